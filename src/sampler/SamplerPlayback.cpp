@@ -36,7 +36,7 @@ const TVoiceParams& DefaultAdjust() {
 const float kUnityScale = 1.0f;
 
 // What a block reads of a sounding zone: all but the note's own values, which
-// come last (read only when the zone's Values point there).
+// come last (a block reads their copy, BlockValues).
 constexpr size_t kZoneBlockBytes = offsetof(TInstrXSampleData, NoteValues);
 
 // LFOs step once per block of one millisecond: they run on a 10 kHz context
@@ -642,6 +642,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const TVoiceParams& a = *AdjustRecord;
   const TSBSample& sample = *z.Sample;
   z.Objects = &o;
+  z.BlockValues = TZoneBlockValues::From(v);
   // Filters.
   const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
@@ -1013,7 +1014,7 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) 
   const double readGain = inserts ? z.SampleGain : 1.0;
   const int16_t* data = z.Sample->Values();
   TZoneObject& o = *z.Objects;
-  const bool modOn = z.Values->Env2On && !IgnoreEnvelopes;
+  const bool modOn = z.ModEnvOn() && !IgnoreEnvelopes;
   // A SoundFont's modulation envelope only modulates pitch and filter: it runs
   // without touching the level.
   const bool modLevel = modOn && !z.SoundFontRules;
@@ -1091,11 +1092,9 @@ void TDSPSamplerInstr::PrefetchZones() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    // The note's own values lie in the zone; else a block of the bank.
-    const bool own = z.Values == &z.Zone->NoteValues;
-    const size_t zoneBytes = own ? sizeof(TInstrXSampleData) : kZoneBlockBytes;
-    for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
-    if (!own) {
+    for (size_t k = 0; k < kZoneBlockBytes; k += 64) __builtin_prefetch(p + k);
+    // The note's own values are read from their copy in the zone; else from a block of the bank.
+    if (z.Values != &z.Zone->NoteValues) {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
@@ -1170,7 +1169,7 @@ void TDSPSamplerInstr::RenderBlock() {
       };
       Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
       // A zone without the modulation envelope never reads it: neither is it asked for.
-      Hot_[index].Stages[1] = z->Values->Env2On ? stageOf(o.ModEnv) : nullptr;
+      Hot_[index].Stages[1] = z->ModEnvOn() ? stageOf(o.ModEnv) : nullptr;
       const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
       Hot_[index].Next = next;
       // Ask now for the lines the next block reads: a block later they wait
@@ -1181,7 +1180,7 @@ void TDSPSamplerInstr::RenderBlock() {
       for (const char* q = from; q < to; q += 64) __builtin_prefetch(q);
     }
     if (z->ZoneState == 2) continue;
-    const bool modOn = z->Values->Env2On && !IgnoreEnvelopes;
+    const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
     if (o.VolumeEnv.State == TEnvStages::esIdle)
       z->ZoneState = 2;
     else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))

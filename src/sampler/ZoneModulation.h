@@ -70,6 +70,23 @@ struct TZoneObject {
   TFilterSet Set1_, Set2_;
 };
 
+// The values of a zone's generator block that its per-block update reads,
+// side by side: three lines instead of the seven of the whole block, which
+// at hundreds of voices no longer fit the cache beside the rest of their
+// state. The names are the block's own.
+struct TZoneBlockValues {
+  float Volume, Pan, Env1ToPitch, Env2ToPitch, Env2ToVolume;
+  float Filter1Cutoff, Filter1Q, KeyToFilter1Cutoff, Filter1Env1ToCutoff, Filter1Env2ToCutoff;
+  uint8_t Env2On, Filter1On, Filter1ModMode, Filter2On, Filter2ModMode, GlideOn, PitchAttackOn, PitchReleaseOn;
+  uint8_t Lfo1On, Lfo2On, Lfo3On, Lfo1PitchMode, Lfo2PitchMode, Lfo3PitchMode;
+  float Lfo1ToPitch, Lfo2ToPitch, Lfo3ToPitch, Lfo1ToPan, Lfo2ToPan, Lfo3ToPan;
+  float Lfo1ToVolume, Lfo2ToVolume, Lfo3ToVolume, Lfo2Delay, Lfo3Delay;
+  float Lfo1Env1ToAmount, Lfo2Env1ToAmount, Lfo3Env1ToAmount, Lfo1Env2ToAmount, Lfo2Env2ToAmount, Lfo3Env2ToAmount;
+  float Filter2Cutoff, Filter2Env1ToCutoff, Filter2Env2ToCutoff, Lfo1Rate;
+  float GlideLength, PitchAttackStart, PitchAttackEnd, PitchAttackLength, PitchReleaseEnd, PitchReleaseLength;
+  static TZoneBlockValues From(const TSBZoneGenerators& v);
+};
+
 // One candidate zone of the selection, and its player while it sounds.
 struct TInstrXSampleData {
   float Position = 0.0f;  // frames; kept as a single between blocks (Reader holds it within one)
@@ -115,9 +132,15 @@ struct TInstrXSampleData {
   TInterpolation Interpolation = TInterpolation::Linear;
   int32_t Channels = 1;
   int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+  // What the update reads of NoteValues, copied at the note's start.
+  TZoneBlockValues BlockValues{};
   // Last, after every field a block reads: the values of this note when the
-  // zone's modulators changed them (Values then points here).
+  // zone's modulators changed them or its preset zone's were added (Values
+  // then points here; a block reads BlockValues instead).
   TSBZoneGenerators NoteValues{};
+  bool OwnValues() const { return Values == &NoteValues; }
+  // The modulation envelope runs.
+  bool ModEnvOn() const { return OwnValues() ? BlockValues.Env2On != 0 : Values->Env2On != 0; }
 };
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
