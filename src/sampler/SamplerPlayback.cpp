@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -642,6 +644,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   const TVoiceParams& a = *AdjustRecord;
   const TSBSample& sample = *z.Sample;
   z.Objects = &o;
+  z.Steady = false;
   z.BlockValues = TZoneBlockValues::From(v);
   // Filters.
   const int override1 = FilterTypeOverride(a);
@@ -864,6 +867,7 @@ void TDSPSamplerInstr::StartZones() {
     TZoneObject& o = *z->Objects;
     const TSBZoneGenerators& v = *z->Values;
     z->ZoneState = 0;
+    z->Steady = false;
     z->Reader.Direction = 1;
     if (!IgnoreEnvelopes) {
       o.VolumeEnv.Trigger();
@@ -1119,6 +1123,35 @@ void TDSPSamplerInstr::PrefetchZones() {
   }
 }
 
+namespace {
+
+bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
+
+// Every input of the zone update but the block counts, which it reads only
+// while a zone is not steady.
+bool SameUpdateInputs(const TZoneUpdateInputs& a, const TZoneUpdateInputs& b) {
+  return SameBits(a.Note, b.Note) && SameBits(a.GlideStart, b.GlideStart) && SameBits(a.Amplitude, b.Amplitude) &&
+         a.NoteState == b.NoteState && a.KeyOffset == b.KeyOffset && a.MonoOutput == b.MonoOutput &&
+         a.Adjust == b.Adjust;
+}
+
+// The envelope values a steady zone's update multiplied by more than zero are
+// the same to the bit; the others, multiplied by zero, are still finite.
+bool SameEnvelopes(const TInstrXSampleData& z, const TZoneObject& o) {
+  if (z.SteadyStates != (o.VolumeEnv.State | o.ModEnv.State << 8)) return false;
+  const double now[4] = {o.VolumeEnv.Gain, o.VolumeEnv.LinearLevel, o.ModEnv.Gain, o.ModEnv.LinearLevel};
+  for (int k = 0; k < 4; ++k) {
+    if (z.SteadyUses & (1 << k)) {
+      if (std::bit_cast<uint64_t>(now[k]) != z.SteadyEnv[k]) return false;
+    } else if (!std::isfinite(now[k])) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_INNER_SCOPE();
   // Asked ahead by the caller, the lines are on their way already.
@@ -1141,6 +1174,13 @@ void TDSPSamplerInstr::RenderBlock() {
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
   if (!asked) PrefetchZones();
+  const bool same = LastInKnown_ && SameUpdateInputs(in, LastIn_) &&
+                    std::memcmp(AdjustRecord->data(), LastAdjust_.data(), sizeof(TVoiceParams)) == 0;
+  if (!same) {
+    LastIn_ = in;
+    LastAdjust_ = *AdjustRecord;
+    LastInKnown_ = true;
+  }
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
   bool suspect = false;
@@ -1149,12 +1189,14 @@ void TDSPSamplerInstr::RenderBlock() {
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
-    if (z->Simple)
-      UpdateZoneSimple(in, *z);
-    else
-      UpdateZoneFull(in, *z);
-    if (z->ZoneState == 2) continue;
     TZoneObject& o = *z->Objects;
+    if (!same || !z->Steady || !SameEnvelopes(*z, o)) {
+      if (z->Simple)
+        UpdateZoneSimple(in, *z);
+      else
+        UpdateZoneFull(in, *z);
+    }
+    if (z->ZoneState == 2) continue;
     if (o.VolumeEnv.CurrentStage == 0 && o.VolumeEnv.State == TEnvStages::esRunning) {
       z->Position = static_cast<float>(z->Bounds.Start);
       z->Reader.Ended = false;

@@ -209,6 +209,11 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   int32_t SlotCount_ = 0;  // zones laid out in Block_
   size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
+  // The last block's update inputs: while they and a steady zone's envelopes
+  // hold, its update would give what it gave then.
+  bool LastInKnown_ = false;
+  TZoneUpdateInputs LastIn_;
+  TVoiceParams LastAdjust_{};
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;

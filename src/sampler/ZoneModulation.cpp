@@ -1,6 +1,7 @@
 #include "sampler/ZoneModulation.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -138,6 +139,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
   P += v.Env1ToPitch * ve.Linear;
   P += v.Env2ToPitch * me.Level;
 
+  bool moving = v.GlideOn || v.PitchAttackOn || v.PitchReleaseOn || !z.OwnValues();
   double m[3] = {0.0, 0.0, 0.0};
   const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
   // Each LFO's values are read only once it runs: most blocks of most zones
@@ -150,7 +152,10 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
     // No LFO object: switched on after the banks were sized; it runs from the next sizing.
     if (!on[k] || !o.Lfo[k]) continue;
     const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
-    if (delay > in.BlocksPlayed) continue;
+    if (delay > in.BlocksPlayed) {
+      moving = true;  // it may start on a later block
+      continue;
+    }
     const float toPan = k == 0 ? v.Lfo1ToPan + A(a, 4) : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
     const float toVol = k == 0 ? v.Lfo1ToVolume + A(a, 3) : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
     const float toPitch = toPitchOf(k);
@@ -158,6 +163,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
     // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
     if (toPan == 0.0f && toVol == 0.0f && toPitch == 0.0f && toFilter1 == 0.0f && z.Filter2LfoAmount[k] == 0.0f)
       continue;
+    moving = true;
     if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
       z.LfoFrequencyFactor = A(a, 22);
       o.Lfo[0]->SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
@@ -169,6 +175,32 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
     p += toPan * m[k];
     g += toVol * m[k];
     if (!linearOf(k)) P += toPitch * m[k];
+  }
+  z.Steady = !moving;
+  if (!moving) {
+    uint8_t uses = 0;
+    if (v.Env1ToPitch != 0.0f) uses |= kUsesVolumeLinear;
+    if (v.Env2ToPitch != 0.0f) uses |= kUsesModLevel;
+    if (v.Filter1On && z.Filter1[0]) {
+      const bool mod = v.Filter1Env2ToCutoff + A(a, 5) != 0.0f;
+      if (v.Filter1ModMode) {
+        if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
+        if (mod) uses |= kUsesModLevel;
+      } else {
+        if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLinear;
+        if (mod) uses |= kUsesModLinear;
+      }
+    }
+    if (v.Filter2On && z.Filter2[0] && v.Filter2ModMode) {
+      if (v.Filter2Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
+      if (v.Filter2Env2ToCutoff != 0.0f) uses |= kUsesModLevel;
+    }
+    z.SteadyUses = uses;
+    z.SteadyStates = o.VolumeEnv.State | o.ModEnv.State << 8;
+    z.SteadyEnv[0] = std::bit_cast<uint64_t>(o.VolumeEnv.Gain);
+    z.SteadyEnv[1] = std::bit_cast<uint64_t>(o.VolumeEnv.LinearLevel);
+    z.SteadyEnv[2] = std::bit_cast<uint64_t>(o.ModEnv.Gain);
+    z.SteadyEnv[3] = std::bit_cast<uint64_t>(o.ModEnv.LinearLevel);
   }
   if (P != z.LastPitch) {
     z.LastPitch = P;

@@ -132,6 +132,14 @@ struct TInstrXSampleData {
   TInterpolation Interpolation = TInterpolation::Linear;
   int32_t Channels = 1;
   int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+  // The last update's step, gains and filters hold while what it read holds:
+  // set by the update when no LFO, glide or pitch ramp moves them and the
+  // values are the note's own. Then the envelope values it multiplied by more
+  // than zero (kUses* bits), their bits, and the envelopes' states (a gate).
+  bool Steady = false;
+  uint8_t SteadyUses = 0;
+  int32_t SteadyStates = 0;
+  uint64_t SteadyEnv[4] = {0, 0, 0, 0};
   // What the update reads of NoteValues, copied at the note's start.
   TZoneBlockValues BlockValues{};
   // Last, after every field a block reads: the values of this note when the
@@ -142,6 +150,10 @@ struct TInstrXSampleData {
   // The modulation envelope runs.
   bool ModEnvOn() const { return OwnValues() ? BlockValues.Env2On != 0 : Values->Env2On != 0; }
 };
+
+// The envelope values a zone update multiplied by more than zero, in the
+// order of TInstrXSampleData::SteadyEnv.
+constexpr uint8_t kUsesVolumeLevel = 1, kUsesVolumeLinear = 2, kUsesModLevel = 4, kUsesModLinear = 8;
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
                   kInsertShaper2 = 16;

@@ -17,6 +17,7 @@
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
+#include "song/MidiHelpers.h"
 
 namespace {
 
@@ -817,6 +818,45 @@ TEST_F(SamplerPlayback, ZoneUpdateCases) {
     SCOPED_TRACE(c.Name);
     c.Check(p->SoundingZone(0));
     Zone->Generators = saved;
+  }
+}
+
+// A held zone whose step and gains stay the same from block to block keeps
+// them without a new update, until something its update reads changes: each
+// change below still reaches the next block.
+TEST_F(SamplerPlayback, AHeldZoneFollowsEveryChangeOfWhatItsUpdateReads) {
+  struct Case {
+    const char* Name;
+    void (*Change)(TDSPSamplerInstr&, TVoiceParams&, double& note);
+    double StepRatio, GainRatio;
+  };
+  const Case cases[] = {
+      {"the card's pitch factor", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a[28] *= 2.0f; }, 2.0, 1.0},
+      {"the card's volume", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a[5] *= 0.5f; }, 1.0, 0.5},
+      {"the note's pitch", [](TDSPSamplerInstr&, TVoiceParams&, double& note) { note += 12.0; }, 2.0, 1.0},
+      {"the note's amplitude", [](TDSPSamplerInstr& p, TVoiceParams&, double&) { p.Amplitude = 0.25; }, 1.0, 0.25},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TVoiceParams adjust;
+    InitVoiceParams(adjust);
+    auto p = MakePlayer(44100);
+    p->UsePresets = true;  // the preset zone's values become the note's own
+    p->AdjustRecord = &adjust;
+    Start(*p, 60);
+    double note = 60.0;
+    Render(*p, note, 300);
+    ASSERT_EQ(p->SoundingCount(), 1);
+    const TInstrXSampleData& z = p->SoundingZone(0);
+    ASSERT_TRUE(z.Steady);
+    const float step = z.Step, left = z.LeftGain, right = z.RightGain;
+    Render(*p, note, 1);
+    EXPECT_EQ(z.Step, step);
+    c.Change(*p, adjust, note);
+    Render(*p, note, 1);
+    EXPECT_NEAR(z.Step / step, c.StepRatio, 1e-5);
+    EXPECT_NEAR(z.LeftGain / left, c.GainRatio, 1e-5);
+    EXPECT_NEAR(z.RightGain / right, c.GainRatio, 1e-5);
   }
 }
 
