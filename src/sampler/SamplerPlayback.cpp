@@ -629,7 +629,8 @@ void TDSPSamplerInstr::StartNote() {
                    v,
                    c.Sample->Values(),
                    {nullptr, nullptr},
-                   c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u};
+                   c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u,
+                   false};
     SoundingZones.push_back(&c);
     return true;
   };
@@ -1096,7 +1097,9 @@ void TDSPSamplerInstr::PrefetchZones() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    for (size_t k = 0; k < kZoneBlockBytes; k += 64) __builtin_prefetch(p + k);
+    // A steady zone's block seldom runs the update: its values' copy is not asked for.
+    const size_t zoneBytes = z.Steady ? offsetof(TInstrXSampleData, BlockValues) : kZoneBlockBytes;
+    for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
     // The note's own values are read from their copy in the zone; else from a block of the bank.
     if (z.Values != &z.Zone->NoteValues) {
       const char* v = reinterpret_cast<const char*>(z.Values);
@@ -1214,6 +1217,7 @@ void TDSPSamplerInstr::RenderBlock() {
       Hot_[index].Stages[1] = z->ModEnvOn() ? stageOf(o.ModEnv) : nullptr;
       const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
       Hot_[index].Next = next;
+      Hot_[index].Steady = z->Steady;
       // Ask now for the lines the next block reads: a block later they wait
       // in the cache instead of stalling the reader one gather at a time.
       const double reach = std::min(std::abs(static_cast<double>(z->Step)) * Context->BlockSize + 4.0, 512.0);

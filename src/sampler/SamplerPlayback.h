@@ -229,6 +229,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     const int16_t* Next;    // where the reader goes on
     const void* Stages[2];  // the envelopes' stages of the last block
     uint32_t FilterBytes;   // the size of *Filter
+    bool Steady;            // the last block kept the update's result: the next likely does too
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
