@@ -5,7 +5,6 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
-#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -1177,11 +1176,13 @@ void TDSPSamplerInstr::RenderBlock() {
   in.MonoOutput = MonoOutput;
   in.Adjust = AdjustRecord;
   if (!asked) PrefetchZones();
-  const bool same = LastInKnown_ && SameUpdateInputs(in, LastIn_) &&
-                    std::memcmp(AdjustRecord->data(), LastAdjust_.data(), sizeof(TVoiceParams)) == 0;
+  std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
+  for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)
+    adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord)[static_cast<size_t>(kZoneUpdateAdjust[k] - 1)]);
+  const bool same = LastInKnown_ && SameUpdateInputs(in, LastIn_) && adjust == LastAdjust_;
   if (!same) {
     LastIn_ = in;
-    LastAdjust_ = *AdjustRecord;
+    LastAdjust_ = adjust;
     LastInKnown_ = true;
   }
   bool alive = false;

@@ -16,6 +16,7 @@
 // StartNote; every block SetNote, RenderBlock, then read NoteState (2 frees
 // the voice); Release at note-off; Stop when the voice is reset.
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -213,7 +214,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // hold, its update would give what it gave then.
   bool LastInKnown_ = false;
   TZoneUpdateInputs LastIn_;
-  TVoiceParams LastAdjust_{};
+  std::array<uint32_t, kZoneUpdateAdjustCount> LastAdjust_{};  // the bits of the card values it reads
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;

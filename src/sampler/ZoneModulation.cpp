@@ -28,6 +28,8 @@ namespace {
 // thousands of samples. Modulation easily carries a cutoff that far.
 constexpr double kZoneCutoffTop = 20000.0;
 
+// Every n read here is in kZoneUpdateAdjust: a held zone's update is skipped
+// while those values stay.
 inline float A(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
 // A side's gain as the mixer keeps it: one that a float cannot hold silences

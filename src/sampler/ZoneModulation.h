@@ -6,6 +6,7 @@
 // allocates nothing.
 
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -157,6 +158,10 @@ constexpr uint8_t kUsesVolumeLevel = 1, kUsesVolumeLinear = 2, kUsesModLevel = 4
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
                   kInsertShaper2 = 16;
+
+// The card's values (TVoiceParams, counted from 1) that the zone update reads.
+inline constexpr int32_t kZoneUpdateAdjust[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 22, 29};
+constexpr size_t kZoneUpdateAdjustCount = std::size(kZoneUpdateAdjust);
 
 // What the update reads of the playback object.
 struct TZoneUpdateInputs {

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <memory>
 #include <numbers>
 #include <vector>
@@ -857,6 +858,47 @@ TEST_F(SamplerPlayback, AHeldZoneFollowsEveryChangeOfWhatItsUpdateReads) {
     EXPECT_NEAR(z.Step / step, c.StepRatio, 1e-5);
     EXPECT_NEAR(z.LeftGain / left, c.GainRatio, 1e-5);
     EXPECT_NEAR(z.RightGain / right, c.GainRatio, 1e-5);
+  }
+}
+
+// The same for a change of any card value: after it, a held zone (filter on)
+// has what a fresh update of its state gives.
+TEST_F(SamplerPlayback, AHeldZoneAfterAnyCardValueChangeHasWhatAFreshUpdateGives) {
+  Zone->Generators.Filter1On = 1;
+  Zone->Generators.Filter1Cutoff = 2000.0f;
+  Zone->Generators.Filter1Q = 0.3f;
+  Bank->Changed();
+  for (size_t n = 0; n < std::tuple_size_v<TVoiceParams>; ++n) {
+    SCOPED_TRACE("card value " + std::to_string(n + 1));
+    TVoiceParams adjust;
+    InitVoiceParams(adjust);
+    auto p = MakePlayer(44100);
+    p->UsePresets = true;
+    p->AdjustRecord = &adjust;
+    Start(*p, 60);
+    Render(*p, 60.0, 300);
+    ASSERT_EQ(p->SoundingCount(), 1);
+    const TInstrXSampleData& z = p->SoundingZone(0);
+    ASSERT_TRUE(z.Steady);
+    adjust[n] = adjust[n] * 0.75f + 0.125f;
+    TZoneUpdateInputs in;
+    in.Note = p->Note;
+    in.GlideStart = p->GlideStart;
+    in.BlocksPlayed = p->BlocksPlayed;
+    in.BlocksReleased = p->BlocksReleased;
+    in.NoteState = p->NoteState;
+    in.KeyOffset = p->KeyOffset;
+    in.Amplitude = p->Amplitude;
+    in.MonoOutput = p->MonoOutput;
+    in.Adjust = &adjust;
+    Render(*p, 60.0, 1);
+    TInstrXSampleData fresh = z;  // its Values still point at the held zone's own
+    UpdateZoneFull(in, fresh);
+    EXPECT_EQ(z.Step, fresh.Step);
+    EXPECT_EQ(z.LeftGain, fresh.LeftGain);
+    EXPECT_EQ(z.RightGain, fresh.RightGain);
+    EXPECT_EQ(z.Filter1Cutoff, fresh.Filter1Cutoff);
+    EXPECT_EQ(z.Filter1Resonance, fresh.Filter1Resonance);
   }
 }
 
