@@ -646,6 +646,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Objects = &o;
   z.Steady = false;
   z.BlockValues = TZoneBlockValues::From(v);
+  z.OwnEnv2On = v.Env2On;
   // Filters.
   const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
@@ -1096,8 +1097,8 @@ void TDSPSamplerInstr::PrefetchZones() {
         __builtin_prefetch(static_cast<const char*>(stage) + 64);
       }
     const char* p = reinterpret_cast<const char*>(z.Zone);
-    // A steady zone's block seldom runs the update: its values' copy is not asked for.
-    const size_t zoneBytes = z.Steady ? offsetof(TInstrXSampleData, BlockValues) : kZoneBlockBytes;
+    // A steady zone's block seldom runs the update: only what every block reads is asked for.
+    const size_t zoneBytes = z.Steady ? kZoneSteadyBytes : kZoneBlockBytes;
     for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
     // The note's own values are read from their copy in the zone; else from a block of the bank.
     if (z.Values != &z.Zone->NoteValues) {

@@ -5,6 +5,7 @@
 // cutoffs of its filters. Runs once per block and zone on the audio thread;
 // allocates nothing.
 
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <memory>
@@ -90,49 +91,30 @@ struct TZoneBlockValues {
 
 // One candidate zone of the selection, and its player while it sounds.
 struct TInstrXSampleData {
+  // What every block reads, on the first three lines: a held zone's block
+  // whose update is skipped reads no more of it.
   float Position = 0.0f;  // frames; kept as a single between blocks (Reader holds it within one)
   float LeftGain = 0.0f, RightGain = 0.0f;
   float Step = 1.0f;
   TZoneObject* Objects = nullptr;  // from the pool while sounding
-  TDSPMultiFilter* Filter1[2] = {nullptr, nullptr};
-  TDSPMultiFilter* Filter2[2] = {nullptr, nullptr};
-  // Their concrete filters (type fixed for the note; null passes the signal).
+  // The concrete filters (type fixed for the note; null passes the signal).
   TDSPCustomFilter* Kernel1[2] = {nullptr, nullptr};
   TDSPCustomFilter* Kernel2[2] = {nullptr, nullptr};
   // The block kernel chosen at note start: a reader, then the inserts in InsertMask.
   TMonoReader MonoRead = nullptr;
   TStereoReader StereoRead = nullptr;
-  uint8_t InsertMask = 0;  // kInsert* bits
-  bool Simple = false;     // the reduced update applies
-  TReaderState Reader;
-  // Values last given to the filters and the pitch last turned into a ratio
-  // (a held note leaves them unchanged; coefficients are not recomputed).
-  double Filter1Cutoff = -1.0, Filter1Resonance = -1.0, Filter2Cutoff = -1.0;
-  double LastPitch = -1e300, LastRatio = 1.0;
-  double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
-  double LastFilterNote = -1e300, LastFilterHz = 0.0;
-  double LastPan = -1.0, PanLeft = 0.5, PanRight = 0.5;  // equal-power pan of SoundFont zones
-  TSBPresetZone* PresetZone = nullptr;
   TSBInstrumentZone* InstrumentZone = nullptr;
-  const TSBZoneGenerators* Values = nullptr;
-  float NoteGain = 1.0f;  // the modulators' attenuation for this note
   TSBSample* Sample = nullptr;
-  int32_t ZoneIndex = 0;
-  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan, resonance)
-  float LastQ = 0.0f, QGain = 1.0f;  // SoundFont resonance last seen and the level it takes off
-  double QResonance = 0.0;           // and the filter's resonance for it
-  float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
-  int32_t ModLfoDelay = 0;  // blocks
-  TSampleBounds Bounds;     // clamped to the sample's data
-  int32_t Frames = 0;       // readable frames of the sample
-  float VelocityCutoffFactor = 1.0f;
-  float Filter1LfoAmount[3] = {0, 0, 0}, Filter2LfoAmount[3] = {0, 0, 0};
-  int32_t RootKey = 60;
-  float KeyScale = 1.0f, RateRatio = 1.0f, KeyAmplitude = 1.0f, Transpose = 0.0f, SampleGain = 1.0f;
-  float LfoFrequencyFactor = 1.0f;
-  TInterpolation Interpolation = TInterpolation::Linear;
+  const TSBZoneGenerators* Values = nullptr;
+  TReaderState Reader;
+  TSampleBounds Bounds;  // clamped to the sample's data
+  float SampleGain = 1.0f;
   int32_t Channels = 1;
   int32_t ZoneState = 0;  // 0 sounding, 1 released, 2 finished
+  uint8_t InsertMask = 0;       // kInsert* bits
+  bool Simple = false;          // the reduced update applies
+  bool SoundFontRules = false;  // the zone's bank follows SoundFont rules (envelopes, pan, resonance)
+  uint8_t OwnEnv2On = 0;        // the note's own values switch the modulation envelope on
   // The last update's step, gains and filters hold while what it read holds:
   // set by the update when no LFO, glide or pitch ramp moves them and the
   // values are the note's own. Then the envelope values it multiplied by more
@@ -141,6 +123,31 @@ struct TInstrXSampleData {
   uint8_t SteadyUses = 0;
   int32_t SteadyStates = 0;
   uint64_t SteadyEnv[4] = {0, 0, 0, 0};
+
+  // What the update reads and writes besides.
+  TDSPMultiFilter* Filter1[2] = {nullptr, nullptr};
+  TDSPMultiFilter* Filter2[2] = {nullptr, nullptr};
+  // Values last given to the filters and the pitch last turned into a ratio
+  // (a held note leaves them unchanged; coefficients are not recomputed).
+  double Filter1Cutoff = -1.0, Filter1Resonance = -1.0, Filter2Cutoff = -1.0;
+  double LastPitch = -1e300, LastRatio = 1.0;
+  double Filter1BaseNote = 0.0;  // note-mode cutoff of the zone and velocity, as a note number
+  double LastFilterNote = -1e300, LastFilterHz = 0.0;
+  double LastPan = -1.0, PanLeft = 0.5, PanRight = 0.5;  // equal-power pan of SoundFont zones
+  TSBPresetZone* PresetZone = nullptr;
+  float NoteGain = 1.0f;  // the modulators' attenuation for this note
+  int32_t ZoneIndex = 0;
+  float LastQ = 0.0f, QGain = 1.0f;  // SoundFont resonance last seen and the level it takes off
+  double QResonance = 0.0;           // and the filter's resonance for it
+  float GlideRate = 0.0f, PitchRampRate = 0.0f, ReleasePitchRate = 0.0f;
+  int32_t ModLfoDelay = 0;  // blocks
+  int32_t Frames = 0;       // readable frames of the sample
+  float VelocityCutoffFactor = 1.0f;
+  float Filter1LfoAmount[3] = {0, 0, 0}, Filter2LfoAmount[3] = {0, 0, 0};
+  int32_t RootKey = 60;
+  float KeyScale = 1.0f, RateRatio = 1.0f, KeyAmplitude = 1.0f, Transpose = 0.0f;
+  float LfoFrequencyFactor = 1.0f;
+  TInterpolation Interpolation = TInterpolation::Linear;
   // What the update reads of NoteValues, copied at the note's start.
   TZoneBlockValues BlockValues{};
   // Last, after every field a block reads: the values of this note when the
@@ -149,8 +156,11 @@ struct TInstrXSampleData {
   TSBZoneGenerators NoteValues{};
   bool OwnValues() const { return Values == &NoteValues; }
   // The modulation envelope runs.
-  bool ModEnvOn() const { return OwnValues() ? BlockValues.Env2On != 0 : Values->Env2On != 0; }
+  bool ModEnvOn() const { return OwnValues() ? OwnEnv2On != 0 : Values->Env2On != 0; }
 };
+// The part a block reads when it skips the update.
+constexpr size_t kZoneSteadyBytes = offsetof(TInstrXSampleData, Filter1);
+static_assert(kZoneSteadyBytes <= 192);
 
 // The envelope values a zone update multiplied by more than zero, in the
 // order of TInstrXSampleData::SteadyEnv.
