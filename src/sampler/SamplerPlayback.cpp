@@ -1130,14 +1130,6 @@ namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-// Every input of the zone update but the block counts, which it reads only
-// while a zone is not steady.
-bool SameUpdateInputs(const TZoneUpdateInputs& a, const TZoneUpdateInputs& b) {
-  return SameBits(a.Note, b.Note) && SameBits(a.GlideStart, b.GlideStart) && SameBits(a.Amplitude, b.Amplitude) &&
-         a.NoteState == b.NoteState && a.KeyOffset == b.KeyOffset && a.MonoOutput == b.MonoOutput &&
-         a.Adjust == b.Adjust;
-}
-
 // The envelope values a steady zone's update multiplied by more than zero are
 // the same to the bit; the others, multiplied by zero, are still finite.
 bool SameEnvelopes(const TInstrXSampleData& z, const TZoneObject& o) {
@@ -1180,11 +1172,15 @@ void TDSPSamplerInstr::RenderBlock() {
   std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
   for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)
     adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord)[static_cast<size_t>(kZoneUpdateAdjust[k] - 1)]);
-  const bool same = LastInKnown_ && SameUpdateInputs(in, LastIn_) && adjust == LastAdjust_;
+  const TLastInputs& last = LastIn_;
+  const bool same = last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
+                    SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust &&
+                    in.NoteState == last.NoteState && in.KeyOffset == last.KeyOffset &&
+                    in.MonoOutput == last.MonoOutput && adjust == LastAdjust_;
   if (!same) {
-    LastIn_ = in;
+    LastIn_ = {in.Note, in.GlideStart, in.Amplitude, in.Adjust, in.NoteState, static_cast<int16_t>(in.KeyOffset),
+               in.MonoOutput, true};
     LastAdjust_ = adjust;
-    LastInKnown_ = true;
   }
   bool alive = false;
   bool written = false;  // the first zone stores, the others add

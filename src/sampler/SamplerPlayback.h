@@ -210,14 +210,21 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   int32_t SlotCount_ = 0;  // zones laid out in Block_
   size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
-  // The last block's update inputs: while they and a steady zone's envelopes
-  // hold, its update would give what it gave then.
-  bool LastInKnown_ = false;
-  TZoneUpdateInputs LastIn_;
-  std::array<uint32_t, kZoneUpdateAdjustCount> LastAdjust_{};  // the bits of the card values it reads
-  int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
+  int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
+  // The last block's update inputs but the block counts: while they and a
+  // steady zone's envelopes hold, its update would give what it gave then.
+  struct TLastInputs {
+    double Note, GlideStart, Amplitude;
+    const TVoiceParams* Adjust;
+    int32_t NoteState;
+    int16_t KeyOffset;
+    bool MonoOutput;
+    bool Known = false;
+  };
+  TLastInputs LastIn_;
+  std::array<uint32_t, kZoneUpdateAdjustCount> LastAdjust_{};  // the bits of the card values it reads
   double LegatoPitch_ = 60.0;
   // What the first sounding zones' blocks touch, kept in the player itself so
   // that every miss can be asked for at once without chasing pointers; one
