@@ -18,6 +18,10 @@ class GMCardTest : public RackTest {
     Engine = std::make_unique<TSamplerEngine>();
     ASSERT_EQ(Engine->Banks.OpenBank(kTimGM, 0, false), 0) << Engine->Banks.LastError;
     Rack->SetSamplerEngine(Engine.get());
+    // These renders stand in for the live ones, and a checking build (thread
+    // sanitizer, valgrind) runs them far over the block's time: the CPU guard
+    // would stop every note halfway through the song.
+    Rack->CpuGuard.SetEnabled(false);
     Engine->SetSynth(Rack.get());
   }
   void TearDown() override {
