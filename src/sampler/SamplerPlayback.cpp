@@ -1147,6 +1147,20 @@ bool SameEnvelopes(const TInstrXSampleData& z, const TZoneObject& o) {
 
 }  // namespace
 
+TZoneUpdateInputs TDSPSamplerInstr::UpdateInputs() const {
+  TZoneUpdateInputs in;
+  in.Note = Note;
+  in.GlideStart = GlideStart;
+  in.BlocksPlayed = BlocksPlayed;
+  in.BlocksReleased = BlocksReleased;
+  in.NoteState = NoteState;
+  in.KeyOffset = KeyOffset;
+  in.Amplitude = Amplitude;
+  in.MonoOutput = MonoOutput;
+  in.Adjust = AdjustRecord;
+  return in;
+}
+
 void TDSPSamplerInstr::RenderBlock() {
   ZARVO_REALTIME_INNER_SCOPE();
   // Asked ahead by the caller, the lines are on their way already.
@@ -1158,16 +1172,7 @@ void TDSPSamplerInstr::RenderBlock() {
     return;
   }
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
-  TZoneUpdateInputs in;
-  in.Note = Note;
-  in.GlideStart = GlideStart;
-  in.BlocksPlayed = BlocksPlayed;
-  in.BlocksReleased = BlocksReleased;
-  in.NoteState = NoteState;
-  in.KeyOffset = KeyOffset;
-  in.Amplitude = Amplitude;
-  in.MonoOutput = MonoOutput;
-  in.Adjust = AdjustRecord;
+  const TZoneUpdateInputs in = UpdateInputs();
   if (!asked) PrefetchZones();
   std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
   for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)

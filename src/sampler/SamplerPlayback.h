@@ -170,6 +170,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // still in the cache, and the next block asks for none of it.
   void StateInCache() { ZonesAsked_ = true; }
 
+  // What the zone update reads of this player for its next block.
+  TZoneUpdateInputs UpdateInputs() const;
+
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).

@@ -56,57 +56,9 @@ inline double LfoStep(TDSPOscillator& lfo) {
 
 TZoneBlockValues TZoneBlockValues::From(const TSBZoneGenerators& v) {
   TZoneBlockValues b;
-  b.Volume = v.Volume;
-  b.Pan = v.Pan;
-  b.Env1ToPitch = v.Env1ToPitch;
-  b.Env2ToPitch = v.Env2ToPitch;
-  b.Env2ToVolume = v.Env2ToVolume;
-  b.Filter1Cutoff = v.Filter1Cutoff;
-  b.Filter1Q = v.Filter1Q;
-  b.KeyToFilter1Cutoff = v.KeyToFilter1Cutoff;
-  b.Filter1Env1ToCutoff = v.Filter1Env1ToCutoff;
-  b.Filter1Env2ToCutoff = v.Filter1Env2ToCutoff;
-  b.Env2On = v.Env2On;
-  b.Filter1On = v.Filter1On;
-  b.Filter1ModMode = v.Filter1ModMode;
-  b.Filter2On = v.Filter2On;
-  b.Filter2ModMode = v.Filter2ModMode;
-  b.GlideOn = v.GlideOn;
-  b.PitchAttackOn = v.PitchAttackOn;
-  b.PitchReleaseOn = v.PitchReleaseOn;
-  b.Lfo1On = v.Lfo1On;
-  b.Lfo2On = v.Lfo2On;
-  b.Lfo3On = v.Lfo3On;
-  b.Lfo1PitchMode = v.Lfo1PitchMode;
-  b.Lfo2PitchMode = v.Lfo2PitchMode;
-  b.Lfo3PitchMode = v.Lfo3PitchMode;
-  b.Lfo1ToPitch = v.Lfo1ToPitch;
-  b.Lfo2ToPitch = v.Lfo2ToPitch;
-  b.Lfo3ToPitch = v.Lfo3ToPitch;
-  b.Lfo1ToPan = v.Lfo1ToPan;
-  b.Lfo2ToPan = v.Lfo2ToPan;
-  b.Lfo3ToPan = v.Lfo3ToPan;
-  b.Lfo1ToVolume = v.Lfo1ToVolume;
-  b.Lfo2ToVolume = v.Lfo2ToVolume;
-  b.Lfo3ToVolume = v.Lfo3ToVolume;
-  b.Lfo2Delay = v.Lfo2Delay;
-  b.Lfo3Delay = v.Lfo3Delay;
-  b.Lfo1Env1ToAmount = v.Lfo1Env1ToAmount;
-  b.Lfo2Env1ToAmount = v.Lfo2Env1ToAmount;
-  b.Lfo3Env1ToAmount = v.Lfo3Env1ToAmount;
-  b.Lfo1Env2ToAmount = v.Lfo1Env2ToAmount;
-  b.Lfo2Env2ToAmount = v.Lfo2Env2ToAmount;
-  b.Lfo3Env2ToAmount = v.Lfo3Env2ToAmount;
-  b.Filter2Cutoff = v.Filter2Cutoff;
-  b.Filter2Env1ToCutoff = v.Filter2Env1ToCutoff;
-  b.Filter2Env2ToCutoff = v.Filter2Env2ToCutoff;
-  b.Lfo1Rate = v.Lfo1Rate;
-  b.GlideLength = v.GlideLength;
-  b.PitchAttackStart = v.PitchAttackStart;
-  b.PitchAttackEnd = v.PitchAttackEnd;
-  b.PitchAttackLength = v.PitchAttackLength;
-  b.PitchReleaseEnd = v.PitchReleaseEnd;
-  b.PitchReleaseLength = v.PitchReleaseLength;
+#define ZARVO_ZONE_BLOCK_VALUE(name) b.name = v.name;
+  ZARVO_ZONE_BLOCK_VALUES(ZARVO_ZONE_BLOCK_VALUE)
+#undef ZARVO_ZONE_BLOCK_VALUE
   return b;
 }
 

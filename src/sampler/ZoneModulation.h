@@ -75,17 +75,21 @@ struct TZoneObject {
 // The values of a zone's generator block that its per-block update reads,
 // side by side: three lines instead of the seven of the whole block, which
 // at hundreds of voices no longer fit the cache beside the rest of their
-// state. The names are the block's own.
+// state. The names and types are the block's own.
+#define ZARVO_ZONE_BLOCK_VALUES(X)                                                                         \
+  X(Volume) X(Pan) X(Env1ToPitch) X(Env2ToPitch) X(Env2ToVolume) X(Filter1Cutoff) X(Filter1Q)                \
+  X(KeyToFilter1Cutoff) X(Filter1Env1ToCutoff) X(Filter1Env2ToCutoff) X(Env2On) X(Filter1On) X(Filter1ModMode) \
+  X(Filter2On) X(Filter2ModMode) X(GlideOn) X(PitchAttackOn) X(PitchReleaseOn) X(Lfo1On) X(Lfo2On) X(Lfo3On)   \
+  X(Lfo1PitchMode) X(Lfo2PitchMode) X(Lfo3PitchMode) X(Lfo1ToPitch) X(Lfo2ToPitch) X(Lfo3ToPitch) X(Lfo1ToPan) \
+  X(Lfo2ToPan) X(Lfo3ToPan) X(Lfo1ToVolume) X(Lfo2ToVolume) X(Lfo3ToVolume) X(Lfo2Delay) X(Lfo3Delay)          \
+  X(Lfo1Env1ToAmount) X(Lfo2Env1ToAmount) X(Lfo3Env1ToAmount) X(Lfo1Env2ToAmount) X(Lfo2Env2ToAmount)         \
+  X(Lfo3Env2ToAmount) X(Filter2Cutoff) X(Filter2Env1ToCutoff) X(Filter2Env2ToCutoff) X(Lfo1Rate)             \
+  X(GlideLength) X(PitchAttackStart) X(PitchAttackEnd) X(PitchAttackLength) X(PitchReleaseEnd)                \
+  X(PitchReleaseLength)
 struct TZoneBlockValues {
-  float Volume, Pan, Env1ToPitch, Env2ToPitch, Env2ToVolume;
-  float Filter1Cutoff, Filter1Q, KeyToFilter1Cutoff, Filter1Env1ToCutoff, Filter1Env2ToCutoff;
-  uint8_t Env2On, Filter1On, Filter1ModMode, Filter2On, Filter2ModMode, GlideOn, PitchAttackOn, PitchReleaseOn;
-  uint8_t Lfo1On, Lfo2On, Lfo3On, Lfo1PitchMode, Lfo2PitchMode, Lfo3PitchMode;
-  float Lfo1ToPitch, Lfo2ToPitch, Lfo3ToPitch, Lfo1ToPan, Lfo2ToPan, Lfo3ToPan;
-  float Lfo1ToVolume, Lfo2ToVolume, Lfo3ToVolume, Lfo2Delay, Lfo3Delay;
-  float Lfo1Env1ToAmount, Lfo2Env1ToAmount, Lfo3Env1ToAmount, Lfo1Env2ToAmount, Lfo2Env2ToAmount, Lfo3Env2ToAmount;
-  float Filter2Cutoff, Filter2Env1ToCutoff, Filter2Env2ToCutoff, Lfo1Rate;
-  float GlideLength, PitchAttackStart, PitchAttackEnd, PitchAttackLength, PitchReleaseEnd, PitchReleaseLength;
+#define ZARVO_ZONE_BLOCK_VALUE(name) decltype(TSBZoneGenerators::name) name;
+  ZARVO_ZONE_BLOCK_VALUES(ZARVO_ZONE_BLOCK_VALUE)
+#undef ZARVO_ZONE_BLOCK_VALUE
   static TZoneBlockValues From(const TSBZoneGenerators& v);
 };
 

@@ -881,16 +881,7 @@ TEST_F(SamplerPlayback, AHeldZoneAfterAnyCardValueChangeHasWhatAFreshUpdateGives
     const TInstrXSampleData& z = p->SoundingZone(0);
     ASSERT_TRUE(z.Steady);
     adjust[n] = adjust[n] * 0.75f + 0.125f;
-    TZoneUpdateInputs in;
-    in.Note = p->Note;
-    in.GlideStart = p->GlideStart;
-    in.BlocksPlayed = p->BlocksPlayed;
-    in.BlocksReleased = p->BlocksReleased;
-    in.NoteState = p->NoteState;
-    in.KeyOffset = p->KeyOffset;
-    in.Amplitude = p->Amplitude;
-    in.MonoOutput = p->MonoOutput;
-    in.Adjust = &adjust;
+    const TZoneUpdateInputs in = p->UpdateInputs();
     Render(*p, 60.0, 1);
     TInstrXSampleData fresh = z;  // its Values still point at the held zone's own
     UpdateZoneFull(in, fresh);
