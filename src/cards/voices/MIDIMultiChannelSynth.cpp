@@ -1086,12 +1086,8 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
     }
   if (b < p.SpanSounding) BlockHasSound = true;
   // The voices that end in this block, in the order one thread frees them.
-  for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext) {
-    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]);
-    AdvanceVoice(v, (b + 1) * frames);
-    EndVoice(v);
-    v.Fading = false;
-  }
+  for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext)
+    VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]), (b + 1) * frames, true);
   if (b == p.SpanLength - 1)
     for (int32_t k = 0; k < p.SpanCount; ++k)
       if (!p.SpanEnded[static_cast<size_t>(k)]) AdvanceVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), p.SpanLength * frames);
