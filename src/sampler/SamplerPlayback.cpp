@@ -1174,14 +1174,19 @@ void TDSPSamplerInstr::RenderBlock() {
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
   const TZoneUpdateInputs in = UpdateInputs();
   if (!asked) PrefetchZones();
+  // Compared word by word as they are read: the array's operator== is a call
+  // to the library's memcmp on every block of every voice.
   std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
-  for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)
+  uint32_t adjustDiffers = 0;
+  for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k) {
     adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord)[static_cast<size_t>(kZoneUpdateAdjust[k] - 1)]);
+    adjustDiffers |= adjust[k] ^ LastAdjust_[k];
+  }
   const TLastInputs& last = LastIn_;
   const bool same = last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
                     SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust &&
                     in.NoteState == last.NoteState && in.KeyOffset == last.KeyOffset &&
-                    in.MonoOutput == last.MonoOutput && adjust == LastAdjust_;
+                    in.MonoOutput == last.MonoOutput && adjustDiffers == 0;
   if (!same) {
     LastIn_ = {in.Note, in.GlideStart, in.Amplitude, in.Adjust, in.NoteState, static_cast<int16_t>(in.KeyOffset),
                in.MonoOutput, true};
