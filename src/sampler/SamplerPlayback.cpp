@@ -125,7 +125,10 @@ void TDSPSamplerControl::SetRateContext(TDSPRateContext* given) {
   TDSPControl::SetRateContext(given);
   const int32_t frames = std::max(Context->BlockSize, 1) + kBlockPadding;
   OutputValues_ = static_cast<size_t>(2 * frames);
-  if (OutputStore.Size() != OutputValues_ * sizeof(double)) OutputStore = TVoiceArenaBlock(OutputValues_ * sizeof(double));
+  // A voice that its card renders into a shared block never touches this
+  // buffer: it lies apart from the hot state.
+  if (OutputStore.Size() != OutputValues_ * sizeof(double))
+    OutputStore = TVoiceArenaBlock(OutputValues_ * sizeof(double), true);
   OutputBuffer = reinterpret_cast<double*>(OutputStore.Data());
   std::fill(OutputBuffer, OutputBuffer + OutputValues_, 0.0);
 }
@@ -477,6 +480,7 @@ void TDSPSamplerInstr::DropZones() {
   }
   SlotCount_ = 0;
   Block_ = TVoiceArenaBlock();
+  FarBlock_ = TVoiceArenaBlock();
 }
 
 void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape) {
@@ -489,9 +493,11 @@ void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape)
   ObjectOffset_ = lines(sizeof(TInstrXSampleData));
   const size_t roomOffset = ObjectOffset_ + lines(sizeof(TZoneObject));
   ZoneStride_ = roomOffset + TZoneObject::RoomBytes(shape);
-  Block_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(count));
+  const int32_t near = std::min(count, kNearSlots);
+  Block_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(near));
+  if (count > near) FarBlock_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(count - near), true);
   for (int32_t i = 0; i < count; ++i) {
-    char* at = Block_.Data() + static_cast<size_t>(i) * ZoneStride_;
+    char* at = SlotBase(i);
     new (at) TInstrXSampleData();
     auto* o = new (at + ObjectOffset_) TZoneObject(shape, at + roomOffset, Context);
     SlotCount_ = i + 1;

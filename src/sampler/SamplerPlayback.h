@@ -178,7 +178,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
   int32_t Capacity() const { return SlotCount_; }
   // Bytes of the player, its output and its zones' block (the heap lists aside).
-  size_t StateBytes() const { return sizeof(*this) + OutputStore.Size() + Block_.Size(); }
+  size_t StateBytes() const { return sizeof(*this) + OutputStore.Size() + Block_.Size() + FarBlock_.Size(); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }
   const TInstrXSampleData& SoundingZone(int32_t i) const { return *SoundingZones[static_cast<size_t>(i)]; }
 
@@ -190,17 +190,20 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void SizeBuffers();
   template <class F>
   static void ForEachZonePair(TSBPreset* preset, TSBInstrument* instrument, F&& f);
-  // The zones' state in one block: for each zone one note can sound, its
-  // player (TInstrXSampleData) and then its objects with their room, the
-  // first zone first. Built anew when the shape or the count changes.
+  // The zones' state: for each zone one note can sound, its player
+  // (TInstrXSampleData) and then its objects with their room, the first zone
+  // first. Most notes sound one or two zones: those two lie in Block_, the
+  // others in FarBlock_, apart from the voices' hot state. Built anew when
+  // the shape or the count changes.
   void LayOutZones(int32_t count, const TZoneObjectShape& shape);
   void DropZones();
-  TInstrXSampleData& Slot(int32_t i) const {
-    return *reinterpret_cast<TInstrXSampleData*>(Block_.Data() + static_cast<size_t>(i) * ZoneStride_);
+  static constexpr int32_t kNearSlots = 2;
+  char* SlotBase(int32_t i) const {
+    return i < kNearSlots ? Block_.Data() + static_cast<size_t>(i) * ZoneStride_
+                          : FarBlock_.Data() + static_cast<size_t>(i - kNearSlots) * ZoneStride_;
   }
-  TZoneObject& ZoneObjects(int32_t i) const {
-    return *reinterpret_cast<TZoneObject*>(Block_.Data() + static_cast<size_t>(i) * ZoneStride_ + ObjectOffset_);
-  }
+  TInstrXSampleData& Slot(int32_t i) const { return *reinterpret_cast<TInstrXSampleData*>(SlotBase(i)); }
+  TZoneObject& ZoneObjects(int32_t i) const { return *reinterpret_cast<TZoneObject*>(SlotBase(i) + ObjectOffset_); }
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
   // Renders the zone into the output buffer: stored, or added when `add`.
   // False when its inserts gave a value that is not finite.
@@ -209,8 +212,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void DropNonFinite();
   void ReleaseZones();
   void StartZones();
-  TVoiceArenaBlock Block_;
-  int32_t SlotCount_ = 0;  // zones laid out in Block_
+  TVoiceArenaBlock Block_, FarBlock_;
+  int32_t SlotCount_ = 0;  // zones laid out in Block_ and FarBlock_
   size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
   bool HavePitch_ = false;
@@ -232,7 +235,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // What the first sounding zones' blocks touch, kept in the player itself so
   // that every miss can be asked for at once without chasing pointers; one
   // cache line each.
-  // (The zone's objects lie at a known place after it in Block_.)
+  // (The zone's objects lie at a known place after it in its slot.)
   struct alignas(64) THotZone {
     TInstrXSampleData* Zone;
     TDSPCustomFilter* Filter;

@@ -2,6 +2,7 @@
 
 #include <sys/mman.h>
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <new>
@@ -50,27 +51,33 @@ struct TArena {
   std::mutex Lock;
   char* Next = nullptr;
   char* End = nullptr;
-  std::size_t Mapped = 0;
   // Released blocks by size: a voice sized again takes its old place back.
   std::unordered_map<std::size_t, std::vector<char*>> Spare;
 };
 
 // Never destroyed: voices of static objects may outlive every other static.
-TArena& Arena() {
-  static TArena* arena = new TArena;
-  return *arena;
+TArena& Arena(bool cold) {
+  static TArena* hot = new TArena;
+  static TArena* coldArena = new TArena;
+  return cold ? *coldArena : *hot;
+}
+
+// The bytes the arenas hold from the system, both kinds.
+std::atomic<std::size_t>& Mapped() {
+  static std::atomic<std::size_t> bytes{0};
+  return bytes;
 }
 
 }  // namespace
 
-void* Allocate(std::size_t bytes) {
+void* Allocate(std::size_t bytes, bool cold) {
   const std::size_t n = Rounded(bytes);
-  TArena& a = Arena();
+  TArena& a = Arena(cold);
   std::lock_guard<std::mutex> lock(a.Lock);
   if (n > kOwnMapping) {
     const std::size_t whole = (n + kHugePage - 1) & ~(kHugePage - 1);
     char* p = Map(whole);
-    a.Mapped += whole;
+    Mapped() += whole;
     return p;
   }
   auto spare = a.Spare.find(n);
@@ -84,22 +91,22 @@ void* Allocate(std::size_t bytes) {
     // The rest of the old region stays unused: blocks of one size fill it again.
     a.Next = Map(kRegion);
     a.End = a.Next + kRegion;
-    a.Mapped += kRegion;
+    Mapped() += kRegion;
   }
   char* p = a.Next;
   a.Next += n;
   return p;
 }
 
-void Release(void* p, std::size_t bytes) {
+void Release(void* p, std::size_t bytes, bool cold) {
   if (!p) return;
   const std::size_t n = Rounded(bytes);
-  TArena& a = Arena();
+  TArena& a = Arena(cold);
   std::lock_guard<std::mutex> lock(a.Lock);
   if (n > kOwnMapping) {
     const std::size_t whole = (n + kHugePage - 1) & ~(kHugePage - 1);
     munmap(p, whole);
-    a.Mapped -= whole;
+    Mapped() -= whole;
     return;
   }
   // A pool rebuilt at another size leaves its old voices' blocks unused until
@@ -113,10 +120,6 @@ void Release(void* p, std::size_t bytes) {
   a.Spare[n].push_back(static_cast<char*>(p));
 }
 
-std::size_t MappedBytes() {
-  TArena& a = Arena();
-  std::lock_guard<std::mutex> lock(a.Lock);
-  return a.Mapped;
-}
+std::size_t MappedBytes() { return Mapped().load(); }
 
 }  // namespace voicearena

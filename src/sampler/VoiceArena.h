@@ -5,6 +5,11 @@
 // walks cost more than the reading. Here they are carved voice after voice
 // from large regions that the system may back with huge pages.
 //
+// What a block seldom reads (a voice's own output buffer, which the cards'
+// walks do not use, and the room for zones beyond the first two) is asked for
+// as cold: it comes from regions of its own, so that it does not lie between
+// the voices' hot state and spread that over more of the cache.
+//
 // Threads: Allocate and Release take a lock and may map memory: GUI thread
 // only (voices are built and sized there), never the audio thread.
 
@@ -15,9 +20,9 @@ namespace voicearena {
 
 // 64-byte aligned room for `bytes` (rounded up to whole lines); never null
 // (std::bad_alloc when the system has no memory).
-void* Allocate(std::size_t bytes);
-// Gives back what Allocate answered for the same `bytes`; null does nothing.
-void Release(void* p, std::size_t bytes);
+void* Allocate(std::size_t bytes, bool cold = false);
+// Gives back what Allocate answered for the same `bytes` and `cold`; null does nothing.
+void Release(void* p, std::size_t bytes, bool cold = false);
 // Bytes the arena holds from the system (test hook).
 std::size_t MappedBytes();
 
@@ -27,15 +32,17 @@ std::size_t MappedBytes();
 class TVoiceArenaBlock {
  public:
   TVoiceArenaBlock() = default;
-  explicit TVoiceArenaBlock(std::size_t bytes) : Data_(static_cast<char*>(voicearena::Allocate(bytes))), Size_(bytes) {}
-  ~TVoiceArenaBlock() { voicearena::Release(Data_, Size_); }
+  explicit TVoiceArenaBlock(std::size_t bytes, bool cold = false)
+      : Data_(static_cast<char*>(voicearena::Allocate(bytes, cold))), Size_(bytes), Cold_(cold) {}
+  ~TVoiceArenaBlock() { voicearena::Release(Data_, Size_, Cold_); }
   TVoiceArenaBlock(TVoiceArenaBlock&& o) noexcept
-      : Data_(std::exchange(o.Data_, nullptr)), Size_(std::exchange(o.Size_, 0)) {}
+      : Data_(std::exchange(o.Data_, nullptr)), Size_(std::exchange(o.Size_, 0)), Cold_(o.Cold_) {}
   TVoiceArenaBlock& operator=(TVoiceArenaBlock&& o) noexcept {
     if (this != &o) {
-      voicearena::Release(Data_, Size_);
+      voicearena::Release(Data_, Size_, Cold_);
       Data_ = std::exchange(o.Data_, nullptr);
       Size_ = std::exchange(o.Size_, 0);
+      Cold_ = o.Cold_;
     }
     return *this;
   }
@@ -45,4 +52,5 @@ class TVoiceArenaBlock {
  private:
   char* Data_ = nullptr;
   std::size_t Size_ = 0;
+  bool Cold_ = false;
 };

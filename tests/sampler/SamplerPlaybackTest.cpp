@@ -265,6 +265,33 @@ TEST_F(SamplerPlayback, LayeredZonesSoundTogetherInZoneOrder) {
   EXPECT_GT(p->SoundingZone(1).RightGain, 0.0f);
 }
 
+// Zones past the first two have their state laid out apart from the first
+// two: four equal layered zones, filtered and released, sound as four times one.
+TEST_F(SamplerPlayback, FourEqualLayeredZonesSoundAsFourTimesOne) {
+  Zone->Generators.Filter1On = 1;
+  Zone->Generators.Filter1Cutoff = 2000.0f;
+  auto render = [&](TDSPSamplerInstr& p) {
+    std::vector<double> left;
+    Start(p, 64);
+    Render(p, 64.0, 30, &left);
+    p.Release();
+    Render(p, 64.0, 40, &left);
+    return left;
+  };
+  auto one = MakePlayer(44100);
+  const std::vector<double> single = render(*one);
+  for (int k = 0; k < 3; ++k) Instrument->AddZoneForSample(Sine)->Generators = Zone->Generators;
+  auto four = MakePlayer(44100);
+  ASSERT_GE(four->Capacity(), 4);
+  const std::vector<double> layered = render(*four);
+  ASSERT_EQ(four->SoundingCount(), 4);
+  ASSERT_EQ(layered.size(), single.size());
+  double peak = 0.0;
+  for (double v : single) peak = std::max(peak, std::abs(v));
+  ASSERT_GT(peak, 0.01);
+  for (size_t i = 0; i < single.size(); ++i) ASSERT_NEAR(layered[i], 4.0 * single[i], 1e-9 * peak) << "value " << i;
+}
+
 TEST_F(SamplerPlayback, ZoneGlideStartsFromThePreviousPitch) {
   Zone->Generators.GlideOn = 1;
   Zone->Generators.GlideLength = 100;

@@ -1,5 +1,6 @@
 // The voice arena: aligned, separate blocks; a released block is taken again
-// by the next request of its size; large blocks are mapped and unmapped alone.
+// by the next request of its size and kind; large blocks are mapped and
+// unmapped alone.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -38,6 +39,23 @@ TEST(VoiceArena, AReleasedBlockIsTakenAgainByItsSize) {
   TVoiceArenaBlock moved(std::move(again));
   EXPECT_EQ(moved.Data(), first);
   EXPECT_EQ(again.Data(), nullptr);
+}
+
+// Cold blocks come from regions of their own: hot ones asked for around them
+// lie side by side, and a released cold block is taken again only as cold.
+TEST(VoiceArena, ColdBlocksLieApartFromTheHotOnes) {
+  constexpr size_t kBytes = 4416;  // a size no other test asks for
+  TVoiceArenaBlock a(kBytes);
+  TVoiceArenaBlock cold(kBytes, true);
+  TVoiceArenaBlock b(kBytes);
+  EXPECT_EQ(b.Data(), a.Data() + kBytes);
+  EXPECT_FALSE(cold.Data() >= a.Data() && cold.Data() < b.Data() + kBytes);
+  char* coldAt = cold.Data();
+  cold = TVoiceArenaBlock();
+  TVoiceArenaBlock hot(kBytes);
+  EXPECT_NE(hot.Data(), coldAt);
+  TVoiceArenaBlock again(kBytes, true);
+  EXPECT_EQ(again.Data(), coldAt);
 }
 
 TEST(VoiceArena, LargeBlocksAreMappedAndGivenBackAlone) {
