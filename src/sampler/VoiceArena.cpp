@@ -32,8 +32,10 @@ constexpr std::size_t kGiveBackBytes = 16 * kPage;
 
 std::size_t Rounded(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kLine - 1) & ~(kLine - 1); }
 
-// `bytes` of fresh zeroed memory at a huge-page boundary, asked for huge pages.
-char* Map(std::size_t bytes) {
+// `bytes` of fresh zeroed memory at a huge-page boundary, asked for huge pages
+// when `huge` (not for cold memory: seldom read, it gains nothing from them,
+// and a huge page is held in memory whole from the first byte written).
+char* Map(std::size_t bytes, bool huge) {
   const std::size_t span = bytes + kHugePage;
   void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (raw == MAP_FAILED) throw std::bad_alloc();
@@ -43,7 +45,7 @@ char* Map(std::size_t bytes) {
   const std::uintptr_t end = start + span;
   if (end > aligned + bytes) munmap(reinterpret_cast<void*>(aligned + bytes), end - (aligned + bytes));
   char* p = reinterpret_cast<char*>(aligned);
-  if (bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
+  if (huge && bytes >= kHugePage) madvise(p, bytes, MADV_HUGEPAGE);
   return p;
 }
 
@@ -76,7 +78,7 @@ void* Allocate(std::size_t bytes, bool cold) {
   std::lock_guard<std::mutex> lock(a.Lock);
   if (n > kOwnMapping) {
     const std::size_t whole = (n + kHugePage - 1) & ~(kHugePage - 1);
-    char* p = Map(whole);
+    char* p = Map(whole, !cold);
     Mapped() += whole;
     return p;
   }
@@ -89,7 +91,7 @@ void* Allocate(std::size_t bytes, bool cold) {
   }
   if (static_cast<std::size_t>(a.End - a.Next) < n) {
     // The rest of the old region stays unused: blocks of one size fill it again.
-    a.Next = Map(kRegion);
+    a.Next = Map(kRegion, !cold);
     a.End = a.Next + kRegion;
     Mapped() += kRegion;
   }
