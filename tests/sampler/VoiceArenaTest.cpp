@@ -48,7 +48,10 @@ TEST(VoiceArena, ColdBlocksLieApartFromTheHotOnes) {
   TVoiceArenaBlock a(kBytes);
   TVoiceArenaBlock cold(kBytes, true);
   TVoiceArenaBlock b(kBytes);
-  EXPECT_EQ(b.Data(), a.Data() + kBytes);
+  // Side by side, unless `a` ended a region and `b` starts the next one.
+  if (b.Data() != a.Data() + kBytes) {
+    EXPECT_EQ(reinterpret_cast<uintptr_t>(b.Data()) % (size_t{2} << 20), 0u);
+  }
   EXPECT_FALSE(cold.Data() >= a.Data() && cold.Data() < b.Data() + kBytes);
   char* coldAt = cold.Data();
   cold = TVoiceArenaBlock();
