@@ -1107,7 +1107,7 @@ void TDSPSamplerInstr::PrefetchZones() {
     const size_t zoneBytes = z.Steady ? kZoneSteadyBytes : kZoneBlockBytes;
     for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
     // The note's own values are read from their copy in the zone; else from a block of the bank.
-    if (z.Values != &z.Zone->NoteValues) {
+    if (!z.Zone->OwnValues()) {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }

@@ -5,10 +5,11 @@
 // walks cost more than the reading. Here they are carved voice after voice
 // from large regions that the system may back with huge pages.
 //
-// What a block seldom reads (a voice's own output buffer, which the cards'
-// walks do not use, and the room for zones beyond the first two) is asked for
-// as cold: it comes from regions of its own, so that it does not lie between
-// the voices' hot state and spread that over more of the cache.
+// What a block seldom reads (a voice's own output buffer, which a card that
+// renders its voices into one shared block never touches, and the room for
+// zones beyond the first two) is asked for as cold: it comes from regions of
+// its own, so that it does not lie between the voices' hot state and spread
+// that over more of the cache.
 //
 // Threads: Allocate and Release take a lock and may map memory: GUI thread
 // only (voices are built and sized there), never the audio thread.
