@@ -5,6 +5,7 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <new>
 
@@ -619,6 +620,7 @@ void TDSPSamplerInstr::StartNote() {
     c.ZoneIndex = index;
     c.SoundFontRules = soundFont;
     c.NoteGain = 1.0f;
+    c.Twinned = c.Follows = false;
     if (c.SoundFontRules &&
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
                             Velocity, c.NoteValues, c.NoteGain))
@@ -643,7 +645,98 @@ void TDSPSamplerInstr::StartNote() {
     ForEachZonePair(CurrentPreset, nullptr, take);
   else
     ForEachZonePair(nullptr, CurrentInstrument, take);
-  if (!Playing) StartZones();
+  // A note that continues a playing one keeps its zones' running state (LFO
+  // phases among it), which two zones need not share: only fresh notes pair.
+  if (!Playing) {
+    PairTwins();
+    StartZones();
+  }
+}
+
+namespace {
+
+bool SameFilterKind(const TDSPMultiFilter* a, const TDSPMultiFilter* b) {
+  return a && b ? a->FilterType == b->FilterType : a == b;
+}
+
+// Two zones set up for a note run as one when everything their updates and
+// renders compute is the same to the bit but the pan and the sample values
+// read: the same generator values, sample rate, pitch, loop and length, and
+// what the setup made of them. Their LFOs must start at the same phase and be
+// of a wave without chance; shapers and distortion keep state of their own.
+bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
+  if (!a.SoundFontRules || !b.SoundFontRules || !a.OwnValues() || !b.OwnValues()) return false;
+  if (a.Channels != 1 || b.Channels != 1 || !a.Objects || !b.Objects || !a.Sample || !b.Sample) return false;
+  if (!a.InstrumentZone || !b.InstrumentZone) return false;
+  // The values that pick the sample, place its loop and bounds, and give its
+  // root key and scale may differ: what the setup made of them is compared below.
+  auto neutral = [](TSBZoneGenerators v) {
+    v.Pan = 0.0f;
+    v.ZoneSampleId = 0;
+    v.KeyLow = v.KeyHigh = v.VelocityLow = v.VelocityHigh = 0;
+    v.OwnLoopPoints = v.OwnLoopType = v.OwnSampleOffsets = v.OwnRootKey = v.OwnSampleScale = 0;
+    v.ZoneLoopStart = v.ZoneLoopEnd = v.SampleStartOffset = v.SampleEndOffset = 0;
+    v.ZoneLoopType = v.ZoneRootKey = 0;
+    v.ZoneSampleScale = 0.0f;
+    return v;
+  };
+  const TSBZoneGenerators va = neutral(a.NoteValues), vb = neutral(b.NoteValues);
+  if (std::memcmp(&va, &vb, sizeof va) != 0) return false;
+  if (a.Sample->SampleRate() != b.Sample->SampleRate() ||
+      a.Sample->Header.PitchCorrection != b.Sample->Header.PitchCorrection)
+    return false;
+  const TSampleBounds& ba = a.Bounds;
+  const TSampleBounds& bb = b.Bounds;
+  if (a.Frames != b.Frames || ba.Start != bb.Start || ba.End != bb.End || ba.LoopStart != bb.LoopStart ||
+      ba.LoopEnd != bb.LoopEnd || ba.LoopMode != bb.LoopMode)
+    return false;
+  if (std::bit_cast<uint32_t>(a.Position) != std::bit_cast<uint32_t>(b.Position) ||
+      a.Reader.Position != b.Reader.Position || a.Reader.Direction != b.Reader.Direction ||
+      a.Reader.Ended != b.Reader.Ended)
+    return false;
+  if (a.InsertMask != b.InsertMask || (a.InsertMask & ~(kInsertFilter1 | kInsertFilter2)) != 0 ||
+      a.Simple != b.Simple || a.Interpolation != b.Interpolation || a.MonoRead != b.MonoRead)
+    return false;
+  for (int c = 0; c < 2; ++c)
+    if (!SameFilterKind(a.Filter1[c], b.Filter1[c]) || !SameFilterKind(a.Filter2[c], b.Filter2[c]) ||
+        (a.Kernel1[c] == nullptr) != (b.Kernel1[c] == nullptr) ||
+        (a.Kernel2[c] == nullptr) != (b.Kernel2[c] == nullptr))
+      return false;
+  auto floats = [](const TInstrXSampleData& z) {
+    return std::array<float, 17>{z.SampleGain,          z.NoteGain,           z.KeyAmplitude,
+                                 z.RateRatio,           z.Transpose,          z.KeyScale,
+                                 z.VelocityCutoffFactor, z.LfoFrequencyFactor, z.GlideRate,
+                                 z.PitchRampRate,       z.ReleasePitchRate,   z.Filter1LfoAmount[0],
+                                 z.Filter1LfoAmount[1], z.Filter1LfoAmount[2], z.Filter2LfoAmount[0],
+                                 z.Filter2LfoAmount[1], z.Filter2LfoAmount[2]};
+  };
+  const auto fa = floats(a), fb = floats(b);
+  if (std::memcmp(fa.data(), fb.data(), sizeof fa) != 0) return false;
+  if (a.RootKey != b.RootKey || a.ModLfoDelay != b.ModLfoDelay ||
+      std::bit_cast<uint64_t>(a.Filter1BaseNote) != std::bit_cast<uint64_t>(b.Filter1BaseNote))
+    return false;
+  const TSBZoneGenerators& v = a.NoteValues;
+  const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
+  const uint8_t reset[3] = {v.Lfo1Reset, v.Lfo2Reset, v.Lfo3Reset};
+  const uint8_t wave[3] = {v.Lfo1Wave, v.Lfo2Wave, v.Lfo3Wave};
+  for (int k = 0; k < 3; ++k) {
+    if ((a.Objects->Lfo[k] == nullptr) != (b.Objects->Lfo[k] == nullptr)) return false;
+    if (on[k] && a.Objects->Lfo[k] && (!reset[k] || wave[k] != kWaveTriangle)) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void TDSPSamplerInstr::PairTwins() {
+  for (size_t i = 0; i + 1 < SoundingZones.size(); ++i) {
+    TInstrXSampleData& a = *SoundingZones[i];
+    TInstrXSampleData& b = *SoundingZones[i + 1];
+    if (!ZonesAreTwins(a, b)) continue;
+    a.Twinned = true;
+    b.Follows = true;
+    ++i;
+  }
 }
 
 void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v) {
@@ -893,7 +986,8 @@ void TDSPSamplerInstr::ReleaseZones() {
   const TVoiceParams& a = *AdjustRecord;
   const bool scale = !IgnoreEnvelopes && ParamValue(kReleaseScalingParam) >= 0.5;
   for (TInstrXSampleData* z : SoundingZones) {
-    if (z->ZoneState != 0) continue;
+    // A twin's envelopes do not run; it takes its zone's state.
+    if (z->ZoneState != 0 || z->Follows) continue;
     z->ZoneState = 1;
     TZoneObject& o = *z->Objects;
     const bool modOn = z->Values && z->Values->Env2On && !IgnoreEnvelopes;
@@ -1015,7 +1109,7 @@ inline void Mix(double* out, const double* l, const double* r, int32_t count, do
 
 }  // namespace
 
-bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) {
+bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin, bool add, double* work) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
   double* wl = work;
@@ -1035,6 +1129,13 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) 
   else
     z.MonoRead(data, z.Bounds, z.Step, z.Reader, wl, n, readGain);
   z.Position = static_cast<float>(z.Reader.Position);
+  // A twin (mono, as its zone) reads its own sample into the right buffer at
+  // the same positions; the rest of its block is the zone's, done once.
+  if (twin) {
+    twin->Reader.Position = twin->Position;
+    z.MonoRead(twin->Sample->Values(), twin->Bounds, z.Step, twin->Reader, wr, n, readGain);
+    twin->Position = static_cast<float>(twin->Reader.Position);
+  }
   const double gain = inserts ? 1.0 : z.SampleGain;
   double* out = OutputBuffer;
   bool suspect = false;
@@ -1055,12 +1156,18 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) 
         suspect |= !Finite(z, wl + off, len) || !Finite(z, wr + off, len);
       }
     } else {
+      double* twinValues = twin ? wr + off : nullptr;
       if (inserts) {
         RunInserts(z, 0, wl + off);
         suspect |= !Finite(z, wl + off, len);
+        if (twin) {
+          RunInserts(*twin, 0, twinValues);
+          suspect |= !Finite(*twin, twinValues, len);
+        }
       }
-      g *= EnvelopeGain(o.VolumeEnv, wl + off, nullptr);
-      if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, nullptr);
+      // Both sides ramp alike: the envelope runs once over the two.
+      g *= EnvelopeGain(o.VolumeEnv, wl + off, twinValues);
+      if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, twinValues);
       else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
     }
     const double* right = stereo ? wr + off : wl + off;
@@ -1068,6 +1175,7 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, bool add, double* work) 
       Mix<true>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
     else
       Mix<false>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
+    if (twin) Mix<true>(out + 2 * off, wr + off, wr + off, len, g * twin->LeftGain, g * twin->RightGain);
   }
   if (z.Reader.Ended) {
     z.ZoneState = 2;
@@ -1203,48 +1311,64 @@ void TDSPSamplerInstr::RenderBlock() {
   bool suspect = false;
   double* const work = SharedWork().data();
   const size_t sounding = SoundingZones.size();
+  auto zoneAt = [&](size_t index) {
+    return index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
+  };
   for (size_t index = 0; index < sounding; ++index) {
-    TInstrXSampleData* z = index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
+    TInstrXSampleData* z = zoneAt(index);
+    // A twin is updated and rendered with the zone before it.
+    if (z->Follows) continue;
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
+    TInstrXSampleData* twin = z->Twinned ? zoneAt(index + 1) : nullptr;
     TZoneObject& o = *z->Objects;
     if (!same || !z->Steady || !SameEnvelopes(*z, o)) {
       if (z->Simple)
-        UpdateZoneSimple(in, *z);
+        UpdateZoneSimple(in, *z, twin);
       else
-        UpdateZoneFull(in, *z);
+        UpdateZoneFull(in, *z, twin);
     }
     if (z->ZoneState == 2) continue;
     if (o.VolumeEnv.CurrentStage == 0 && o.VolumeEnv.State == TEnvStages::esRunning) {
       z->Position = static_cast<float>(z->Bounds.Start);
       z->Reader.Ended = false;
+      if (twin) {
+        twin->Position = static_cast<float>(twin->Bounds.Start);
+        twin->Reader.Ended = false;
+      }
     }
     alive = true;
-    suspect |= !RenderZone(*z, written, work);
+    suspect |= !RenderZone(*z, twin, written, work);
     written = true;
-    if (index < static_cast<size_t>(kHotZones)) {
+    auto keepHot = [&](size_t at, const TInstrXSampleData& zone, bool envelopes) {
+      if (at >= static_cast<size_t>(kHotZones)) return;
       auto stageOf = [](const TEnvStages& e) -> const void* {
         return e.CurrentStage >= 0 && e.CurrentStage < e.StageCount ? &e.Stages[static_cast<size_t>(e.CurrentStage)]
                                                                     : nullptr;
       };
-      Hot_[index].Stages[0] = stageOf(o.VolumeEnv);
+      // A twin's envelopes do not run: neither are they asked for.
+      Hot_[at].Stages[0] = envelopes ? stageOf(o.VolumeEnv) : nullptr;
       // A zone without the modulation envelope never reads it: neither is it asked for.
-      Hot_[index].Stages[1] = z->ModEnvOn() ? stageOf(o.ModEnv) : nullptr;
-      const int16_t* next = z->Sample->Values() + static_cast<ptrdiff_t>(z->Position) * z->Channels;
-      Hot_[index].Next = next;
-      Hot_[index].Steady = z->Steady;
+      Hot_[at].Stages[1] = envelopes && zone.ModEnvOn() ? stageOf(o.ModEnv) : nullptr;
+      const int16_t* next = zone.Sample->Values() + static_cast<ptrdiff_t>(zone.Position) * zone.Channels;
+      Hot_[at].Next = next;
+      Hot_[at].Steady = z->Steady;
       // Ask now for the lines the next block reads: a block later they wait
       // in the cache instead of stalling the reader one gather at a time.
-      const double reach = std::min(std::abs(static_cast<double>(z->Step)) * Context->BlockSize + 4.0, 512.0);
+      const double reach = std::min(std::abs(static_cast<double>(zone.Step)) * Context->BlockSize + 4.0, 512.0);
       const char* from = reinterpret_cast<const char*>(next);
-      const char* to = from + static_cast<ptrdiff_t>(reach) * z->Channels * 2;
+      const char* to = from + static_cast<ptrdiff_t>(reach) * zone.Channels * 2;
       for (const char* q = from; q < to; q += 64) __builtin_prefetch(q);
+    };
+    keepHot(index, *z, true);
+    if (twin) keepHot(index + 1, *twin, false);
+    if (z->ZoneState != 2) {
+      const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
+      if (o.VolumeEnv.State == TEnvStages::esIdle)
+        z->ZoneState = 2;
+      else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
+        z->ZoneState = 1;
     }
-    if (z->ZoneState == 2) continue;
-    const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
-    if (o.VolumeEnv.State == TEnvStages::esIdle)
-      z->ZoneState = 2;
-    else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
-      z->ZoneState = 1;
+    if (twin) twin->ZoneState = z->ZoneState;
   }
   if (!written)
     ClearOutput();
@@ -1288,14 +1412,15 @@ double TDSPSamplerInstr::Level() const {
   if (!HasZones || NoteState == kSamplerFinished) return 0.0;
   double level = 0.0;
   for (const TInstrXSampleData* z : SoundingZones)
-    if (z->ZoneState != 2 && z->Objects) level = std::max(level, z->Objects->VolumeEnv.Gain * z->SampleGain);
+    if (z->ZoneState != 2 && z->Objects && !z->Follows)
+      level = std::max(level, z->Objects->VolumeEnv.Gain * z->SampleGain);
   return level;
 }
 
 void TDSPSamplerInstr::FadeOut() {
   if (!Playing || !HasZones || NoteState == kSamplerFinished) return;
   for (TInstrXSampleData* z : SoundingZones) {
-    if (z->ZoneState == 2) continue;
+    if (z->ZoneState == 2 || z->Follows) continue;
     z->Objects->VolumeEnv.FadeOut();
     if (z->Values && z->Values->Env2On) z->Objects->ModEnv.FadeOut();
   }

@@ -205,10 +205,12 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   TInstrXSampleData& Slot(int32_t i) const { return *reinterpret_cast<TInstrXSampleData*>(SlotBase(i)); }
   TZoneObject& ZoneObjects(int32_t i) const { return *reinterpret_cast<TZoneObject*>(SlotBase(i) + ObjectOffset_); }
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
-  // Renders the zone into the output buffer: stored, or added when `add`.
-  // False when its inserts gave a value that is not finite.
-  // work: this thread's scratch pair (SharedWork).
-  bool RenderZone(TInstrXSampleData& zone, bool add, double* work);
+  // Renders the zone, and its twin when it has one, into the output buffer:
+  // stored, or added when `add`. False when its inserts gave a value that is
+  // not finite. work: this thread's scratch pair (SharedWork).
+  bool RenderZone(TInstrXSampleData& zone, TInstrXSampleData* twin, bool add, double* work);
+  // Marks the zones of the note that run as twins (TInstrXSampleData::Twinned).
+  void PairTwins();
   void DropNonFinite();
   void ReleaseZones();
   void StartZones();

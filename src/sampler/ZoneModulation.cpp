@@ -65,14 +65,16 @@ TZoneBlockValues TZoneBlockValues::From(const TSBZoneGenerators& v) {
 namespace {
 
 // V: the zone's generator block, or the note's copy of what this reads of it.
+// twin: the zone that renders with z (its own values, equal but the pan).
 template <class V>
-void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
+void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, TInstrXSampleData* twin) {
   const TVoiceParams& a = *in.Adjust;
   TZoneObject& o = *z.Objects;
   const TEnvOut ve = Out(o.VolumeEnv, true);
   const TEnvOut me = Out(o.ModEnv, v.Env2On != 0);
   double g = 1.0;
   double p = v.Pan;
+  double twinPan = twin ? twin->BlockValues.Pan : 0.0;
   // The scale tuning acts around the root key.
   double P = (in.Note - z.RootKey) * z.KeyScale + z.RootKey;
   if (v.GlideOn && in.BlocksPlayed < v.GlideLength)
@@ -127,6 +129,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
     const double out = LfoStep(*o.Lfo[k]);
     m[k] = out - (out * (1.0 - ve.Level) * envRed + out * (1.0 - me.Level) * modRed);
     p += toPan * m[k];
+    if (twin) twinPan += toPan * m[k];
     g += toVol * m[k];
     if (!linearOf(k)) P += toPitch * m[k];
   }
@@ -167,6 +170,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
   double G = static_cast<double>(v.Volume) * g * z.KeyAmplitude;
   G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
   p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
+  twinPan = twinPan > 0.0 ? (twinPan < 1.0 ? twinPan : 1.0) : 0.0;
   double step = A(a, 29) * r;
   const double maxStep = z.Bounds.End - 8.0;
   if (step >= maxStep) step = maxStep < 0.0 ? 0.001 : maxStep;
@@ -197,6 +201,24 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
   } else {
     z.RightGain = SideGain(Gp * p * A(a, 11));
     z.LeftGain = SideGain(Gp * (1.0 - p) * A(a, 10));
+  }
+  if (twin) {
+    // The twin's own update would give all of this but the pan's part.
+    twin->Step = z.Step;
+    if (in.MonoOutput) {
+      twin->LeftGain = twin->RightGain = z.LeftGain;
+    } else if (z.SoundFontRules) {
+      if (twinPan != twin->LastPan) {
+        twin->LastPan = twinPan;
+        twin->PanLeft = std::sqrt(0.5) * std::cos(twinPan * 0.5 * std::numbers::pi);
+        twin->PanRight = std::sqrt(0.5) * std::sin(twinPan * 0.5 * std::numbers::pi);
+      }
+      twin->RightGain = SideGain(Gp * twin->PanRight * A(a, 11));
+      twin->LeftGain = SideGain(Gp * twin->PanLeft * A(a, 10));
+    } else {
+      twin->RightGain = SideGain(Gp * twinPan * A(a, 11));
+      twin->LeftGain = SideGain(Gp * (1.0 - twinPan) * A(a, 10));
+    }
   }
   if (z.ZoneState == 2) return;
 
@@ -234,6 +256,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
       for (int ch = 0; ch < z.Channels; ++ch) {
         if (TDSPCustomFilter* f = z.Kernel1[ch]) f->SetCutoffAndResonance(c, q);
       }
+      if (twin && twin->Kernel1[0]) twin->Kernel1[0]->SetCutoffAndResonance(c, q);
     }
   }
   if (v.Filter2On && z.Filter2[0]) {
@@ -249,18 +272,19 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v) {
       z.Filter2Cutoff = c2;
       for (int ch = 0; ch < z.Channels; ++ch)
         if (TDSPCustomFilter* f = z.Kernel2[ch]) f->SetCutoff(c2);
+      if (twin && twin->Kernel2[0]) twin->Kernel2[0]->SetCutoff(c2);
     }
   }
 }
 
 }  // namespace
 
-void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z) {
+void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z, TInstrXSampleData* twin) {
   // The note's own values do not change while it sounds: their copy serves.
   if (z.OwnValues())
-    UpdateZone(in, z, z.BlockValues);
+    UpdateZone(in, z, z.BlockValues, twin);
   else
-    UpdateZone(in, z, *z.Values);
+    UpdateZone(in, z, *z.Values, twin);
 }
 
 double FilterBaseNote(float cutoff, float velocityFactor) {
@@ -296,8 +320,8 @@ double SoundFontResonance(float filterQ) {
 
 double SoundFontResonanceGain(float filterQ) { return std::pow(10.0, -PeakDb(filterQ) / 40.0); }
 
-void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone) {
+void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone, TInstrXSampleData* twin) {
   // The zones it serves switch every skipped feature off, where the full
   // update's tests fall through; one routine keeps the two in step.
-  UpdateZoneFull(in, zone);
+  UpdateZoneFull(in, zone, twin);
 }

@@ -125,6 +125,11 @@ struct TInstrXSampleData {
   // than zero (kUses* bits), their bits, and the envelopes' states (a gate).
   bool Steady = false;
   uint8_t SteadyUses = 0;
+  // The two sides of a stereo sample, or any two zones of a note that differ
+  // only in their sample and pan, run as one: the first (Twinned) updates
+  // and renders both, the next one (Follows) is skipped. Set at note start.
+  bool Twinned = false;
+  bool Follows = false;
   int32_t SteadyStates = 0;
   uint64_t SteadyEnv[4] = {0, 0, 0, 0};
 
@@ -193,8 +198,9 @@ struct TZoneUpdateInputs {
 // True when the reduced update gives the same result for the zone's values
 // and sample channels.
 bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels);
-// The full update: step, gains and filter settings of the zone for this block.
-void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
+// The full update: step, gains and filter settings of the zone for this block,
+// and of its twin (the zone it renders with) when it has one.
+void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& zone, TInstrXSampleData* twin = nullptr);
 // log base 2^(1/12) of cutoff x velocity factor, less 3: the note whose
 // frequency is that cutoff (set once per note).
 double FilterBaseNote(float cutoff, float velocityFactor);
@@ -218,4 +224,4 @@ double SoundFontResonance(float filterQ);
 double SoundFontResonanceGain(float filterQ);
 
 // The reduced update for zones ZoneFitsSimpleUpdate accepts.
-void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone);
+void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone, TInstrXSampleData* twin = nullptr);

@@ -292,6 +292,84 @@ TEST_F(SamplerPlayback, FourEqualLayeredZonesSoundAsFourTimesOne) {
   for (size_t i = 0; i < single.size(); ++i) ASSERT_NEAR(layered[i], 4.0 * single[i], 1e-9 * peak) << "value " << i;
 }
 
+// The two sides of a stereo sample (zones that differ only in their sample
+// and pan) run as one: the pair sounds, to the bit, as each zone alone added,
+// through a filter swept by the modulation envelope, vibrato, attack and
+// release. Zones that differ in more run apart and sound the same way.
+TEST_F(SamplerPlayback, StereoSidesRunAsTwinsAndSoundAsEachSideAlone) {
+  Bank->FileName = "twins.sf2";  // SoundFont rules: the note's values are its own
+  TSBSample* other = AddSine(*Bank);
+  for (int16_t& v : other->Data) v = static_cast<int16_t>(-v / 3);
+  TSBZoneGenerators& g = Zone->Generators;
+  g.Pan = 0.0f;
+  g.Env1Attack = 20;
+  g.Env1Release = 30;
+  g.Env2On = 1;
+  g.Env2Attack = 10;
+  g.Env2Decay = 40;
+  g.Env2Sustain = 0.3f;
+  g.Filter1On = 1;
+  g.Filter1Cutoff = 3000.0f;
+  g.Filter1Q = 0.2f;
+  g.Filter1Env2ToCutoff = 50.0f;
+  g.Lfo1On = 1;
+  g.Lfo1Wave = 3;
+  g.Lfo1Reset = 1;
+  g.Lfo1Rate = 60.0f;
+  g.Lfo1ToPitch = 0.3f;
+  g.Lfo1ToPan = 0.2f;
+  TSBInstrumentZone* right = Instrument->AddZoneForSample(other);
+  struct Case {
+    const char* Name;
+    int32_t ReleaseDelta;
+    bool Twins;
+  };
+  const Case cases[] = {{"equal but sample and pan", 0, true}, {"different release", 15, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const int32_t id = right->Generators.ZoneSampleId;
+    right->Generators = g;
+    right->Generators.ZoneSampleId = id;
+    right->Generators.Pan = 1.0f;
+    right->Generators.Env1Release = g.Env1Release + c.ReleaseDelta;
+    Bank->Changed();
+    auto render = [&](uint8_t leftKeys, uint8_t rightKeys, bool expectTwins) {
+      g.KeyHigh = leftKeys;
+      right->Generators.KeyHigh = rightKeys;
+      Bank->Changed();
+      auto p = MakePlayer(44100);
+      p->UsePresets = true;
+      std::vector<double> out;
+      Start(*p, 64);
+      if (expectTwins) {
+        EXPECT_EQ(p->SoundingCount(), 2);
+        EXPECT_EQ(p->SoundingZone(0).Twinned, c.Twins);
+        EXPECT_EQ(p->SoundingZone(1).Follows, c.Twins);
+      }
+      for (int b = 0; b < 120; ++b) {
+        if (b == 60) p->Release();
+        p->SetNote(64.0);
+        p->RenderBlock();
+        out.insert(out.end(), p->OutputBuffer, p->OutputBuffer + 2 * Context.BlockSize);
+      }
+      return out;
+    };
+    const std::vector<double> both = render(127, 127, true);
+    const std::vector<double> leftAlone = render(127, 0, false);
+    const std::vector<double> rightAlone = render(0, 127, false);
+    g.KeyHigh = right->Generators.KeyHigh = 127;
+    ASSERT_EQ(both.size(), leftAlone.size());
+    ASSERT_EQ(both.size(), rightAlone.size());
+    double peakLeft = 0.0, peakRight = 0.0;
+    for (size_t i = 0; i < both.size(); ++i) {
+      ASSERT_EQ(both[i], leftAlone[i] + rightAlone[i]) << "value " << i;
+      (i % 2 ? peakRight : peakLeft) = std::max(i % 2 ? peakRight : peakLeft, std::abs(both[i]));
+    }
+    EXPECT_GT(peakLeft, 0.01);
+    EXPECT_GT(peakRight, 0.01);
+  }
+}
+
 TEST_F(SamplerPlayback, ZoneGlideStartsFromThePreviousPitch) {
   Zone->Generators.GlideOn = 1;
   Zone->Generators.GlideLength = 100;
