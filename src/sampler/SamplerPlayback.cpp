@@ -1107,6 +1107,51 @@ inline void Mix(double* out, const double* l, const double* r, int32_t count, do
   }
 }
 
+#if defined(ZARVO_HAVE_AVX2_MIX)
+// Four left and four right values as four interleaved frames.
+__attribute__((target("avx2"), always_inline)) inline void Frames4(__m256d l, __m256d r, __m256d& f01, __m256d& f23) {
+  const __m256d lo = _mm256_unpacklo_pd(l, r), hi = _mm256_unpackhi_pd(l, r);
+  f01 = _mm256_permute2f128_pd(lo, hi, 0x20);
+  f23 = _mm256_permute2f128_pd(lo, hi, 0x31);
+}
+
+// Mix4 of a mono zone a and then its twin b in one pass over the output:
+// the same products and sums in the same order as the two mixes.
+template <bool Add>
+__attribute__((target("avx2"))) int32_t MixTwin4(double* out, const double* a, const double* b, int32_t count,
+                                                double gal, double gar, double gbl, double gbr) {
+  const __m256d val = _mm256_set1_pd(gal), var = _mm256_set1_pd(gar);
+  const __m256d vbl = _mm256_set1_pd(gbl), vbr = _mm256_set1_pd(gbr);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    const __m256d x = _mm256_loadu_pd(a + i), y = _mm256_loadu_pd(b + i);
+    __m256d a01, a23, b01, b23;
+    Frames4(_mm256_mul_pd(val, x), _mm256_mul_pd(var, x), a01, a23);
+    Frames4(_mm256_mul_pd(vbl, y), _mm256_mul_pd(vbr, y), b01, b23);
+    if constexpr (Add) {
+      a01 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i), a01);
+      a23 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i + 4), a23);
+    }
+    _mm256_storeu_pd(out + 2 * i, _mm256_add_pd(a01, b01));
+    _mm256_storeu_pd(out + 2 * i + 4, _mm256_add_pd(a23, b23));
+  }
+  return i;
+}
+#endif
+
+// Mix<Add> of a mono zone's buffer a, then Mix<true> of its twin's b.
+template <bool Add>
+inline void MixTwin(double* out, const double* a, const double* b, int32_t count, double gal, double gar, double gbl,
+                    double gbr) {
+  int32_t i = 0;
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  if (CpuHasAvx2()) i = MixTwin4<Add>(out, a, b, count, gal, gar, gbl, gbr);
+#endif
+  if (i == count) return;
+  Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
+  Mix<true>(out + 2 * i, b + i, b + i, count - i, gbl, gbr);
+}
+
 }  // namespace
 
 bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin, bool add, double* work) {
@@ -1124,16 +1169,24 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
   // without touching the level.
   const bool modLevel = modOn && !z.SoundFontRules;
   z.Reader.Position = z.Position;
+  // A twin (mono, as its zone) reads its own sample into the right buffer at
+  // the same positions, in the same pass where a reader does both; the rest
+  // of its block is the zone's, done once.
+  const TTwinReader both = twin ? TwinReaderFor(z.MonoRead) : nullptr;
   if (stereo)
     z.StereoRead(data, z.Bounds, z.Step, z.Reader, wl, wr, n, readGain);
+  else if (both)
+    both(data, twin->Sample->Values(), z.Bounds, z.Step, z.Reader, wl, wr, n, readGain);
   else
     z.MonoRead(data, z.Bounds, z.Step, z.Reader, wl, n, readGain);
   z.Position = static_cast<float>(z.Reader.Position);
-  // A twin (mono, as its zone) reads its own sample into the right buffer at
-  // the same positions; the rest of its block is the zone's, done once.
   if (twin) {
-    twin->Reader.Position = twin->Position;
-    z.MonoRead(twin->Sample->Values(), twin->Bounds, z.Step, twin->Reader, wr, n, readGain);
+    if (both) {
+      twin->Reader = z.Reader;
+    } else {
+      twin->Reader.Position = twin->Position;
+      z.MonoRead(twin->Sample->Values(), twin->Bounds, z.Step, twin->Reader, wr, n, readGain);
+    }
     twin->Position = static_cast<float>(twin->Reader.Position);
   }
   const double gain = inserts ? 1.0 : z.SampleGain;
@@ -1170,12 +1223,20 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
       if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, twinValues);
       else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
     }
+    if (twin) {
+      if (add)
+        MixTwin<true>(out + 2 * off, wl + off, wr + off, len, g * z.LeftGain, g * z.RightGain, g * twin->LeftGain,
+                      g * twin->RightGain);
+      else
+        MixTwin<false>(out + 2 * off, wl + off, wr + off, len, g * z.LeftGain, g * z.RightGain, g * twin->LeftGain,
+                       g * twin->RightGain);
+      continue;
+    }
     const double* right = stereo ? wr + off : wl + off;
     if (add)
       Mix<true>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
     else
       Mix<false>(out + 2 * off, wl + off, right, len, g * z.LeftGain, g * z.RightGain);
-    if (twin) Mix<true>(out + 2 * off, wr + off, wr + off, len, g * twin->LeftGain, g * twin->RightGain);
   }
   if (z.Reader.Ended) {
     z.ZoneState = 2;

@@ -342,14 +342,18 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Lerp4(__m256d g, _
 // operations in the same order as the per-sample reader (no fused multiply):
 // the output is the same to the bit. Answers the outputs written (count
 // rounded down to 4) and moves `position` past them.
+// With Twin, a second sample d2 is read at the same positions into out2.
+template <bool Twin = false>
 __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int16_t* d, double& position, double step,
                                                                      double gain, double* __restrict out,
-                                                                     int32_t count) {
+                                                                     int32_t count, const int16_t* d2 = nullptr,
+                                                                     double* __restrict out2 = nullptr) {
   double pos = position;
   const double four = 4 * step;  // exact: fused into the adds or not, the sums are the same
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   const int* base = reinterpret_cast<const int*>(d);
+  const int* base2 = reinterpret_cast<const int*>(d2);
   int32_t n = 0;
   for (; n + 4 <= count; n += 4, pos += four) {
     const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
@@ -359,6 +363,12 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int1
     const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
     const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
     _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
+    if constexpr (Twin) {
+      const __m128i w2 = _mm_i32gather_epi32(base2, i, 2);
+      const __m256d a2 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w2, 16), 16));
+      const __m256d b2 = _mm256_cvtepi32_pd(_mm_srai_epi32(w2, 16));
+      _mm256_storeu_pd(out2 + n, Lerp4(g, a2, b2, t));
+    }
   }
   position = pos;
   return n;
@@ -413,10 +423,12 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow8(cons
 // so the same values to the bit. Stops before a group whose window would
 // reach past frame `last + 7`; answers the outputs written and moves
 // `position` past them.
+template <bool Twin = false>
 __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(const int16_t* d, double& position,
                                                                            double step, double gain,
                                                                            double* __restrict out, int32_t count,
-                                                                           int32_t last) {
+                                                                           int32_t last, const int16_t* d2 = nullptr,
+                                                                           double* __restrict out2 = nullptr) {
   double pos = position;
   const double four = 4 * step;
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
@@ -435,6 +447,13 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
         _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
     const __m256d a = _mm256_cvtepi32_pd(ai), b = _mm256_cvtepi32_pd(bi);
     _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
+    if constexpr (Twin) {
+      const __m256i w2 = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d2 + first)));
+      const __m128i ai2 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w2, _mm256_zextsi128_si256(r)));
+      const __m128i bi2 =
+          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w2, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
+      _mm256_storeu_pd(out2 + n, Lerp4(g, _mm256_cvtepi32_pd(ai2), _mm256_cvtepi32_pd(bi2), t));
+    }
   }
   position = pos;
   return n;
@@ -445,9 +464,10 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
 // permute each. The lanes compute what LinearWindow8 computes, to the bit:
 // lanes 4..7 start from the position moved on by 4 step as its scalar adds
 // do, and the product t (b - a) is kept from fusing with its sum.
+template <bool Twin = false>
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32_t LinearWindow8Avx512(
     const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
-    int32_t last) {
+    int32_t last, const int16_t* d2 = nullptr, double* __restrict out2 = nullptr) {
   const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m512d off = _mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1);
   const double four = 4 * step;
@@ -473,6 +493,16 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32
     __m512d m = _mm512_mul_pd(t, _mm512_sub_pd(b, a));
     __asm__("" : "+v"(m));
     _mm512_storeu_pd(out + n, _mm512_mul_pd(g, _mm512_add_pd(a, m)));
+    if constexpr (Twin) {
+      const __m512i w2 = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d2 + first)));
+      const __m256i ai2 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(r), w2));
+      const __m256i bi2 =
+          _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(_mm256_add_epi32(r, one)), w2));
+      const __m512d a2 = _mm512_cvtepi32_pd(ai2), b2 = _mm512_cvtepi32_pd(bi2);
+      __m512d m2 = _mm512_mul_pd(t, _mm512_sub_pd(b2, a2));
+      __asm__("" : "+v"(m2));
+      _mm512_storeu_pd(out2 + n, _mm512_mul_pd(g, _mm512_add_pd(a2, m2)));
+    }
   }
   position = pos;
   return n;
@@ -506,6 +536,20 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearRunAvx512(con
     if (count - n >= 4) n += LinearWindow4(d, pos, step, gain, out + n, count - n, end - 4);
   }
   return n + Linear4(d, pos, step, gain, out + n, count - n);
+}
+
+// LinearRunAvx512 over two samples at the same positions: out and out2 as
+// the two runs give them, the positions computed once. Both hold End + 3.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearTwinRunAvx512(
+    const int16_t* d, const int16_t* d2, double& pos, double step, double gain, double* __restrict out,
+    double* __restrict out2, int32_t count, int32_t end) {
+  int32_t n = 0;
+  if (step <= kWindowStep) {
+    if (count >= 8) n = LinearWindow8Avx512<true>(d, pos, step, gain, out, count, end - 12, d2, out2);
+    if (count - n >= 4)
+      n += LinearWindow4<true>(d, pos, step, gain, out + n, count - n, end - 4, d2, out2 + n);
+  }
+  return n + Linear4<true>(d, pos, step, gain, out + n, count - n, d2, out2 + n);
 }
 
 using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
@@ -683,6 +727,79 @@ int32_t MonoEntry(const int16_t* d, const TSampleBounds& b, double step, TReader
   return ReadBlock<K, M, 1>(d, b, step, s, out, nullptr, count, gain);
 }
 
+#if defined(ZARVO_HAVE_AVX2_READER)
+// ReadBlock<Linear, M, 1> over two samples at the same positions, for modes
+// 0 and 1: the same runs, wraps and ends, each sample's values as its own
+// read gives them. Runs where the processor has AVX-512.
+template <int M>
+int32_t ReadTwinLinear(const int16_t* d, const int16_t* d2, const TSampleBounds& b, double step, TReaderState& s,
+                       double* out, double* out2, int32_t count, double gain) {
+  static_assert(M == lmNone || M == lmLoop);
+  auto zero = [&](int32_t from) {
+    Zero<1>(out, nullptr, from, count);
+    Zero<1>(out2, nullptr, from, count);
+  };
+  double pos = s.Position;
+  if (!(step > 0.0) || !std::isfinite(step)) step = 0.001;
+  if (b.End <= 0 || s.Ended) {
+    s.Ended = true;
+    zero(0);
+    return 0;
+  }
+  if (!(pos >= 0.0) || pos > b.End) {
+    s.Position = pos;
+    WrapPosition(b, s);
+    if (s.Ended) {
+      zero(0);
+      return 0;
+    }
+    pos = std::min(s.Position, static_cast<double>(b.End));
+  }
+  int32_t n = 0;
+  const double limit = M == lmNone ? b.End : b.LoopEnd;
+  const double len = b.LoopEnd - b.LoopStart;
+  while (n < count) {
+    if (pos >= limit) {
+      if constexpr (M == lmNone) {
+        s.Ended = true;
+        s.Position = pos;
+        zero(n);
+        return n;
+      } else {
+        pos -= len;
+        if (pos >= limit || pos < b.LoopStart) {
+          s.Position = pos;
+          WrapPosition(b, s);
+          pos = s.Position;
+        }
+      }
+    }
+    int32_t run = count - n;
+    const double reach = (limit - pos) / step;
+    if (reach < run) {
+      run = static_cast<int32_t>(std::ceil(reach));
+      while (run > 1 && pos + (run - 1) * step >= limit) --run;
+      if (run < 1) run = 1;
+    }
+    const int32_t stop = n + run;
+    if (stop - n >= 4) n += LinearTwinRunAvx512(d, d2, pos, step, gain, out + n, out2 + n, stop - n, b.End);
+    for (; n + 4 <= stop; n += 4) {
+      for (int k = 0; k < 4; ++k) {
+        Put<TInterpolation::Linear, 1>(d, pos + k * step, out, nullptr, n + k, gain);
+        Put<TInterpolation::Linear, 1>(d2, pos + k * step, out2, nullptr, n + k, gain);
+      }
+      pos += 4 * step;
+    }
+    for (; n < stop; ++n, pos += step) {
+      Put<TInterpolation::Linear, 1>(d, pos, out, nullptr, n, gain);
+      Put<TInterpolation::Linear, 1>(d2, pos, out2, nullptr, n, gain);
+    }
+  }
+  s.Position = pos;
+  return count;
+}
+#endif
+
 template <TInterpolation K>
 TMonoReader MonoFor(int32_t mode) {
   switch (mode) {
@@ -782,6 +899,17 @@ void AdvancePosition(const TSampleBounds& b, double step, TReaderState& s) {
   }
   s.Position = pos;
   if (b.LoopMode != lmNone && (pos < 0.0 || pos > b.End)) WrapPosition(b, s);
+}
+
+TTwinReader TwinReaderFor(TMonoReader mono) {
+#if defined(ZARVO_HAVE_AVX2_READER)
+  if (!CpuHasAvx2Fma() || !CpuHasAvx512Vl()) return nullptr;
+  if (mono == &MonoEntry<TInterpolation::Linear, lmNone>) return &ReadTwinLinear<lmNone>;
+  if (mono == &MonoEntry<TInterpolation::Linear, lmLoop>) return &ReadTwinLinear<lmLoop>;
+#else
+  (void)mono;
+#endif
+  return nullptr;
 }
 
 TMonoReader SelectMonoReader(TInterpolation kind, int32_t loopMode) {

@@ -83,6 +83,14 @@ using TMonoReader = int32_t (*)(const int16_t* data, const TSampleBounds& bounds
 using TStereoReader = int32_t (*)(const int16_t* data, const TSampleBounds& bounds, double step,
                                   TReaderState& state, double* left, double* right, int32_t count, double gain);
 TMonoReader SelectMonoReader(TInterpolation kind, int32_t loopMode);
+
+// Two mono samples of the same bounds read at the same positions: out and
+// out2 as the mono reader gives each of them, from one state (which both
+// reads would leave alike).
+using TTwinReader = int32_t (*)(const int16_t* data, const int16_t* data2, const TSampleBounds& bounds, double step,
+                                TReaderState& state, double* out, double* out2, int32_t count, double gain);
+// The twin reader of a mono reader SelectMonoReader gave; null where there is none.
+TTwinReader TwinReaderFor(TMonoReader mono);
 TStereoReader SelectStereoReader(TInterpolation kind, int32_t loopMode);
 
 // Moves a position that left the loop (or the sample) back inside it the way
