@@ -1182,12 +1182,17 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
   z.Position = static_cast<float>(z.Reader.Position);
   if (twin) {
     if (both) {
-      twin->Reader = z.Reader;
+      // Field by field: a copy of the whole record is read back at once
+      // through two overlapping stores, which the processor cannot forward.
+      twin->Reader.Position = z.Reader.Position;
+      twin->Reader.Direction = z.Reader.Direction;
+      twin->Reader.Ended = z.Reader.Ended;
+      twin->Position = z.Position;
     } else {
       twin->Reader.Position = twin->Position;
       z.MonoRead(twin->Sample->Values(), twin->Bounds, z.Step, twin->Reader, wr, n, readGain);
+      twin->Position = static_cast<float>(twin->Reader.Position);
     }
-    twin->Position = static_cast<float>(twin->Reader.Position);
   }
   const double gain = inserts ? 1.0 : z.SampleGain;
   double* out = OutputBuffer;
