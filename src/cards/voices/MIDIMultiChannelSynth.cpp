@@ -45,6 +45,25 @@ __attribute__((target("avx2"))) int32_t SplitAdd4(const double* out, double g, d
   }
   return i;
 }
+
+// SplitAdd4 eight frames at a time in AVX-512 registers: each side taken out
+// of the sixteen values with one permute, the same products and sums.
+__attribute__((target("avx2,avx512f"))) int32_t SplitAdd8(const double* out, double g, double* left, double* right,
+                                                          int32_t n) {
+  const __m512d vg = _mm512_set1_pd(g);
+  const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d f0 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i), vg);      // l0 r0 .. l3 r3
+    const __m512d f1 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i + 8), vg);  // l4 r4 .. l7 r7
+    const __m512d l = _mm512_permutex2var_pd(f0, evens, f1);
+    const __m512d r = _mm512_permutex2var_pd(f0, odds, f1);
+    _mm512_storeu_pd(left + i, _mm512_add_pd(_mm512_loadu_pd(left + i), l));
+    _mm512_storeu_pd(right + i, _mm512_add_pd(_mm512_loadu_pd(right + i), r));
+  }
+  return i;
+}
 #endif
 
 // Spans: at most this many blocks (a stretch between two chords of a dense song is often
@@ -82,7 +101,8 @@ constexpr size_t kMixStoreValues = size_t{64} << 10;
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx2()) i = SplitAdd4(out, g, left, right, n);
+  if (CpuHasAvx512()) i = SplitAdd8(out, g, left, right, n);
+  if (CpuHasAvx2()) i += SplitAdd4(out + 2 * i, g, left + i, right + i, n - i);
 #endif
   for (; i < n; ++i) {
     left[i] += out[2 * i] * g;
