@@ -1076,12 +1076,43 @@ __attribute__((target("avx2"))) int32_t Mix4(double* out, const double* l, const
 }
 #endif
 
+#if defined(ZARVO_HAVE_AVX2_MIX)
+// The eight frames of eight left and eight right values.
+__attribute__((target("avx2,avx512f"), always_inline)) inline void Frames8(__m512d l, __m512d r, __m512d& f0,
+                                                                          __m512d& f1) {
+  const __m512i lo = _mm512_set_epi64(11, 3, 10, 2, 9, 1, 8, 0), hi = _mm512_set_epi64(15, 7, 14, 6, 13, 5, 12, 4);
+  f0 = _mm512_permutex2var_pd(l, lo, r);
+  f1 = _mm512_permutex2var_pd(l, hi, r);
+}
+
+// Mix4 eight frames at a time in AVX-512 registers: the same products and
+// sums, each half of the frames put together with one permute.
+template <bool Add>
+__attribute__((target("avx2,avx512f"))) int32_t Mix8(double* out, const double* l, const double* r, int32_t count,
+                                                    double gl, double gr) {
+  const __m512d vl = _mm512_set1_pd(gl), vr = _mm512_set1_pd(gr);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    __m512d f0, f1;
+    Frames8(_mm512_mul_pd(vl, _mm512_loadu_pd(l + i)), _mm512_mul_pd(vr, _mm512_loadu_pd(r + i)), f0, f1);
+    if constexpr (Add) {
+      f0 = _mm512_add_pd(_mm512_loadu_pd(out + 2 * i), f0);
+      f1 = _mm512_add_pd(_mm512_loadu_pd(out + 2 * i + 8), f1);
+    }
+    _mm512_storeu_pd(out + 2 * i, f0);
+    _mm512_storeu_pd(out + 2 * i + 8, f1);
+  }
+  return i;
+}
+#endif
+
 // out (interleaved) := or += gains x work buffers over count frames.
 template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx2()) i = Mix4<Add>(out, l, r, count, gl, gr);
+  if (CpuHasAvx512()) i = Mix8<Add>(out, l, r, count, gl, gr);
+  if (CpuHasAvx2()) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
 #endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {
@@ -1139,13 +1170,39 @@ __attribute__((target("avx2"))) int32_t MixTwin4(double* out, const double* a, c
 }
 #endif
 
+#if defined(ZARVO_HAVE_AVX2_MIX)
+// MixTwin4 eight frames at a time in AVX-512 registers.
+template <bool Add>
+__attribute__((target("avx2,avx512f"))) int32_t MixTwin8(double* out, const double* a, const double* b,
+                                                        int32_t count, double gal, double gar, double gbl,
+                                                        double gbr) {
+  const __m512d val = _mm512_set1_pd(gal), var = _mm512_set1_pd(gar);
+  const __m512d vbl = _mm512_set1_pd(gbl), vbr = _mm512_set1_pd(gbr);
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d x = _mm512_loadu_pd(a + i), y = _mm512_loadu_pd(b + i);
+    __m512d a0, a1, b0, b1;
+    Frames8(_mm512_mul_pd(val, x), _mm512_mul_pd(var, x), a0, a1);
+    Frames8(_mm512_mul_pd(vbl, y), _mm512_mul_pd(vbr, y), b0, b1);
+    if constexpr (Add) {
+      a0 = _mm512_add_pd(_mm512_loadu_pd(out + 2 * i), a0);
+      a1 = _mm512_add_pd(_mm512_loadu_pd(out + 2 * i + 8), a1);
+    }
+    _mm512_storeu_pd(out + 2 * i, _mm512_add_pd(a0, b0));
+    _mm512_storeu_pd(out + 2 * i + 8, _mm512_add_pd(a1, b1));
+  }
+  return i;
+}
+#endif
+
 // Mix<Add> of a mono zone's buffer a, then Mix<true> of its twin's b.
 template <bool Add>
 inline void MixTwin(double* out, const double* a, const double* b, int32_t count, double gal, double gar, double gbl,
                     double gbr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx2()) i = MixTwin4<Add>(out, a, b, count, gal, gar, gbl, gbr);
+  if (CpuHasAvx512()) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
+  if (CpuHasAvx2()) i += MixTwin4<Add>(out + 2 * i, a + i, b + i, count - i, gal, gar, gbl, gbr);
 #endif
   if (i == count) return;
   Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
