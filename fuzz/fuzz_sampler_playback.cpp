@@ -1,6 +1,7 @@
 // Own bank files played by the sampler playback: every preset and every
 // instrument of the bank (eight of each at most) sounds a held note that is
-// then released, at the quality and pitch the first byte picks. Damaged loop
+// then released, at the quality and pitch the first byte picks, and by
+// SoundFont rules (the stereo sides' twins among them) where it says so. Damaged loop
 // points, offsets, lengths and zone values must play inside the data, never
 // allocate on the render path and never give a value that is not finite.
 #include <cmath>
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   TFuzzInput input{data, size};
   const uint8_t mode = input.TakeByte();
   auto bank = std::make_unique<TSamplerBank>();
-  bank->FileName = "fuzz.mf2";
+  bank->FileName = mode & 0x40 ? "fuzz.sf2" : "fuzz.mf2";
   TMemoryStream in(input.Rest());
   try {
     if (bank->ReadMF2(in) <= 0) return 0;

@@ -1472,9 +1472,11 @@ void TDSPSamplerInstr::RenderBlock() {
       Hot_[at].Stages[0] = envelopes ? stageOf(o.VolumeEnv) : nullptr;
       // A zone without the modulation envelope never reads it: neither is it asked for.
       Hot_[at].Stages[1] = envelopes && zone.ModEnvOn() ? stageOf(o.ModEnv) : nullptr;
-      const int16_t* next = zone.Sample->Values() + static_cast<ptrdiff_t>(zone.Position) * zone.Channels;
+      const int16_t* data = zone.Sample->Values();
+      const int16_t* next = data ? data + static_cast<ptrdiff_t>(zone.Position) * zone.Channels : nullptr;
       Hot_[at].Next = next;
       Hot_[at].Steady = z->Steady;
+      if (!next) return;  // a sample without values reads none
       // Ask now for the lines the next block reads: a block later they wait
       // in the cache instead of stalling the reader one gather at a time.
       const double reach = std::min(std::abs(static_cast<double>(zone.Step)) * Context->BlockSize + 4.0, 512.0);
