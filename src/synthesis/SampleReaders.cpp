@@ -423,6 +423,16 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow8(cons
 // so the same values to the bit. Stops before a group whose window would
 // reach past frame `last + 7`; answers the outputs written and moves
 // `position` past them.
+// Lerp4 of the four pairs at r and r + 1 of the eight frames from `at`.
+__attribute__((target("avx2"), always_inline)) inline __m256d LerpWindow4(const int16_t* at, __m128i r, __m256d t,
+                                                                         __m256d g) {
+  const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(at)));
+  const __m128i ai = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(r)));
+  const __m128i bi = _mm256_castsi256_si128(
+      _mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, _mm_set1_epi32(1)))));
+  return Lerp4(g, _mm256_cvtepi32_pd(ai), _mm256_cvtepi32_pd(bi), t);
+}
+
 template <bool Twin = false>
 __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(const int16_t* d, double& position,
                                                                            double step, double gain,
@@ -433,27 +443,15 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
   const double four = 4 * step;
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
-  const __m128i one = _mm_set1_epi32(1);
   int32_t n = 0;
   for (; n + 4 <= count && pos < last; n += 4, pos += four) {
     const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
     const __m128i i = _mm256_cvttpd_epi32(p);
     const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
     const int32_t first = _mm_cvtsi128_si32(i);
-    const __m256i w = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + first)));
     const __m128i r = _mm_sub_epi32(i, _mm_set1_epi32(first));
-    const __m128i ai = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(r)));
-    const __m128i bi =
-        _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
-    const __m256d a = _mm256_cvtepi32_pd(ai), b = _mm256_cvtepi32_pd(bi);
-    _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
-    if constexpr (Twin) {
-      const __m256i w2 = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d2 + first)));
-      const __m128i ai2 = _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w2, _mm256_zextsi128_si256(r)));
-      const __m128i bi2 =
-          _mm256_castsi256_si128(_mm256_permutevar8x32_epi32(w2, _mm256_zextsi128_si256(_mm_add_epi32(r, one))));
-      _mm256_storeu_pd(out2 + n, Lerp4(g, _mm256_cvtepi32_pd(ai2), _mm256_cvtepi32_pd(bi2), t));
-    }
+    _mm256_storeu_pd(out + n, LerpWindow4(d + first, r, t, g));
+    if constexpr (Twin) _mm256_storeu_pd(out2 + n, LerpWindow4(d2 + first, r, t, g));
   }
   position = pos;
   return n;
@@ -464,6 +462,22 @@ __attribute__((target("avx2"), always_inline)) inline int32_t LinearWindow4(cons
 // permute each. The lanes compute what LinearWindow8 computes, to the bit:
 // lanes 4..7 start from the position moved on by 4 step as its scalar adds
 // do, and the product t (b - a) is kept from fusing with its sum.
+// g (a + t (b - a)) of the eight pairs at r and r + 1 of the sixteen frames
+// from `at`, the product kept from fusing with its sum.
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d LerpWindow8(const int16_t* at,
+                                                                                                __m256i r, __m512d t,
+                                                                                                __m512d g) {
+  const __m512i w = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(at)));
+  // Only the low eight lanes of each pick count.
+  const __m256i ai = _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(r), w));
+  const __m256i bi = _mm512_castsi512_si256(
+      _mm512_permutexvar_epi32(_mm512_castsi256_si512(_mm256_add_epi32(r, _mm256_set1_epi32(1))), w));
+  const __m512d a = _mm512_cvtepi32_pd(ai), b = _mm512_cvtepi32_pd(bi);
+  __m512d m = _mm512_mul_pd(t, _mm512_sub_pd(b, a));
+  __asm__("" : "+v"(m));
+  return _mm512_mul_pd(g, _mm512_add_pd(a, m));
+}
+
 template <bool Twin = false>
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32_t LinearWindow8Avx512(
     const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
@@ -473,7 +487,6 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32
   const double four = 4 * step;
   const __m512d fours = _mm512_set1_pd(four);
   const __m512d g = _mm512_set1_pd(gain);
-  const __m256i one = _mm256_set1_epi32(1);
   double pos = position;
   int32_t n = 0;
   for (; n + 8 <= count && pos < last; n += 8, pos += four, pos += four) {
@@ -483,26 +496,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32
     const __m256i i = _mm512_cvttpd_epi32(p);
     const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
     const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
-    const __m512i w = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + first)));
     const __m256i r = _mm256_sub_epi32(i, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i)));
-    // Only the low eight lanes of each pick count.
-    const __m256i ai = _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(r), w));
-    const __m256i bi =
-        _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(_mm256_add_epi32(r, one)), w));
-    const __m512d a = _mm512_cvtepi32_pd(ai), b = _mm512_cvtepi32_pd(bi);
-    __m512d m = _mm512_mul_pd(t, _mm512_sub_pd(b, a));
-    __asm__("" : "+v"(m));
-    _mm512_storeu_pd(out + n, _mm512_mul_pd(g, _mm512_add_pd(a, m)));
-    if constexpr (Twin) {
-      const __m512i w2 = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(d2 + first)));
-      const __m256i ai2 = _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(r), w2));
-      const __m256i bi2 =
-          _mm512_castsi512_si256(_mm512_permutexvar_epi32(_mm512_castsi256_si512(_mm256_add_epi32(r, one)), w2));
-      const __m512d a2 = _mm512_cvtepi32_pd(ai2), b2 = _mm512_cvtepi32_pd(bi2);
-      __m512d m2 = _mm512_mul_pd(t, _mm512_sub_pd(b2, a2));
-      __asm__("" : "+v"(m2));
-      _mm512_storeu_pd(out2 + n, _mm512_mul_pd(g, _mm512_add_pd(a2, m2)));
-    }
+    _mm512_storeu_pd(out + n, LerpWindow8(d + first, r, t, g));
+    if constexpr (Twin) _mm512_storeu_pd(out2 + n, LerpWindow8(d2 + first, r, t, g));
   }
   position = pos;
   return n;
@@ -568,21 +564,29 @@ inline void Zero(double* left, double* right, int32_t from, int32_t count) {
     for (int32_t n = from; n < count; ++n) right[n] = 0.0;
 }
 
-template <TInterpolation K, int M, int C>
-int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReaderState& s, double* left,
-                  double* right, int32_t count, double gain) {
+// Twin: a second mono sample d2 of the same bounds is read at the same
+// positions into out2 (linear, modes 0 and 1, AVX-512 only), its values as
+// its own read gives them.
+template <TInterpolation K, int M, int C, bool Twin>
+int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TReaderState& s, double* left,
+                    double* right, int32_t count, double gain, const int16_t* d2, double* out2) {
+  static_assert(!Twin || (K == TInterpolation::Linear && C == 1 && (M == lmNone || M == lmLoop)));
+  auto zero = [&](int32_t from) {
+    Zero<C>(left, right, from, count);
+    if constexpr (Twin) Zero<1>(out2, nullptr, from, count);
+  };
   double pos = s.Position;
   if (!(step > 0.0) || !std::isfinite(step)) step = 0.001;
   if (b.End <= 0 || s.Ended) {
     s.Ended = true;
-    Zero<C>(left, right, 0, count);
+    zero(0);
     return 0;
   }
   if (!(pos >= 0.0) || pos > b.End) {  // outside the sample (or NaN): back inside by the mode
     s.Position = pos;
     WrapPosition(b, s);
     if (s.Ended) {
-      Zero<C>(left, right, 0, count);
+      zero(0);
       return 0;
     }
     pos = std::min(s.Position, static_cast<double>(b.End));
@@ -596,7 +600,7 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
         if constexpr (M == lmNone) {
           s.Ended = true;
           s.Position = pos;
-          Zero<C>(left, right, n, count);
+          zero(n);
           return n;
         } else {
           pos -= len;
@@ -638,7 +642,9 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
       }
 #endif
 #if defined(ZARVO_HAVE_AVX2_READER)
-      if constexpr (C == 1 && K == TInterpolation::Linear) {
+      if constexpr (Twin) {
+        if (stop - n >= 4) n += LinearTwinRunAvx512(d, d2, pos, step, gain, left + n, out2 + n, stop - n, b.End);
+      } else if constexpr (C == 1 && K == TInterpolation::Linear) {
         if (stop - n >= 4 && CpuHasAvx2Fma())
           n += CpuHasAvx512Vl() ? LinearRunAvx512(d, pos, step, gain, left + n, stop - n, b.End)
                                 : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
@@ -649,9 +655,18 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
         Put<K, C>(d, pos + step, left, right, n + 1, gain);
         Put<K, C>(d, pos + 2 * step, left, right, n + 2, gain);
         Put<K, C>(d, pos + 3 * step, left, right, n + 3, gain);
+        if constexpr (Twin) {
+          Put<K, 1>(d2, pos, out2, nullptr, n, gain);
+          Put<K, 1>(d2, pos + step, out2, nullptr, n + 1, gain);
+          Put<K, 1>(d2, pos + 2 * step, out2, nullptr, n + 2, gain);
+          Put<K, 1>(d2, pos + 3 * step, out2, nullptr, n + 3, gain);
+        }
         pos += 4 * step;
       }
-      for (; n < stop; ++n, pos += step) Put<K, C>(d, pos, left, right, n, gain);
+      for (; n < stop; ++n, pos += step) {
+        Put<K, C>(d, pos, left, right, n, gain);
+        if constexpr (Twin) Put<K, 1>(d2, pos, out2, nullptr, n, gain);
+      }
     }
     s.Position = pos;
     return count;
@@ -697,6 +712,12 @@ int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReader
   }
 }
 
+template <TInterpolation K, int M, int C>
+int32_t ReadBlock(const int16_t* d, const TSampleBounds& b, double step, TReaderState& s, double* left,
+                  double* right, int32_t count, double gain) {
+  return ReadBlockOf<K, M, C, false>(d, b, step, s, left, right, count, gain, nullptr, nullptr);
+}
+
 template <TInterpolation K, int C>
 constexpr auto kModes = [] {
   using R = int32_t (*)(const int16_t*, const TSampleBounds&, double, TReaderState&, double*, double*, int32_t,
@@ -728,75 +749,10 @@ int32_t MonoEntry(const int16_t* d, const TSampleBounds& b, double step, TReader
 }
 
 #if defined(ZARVO_HAVE_AVX2_READER)
-// ReadBlock<Linear, M, 1> over two samples at the same positions, for modes
-// 0 and 1: the same runs, wraps and ends, each sample's values as its own
-// read gives them. Runs where the processor has AVX-512.
 template <int M>
-int32_t ReadTwinLinear(const int16_t* d, const int16_t* d2, const TSampleBounds& b, double step, TReaderState& s,
-                       double* out, double* out2, int32_t count, double gain) {
-  static_assert(M == lmNone || M == lmLoop);
-  auto zero = [&](int32_t from) {
-    Zero<1>(out, nullptr, from, count);
-    Zero<1>(out2, nullptr, from, count);
-  };
-  double pos = s.Position;
-  if (!(step > 0.0) || !std::isfinite(step)) step = 0.001;
-  if (b.End <= 0 || s.Ended) {
-    s.Ended = true;
-    zero(0);
-    return 0;
-  }
-  if (!(pos >= 0.0) || pos > b.End) {
-    s.Position = pos;
-    WrapPosition(b, s);
-    if (s.Ended) {
-      zero(0);
-      return 0;
-    }
-    pos = std::min(s.Position, static_cast<double>(b.End));
-  }
-  int32_t n = 0;
-  const double limit = M == lmNone ? b.End : b.LoopEnd;
-  const double len = b.LoopEnd - b.LoopStart;
-  while (n < count) {
-    if (pos >= limit) {
-      if constexpr (M == lmNone) {
-        s.Ended = true;
-        s.Position = pos;
-        zero(n);
-        return n;
-      } else {
-        pos -= len;
-        if (pos >= limit || pos < b.LoopStart) {
-          s.Position = pos;
-          WrapPosition(b, s);
-          pos = s.Position;
-        }
-      }
-    }
-    int32_t run = count - n;
-    const double reach = (limit - pos) / step;
-    if (reach < run) {
-      run = static_cast<int32_t>(std::ceil(reach));
-      while (run > 1 && pos + (run - 1) * step >= limit) --run;
-      if (run < 1) run = 1;
-    }
-    const int32_t stop = n + run;
-    if (stop - n >= 4) n += LinearTwinRunAvx512(d, d2, pos, step, gain, out + n, out2 + n, stop - n, b.End);
-    for (; n + 4 <= stop; n += 4) {
-      for (int k = 0; k < 4; ++k) {
-        Put<TInterpolation::Linear, 1>(d, pos + k * step, out, nullptr, n + k, gain);
-        Put<TInterpolation::Linear, 1>(d2, pos + k * step, out2, nullptr, n + k, gain);
-      }
-      pos += 4 * step;
-    }
-    for (; n < stop; ++n, pos += step) {
-      Put<TInterpolation::Linear, 1>(d, pos, out, nullptr, n, gain);
-      Put<TInterpolation::Linear, 1>(d2, pos, out2, nullptr, n, gain);
-    }
-  }
-  s.Position = pos;
-  return count;
+int32_t TwinEntry(const int16_t* d, const int16_t* d2, const TSampleBounds& b, double step, TReaderState& s,
+                  double* out, double* out2, int32_t count, double gain) {
+  return ReadBlockOf<TInterpolation::Linear, M, 1, true>(d, b, step, s, out, nullptr, count, gain, d2, out2);
 }
 #endif
 
@@ -904,8 +860,8 @@ void AdvancePosition(const TSampleBounds& b, double step, TReaderState& s) {
 TTwinReader TwinReaderFor(TMonoReader mono) {
 #if defined(ZARVO_HAVE_AVX2_READER)
   if (!CpuHasAvx2Fma() || !CpuHasAvx512Vl()) return nullptr;
-  if (mono == &MonoEntry<TInterpolation::Linear, lmNone>) return &ReadTwinLinear<lmNone>;
-  if (mono == &MonoEntry<TInterpolation::Linear, lmLoop>) return &ReadTwinLinear<lmLoop>;
+  if (mono == &MonoEntry<TInterpolation::Linear, lmNone>) return &TwinEntry<lmNone>;
+  if (mono == &MonoEntry<TInterpolation::Linear, lmLoop>) return &TwinEntry<lmLoop>;
 #else
   (void)mono;
 #endif
