@@ -1139,39 +1139,8 @@ inline void Mix(double* out, const double* l, const double* r, int32_t count, do
 }
 
 #if defined(ZARVO_HAVE_AVX2_MIX)
-// Four left and four right values as four interleaved frames.
-__attribute__((target("avx2"), always_inline)) inline void Frames4(__m256d l, __m256d r, __m256d& f01, __m256d& f23) {
-  const __m256d lo = _mm256_unpacklo_pd(l, r), hi = _mm256_unpackhi_pd(l, r);
-  f01 = _mm256_permute2f128_pd(lo, hi, 0x20);
-  f23 = _mm256_permute2f128_pd(lo, hi, 0x31);
-}
-
-// Mix4 of a mono zone a and then its twin b in one pass over the output:
+// Mix8 of a mono zone a and then its twin b in one pass over the output:
 // the same products and sums in the same order as the two mixes.
-template <bool Add>
-__attribute__((target("avx2"))) int32_t MixTwin4(double* out, const double* a, const double* b, int32_t count,
-                                                double gal, double gar, double gbl, double gbr) {
-  const __m256d val = _mm256_set1_pd(gal), var = _mm256_set1_pd(gar);
-  const __m256d vbl = _mm256_set1_pd(gbl), vbr = _mm256_set1_pd(gbr);
-  int32_t i = 0;
-  for (; i + 4 <= count; i += 4) {
-    const __m256d x = _mm256_loadu_pd(a + i), y = _mm256_loadu_pd(b + i);
-    __m256d a01, a23, b01, b23;
-    Frames4(_mm256_mul_pd(val, x), _mm256_mul_pd(var, x), a01, a23);
-    Frames4(_mm256_mul_pd(vbl, y), _mm256_mul_pd(vbr, y), b01, b23);
-    if constexpr (Add) {
-      a01 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i), a01);
-      a23 = _mm256_add_pd(_mm256_loadu_pd(out + 2 * i + 4), a23);
-    }
-    _mm256_storeu_pd(out + 2 * i, _mm256_add_pd(a01, b01));
-    _mm256_storeu_pd(out + 2 * i + 4, _mm256_add_pd(a23, b23));
-  }
-  return i;
-}
-#endif
-
-#if defined(ZARVO_HAVE_AVX2_MIX)
-// MixTwin4 eight frames at a time in AVX-512 registers.
 template <bool Add>
 __attribute__((target("avx2,avx512f"))) int32_t MixTwin8(double* out, const double* a, const double* b,
                                                         int32_t count, double gal, double gar, double gbl,
@@ -1202,7 +1171,6 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
   if (CpuHasAvx512()) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
-  if (CpuHasAvx2()) i += MixTwin4<Add>(out + 2 * i, a + i, b + i, count - i, gal, gar, gbl, gbr);
 #endif
   if (i == count) return;
   Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
