@@ -297,7 +297,7 @@ TEST_F(SamplerPlayback, FourEqualLayeredZonesSoundAsFourTimesOne) {
 // through a filter swept by the modulation envelope, vibrato, attack and
 // release. Zones that differ in more run apart and sound the same way.
 TEST_F(SamplerPlayback, StereoSidesRunAsTwinsAndSoundAsEachSideAlone) {
-  Bank->FileName = "twins.sf2";  // SoundFont rules: the note's values are its own
+  Bank->SetFileName("twins.sf2");  // SoundFont rules: the note's values are its own
   TSBSample* other = AddSine(*Bank);
   for (int16_t& v : other->Data) v = static_cast<int16_t>(-v / 3);
   TSBZoneGenerators& g = Zone->Generators;
