@@ -203,11 +203,12 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
     z.LeftGain = SideGain(Gp * (1.0 - p) * A(a, 10));
   }
   if (twin) {
-    // The twin's own update would give all of this but the pan's part.
+    // The twin's own update would give all of this but the pan's part (twins
+    // follow SoundFont rules: the equal-power pan).
     twin->Step = z.Step;
     if (in.MonoOutput) {
       twin->LeftGain = twin->RightGain = z.LeftGain;
-    } else if (z.SoundFontRules) {
+    } else {
       if (twinPan != twin->LastPan) {
         twin->LastPan = twinPan;
         twin->PanLeft = std::sqrt(0.5) * std::cos(twinPan * 0.5 * std::numbers::pi);
@@ -215,9 +216,6 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
       }
       twin->RightGain = SideGain(Gp * twin->PanRight * A(a, 11));
       twin->LeftGain = SideGain(Gp * twin->PanLeft * A(a, 10));
-    } else {
-      twin->RightGain = SideGain(Gp * twinPan * A(a, 11));
-      twin->LeftGain = SideGain(Gp * (1.0 - twinPan) * A(a, 10));
     }
   }
   if (z.ZoneState == 2) return;

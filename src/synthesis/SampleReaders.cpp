@@ -342,6 +342,15 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Lerp4(__m256d g, _
 // operations in the same order as the per-sample reader (no fused multiply):
 // the output is the same to the bit. Answers the outputs written (count
 // rounded down to 4) and moves `position` past them.
+// Lerp4 of the pairs at the four indices i, gathered from the frames at base.
+__attribute__((target("avx2"), always_inline)) inline __m256d LerpGather4(const int* base, __m128i i, __m256d t,
+                                                                         __m256d g) {
+  const __m128i w = _mm_i32gather_epi32(base, i, 2);  // s[i] low, s[i + 1] high
+  const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
+  const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
+  return Lerp4(g, a, b, t);
+}
+
 // With Twin, a second sample d2 is read at the same positions into out2.
 template <bool Twin = false>
 __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int16_t* d, double& position, double step,
@@ -359,16 +368,8 @@ __attribute__((target("avx2"), always_inline)) inline int32_t Linear4(const int1
     const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
     const __m128i i = _mm256_cvttpd_epi32(p);
     const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-    const __m128i w = _mm_i32gather_epi32(base, i, 2);  // s[i] low, s[i + 1] high
-    const __m256d a = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w, 16), 16));
-    const __m256d b = _mm256_cvtepi32_pd(_mm_srai_epi32(w, 16));
-    _mm256_storeu_pd(out + n, Lerp4(g, a, b, t));
-    if constexpr (Twin) {
-      const __m128i w2 = _mm_i32gather_epi32(base2, i, 2);
-      const __m256d a2 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(w2, 16), 16));
-      const __m256d b2 = _mm256_cvtepi32_pd(_mm_srai_epi32(w2, 16));
-      _mm256_storeu_pd(out2 + n, Lerp4(g, a2, b2, t));
-    }
+    _mm256_storeu_pd(out + n, LerpGather4(base, i, t, g));
+    if constexpr (Twin) _mm256_storeu_pd(out2 + n, LerpGather4(base2, i, t, g));
   }
   position = pos;
   return n;
