@@ -368,13 +368,15 @@ TSampleArenaScope::TSampleArenaScope(size_t bytes) {
   // The sanitizer build keeps every sample its own allocation, so that a read
   // past one is caught.
 #if ZARVO_SAMPLE_ARENA
-  constexpr size_t kHugePage = size_t{2} << 20;
+  constexpr size_t kStep = size_t{2} << 20;
   // Small banks gain nothing; one scope per thread at a time.
-  if (bytes < 4 * kHugePage || ActiveArena) return;
-  const size_t size = (bytes + kHugePage - 1) & ~(kHugePage - 1);
+  if (bytes < 4 * kStep || ActiveArena) return;
+  const size_t size = (bytes + kStep - 1) & ~(kStep - 1);
+  // Plain pages, not huge ones: the reader's scattered access showed no cost
+  // from them, while a fresh huge page is cleared whole on first touch, which
+  // on a virtual machine cost up to five times the time per byte.
   void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return;
-  ::madvise(base, size, MADV_HUGEPAGE);
   PrefaultArena(static_cast<char*>(base), size);
   auto* a = new TSampleArena;
   a->Base = static_cast<char*>(base);
