@@ -8,6 +8,7 @@
 #include <cstring>
 #include <iterator>
 #include <new>
+#include <typeinfo>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -19,6 +20,7 @@
 #include "base/RealTime.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/FilterTypeIndex.h"
+#include "dsp/filters/ButterworthFilters.h"
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
@@ -620,7 +622,8 @@ void TDSPSamplerInstr::StartNote() {
     c.ZoneIndex = index;
     c.SoundFontRules = soundFont;
     c.NoteGain = 1.0f;
-    c.Twinned = c.Follows = false;
+    c.Twinned = 0;
+    c.Follows = false;
     if (c.SoundFontRules &&
         ApplyNoteModulators(*v, c.InstrumentZone->Modulators, c.PresetZone ? &c.PresetZone->Modulators : nullptr, Key,
                             Velocity, c.NoteValues, c.NoteGain))
@@ -726,6 +729,11 @@ bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
   return true;
 }
 
+// Two filters of one kind whose block pass runs over two buffers at once.
+bool OnePassBiquad(TDSPCustomFilter* a, TDSPCustomFilter* b) {
+  return a && b && typeid(*a) == typeid(*b) && dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+}
+
 }  // namespace
 
 void TDSPSamplerInstr::PairTwins() {
@@ -733,7 +741,9 @@ void TDSPSamplerInstr::PairTwins() {
     TInstrXSampleData& a = *SoundingZones[i];
     TInstrXSampleData& b = *SoundingZones[i + 1];
     if (!ZonesAreTwins(a, b)) continue;
-    a.Twinned = true;
+    a.Twinned = kTwinned;
+    if (OnePassBiquad(a.Kernel1[0], b.Kernel1[0])) a.Twinned |= kTwinFilter1Pass;
+    if (OnePassBiquad(a.Kernel2[0], b.Kernel2[0])) a.Twinned |= kTwinFilter2Pass;
     b.Follows = true;
     ++i;
   }
@@ -1041,6 +1051,23 @@ inline void RunInserts(const TInstrXSampleData& z, int channel, double* values) 
   if (m & kInsertShaper2) o.Shaper2[channel]->ProcessBuffer(values);
 }
 
+// The inserts of twins (their filters only): each filter of the zone over
+// its values and the twin's over its own, the two in one pass where they
+// run alike; the same values as RunInserts on each.
+inline void RunTwinFilters(const TInstrXSampleData& z, const TInstrXSampleData& twin, double* values,
+                           double* twinValues) {
+  auto run = [&](TDSPCustomFilter* mine, TDSPCustomFilter* theirs, bool onePass) {
+    if (!mine) return;
+    if (onePass && static_cast<TCustomButterworthFilter*>(mine)->ProcessBufferWith(
+                       *static_cast<TCustomButterworthFilter*>(theirs), values, twinValues))
+      return;
+    mine->ProcessBuffer(values);
+    theirs->ProcessBuffer(twinValues);
+  };
+  if (z.InsertMask & kInsertFilter1) run(z.Kernel1[0], twin.Kernel1[0], z.Twinned & kTwinFilter1Pass);
+  if (z.InsertMask & kInsertFilter2) run(z.Kernel2[0], twin.Kernel2[0], z.Twinned & kTwinFilter2Pass);
+}
+
 // After the inserts: filters carry a value that is not finite on to the end
 // of the slice, so its last value tells; shapers and distortion are checked whole.
 inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
@@ -1241,11 +1268,12 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
     } else {
       double* twinValues = twin ? wr + off : nullptr;
       if (inserts) {
-        RunInserts(z, 0, wl + off);
-        suspect |= !Finite(z, wl + off, len);
         if (twin) {
-          RunInserts(*twin, 0, twinValues);
-          suspect |= !Finite(*twin, twinValues, len);
+          RunTwinFilters(z, *twin, wl + off, twinValues);
+          suspect |= !Finite(z, wl + off, len) || !Finite(*twin, twinValues, len);
+        } else {
+          RunInserts(z, 0, wl + off);
+          suspect |= !Finite(z, wl + off, len);
         }
       }
       // Both sides ramp alike: the envelope runs once over the two.

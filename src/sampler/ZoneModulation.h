@@ -126,9 +126,10 @@ struct TInstrXSampleData {
   bool Steady = false;
   uint8_t SteadyUses = 0;
   // The two sides of a stereo sample, or any two zones of a note that differ
-  // only in their sample and pan, run as one: the first (Twinned) updates
-  // and renders both, the next one (Follows) is skipped. Set at note start.
-  bool Twinned = false;
+  // only in their sample and pan, run as one: the first (Twinned, kTwin*
+  // bits) updates and renders both, the next one (Follows) is skipped. Set
+  // at note start.
+  uint8_t Twinned = 0;
   bool Follows = false;
   int32_t SteadyStates = 0;
   uint64_t SteadyEnv[4] = {0, 0, 0, 0};
@@ -177,6 +178,8 @@ constexpr uint8_t kUsesVolumeLevel = 1, kUsesVolumeLinear = 2, kUsesModLevel = 4
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
                   kInsertShaper2 = 16;
+// Twinned: the pair, and which of its filters run as one pass over both.
+constexpr uint8_t kTwinned = 1, kTwinFilter1Pass = 2, kTwinFilter2Pass = 4;
 
 // The card's values (TVoiceParams, counted from 1) that the zone update reads.
 inline constexpr int32_t kZoneUpdateAdjust[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 22, 29};

@@ -295,7 +295,8 @@ TEST_F(SamplerPlayback, FourEqualLayeredZonesSoundAsFourTimesOne) {
 // The two sides of a stereo sample (zones that differ only in their sample
 // and pan) run as one: the pair sounds, to the bit, as each zone alone added,
 // through a filter swept by the modulation envelope, vibrato, attack and
-// release. Zones that differ in more run apart and sound the same way.
+// release (their filters in one pass). Zones that differ in more run apart
+// and sound the same way.
 TEST_F(SamplerPlayback, StereoSidesRunAsTwinsAndSoundAsEachSideAlone) {
   Bank->SetFileName("twins.sf2");  // SoundFont rules: the note's values are its own
   TSBSample* other = AddSine(*Bank);
@@ -343,7 +344,8 @@ TEST_F(SamplerPlayback, StereoSidesRunAsTwinsAndSoundAsEachSideAlone) {
       Start(*p, 64);
       if (expectTwins) {
         EXPECT_EQ(p->SoundingCount(), 2);
-        EXPECT_EQ(p->SoundingZone(0).Twinned, c.Twins);
+        // Twins' filters run in one pass over the two sides.
+        EXPECT_EQ(p->SoundingZone(0).Twinned, c.Twins ? kTwinned | kTwinFilter1Pass : 0);
         EXPECT_EQ(p->SoundingZone(1).Follows, c.Twins);
       }
       for (int b = 0; b < 120; ++b) {

@@ -119,6 +119,17 @@ void TCustomButterworthFilter::ProcessBuffer(double* values) {
   FlushDenormalState();
 }
 
+bool TCustomButterworthFilter::ProcessBufferWith(TCustomButterworthFilter& twin, double* values, double* twinValues) {
+  const int32_t n = Context->SamplesPerMs;
+  if (twin.Context->SamplesPerMs != n || Bits(a0) != Bits(twin.a0) || Bits(a1) != Bits(twin.a1) ||
+      Bits(a2) != Bits(twin.a2) || Bits(b1) != Bits(twin.b1) || Bits(b2) != Bits(twin.b2))
+    return false;
+  BiquadRunPair(values, twinValues, n, a0, a1, a2, b1, b2, x1, x2, y1, y2, twin.x1, twin.x2, twin.y1, twin.y2);
+  FlushDenormalState();
+  twin.FlushDenormalState();
+  return true;
+}
+
 void TCustomButterworthFilter::FlushDenormalState() {
   TDSPCustomFilter::FlushDenormalState();
   KillDenormals(x1, x2, y1, y2);

@@ -15,8 +15,14 @@ class TCustomButterworthFilter : public TDSPCustomFilter {
   void Recalculate() override;
   void SetCutoffAndResonance(double cutoff, double resonance) override;
   void ProcessBlockFrom() override;
-  void ProcessBuffer(double* values) override;
+  // Final: ProcessBufferWith runs the same pass.
+  void ProcessBuffer(double* values) final;
   void FlushDenormalState() override;
+  // ProcessBuffer of this filter over `values` and of `twin` over
+  // `twinValues` in one pass, when both have the same coefficients (filters
+  // set alike); the same values as the two calls. False, with nothing run,
+  // when the coefficients differ.
+  bool ProcessBufferWith(TCustomButterworthFilter& twin, double* values, double* twinValues);
 
   double a0 = 0.0, a1 = 0.0, a2 = 0.0, b1 = 0.0, b2 = 0.0;
   double x1 = 0.0, x2 = 0.0, y1 = 0.0, y2 = 0.0;

@@ -278,6 +278,117 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(doubl
   y1 = ly1;
   y2 = ly2;
 }
+
+// BiquadRunBlocks512's group of eight at `at` (the same operations): the
+// feed-forward part, stored in place, then the outputs before the feedback
+// of the two outputs before the group; `before` holds the group's inputs
+// afterwards.
+__attribute__((target("avx2,fma,avx512f"), always_inline)) inline __m512d BiquadGroup512(
+    double* at, __m512i& before, __m512d b0, __m512d b1, __m512d b2, const __m512d* col) {
+  const __m512d x = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(at)), _mm256_loadu_pd(at + 4), 1);
+  const __m512i xi = _mm512_castpd_si512(x);
+  const __m512d xm1 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, before, 7));
+  const __m512d xm2 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, before, 6));
+  before = xi;
+  _mm512_storeu_pd(at, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
+  __asm__ volatile("" ::: "memory");
+  const double* f = at;
+  __m512d s0 = _mm512_mul_pd(_mm512_set1_pd(f[0]), col[0]);
+  __m512d s1 = _mm512_mul_pd(_mm512_set1_pd(f[1]), col[1]);
+  s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[2]), col[2], s0);
+  s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[3]), col[3], s1);
+  s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[4]), col[4], s0);
+  s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[5]), col[5], s1);
+  s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[6]), col[6], s0);
+  s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[7]), col[7], s1);
+  return _mm512_add_pd(s0, s1);
+}
+
+// The group's outputs stored at `at`, and the two outputs before the next
+// group in every lane of y1, y2.
+__attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadFeedback512(
+    double* at, __m512d hf, __m512d a, __m512d b, __m512d a7, __m512d a8, __m512d b6, __m512d b7, __m512d& y1,
+    __m512d& y2) {
+  const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
+  _mm512_storeu_pd(at, _mm512_fmadd_pd(a, y1, _mm512_fmadd_pd(b, y2, hf)));
+  const __m512d f7 = _mm512_permutexvar_pd(lane7, hf), f6 = _mm512_permutexvar_pd(lane6, hf);
+  const __m512d n1 = _mm512_fmadd_pd(a8, y1, _mm512_fmadd_pd(b7, y2, f7));
+  y2 = _mm512_fmadd_pd(a7, y1, _mm512_fmadd_pd(b6, y2, f6));
+  y1 = n1;
+}
+
+// BiquadRunBlocks512 over two buffers with the same coefficients, each with
+// its own state: the same values to the bit as two calls. The response is
+// built once, and the two feedback chains, each a few multiply-adds deep a
+// group and a multiply-add a value at the end, run side by side.
+__attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512Pair(
+    double* v, double* w, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1, double& x2,
+    double& y1, double& y2, double& u1, double& u2, double& z1, double& z2) {
+  const double lastX1 = v[n - 1], lastX2 = v[n - 2], lastU1 = w[n - 1], lastU2 = w[n - 2];
+  const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
+  const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);
+  const __m256d v0s = _mm256_shuffle_pd(_mm256_permute2f128_pd(_mm256_setzero_pd(), v0, 0x21), v0, 0x5);
+  const __m256d v1 = _mm256_fmsub_pd(_mm256_set1_pd(h4), v0, _mm256_mul_pd(_mm256_set1_pd(d2 * h3), v0s));
+  const __m512d h = _mm512_insertf64x4(_mm512_castpd256_pd512(v0), v1, 1);
+  const __m512i hi = _mm512_castpd_si512(h), zero = _mm512_setzero_si512();
+  const __m512d col[8] = {h,
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 7)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 6)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 5)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 4)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 3)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 2)),
+                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 1))};
+  const __m512d a = _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(_mm512_set1_pd(h8)), hi, 1));
+  const __m512d b = _mm512_mul_pd(_mm512_set1_pd(-d2), h);
+  const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
+  const __m512d a7 = _mm512_permutexvar_pd(lane6, a), a8 = _mm512_permutexvar_pd(lane7, a);
+  const __m512d b6 = _mm512_permutexvar_pd(lane6, b), b7 = _mm512_permutexvar_pd(lane7, b);
+  const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
+  __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
+  __m512d q1 = _mm512_set1_pd(z1), q2 = _mm512_set1_pd(z2);
+  __m512i prev = _mm512_castpd_si512(_mm512_set_pd(x1, x2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
+  __m512i prevW = _mm512_castpd_si512(_mm512_set_pd(u1, u2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d hv = BiquadGroup512(v + i, prev, b0, b1, b2, col);
+    const __m512d hw = BiquadGroup512(w + i, prevW, b0, b1, b2, col);
+    BiquadFeedback512(v + i, hv, a, b, a7, a8, b6, b7, p1, p2);
+    BiquadFeedback512(w + i, hw, a, b, a7, a8, b6, b7, q1, q2);
+  }
+  double ly1 = _mm512_cvtsd_f64(p1), ly2 = _mm512_cvtsd_f64(p2);
+  double lz1 = _mm512_cvtsd_f64(q1), lz2 = _mm512_cvtsd_f64(q2);
+  const __m512d last = _mm512_castsi512_pd(prev), lastW = _mm512_castsi512_pd(prevW);
+  double px1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, last));
+  double px2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, last));
+  double pu1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, lastW));
+  double pu2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, lastW));
+  for (; i < n; ++i) {
+    const double x = v[i], u = w[i];
+    const double fi = std::fma(c0, x, std::fma(c1, px1, c2 * px2));
+    const double gi = std::fma(c0, u, std::fma(c1, pu1, c2 * pu2));
+    px2 = px1;
+    px1 = x;
+    pu2 = pu1;
+    pu1 = u;
+    const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, fi));
+    const double z = std::fma(-d1, lz1, std::fma(-d2, lz2, gi));
+    ly2 = ly1;
+    ly1 = y;
+    lz2 = lz1;
+    lz1 = z;
+    v[i] = y;
+    w[i] = z;
+  }
+  x1 = lastX1;
+  x2 = lastX2;
+  y1 = ly1;
+  y2 = ly2;
+  u1 = lastU1;
+  u2 = lastU2;
+  z1 = lz1;
+  z2 = lz2;
+}
 #endif
 
 // Runs a direct-form-I biquad over n values in place:
@@ -294,6 +405,21 @@ inline void BiquadRun(double* values, int32_t n, double c0, double c1, double c2
   }
 #endif
   BiquadRunPairs(values, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
+}
+
+// BiquadRun over two buffers of n values with the same coefficients, each
+// with its own state (x1 .. y2 and u1 .. z2): the same values as two calls.
+inline void BiquadRunPair(double* v, double* w, int32_t n, double c0, double c1, double c2, double d1, double d2,
+                          double& x1, double& x2, double& y1, double& y2, double& u1, double& u2, double& z1,
+                          double& z2) {
+#if defined(ZARVO_FILTER_BLOCK_KERNEL)
+  if (n >= 16 && CpuHasAvx512() && CpuHasAvx2Fma()) {
+    BiquadRunBlocks512Pair(v, w, n, c0, c1, c2, d1, d2, x1, x2, y1, y2, u1, u2, z1, z2);
+    return;
+  }
+#endif
+  BiquadRun(v, n, c0, c1, c2, d1, d2, x1, x2, y1, y2);
+  BiquadRun(w, n, c0, c1, c2, d1, d2, u1, u2, z1, z2);
 }
 
 }  // namespace FilterDetail

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -229,10 +230,36 @@ TEST(FilterBase, BlockKernelsGiveTheSameValues) {
         seed = seed * 1664525u + 1013904223u;
         a[i] = b[i] = (static_cast<double>(seed >> 8) / (1 << 24) * 2.0 - 1.0) * c.Scale;
       }
+      // A pair of filters set alike, over two runs of values, gives each
+      // what BiquadRun gives it alone.
+      double p[100], q[100], aloneP[100], aloneQ[100];
+      for (int32_t i = 0; i < n; ++i) {
+        p[i] = aloneP[i] = a[i];
+        q[i] = aloneQ[i] = -0.75 * a[n - 1 - i] + 1e-3 * i * c.Scale;
+      }
+      double sp[4], sq[4], sAloneP[4], sAloneQ[4];
+      std::copy(s4, s4 + 4, sp);
+      std::copy(s4, s4 + 4, sAloneP);
+      std::copy(s4, s4 + 4, sq);
+      std::swap(sq[0], sq[2]);
+      std::copy(sq, sq + 4, sAloneQ);
       FilterDetail::BiquadRunBlocks(a, n, c.c0, c.c1, c.c2, c.d1, c.d2, s4[0], s4[1], s4[2], s4[3]);
       FilterDetail::BiquadRunBlocks512(b, n, c.c0, c.c1, c.c2, c.d1, c.d2, s8[0], s8[1], s8[2], s8[3]);
+      FilterDetail::BiquadRun(aloneP, n, c.c0, c.c1, c.c2, c.d1, c.d2, sAloneP[0], sAloneP[1], sAloneP[2], sAloneP[3]);
+      FilterDetail::BiquadRun(aloneQ, n, c.c0, c.c1, c.c2, c.d1, c.d2, sAloneQ[0], sAloneQ[1], sAloneQ[2], sAloneQ[3]);
+      FilterDetail::BiquadRunPair(p, q, n, c.c0, c.c1, c.c2, c.d1, c.d2, sp[0], sp[1], sp[2], sp[3], sq[0], sq[1],
+                                  sq[2], sq[3]);
       for (int32_t i = 0; i < n; ++i) ASSERT_EQ(a[i], b[i]) << "run " << n << ", value " << i;
       for (int k = 0; k < 4; ++k) ASSERT_EQ(s4[k], s8[k]) << "run " << n << ", state " << k;
+      for (int32_t i = 0; i < n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(p[i]), std::bit_cast<uint64_t>(aloneP[i])) << "pair, run " << n << ", value " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(q[i]), std::bit_cast<uint64_t>(aloneQ[i]))
+            << "pair's second, run " << n << ", value " << i;
+      }
+      for (int k = 0; k < 4; ++k) {
+        ASSERT_EQ(sp[k], sAloneP[k]) << "pair, run " << n << ", state " << k;
+        ASSERT_EQ(sq[k], sAloneQ[k]) << "pair's second, run " << n << ", state " << k;
+      }
     }
   }
 }
