@@ -196,93 +196,40 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
   y2 = ly2;
 }
 
-// BiquadRunBlocks with each group of eight in one register (n >= 8), the
-// same values to the bit. The feed-forward part runs group by group, from the
-// first value up, just before the group's outputs: the group can start as
-// soon as the reader that fills the values has stored its first ones, and
-// its inputs are loaded in halves of four, as the reader stores them, so
-// they come straight from those stores. The two inputs before a group come
-// from the previous group's register.
-__attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(double* v, int32_t n, double c0, double c1,
-                                                                           double c2, double d1, double d2, double& x1,
-                                                                           double& x2, double& y1, double& y2) {
-  const double lastX1 = v[n - 1], lastX2 = v[n - 2];
+// The all-pole response BiquadRunBlocks512 works with, in registers:
+// col[j] = h[-j..7 - j] (zeros before h0), the weights a and b of the two
+// outputs before a group, and lanes 6 and 7 of those in every lane.
+__attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadResponse512(
+    double d1, double d2, __m512d (&col)[8], __m512d& a, __m512d& b, __m512d& a7, __m512d& a8, __m512d& b6,
+    __m512d& b7) {
   const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
   const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);
   const __m256d v0s = _mm256_shuffle_pd(_mm256_permute2f128_pd(_mm256_setzero_pd(), v0, 0x21), v0, 0x5);
   const __m256d v1 = _mm256_fmsub_pd(_mm256_set1_pd(h4), v0, _mm256_mul_pd(_mm256_set1_pd(d2 * h3), v0s));
   const __m512d h = _mm512_insertf64x4(_mm512_castpd256_pd512(v0), v1, 1);  // h0..h7
   const __m512i hi = _mm512_castpd_si512(h), zero = _mm512_setzero_si512();
-  // col[j] = h[-j..7 - j], zeros before h0.
-  const __m512d col[8] = {h,
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 7)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 6)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 5)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 4)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 3)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 2)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 1))};
-  const __m512d a = _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(_mm512_set1_pd(h8)), hi, 1));  // h1..h8
-  const __m512d b = _mm512_mul_pd(_mm512_set1_pd(-d2), h);
+  col[0] = h;
+  col[1] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 7));
+  col[2] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 6));
+  col[3] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 5));
+  col[4] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 4));
+  col[5] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 3));
+  col[6] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 2));
+  col[7] = _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 1));
+  a = _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(_mm512_set1_pd(h8)), hi, 1));  // h1..h8
+  b = _mm512_mul_pd(_mm512_set1_pd(-d2), h);
   const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
-  const __m512d a7 = _mm512_permutexvar_pd(lane6, a), a8 = _mm512_permutexvar_pd(lane7, a);
-  const __m512d b6 = _mm512_permutexvar_pd(lane6, b), b7 = _mm512_permutexvar_pd(lane7, b);
-  const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
-  __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
-  // The two inputs before the group, in lanes 6 and 7.
-  __m512i prev = _mm512_castpd_si512(_mm512_set_pd(x1, x2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m512d x = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(v + i)), _mm256_loadu_pd(v + i + 4), 1);
-    const __m512i xi = _mm512_castpd_si512(x);
-    const __m512d xm1 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, prev, 7));
-    const __m512d xm2 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, prev, 6));
-    prev = xi;
-    _mm512_storeu_pd(v + i, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
-    // Read back as broadcast loads: lane shuffles would all queue on one port.
-    __asm__ volatile("" ::: "memory");
-    const double* f = v + i;
-    __m512d s0 = _mm512_mul_pd(_mm512_set1_pd(f[0]), col[0]);
-    __m512d s1 = _mm512_mul_pd(_mm512_set1_pd(f[1]), col[1]);
-    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[2]), col[2], s0);
-    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[3]), col[3], s1);
-    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[4]), col[4], s0);
-    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[5]), col[5], s1);
-    s0 = _mm512_fmadd_pd(_mm512_set1_pd(f[6]), col[6], s0);
-    s1 = _mm512_fmadd_pd(_mm512_set1_pd(f[7]), col[7], s1);
-    const __m512d hf = _mm512_add_pd(s0, s1);
-    _mm512_storeu_pd(v + i, _mm512_fmadd_pd(a, p1, _mm512_fmadd_pd(b, p2, hf)));
-    // The next state in every lane, the same operations as the stored lanes 7 and 6.
-    const __m512d f7 = _mm512_permutexvar_pd(lane7, hf), f6 = _mm512_permutexvar_pd(lane6, hf);
-    const __m512d n1 = _mm512_fmadd_pd(a8, p1, _mm512_fmadd_pd(b7, p2, f7));
-    p2 = _mm512_fmadd_pd(a7, p1, _mm512_fmadd_pd(b6, p2, f6));
-    p1 = n1;
-  }
-  double ly1 = _mm512_cvtsd_f64(p1), ly2 = _mm512_cvtsd_f64(p2);
-  // The rest one at a time (the same operations as the groups' lanes).
-  const __m512d last = _mm512_castsi512_pd(prev);
-  double px1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, last));
-  double px2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, last));
-  for (; i < n; ++i) {
-    const double x = v[i];
-    const double fi = std::fma(c0, x, std::fma(c1, px1, c2 * px2));
-    px2 = px1;
-    px1 = x;
-    const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, fi));
-    ly2 = ly1;
-    ly1 = y;
-    v[i] = y;
-  }
-  x1 = lastX1;
-  x2 = lastX2;
-  y1 = ly1;
-  y2 = ly2;
+  a7 = _mm512_permutexvar_pd(lane6, a);
+  a8 = _mm512_permutexvar_pd(lane7, a);
+  b6 = _mm512_permutexvar_pd(lane6, b);
+  b7 = _mm512_permutexvar_pd(lane7, b);
 }
 
-// BiquadRunBlocks512's group of eight at `at` (the same operations): the
-// feed-forward part, stored in place, then the outputs before the feedback
-// of the two outputs before the group; `before` holds the group's inputs
-// afterwards.
+// A group of eight at `at`: the feed-forward part, stored in place, then the
+// outputs before the feedback of the two outputs before the group. `before`
+// holds the two inputs before the group in lanes 6 and 7, and the group's
+// own afterwards. Its inputs are loaded in halves of four, as the reader
+// stores them, so they come straight from those stores.
 __attribute__((target("avx2,fma,avx512f"), always_inline)) inline __m512d BiquadGroup512(
     double* at, __m512i& before, __m512d b0, __m512d b1, __m512d b2, const __m512d* col) {
   const __m512d x = _mm512_insertf64x4(_mm512_castpd256_pd512(_mm256_loadu_pd(at)), _mm256_loadu_pd(at + 4), 1);
@@ -291,6 +238,7 @@ __attribute__((target("avx2,fma,avx512f"), always_inline)) inline __m512d Biquad
   const __m512d xm2 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, before, 6));
   before = xi;
   _mm512_storeu_pd(at, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
+  // Read back as broadcast loads: lane shuffles would all queue on one port.
   __asm__ volatile("" ::: "memory");
   const double* f = at;
   __m512d s0 = _mm512_mul_pd(_mm512_set1_pd(f[0]), col[0]);
@@ -305,7 +253,8 @@ __attribute__((target("avx2,fma,avx512f"), always_inline)) inline __m512d Biquad
 }
 
 // The group's outputs stored at `at`, and the two outputs before the next
-// group in every lane of y1, y2.
+// group in every lane of y1, y2 (the same operations as the stored lanes 7
+// and 6).
 __attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadFeedback512(
     double* at, __m512d hf, __m512d a, __m512d b, __m512d a7, __m512d a8, __m512d b6, __m512d b7, __m512d& y1,
     __m512d& y2) {
@@ -317,6 +266,56 @@ __attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadFee
   y1 = n1;
 }
 
+// The last two inputs (lanes 7 and 6 of `last`) and outputs a run of groups
+// leaves.
+__attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadGroupState512(
+    __m512i last, __m512d y1, __m512d y2, double& px1, double& px2, double& ly1, double& ly2) {
+  const __m512d l = _mm512_castsi512_pd(last);
+  px1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(_mm512_set1_epi64(7), l));
+  px2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(_mm512_set1_epi64(6), l));
+  ly1 = _mm512_cvtsd_f64(y1);
+  ly2 = _mm512_cvtsd_f64(y2);
+}
+
+// One value past the groups, by the operations of the groups' lanes.
+__attribute__((target("fma"), always_inline)) inline double BiquadTailStep(double x, double c0, double c1, double c2,
+                                                                           double d1, double d2, double& px1,
+                                                                           double& px2, double& ly1, double& ly2) {
+  const double fi = std::fma(c0, x, std::fma(c1, px1, c2 * px2));
+  px2 = px1;
+  px1 = x;
+  const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, fi));
+  ly2 = ly1;
+  ly1 = y;
+  return y;
+}
+
+// BiquadRunBlocks with each group of eight in one register (n >= 8), the
+// same values to the bit. The feed-forward part runs group by group, from the
+// first value up, just before the group's outputs: the group can start as
+// soon as the reader that fills the values has stored its first ones. The
+// two inputs before a group come from the previous group's register.
+__attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512(double* v, int32_t n, double c0, double c1,
+                                                                           double c2, double d1, double d2, double& x1,
+                                                                           double& x2, double& y1, double& y2) {
+  const double lastX1 = v[n - 1], lastX2 = v[n - 2];
+  __m512d col[8], a, b, a7, a8, b6, b7;
+  BiquadResponse512(d1, d2, col, a, b, a7, a8, b6, b7);
+  const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
+  __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
+  __m512i prev = _mm512_castpd_si512(_mm512_set_pd(x1, x2, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0));
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8)
+    BiquadFeedback512(v + i, BiquadGroup512(v + i, prev, b0, b1, b2, col), a, b, a7, a8, b6, b7, p1, p2);
+  double px1, px2, ly1, ly2;
+  BiquadGroupState512(prev, p1, p2, px1, px2, ly1, ly2);
+  for (; i < n; ++i) v[i] = BiquadTailStep(v[i], c0, c1, c2, d1, d2, px1, px2, ly1, ly2);
+  x1 = lastX1;
+  x2 = lastX2;
+  y1 = ly1;
+  y2 = ly2;
+}
+
 // BiquadRunBlocks512 over two buffers with the same coefficients, each with
 // its own state: the same values to the bit as two calls. The response is
 // built once, and the two feedback chains, each a few multiply-adds deep a
@@ -325,25 +324,8 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512Pair(
     double* v, double* w, int32_t n, double c0, double c1, double c2, double d1, double d2, double& x1, double& x2,
     double& y1, double& y2, double& u1, double& u2, double& z1, double& z2) {
   const double lastX1 = v[n - 1], lastX2 = v[n - 2], lastU1 = w[n - 1], lastU2 = w[n - 2];
-  const double h2 = d1 * d1 - d2, h3 = d1 * (d2 - h2), h4 = -d1 * h3 - d2 * h2, h8 = h4 * h4 - d2 * h3 * h3;
-  const __m256d v0 = _mm256_set_pd(h3, h2, -d1, 1.0);
-  const __m256d v0s = _mm256_shuffle_pd(_mm256_permute2f128_pd(_mm256_setzero_pd(), v0, 0x21), v0, 0x5);
-  const __m256d v1 = _mm256_fmsub_pd(_mm256_set1_pd(h4), v0, _mm256_mul_pd(_mm256_set1_pd(d2 * h3), v0s));
-  const __m512d h = _mm512_insertf64x4(_mm512_castpd256_pd512(v0), v1, 1);
-  const __m512i hi = _mm512_castpd_si512(h), zero = _mm512_setzero_si512();
-  const __m512d col[8] = {h,
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 7)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 6)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 5)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 4)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 3)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 2)),
-                          _mm512_castsi512_pd(_mm512_alignr_epi64(hi, zero, 1))};
-  const __m512d a = _mm512_castsi512_pd(_mm512_alignr_epi64(_mm512_castpd_si512(_mm512_set1_pd(h8)), hi, 1));
-  const __m512d b = _mm512_mul_pd(_mm512_set1_pd(-d2), h);
-  const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
-  const __m512d a7 = _mm512_permutexvar_pd(lane6, a), a8 = _mm512_permutexvar_pd(lane7, a);
-  const __m512d b6 = _mm512_permutexvar_pd(lane6, b), b7 = _mm512_permutexvar_pd(lane7, b);
+  __m512d col[8], a, b, a7, a8, b6, b7;
+  BiquadResponse512(d1, d2, col, a, b, a7, a8, b6, b7);
   const __m512d b0 = _mm512_set1_pd(c0), b1 = _mm512_set1_pd(c1), b2 = _mm512_set1_pd(c2);
   __m512d p1 = _mm512_set1_pd(y1), p2 = _mm512_set1_pd(y2);
   __m512d q1 = _mm512_set1_pd(z1), q2 = _mm512_set1_pd(z2);
@@ -356,29 +338,12 @@ __attribute__((target("avx2,fma,avx512f"))) inline void BiquadRunBlocks512Pair(
     BiquadFeedback512(v + i, hv, a, b, a7, a8, b6, b7, p1, p2);
     BiquadFeedback512(w + i, hw, a, b, a7, a8, b6, b7, q1, q2);
   }
-  double ly1 = _mm512_cvtsd_f64(p1), ly2 = _mm512_cvtsd_f64(p2);
-  double lz1 = _mm512_cvtsd_f64(q1), lz2 = _mm512_cvtsd_f64(q2);
-  const __m512d last = _mm512_castsi512_pd(prev), lastW = _mm512_castsi512_pd(prevW);
-  double px1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, last));
-  double px2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, last));
-  double pu1 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane7, lastW));
-  double pu2 = _mm512_cvtsd_f64(_mm512_permutexvar_pd(lane6, lastW));
+  double px1, px2, ly1, ly2, pu1, pu2, lz1, lz2;
+  BiquadGroupState512(prev, p1, p2, px1, px2, ly1, ly2);
+  BiquadGroupState512(prevW, q1, q2, pu1, pu2, lz1, lz2);
   for (; i < n; ++i) {
-    const double x = v[i], u = w[i];
-    const double fi = std::fma(c0, x, std::fma(c1, px1, c2 * px2));
-    const double gi = std::fma(c0, u, std::fma(c1, pu1, c2 * pu2));
-    px2 = px1;
-    px1 = x;
-    pu2 = pu1;
-    pu1 = u;
-    const double y = std::fma(-d1, ly1, std::fma(-d2, ly2, fi));
-    const double z = std::fma(-d1, lz1, std::fma(-d2, lz2, gi));
-    ly2 = ly1;
-    ly1 = y;
-    lz2 = lz1;
-    lz1 = z;
-    v[i] = y;
-    w[i] = z;
+    v[i] = BiquadTailStep(v[i], c0, c1, c2, d1, d2, px1, px2, ly1, ly2);
+    w[i] = BiquadTailStep(w[i], c0, c1, c2, d1, d2, pu1, pu2, lz1, lz2);
   }
   x1 = lastX1;
   x2 = lastX2;
