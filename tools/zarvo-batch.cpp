@@ -480,11 +480,15 @@ int RunRender(const std::vector<std::string>& args) {
   if (!soundFont.empty() && !std::filesystem::is_regular_file(soundFont))
     throw std::runtime_error(soundFont + ": no such SoundFont");
   const auto format = RenderFormatFor(out, rate);
-  // A bank the sampler cannot read would render silence: refused as info refuses it.
-  if (!soundFont.empty()) {
+  // A bank the sampler cannot read would render silence: refused as info
+  // refuses it. Read again only when the sampler could not open it: a large
+  // bank takes a good part of a render's time to read.
+  auto refuseUnreadableBank = [&] {
     TSamplerBank probe;
     LoadBankFile(soundFont, probe);
-  }
+  };
+  // The bank's pages are written by as many threads as the render may use.
+  SetOfflineRenderThreads(threads);
   const TRenderSignals signals;
 
   auto* project = GlobalProjects && GlobalProjects->Count() > 0
@@ -519,6 +523,10 @@ int RunRender(const std::vector<std::string>& args) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     PutTracksOnGmCard(seq, *rack, sampler, bank);
+    if (!soundFont.empty() && (!sampler || !sampler->Banks.LastError.empty())) {
+      refuseUnreadableBank();
+      if (sampler) throw std::runtime_error(sampler->Banks.LastError);
+    }
     gmVoices = SongVoiceNeed(seq);
     if (cardChoice.Entry) {
       PlayThroughCard(seq, *rack, cardChoice);
@@ -526,7 +534,10 @@ int RunRender(const std::vector<std::string>& args) {
     }
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
-    if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
+    if (sampler->Banks.OpenBank(soundFont, 0, false) != 0) {
+      refuseUnreadableBank();
+      throw std::runtime_error(soundFont + ": " + sampler->Banks.LastError);
+    }
   }
   if (const std::string said = midi ? "" : PlayPortTracksOnGmCard(seq, *rack, sampler, soundFont); !said.empty())
     std::fprintf(stderr, "zarvo-batch render: %s\n", said.c_str());
