@@ -308,12 +308,20 @@ void DropArena(TSampleArena* a) {
 namespace {
 // The kernel clears each fresh page on the thread that first writes it; for
 // a large bank that is most of the load. Writing the arena's pages first from
-// several threads spreads the clearing over the cores the render may use.
+// several threads spreads the clearing over the cores the render may use. On
+// one thread, asking for all pages at once still saves a fault per page while
+// the file is read in: on a virtual machine each fault costs as much as the
+// page's copy.
 void PrefaultArena(char* base, size_t size) {
   constexpr size_t kPiece = size_t{8} << 20;
   const size_t threads = std::min<size_t>(static_cast<size_t>(TWorkerPool::ThreadsFor(OfflineRenderThreads())),
                                           size / kPiece);
-  if (threads < 2) return;
+  if (threads < 2) {
+#if defined(MADV_POPULATE_WRITE)
+    ::madvise(base, size, MADV_POPULATE_WRITE);
+#endif
+    return;
+  }
   std::atomic<size_t> next{0};
   auto work = [&] {
     for (size_t at; (at = next.fetch_add(kPiece, std::memory_order_relaxed)) < size;) {
