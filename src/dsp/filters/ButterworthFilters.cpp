@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "base/QuickMath.h"
 #include "dsp/filters/FilterMath.h"
 
 using namespace FilterDetail;
@@ -72,7 +73,7 @@ void TCustomButterworthFilter::Recalculate() {
   const double angle = PiOverRate * w;
   TButterworthDesign& k = DesignSlot(Bits(angle), Bits(d), Mode);
   if (k.Angle != Bits(angle) || k.Damping != Bits(d) || k.Mode != Mode) {
-    const double c = std::tan(angle);
+    const double c = QuickTan(angle);
     k.Angle = Bits(angle);
     k.Damping = Bits(d);
     k.Mode = Mode;
