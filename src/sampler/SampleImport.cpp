@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -42,6 +43,18 @@ std::string TempFolder() {
   return (dir.empty() ? std::string("/tmp") : dir) + "/";
 }
 
+// A file of this import's own in the temporary folder, made at once: a name
+// found free and opened later could be taken meanwhile by another import (of
+// this process or another) or by anyone else's file there. Empty when none
+// could be made.
+std::string NewTempFile() {
+  std::string name = TempFolder() + "zarvo-import-XXXXXX.raw";
+  const int fd = ::mkstemps(name.data(), 4);
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
+}
+
 struct TRemoveOnExit {
   std::string Name;
   ~TRemoveOnExit() {
@@ -69,7 +82,11 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
   }
   // Decoded as 32-bit floats (every reader gives them), then rounded to 16 bits:
   // a 16-bit source comes back exactly.
-  TRemoveOnExit temp{UniqueFileName("temp", TempFolder(), ".raw")};
+  TRemoveOnExit temp{NewTempFile()};
+  if (temp.Name.empty()) {
+    ShowInfoMessage("The file cannot be imported: no temporary file could be made in " + TempFolder());
+    return -1;
+  }
   if (!info.OpenStream(temp.Name, 32) || !Exists(temp.Name)) return -1;
   const int channels = std::max<int>(1, info.Format.Channels);
   const uint32_t rate = info.Format.SamplesPerSec;

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "audio/CodecLibraries.h"
 #include "base/UiServices.h"
@@ -152,6 +154,35 @@ TEST_F(SampleFiles, FlacMp3AndOggImportWithTheirLength) {
     EXPECT_EQ(s->SampleRate(), 44100u);
     EXPECT_NEAR(static_cast<long>(s->Frames()), frames, c.Tolerance);
   }
+}
+
+// Each import decodes through a temporary file of its own: imports at the same
+// time (here two threads; as well two programs) never share one, and none is left.
+TEST_F(SampleFiles, ImportsAtTheSameTimeEachHaveTheirOwnTemporaryFile) {
+  TScratchDir temp;
+  const char* before = std::getenv("TMPDIR");
+  const std::string saved = before ? before : "";
+  ::setenv("TMPDIR", temp.Path.c_str(), 1);
+  TSBSample* source = AddTestSample(Bank, "Tone", 6000, 2, 5);
+  for (uint32_t i = 0; i < 6000; ++i) source->Data[i] = static_cast<int16_t>(i * 7);
+  ASSERT_GT(SaveSampleWaveFile(*source, Dir / "tone.wav", false), 0);
+  constexpr int kImports = 60;
+  std::vector<TSBSample*> samples;
+  for (int k = 0; k < 2 * kImports; ++k) samples.push_back(Bank.Samples.Add());
+  int failed[2] = {0, 0};
+  auto run = [&](int side) {
+    for (int k = side; k < 2 * kImports; k += 2) {
+      TSBSample& s = *samples[static_cast<size_t>(k)];
+      if (ImportSampleFile(s, Dir / "tone.wav", false, false, 9) != 9 || s.Frames() != 3000 || s.Data[5999] != source->Data[5999])
+        ++failed[side];
+    }
+  };
+  std::thread other(run, 1);
+  run(0);
+  other.join();
+  if (before) ::setenv("TMPDIR", saved.c_str(), 1); else ::unsetenv("TMPDIR");
+  EXPECT_EQ(failed[0] + failed[1], 0);
+  EXPECT_TRUE(temp.Names().empty());
 }
 
 TEST_F(SampleFiles, RefusedFilesLeaveTheSampleAlone) {
