@@ -494,6 +494,8 @@ void AudioSeeds() {
     PutRaw("fuzz_click_file", w.Name, bytes);
     Put("fuzz_wave_edit", std::string(w.Name) + "-insert", 0, bytes);
     Put("fuzz_wave_edit", std::string(w.Name) + "-direct-mix", 5, bytes);
+    Put("fuzz_sample_import", std::string(w.Name) + "-plain", 0, bytes);
+    Put("fuzz_sample_import", std::string(w.Name) + "-normalized-new-id", 3, bytes);
   }
   TFuzzBytes mp3 = {'I', 'D', '3', 3, 0, 0, 0, 0, 0, 20};
   mp3.resize(mp3.size() + 20, 0);
