@@ -5,23 +5,13 @@
 #include <cmath>
 
 #include "base/CpuFeatures.h"
+#include "base/VectorKernels.h"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #include <xmmintrin.h>
 #endif
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The AVX-512 intrinsics start vectors from undefined values on purpose; gcc flags
-// them as (maybe) uninitialized where it inlines them into position-independent code.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#if defined(ZARVO_X86_VECTORS)
 #define ZARVO_HAVE_AVX2_READER 1
 #endif
 
@@ -276,14 +266,6 @@ __attribute__((target("avx2,fma"), always_inline)) inline void Window16(const in
   rel = _mm256_sub_epi32(idx, _mm256_set1_epi32(first));
 }
 
-// Stored as two halves of four: the filter and the envelopes read the values
-// so, and a processor need not forward an eight-wide store to a narrower load
-// (one that does not makes the reading wait until the store is written back).
-__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline void StoreHalves(double* at, __m512d v) {
-  _mm256_storeu_pd(at, _mm512_castpd512_pd256(v));
-  _mm256_storeu_pd(at + 4, _mm512_extractf64x4_pd(v, 1));
-}
-
 // CatmullRom8 for steps up to kWindowStep without gathers: each group loads
 // one window of 16 frames and picks its values out of the registers. Stops
 // before a group whose window would reach past frame `last + 14` (the data
@@ -310,7 +292,7 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t CatmullRomWindow8Av
     __m256 y[4];
     for (int k = 0; k < 4; ++k, r = _mm256_add_epi32(r, one))
       y[k] = _mm512_castps512_ps256(_mm512_permutexvar_ps(_mm512_castsi256_si512(r), w));
-    StoreHalves(out + n, _mm512_mul_pd(g, _mm512_cvtps_pd(CatmullRomPoly8(y[0], y[1], y[2], y[3], t))));
+    StoreHalves512(out + n, _mm512_mul_pd(g, _mm512_cvtps_pd(CatmullRomPoly8(y[0], y[1], y[2], y[3], t))));
   }
   return n;
 }
@@ -506,8 +488,8 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32
     const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
     const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
     const __m256i r = _mm256_sub_epi32(i, _mm256_broadcastd_epi32(_mm256_castsi256_si128(i)));
-    StoreHalves(out + n, LerpWindow8(d + first, r, t, g));
-    if constexpr (Twin) StoreHalves(out2 + n, LerpWindow8(d2 + first, r, t, g));
+    StoreHalves512(out + n, LerpWindow8(d + first, r, t, g));
+    if constexpr (Twin) StoreHalves512(out2 + n, LerpWindow8(d2 + first, r, t, g));
   }
   position = pos;
   return n;

@@ -11,18 +11,9 @@
 
 #include "base/CpuFeatures.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-// The AVX-512 intrinsics start vectors from undefined values on purpose; gcc flags
-// them as (maybe) uninitialized where it inlines them into position-independent code.
-#if !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#pragma GCC diagnostic ignored "-Wuninitialized"
-#endif
-#include <immintrin.h>
-#if !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "base/VectorKernels.h"
+
+#if defined(ZARVO_X86_VECTORS)
 #define ZARVO_FILTER_BLOCK_KERNEL 1
 #endif
 
@@ -196,15 +187,6 @@ __attribute__((target("avx2,fma"))) inline void BiquadRunBlocks(double* v, int32
   y2 = ly2;
 }
 
-// A group stored as two halves of four: the values are read back as single
-// values (the group's own feed-forward part) or in halves (the envelopes and
-// mixers), and a processor need not forward an eight-wide store to a narrower
-// load; one that does not makes the load wait until the store is written back.
-__attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadStoreHalves512(double* at, __m512d v) {
-  _mm256_storeu_pd(at, _mm512_castpd512_pd256(v));
-  _mm256_storeu_pd(at + 4, _mm512_extractf64x4_pd(v, 1));
-}
-
 // The all-pole response BiquadRunBlocks512 works with, in registers:
 // col[j] = h[-j..7 - j] (zeros before h0), the weights a and b of the two
 // outputs before a group, and lanes 6 and 7 of those in every lane.
@@ -246,7 +228,7 @@ __attribute__((target("avx2,fma,avx512f"), always_inline)) inline __m512d Biquad
   const __m512d xm1 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, before, 7));
   const __m512d xm2 = _mm512_castsi512_pd(_mm512_alignr_epi64(xi, before, 6));
   before = xi;
-  BiquadStoreHalves512(at, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
+  StoreHalves512(at, _mm512_fmadd_pd(b0, x, _mm512_fmadd_pd(b1, xm1, _mm512_mul_pd(b2, xm2))));
   // Read back as broadcast loads: lane shuffles would all queue on one port.
   __asm__ volatile("" ::: "memory");
   const double* f = at;
@@ -268,7 +250,7 @@ __attribute__((target("avx2,fma,avx512f"), always_inline)) inline void BiquadFee
     double* at, __m512d hf, __m512d a, __m512d b, __m512d a7, __m512d a8, __m512d b6, __m512d b7, __m512d& y1,
     __m512d& y2) {
   const __m512i lane6 = _mm512_set1_epi64(6), lane7 = _mm512_set1_epi64(7);
-  BiquadStoreHalves512(at, _mm512_fmadd_pd(a, y1, _mm512_fmadd_pd(b, y2, hf)));
+  StoreHalves512(at, _mm512_fmadd_pd(a, y1, _mm512_fmadd_pd(b, y2, hf)));
   const __m512d f7 = _mm512_permutexvar_pd(lane7, hf), f6 = _mm512_permutexvar_pd(lane6, hf);
   const __m512d n1 = _mm512_fmadd_pd(a8, y1, _mm512_fmadd_pd(b7, y2, f7));
   y2 = _mm512_fmadd_pd(a7, y1, _mm512_fmadd_pd(b6, y2, f6));
