@@ -120,7 +120,12 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // A span's render jobs, the voices sounding the most zones first, so the
   // last jobs to start are short ones and no thread waits long at the end.
   std::vector<int32_t> Order;
-  std::unique_ptr<std::atomic<uint8_t>[]> State;
+  // A voice's state on a cache line of its own: the threads that take voices
+  // and the thread that waits for each in turn would pass a shared line around.
+  struct alignas(64) TVoiceState {
+    std::atomic<uint8_t> Value{kOpen};
+  };
+  std::unique_ptr<TVoiceState[]> State;
   int32_t Count = 0;
   // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) all at once
   // or in turns: voice k has its blocks at (k - the turn's first) * SpanStride
@@ -147,15 +152,20 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // A chained span (RunSpanChain): thread g's voices are Busy[GroupFirst[g]
   // .. GroupFirst[g + 1]); GroupMixed[g] counts the blocks it has added.
   std::vector<int32_t> GroupFirst;
-  std::unique_ptr<std::atomic<int32_t>[]> GroupMixed;
+  // Each count on a cache line of its own: the next group polls it while the
+  // others write theirs, and a shared line would move between all their cores.
+  struct alignas(64) TGroupCount {
+    std::atomic<int32_t> Mixed{0};
+  };
+  std::unique_ptr<TGroupCount[]> GroupMixed;
   // The quiet blocks from this one, as the render said.
   int32_t Quiet = 0;
   // True when this thread is to render voice k: nobody else took it.
   bool Take(int32_t k) {
     uint8_t open = kOpen;
-    return State[static_cast<size_t>(k)].compare_exchange_strong(open, kTaken, std::memory_order_acq_rel);
+    return State[static_cast<size_t>(k)].Value.compare_exchange_strong(open, kTaken, std::memory_order_acq_rel);
   }
-  bool Done(int32_t k) const { return State[static_cast<size_t>(k)].load(std::memory_order_acquire) == kDone; }
+  bool Done(int32_t k) const { return State[static_cast<size_t>(k)].Value.load(std::memory_order_acquire) == kDone; }
 };
 
 // ---- voice -----------------------------------------------------------------------------------------------
@@ -628,7 +638,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     // Room for every voice the pool may grow to meanwhile.
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
     made->Order.resize(made->Busy.size());
-    made->State = std::make_unique<std::atomic<uint8_t>[]>(made->Busy.size());
+    made->State = std::make_unique<TParallelRender::TVoiceState[]>(made->Busy.size());
     // Pages are touched only as spans use them.
     made->SpanStore.resize(spanStoreValues       ? spanStoreValues
                            : pool->Threads() > 1 ? kSpanStoreValues
@@ -638,7 +648,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->Ends.reserve(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
-    made->GroupMixed = std::make_unique<std::atomic<int32_t>[]>(made->GroupFirst.size());
+    made->GroupMixed = std::make_unique<TParallelRender::TGroupCount[]>(made->GroupFirst.size());
   }
   TAudioLockGuard lock;
   if (Parallel_) SettleSpan();
@@ -779,11 +789,12 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
     return true;
   }
   p.Count = count;
-  for (int32_t k = 0; k < count; ++k) p.State[static_cast<size_t>(k)].store(TParallelRender::kOpen, std::memory_order_relaxed);
+  for (int32_t k = 0; k < count; ++k)
+    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kOpen, std::memory_order_relaxed);
   auto render = [&](int32_t k) {
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     RenderVoice(v, v.Age);
-    p.State[static_cast<size_t>(k)].store(TParallelRender::kDone, std::memory_order_release);
+    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kDone, std::memory_order_release);
   };
   // Job 0, on this thread, mixes the voices in the one-thread order, so the
   // sums are the same to the bit; a voice nobody took yet it renders itself,
@@ -982,7 +993,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
   }
   const int32_t used = g + 1;
   p.GroupFirst[static_cast<size_t>(used)] = count;
-  for (int32_t q = 0; q < used; ++q) p.GroupMixed[static_cast<size_t>(q)].store(0, std::memory_order_relaxed);
+  for (int32_t q = 0; q < used; ++q) p.GroupMixed[static_cast<size_t>(q)].Mixed.store(0, std::memory_order_relaxed);
   const int32_t piece = std::max(ring / kChainPieces, 1);
   const int32_t pieces = (blocks + piece - 1) / piece;
   const int32_t ahead = ring / piece;  // pieces a thread may render before it adds them
@@ -1006,7 +1017,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
     for (int32_t spins = 0; added < pieces;) {
       const int32_t from = added * piece, to = std::min(from + piece, blocks);
       if (added < rendered &&
-          (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].load(std::memory_order_acquire) >= to)) {
+          (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].Mixed.load(std::memory_order_acquire) >= to)) {
         for (int32_t b = from; b < to; ++b) {
           const TMixTargets t = SpanMix(b, q == 0, frames);
           uint32_t touched = 0;
@@ -1016,7 +1027,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
           p.Touched[static_cast<size_t>(b)] |= touched;
         }
         ++added;
-        p.GroupMixed[static_cast<size_t>(q)].store(to, std::memory_order_release);
+        p.GroupMixed[static_cast<size_t>(q)].Mixed.store(to, std::memory_order_release);
         spins = 0;
       } else if (rendered < pieces && rendered < added + ahead) {
         const int32_t start = rendered * piece, stop = std::min(start + piece, blocks);
