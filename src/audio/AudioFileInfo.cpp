@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "base/FileUtils.h"
 #include "base/SafeFileWrite.h"
 #include "base/RegularFile.h"
 #include "base/UiServices.h"
@@ -490,10 +491,8 @@ std::string DescribeAudioFile(const std::string& fileName) {
   TAudioFileInfo info;
   info.SetFileName(fileName);
   if (!info.Valid) throw EStreamError(fileName + ": cannot be read as audio: " + info.Problem);
-  std::string work = (std::filesystem::temp_directory_path() / "zarvo-info-XXXXXX").string();
-  const int fd = ::mkstemp(work.data());
-  if (fd < 0) throw EStreamError("no temporary file for decoding " + fileName);
-  ::close(fd);
+  const std::string work = NewTemporaryFile(std::filesystem::temp_directory_path().string() + "/", "zarvo-info-", "");
+  if (work.empty()) throw EStreamError("no temporary file for decoding " + fileName);
   const bool decoded = info.OpenStream(work, 32);
   std::error_code ec;
   std::filesystem::remove(work, ec);

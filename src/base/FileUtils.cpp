@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <dirent.h>
 #include <set>
 #include <strings.h>
@@ -147,6 +148,14 @@ std::string ChangeFileExtension(const std::string& path, const std::string& exte
   size_t cut = path.find_last_of("/\\");
   if (cut == std::string::npos) return ExtractFileTitle(path) + extension;
   return path.substr(0, cut + 1) + ExtractFileTitle(path) + extension;
+}
+
+std::string NewTemporaryFile(const std::string& folder, const std::string& stem, const std::string& suffix) {
+  std::string name = folder + stem + "XXXXXX" + suffix;
+  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return {};
+  ::close(fd);
+  return name;
 }
 
 std::string UniqueFileName(const std::string& name, const std::string& folder, const std::string& extension) {

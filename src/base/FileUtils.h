@@ -24,6 +24,10 @@ std::string ChangeFileExtension(const std::string& path, const std::string& exte
 // folder + name + n + extension for the first free n = 1, 2, ...; "AName" +
 // extension when the folder does not exist. folder ends with "/".
 std::string UniqueFileName(const std::string& name, const std::string& folder, const std::string& extension);
+// A new empty file folder + stem + six random characters + suffix, made at
+// once so that no other program or thread can take the name first (folder
+// ends with "/"). Its path; empty when none could be made.
+std::string NewTemporaryFile(const std::string& folder, const std::string& stem, const std::string& suffix);
 // Low 32 bits of the size; 0 when the file does not exist.
 int32_t FileSizeOf(const std::string& path);
 // Adds the names of the folder's subfolders that are not hidden.

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 
@@ -43,18 +42,6 @@ std::string TempFolder() {
   return (dir.empty() ? std::string("/tmp") : dir) + "/";
 }
 
-// A file of this import's own in the temporary folder, made at once: a name
-// found free and opened later could be taken meanwhile by another import (of
-// this process or another) or by anyone else's file there. Empty when none
-// could be made.
-std::string NewTempFile() {
-  std::string name = TempFolder() + "zarvo-import-XXXXXX.raw";
-  const int fd = ::mkstemps(name.data(), 4);
-  if (fd < 0) return {};
-  ::close(fd);
-  return name;
-}
-
 struct TRemoveOnExit {
   std::string Name;
   ~TRemoveOnExit() {
@@ -82,7 +69,9 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
   }
   // Decoded as 32-bit floats (every reader gives them), then rounded to 16 bits:
   // a 16-bit source comes back exactly.
-  TRemoveOnExit temp{NewTempFile()};
+  // A file of this import's own: a name found free and opened later could be
+  // taken meanwhile by another import, of this process or another.
+  TRemoveOnExit temp{NewTemporaryFile(TempFolder(), "zarvo-import-", ".raw")};
   if (temp.Name.empty()) {
     ShowInfoMessage("The file cannot be imported: no temporary file could be made in " + TempFolder());
     return -1;

@@ -44,6 +44,23 @@ TEST(FileUtils, BitArrays) {
   EXPECT_EQ(dst[0], 0xFA);
 }
 
+// Each call makes a file of its own at once, with the stem and suffix asked for.
+TEST(FileUtils, NewTemporaryFilesAreMadeEachWithItsOwnName) {
+  TProgramHome home;
+  const std::string a = NewTemporaryFile(home.Path, "zarvo-t-", ".raw");
+  const std::string b = NewTemporaryFile(home.Path, "zarvo-t-", ".raw");
+  ASSERT_FALSE(a.empty());
+  ASSERT_FALSE(b.empty());
+  EXPECT_NE(a, b);
+  for (const std::string& f : {a, b}) {
+    EXPECT_EQ(f.rfind(home.Path + "zarvo-t-", 0), 0u) << f;
+    EXPECT_EQ(f.substr(f.size() - 4), ".raw") << f;
+    EXPECT_TRUE(std::filesystem::is_regular_file(f)) << f;
+    EXPECT_EQ(FileSizeOf(f), 0) << f;
+  }
+  EXPECT_EQ(NewTemporaryFile(home.Path + "missing/", "zarvo-t-", ".raw"), "");
+}
+
 TEST(FileUtils, UniqueNamesSizesAndDeleting) {
   TProgramHome home;
   home.Write("Take1.wav", "abc");
