@@ -91,8 +91,11 @@ class TJackTestServer {
       setpgid(0, 0);
       std::freopen("/dev/null", "w", stdout);
       std::freopen("/dev/null", "w", stderr);
-      execlp("jackd", "jackd", "--no-realtime", "-n", Name_.c_str(), "-d", "dummy", "-r", "44100", "-p", "256",
-             static_cast<char*>(nullptr));
+      // Synchronous, with a long client timeout: on a loaded machine a client
+      // late for its cycle is waited for, not skipped, so no test client's
+      // MIDI or audio for that cycle is lost.
+      execlp("jackd", "jackd", "--no-realtime", "-S", "-t", "10000", "-n", Name_.c_str(), "-d", "dummy", "-r", "44100",
+             "-p", "256", static_cast<char*>(nullptr));
       _exit(127);
     }
     setenv("JACK_DEFAULT_SERVER", Name_.c_str(), 1);
