@@ -171,6 +171,8 @@ TEST_F(GMParallelRender, EveryThreadCountRendersTheSameSamples) {
 
 // Between events each voice renders through the quiet blocks as one job:
 // the same samples, and every voice that ends is freed in the same block.
+// More threads than cores: some lose theirs now and then, and their groups
+// of a chained span go to the threads that come first.
 TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   spans = true;
   const std::vector<float> one = RenderOn(0);
@@ -179,7 +181,7 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   int ends = 0;  // blocks in which voices ended
   for (size_t i = 1; i < oneBusy.size(); ++i) ends += oneBusy[i] < oneBusy[i - 1];
   ASSERT_GT(ends, 20);
-  for (int32_t threads : {1, 2, 3, 6}) {
+  for (int32_t threads : {1, 2, 3, 6, TWorkerPool::ThreadsFor(0) + 2}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
     ASSERT_EQ(many.size(), one.size());

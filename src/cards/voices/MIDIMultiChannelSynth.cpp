@@ -1,7 +1,10 @@
 #include "cards/voices/MIDIMultiChannelSynth.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
+#include <bit>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <thread>
@@ -158,6 +161,14 @@ struct TMIDIMultiChannelSynth::TParallelRender {
     std::atomic<int32_t> Mixed{0};
   };
   std::unique_ptr<TGroupCount[]> GroupMixed;
+  // Group g is sized for thread g, which takes it when it comes: cores differ
+  // (a loaded machine, a processor with cores of two kinds), and a chain is as
+  // slow as its slowest group. Each thread's speed, in zones rendered a block
+  // a second, as its last chained spans measured it (0 before any); written
+  // by that thread only, read between runs.
+  std::vector<double> ThreadSpeed;
+  // The groups already taken in this run, a bit each.
+  alignas(64) std::atomic<uint64_t> GroupsTaken{0};
   // The quiet blocks from this one, as the render said.
   int32_t Quiet = 0;
   // True when this thread is to render voice k: nobody else took it.
@@ -649,6 +660,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->MixStore.resize(kMixStoreValues);
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
     made->GroupMixed = std::make_unique<TParallelRender::TGroupCount[]>(made->GroupFirst.size());
+    made->ThreadSpeed.assign(static_cast<size_t>(pool->Threads()), 0.0);
   }
   TAudioLockGuard lock;
   if (Parallel_) SettleSpan();
@@ -975,25 +987,44 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
   const int32_t count = p.SpanCount;
   const int32_t blocks = p.SpanLength;
   const size_t block = 2 * static_cast<size_t>(frames);
-  // One group of neighbouring voices a thread, about the same zones each.
+  // One group of neighbouring voices a thread, its zones in proportion to the
+  // thread's speed (alike until measured).
   const int32_t groups = std::min(count, static_cast<int32_t>(p.GroupFirst.size()) - 1);
   auto cost = [&](int32_t k) {
     return int64_t{std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1)};
   };
   int64_t total = 0;
   for (int32_t k = 0; k < count; ++k) total += cost(k);
+  double known = 0.0;
+  int32_t measured = 0;
+  for (int32_t q = 0; q < groups; ++q)
+    if (p.ThreadSpeed[static_cast<size_t>(q)] > 0.0) {
+      known += p.ThreadSpeed[static_cast<size_t>(q)];
+      ++measured;
+    }
+  const double usual = measured > 0 ? known / measured : 1.0;
+  std::array<double, TWorkerPool::kMaxThreads + 1> share{};  // the speeds of threads 0..q - 1
+  for (int32_t q = 0; q < groups; ++q) {
+    const double speed = p.ThreadSpeed[static_cast<size_t>(q)];
+    // A thread is given at least a quarter of the usual share: a speed taken
+    // while its core was lent to another process does not starve it for good.
+    share[static_cast<size_t>(q) + 1] = share[static_cast<size_t>(q)] + std::max(speed > 0.0 ? speed : usual, usual / 4);
+  }
+  const double whole = share[static_cast<size_t>(groups)];
   int64_t sum = 0;
   int32_t g = 0;
   p.GroupFirst[0] = 0;
   for (int32_t k = 0; k < count && g + 1 < groups; ++k) {
     sum += cost(k);
     // Each group keeps a voice at least, and leaves one for each group after it.
-    if (sum * groups >= total * (g + 1) && count - (k + 1) >= groups - (g + 1))
+    if (static_cast<double>(sum) * whole >= static_cast<double>(total) * share[static_cast<size_t>(g) + 1] &&
+        count - (k + 1) >= groups - (g + 1))
       p.GroupFirst[static_cast<size_t>(++g)] = k + 1;
   }
   const int32_t used = g + 1;
   p.GroupFirst[static_cast<size_t>(used)] = count;
   for (int32_t q = 0; q < used; ++q) p.GroupMixed[static_cast<size_t>(q)].Mixed.store(0, std::memory_order_relaxed);
+  p.GroupsTaken.store(0, std::memory_order_relaxed);
   const int32_t piece = std::max(ring / kChainPieces, 1);
   const int32_t pieces = (blocks + piece - 1) / piece;
   const int32_t ahead = ring / piece;  // pieces a thread may render before it adds them
@@ -1003,9 +1034,20 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
   // once the group before has added its own. So every sum is made in the
   // one-thread order, each voice's blocks are read from the cache of the
   // thread that wrote them, and only the sums pass from thread to thread.
-  auto job = [&](int32_t q, int32_t worker) {
+  auto job = [&](int32_t, int32_t worker) {
     if (worker > 0) UseThreadSamplerWork();
+    // The thread's own group when nobody took it yet, else the first one left
+    // (a thread that came late, or one more than the groups).
+    int32_t q = worker;
+    uint64_t taken = p.GroupsTaken.load(std::memory_order_relaxed);
+    for (;;) {
+      if (q >= used || (taken >> q & 1u)) q = std::countr_one(taken);
+      if (q >= used) return;  // cannot happen: a run has as many jobs as groups
+      if (p.GroupsTaken.compare_exchange_weak(taken, taken | uint64_t{1} << q, std::memory_order_relaxed)) break;
+    }
     const int32_t first = p.GroupFirst[static_cast<size_t>(q)], end = p.GroupFirst[static_cast<size_t>(q) + 1];
+    int64_t zoneBlocks = 0;
+    std::chrono::steady_clock::duration rendering{};
     auto slot = [&](int32_t k, int32_t b) {
       return p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b % ring) * block;
     };
@@ -1031,12 +1073,15 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
         spins = 0;
       } else if (rendered < pieces && rendered < added + ahead) {
         const int32_t start = rendered * piece, stop = std::min(start + piece, blocks);
+        const auto since = std::chrono::steady_clock::now();
         for (int32_t k = first; k < end; ++k) {
           if (p.SpanEnded[static_cast<size_t>(k)]) continue;
           TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+          const int32_t zones = static_cast<int32_t>(cost(k));
           for (int32_t b = start; b < stop; ++b) {
             if (b > start) v.Sampler.StateInCache();
             RenderVoice(v, v.Age + b * frames, slot(k, b));
+            zoneBlocks += zones;
             p.SpanBlocks[static_cast<size_t>(k)] = b + 1;
             if (v.Sampler.NoteState == kSamplerFinished) {
               p.SpanEnded[static_cast<size_t>(k)] = true;
@@ -1044,11 +1089,19 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
             }
           }
         }
+        rendering += std::chrono::steady_clock::now() - since;
         ++rendered;
         spins = 0;
       } else {
         TWorkerPool::WaitStep(spins++);
       }
+    }
+    // The thread's speed moves a quarter of the way to this span's.
+    const double seconds = std::chrono::duration<double>(rendering).count();
+    if (seconds > 0.0 && zoneBlocks > 0) {
+      double& speed = p.ThreadSpeed[static_cast<size_t>(worker)];
+      const double now = static_cast<double>(zoneBlocks) / seconds;
+      speed = speed > 0.0 ? speed + 0.25 * (now - speed) : now;
     }
   };
   p.Pool->Run(used, job);
