@@ -2,13 +2,17 @@
 // then written by the chunk writer, read back and written again; the two
 // writes must be equal. The same bytes are imported into a bank as a ".sf2"
 // file, every zone's modulators are evaluated for a few notes (the values
-// must stay finite), and the bank is written as SoundFont 2 again.
+// must stay finite), and the bank is written as SoundFont 2 again. Loaded
+// from a file with the samples left there, each sample read afterwards must
+// hold what the full import gave it.
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "FuzzSupport.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SoundFont2.h"
+#include "sampler/SoundFont2Import.h"
 #include "sampler/SoundFont2Writer.h"
 #include "sampler/ZoneEval.h"
 
@@ -41,10 +45,36 @@ void EvaluateModulators(const TSamplerBank& bank) {
     }
 }
 
+void CompareDeferred(const uint8_t* data, size_t size, TSamplerBank& full) {
+  const std::string file = FuzzPath("deferred.sf2");
+  FuzzWriteFile(file, data, size);
+  TSamplerBank later;
+  later.FileName = file;
+  int32_t loaded = 0;
+  {
+    TFileStream in(file, TFileMode::OpenRead);
+    SetDeferredSampleLoading(true);
+    loaded = later.LoadFromStream(in, file);
+    SetDeferredSampleLoading(false);
+  }
+  if (loaded <= 0 || later.Samples.Count() != full.Samples.Count()) {
+    std::fprintf(stderr, "deferred samples: the file loads otherwise than the same bytes in memory\n");
+    std::abort();
+  }
+  for (int32_t i = 0; i < later.Samples.Count(); ++i) {
+    TSBSample& s = *later.Samples.Get(i);
+    if (!LoadDeferredSample(s) || s.Data != full.Samples.Get(i)->Data) {
+      std::fprintf(stderr, "deferred samples: sample %d differs from the full import\n", i);
+      std::abort();
+    }
+  }
+}
+
 void ImportAndWrite(const uint8_t* data, size_t size) {
   TMemoryStream in(TFuzzBytes(data, data + size));
   TSamplerBank bank;
   if (bank.LoadFromStream(in, "fuzz.sf2") <= 0) return;
+  CompareDeferred(data, size, bank);
   EvaluateModulators(bank);
   TMemoryStream out;
   try {

@@ -59,6 +59,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SoundFont2Import.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/PresetFiles.h"
 #include "ui/SkinThemes.h"
@@ -522,7 +523,14 @@ int RunRender(const std::vector<std::string>& args) {
   if (midi) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
-    PutTracksOnGmCard(seq, *rack, sampler, bank);
+    {
+      // The bank serves this render alone: each sample is read when a note first plays it.
+      struct TDeferSamples {
+        TDeferSamples() { SetDeferredSampleLoading(true); }
+        ~TDeferSamples() { SetDeferredSampleLoading(false); }
+      } defer;
+      PutTracksOnGmCard(seq, *rack, sampler, bank);
+    }
     if (!soundFont.empty() && (!sampler || !sampler->Banks.LastError.empty())) {
       refuseUnreadableBank();
       if (sampler) throw std::runtime_error(sampler->Banks.LastError);

@@ -758,6 +758,7 @@ TSamplerBank::TSamplerBank(TSamplerBanks* owner)
     : Owner(owner), SoundEngine(kOwnEngineName), CreationDate(TodayText()), Editor(kOwnEngineName) {}
 
 TSamplerBank::~TSamplerBank() {
+  if (DeferredFd >= 0) ::close(DeferredFd);
   Samples.Clear();
   Instruments.Clear();
   Presets.Clear();

@@ -353,6 +353,9 @@ class TSBSample {
   TWaveHeader WaveHeader{};
   // Length + guard values, zero-filled; interleaved for stereo.
   TSampleValues Data;
+  // Where in the bank's file the values wait while they are not read yet
+  // (LoadDeferredSample); -1 once they are in Data.
+  int64_t DeferredPos = -1;
 
   TSamplerBank* Bank() const;
   // Frees the data and allocates Length + guard values, zeroed.
@@ -621,6 +624,8 @@ class TSamplerBank {
   int32_t EditorPresetIndex = 0;
   int32_t EditorInstrumentIndex = 0;
   int32_t UseCount = 0;
+  // The file its deferred samples are read from, open while the bank lives; -1 when none waits.
+  int DeferredFd = -1;
 
   // Texts and versions to their defaults, every list emptied; the file name and
   // the flags other than DoubleVolume stay.

@@ -24,6 +24,7 @@
 #include "dsp/effects/Saturators.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
+#include "sampler/SoundFont2Import.h"
 #include "sampler/ZoneEval.h"
 
 namespace {
@@ -588,6 +589,19 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   }
 }
 
+namespace {
+
+// A sample of a bank loaded for one render is read when a note first plays
+// it, there and then: an offline render has no audio deadline. A live audio
+// thread never reads a file; the zone then stays silent.
+void ReadSampleForNote(TSBSample& sample) {
+  if (!OfflineRenderRunning()) return;
+  TRealTimeAllocationPermit permit;
+  LoadDeferredSample(sample);
+}
+
+}  // namespace
+
 void TDSPSamplerInstr::StartNote() {
   ZARVO_REALTIME_SCOPE();
   ApplyPendingProgram();
@@ -615,6 +629,7 @@ void TDSPSamplerInstr::StartNote() {
     }
     if (!v) return true;
     if (at >= SlotCount_) return false;  // more layers than the banks were sized for: the rest stay silent
+    if (iz->Sample && iz->Sample->DeferredPos >= 0) ReadSampleForNote(*iz->Sample);
     TInstrXSampleData& c = Slot(at);
     c.PresetZone = pz;
     c.InstrumentZone = iz;

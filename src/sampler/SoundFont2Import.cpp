@@ -118,6 +118,8 @@ size_t ReadAt(int fd, void* buffer, size_t bytes, int64_t pos) {
   return done;
 }
 
+std::atomic<bool> gDeferredSampleLoading{false};
+
 // Large banks are read by a few threads at once: most of a load is the kernel
 // handing out fresh pages, which scales with the threads that touch them.
 constexpr uint64_t kBytesPerReader = uint64_t{24} << 20;
@@ -334,6 +336,20 @@ void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   }
 }
 
+void SetDeferredSampleLoading(bool on) { gDeferredSampleLoading.store(on, std::memory_order_relaxed); }
+
+bool LoadDeferredSample(TSBSample& sample) {
+  if (sample.DeferredPos < 0) return true;
+  const TSamplerBank* bank = sample.Bank();
+  sample.AllocateDataUntouched();
+  const TSampleSource src{sample.Values(), sample.DeferredPos, sample.Header.Length};
+  const size_t want = size_t{src.Length} * 2;
+  const size_t got = bank && bank->DeferredFd >= 0 && src.Length ? ReadAt(bank->DeferredFd, src.Values, want, src.Pos) : 0;
+  FinishSample(src, got / 2);
+  sample.DeferredPos = -1;
+  return got == want;
+}
+
 bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   TSoundFontFile sf;
   sf.SourceName = bank.FileName;
@@ -368,9 +384,15 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
   std::vector<TSampleSource> sources;
   sources.reserve(static_cast<size_t>(sampleCount));
+  const int deferredFd = gDeferredSampleLoading.load(std::memory_order_relaxed) ? OpenForPositionedReads(stream) : -1;
+  if (deferredFd >= 0) {
+    if (bank.DeferredFd >= 0) ::close(bank.DeferredFd);
+    bank.DeferredFd = deferredFd;
+  }
   // All the sample data in one block, each value written once, read straight
   // from the file.
-  TSampleArenaScope arena(2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
+  TSampleArenaScope arena(deferredFd >= 0 ? 0
+                                          : 2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
   for (int32_t i = 0; i < sampleCount; ++i) {
     const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
     std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
@@ -394,9 +416,14 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
     s->Header.Scale = kUnitySampleScale;
     s->SetFormat(1, h.SampleRate);
+    const int64_t pos = sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start);
+    if (deferredFd >= 0) {
+      s->DeferredPos = pos;
+      continue;
+    }
     // Allocated here, on the thread whose arena it is; written by the readers below.
     s->AllocateDataUntouched();
-    sources.push_back({s->Values(), sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start), length});
+    sources.push_back({s->Values(), pos, length});
   }
   TSampleValueReader values(stream, std::move(sources));
   // Stereo pairs: each names its partner by record index; a link to nothing is ignored.

@@ -10,6 +10,7 @@
 #include "base/Streams.h"
 
 class TSamplerBank;
+class TSBSample;
 struct TSBZoneGenerators;
 struct TsfGenList;
 
@@ -19,6 +20,18 @@ struct TsfGenList;
 // hydra is broken, or when it holds compressed samples (SoundFont 3); the
 // bank may then hold a partial import and the caller discards it.
 bool ReadSF2(TSamplerBank& bank, TStream& stream);
+
+// A program that loads a bank only to render a song with it (zarvo-batch)
+// may leave each sample's values in the file until a note first plays it:
+// a song plays a small part of a General MIDI bank, and reading the rest
+// was most of the load. Only banks read from a file, and only while this is
+// on (process-wide, before the load). Such a bank is for playing alone: its
+// unread samples are empty to anything else.
+void SetDeferredSampleLoading(bool on);
+// Reads a deferred sample's values from its bank's file (nothing for a
+// sample that has them). What the file no longer holds stays silent; false
+// then.
+bool LoadDeferredSample(TSBSample& sample);
 
 // One generator of an instrument zone or a preset zone into its block, in
 // the engine's units (address offsets, samples and instruments excluded).

@@ -1,7 +1,9 @@
 #include "sampler/SoundFont2Import.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -242,6 +244,69 @@ TEST(SoundFont2Import, FileReadByThreadsMatchesMemory) {
     EXPECT_TRUE(f.Data == m.Data);
   }
   EXPECT_EQ(fromFile.Presets.Count(), fromMemory->Presets.Count());
+  EXPECT_EQ(ui->Count(Kind::Error), 0u);
+}
+
+// A bank loaded for one render leaves the values in the file: each sample is
+// read when asked for and then holds what a full load gives. A file cut
+// short meanwhile gives silence where it ends, never a read past it.
+TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
+  ScopedHeadlessUi ui;
+  TSfBuilder b = SmallBank();
+  for (int k = 0; k < 3; ++k) {
+    TSfBuilder::TSample s;
+    s.Name = "Long " + std::to_string(k);
+    s.Data.resize(30000 + 1000 * static_cast<size_t>(k));
+    for (size_t i = 0; i < s.Data.size(); ++i) s.Data[i] = static_cast<int16_t>(i * 7919 + k * 131);
+    b.Samples.push_back(std::move(s));
+  }
+  const std::vector<uint8_t> bytes = b.Bytes();
+  audiotest::TTempDir dir;
+  const std::string file = dir / "deferred.sf2";
+  {
+    TFileStream out(file, TFileMode::Create);
+    out.WriteBuffer(bytes.data(), bytes.size());
+  }
+  auto full = Import(bytes);
+  TSamplerBank later;
+  later.FileName = file;
+  {
+    TFileStream in(file, TFileMode::OpenRead);
+    SetDeferredSampleLoading(true);
+    const int32_t loaded = later.LoadFromStream(in, file);
+    SetDeferredSampleLoading(false);
+    ASSERT_GT(loaded, 0) << later.LastError;
+  }
+  ASSERT_EQ(later.Samples.Count(), full->Samples.Count());
+  for (int i = 0; i < later.Samples.Count(); ++i) {
+    TSBSample& s = *later.Samples.Get(i);
+    SCOPED_TRACE(s.Name());
+    EXPECT_GE(s.DeferredPos, 0);
+    EXPECT_TRUE(s.Data.empty());
+    EXPECT_TRUE(LoadDeferredSample(s));
+    EXPECT_EQ(s.DeferredPos, -1);
+    EXPECT_TRUE(s.Data == full->Samples.Get(i)->Data);
+    EXPECT_TRUE(LoadDeferredSample(s)) << "a second call reads nothing";
+  }
+
+  // Loaded again, then the file is cut in the middle of the last sample.
+  TSamplerBank cut;
+  cut.FileName = file;
+  {
+    TFileStream in(file, TFileMode::OpenRead);
+    SetDeferredSampleLoading(true);
+    const int32_t loaded = cut.LoadFromStream(in, file);
+    SetDeferredSampleLoading(false);
+    ASSERT_GT(loaded, 0) << cut.LastError;
+  }
+  TSBSample& last = *cut.Samples.FindByName("Long 2");
+  const TSBSample& whole = *full->Samples.FindByName("Long 2");
+  const int64_t keep = last.DeferredPos + 2000;  // the first 1000 values
+  ASSERT_EQ(::truncate(file.c_str(), keep), 0);
+  EXPECT_FALSE(LoadDeferredSample(last));
+  ASSERT_EQ(last.Data.size(), last.Header.Length + kSampleGuardValues);
+  EXPECT_TRUE(std::equal(last.Data.begin(), last.Data.begin() + 900, whole.Data.begin()));
+  EXPECT_TRUE(std::all_of(last.Data.begin() + 1000, last.Data.end(), [](int16_t v) { return v == 0; }));
   EXPECT_EQ(ui->Count(Kind::Error), 0u);
 }
 
