@@ -524,11 +524,13 @@ int RunRender(const std::vector<std::string>& args) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
     if (bank.empty()) throw std::runtime_error(in + ": no General MIDI SoundFont found (use --soundfont FILE)");
     {
-      // The bank serves this render alone: each sample is read when a note first plays it.
+      // The bank serves this render's General MIDI card alone: each sample is
+      // read when a note first plays it. A card chosen to play the tracks may
+      // read the bank otherwise: it gets the whole bank.
       struct TDeferSamples {
-        TDeferSamples() { SetDeferredSampleLoading(true); }
+        explicit TDeferSamples(bool on) { SetDeferredSampleLoading(on); }
         ~TDeferSamples() { SetDeferredSampleLoading(false); }
-      } defer;
+      } defer(cardChoice.Entry == nullptr);
       PutTracksOnGmCard(seq, *rack, sampler, bank);
     }
     if (!soundFont.empty() && (!sampler || !sampler->Banks.LastError.empty())) {

@@ -36,6 +36,38 @@ std::unique_ptr<TSamplerBank> Import(const std::vector<uint8_t>& bytes, bool exp
 
 TSBSample* SampleNamed(TSamplerBank& b, const std::string& name) { return b.Samples.FindByName(name); }
 
+// The small bank with `count` more samples named prefix + k, of base + k x step values each.
+std::vector<uint8_t> WithLongSamples(const std::string& prefix, int count, size_t base, size_t step) {
+  TSfBuilder b = SmallBank();
+  for (int k = 0; k < count; ++k) {
+    TSfBuilder::TSample s;
+    s.Name = prefix + std::to_string(k);
+    s.Data.resize(base + step * static_cast<size_t>(k));
+    for (size_t i = 0; i < s.Data.size(); ++i) s.Data[i] = static_cast<int16_t>(i * 7919 + k * 131);
+    s.LoopStart = 100;
+    s.LoopEnd = 4000;
+    b.Samples.push_back(std::move(s));
+  }
+  return b.Bytes();
+}
+
+std::string WriteBankFile(const std::string& file, const std::vector<uint8_t>& bytes) {
+  TFileStream out(file, TFileMode::Create);
+  out.WriteBuffer(bytes.data(), bytes.size());
+  return file;
+}
+
+// The bank from the file with its samples left there.
+bool LoadDeferred(TSamplerBank& bank, const std::string& file) {
+  bank.FileName = file;
+  TFileStream in(file, TFileMode::OpenRead);
+  SetDeferredSampleLoading(true);
+  const bool loaded = bank.LoadFromStream(in, file) > 0;
+  SetDeferredSampleLoading(false);
+  EXPECT_TRUE(loaded) << bank.LastError;
+  return loaded;
+}
+
 }  // namespace
 
 TEST(SoundFont2Import, SmallBankBecomesSamplesInstrumentsAndPresets) {
@@ -210,24 +242,10 @@ TEST(SoundFont2Import, StereoLinks) {
 // same bytes do from memory, every value, guard and smoothed tail included.
 TEST(SoundFont2Import, FileReadByThreadsMatchesMemory) {
   ScopedHeadlessUi ui;
-  TSfBuilder b = SmallBank();
   // Enough data for several reader threads, in samples of unequal lengths.
-  for (int k = 0; k < 40; ++k) {
-    TSfBuilder::TSample s;
-    s.Name = "Big " + std::to_string(k);
-    s.Data.resize(500000 + 9000 * static_cast<size_t>(k));
-    for (size_t i = 0; i < s.Data.size(); ++i) s.Data[i] = static_cast<int16_t>(i * 7919 + k * 131);
-    s.LoopStart = 100;
-    s.LoopEnd = 4000;
-    b.Samples.push_back(std::move(s));
-  }
-  const std::vector<uint8_t> bytes = b.Bytes();
+  const std::vector<uint8_t> bytes = WithLongSamples("Big ", 40, 500000, 9000);
   audiotest::TTempDir dir;
-  const std::string file = dir / "big.sf2";
-  {
-    TFileStream out(file, TFileMode::Create);
-    out.WriteBuffer(bytes.data(), bytes.size());
-  }
+  const std::string file = WriteBankFile(dir / "big.sf2", bytes);
   auto fromMemory = Import(bytes);
   TSamplerBank fromFile;
   fromFile.FileName = file;
@@ -252,31 +270,12 @@ TEST(SoundFont2Import, FileReadByThreadsMatchesMemory) {
 // short meanwhile gives silence where it ends, never a read past it.
 TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
   ScopedHeadlessUi ui;
-  TSfBuilder b = SmallBank();
-  for (int k = 0; k < 3; ++k) {
-    TSfBuilder::TSample s;
-    s.Name = "Long " + std::to_string(k);
-    s.Data.resize(30000 + 1000 * static_cast<size_t>(k));
-    for (size_t i = 0; i < s.Data.size(); ++i) s.Data[i] = static_cast<int16_t>(i * 7919 + k * 131);
-    b.Samples.push_back(std::move(s));
-  }
-  const std::vector<uint8_t> bytes = b.Bytes();
+  const std::vector<uint8_t> bytes = WithLongSamples("Long ", 3, 30000, 1000);
   audiotest::TTempDir dir;
-  const std::string file = dir / "deferred.sf2";
-  {
-    TFileStream out(file, TFileMode::Create);
-    out.WriteBuffer(bytes.data(), bytes.size());
-  }
+  const std::string file = WriteBankFile(dir / "deferred.sf2", bytes);
   auto full = Import(bytes);
   TSamplerBank later;
-  later.FileName = file;
-  {
-    TFileStream in(file, TFileMode::OpenRead);
-    SetDeferredSampleLoading(true);
-    const int32_t loaded = later.LoadFromStream(in, file);
-    SetDeferredSampleLoading(false);
-    ASSERT_GT(loaded, 0) << later.LastError;
-  }
+  ASSERT_TRUE(LoadDeferred(later, file));
   ASSERT_EQ(later.Samples.Count(), full->Samples.Count());
   for (int i = 0; i < later.Samples.Count(); ++i) {
     TSBSample& s = *later.Samples.Get(i);
@@ -291,14 +290,7 @@ TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
 
   // Loaded again, then the file is cut in the middle of the last sample.
   TSamplerBank cut;
-  cut.FileName = file;
-  {
-    TFileStream in(file, TFileMode::OpenRead);
-    SetDeferredSampleLoading(true);
-    const int32_t loaded = cut.LoadFromStream(in, file);
-    SetDeferredSampleLoading(false);
-    ASSERT_GT(loaded, 0) << cut.LastError;
-  }
+  ASSERT_TRUE(LoadDeferred(cut, file));
   TSBSample& last = *cut.Samples.FindByName("Long 2");
   const TSBSample& whole = *full->Samples.FindByName("Long 2");
   const int64_t keep = last.DeferredPos + 2000;  // the first 1000 values
