@@ -53,9 +53,8 @@ void CompareDeferred(const uint8_t* data, size_t size, TSamplerBank& full) {
   int32_t loaded = 0;
   {
     TFileStream in(file, TFileMode::OpenRead);
-    SetDeferredSampleLoading(true);
+    const TDeferredSampleLoading defer;
     loaded = later.LoadFromStream(in, file);
-    SetDeferredSampleLoading(false);
   }
   if (loaded <= 0 || later.Samples.Count() != full.Samples.Count()) {
     std::fprintf(stderr, "deferred samples: the file loads otherwise than the same bytes in memory\n");

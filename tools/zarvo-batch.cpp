@@ -527,10 +527,7 @@ int RunRender(const std::vector<std::string>& args) {
       // The bank serves this render's General MIDI card alone: each sample is
       // read when a note first plays it. A card chosen to play the tracks may
       // read the bank otherwise: it gets the whole bank.
-      struct TDeferSamples {
-        explicit TDeferSamples(bool on) { SetDeferredSampleLoading(on); }
-        ~TDeferSamples() { SetDeferredSampleLoading(false); }
-      } defer(cardChoice.Entry == nullptr);
+      const TDeferredSampleLoading defer(cardChoice.Entry == nullptr);
       PutTracksOnGmCard(seq, *rack, sampler, bank);
     }
     if (!soundFont.empty() && (!sampler || !sampler->Banks.LastError.empty())) {

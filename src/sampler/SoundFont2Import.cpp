@@ -132,6 +132,7 @@ constexpr unsigned kMaxReaders = 4;
 class TSampleValueReader {
  public:
   TSampleValueReader(TStream& stream, std::vector<TSampleSource> sources) : Sources_(std::move(sources)) {
+    if (Sources_.empty()) return;  // every sample waits in the file
     Fd_ = OpenForPositionedReads(stream);
     if (Fd_ < 0) {
       ReadThroughStream(stream);
@@ -336,7 +337,8 @@ void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   }
 }
 
-void SetDeferredSampleLoading(bool on) { gDeferredSampleLoading.store(on, std::memory_order_relaxed); }
+TDeferredSampleLoading::TDeferredSampleLoading(bool on) { gDeferredSampleLoading.store(on, std::memory_order_relaxed); }
+TDeferredSampleLoading::~TDeferredSampleLoading() { gDeferredSampleLoading.store(false, std::memory_order_relaxed); }
 
 bool LoadDeferredSample(TSBSample& sample) {
   if (sample.DeferredPos < 0) return true;

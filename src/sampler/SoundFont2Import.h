@@ -25,9 +25,15 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream);
 // may leave each sample's values in the file until a note first plays it:
 // a song plays a small part of a General MIDI bank, and reading the rest
 // was most of the load. Only banks read from a file, and only while this is
-// on (process-wide, before the load). Such a bank is for playing alone: its
-// unread samples are empty to anything else.
-void SetDeferredSampleLoading(bool on);
+// on (process-wide, for the scope's life). Such a bank is for playing alone:
+// its unread samples are empty to anything else.
+class TDeferredSampleLoading {
+ public:
+  explicit TDeferredSampleLoading(bool on = true);
+  ~TDeferredSampleLoading();
+  TDeferredSampleLoading(const TDeferredSampleLoading&) = delete;
+  TDeferredSampleLoading& operator=(const TDeferredSampleLoading&) = delete;
+};
 // Reads a deferred sample's values from its bank's file (nothing for a
 // sample that has them). What the file no longer holds stays silent; false
 // then.

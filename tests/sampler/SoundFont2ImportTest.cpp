@@ -61,9 +61,8 @@ std::string WriteBankFile(const std::string& file, const std::vector<uint8_t>& b
 bool LoadDeferred(TSamplerBank& bank, const std::string& file) {
   bank.FileName = file;
   TFileStream in(file, TFileMode::OpenRead);
-  SetDeferredSampleLoading(true);
+  const TDeferredSampleLoading defer;
   const bool loaded = bank.LoadFromStream(in, file) > 0;
-  SetDeferredSampleLoading(false);
   EXPECT_TRUE(loaded) << bank.LastError;
   return loaded;
 }
