@@ -354,7 +354,8 @@ class TSBSample {
   // Length + guard values, zero-filled; interleaved for stereo.
   TSampleValues Data;
   // Where in the bank's file the values wait while they are not read yet
-  // (LoadDeferredSample); -1 once they are in Data.
+  // (LoadDeferredSample); -1 once they are in Data. While a render may
+  // start notes on several threads it is read through SampleDeferred.
   int64_t DeferredPos = -1;
 
   TSamplerBank* Bank() const;

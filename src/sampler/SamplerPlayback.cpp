@@ -629,7 +629,7 @@ void TDSPSamplerInstr::StartNote() {
     }
     if (!v) return true;
     if (at >= SlotCount_) return false;  // more layers than the banks were sized for: the rest stay silent
-    if (iz->Sample && iz->Sample->DeferredPos >= 0) ReadSampleForNote(*iz->Sample);
+    if (iz->Sample && SampleDeferred(*iz->Sample)) ReadSampleForNote(*iz->Sample);
     TInstrXSampleData& c = Slot(at);
     c.PresetZone = pz;
     c.InstrumentZone = iz;

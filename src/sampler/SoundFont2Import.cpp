@@ -5,7 +5,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
+#include <mutex>
 #include <optional>
 #include <system_error>
 #include <thread>
@@ -340,15 +344,26 @@ void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
 TDeferredSampleLoading::TDeferredSampleLoading(bool on) { gDeferredSampleLoading.store(on, std::memory_order_relaxed); }
 TDeferredSampleLoading::~TDeferredSampleLoading() { gDeferredSampleLoading.store(false, std::memory_order_relaxed); }
 
+bool SampleDeferred(const TSBSample& sample) {
+  return std::atomic_ref<const int64_t>(sample.DeferredPos).load(std::memory_order_acquire) >= 0;
+}
+
 bool LoadDeferredSample(TSBSample& sample) {
-  if (sample.DeferredPos < 0) return true;
+  if (!SampleDeferred(sample)) return true;
+  // Notes starting side by side may read samples at once, one of them twice:
+  // a lock per sample (a few shared among all) lets one read it while the
+  // others wait, and reads of other samples go on.
+  static std::array<std::mutex, 64> locks;
+  std::lock_guard hold(locks[(reinterpret_cast<uintptr_t>(&sample) / alignof(TSBSample)) % locks.size()]);
+  std::atomic_ref<int64_t> pos(sample.DeferredPos);
+  if (pos.load(std::memory_order_relaxed) < 0) return true;
   const TSamplerBank* bank = sample.Bank();
   sample.AllocateDataUntouched();
-  const TSampleSource src{sample.Values(), sample.DeferredPos, sample.Header.Length};
+  const TSampleSource src{sample.Values(), pos.load(std::memory_order_relaxed), sample.Header.Length};
   const size_t want = size_t{src.Length} * 2;
   const size_t got = bank && bank->DeferredFd >= 0 && src.Length ? ReadAt(bank->DeferredFd, src.Values, want, src.Pos) : 0;
   FinishSample(src, got / 2);
-  sample.DeferredPos = -1;
+  pos.store(-1, std::memory_order_release);
   return got == want;
 }
 

@@ -34,9 +34,11 @@ class TDeferredSampleLoading {
   TDeferredSampleLoading(const TDeferredSampleLoading&) = delete;
   TDeferredSampleLoading& operator=(const TDeferredSampleLoading&) = delete;
 };
+// True while the sample's values wait in its bank's file.
+bool SampleDeferred(const TSBSample& sample);
 // Reads a deferred sample's values from its bank's file (nothing for a
 // sample that has them). What the file no longer holds stays silent; false
-// then.
+// then. Threads may read samples at once, and the same one: it is read once.
 bool LoadDeferredSample(TSBSample& sample);
 
 // One generator of an instrument zone or a preset zone into its block, in

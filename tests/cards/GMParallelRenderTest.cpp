@@ -17,7 +17,8 @@ namespace {
 
 // Two seconds on all sixteen channels: three-note chords held across the next
 // step, drums on 10, a bend and the sustain pedal, two channels on the reverb
-// send, one gliding (half a second).
+// send, one gliding (half a second). A block's note-ons start their players
+// side by side on several threads, once the block's events are through.
 std::vector<TTimedEvent> DenseEvents() {
   std::vector<TTimedEvent> ev;
   auto at = [&](double ms, int status, int d1, int d2, int channel) {
@@ -54,6 +55,14 @@ std::vector<TTimedEvent> DenseEvents() {
   at(830, 0xB0, 7, 50, 6);
   at(840, 0xB0, 11, 90, 1);
   at(1000, 0xE0, 0, 32, 2);
+  // In the blocks of chords, after their note-ons: controllers (one that
+  // the players' start reads: the attack time), a chord's key let go at
+  // once, one struck again, and a program change.
+  at(450, 0xB0, 7, 70, 1);
+  at(600, 0x80, 52, 0, 8);
+  at(750, 0x90, 55, 80, 12);
+  at(900, 0xC0, 0, 70, 13);
+  at(900, 0xB0, 73, 127, 14);
   std::stable_sort(ev.begin(), ev.end(), [](const TTimedEvent& a, const TTimedEvent& b) { return a.Ms < b.Ms; });
   return ev;
 }

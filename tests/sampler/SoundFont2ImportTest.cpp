@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 #include "audio/AudioTestSupport.h"
 #include "base/FileUtils.h"
@@ -299,6 +301,34 @@ TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
   EXPECT_TRUE(std::equal(last.Data.begin(), last.Data.begin() + 900, whole.Data.begin()));
   EXPECT_TRUE(std::all_of(last.Data.begin() + 1000, last.Data.end(), [](int16_t v) { return v == 0; }));
   EXPECT_EQ(ui->Count(Kind::Error), 0u);
+}
+
+// Notes starting on several threads read the samples they play at once,
+// often the same one: each is read once, whole, whoever comes first.
+TEST(SoundFont2Import, DeferredSamplesReadOnSeveralThreadsAtOnce) {
+  ScopedHeadlessUi ui;
+  const std::vector<uint8_t> bytes = WithLongSamples("Long ", 4, 30000, 1000);
+  audiotest::TTempDir dir;
+  const std::string file = WriteBankFile(dir / "shared.sf2", bytes);
+  auto full = Import(bytes);
+  TSamplerBank later;
+  ASSERT_TRUE(LoadDeferred(later, file));
+  std::vector<std::thread> threads;
+  std::atomic<int> failed{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      // Each thread in its own order, so that they meet on every sample.
+      for (int k = 0; k < later.Samples.Count(); ++k) {
+        TSBSample& s = *later.Samples.Get((k + t) % later.Samples.Count());
+        if (!LoadDeferredSample(s) || SampleDeferred(s)) ++failed;
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  EXPECT_EQ(failed.load(), 0);
+  for (int i = 0; i < later.Samples.Count(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(later.Samples.Get(i)->Data == full->Samples.Get(i)->Data);
+  }
 }
 
 // Hostile files: clear refusals, or loads that stay inside the data.

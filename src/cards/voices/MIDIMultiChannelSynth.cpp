@@ -100,6 +100,8 @@ constexpr int32_t kMostSpanZones = 4;
 constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
 constexpr size_t kMixSendValuesPerFrame = 2 * 6;
 constexpr size_t kMixStoreValues = size_t{64} << 10;
+// The note starts of a block below which they run on the rendering thread.
+constexpr int32_t kMinPoolStarts = 4;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -171,6 +173,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   alignas(64) std::atomic<uint64_t> GroupsTaken{0};
   // The quiet blocks from this one, as the render said.
   int32_t Quiet = 0;
+  // While the MIDI events of a block are handled: the voices whose players
+  // start when they are through (Deferring: the card's queue is being handled).
+  std::vector<TSamplerCardVoice*> Pending;
+  bool Deferring = false;
   // True when this thread is to render voice k: nobody else took it.
   bool Take(int32_t k) {
     uint8_t open = kOpen;
@@ -568,6 +574,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
 
 void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity,
                                                int32_t receivedKey) {
+  if (v.StartPending) StartPendingNotes();  // its last note starts before this one takes over
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   const bool wasFree = v.State == kVoiceFree;
   v.Channel = static_cast<int16_t>(c);
@@ -608,7 +615,15 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   s.SetVelocity(velocity);
   s.SetKey(key);
   s.SetNote(key + CardTune + ch.BendAmount + ch.Tuning);
-  s.StartNote();
+  // A player's start reads only its own settings, the bank and the channel's
+  // values, which the block's further note-ons leave as they are: on several
+  // threads the starts of a block's chord run side by side.
+  if (Parallel_ && Parallel_->Deferring) {
+    v.StartPending = true;
+    Parallel_->Pending.push_back(&v);
+  } else {
+    s.StartNote();
+  }
   MarkBusy(v.Index);
   if (wasFree) ++ActiveVoices;
 }
@@ -628,7 +643,42 @@ void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
   else found->NoteOff();
 }
 
+void TMIDIMultiChannelSynth::FlushMidiQueue() {
+  // Only a render on several threads gains: one thread starts each note at once.
+  const bool defer = Parallel_ && Parallel_->Pool->Threads() > 1;
+  if (defer) Parallel_->Deferring = true;
+  TSCSamplerBase::FlushMidiQueue();
+  if (defer) {
+    Parallel_->Deferring = false;
+    StartPendingNotes();
+  }
+}
+
+void TMIDIMultiChannelSynth::StartPendingNotes() {
+  if (!Parallel_ || Parallel_->Pending.empty()) return;
+  TParallelRender& p = *Parallel_;
+  const auto count = static_cast<int32_t>(p.Pending.size());
+  auto start = [&](int32_t k, int32_t worker) {
+    if (worker > 0) UseThreadSamplerWork();
+    TSamplerCardVoice& v = *p.Pending[static_cast<size_t>(k)];
+    v.Sampler.StartNote();
+    v.StartPending = false;
+  };
+  // A start costs about ten microseconds: a few are not worth waking the pool.
+  if (count < kMinPoolStarts) {
+    for (int32_t k = 0; k < count; ++k) start(k, 0);
+  } else {
+    p.Pool->Run(count, start);
+  }
+  p.Pending.clear();
+}
+
 void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
+  // Anything but a note-on may read or change a player set up for its note,
+  // and so may a change of the voices or the program the dispatch applies
+  // first: those start before, as they would have on one thread.
+  const bool noteOn = event.Status == midi::kNoteOn && event.Data2 != 0;
+  if (!noteOn || PolyphonyChanged || ProgramChangePending || NeedsVoiceRebuild()) StartPendingNotes();
   // Reset-all-controllers concerns the sending channel only.
   if (event.Status == midi::kControlChange && event.Data1 == midi::kCcResetAllControllers && event.Channel >= 0 &&
       event.Channel < kMultiChannels) {
@@ -661,6 +711,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
     made->GroupMixed = std::make_unique<TParallelRender::TGroupCount[]>(made->GroupFirst.size());
     made->ThreadSpeed.assign(static_cast<size_t>(pool->Threads()), 0.0);
+    made->Pending.reserve(made->Busy.size());
   }
   TAudioLockGuard lock;
   if (Parallel_) SettleSpan();

@@ -12,8 +12,10 @@
 // the thread that changes the value and write only channel fields. In an
 // offline render with a worker pool the voices of a block render on the
 // pool's threads (each voice reads only its own state and its channel's
-// fields); notes, controllers and the mix stay on the rendering thread.
-// Between two inputs a voice renders through a span of blocks as one job.
+// fields), and so do the players' starts of a block's note-ons, once its
+// events are through; the choice of voices, controllers and the mix stay on
+// the rendering thread. Between two inputs a voice renders through a span of
+// blocks as one job.
 
 #include <atomic>
 #include <algorithm>
@@ -97,6 +99,9 @@ class TSamplerCardVoice : public TQARNVoice {
   int32_t LastChannel = -1;
   // The banks changed: the next note selects its program again.
   bool ForceProgram = true;
+  // Set up for its note, which its player starts when the card's MIDI events
+  // of the block are through (or before anything else reads the player).
+  bool StartPending = false;
 };
 
 class TMIDIMultiChannelSynth : public TSCSamplerBase {
@@ -113,6 +118,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void ProcessMidiEvent(const TSynthCardEventData& event) override;
+  void FlushMidiQueue() override;
   void ProcessAudio() override;
   void SetRateContext(TDSPRateContext* given) override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
@@ -286,6 +292,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // is none.
   bool MixSpanBlock(int32_t frames, bool sends);
   bool StartSpan(int32_t frames);
+  // Starts the players of the notes set up while the block's MIDI events
+  // were handled, on the pool when there are enough of them.
+  void StartPendingNotes();
   // The pool is taken away before the span's last block: the voices' ages
   // move on by the blocks mixed.
   void SettleSpan();
