@@ -140,6 +140,8 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
+  // What adding each of the span's voices reads, taken as the span starts.
+  std::vector<TVoiceMix> SpanMixOf;
   // The span's voices that end in it, by block, then by place (Ends[EndNext]
   // on are still to be freed), and the blocks the longest one sounds. A
   // voice's ages move on when it ends or at the span's last block.
@@ -706,6 +708,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
                                                  : kOneThreadSpanStoreValues);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
+    made->SpanMixOf.resize(made->Busy.size());
     made->Ends.reserve(made->Busy.size());
     made->MixStore.resize(kMixStoreValues);
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
@@ -759,22 +762,27 @@ void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age, doub
     s.RenderBlock();
 }
 
-uint32_t TMIDIMultiChannelSynth::AddVoice(const TSamplerCardVoice& v, const double* out, int32_t n, bool sends,
+TMIDIMultiChannelSynth::TVoiceMix TMIDIMultiChannelSynth::MixOf(const TSamplerCardVoice& v) const {
+  const int32_t c = std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1);
+  const int32_t pair = Channels[static_cast<size_t>(c)].OutputPair;
+  return {v.GainScale * kSampleScale, c, pair > 0 && pair < static_cast<int32_t>(AudioOutputs.size()) ? pair : 0};
+}
+
+uint32_t TMIDIMultiChannelSynth::AddVoice(const TVoiceMix& m, const double* out, int32_t n, bool sends,
                                           const TMixTargets& t) const {
-  const TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
-  const double g = v.GainScale * kSampleScale;
+  const double g = m.Gain;
   uint32_t touched = 0;
-  if (ch.OutputPair > 0 && ch.OutputPair < static_cast<int32_t>(AudioOutputs.size())) {
-    double* o = t.Pairs[static_cast<size_t>(ch.OutputPair)];
+  if (m.Pair > 0) {
+    double* o = t.Pairs[static_cast<size_t>(m.Pair)];
     for (int32_t i = 0; i < 2 * n; ++i) o[i] += out[i] * g;
-    touched |= 1u << ch.OutputPair;
+    touched |= 1u << m.Pair;
   } else {
     SplitAdd(out, g, t.Left, t.Right, n);
     touched |= 1u;
   }
   if (sends)
     for (size_t k = 0; k < 6; ++k) {
-      const double level = ch.Params[22 + k];
+      const double level = Channels[static_cast<size_t>(m.Channel)].Params[22 + k];
       if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
       double* left = t.SendLeft[k];
       double* right = t.SendRight[k];
@@ -899,6 +907,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   int32_t count = 0;
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
   if (count < 2) return false;
+  for (int32_t k = 0; k < count; ++k) p.SpanMixOf[static_cast<size_t>(k)] = MixOf(*CardVoice(p.Busy[static_cast<size_t>(k)]));
   const size_t block = 2 * static_cast<size_t>(frames);
   const bool sends = ChanFXMode > 1;
   p.MixPairs = false;
@@ -1020,7 +1029,7 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
       const int32_t k = mixFirst + j;
       if (b >= p.SpanBlocks[static_cast<size_t>(k)]) continue;  // it ended in an earlier block
       const double* out = start + static_cast<size_t>(j) * p.SpanStride;
-      touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), out, frames, sends, t);
+      touched |= AddVoice(p.SpanMixOf[static_cast<size_t>(k)], out, frames, sends, t);
     }
     p.Touched[static_cast<size_t>(b)] |= touched;
   };
@@ -1116,7 +1125,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
           uint32_t touched = 0;
           for (int32_t k = first; k < end; ++k)
             if (b < p.SpanBlocks[static_cast<size_t>(k)])  // else it ended in an earlier block
-              touched |= AddVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), slot(k, b), frames, sends, t);
+              touched |= AddVoice(p.SpanMixOf[static_cast<size_t>(k)], slot(k, b), frames, sends, t);
           p.Touched[static_cast<size_t>(b)] |= touched;
         }
         ++added;

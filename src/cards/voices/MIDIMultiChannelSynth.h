@@ -262,10 +262,21 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
     std::array<double*, kMultiOutputPairs> Pairs{};
     std::array<double*, 6> SendLeft{}, SendRight{};
   };
+  // What adding a voice's block reads of the voice and its channel: a span
+  // takes it once for all its blocks (no event changes it meanwhile).
+  struct TVoiceMix {
+    double Gain = 0.0;
+    int32_t Channel = 0;
+    int32_t Pair = 0;  // its output pair, 0: the main one
+  };
+  TVoiceMix MixOf(const TSamplerCardVoice& v) const;
   // Adds the voice's block out (interleaved) to t; answers what it touched
   // (bit 0 the main pair, 1..5 the pairs, 8..13 the sends).
+  uint32_t AddVoice(const TVoiceMix& m, const double* out, int32_t frames, bool sends, const TMixTargets& t) const;
   uint32_t AddVoice(const TSamplerCardVoice& v, const double* out, int32_t frames, bool sends,
-                    const TMixTargets& t) const;
+                    const TMixTargets& t) const {
+    return AddVoice(MixOf(v), out, frames, sends, t);
+  }
   // The voice's block is mixed: its age, and its end when its player finished in it.
   void VoiceBlockDone(TSamplerCardVoice& v, int32_t frames, bool finished);
   // The voice's age (and release age while it releases) on by n frames.
