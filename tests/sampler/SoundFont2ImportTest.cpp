@@ -69,6 +69,22 @@ bool LoadDeferred(TSamplerBank& bank, const std::string& file) {
   return loaded;
 }
 
+// A bank of long samples in a file of its own, imported whole, and loaded
+// again from the file with its samples left there.
+struct TDeferredBank {
+  TDeferredBank(int samples, const std::string& name)
+      : Bytes(WithLongSamples("Long ", samples, 30000, 1000)), File(WriteBankFile(Dir / name, Bytes)),
+        Full(Import(Bytes)) {
+    Loaded = LoadDeferred(Later, File);
+  }
+  std::vector<uint8_t> Bytes;
+  audiotest::TTempDir Dir;
+  std::string File;
+  std::unique_ptr<TSamplerBank> Full;
+  TSamplerBank Later;
+  bool Loaded = false;
+};
+
 }  // namespace
 
 TEST(SoundFont2Import, SmallBankBecomesSamplesInstrumentsAndPresets) {
@@ -271,12 +287,11 @@ TEST(SoundFont2Import, FileReadByThreadsMatchesMemory) {
 // short meanwhile gives silence where it ends, never a read past it.
 TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
   ScopedHeadlessUi ui;
-  const std::vector<uint8_t> bytes = WithLongSamples("Long ", 3, 30000, 1000);
-  audiotest::TTempDir dir;
-  const std::string file = WriteBankFile(dir / "deferred.sf2", bytes);
-  auto full = Import(bytes);
-  TSamplerBank later;
-  ASSERT_TRUE(LoadDeferred(later, file));
+  TDeferredBank bank(3, "deferred.sf2");
+  ASSERT_TRUE(bank.Loaded);
+  TSamplerBank& later = bank.Later;
+  const auto& full = bank.Full;
+  const std::string& file = bank.File;
   ASSERT_EQ(later.Samples.Count(), full->Samples.Count());
   for (int i = 0; i < later.Samples.Count(); ++i) {
     TSBSample& s = *later.Samples.Get(i);
@@ -307,12 +322,9 @@ TEST(SoundFont2Import, DeferredSamplesReadLaterAsAFullLoadReadsThem) {
 // often the same one: each is read once, whole, whoever comes first.
 TEST(SoundFont2Import, DeferredSamplesReadOnSeveralThreadsAtOnce) {
   ScopedHeadlessUi ui;
-  const std::vector<uint8_t> bytes = WithLongSamples("Long ", 4, 30000, 1000);
-  audiotest::TTempDir dir;
-  const std::string file = WriteBankFile(dir / "shared.sf2", bytes);
-  auto full = Import(bytes);
-  TSamplerBank later;
-  ASSERT_TRUE(LoadDeferred(later, file));
+  TDeferredBank bank(4, "shared.sf2");
+  ASSERT_TRUE(bank.Loaded);
+  TSamplerBank& later = bank.Later;
   std::vector<std::thread> threads;
   std::atomic<int> failed{0};
   for (int t = 0; t < 4; ++t)
@@ -327,7 +339,7 @@ TEST(SoundFont2Import, DeferredSamplesReadOnSeveralThreadsAtOnce) {
   EXPECT_EQ(failed.load(), 0);
   for (int i = 0; i < later.Samples.Count(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_TRUE(later.Samples.Get(i)->Data == full->Samples.Get(i)->Data);
+    EXPECT_TRUE(later.Samples.Get(i)->Data == bank.Full->Samples.Get(i)->Data);
   }
 }
 
