@@ -118,10 +118,10 @@ size_t ConvertSampleBits(const void* source, void* dest, const TWaveFormatEx& sf
   const size_t sbs = static_cast<size_t>(BytesPerSample(sb)), dbs = static_cast<size_t>(BytesPerSample(db));
   const size_t n = sourceBytes / sbs;
   if (sb == 32 && !srcInt32 && db == 16) {
-    // What every render to a 16-bit file converts: the loop below, without its
-    // choice of formats for every value.
-    // Rounded as Clamp rounds (to nearest, ties to even) by the 1.5 x 2^52
-    // sum, not a library call a value: every value lies within +-2^15.
+    // What every render to a 16-bit file converts: the loop below without its
+    // choice of formats for every value, rounded as Clamp rounds (to nearest,
+    // ties to even) by the 1.5 x 2^52 sum instead of a library call a value
+    // (every value lies within +-2^15 there).
     constexpr double kRound = 6755399441055744.0;
     for (size_t i = 0; i < n; ++i) {
       const double v = GetF(in + i * 4);

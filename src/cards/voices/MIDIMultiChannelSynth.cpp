@@ -907,7 +907,8 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   int32_t count = 0;
   ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
   if (count < 2) return false;
-  for (int32_t k = 0; k < count; ++k) p.SpanMixOf[static_cast<size_t>(k)] = MixOf(*CardVoice(p.Busy[static_cast<size_t>(k)]));
+  for (int32_t k = 0; k < count; ++k)
+    p.SpanMixOf[static_cast<size_t>(k)] = MixOf(*CardVoice(p.Busy[static_cast<size_t>(k)]));
   const size_t block = 2 * static_cast<size_t>(frames);
   const bool sends = ChanFXMode > 1;
   p.MixPairs = false;
