@@ -59,6 +59,7 @@ int32_t TWorkerPool::ThreadsFor(int32_t asked) {
 }
 
 void TWorkerPool::Run(int32_t jobs, TJob job, void* context) {
+  Finish();
   if (jobs <= 0) return;
   if (Workers_.empty() || jobs == 1) {
     for (int32_t k = 0; k < jobs; ++k) job(context, k, 0);
@@ -81,6 +82,32 @@ void TWorkerPool::RunRound(int32_t first, int32_t jobs) {
   Done_.fetch_add(1, std::memory_order_acq_rel);
   TakeJobs(0);
   for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < jobs; ++spins) WaitStep(spins);
+}
+
+void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void*)) {
+  Finish();
+  Job_ = job;
+  Context_ = context;
+  Lead_ = lead;
+  First_ = 0;
+  Started_ = std::clamp(jobs, 0, kMaxRound);
+  Done_.store(0, std::memory_order_relaxed);
+  if (Started_ == 0) return;
+  const uint32_t generation = Generation_.load(std::memory_order_relaxed) + 1;
+  Claim_.store(Pack(generation, Started_, 0), std::memory_order_release);
+  Generation_.store(generation, std::memory_order_release);
+  Generation_.notify_all();
+}
+
+void TWorkerPool::Finish() {
+  if (void (*lead)(void*) = Lead_) {
+    Lead_ = nullptr;
+    lead(Context_);
+  }
+  if (Started_ == 0) return;
+  TakeJobs(0);
+  for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < Started_; ++spins) WaitStep(spins);
+  Started_ = 0;
 }
 
 void TWorkerPool::WaitStep(int32_t spins) {

@@ -41,6 +41,18 @@ class TWorkerPool {
     Run(jobs, [](void* c, int32_t index, int32_t worker) { (*static_cast<F*>(c))(index, worker); }, &f);
   }
 
+  // A run the caller does not wait for: Start hands the jobs to the pool's own
+  // threads and returns at once; `lead(context)`, when given, is the caller's
+  // own share, which the others may wait for. Finish, before anything else is
+  // run (Run and Start call it first), does the lead if nobody did yet, takes
+  // what no thread took and returns when every job is done; on any thread,
+  // one at a time. TakeOpenJobs runs, meanwhile, the jobs nobody took yet.
+  // The job and its context must live until Finish returns.
+  void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr);
+  void TakeOpenJobs() { TakeJobs(0); }
+  void Finish();
+  bool Started() const { return Started_ > 0; }
+
   // One step of a job's wait for another job's progress (spins: the steps so
   // far): a pause, and now and then the core for someone else (on a loaded
   // machine the thread it waits for may have lost its own).
@@ -68,5 +80,7 @@ class TWorkerPool {
   TJob Job_ = nullptr;
   void* Context_ = nullptr;
   int32_t First_ = 0;
+  int32_t Started_ = 0;
+  void (*Lead_)(void*) = nullptr;
   std::atomic<bool> Quit_{false};
 };

@@ -75,6 +75,19 @@ std::array<std::atomic<TGuiFlag*>, kGuiFlagCapacity> g_flags{};
 
 // Depth of the audio lock on this thread (the mutex itself cannot say who holds it).
 thread_local int t_audioLockDepth = 0;
+// Written under the audio lock, read by threads that have just taken it.
+void (*g_settle)(void*) = nullptr;
+void* g_settleObject = nullptr;
+std::thread::id g_settleOwner;
+
+void SettleLentWork() {
+  if (!g_settle || g_settleOwner == std::this_thread::get_id()) return;
+  void (*settle)(void*) = g_settle;
+  void* object = g_settleObject;
+  g_settle = nullptr;
+  g_settleObject = nullptr;
+  settle(object);
+}
 
 }  // namespace
 
@@ -96,16 +109,30 @@ void EnterAudioLock() {
   // Re-entry by the holder never waits; a first entry may.
   if (t_audioLockDepth == 0) CheckRealTimeLockWait("audio lock");
   AudioLock().lock();
-  ++t_audioLockDepth;
+  if (t_audioLockDepth++ == 0) SettleLentWork();
 }
 void LeaveAudioLock() {
   --t_audioLockDepth;
   AudioLock().unlock();
 }
 bool TryEnterAudioLock() {
+  // Real-time threads never wait for lent work: while an offline render runs,
+  // the engine's clients they would reach the rack through are suspended.
   if (!AudioLock().try_lock()) return false;
   ++t_audioLockDepth;
   return true;
+}
+
+void SetAudioLockSettle(void (*settle)(void*), void* object) {
+  g_settle = settle;
+  g_settleObject = object;
+  g_settleOwner = std::this_thread::get_id();
+}
+
+void ClearAudioLockSettle(void* object) {
+  if (g_settleObject != object) return;
+  g_settle = nullptr;
+  g_settleObject = nullptr;
 }
 bool AudioLockHeldByThisThread() { return t_audioLockDepth > 0; }
 

@@ -23,6 +23,13 @@ void EnterAudioLock();
 void LeaveAudioLock();
 // Non-blocking entry for real-time threads; false when another thread holds it.
 bool TryEnterAudioLock();
+// Work the calling thread lent out while it holds no lock (an offline render's
+// threads going on between two blocks): until cleared, any other thread that
+// enters the audio lock (not one that only tries it) first runs
+// `settle(object)`, under the lock, to bring that work to its end. Set and
+// cleared with the audio lock held.
+void SetAudioLockSettle(void (*settle)(void*), void* object);
+void ClearAudioLockSettle(void* object);
 // The second lock that lives and dies with the audio lock.
 void EnterPluginNotifyLock();
 void LeavePluginNotifyLock();

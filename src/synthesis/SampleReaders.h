@@ -31,7 +31,13 @@ enum TSampleQuality : int32_t {
 // the counter that, while above 0, makes every sampler play at quality 6
 // (exports and offline renders raise it for their duration).
 inline std::atomic<int32_t> DefaultQuality{2};
-inline std::atomic<int32_t> ForceBestQuality{0};
+// The counter has a cache line of its own: a card raises and lowers it every
+// block while other threads render, reading what would share its line.
+struct alignas(64) TForceBestQualityLine {
+  std::atomic<int32_t> Count{0};
+};
+inline TForceBestQualityLine ForceBestQualityLine;
+inline std::atomic<int32_t>& ForceBestQuality = ForceBestQualityLine.Count;
 // The quality in force: 6 while ForceBestQuality > 0, else `quality` when
 // >= 1, else DefaultQuality; anything outside 1..6 becomes 2.
 int32_t EffectiveQuality(int32_t quality);

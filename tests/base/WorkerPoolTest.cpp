@@ -96,3 +96,47 @@ TEST(WorkerPool, ThreadCountsAskedForAndTheProcesssCpuSet) {
   EXPECT_EQ(confined, 1);
   EXPECT_EQ(TWorkerPool::ThreadsFor(0), std::min(CPU_COUNT(&saved), TWorkerPool::kMaxThreads));
 }
+
+// A started run goes on while the caller does other things. The jobs may
+// wait for the caller's own share (the lead): Finish does it when nobody
+// did, on whichever thread finishes the run, and a Run first finishes the
+// one in flight.
+TEST(WorkerPool, AStartedRunEndsWithItsLeadOnWhicheverThreadFinishesIt) {
+  struct TContext {
+    std::atomic<bool> Led{false};
+    std::atomic<int32_t> Jobs{0}, Leads{0};
+  };
+  auto job = [](void* c, int32_t, int32_t) {
+    auto& t = *static_cast<TContext*>(c);
+    for (int32_t spins = 0; !t.Led.load(); ++spins) TWorkerPool::WaitStep(spins);
+    t.Jobs.fetch_add(1);
+  };
+  auto lead = [](void* c) {
+    auto& t = *static_cast<TContext*>(c);
+    t.Leads.fetch_add(1);
+    t.Led = true;
+  };
+  TWorkerPool pool(4);
+  for (int way = 0; way < 3; ++way) {
+    SCOPED_TRACE(way);
+    TContext t;
+    pool.Start(6, job, &t, lead);
+    EXPECT_TRUE(pool.Started());
+    EXPECT_EQ(t.Jobs.load(), 0) << "the jobs wait for the lead";
+    if (way == 0) {
+      pool.Finish();
+    } else if (way == 1) {
+      std::thread([&] { pool.Finish(); }).join();
+    } else {
+      int32_t ran = 0;
+      auto none = [&](int32_t, int32_t) { ++ran; };
+      pool.Run(1, none);
+      EXPECT_EQ(ran, 1);
+    }
+    EXPECT_FALSE(pool.Started());
+    EXPECT_EQ(t.Jobs.load(), 6);
+    EXPECT_EQ(t.Leads.load(), 1);
+    pool.Finish();
+    EXPECT_EQ(t.Leads.load(), 1) << "a finished run's lead is done once";
+  }
+}

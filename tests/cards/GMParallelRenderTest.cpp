@@ -7,6 +7,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -122,6 +123,7 @@ class GMParallelRender : public GMCardTest {
       if (poison) PoisonPlayers(card);
       Render(1, &out);
       if (poison) CheckPlayers(card);
+      if (peek && ms % 7 == 3) Peek(card);
       int32_t busy = 0;
       for (int32_t i = 0; card.CardVoice(i); ++i) busy += card.CardVoice(i)->State != kVoiceFree;
       Busy.push_back(busy);
@@ -146,8 +148,26 @@ class GMParallelRender : public GMCardTest {
       Written += !std::all_of(own, own + 2 * v->Sampler.Context->BlockSize, [](double x) { return std::isnan(x); });
     }
   }
+  // Another thread takes the audio lock between two blocks, as a panel does,
+  // and reads what the players' render writes.
+  void Peek(TMusicThrummer& card) {
+    const bool inFlight = card.RenderPool() && card.RenderPool()->Started();
+    int32_t finished = 0;
+    std::thread([&] {
+      TAudioLockGuard lock;
+      for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i)
+        finished += v->Sampler.NoteState == kSamplerFinished;
+    }).join();
+    PeeksInFlight += inFlight;
+    if (inFlight) {
+      EXPECT_FALSE(card.RenderPool()->Started()) << "the run went on under the lock";
+    }
+    Finished += finished;
+  }
   bool spans = false;
   bool poison = false;
+  bool peek = false;
+  int32_t PeeksInFlight = 0, Finished = 0;
   int stopMs = 1 << 30;  // the render stops here (the blocks ahead still told as quiet up to the song's end)
   std::vector<std::array<int32_t, 3>> Ages;  // each voice's state, age and release age at the end
   size_t spanStore = 0;  // values; 0: the card's own
@@ -222,6 +242,20 @@ TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
       EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
       EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
     }
+}
+
+// Between two blocks the pool's threads go on rendering a span while this
+// thread takes the blocks through the rack. Another thread that takes the
+// audio lock meanwhile (to read or change what the voices read) lets the run
+// end first; the samples stay the same.
+TEST_F(GMParallelRender, AnotherThreadTakingTheAudioLockWithinASpanFindsThePlayersAtRest) {
+  spans = true;
+  const std::vector<float> one = RenderOn(0);
+  peek = true;
+  const std::vector<float> many = RenderOn(4);
+  ASSERT_EQ(many.size(), one.size());
+  EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+  EXPECT_GT(PeeksInFlight, 10) << "peeks within a span the pool rendered";
 }
 
 // A render that stops within a span (an export cancelled) leaves each voice

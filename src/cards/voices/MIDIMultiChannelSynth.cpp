@@ -22,6 +22,7 @@
 #include "base/WorkerPool.h"
 #include "cards/voices/DSPSynthVoice.h"
 #include "dsp/FilterTypeIndex.h"
+#include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
 #include "sampler/VoiceArena.h"
@@ -100,6 +101,12 @@ constexpr int32_t kMostSpanZones = 4;
 constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
 constexpr size_t kMixSendValuesPerFrame = 2 * 6;
 constexpr size_t kMixStoreValues = size_t{64} << 10;
+// A block's wait for a chained span after which this thread renders the
+// groups nobody took yet.
+constexpr int32_t kSpinsBeforeHelping = 1 << 14;
+// The pieces the rendering thread's own group of a chained span keeps added
+// ahead of the block it takes.
+constexpr int32_t kHeadLeadPieces = 2;
 // The note starts of a block below which they run on the rendering thread.
 constexpr int32_t kMinPoolStarts = 4;
 
@@ -115,6 +122,13 @@ inline void SplitAdd(const double* out, double g, double* left, double* right, i
   }
 }
 }  // namespace
+
+// Where a group's thread stands in a chained span.
+struct TMIDIMultiChannelSynth::TChainCursor {
+  int32_t Group = 0, Rendered = 0, Added = 0, Ended = 0;
+  int64_t ZoneBlocks = 0;
+  std::chrono::steady_clock::duration Rendering{};
+};
 
 // The offline render's hand-over: the busy voices of the block in the order
 // one thread visits them, and where each one's render stands.
@@ -163,6 +177,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // others write theirs, and a shared line would move between all their cores.
   struct alignas(64) TGroupCount {
     std::atomic<int32_t> Mixed{0};
+    // The group's voices that ended, in GroupEnds from its first voice on: in
+    // the order it added their last blocks (EndsTaken of them freed already).
+    std::atomic<int32_t> Ended{0};
+    int32_t EndsTaken = 0;
   };
   std::unique_ptr<TGroupCount[]> GroupMixed;
   // Group g is sized for thread g, which takes it when it comes: cores differ
@@ -173,6 +191,19 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<double> ThreadSpeed;
   // The groups already taken in this run, a bit each.
   alignas(64) std::atomic<uint64_t> GroupsTaken{0};
+  std::vector<int32_t> GroupEnds;
+  // A chained span on the pool's own threads (Launched) while this one takes
+  // its blocks as they are added: the run's settings, and the blocks some
+  // voice sounds in.
+  bool Launched = false;
+  int32_t ChainRing = 0, ChainFrames = 0, ChainPiece = 0, ChainPieces = 0, ChainAhead = 0, ChainGroups = 0;
+  bool ChainSends = false;
+  std::array<uint8_t, kMaxSpanBlocks> Sounding{};
+  // This thread's group of a launched span, and the time it spent on the
+  // rest of the rack meanwhile (what its speed counts besides rendering).
+  TChainCursor Head;
+  std::chrono::steady_clock::duration Elsewhere{};
+  std::chrono::steady_clock::time_point LeftAt{};
   // The quiet blocks from this one, as the render said.
   int32_t Quiet = 0;
   // While the MIDI events of a block are handled: the voices whose players
@@ -246,7 +277,7 @@ TMIDIMultiChannelSynth::TMIDIMultiChannelSynth() : SongVoices_(gNewCardSongVoice
   for (int32_t c = 0; c < kMultiChannels; ++c) ResetChannel(c);
 }
 
-TMIDIMultiChannelSynth::~TMIDIMultiChannelSynth() = default;
+TMIDIMultiChannelSynth::~TMIDIMultiChannelSynth() { FinishSpanRun(); }
 
 void TMIDIMultiChannelSynth::Initialize() {
   PolyphonyParam = -1;
@@ -386,6 +417,7 @@ double TMIDIMultiChannelSynth::VoiceLevel(const TSamplerCardVoice& v) {
 // ---- parameters ----------------------------------------------------------------------------------------------
 
 void TMIDIMultiChannelSynth::CtrlChanged(int32_t index) {
+  FinishSpanRun();  // a change the voices read waits for a span on other threads
   TSCSamplerBase::CtrlChanged(index);
   if (index < kMcGain || index > kMcInterpQuality) return;
   const double v = GetParamValue(index);
@@ -676,6 +708,7 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
 }
 
 void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
+  FinishSpanRun();  // an event within a span (none is due there) waits for its threads
   // Anything but a note-on may read or change a player set up for its note,
   // and so may a change of the voices or the program the dispatch applies
   // first: those start before, as they would have on one thread.
@@ -713,6 +746,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->MixStore.resize(kMixStoreValues);
     made->GroupFirst.resize(static_cast<size_t>(pool->Threads()) + 1);
     made->GroupMixed = std::make_unique<TParallelRender::TGroupCount[]>(made->GroupFirst.size());
+    made->GroupEnds.resize(made->Busy.size());
     made->ThreadSpeed.assign(static_cast<size_t>(pool->Threads()), 0.0);
     made->Pending.reserve(made->Busy.size());
   }
@@ -723,6 +757,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
 
 void TMIDIMultiChannelSynth::SettleSpan() {
   // A span left before its last block: the voices' ages as far as it went.
+  FinishSpanRun();
   TParallelRender& p = *Parallel_;
   if (p.SpanNext >= p.SpanLength) return;
   const int32_t frames = BlockFrames();
@@ -1046,8 +1081,6 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
 void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   const int32_t count = p.SpanCount;
-  const int32_t blocks = p.SpanLength;
-  const size_t block = 2 * static_cast<size_t>(frames);
   // One group of neighbouring voices a thread, its zones in proportion to the
   // thread's speed (alike until measured).
   const int32_t groups = std::min(count, static_cast<int32_t>(p.GroupFirst.size()) - 1);
@@ -1084,88 +1117,159 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
   }
   const int32_t used = g + 1;
   p.GroupFirst[static_cast<size_t>(used)] = count;
-  for (int32_t q = 0; q < used; ++q) p.GroupMixed[static_cast<size_t>(q)].Mixed.store(0, std::memory_order_relaxed);
-  p.GroupsTaken.store(0, std::memory_order_relaxed);
-  const int32_t piece = std::max(ring / kChainPieces, 1);
-  const int32_t pieces = (blocks + piece - 1) / piece;
-  const int32_t ahead = ring / piece;  // pieces a thread may render before it adds them
-  // One job a group. Its thread renders its voices a piece of blocks at a
-  // time, each voice through the piece (its state stays in the cache), into
-  // each voice's ring; it adds a piece onto the sum of the groups before it
-  // once the group before has added its own. So every sum is made in the
-  // one-thread order, each voice's blocks are read from the cache of the
-  // thread that wrote them, and only the sums pass from thread to thread.
-  auto job = [&](int32_t, int32_t worker) {
-    if (worker > 0) UseThreadSamplerWork();
-    // The thread's own group when nobody took it yet, else the first one left
-    // (a thread that came late, or one more than the groups).
-    int32_t q = worker;
-    uint64_t taken = p.GroupsTaken.load(std::memory_order_relaxed);
-    for (;;) {
-      if (q >= used || (taken >> q & 1u)) q = std::countr_one(taken);
-      if (q >= used) return;  // cannot happen: a run has as many jobs as groups
-      if (p.GroupsTaken.compare_exchange_weak(taken, taken | uint64_t{1} << q, std::memory_order_relaxed)) break;
+  for (int32_t q = 0; q < used; ++q) {
+    TParallelRender::TGroupCount& c = p.GroupMixed[static_cast<size_t>(q)];
+    c.Mixed.store(0, std::memory_order_relaxed);
+    c.Ended.store(0, std::memory_order_relaxed);
+    c.EndsTaken = 0;
+  }
+  p.ChainRing = ring;
+  p.ChainFrames = frames;
+  p.ChainSends = sends;
+  p.ChainPiece = std::max(ring / kChainPieces, 1);
+  p.ChainPieces = (p.SpanLength + p.ChainPiece - 1) / p.ChainPiece;
+  p.ChainAhead = ring / p.ChainPiece;  // pieces a thread may render before it adds them
+  p.ChainGroups = used;
+  auto job = [](void* card, int32_t, int32_t worker) {
+    static_cast<TMIDIMultiChannelSynth*>(card)->RunChainGroup(worker);
+  };
+  // With a few threads of the pool's own, they render the other groups while
+  // this thread takes the span's blocks through the rest of the rack as they
+  // come, rendering the first group on the way (Head); its speed then counts
+  // the time the rest of the rack takes.
+  if (used > 2) {
+    p.GroupsTaken.store(1, std::memory_order_relaxed);
+    StartChainGroup(p.Head, 0);
+    p.Elsewhere = {};
+    p.Launched = true;
+    auto lead = [](void* card) { static_cast<TMIDIMultiChannelSynth*>(card)->FinishHeadGroup(); };
+    p.Pool->Start(used - 1, job, this, lead);
+    // Whoever else takes the audio lock before the span's last block (to
+    // change what the voices read) first lets the run end.
+    SetAudioLockSettle([](void* pool) { static_cast<TWorkerPool*>(pool)->Finish(); }, p.Pool);
+  } else {
+    p.GroupsTaken.store(0, std::memory_order_relaxed);
+    p.Pool->Run(used, job, this);
+  }
+}
+
+void TMIDIMultiChannelSynth::RunChainGroup(int32_t worker) {
+  TParallelRender& p = *Parallel_;
+  if (worker > 0) UseThreadSamplerWork();
+  // The thread's own group when nobody took it yet, else the first one left
+  // (a thread that came late, or one more than the groups).
+  const int32_t used = p.ChainGroups;
+  int32_t q = worker;
+  uint64_t taken = p.GroupsTaken.load(std::memory_order_relaxed);
+  for (;;) {
+    if (q >= used || (taken >> q & 1u)) q = std::countr_one(taken);
+    if (q >= used) return;  // cannot happen: a run has as many jobs as groups
+    if (p.GroupsTaken.compare_exchange_weak(taken, taken | uint64_t{1} << q, std::memory_order_relaxed)) break;
+  }
+  TChainCursor c;
+  StartChainGroup(c, q);
+  for (int32_t spins = 0; c.Added < p.ChainPieces;) {
+    if (ChainStep(c)) spins = 0;
+    else TWorkerPool::WaitStep(spins++);
+  }
+  UpdateThreadSpeed(worker, c.ZoneBlocks, std::chrono::duration<double>(c.Rendering).count());
+}
+
+void TMIDIMultiChannelSynth::UpdateThreadSpeed(int32_t worker, int64_t zoneBlocks, double seconds) {
+  // The thread's speed moves a quarter of the way to this span's.
+  if (seconds <= 0.0 || zoneBlocks <= 0) return;
+  double& speed = Parallel_->ThreadSpeed[static_cast<size_t>(worker)];
+  const double now = static_cast<double>(zoneBlocks) / seconds;
+  speed = speed > 0.0 ? speed + 0.25 * (now - speed) : now;
+}
+
+void TMIDIMultiChannelSynth::StartChainGroup(TChainCursor& c, int32_t q) {
+  TParallelRender& p = *Parallel_;
+  c = TChainCursor{};
+  c.Group = q;
+  for (int32_t k = p.GroupFirst[static_cast<size_t>(q)]; k < p.GroupFirst[static_cast<size_t>(q) + 1]; ++k) {
+    p.SpanBlocks[static_cast<size_t>(k)] = 0;
+    p.SpanEnded[static_cast<size_t>(k)] = false;
+  }
+}
+
+bool TMIDIMultiChannelSynth::ChainStep(TChainCursor& c) {
+  // A group's thread renders its voices a piece of blocks at a time, each
+  // voice through the piece (its state stays in the cache), into each voice's
+  // ring; it adds a piece onto the sum of the groups before it once the group
+  // before has added its own. So every sum is made in the one-thread order,
+  // each voice's blocks are read from the cache of the thread that wrote
+  // them, and only the sums pass from thread to thread.
+  TParallelRender& p = *Parallel_;
+  const int32_t q = c.Group;
+  const int32_t blocks = p.SpanLength, frames = p.ChainFrames, ring = p.ChainRing, piece = p.ChainPiece;
+  const size_t block = 2 * static_cast<size_t>(frames);
+  const int32_t first = p.GroupFirst[static_cast<size_t>(q)], end = p.GroupFirst[static_cast<size_t>(q) + 1];
+  auto slot = [&](int32_t k, int32_t b) {
+    return p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b % ring) * block;
+  };
+  const int32_t from = c.Added * piece, to = std::min(from + piece, blocks);
+  if (c.Added < c.Rendered &&
+      (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].Mixed.load(std::memory_order_acquire) >= to)) {
+    for (int32_t b = from; b < to; ++b) {
+      const TMixTargets t = SpanMix(b, q == 0, frames);
+      uint32_t touched = 0;
+      bool sounding = false;
+      for (int32_t k = first; k < end; ++k) {
+        const int32_t sounded = p.SpanBlocks[static_cast<size_t>(k)];
+        if (b >= sounded) continue;  // it ended in an earlier block
+        touched |= AddVoice(p.SpanMixOf[static_cast<size_t>(k)], slot(k, b), frames, p.ChainSends, t);
+        sounding = true;
+        if (b + 1 == sounded && p.SpanEnded[static_cast<size_t>(k)])
+          p.GroupEnds[static_cast<size_t>(first + c.Ended++)] = k;
+      }
+      p.Touched[static_cast<size_t>(b)] |= touched;
+      p.Sounding[static_cast<size_t>(b)] |= static_cast<uint8_t>(sounding);
     }
-    const int32_t first = p.GroupFirst[static_cast<size_t>(q)], end = p.GroupFirst[static_cast<size_t>(q) + 1];
-    int64_t zoneBlocks = 0;
-    std::chrono::steady_clock::duration rendering{};
-    auto slot = [&](int32_t k, int32_t b) {
-      return p.SpanStore.data() + static_cast<size_t>(k) * p.SpanStride + static_cast<size_t>(b % ring) * block;
-    };
-    for (int32_t k = first; k < end; ++k) {
-      p.SpanBlocks[static_cast<size_t>(k)] = 0;
-      p.SpanEnded[static_cast<size_t>(k)] = false;
-    }
-    int32_t rendered = 0, added = 0;
-    for (int32_t spins = 0; added < pieces;) {
-      const int32_t from = added * piece, to = std::min(from + piece, blocks);
-      if (added < rendered &&
-          (q == 0 || p.GroupMixed[static_cast<size_t>(q) - 1].Mixed.load(std::memory_order_acquire) >= to)) {
-        for (int32_t b = from; b < to; ++b) {
-          const TMixTargets t = SpanMix(b, q == 0, frames);
-          uint32_t touched = 0;
-          for (int32_t k = first; k < end; ++k)
-            if (b < p.SpanBlocks[static_cast<size_t>(k)])  // else it ended in an earlier block
-              touched |= AddVoice(p.SpanMixOf[static_cast<size_t>(k)], slot(k, b), frames, sends, t);
-          p.Touched[static_cast<size_t>(b)] |= touched;
-        }
-        ++added;
-        p.GroupMixed[static_cast<size_t>(q)].Mixed.store(to, std::memory_order_release);
-        spins = 0;
-      } else if (rendered < pieces && rendered < added + ahead) {
-        const int32_t start = rendered * piece, stop = std::min(start + piece, blocks);
-        const auto since = std::chrono::steady_clock::now();
-        for (int32_t k = first; k < end; ++k) {
-          if (p.SpanEnded[static_cast<size_t>(k)]) continue;
-          TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-          const int32_t zones = static_cast<int32_t>(cost(k));
-          for (int32_t b = start; b < stop; ++b) {
-            if (b > start) v.Sampler.StateInCache();
-            RenderVoice(v, v.Age + b * frames, slot(k, b));
-            zoneBlocks += zones;
-            p.SpanBlocks[static_cast<size_t>(k)] = b + 1;
-            if (v.Sampler.NoteState == kSamplerFinished) {
-              p.SpanEnded[static_cast<size_t>(k)] = true;
-              break;
-            }
-          }
-        }
-        rendering += std::chrono::steady_clock::now() - since;
-        ++rendered;
-        spins = 0;
-      } else {
-        TWorkerPool::WaitStep(spins++);
+    ++c.Added;
+    TParallelRender::TGroupCount& mine = p.GroupMixed[static_cast<size_t>(q)];
+    mine.Ended.store(c.Ended, std::memory_order_release);
+    mine.Mixed.store(to, std::memory_order_release);
+    return true;
+  }
+  if (c.Rendered >= p.ChainPieces || c.Rendered >= c.Added + p.ChainAhead) return false;
+  const int32_t start = c.Rendered * piece, stop = std::min(start + piece, blocks);
+  const auto since = std::chrono::steady_clock::now();
+  for (int32_t k = first; k < end; ++k) {
+    if (p.SpanEnded[static_cast<size_t>(k)]) continue;
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    const int32_t zones = std::max(v.Sampler.SoundingCount(), 1);
+    for (int32_t b = start; b < stop; ++b) {
+      if (b > start) v.Sampler.StateInCache();
+      RenderVoice(v, v.Age + b * frames, slot(k, b));
+      c.ZoneBlocks += zones;
+      p.SpanBlocks[static_cast<size_t>(k)] = b + 1;
+      if (v.Sampler.NoteState == kSamplerFinished) {
+        p.SpanEnded[static_cast<size_t>(k)] = true;
+        break;
       }
     }
-    // The thread's speed moves a quarter of the way to this span's.
-    const double seconds = std::chrono::duration<double>(rendering).count();
-    if (seconds > 0.0 && zoneBlocks > 0) {
-      double& speed = p.ThreadSpeed[static_cast<size_t>(worker)];
-      const double now = static_cast<double>(zoneBlocks) / seconds;
-      speed = speed > 0.0 ? speed + 0.25 * (now - speed) : now;
-    }
-  };
-  p.Pool->Run(used, job);
+  }
+  c.Rendering += std::chrono::steady_clock::now() - since;
+  ++c.Rendered;
+  return true;
+}
+
+void TMIDIMultiChannelSynth::FinishHeadGroup() {
+  // The first group waits for nobody: the others end once it has.
+  TParallelRender& p = *Parallel_;
+  while (p.Head.Added < p.ChainPieces) ChainStep(p.Head);
+}
+
+void TMIDIMultiChannelSynth::FinishSpanRun() {
+  if (!Parallel_ || !Parallel_->Launched) return;
+  TParallelRender& p = *Parallel_;
+  p.Pool->Finish();
+  ClearAudioLockSettle(p.Pool);
+  p.Launched = false;
+  UpdateThreadSpeed(0, p.Head.ZoneBlocks, std::chrono::duration<double>(p.Head.Rendering + p.Elsewhere).count());
+  // Blocks still to come are taken as those of a span rendered at once.
+  if (p.SpanNext < p.SpanLength) ListSpanEnds();
 }
 
 TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanMix(int32_t b, bool first, int32_t frames) {
@@ -1175,6 +1279,7 @@ TMIDIMultiChannelSynth::TMixTargets TMIDIMultiChannelSynth::SpanMix(int32_t b, b
   if (first) {
     std::memset(m, 0, mixed * sizeof(double));
     p.Touched[static_cast<size_t>(b)] = 0;
+    p.Sounding[static_cast<size_t>(b)] = 0;
   }
   return SpanTargets(m, frames, p.MixPairs, p.MixSends);
 }
@@ -1200,19 +1305,88 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (p.SpanNext >= p.SpanLength) {
     if (!StartSpan(frames)) return false;
-    p.Ends.clear();
-    p.EndNext = 0;
-    p.SpanSounding = 0;
-    for (int32_t k = 0; k < p.SpanCount; ++k) {
-      p.SpanSounding = std::max(p.SpanSounding, p.SpanBlocks[static_cast<size_t>(k)]);
-      if (p.SpanEnded[static_cast<size_t>(k)]) p.Ends.push_back(k);
-    }
-    std::sort(p.Ends.begin(), p.Ends.end(), [&](int32_t x, int32_t y) {
-      const int32_t bx = p.SpanBlocks[static_cast<size_t>(x)], by = p.SpanBlocks[static_cast<size_t>(y)];
-      return bx < by || (bx == by && x < y);
-    });
+    if (p.Launched) return MixLaunchedBlock(frames);
+    ListSpanEnds();
   }
+  if (p.Launched) return MixLaunchedBlock(frames);
   const int32_t b = p.SpanNext++;
+  CopySpanMix(b, frames);
+  if (b < p.SpanSounding) BlockHasSound = true;
+  // The voices that end in this block, in the order one thread frees them.
+  for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext)
+    VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]), (b + 1) * frames, true);
+  if (b == p.SpanLength - 1) AdvanceSpanVoices();
+  return true;
+}
+
+bool TMIDIMultiChannelSynth::MixLaunchedBlock(int32_t frames) {
+  TParallelRender& p = *Parallel_;
+  const auto came = std::chrono::steady_clock::now();
+  if (p.SpanNext > 0) p.Elsewhere += came - p.LeftAt;
+  const int32_t b = p.SpanNext++;
+  // This thread's group keeps a few pieces ahead of the blocks it takes, so
+  // the threads after it have work while it is away in the rest of the rack;
+  // it renders on while it waits for the block.
+  const TParallelRender::TGroupCount& head = p.GroupMixed[0];
+  const TParallelRender::TGroupCount& last = p.GroupMixed[static_cast<size_t>(p.ChainGroups) - 1];
+  const int32_t lead = std::min(p.SpanLength, b + 1 + kHeadLeadPieces * p.ChainPiece);
+  for (int32_t spins = 0; head.Mixed.load(std::memory_order_relaxed) < lead ||
+                          last.Mixed.load(std::memory_order_acquire) <= b;) {
+    if (p.Head.Added < p.ChainPieces && ChainStep(p.Head)) {
+      spins = 0;
+      continue;
+    }
+    // A group nobody took yet (its thread lost its core): this thread renders it.
+    if (spins == kSpinsBeforeHelping) p.Pool->TakeOpenJobs();
+    TWorkerPool::WaitStep(spins++);
+  }
+  CopySpanMix(b, frames);
+  if (p.Sounding[static_cast<size_t>(b)]) BlockHasSound = true;
+  // The voices that end in this block, in the order one thread frees them:
+  // the groups hold neighbouring voices, in order.
+  for (int32_t q = 0; q < p.ChainGroups; ++q) {
+    TParallelRender::TGroupCount& c = p.GroupMixed[static_cast<size_t>(q)];
+    const int32_t ended = c.Ended.load(std::memory_order_acquire);
+    const size_t first = static_cast<size_t>(p.GroupFirst[static_cast<size_t>(q)]);
+    for (; c.EndsTaken < ended; ++c.EndsTaken) {
+      const int32_t k = p.GroupEnds[first + static_cast<size_t>(c.EndsTaken)];
+      if (p.SpanBlocks[static_cast<size_t>(k)] != b + 1) break;
+      VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(k)]), (b + 1) * frames, true);
+    }
+  }
+  if (b == p.SpanLength - 1) {
+    FinishSpanRun();
+    AdvanceSpanVoices();
+  }
+  p.LeftAt = std::chrono::steady_clock::now();
+  return true;
+}
+
+void TMIDIMultiChannelSynth::ListSpanEnds() {
+  TParallelRender& p = *Parallel_;
+  p.Ends.clear();
+  p.EndNext = 0;
+  p.SpanSounding = 0;
+  for (int32_t k = 0; k < p.SpanCount; ++k) {
+    const int32_t blocks = p.SpanBlocks[static_cast<size_t>(k)];
+    p.SpanSounding = std::max(p.SpanSounding, blocks);
+    // One that ended in a block already taken was freed then.
+    if (p.SpanEnded[static_cast<size_t>(k)] && blocks > p.SpanNext) p.Ends.push_back(k);
+  }
+  std::sort(p.Ends.begin(), p.Ends.end(), [&](int32_t x, int32_t y) {
+    const int32_t bx = p.SpanBlocks[static_cast<size_t>(x)], by = p.SpanBlocks[static_cast<size_t>(y)];
+    return bx < by || (bx == by && x < y);
+  });
+}
+
+void TMIDIMultiChannelSynth::AdvanceSpanVoices() {
+  TParallelRender& p = *Parallel_;
+  for (int32_t k = 0; k < p.SpanCount; ++k)
+    if (!p.SpanEnded[static_cast<size_t>(k)]) AdvanceVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), p.SpanLength * BlockFrames());
+}
+
+void TMIDIMultiChannelSynth::CopySpanMix(int32_t b, int32_t frames) {
+  TParallelRender& p = *Parallel_;
   const size_t n = static_cast<size_t>(frames);
   const TMixTargets m =
       SpanTargets(p.MixStore.data() + static_cast<size_t>(b) * p.MixPerFrame * n, frames, p.MixPairs, p.MixSends);
@@ -1229,18 +1403,11 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
       std::memcpy(Live_.SendLeft[k], m.SendLeft[k], n * sizeof(double));
       std::memcpy(Live_.SendRight[k], m.SendRight[k], n * sizeof(double));
     }
-  if (b < p.SpanSounding) BlockHasSound = true;
-  // The voices that end in this block, in the order one thread frees them.
-  for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext)
-    VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]), (b + 1) * frames, true);
-  if (b == p.SpanLength - 1)
-    for (int32_t k = 0; k < p.SpanCount; ++k)
-      if (!p.SpanEnded[static_cast<size_t>(k)]) AdvanceVoice(*CardVoice(p.Busy[static_cast<size_t>(k)]), p.SpanLength * frames);
-  return true;
 }
 
 void TMIDIMultiChannelSynth::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (PolyphonyChanged || NeedsVoiceRebuild()) FinishSpanRun();  // the voices may be made anew
   UpdateVoiceCount();
   const int32_t n = BlockFrames();
   for (int32_t i = 0; i < n; ++i) WorkLeft[i] = WorkRight[i] = 0.0;
@@ -1267,6 +1434,7 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
 // ---- host messages -----------------------------------------------------------------------------------------------------
 
 int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, double x, double y, double z) {
+  FinishSpanRun();
   switch (message) {
     case kHostMessageBanksChanged: {
       Reset(0);

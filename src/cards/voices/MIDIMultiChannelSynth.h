@@ -294,6 +294,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
 
  private:
   struct TParallelRender;
+  struct TChainCursor;
   // Renders the busy voices on the pool and mixes them in index order as
   // they are done; false when it did not (too few voices for the threads to
   // pay, or more voices than its list holds).
@@ -302,6 +303,15 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // first when none is left and the quiet blocks allow one; false when there
   // is none.
   bool MixSpanBlock(int32_t frames, bool sends);
+  // The next block of a chained span the pool's own threads render meanwhile.
+  bool MixLaunchedBlock(int32_t frames);
+  // Block b of the span's mix to the card's outputs.
+  void CopySpanMix(int32_t b, int32_t frames);
+  // The span's voices that end in blocks still to come, in the order one
+  // thread frees them, and the blocks the longest one sounds.
+  void ListSpanEnds();
+  // The span's last block: the ages of the voices still sounding move on.
+  void AdvanceSpanVoices();
   bool StartSpan(int32_t frames);
   // Starts the players of the notes set up while the block's MIDI events
   // were handled, on the pool when there are enough of them.
@@ -316,6 +326,18 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // A span on the pool with a ring of `ring` blocks a voice in the store:
   // a group of neighbouring voices a thread, rendered and added by it.
   void RunSpanChain(int32_t ring, int32_t frames, bool sends);
+  // One group's job of a chained span, on thread `worker`.
+  void RunChainGroup(int32_t worker);
+  // Group q's start, and one step of it: a piece of blocks added or rendered
+  // (false: it waits for the group before).
+  void StartChainGroup(TChainCursor& c, int32_t q);
+  bool ChainStep(TChainCursor& c);
+  void UpdateThreadSpeed(int32_t worker, int64_t zoneBlocks, double seconds);
+  // Waits for a chained span that runs on the pool's own threads while this
+  // thread takes its blocks; nothing may change the voices before.
+  void FinishSpanRun();
+  // The rendering thread's own group of a launched span, to its end.
+  void FinishHeadGroup();
   // The targets of block b of the span's mix, cleared first when `first`.
   TMixTargets SpanMix(int32_t b, bool first, int32_t frames);
   // A span block's mix targets in m: the main pair, then the other pairs
