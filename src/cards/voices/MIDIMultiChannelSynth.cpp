@@ -191,6 +191,7 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::vector<double> ThreadSpeed;
   // The groups already taken in this run, a bit each.
   alignas(64) std::atomic<uint64_t> GroupsTaken{0};
+  // Each group's voices that ended in the span, from its first place on.
   std::vector<int32_t> GroupEnds;
   // A chained span on the pool's own threads (Launched) while this one takes
   // its blocks as they are added: the run's settings, and the blocks some
@@ -1305,8 +1306,7 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (p.SpanNext >= p.SpanLength) {
     if (!StartSpan(frames)) return false;
-    if (p.Launched) return MixLaunchedBlock(frames);
-    ListSpanEnds();
+    if (!p.Launched) ListSpanEnds();
   }
   if (p.Launched) return MixLaunchedBlock(frames);
   const int32_t b = p.SpanNext++;
