@@ -32,8 +32,11 @@ std::function<std::unique_ptr<TStream>(TStream&)> g_streamWrapper;
 TSampleModeSink g_sampleSink;
 std::function<int64_t(const std::string&)> g_freeSpaceProbe;
 
+// With its closing slash: a spool's name is made by adding to it.
 std::string SpoolFolder(const std::string& folder) {
-  return folder.empty() ? std::filesystem::temp_directory_path().string() : folder;
+  std::string f = folder.empty() ? std::filesystem::temp_directory_path().string() : folder;
+  if (f.empty() || f.back() != '/') f += '/';
+  return f;
 }
 
 // The folders an export fills, asked for room now and then: a render that
@@ -62,7 +65,12 @@ class TDiskWatch {
 class TFloatSpool {
  public:
   explicit TFloatSpool(const std::string& folder) {
-    Path_ = UniqueFileName("exporter", SpoolFolder(folder), ".raw");
+    // Made at once under a name no other export can take meanwhile: exports
+    // running side by side (two programs in the shared temporary folder)
+    // never write into one spool.
+    const std::string in = SpoolFolder(folder);
+    Path_ = NewTemporaryFile(in, "exporter", ".raw");
+    if (Path_.empty()) throw std::runtime_error("Cannot create a temporary file in \"" + in + "\"");
     File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);
     Buffer_.reserve(kBuffer);
   }

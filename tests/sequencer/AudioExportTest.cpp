@@ -549,6 +549,40 @@ TEST(AudioExport, PrePlayRunsTheEndOfTheRangeFirst) {
 }
 
 
+// A normalised export spools its render in the temporary folder it is given,
+// also when the folder is written without its closing slash, under a name
+// made for it alone; the spool goes when the export ends.
+TEST(AudioExport, ANormalisedExportSpoolsInsideItsOwnTemporaryFolder) {
+  TLevelSong h;
+  const std::string spool = h.Path("spool");
+  ASSERT_TRUE(std::filesystem::create_directory(spool));
+  auto names = [](const std::string& folder) {
+    std::vector<std::string> list;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) list.push_back(e.path().filename().string());
+    return list;
+  };
+  TExportSettings s = h.Settings("normalised.wav", PcmFormat(2, 44100, 16));
+  s.Normalise = true;
+  s.TempFolder = spool;
+  std::vector<std::string> whileRendering, besideIt;
+  s.Progress = [&](const std::string& stage, int, double) {
+    if (stage == "render" && whileRendering.empty()) {
+      whileRendering = names(spool);
+      for (const std::string& n : names(h.Dir))
+        if (n.find("exporter") != std::string::npos) besideIt.push_back(n);
+    }
+    return true;
+  };
+  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  ASSERT_EQ(whileRendering.size(), 1u);
+  EXPECT_EQ(whileRendering[0].rfind("exporter", 0), 0u) << whileRendering[0];
+  EXPECT_TRUE(besideIt.empty()) << besideIt[0];
+  EXPECT_TRUE(names(spool).empty());
+  const TWave w = ReadPcm16(s.FileName);
+  ASSERT_FALSE(w.Samples.empty());
+  EXPECT_EQ(*std::max_element(w.Samples.begin(), w.Samples.end()), 32767);
+}
+
 // Ogg pages carry a random stream serial number and a checksum over it.
 std::vector<uint8_t> WithoutOggSerials(std::vector<uint8_t> b) {
   for (size_t at = 0; at + 27 <= b.size() && std::memcmp(b.data() + at, "OggS", 4) == 0;) {
