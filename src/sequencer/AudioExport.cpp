@@ -71,7 +71,13 @@ class TFloatSpool {
     const std::string in = SpoolFolder(folder);
     Path_ = NewTemporaryFile(in, "exporter", ".raw");
     if (Path_.empty()) throw std::runtime_error("Cannot create a temporary file in \"" + in + "\"");
-    File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);
+    try {
+      File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);
+    } catch (...) {
+      std::error_code ec;
+      std::filesystem::remove(Path_, ec);  // made above: it goes with the spool
+      throw;
+    }
     Buffer_.reserve(kBuffer);
   }
   ~TFloatSpool() {
