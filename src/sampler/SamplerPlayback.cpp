@@ -1414,6 +1414,8 @@ void TDSPSamplerInstr::RenderBlock() {
   // Asked ahead by the caller, the lines are on their way already.
   const bool asked = ZonesAsked_;
   ZonesAsked_ = false;
+  const bool follows = NextFollows_;
+  NextFollows_ = false;
   if (!asked) PrefetchPlayer();
   if (!HasZones) {
     ClearOutput();
@@ -1495,8 +1497,10 @@ void TDSPSamplerInstr::RenderBlock() {
       const char* to = from + static_cast<ptrdiff_t>(reach) * zone.Channels * 2;
       for (const char* q = from; q < to; q += 64) __builtin_prefetch(q);
     };
-    keepHot(index, *z, true);
-    if (twin) keepHot(index + 1, *twin, false);
+    if (!follows) {
+      keepHot(index, *z, true);
+      if (twin) keepHot(index + 1, *twin, false);
+    }
     if (z->ZoneState != 2) {
       const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
       if (o.VolumeEnv.State == TEnvStages::esIdle)

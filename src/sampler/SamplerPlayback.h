@@ -169,6 +169,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // The caller rendered this player's last block just now: its state is
   // still in the cache, and the next block asks for none of it.
   void StateInCache() { ZonesAsked_ = true; }
+  // The caller renders this player's block after the coming one right after
+  // it: the coming block notes nothing to ask for ahead of that one.
+  void NextBlockFollows() { NextFollows_ = true; }
 
   // What the zone update reads of this player for its next block.
   TZoneUpdateInputs UpdateInputs() const;
@@ -218,6 +221,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   int32_t SlotCount_ = 0;  // zones laid out in Block_ and FarBlock_
   size_t ZoneStride_ = 0, ObjectOffset_ = 0;
   bool ZonesAsked_ = false;  // PrefetchZones ran since the last block
+  bool NextFollows_ = false;  // NextBlockFollows was called for the coming block
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses

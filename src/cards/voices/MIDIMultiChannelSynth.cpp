@@ -1043,6 +1043,7 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
     bool ended = false;
     while (b < blocks && !ended) {
       if (b > 0) v.Sampler.StateInCache();
+      if (b + 1 < blocks) v.Sampler.NextBlockFollows();
       // Straight into the span's store: the player's own buffer is not touched.
       RenderVoice(v, v.Age + b * frames, out + static_cast<size_t>(b) * block);
       ended = v.Sampler.NoteState == kSamplerFinished;
@@ -1242,6 +1243,7 @@ bool TMIDIMultiChannelSynth::ChainStep(TChainCursor& c) {
     const int32_t zones = std::max(v.Sampler.SoundingCount(), 1);
     for (int32_t b = start; b < stop; ++b) {
       if (b > start) v.Sampler.StateInCache();
+      if (b + 1 < stop) v.Sampler.NextBlockFollows();
       RenderVoice(v, v.Age + b * frames, slot(k, b));
       c.ZoneBlocks += zones;
       p.SpanBlocks[static_cast<size_t>(k)] = b + 1;

@@ -62,9 +62,12 @@ inline TButterworthDesign& DesignSlot(uint64_t angle, uint64_t damping, int32_t 
 }  // namespace
 
 void TCustomButterworthFilter::Recalculate() {
-  MapResonance();
+  // MapResonance and RateScaledCutoff spelled out, the same operations: the
+  // mapping from 0..1 divides by one, which changes no value.
+  WorkResonance = ResonanceMin + (ResonanceMax - ResonanceMin) * Resonance;
+  ClampDouble(WorkResonance, ResonanceMin, ResonanceMax);
   double w = FilterOption ? std::max(Bandwidth - 0.002, 0.0) * 4096.0 + Cutoff : Cutoff;
-  w = RateScaledCutoff(CutoffScale * w + CutoffOffset);
+  w = (CutoffScale * w + CutoffOffset) * kInv22050_32 * Context->HalfRate;
   const double half = Context->HalfRate;
   if (Mode == 0) w = half - w;
   ClampDouble(w, CutoffMin, half - 5.0 * Context->SamplesPerMs);
