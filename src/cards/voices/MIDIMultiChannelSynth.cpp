@@ -84,11 +84,6 @@ constexpr size_t kMinTurnVoicesPerThread = 2;
 // and adds the ring's blocks in this many pieces.
 constexpr size_t kChainRingBlocks = 32, kMinChainRingBlocks = 8;
 constexpr int32_t kChainPieces = 4;
-// One thread renders a span this many voices at a time and mixes them at once:
-// each voice's state stays in the cache through its span, and its blocks are
-// still there when they are added. A store of this size holds long spans.
-constexpr int32_t kOneThreadTurnVoices = 2;
-constexpr size_t kOneThreadSpanStoreValues = size_t{1} << 16;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
@@ -736,10 +731,9 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
     made->Order.resize(made->Busy.size());
     made->State = std::make_unique<TParallelRender::TVoiceState[]>(made->Busy.size());
-    // Pages are touched only as spans use them.
-    made->SpanStore.resize(spanStoreValues       ? spanStoreValues
-                           : pool->Threads() > 1 ? kSpanStoreValues
-                                                 : kOneThreadSpanStoreValues);
+    // Pages are touched only as spans use them; one thread adds each block
+    // as it renders it and needs none.
+    made->SpanStore.resize(spanStoreValues ? spanStoreValues : pool->Threads() > 1 ? kSpanStoreValues : 0);
     made->SpanBlocks.resize(made->Busy.size());
     made->SpanEnded.resize(made->Busy.size());
     made->SpanMixOf.resize(made->Busy.size());
@@ -955,20 +949,11 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   const size_t threads = static_cast<size_t>(p.Pool->Threads());
   if (threads == 1) {
-    // A few voices render their span, then are added at once; the next few
-    // follow. The store's halves take the turns in turn.
-    const int32_t turn = std::min(count, kOneThreadTurnVoices);
-    const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks,
-                                    p.SpanStore.size() / (2 * block * static_cast<size_t>(turn)),
-                                    p.MixStore.size() / mixed});
-    if (length < 2) return false;
+    const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, p.MixStore.size() / mixed});
+    if (length < 2 || VoiceBlock_.size() < 2 * static_cast<size_t>(std::max(frames, Context->BlockSize))) return false;
     p.SpanCount = count;
     p.SpanLength = static_cast<int32_t>(length);
-    p.SpanStride = block * length;
-    for (int32_t first = 0; first < count; first += turn) {
-      RunSpanStep(first, turn, -1, frames, sends);
-      RunSpanStep(count, turn, first, frames, sends);
-    }
+    RunSpanAlone(frames, sends);
     return true;
   }
   // Enough voices for the threads, and a ring of blocks for each in the store: chained.
@@ -1009,6 +994,34 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   for (int32_t step = 0; step <= turns; ++step)
     RunSpanStep(step < turns ? step * turn : count, turn, (step - 1) * turn, frames, sends);
   return true;
+}
+
+void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
+  TParallelRender& p = *Parallel_;
+  const int32_t blocks = p.SpanLength;
+  // Every block's mix cleared first: the voices that end early leave later
+  // blocks to the others.
+  for (int32_t b = 0; b < blocks; ++b) SpanMix(b, true, frames);
+  // The voices in the one-thread order, each block added as soon as it is
+  // rendered, so each block's sum is the same to the bit; the block stays in
+  // the cache from its render to its mix.
+  double* const block = VoiceBlock_.data();
+  for (int32_t k = 0; k < p.SpanCount; ++k) {
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    const TVoiceMix& mix = p.SpanMixOf[static_cast<size_t>(k)];
+    int32_t b = 0;
+    bool ended = false;
+    while (b < blocks && !ended) {
+      if (b > 0) v.Sampler.StateInCache();
+      if (b + 1 < blocks) v.Sampler.NextBlockFollows();
+      RenderVoice(v, v.Age + b * frames, block);
+      p.Touched[static_cast<size_t>(b)] |= AddVoice(mix, block, frames, sends, SpanMix(b, false, frames));
+      ended = v.Sampler.NoteState == kSamplerFinished;
+      ++b;
+    }
+    p.SpanBlocks[static_cast<size_t>(k)] = b;
+    p.SpanEnded[static_cast<size_t>(k)] = ended;
+  }
 }
 
 void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames,

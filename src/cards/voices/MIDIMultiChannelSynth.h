@@ -323,6 +323,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // Busy[renderFirst] (none at the end) and adds the blocks of the turn
   // rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
   void RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames, bool sends);
+  // A span on this thread alone: each voice's blocks in turn, each added to
+  // the span's mix as soon as it is rendered.
+  void RunSpanAlone(int32_t frames, bool sends);
   // A span on the pool with a ring of `ring` blocks a voice in the store:
   // a group of neighbouring voices a thread, rendered and added by it.
   void RunSpanChain(int32_t ring, int32_t frames, bool sends);
