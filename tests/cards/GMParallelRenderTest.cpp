@@ -223,8 +223,8 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
 // threads each voice keeps a short ring of its blocks (each thread renders
 // its voices ahead and adds them as the threads before it have added
 // theirs), or where not even that fits they are rendered and mixed in turns;
-// one thread takes them a few at a time. Still the same samples and the same
-// voices ending.
+// one thread stores none (it adds each block as it renders it), whatever the
+// store. Still the same samples and the same voices ending.
 TEST_F(GMParallelRender, SpansRenderedInTurnsOfVoicesRenderTheSameSamples) {
   spans = true;
   const std::vector<float> one = RenderOn(0);

@@ -142,10 +142,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   std::unique_ptr<TVoiceState[]> State;
   int32_t Count = 0;
   // Spans rendered ahead, the listed voices (Busy[0..SpanCount)) all at once
-  // or in turns: voice k has its blocks at (k - the turn's first) * SpanStride
-  // + b * 2 * frames in its turn's part of SpanStore (the whole, or the halves
-  // in turn); SpanBlocks[k] of them (fewer than SpanLength when its player
-  // finished in the last one).
+  // or in turns: on several threads voice k has its blocks at (k - the turn's
+  // first) * SpanStride + b * 2 * frames in its turn's part of SpanStore (the
+  // whole, or the halves in turn; one thread stores none); SpanBlocks[k] of
+  // them (fewer than SpanLength when its player finished in the last one).
   std::vector<double> SpanStore;
   std::vector<int32_t> SpanBlocks;
   std::vector<uint8_t> SpanEnded;
@@ -1006,6 +1006,18 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
   // rendered, so each block's sum is the same to the bit; the block stays in
   // the cache from its render to its mix.
   double* const block = VoiceBlock_.data();
+  // With the main pair alone, a block's targets are block 0's moved on by
+  // whole blocks: made once, since making them clears the whole record.
+  const bool mainOnly = !p.MixPairs && !p.MixSends;
+  const TMixTargets first = SpanMix(0, false, frames);
+  const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
+  auto targets = [&](int32_t b) {
+    if (!mainOnly) return SpanMix(b, false, frames);
+    TMixTargets t = first;
+    t.Left += static_cast<size_t>(b) * mixed;
+    t.Right += static_cast<size_t>(b) * mixed;
+    return t;
+  };
   for (int32_t k = 0; k < p.SpanCount; ++k) {
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     const TVoiceMix& mix = p.SpanMixOf[static_cast<size_t>(k)];
@@ -1015,7 +1027,7 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
       if (b > 0) v.Sampler.StateInCache();
       if (b + 1 < blocks) v.Sampler.NextBlockFollows();
       RenderVoice(v, v.Age + b * frames, block);
-      p.Touched[static_cast<size_t>(b)] |= AddVoice(mix, block, frames, sends, SpanMix(b, false, frames));
+      p.Touched[static_cast<size_t>(b)] |= AddVoice(mix, block, frames, sends, targets(b));
       ended = v.Sampler.NoteState == kSamplerFinished;
       ++b;
     }
