@@ -82,7 +82,7 @@ class GMParallelRender : public GMCardTest {
     TMusicThrummer& card = AddGM();
     {
       TAudioLockGuard lock;
-      for (auto [index, value] : {std::pair{int32_t{kMcChanFXMode}, 2.0},
+      for (auto [index, value] : {std::pair{int32_t{kMcChanFXMode}, sends ? 2.0 : 0.0},
                                   {TMusicThrummer::ChannelParam(7, kChReverbAmt), 500.0},
                                   {TMusicThrummer::ChannelParam(11, kChPortaTime), -1200.0}}) {
         card.SetParamValue(index, value);
@@ -171,6 +171,7 @@ class GMParallelRender : public GMCardTest {
   int stopMs = 1 << 30;  // the render stops here (the blocks ahead still told as quiet up to the song's end)
   std::vector<std::array<int32_t, 3>> Ages;  // each voice's state, age and release age at the end
   size_t spanStore = 0;  // values; 0: the card's own
+  bool sends = true;     // the channels' effect sends on (else the main pair alone takes the voices)
   std::vector<int32_t> Busy;
   std::vector<TSamplerCardVoice*> Poisoned;
   int32_t PoisonedBlocks = 0, Written = 0;
@@ -211,6 +212,22 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   for (size_t i = 1; i < oneBusy.size(); ++i) ends += oneBusy[i] < oneBusy[i - 1];
   ASSERT_GT(ends, 20);
   for (int32_t threads : {1, 2, 3, 6, TWorkerPool::ThreadsFor(0) + 2}) {
+    SCOPED_TRACE(threads);
+    const std::vector<float> many = RenderOn(threads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+  }
+}
+
+// With the main pair alone (no sends) the span's voices are added to fewer
+// targets: still the same samples.
+TEST_F(GMParallelRender, SpansToTheMainPairAloneRenderTheSameSamples) {
+  spans = true;
+  sends = false;
+  const std::vector<float> one = RenderOn(0);
+  const std::vector<int32_t> oneBusy = Busy;
+  for (int32_t threads : {1, 3}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
     ASSERT_EQ(many.size(), one.size());
