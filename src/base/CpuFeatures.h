@@ -16,7 +16,7 @@ inline bool CpuHasAvx2() {
 
 inline bool CpuHasAvx2Fma() {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-  return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  return CpuHasAvx2() && __builtin_cpu_supports("fma");
 #else
   return false;
 #endif
