@@ -19,16 +19,11 @@
 // 20 / 4 B per event; export 0.12-0.25 s. Instructions on the calling thread
 // (callgrind, 1 track / 16): open 1377M / 1389M -> 698M / 724M (the second
 // inflate, about 320M, now on its own thread), import 987M / 925M -> 613M / 608M.
-// Save is bound by zlib: of its 2430M instructions, deflating the 16-MB body
-// at level 3 is 2018M (0.33 s alone at load 5, BM_ZlibOnProjectBody), and the
-// file must stay byte for byte what one call at that level gives, so the
-// compressor can neither change nor be split over threads. Open inflates
-// twice: the first pass, on the calling thread, proves the body whole and gives
-// the size its readers check every count against; the second runs on a thread
-// of its own beside the reading of the events.
-// On a quiet 8-core machine (December 2026; each read song freed outside the
-// timed part): import 100 / 170 ms, open 229 / 240 ms (fresh process 163-247
-// ms), save 420 ms (its deflate alone 345 ms), export 105-110 ms.
+// Save made the body whole and deflated it with zlib's level 3 (345 ms of its
+// 420 at load 5); open inflated it twice. Now the body is made whole in
+// reserved address space (huge pages, never copied as it grows) and stored by
+// libdeflate in one call, a little smaller than zlib's level 3 made it; open
+// inflates it once, whole, and gives back what the reader has passed.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -48,6 +43,7 @@
 #include "base/UiServices.h"
 #include "audio/cmpMidiData.h"
 #include "engine/AudioLock.h"
+#include "engine/WholeDeflate.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/MidiFileExport.h"
 #include "sequencer/MidiFileImport.h"
@@ -251,31 +247,34 @@ void BM_ExportMidiFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The floor under save and open: zlib alone on the same project body (level 3,
-// as the format has it; a file must come out byte for byte the same, so neither
-// the level nor the compressor can change). Save runs its compressor once,
-// streamed, beside one pass over the song; open inflates twice (see the top).
-void BM_ZlibOnProjectBody(benchmark::State& state) {
+// The floor under save and open: the compressor alone on the same project
+// body. 0: the body's store (libdeflate, one call); 1: its inflate, once, as
+// open does; 2: zlib's level 3 in one call, what the body was stored as
+// before (its size is the one to stay within 10 % of).
+void BM_DeflateOnProjectBody(benchmark::State& state) {
   ScopedHeadlessUi ui;
   TFiles& f = Files(1);
   TSongFileData song;
   LoadMidiFile(f.Mid, song);
   TMemoryStream body;
   WriteProjectBody(body, song, NowAsDateTime());
-  std::vector<uint8_t> packed, back;
-  size_t packedLength = 0, backLength = 0;
-  const bool compress = state.range(0) == 0;
-  if (!compress) CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
+  const std::vector<uint8_t>& bytes = body.Bytes();
+  TDeflated packed = DeflateWhole(bytes.data(), bytes.size(), kProjectBodyLevel);
+  std::vector<uint8_t> back(bytes.size());
+  size_t zlibLength = 0;
   for (auto _ : state) {
-    if (compress)
-      CompressBuffer(body.Bytes().data(), body.Bytes().size(), packed, 3, packedLength);
+    if (state.range(0) == 0)
+      packed = DeflateWhole(bytes.data(), bytes.size(), kProjectBodyLevel);
+    else if (state.range(0) == 1)
+      benchmark::DoNotOptimize(InflateWhole(packed.Bytes.get(), packed.Size, back.data(), back.size()));
     else
-      DecompressBuffer(packed.data(), packedLength, back, backLength);
+      CompressBuffer(bytes.data(), bytes.size(), back, 3, zlibLength);
   }
-  state.counters["body_MB"] = static_cast<double>(body.Bytes().size()) / 1e6;
-  state.SetLabel(compress ? "deflate level 3" : "inflate");
+  state.counters["body_MB"] = static_cast<double>(bytes.size()) / 1e6;
+  state.counters["packed_MB"] = static_cast<double>(state.range(0) == 2 ? zlibLength : packed.Size) / 1e6;
+  state.SetLabel(state.range(0) == 0 ? "libdeflate store" : state.range(0) == 1 ? "libdeflate inflate" : "zlib level 3");
 }
-BENCHMARK(BM_ZlibOnProjectBody)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeflateOnProjectBody)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- the sequencer: what the program's import, save and open do ----------------------
 

@@ -4,9 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
-#include <functional>
-#include <future>
 #include <string>
 #include <vector>
 
@@ -49,44 +46,3 @@ bool CompressStreamBlocks(TStream& source, TStream& dest);
 // to at most limit. False with the reason (out empty) when anything is off.
 bool DecompressStreamBlocks(const uint8_t* data, size_t size, std::vector<uint8_t>& out, size_t limit,
                             std::string* error = nullptr);
-
-// One zlib stream made from a body handed over piece by piece. A body of up to
-// kDeflateChunk bytes comes out exactly as compress2 at the level makes it; a
-// longer one is deflated in chunks of kDeflateChunk bytes side by side, each
-// primed with the 32 KiB before it and ended on a byte boundary, so any zlib
-// reader takes the stream, it is nearly as small, and its bytes are the same
-// on any number of threads. Errors throw std::runtime_error("compression
-// failed with error <code>").
-class TChunkedDeflate {
- public:
-  static constexpr size_t kDeflateChunk = size_t{1} << 20;
-  using TSink = std::function<void(const uint8_t*, size_t)>;
-  // threads <= 0: the cores this process may use.
-  TChunkedDeflate(int level, TSink sink, int threads = 0);
-  ~TChunkedDeflate();
-  TChunkedDeflate(const TChunkedDeflate&) = delete;
-  TChunkedDeflate& operator=(const TChunkedDeflate&) = delete;
-
-  // The next bytes of the body: they are final.
-  void Add(const uint8_t* data, size_t count);
-  // Ends the stream; answers the bytes given to the sink in all.
-  int64_t Finish();
-
- private:
-  struct TPacked {
-    std::vector<uint8_t> Bytes;
-    uint32_t Adler = 1;
-    size_t Length = 0;
-  };
-  void Launch(std::vector<uint8_t> chunk, bool last);
-  void Drain(size_t keep);
-
-  int Level_;
-  TSink Sink_;
-  size_t Threads_;
-  std::vector<uint8_t> Pending_, Window_;
-  std::deque<std::future<TPacked>> Running_;
-  bool Chunked_ = false;
-  uint32_t Adler_ = 1;
-  int64_t Written_ = 0;
-};

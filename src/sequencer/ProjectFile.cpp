@@ -11,14 +11,14 @@
 #include <vector>
 #include <stdexcept>
 
-#include <zlib.h>
-
 #include "base/MidiStatus.h"
+#include "base/ReservedBytes.h"
 #include "base/UiServices.h"
 #include "base/SafeFileWrite.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
+#include "engine/WholeDeflate.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/ProjectInflateStream.h"
 #include "sequencer/Sequencer.h"
@@ -101,25 +101,19 @@ void NumberIds(TTrackMaster& master) {
   numberClips(numberClips, master);
 }
 
-// ---- the body as it is written: compressed on the way to the file ------------------------
+// ---- the body as it is written ------------------------------------------------------------
 
-// A write-only stream that deflates what is written into out as one zlib
-// stream at the given level (see TChunkedDeflate: a large body is deflated on
-// every core). Written bytes stay in memory until Commit: writers may go back
-// and fill in counts before that, not after.
-class TDeflateStream final : public TStream {
+// The body made whole in memory before it is compressed in one call: written
+// into address space reserved for the largest body a reader takes, so it is
+// never moved nor copied as it grows. Writers may go back and fill in counts.
+class TBodyStream final : public TStream {
  public:
-  TDeflateStream(TStream& out, int level)
-      : Z_(level, [this](const uint8_t* bytes, size_t n) { Out_.WriteBuffer(bytes, n); }), Out_(out) {}
-  TDeflateStream(const TDeflateStream&) = delete;
-  TDeflateStream& operator=(const TDeflateStream&) = delete;
-
+  TBodyStream() : Bytes_(kMaxDecompressedSize + 1) {}
   size_t Read(void*, size_t) override { return 0; }
   size_t Write(const void* buffer, size_t count) override {
-    if (Position_ < Committed_) throw std::logic_error("project body rewritten after it was compressed");
-    const size_t at = static_cast<size_t>(Position_ - Committed_);
-    if (Buf_.size() < at + count) Buf_.resize(at + count);
-    std::memcpy(Buf_.data() + at, buffer, count);
+    const auto at = static_cast<size_t>(Position_);
+    if (count > Bytes_.Reserved() - at) throw EStreamError("the project is too large to be stored");
+    std::memcpy(Bytes_.Data() + at, buffer, count);
     Position_ += static_cast<int64_t>(count);
     Size_ = std::max(Size_, Position_);
     return count;
@@ -127,32 +121,12 @@ class TDeflateStream final : public TStream {
   int64_t GetPosition() const override { return Position_; }
   void SetPosition(int64_t position) override { Position_ = std::clamp<int64_t>(position, 0, Size_); }
   int64_t GetSize() const override { return Size_; }
-
-  // Everything written so far is final.
-  void Commit() {
-    Z_.Add(Buf_.data(), static_cast<size_t>(Size_ - Committed_));
-    Committed_ = Size_;
-    Position_ = Size_;
-    Buf_.clear();
-  }
-  // Commits and ends the stream; answers the compressed size.
-  int64_t Finish() {
-    Commit();
-    return Z_.Finish();
-  }
+  const uint8_t* Data() const { return Bytes_.Data(); }
 
  private:
-  TChunkedDeflate Z_;
-  TStream& Out_;
-  std::vector<uint8_t> Buf_;
-  int64_t Committed_ = 0, Position_ = 0, Size_ = 0;
+  TReservedBytes Bytes_;
+  int64_t Position_ = 0, Size_ = 0;
 };
-
-// Compresses what is written so far when s compresses as it goes; writes of
-// large sections call it at points no writer goes back before.
-void CommitBody(TStream& s) {
-  if (auto* z = dynamic_cast<TDeflateStream*>(&s)) z->Commit();
-}
 
 // A clip's events as a pattern holds them once its note-offs are rebuilt, in
 // the pattern's own "EvtL" form: the other events in order, then the note-offs
@@ -180,25 +154,20 @@ class TEventWriter {
     WriteInt32(s, static_cast<int32_t>(Events_.size() + Offs_.size()));
     TEventRecord off;
     off.EventType = midi::kNoteOff;
-    size_t i = 0, j = 0, n = 0;
-    auto put = [&](const TEventRecord& e) {
-      WriteEvent(s, e);
-      if (++n % 65536 == 0) CommitBody(s);
-    };
+    size_t i = 0, j = 0;
     while (i < Events_.size() || j < Offs_.size()) {
       if (j < Offs_.size()) {
         off.Time = Offs_[j].Time;
         off.Data1 = Offs_[j].Key;
         off.Channel = Offs_[j].Channel;
         if (i == Events_.size() || EventSortLess(&off, Events_[i])) {
-          put(off);
+          WriteEvent(s, off);
           ++j;
           continue;
         }
       }
-      put(*Events_[i++]);
+      WriteEvent(s, *Events_[i++]);
     }
-    CommitBody(s);
   }
 
  private:
@@ -231,7 +200,6 @@ class TSongFileSequenceChunk : public TProjectSequenceChunk {
     int32_t n = 0;
     for (void* p : m.Patterns.Raw()) n += p ? 1 : 0;
     WriteInt32(s, n);
-    CommitBody(s);
     std::unordered_map<const TPattern*, const TCustomEventList*> listOf(standIns.begin(), standIns.end());
     TEventWriter events;
     for (void* p : m.Patterns.Raw()) {
@@ -658,7 +626,6 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
   for (const auto& info : song.Project.Info) WriteShortStrToStream(s, info);
   WriteAudioStrToStream(s, song.Project.Notes);
   WriteProjectSettings(s, song.Project.Settings);
-  CommitBody(s);
   if (song.Project.OfflineTracks.empty())
     WriteEmptyList(s, "OffL");
   else
@@ -667,9 +634,7 @@ void WriteProjectBody(TStream& s, TSongFileData& song, double now) {
     WriteEmptyList(s, "SqWv");
   else
     s.WriteBuffer(song.Project.AudioPool.data(), song.Project.AudioPool.size());
-  CommitBody(s);
   gSequenceChunk->Save(s, song);
-  CommitBody(s);
   song.SysXBanks.SaveToStream(s);
   const TProjectFileState& p = song.Project;
   const bool ownList = p.HasSamplerBankList || !p.SamplerBanks.empty();
@@ -692,29 +657,27 @@ void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool comm
     ~THide() { HideProgress(); }
   } hide;
   double now = NowAsDateTime();
-  // The body is compressed as it is made, straight into the file; its packed
-  // length goes into the head once known.
+  // The body is made whole in memory and compressed in one call (libdeflate:
+  // several times as fast as zlib at its size); its packed length goes into
+  // the head.
   WriteFileSafely(fileName, [&](TStream& f) {
     f.WriteBuffer(kSignature, 8);
     f.WriteBuffer(kProjectFileVersion, 4);
     WriteByte(f, 1);
-    WriteInt32(f, 0);
-    int64_t bodySize = 0, packed = 0;
+    TDeflated packed;
     {
-      TDeflateStream body(f, 3);
+      TBodyStream body;
       WriteProjectBody(body, song, now);
-      bodySize = body.GetSize();
       // A body the reader would refuse is never written.
-      if (static_cast<uint64_t>(bodySize) > kMaxDecompressedSize)
+      const auto size = static_cast<size_t>(body.GetSize());
+      if (size > kMaxDecompressedSize)
         throw EProjectFile("\"" + fileName + "\": the project is too large to be stored");
       SetProgressText(85, "Compressing Data");
-      packed = body.Finish();
+      packed = DeflateWhole(body.Data(), size, kProjectBodyLevel);
     }
+    WriteInt32(f, static_cast<int32_t>(packed.Size));
     SetProgressText(95, "Saving To Disk");
-    const int64_t end = f.GetPosition();
-    f.SetPosition(13);
-    WriteInt32(f, static_cast<int32_t>(packed));
-    f.SetPosition(end);
+    f.WriteBuffer(packed.Bytes.get(), packed.Size);
   });
   if (commit) {
     song.Project.EditingTime = (song.Project.OpenTime > 0 ? now - song.Project.OpenTime : 0) + song.Project.EditingTime;

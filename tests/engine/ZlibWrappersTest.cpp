@@ -8,6 +8,7 @@
 
 #include "base/UiServices.h"
 #include "engine/MMErrors.h"
+#include "engine/WholeDeflate.h"
 #include "engine/ZlibWrappers.h"
 #include "support/ProjectLikeBytes.h"
 
@@ -33,39 +34,40 @@ TEST(ZlibWrappers, CompressMatchesZlibLevel3) {
   EXPECT_EQ(ui->Calls().size(), 0u);
 }
 
-// The project body's stream: one compress2 stream up to a chunk, chunks
-// deflated side by side beyond that; every form inflates to the body, and the
-// bytes do not depend on the threads or on how the body was handed over.
-TEST(ZlibWrappers, ChunkedDeflateIsOneStreamOnAnyThreadCount) {
-  ScopedHeadlessUi ui;
-  constexpr size_t kChunk = TChunkedDeflate::kDeflateChunk;
-  for (const size_t size : {size_t{0}, size_t{70000}, kChunk, kChunk + 1, 3 * kChunk + 54321}) {
+// The project body's stream: one zlib stream that zlib inflates to the body,
+// about as small as zlib's level 3 makes it.
+TEST(WholeDeflate, IsAZlibStreamAboutAsSmallAsZlibsLevel3) {
+  for (const size_t size : {size_t{0}, size_t{70000}, size_t{3} << 20}) {
     SCOPED_TRACE(size);
     const auto body = ProjectLikeBytes(size);
-    auto deflate = [&](int threads, size_t piece) {
-      std::vector<uint8_t> out;
-      TChunkedDeflate z(3, [&](const uint8_t* b, size_t n) { out.insert(out.end(), b, b + n); }, threads);
-      for (size_t at = 0; at < body.size(); at += piece) z.Add(body.data() + at, std::min(piece, body.size() - at));
-      const int64_t packed = z.Finish();
-      EXPECT_EQ(packed, static_cast<int64_t>(out.size()));
-      return out;
-    };
-    const auto one = deflate(1, 4093);
-    EXPECT_EQ(deflate(4, size + 1), one);
-    std::vector<uint8_t> back;
-    size_t backLength = 0;
-    ASSERT_EQ(DecompressBuffer(one.data(), one.size(), back, backLength), Z_OK);
-    EXPECT_EQ(back, body);
+    const TDeflated z = DeflateWhole(body.data(), body.size(), kProjectBodyLevel);
+    const std::vector<uint8_t> packed(z.Bytes.get(), z.Bytes.get() + z.Size);
+    std::vector<uint8_t> back(body.size() + 1);
+    uLongf backLength = back.size();
+    ASSERT_EQ(uncompress(back.data(), &backLength, packed.data(), packed.size()), Z_OK);
+    back.resize(backLength);
+    EXPECT_TRUE(back == body);
     std::vector<uint8_t> ref(compressBound(body.size()));
     uLongf refLength = ref.size();
     ASSERT_EQ(compress2(ref.data(), &refLength, body.data(), body.size(), 3), Z_OK);
-    ref.resize(refLength);
-    if (size <= kChunk)
-      EXPECT_EQ(one, ref);
-    else  // each chunk sees the 32 KiB before it: hardly larger than one stream
-      EXPECT_LE(one.size(), ref.size() + ref.size() / 100);
+    EXPECT_LE(packed.size(), refLength + refLength / 10 + 16);
   }
-  EXPECT_EQ(ui->Calls().size(), 0u);
+}
+
+// Any zlib stream inflates whole; one that does not fit, or is damaged, says so.
+TEST(WholeDeflate, InflateTakesAnyZlibStream) {
+  const auto body = ProjectLikeBytes(200000);
+  for (const int level : {0, 1, 9}) {
+    std::vector<uint8_t> packed(compressBound(body.size()));
+    uLongf packedLength = packed.size();
+    ASSERT_EQ(compress2(packed.data(), &packedLength, body.data(), body.size(), level), Z_OK);
+    std::vector<uint8_t> out(body.size());
+    ASSERT_EQ(InflateWhole(packed.data(), packedLength, out.data(), out.size()), static_cast<int64_t>(body.size()))
+        << level;
+    EXPECT_TRUE(out == body) << level;
+    EXPECT_EQ(InflateWhole(packed.data(), packedLength, out.data(), out.size() - 1), kInflateTooLarge) << level;
+    EXPECT_EQ(InflateWhole(packed.data(), packedLength / 2, out.data(), out.size()), kInflateDamaged) << level;
+  }
 }
 
 TEST(ZlibWrappers, DecompressesBeyondHundredToOne) {

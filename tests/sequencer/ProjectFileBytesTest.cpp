@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include "SeqTestSupport.h"
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
+#include "engine/WholeDeflate.h"
 #include "engine/ZlibWrappers.h"
 #include "sequencer/ProjectFile.h"
 #include "sequencer/SequencerSongFile.h"
@@ -140,7 +142,7 @@ TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
     TMemoryStream body;
     WriteProjectBody(body, song, 45001.5);
     EXPECT_EQ(Fnv(body.Bytes()), c.Hash) << "in folder " << c.InFolder;
-    // The file holds that body, compressed as zlib's level 3 does it in one call.
+    // The file holds that body.
     TProjectFileBytesTemp tmp;
     SaveProjectFile(song, tmp("mixed.cmc"), false);
     std::vector<uint8_t> file = ProjectFileBytesFileBytes(tmp("mixed.cmc"));
@@ -155,7 +157,7 @@ TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
 }
 
 // A large song: save, open and save again give the same file, and the file's
-// compressed part is what one zlib call makes of its body.
+// compressed part is what one libdeflate call makes of its body.
 TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   ScopedHeadlessUi ui;
   TProjectFileBytesTemp tmp;
@@ -195,18 +197,75 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   // The header's editing and save times are the clock's; the rest is equal.
   for (size_t i = 32; i < 56; ++i) bodyB[i] = bodyA[i];
   EXPECT_TRUE(bodyA == bodyB);
-  // The stored stream is the body deflated at level 3 in chunks side by side
-  // (the same bytes on one thread; a body of one chunk or less is compress2's).
-  ASSERT_GT(bodyA.size(), TChunkedDeflate::kDeflateChunk);
-  std::vector<uint8_t> packed;
-  TChunkedDeflate z(3, [&](const uint8_t* p, size_t n) { packed.insert(packed.end(), p, p + n); }, 1);
-  z.Add(bodyA.data(), bodyA.size());
-  z.Finish();
+  // The stored stream is the body as one libdeflate zlib stream.
+  const TDeflated z = DeflateWhole(bodyA.data(), bodyA.size(), kProjectBodyLevel);
+  const std::vector<uint8_t> packed(z.Bytes.get(), z.Bytes.get() + z.Size);
   ASSERT_EQ(a.size(), 17 + packed.size());
   EXPECT_TRUE(std::equal(packed.begin(), packed.end(), a.begin() + 17));
   int32_t stored = 0;
   std::memcpy(&stored, a.data() + 13, 4);
   EXPECT_EQ(static_cast<size_t>(stored), packed.size());
+}
+
+// A file the earlier writer made (zlib at level 3, its body of over a
+// mebibyte deflated in two pieces joined by a flush) opens to its events:
+// 200 notes and 200 volume changes, and 20 system exclusive messages of
+// 60,003 bytes each. The same body packed by zlib at other levels opens to
+// the same song.
+TEST(ProjectFileBytes, AFileOfTheEarlierWriterOpensToItsEvents) {
+  ScopedHeadlessUi ui;
+  const std::string name = std::string(ZARVO_TEST_DATA) + "/sequencer/old-writer-sysex-song.cmc";
+  const std::vector<uint8_t> file = ProjectFileBytesFileBytes(name);
+  const std::vector<uint8_t> stored = StoredBody(file);
+  ASSERT_GT(stored.size(), size_t{1} << 20);
+  TSongFileData song;
+  LoadProjectFile(name, song);
+  std::vector<const TEventRecord*> notes, volumes, sysex;
+  for (const auto& t : song.Tracks)
+    for (const TSongFileClip& c : t->Clips)
+      for (void* p : c.Events->Raw()) {
+        const auto* e = static_cast<const TEventRecord*>(p);
+        if (e->EventType == midi::kNoteOn) notes.push_back(e);
+        if (e->EventType == midi::kControlChange && e->Data1 == 7) volumes.push_back(e);
+        if (e->EventType == midi::kSysEx) sysex.push_back(e);
+      }
+  ASSERT_EQ(notes.size(), 200u);
+  ASSERT_EQ(volumes.size(), 200u);
+  ASSERT_EQ(sysex.size(), 20u);
+  for (size_t i = 0; i < notes.size(); ++i) {
+    EXPECT_EQ(notes[i]->Data1, 60 + static_cast<int32_t>(i % 12)) << i;
+    EXPECT_EQ(volumes[i]->Data2, static_cast<int32_t>(i % 128)) << i;
+  }
+  for (size_t k = 0; k < sysex.size(); ++k) {
+    const std::vector<uint8_t>& d = sysex[k]->Data;
+    ASSERT_EQ(d.size(), 60003u) << k;
+    EXPECT_EQ(d[1], 0x10 + k);
+    size_t wrong = 0;
+    for (size_t j = 0; j < 60000; ++j) wrong += d[2 + j] != ((j % 4000) * 7 + k) % 100;
+    EXPECT_EQ(wrong, 0u) << k;
+  }
+  song.Project.OpenTime = 0;
+  TMemoryStream once;
+  WriteProjectBody(once, song, 45001.5);
+  TProjectFileBytesTemp tmp;
+  for (const int level : {1, 9}) {
+    SCOPED_TRACE(level);
+    std::vector<uint8_t> packed;
+    size_t packedLength = 0;
+    ASSERT_EQ(CompressBuffer(stored.data(), stored.size(), packed, level, packedLength), 0);
+    std::vector<uint8_t> other(file.begin(), file.begin() + 17);
+    const auto n = static_cast<int32_t>(packedLength);
+    std::memcpy(other.data() + 13, &n, 4);
+    other.insert(other.end(), packed.begin(), packed.begin() + static_cast<std::ptrdiff_t>(packedLength));
+    std::ofstream(tmp("other.cmc"), std::ios::binary).write(reinterpret_cast<const char*>(other.data()),
+                                                             static_cast<std::streamsize>(other.size()));
+    TSongFileData reopened;
+    LoadProjectFile(tmp("other.cmc"), reopened);
+    reopened.Project.OpenTime = 0;
+    TMemoryStream again;
+    WriteProjectBody(again, reopened, 45001.5);
+    EXPECT_TRUE(again.Bytes() == once.Bytes());
+  }
 }
 
 // Two clips of one pattern, saved from the sequencer and opened into the
