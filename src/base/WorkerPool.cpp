@@ -13,11 +13,11 @@
 #endif
 
 namespace {
-// A millisecond of pauses before a worker sleeps: longer than the serial
-// stretch between two runs of a render (a span's blocks going through the
-// rest of the rack), short enough not to burn a core once the render ends.
-// Waking a sleeping worker costs the caller tens of microseconds.
-constexpr std::chrono::microseconds kSpinBeforeSleep{1000};
+// The pauses before a waiting thread sleeps: a run that follows at once (or
+// a neighbour's progress) is taken without a wake-up, and a thread left with
+// nothing to do costs little. Waking a sleeping thread costs the waker a few
+// microseconds and the woken one tens.
+constexpr std::chrono::microseconds kSpinBeforeSleep{40};
 // The clock is read once every so many pauses.
 constexpr int32_t kSpinsPerClockCheck = 256;
 // A wait for another thread yields now and then: on a loaded machine the
@@ -35,15 +35,27 @@ int32_t OfflineRenderThreads() { return g_offlineThreads; }
 
 TWorkerPool::TWorkerPool(int32_t threads) {
   const int32_t n = std::clamp(threads, 1, kMaxThreads);
+  Wake_ = std::make_unique<TWakeWord[]>(static_cast<size_t>(n));
   Workers_.reserve(static_cast<size_t>(n - 1));
   for (int32_t w = 1; w < n; ++w) Workers_.emplace_back([this, w] { Work(w); });
 }
 
 TWorkerPool::~TWorkerPool() {
   Quit_.store(true, std::memory_order_relaxed);
-  Generation_.fetch_add(1, std::memory_order_release);
-  Generation_.notify_all();
+  for (int32_t w = 1; w < Threads(); ++w) {
+    Wake_[static_cast<size_t>(w)].Generation.fetch_add(1, std::memory_order_release);
+    Wake_[static_cast<size_t>(w)].Generation.notify_one();
+  }
   for (std::thread& t : Workers_) t.join();
+}
+
+void TWorkerPool::Open(uint32_t generation, int32_t width) {
+  const int32_t n = width <= 0 ? Threads() : std::min(width, Threads());
+  for (int32_t w = 1; w < n; ++w) {
+    std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(w)].Generation;
+    word.store(generation, std::memory_order_release);
+    word.notify_one();
+  }
 }
 
 int32_t TWorkerPool::ThreadsFor(int32_t asked) {
@@ -58,15 +70,16 @@ int32_t TWorkerPool::ThreadsFor(int32_t asked) {
   return std::clamp(asked, 1, kMaxThreads);
 }
 
-void TWorkerPool::Run(int32_t jobs, TJob job, void* context) {
+void TWorkerPool::Run(int32_t jobs, TJob job, void* context, int32_t width) {
   Finish();
   if (jobs <= 0) return;
-  if (Workers_.empty() || jobs == 1) {
+  if (Workers_.empty() || jobs == 1 || width == 1) {
     for (int32_t k = 0; k < jobs; ++k) job(context, k, 0);
     return;
   }
   Job_ = job;
   Context_ = context;
+  Width_ = width;
   for (int32_t first = 0; first < jobs; first += kMaxRound) RunRound(first, std::min(kMaxRound, jobs - first));
 }
 
@@ -74,17 +87,16 @@ void TWorkerPool::RunRound(int32_t first, int32_t jobs) {
   First_ = first;
   Done_.store(0, std::memory_order_relaxed);
   // Job 0 is the caller's: the others are open from the start.
-  const uint32_t generation = Generation_.load(std::memory_order_relaxed) + 1;
+  const uint32_t generation = ++Generation_;
   Claim_.store(Pack(generation, jobs, 1), std::memory_order_release);
-  Generation_.store(generation, std::memory_order_release);
-  Generation_.notify_all();
+  Open(generation, Width_);
   Job_(Context_, first, 0);
   Done_.fetch_add(1, std::memory_order_acq_rel);
-  TakeJobs(0);
+  TakeJobs(0, generation);
   for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < jobs; ++spins) WaitStep(spins);
 }
 
-void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void*)) {
+void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void*), int32_t width) {
   Finish();
   Job_ = job;
   Context_ = context;
@@ -93,10 +105,9 @@ void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void
   Started_ = std::clamp(jobs, 0, kMaxRound);
   Done_.store(0, std::memory_order_relaxed);
   if (Started_ == 0) return;
-  const uint32_t generation = Generation_.load(std::memory_order_relaxed) + 1;
+  const uint32_t generation = ++Generation_;
   Claim_.store(Pack(generation, Started_, 0), std::memory_order_release);
-  Generation_.store(generation, std::memory_order_release);
-  Generation_.notify_all();
+  Open(generation, width);
 }
 
 void TWorkerPool::Finish() {
@@ -105,7 +116,7 @@ void TWorkerPool::Finish() {
     lead(Context_);
   }
   if (Started_ == 0) return;
-  TakeJobs(0);
+  TakeJobs(0, Generation_);
   for (int32_t spins = 0; Done_.load(std::memory_order_acquire) < Started_; ++spins) WaitStep(spins);
   Started_ = 0;
 }
@@ -115,12 +126,28 @@ void TWorkerPool::WaitStep(int32_t spins) {
   else ZARVO_PAUSE();
 }
 
-void TWorkerPool::TakeJobs(int32_t worker) {
+void TWorkerPool::WaitWhile(const std::atomic<int32_t>& word, int32_t seen) {
+  std::chrono::steady_clock::time_point since;
+  for (int32_t spins = 1; word.load(std::memory_order_acquire) == seen; ++spins) {
+    ZARVO_PAUSE();
+    if (spins % kSpinsPerClockCheck != 0) continue;
+    const auto t = std::chrono::steady_clock::now();
+    if (spins == kSpinsPerClockCheck) {
+      since = t;
+    } else if (t - since >= kSpinBeforeSleep) {
+      word.wait(seen, std::memory_order_acquire);
+      return;
+    }
+  }
+}
+
+void TWorkerPool::TakeJobs(int32_t worker, uint32_t generation) {
   uint64_t c = Claim_.load(std::memory_order_acquire);
   for (;;) {
     const int32_t jobs = static_cast<int32_t>(c >> 16 & 0xFFFF);
     const int32_t next = static_cast<int32_t>(c & 0xFFFF);
-    if (next >= jobs) return;
+    // Only the run it came for: a later one may not have asked for this thread.
+    if (next >= jobs || static_cast<uint32_t>(c >> 32) != generation) return;
     // Taken only while the word still names this run: a run cannot end (nor
     // the next one change the job) before a job taken from it is done.
     if (!Claim_.compare_exchange_weak(c, c + 1, std::memory_order_acq_rel, std::memory_order_acquire)) continue;
@@ -131,23 +158,24 @@ void TWorkerPool::TakeJobs(int32_t worker) {
 }
 
 void TWorkerPool::Work(int32_t worker) {
+  const std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(worker)].Generation;
   uint32_t seen = 0;
   for (;;) {
-    uint32_t now = Generation_.load(std::memory_order_acquire);
+    uint32_t now = word.load(std::memory_order_acquire);
     std::chrono::steady_clock::time_point since;
-    for (int32_t spins = 0; now == seen; now = Generation_.load(std::memory_order_acquire)) {
+    for (int32_t spins = 0; now == seen; now = word.load(std::memory_order_acquire)) {
       ZARVO_PAUSE();
       if (++spins % kSpinsPerClockCheck != 0) continue;
       const auto t = std::chrono::steady_clock::now();
       if (spins == kSpinsPerClockCheck) {
         since = t;
       } else if (t - since >= kSpinBeforeSleep) {
-        Generation_.wait(seen, std::memory_order_acquire);
+        word.wait(seen, std::memory_order_acquire);
         spins = 0;
       }
     }
     seen = now;
     if (Quit_.load(std::memory_order_relaxed)) return;
-    TakeJobs(worker);
+    TakeJobs(worker, now);
   }
 }

@@ -3,13 +3,16 @@
 // of jobs; the pool's threads and the caller take them from one shared counter
 // and Run returns when every job is done. A thread that took no job is never
 // waited for, so a worker that lost its core on a loaded machine does not
-// hold the run up. Between runs the workers spin a short while (an offline
-// render starts one every few tens of microseconds), then sleep until the
-// next. Starting and stopping a pool allocate and join: never on the live
+// hold the run up. A run may wake fewer threads than the pool has (its
+// width): work too small to share is left to the few it pays for, and the
+// rest sleep on. Between runs a worker spins a few tens of microseconds (the
+// next run of a render often follows at once), then sleeps until it is woken
+// again. Starting and stopping a pool allocate and join: never on the live
 // audio path.
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -33,12 +36,13 @@ class TWorkerPool {
   int32_t Threads() const { return static_cast<int32_t>(Workers_.size()) + 1; }
   // Runs job(context, index, worker) once for each index in 0..jobs - 1 and
   // returns when all have returned. Job 0 always runs on the calling thread,
-  // first; the others on whichever thread takes them. One caller at a time;
-  // allocates nothing and takes no lock.
-  void Run(int32_t jobs, TJob job, void* context);
+  // first; the others on whichever thread takes them. width: the threads
+  // woken for it, the caller's included (0 or more than Threads(): all). One
+  // caller at a time; allocates nothing and takes no lock.
+  void Run(int32_t jobs, TJob job, void* context, int32_t width = 0);
   template <class F>
-  void Run(int32_t jobs, F& f) {
-    Run(jobs, [](void* c, int32_t index, int32_t worker) { (*static_cast<F*>(c))(index, worker); }, &f);
+  void Run(int32_t jobs, F& f, int32_t width = 0) {
+    Run(jobs, [](void* c, int32_t index, int32_t worker) { (*static_cast<F*>(c))(index, worker); }, &f, width);
   }
 
   // A run the caller does not wait for: Start hands the jobs to the pool's own
@@ -47,9 +51,9 @@ class TWorkerPool {
   // run (Run and Start call it first), does the lead if nobody did yet, takes
   // what no thread took and returns when every job is done; on any thread,
   // one at a time. TakeOpenJobs runs, meanwhile, the jobs nobody took yet.
-  // The job and its context must live until Finish returns.
-  void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr);
-  void TakeOpenJobs() { TakeJobs(0); }
+  // The job and its context must live until Finish returns. width as for Run.
+  void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr, int32_t width = 0);
+  void TakeOpenJobs() { TakeJobs(0, Generation_); }
   void Finish();
   bool Started() const { return Started_ > 0; }
 
@@ -57,6 +61,10 @@ class TWorkerPool {
   // far): a pause, and now and then the core for someone else (on a loaded
   // machine the thread it waits for may have lost its own).
   static void WaitStep(int32_t spins);
+  // Waits while `word` holds `seen`: spins a few tens of microseconds, then
+  // sleeps until whoever changes it calls Wake on it (or it changed).
+  static void WaitWhile(const std::atomic<int32_t>& word, int32_t seen);
+  static void Wake(std::atomic<int32_t>& word) { word.notify_all(); }
 
   // The threads a render asked for: 0 is every core this process may run on
   // (its CPU set); held to 1..kMaxThreads.
@@ -67,12 +75,20 @@ class TWorkerPool {
   // The jobs of one run at most; Run hands out more in rounds of this many.
   static constexpr int32_t kMaxRound = 0xFFFF;
   void Work(int32_t worker);
-  // Takes and runs the current run's jobs until none is left.
-  void TakeJobs(int32_t worker);
+  // Takes and runs the jobs of run `generation` until none is left.
+  void TakeJobs(int32_t worker, uint32_t generation);
   void RunRound(int32_t first, int32_t jobs);
+  // Opens the run just set up to `width` threads: tells the first width - 1
+  // workers its number.
+  void Open(uint32_t generation, int32_t width);
   std::vector<std::thread> Workers_;
-  // The run's number, for the sleeping workers to wait on.
-  alignas(64) std::atomic<uint32_t> Generation_{0};
+  // The last run each worker was woken for, on a line of its own: a worker
+  // waits on its own word, so a run wakes only the workers it asks for.
+  struct alignas(64) TWakeWord {
+    std::atomic<uint32_t> Generation{0};
+  };
+  std::unique_ptr<TWakeWord[]> Wake_;
+  uint32_t Generation_ = 0;
   // The run's number (high 32 bits), its job count (16) and the next job to
   // take (low 16), in one word: a thread takes a job only of the run it read.
   alignas(64) std::atomic<uint64_t> Claim_{0};
@@ -81,6 +97,7 @@ class TWorkerPool {
   void* Context_ = nullptr;
   int32_t First_ = 0;
   int32_t Started_ = 0;
+  int32_t Width_ = 0;
   void (*Lead_)(void*) = nullptr;
   std::atomic<bool> Quit_{false};
 };

@@ -78,6 +78,24 @@ TEST(WorkerPool, AStalledWorkerHoldsOnlyTheJobItTook) {
   }
 }
 
+// A run of a narrower width wakes only the first threads of the pool: the
+// others sleep on, also when a wider run went just before.
+TEST(WorkerPool, ARunOfAWidthRunsOnItsFirstThreadsOnly) {
+  TWorkerPool pool(4);
+  std::atomic<int32_t> beyond{0}, jobs{0};
+  for (int run = 0; run < 200; ++run) {
+    const int32_t width = 1 + run % 4;
+    auto f = [&](int32_t, int32_t w) {
+      if (w >= width) beyond.fetch_add(1);
+      jobs.fetch_add(1);
+      for (int32_t spins = 0; spins < 300; ++spins) TWorkerPool::WaitStep(spins);  // long enough to share
+    };
+    pool.Run(32, f, width);
+  }
+  EXPECT_EQ(jobs.load(), 200 * 32);
+  EXPECT_EQ(beyond.load(), 0);
+}
+
 TEST(WorkerPool, ThreadCountsAskedForAndTheProcesssCpuSet) {
   EXPECT_GE(TWorkerPool::ThreadsFor(0), 1);
   EXPECT_EQ(TWorkerPool::ThreadsFor(3), 3);

@@ -94,7 +94,7 @@ class GMParallelRender : public GMCardTest {
     Rack->BeginOfflineRender(44100);
     EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 0, std::max(threads, 1));
     if (threads == 0) card.SetRenderPool(nullptr);
-    if (spanStore && card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore);
+    if (card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore, share);
     std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
     Rack->EndOfflineRender();
     Ages.clear();
@@ -171,6 +171,9 @@ class GMParallelRender : public GMCardTest {
   int stopMs = 1 << 30;  // the render stops here (the blocks ahead still told as quiet up to the song's end)
   std::vector<std::array<int32_t, 3>> Ages;  // each voice's state, age and release age at the end
   size_t spanStore = 0;  // values; 0: the card's own
+  // The work a thread must get to take part (1: every thread takes part in
+  // all it may, so this short song runs the shared paths; 0: the card's own).
+  int32_t share = 1;
   bool sends = true;     // the channels' effect sends on (else the main pair alone takes the voices)
   std::vector<int32_t> Busy;
   std::vector<TSamplerCardVoice*> Poisoned;
@@ -212,6 +215,23 @@ TEST_F(GMParallelRender, SpansOfQuietBlocksRenderTheSameSamples) {
   for (size_t i = 1; i < oneBusy.size(); ++i) ends += oneBusy[i] < oneBusy[i - 1];
   ASSERT_GT(ends, 20);
   for (int32_t threads : {1, 2, 3, 6, TWorkerPool::ThreadsFor(0) + 2}) {
+    SCOPED_TRACE(threads);
+    const std::vector<float> many = RenderOn(threads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+  }
+}
+
+// By default the pool's threads take part only where the work pays for them:
+// this song's lighter spans and blocks go to the rendering thread alone, its
+// denser ones to a few threads; the same samples, the same voices ending.
+TEST_F(GMParallelRender, SpansSharedOnlyWhereTheyPayRenderTheSameSamples) {
+  spans = true;
+  const std::vector<float> one = RenderOn(0);
+  const std::vector<int32_t> oneBusy = Busy;
+  share = 0;
+  for (int32_t threads : {2, TWorkerPool::ThreadsFor(0) + 1}) {
     SCOPED_TRACE(threads);
     const std::vector<float> many = RenderOn(threads);
     ASSERT_EQ(many.size(), one.size());

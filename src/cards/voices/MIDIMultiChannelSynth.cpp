@@ -96,14 +96,18 @@ constexpr int32_t kMostSpanZones = 4;
 constexpr size_t kMixPairValuesPerFrame = 2 * static_cast<size_t>(kMultiOutputPairs - 1);
 constexpr size_t kMixSendValuesPerFrame = 2 * 6;
 constexpr size_t kMixStoreValues = size_t{64} << 10;
-// A block's wait for a chained span after which this thread renders the
-// groups nobody took yet.
-constexpr int32_t kSpinsBeforeHelping = 1 << 14;
 // The pieces the rendering thread's own group of a chained span keeps added
 // ahead of the block it takes.
 constexpr int32_t kHeadLeadPieces = 2;
 // The note starts of a block below which they run on the rendering thread.
 constexpr int32_t kMinPoolStarts = 4;
+// The work a thread must get to be woken for it, in zones rendered a block
+// (about a millisecond): below that the hand-over and the sharing of the
+// voices' state between cores cost about what the thread saves, and a light
+// song renders faster on one. Note starts (about 150 microseconds' worth)
+// share at less: each is a thread's own, the bank only read.
+constexpr int32_t kShareZoneBlocks = 4096;
+constexpr int32_t kShareStarts = 16;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -130,6 +134,13 @@ struct TMIDIMultiChannelSynth::TChainCursor {
 struct TMIDIMultiChannelSynth::TParallelRender {
   enum : uint8_t { kOpen, kTaken, kDone };
   TWorkerPool* Pool = nullptr;
+  // The zone blocks and note starts a thread must get to take part (1: it
+  // takes part in all it may).
+  int32_t ShareZoneBlocks = kShareZoneBlocks, ShareStarts = kShareStarts;
+  // The threads that each get at least their share of `work` (1..the pool's).
+  int32_t Width(int64_t work, int32_t share) const {
+    return static_cast<int32_t>(std::clamp<int64_t>(work / share, 1, Pool->Threads()));
+  }
   std::vector<int32_t> Busy;
   // A span's render jobs, the voices sounding the most zones first, so the
   // last jobs to start are short ones and no thread waits long at the end.
@@ -695,10 +706,11 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
     v.StartPending = false;
   };
   // A start costs about ten microseconds: a few are not worth waking the pool.
-  if (count < kMinPoolStarts) {
+  const int32_t width = p.Width(count, p.ShareStarts);
+  if (count < kMinPoolStarts || width < 2) {
     for (int32_t k = 0; k < count; ++k) start(k, 0);
   } else {
-    p.Pool->Run(count, start);
+    p.Pool->Run(count, start, width);
   }
   p.Pending.clear();
 }
@@ -722,11 +734,15 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 // ---- render ---------------------------------------------------------------------------------------------------------
 
-void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues) {
+void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues, int32_t shareZoneBlocks) {
   std::unique_ptr<TParallelRender> made;
   if (pool) {
     made = std::make_unique<TParallelRender>();
     made->Pool = pool;
+    if (shareZoneBlocks > 0) {
+      made->ShareZoneBlocks = shareZoneBlocks;
+      made->ShareStarts = std::max(1, static_cast<int32_t>(int64_t{shareZoneBlocks} * kShareStarts / kShareZoneBlocks));
+    }
     // Room for every voice the pool may grow to meanwhile.
     made->Busy.resize(static_cast<size_t>(kMultiMaxSongVoices + PoolForVoicesValue(10)));
     made->Order.resize(made->Busy.size());
@@ -877,18 +893,18 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
+  // Too few voices to share even if each sounded the most zones: no pass over them here.
+  if (p.Width(int64_t{ActiveVoices} * kMostSpanZones, p.ShareZoneBlocks) < 2) return false;
   int32_t count = 0;
-  ForEachBusyVoice([&](int32_t vi) { p.Busy[static_cast<size_t>(count++)] = vi; });
+  int64_t zones = 0;
+  ForEachBusyVoice([&](int32_t vi) {
+    p.Busy[static_cast<size_t>(count++)] = vi;
+    zones += std::max(CardVoice(vi)->Sampler.SoundingCount(), 1);
+  });
   // A voice costs about a microsecond a block: below a few per thread the
-  // hand-over costs more than it saves.
-  if (count < 2 * p.Pool->Threads()) {
-    for (int32_t k = 0; k < count; ++k) {
-      TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-      RenderVoice(v, v.Age);
-      MixBlock(v, frames, sends);
-    }
-    return true;
-  }
+  // hand-over costs more than it saves (the one-thread walk renders them).
+  const int32_t width = p.Width(zones, p.ShareZoneBlocks);
+  if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   for (int32_t k = 0; k < count; ++k)
     p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kOpen, std::memory_order_relaxed);
@@ -925,7 +941,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
       MixBlock(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
     }
   };
-  p.Pool->Run(count + 1, job);
+  p.Pool->Run(count + 1, job, width);
   return true;
 }
 
@@ -947,9 +963,15 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   p.MixSends = sends;
   p.MixPerFrame = 2 + (p.MixPairs ? kMixPairValuesPerFrame : 0) + (sends ? kMixSendValuesPerFrame : 0);
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
-  const size_t threads = static_cast<size_t>(p.Pool->Threads());
+  // The threads the span's work pays for: a span too light to share is
+  // rendered on this thread alone, as a pool of one renders it.
+  const size_t most = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, p.MixStore.size() / mixed});
+  int64_t zones = 0;
+  for (int32_t k = 0; k < count; ++k)
+    zones += std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1);
+  const auto threads = static_cast<size_t>(p.Width(zones * static_cast<int64_t>(most), p.ShareZoneBlocks));
   if (threads == 1) {
-    const size_t length = std::min({static_cast<size_t>(p.Quiet), kMaxSpanBlocks, p.MixStore.size() / mixed});
+    const size_t length = most;
     if (length < 2 || VoiceBlock_.size() < 2 * static_cast<size_t>(std::max(frames, Context->BlockSize))) return false;
     p.SpanCount = count;
     p.SpanLength = static_cast<int32_t>(length);
@@ -964,7 +986,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     p.SpanCount = count;
     p.SpanLength = static_cast<int32_t>(length);
     p.SpanStride = block * ring;
-    RunSpanChain(static_cast<int32_t>(ring), frames, sends);
+    RunSpanChain(static_cast<int32_t>(ring), static_cast<int32_t>(threads), frames, sends);
     return true;
   }
   // The span is as long as all voices fit in the store, or a turn of enough
@@ -992,7 +1014,8 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   const auto turn = static_cast<int32_t>(all ? static_cast<size_t>(count) : std::max<size_t>(fit / 2, 1));
   const int32_t turns = (count + turn - 1) / turn;
   for (int32_t step = 0; step <= turns; ++step)
-    RunSpanStep(step < turns ? step * turn : count, turn, (step - 1) * turn, frames, sends);
+    RunSpanStep(step < turns ? step * turn : count, turn, (step - 1) * turn, static_cast<int32_t>(threads), frames,
+                sends);
   return true;
 }
 
@@ -1036,8 +1059,8 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
   }
 }
 
-void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames,
-                                         bool sends) {
+void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t width,
+                                         int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   const int32_t count = p.SpanCount;
   const size_t block = 2 * static_cast<size_t>(frames);
@@ -1102,15 +1125,15 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
     else
       mix(index - renders);
   };
-  p.Pool->Run(std::max(renders, 0) + (mixes > 0 ? blocks : 0), job);
+  p.Pool->Run(std::max(renders, 0) + (mixes > 0 ? blocks : 0), job, width);
 }
 
-void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sends) {
+void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t threads, int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   const int32_t count = p.SpanCount;
   // One group of neighbouring voices a thread, its zones in proportion to the
   // thread's speed (alike until measured).
-  const int32_t groups = std::min(count, static_cast<int32_t>(p.GroupFirst.size()) - 1);
+  const int32_t groups = std::min({count, threads, static_cast<int32_t>(p.GroupFirst.size()) - 1});
   auto cost = [&](int32_t k) {
     return int64_t{std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1)};
   };
@@ -1170,13 +1193,13 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t frames, bool sen
     p.Elsewhere = {};
     p.Launched = true;
     auto lead = [](void* card) { static_cast<TMIDIMultiChannelSynth*>(card)->FinishHeadGroup(); };
-    p.Pool->Start(used - 1, job, this, lead);
+    p.Pool->Start(used - 1, job, this, lead, used);
     // Whoever else takes the audio lock before the span's last block (to
     // change what the voices read) first lets the run end.
     SetAudioLockSettle([](void* pool) { static_cast<TWorkerPool*>(pool)->Finish(); }, p.Pool);
   } else {
     p.GroupsTaken.store(0, std::memory_order_relaxed);
-    p.Pool->Run(used, job, this);
+    p.Pool->Run(used, job, this, used);
   }
 }
 
@@ -1195,9 +1218,13 @@ void TMIDIMultiChannelSynth::RunChainGroup(int32_t worker) {
   }
   TChainCursor c;
   StartChainGroup(c, q);
-  for (int32_t spins = 0; c.Added < p.ChainPieces;) {
-    if (ChainStep(c)) spins = 0;
-    else TWorkerPool::WaitStep(spins++);
+  while (c.Added < p.ChainPieces) {
+    if (ChainStep(c)) continue;
+    // Its ring is full: only the group before lets it on (the first waits for nobody).
+    if (q == 0) continue;
+    const std::atomic<int32_t>& before = p.GroupMixed[static_cast<size_t>(q) - 1].Mixed;
+    const int32_t seen = before.load(std::memory_order_acquire);
+    if (seen < std::min((c.Added + 1) * p.ChainPiece, p.SpanLength)) TWorkerPool::WaitWhile(before, seen);
   }
   UpdateThreadSpeed(worker, c.ZoneBlocks, std::chrono::duration<double>(c.Rendering).count());
 }
@@ -1257,6 +1284,7 @@ bool TMIDIMultiChannelSynth::ChainStep(TChainCursor& c) {
     TParallelRender::TGroupCount& mine = p.GroupMixed[static_cast<size_t>(q)];
     mine.Ended.store(c.Ended, std::memory_order_release);
     mine.Mixed.store(to, std::memory_order_release);
+    TWorkerPool::Wake(mine.Mixed);
     return true;
   }
   if (c.Rendered >= p.ChainPieces || c.Rendered >= c.Added + p.ChainAhead) return false;
@@ -1357,15 +1385,13 @@ bool TMIDIMultiChannelSynth::MixLaunchedBlock(int32_t frames) {
   const TParallelRender::TGroupCount& head = p.GroupMixed[0];
   const TParallelRender::TGroupCount& last = p.GroupMixed[static_cast<size_t>(p.ChainGroups) - 1];
   const int32_t lead = std::min(p.SpanLength, b + 1 + kHeadLeadPieces * p.ChainPiece);
-  for (int32_t spins = 0; head.Mixed.load(std::memory_order_relaxed) < lead ||
-                          last.Mixed.load(std::memory_order_acquire) <= b;) {
-    if (p.Head.Added < p.ChainPieces && ChainStep(p.Head)) {
-      spins = 0;
-      continue;
-    }
-    // A group nobody took yet (its thread lost its core): this thread renders it.
-    if (spins == kSpinsBeforeHelping) p.Pool->TakeOpenJobs();
-    TWorkerPool::WaitStep(spins++);
+  while (head.Mixed.load(std::memory_order_relaxed) < lead || last.Mixed.load(std::memory_order_acquire) <= b) {
+    if (p.Head.Added < p.ChainPieces && ChainStep(p.Head)) continue;
+    // Its own group done, it waits for the last one; a group nobody took yet
+    // (its thread lost its core, or is slow to wake) this thread renders.
+    p.Pool->TakeOpenJobs();
+    const int32_t seen = last.Mixed.load(std::memory_order_acquire);
+    if (seen <= b) TWorkerPool::WaitWhile(last.Mixed, seen);
   }
   CopySpanMix(b, frames);
   if (p.Sounding[static_cast<size_t>(b)]) BlockHasSound = true;

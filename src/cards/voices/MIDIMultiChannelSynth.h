@@ -183,7 +183,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // block again. The pool outlives its use here.
   // `spanStoreValues`: room for the voices' blocks of a span rendered ahead
   // (0: the default); a span takes the voices in turns when they do not fit.
-  void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0);
+  // The pool's threads take part only in work that gives each of them at
+  // least `shareZoneBlocks` zones rendered a block (0: the default, about a
+  // millisecond; 1: in all work they may share); the rest this thread does.
+  void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0, int32_t shareZoneBlocks = 0);
   TWorkerPool* RenderPool() const;
   // Offline render with a pool, before each block: this block and the
   // blocks - 1 after it bring the card no input (no event, no parameter
@@ -319,16 +322,17 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // The pool is taken away before the span's last block: the voices' ages
   // move on by the blocks mixed.
   void SettleSpan();
-  // One run of a span on the pool: renders the turn of voices from
-  // Busy[renderFirst] (none at the end) and adds the blocks of the turn
-  // rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
-  void RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t frames, bool sends);
+  // One run of a span on `width` threads of the pool: renders the turn of
+  // voices from Busy[renderFirst] (none at the end) and adds the blocks of the
+  // turn rendered before, from Busy[mixFirst] (none when negative), to the span's mix.
+  void RunSpanStep(int32_t renderFirst, int32_t turn, int32_t mixFirst, int32_t width, int32_t frames, bool sends);
   // A span on this thread alone: each voice's blocks in turn, each added to
   // the span's mix as soon as it is rendered.
   void RunSpanAlone(int32_t frames, bool sends);
-  // A span on the pool with a ring of `ring` blocks a voice in the store:
-  // a group of neighbouring voices a thread, rendered and added by it.
-  void RunSpanChain(int32_t ring, int32_t frames, bool sends);
+  // A span on up to `threads` threads of the pool with a ring of `ring`
+  // blocks a voice in the store: a group of neighbouring voices a thread,
+  // rendered and added by it.
+  void RunSpanChain(int32_t ring, int32_t threads, int32_t frames, bool sends);
   // One group's job of a chained span, on thread `worker`.
   void RunChainGroup(int32_t worker);
   // Group q's start, and one step of it: a piece of blocks added or rendered
