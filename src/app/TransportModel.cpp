@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/UndoManager.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
@@ -81,8 +82,8 @@ TRackLoad ReadRackLoad(TSynthRackLink* rack) {
 
 bool SetTempoAtPlayPosition(TSequencer& seq, double bpm) {
   if (!seq.TempoList || !seq.PlayPosition) return false;
-  {
-    TAudioLockGuard lock;
+  const auto value = static_cast<int32_t>(std::nearbyint(bpm * 100.0));
+  auto eventInForce = [&seq]() -> TEventRecord* {
     const int32_t at = seq.PlayPosition->Ticks;
     TEventRecord* inForce = nullptr;
     for (int i = 0; i < seq.TempoList->Count(); ++i) {
@@ -91,10 +92,24 @@ bool SetTempoAtPlayPosition(TSequencer& seq, double bpm) {
       if (e->Time > at && inForce) break;
       inForce = e;
     }
+    return inForce;
+  };
+  {
+    TAudioLockGuard lock;
+    TEventRecord* inForce = eventInForce();
     if (!inForce) return false;
-    inForce->Data1 = static_cast<int32_t>(std::nearbyint(bpm * 100.0));
+    if (inForce->Data1 == value) return true;
+  }
+  // One undo step for the change, as every other edit of the song.
+  if (!seq.BeginEdit()) return false;
+  seq.BeginUndo("Change Tempo", ukTempoList);
+  {
+    TAudioLockGuard lock;
+    if (TEventRecord* inForce = eventInForce()) inForce->Data1 = value;
     seq.RecalcTempoMap();  // takes the lock again: the clock sees the new map with the new event
   }
+  seq.EndUndo();
+  seq.EndEdit();
   return true;
 }
 

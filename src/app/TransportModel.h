@@ -38,7 +38,8 @@ TRackLoad ReadRackLoad(TSynthRackLink* rack);
 
 // The tempo edit: the tempo event in force at the play position gets
 // round(bpm x 100), and the tempo map follows, both under the audio lock
-// because the song clock reads them. False without a tempo event.
+// because the song clock reads them, as one undo step. False without a
+// tempo event or when the song may not be edited now (recording).
 bool SetTempoAtPlayPosition(TSequencer& seq, double bpm);
 
 // The autosave interval of the main timer. The clock is the caller's

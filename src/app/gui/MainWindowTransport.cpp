@@ -347,6 +347,7 @@ void TAAForm_Main::BuildTransportBar() {
   t.TempoEdit->SetMaxValue(255);
   t.TempoEdit->SetIncrement(1);
   t.TempoEdit->SetBigIncrement(10);
+  t.TempoEdit->SetApplyOnEnter(true);  // half-typed text never reaches the song
   FitAudioEdit(*t.TempoEdit, AudioEditText(t.TempoEdit->AudioEditKind(), 255.99));
   t.TempoEdit->OnChange = [this](QObject*) {
     if (TSequencer* seq = TransportSequencer()) {

@@ -1,12 +1,14 @@
 #include "ui/gui/AudioEdit.h"
 
 #include <QKeyEvent>
+#include <QKeySequence>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
 #include <cmath>
 #include <cstdio>
 #include <stdexcept>
+#include <utility>
 
 #include "ui/QuickLook.h"
 #include "ui/TextFormatting.h"
@@ -43,6 +45,13 @@ const TKindPreset kPresets[20] = {
     {1, 99, 1},      {1, 16, 4},  {-8192, 8191, 128}, {0, 16383, 127}, {0, 127, 10},
     {0, 16383, 127}, {0, 16383, 127}, {10, 255, 10}, {1, 200, 10}, {-256, 255, 12},
     {1, 1000, 10},   {0, 500, 10}, {1, 16, 2},        {0, 0, 10},      {0, 16, 4}};
+
+// The keys that edit the text itself: they belong to the field while it has
+// the focus, never to a window's command of the same key.
+bool IsTextEditKey(const QKeyEvent* e) {
+  return e->matches(QKeySequence::SelectAll) || e->matches(QKeySequence::Undo) || e->matches(QKeySequence::Redo) ||
+         e->matches(QKeySequence::Cut) || e->matches(QKeySequence::Copy) || e->matches(QKeySequence::Paste);
+}
 
 long long RoundHalfEven(double v) { return static_cast<long long>(std::nearbyint(v)); }
 
@@ -109,6 +118,7 @@ TAudioEdit::TAudioEdit(QWidget* owner) : QWidget(owner) {
   FEdit->OnKeyUpHook = [this](QKeyEvent* e) { KeyUpFromEdit(e); };
   FEdit->OnExit = [this](QObject*) { CommitFromExit(); };
   FEdit->OnKeySafeChange = [this](QObject*) {
+    if (FApplyOnEnter) return;
     QString t = FEdit->text().trimmed();
     if (FUpdateCount != 0 || t.isEmpty() || t == ".") return;
     FUserChange = true;
@@ -116,6 +126,7 @@ TAudioEdit::TAudioEdit(QWidget* owner) : QWidget(owner) {
     FUserChange = false;
   };
   FEdit->OnSetDefaults = [this](QObject*) { ArrangeControls(); };
+  FEdit->installEventFilter(this);
   FDown = new TAudioEditStepButton(this, FBtnPanel, 554);
   FUp = new TAudioEditStepButton(this, FBtnPanel, 553);
   FRepeat = new QTimer(this);
@@ -147,7 +158,8 @@ void TAudioEdit::SetValue(double x) {
   ++FUpdateCount;
   try {
     StoreClampedValue(x);
-    ShowValue();
+    // A display refresh leaves text being typed alone until it is applied.
+    if (!(FApplyOnEnter && FTextTyped && FEdit->hasFocus())) ShowValue();
   } catch (...) {
     --FUpdateCount;
     throw;
@@ -250,9 +262,55 @@ void TAudioEdit::ParseText() {
 }
 
 void TAudioEdit::CommitFromExit() {
+  if (FApplyOnEnter) {
+    CommitTyped();
+    return;
+  }
   FUserChange = true;
   ParseText();
   FUserChange = false;
+}
+
+bool TAudioEdit::ParseExact(const QString& text, double& value) const {
+  const QString t = text.trimmed();
+  if (t.isEmpty()) return false;
+  try {
+    switch (FKind) {
+      case aekReal:
+      case aekTempo: {
+        if (!IsFloatText(t.toStdString())) return false;
+        bool ok = false;
+        value = t.toDouble(&ok);
+        return ok && std::isfinite(value);
+      }
+      case aekNote: value = NoteNameToNumber(t.toStdString()); return true;
+      case aekPercentage:
+      case aekLargePercentage: {
+        if (!IsPercentText(t.toStdString())) return false;
+        QString digits = t;
+        digits.remove('%');
+        value = static_cast<double>(ParseInteger(digits));
+        return true;
+      }
+      default:
+        if (!IsIntegerText(t.toStdString())) return false;
+        value = static_cast<double>(ParseInteger(t));
+        return true;
+    }
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+void TAudioEdit::CommitTyped() {
+  const bool typed = std::exchange(FTextTyped, false);
+  double v = 0;
+  if (typed && ParseExact(FEdit->text(), v) && v >= FMinValue && v <= FMaxValue) {
+    FUserChange = true;
+    SetValue(v);
+    FUserChange = false;
+  }
+  ShowValue();
 }
 
 void TAudioEdit::ButtonDown(bool up, bool large) {
@@ -307,6 +365,16 @@ void TAudioEdit::KeyDownFromEdit(QKeyEvent* e) {
     case Qt::Key_PageDown: ButtonDown(false, true); break;
     case Qt::Key_Up: ButtonDown(true, mods == Qt::ControlModifier); break;
     case Qt::Key_Down: ButtonDown(false, mods == Qt::ControlModifier); break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+      if (FApplyOnEnter) CommitTyped();
+      break;
+    case Qt::Key_Escape:
+      if (FApplyOnEnter) {
+        FTextTyped = false;
+        ShowValue();
+      }
+      break;
     default: break;
   }
   if (OnKeyDown) OnKeyDown(this, e->key(), e->modifiers());
@@ -321,7 +389,7 @@ bool TAudioEdit::KeyPressFromEdit(QKeyEvent* e) {
   FTextTyped = true;
   bool pass;
   if (ctrl) {
-    pass = e->key() == Qt::Key_V || e->key() == Qt::Key_C;
+    pass = IsTextEditKey(e);
   } else if (ch == '\b') {
     pass = true;
   } else {
@@ -363,6 +431,19 @@ void TAudioEdit::ArrangeControls() {
   FEdit->SetAutoSize(false);
   update();
   FLayoutBusy = false;
+}
+
+bool TAudioEdit::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == FEdit && event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    const bool enterOrEscape =
+        key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter || key->key() == Qt::Key_Escape;
+    if (IsTextEditKey(key) || (FApplyOnEnter && enterOrEscape && FTextTyped)) {
+      key->accept();
+      return true;
+    }
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void TAudioEdit::resizeEvent(QResizeEvent* e) {

@@ -51,6 +51,11 @@ class TAudioEdit : public QWidget {
   bool Indeterminate() const { return FIndeterminate; }
   void SetIndeterminate(bool v);
   int IntValue() const;
+  // Typed text applies as one change on Enter or on leaving the field, not
+  // at every keystroke; text that is no value inside the range is refused
+  // and the value is shown again (Escape too).
+  bool ApplyOnEnter() const { return FApplyOnEnter; }
+  void SetApplyOnEnter(bool v) { FApplyOnEnter = v; }
   void SetFocus();
   void Loaded();
 
@@ -77,10 +82,13 @@ class TAudioEdit : public QWidget {
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void StoreClampedValue(double x);
   void CommitFromExit();
+  void CommitTyped();
+  bool ParseExact(const QString& text, double& value) const;
   void KeyDownFromEdit(QKeyEvent* e);
   bool KeyPressFromEdit(QKeyEvent* e);
   void KeyUpFromEdit(QKeyEvent* e);
@@ -93,7 +101,7 @@ class TAudioEdit : public QWidget {
   double FStep = 1;
   int FRepeatCount = 0;
   bool FUpReleased = true, FDownReleased = true;
-  bool FUserChange = false, FTextTyped = false;
+  bool FUserChange = false, FTextTyped = false, FApplyOnEnter = false;
   Qt::KeyboardModifiers FLastShift;
   int FUpdateCount = 0;
   bool FLayoutBusy = false;

@@ -41,6 +41,8 @@
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/TimeEdit.h"
 #include "support/WaitFor.h"
+#include "app/gui/MainWindowTestSupport.h"
+#include <QSignalSpy>
 
 namespace {
 
@@ -485,3 +487,119 @@ TEST(MainWindowTransport, StripKeepsItsTextsWholeAndFitsAHalfDensityScreen) {
     EXPECT_GE(label->contentsRect().width(), Advance(*label, f.Widest)) << f.Name;
   }
 }
+
+// The transport's tempo field typed into on the real main window: the text
+// reaches the song once, on Enter or on leaving the field, as one undo step;
+// text that is no tempo is refused; the text keys act on the field.
+namespace mainwindowtest {
+namespace {
+
+// The Edit menu's item at index (0 Undo, 1 Redo: their captions name the step).
+QAction* EditMenuItem(TAAForm_Main& w, int index) {
+  QAction* edit = w.FindAction("Edit");
+  if (!edit || !edit->menu()) return nullptr;
+  emit edit->menu()->aboutToShow();
+  return edit->menu()->actions().value(index);
+}
+void TriggerEditItem(TAAForm_Main& w, int index) {
+  QAction* a = EditMenuItem(w, index);
+  ASSERT_NE(a, nullptr) << index;
+  ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+  a->trigger();
+  QApplication::processEvents();
+}
+
+class MainWindowTempoField : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    Field = Window->findChild<TAudioEdit*>("aeTempo");
+    ASSERT_NE(Field, nullptr);
+    Seq->SetPosition(false, 0);
+    Window->ShowPosition();
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+    Edit()->setFocus();
+    QApplication::processEvents();
+  }
+  TQuickValueEdit* Edit() const { return Field->Edit(); }
+  int32_t SongTempo() const { return Seq->TempoList->GetEvent(0)->Data1; }
+  // Replaces the field's text as a user does: the whole text selected by
+  // its key, then typed over, and a pause (the field's quiet period).
+  void TypeOver(const QString& text) {
+    QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
+    if (text.isEmpty())
+      QTest::keyClick(Edit(), Qt::Key_Backspace);
+    else
+      QTest::keyClicks(Edit(), text);
+    Edit()->FireKeySafeChange();
+    QApplication::processEvents();
+  }
+
+  TAudioEdit* Field = nullptr;
+};
+
+TEST_F(MainWindowTempoField, TypedTempoIsOneUndoableChangeOnEnter) {
+  const int32_t before = SongTempo();
+  ASSERT_NE(before, 9000);
+  const int steps = Steps();
+  TypeOver("9");  // on the way to 90: nothing reaches the song yet
+  EXPECT_EQ(SongTempo(), before);
+  QTest::keyClicks(Edit(), "0");
+  Edit()->FireKeySafeChange();
+  EXPECT_EQ(SongTempo(), before);
+  QTest::keyClick(Edit(), Qt::Key_Return);
+  EXPECT_EQ(SongTempo(), 9000);
+  EXPECT_EQ(Edit()->text(), AudioEditText(Field->AudioEditKind(), 90));
+  EXPECT_EQ(Steps(), steps + 1);
+  TriggerEditItem(*Window, 0);
+  EXPECT_EQ(SongTempo(), before);
+  TriggerEditItem(*Window, 1);
+  EXPECT_EQ(SongTempo(), 9000);
+}
+
+TEST_F(MainWindowTempoField, TextThatIsNoTempoIsRefusedOnEnterAndOnLeaving) {
+  const int32_t before = SongTempo();
+  const QString shown = Edit()->text();
+  const int steps = Steps();
+  for (const char* text : {"", "9", "99999", "300"}) {
+    for (bool enter : {true, false}) {
+      Edit()->setFocus();
+      TypeOver(text);
+      if (enter)
+        QTest::keyClick(Edit(), Qt::Key_Return);
+      else
+        Edit()->clearFocus();
+      QApplication::processEvents();
+      EXPECT_EQ(SongTempo(), before) << text << (enter ? " Enter" : " leaving");
+      EXPECT_EQ(Edit()->text(), shown) << text << (enter ? " Enter" : " leaving");
+    }
+  }
+  EXPECT_EQ(Steps(), steps);
+  // Leaving the field applies good text as Enter does.
+  Edit()->setFocus();
+  TypeOver("140");
+  Edit()->clearFocus();
+  EXPECT_EQ(SongTempo(), 14000);
+  EXPECT_EQ(Steps(), steps + 1);
+}
+
+TEST_F(MainWindowTempoField, TextKeysActOnTheFieldNotOnTheSong) {
+  QAction* selectAll = Window->FindAction("Edit/Select All");
+  QAction* undo = EditMenuItem(*Window, 0);
+  ASSERT_NE(selectAll, nullptr);
+  ASSERT_NE(undo, nullptr);
+  QSignalSpy selectAllRuns(selectAll, &QAction::triggered), undoRuns(undo, &QAction::triggered);
+  QTest::keyClick(Edit(), Qt::Key_A, Qt::ControlModifier);
+  EXPECT_EQ(Edit()->selectedText(), Edit()->text());
+  QTest::keyClicks(Edit(), "77");
+  EXPECT_EQ(Edit()->text(), "77");
+  QTest::keyClick(Edit(), Qt::Key_Z, Qt::ControlModifier);
+  EXPECT_NE(Edit()->text(), "77");
+  EXPECT_EQ(selectAllRuns.count(), 0);
+  EXPECT_EQ(undoRuns.count(), 0);
+}
+
+}  // namespace
+}  // namespace mainwindowtest
