@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <memory>
 #include <system_error>
 
 #include "app/AppGlobals.h"
@@ -12,6 +13,8 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/GlobalSettings.h"
+#include "base/Cp1252.h"
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
@@ -24,8 +27,11 @@
 #include "dialogs/TrackParamsModel.h"
 #include "sequencer/SongFileData.h"
 #include "engine/AudioLock.h"
+#include "plugin/DSPPluginX.h"
 #include "rack/MidiKeyboard.h"
+#include "rack/RackViewLink.h"
 #include "rack/Synth.h"
+#include "rack/SynthStream.h"
 #include "sequencer/EditCommands.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerPosition.h"
@@ -87,6 +93,66 @@ TSynthCardLink* AddPluginCard(TSynth& synth, const std::string& module) {
   TSynthCardLink* card = synth.CardById(id);
   if (card && synth.MasterSlot) synth.ConnectCards(id, 0, synth.MasterSlot->Id, 0, 0, false);
   return card;
+}
+
+// Puts a card back as the undo kept it: its id, place, caption, state and wires.
+void PutCardBack(TSynth& synth, const TSynthCardState& st) {
+  {
+    TAudioLockGuard lock;
+    TRackAutoTracksOff autoTracks(synth);
+    if (!synth.AddSynthCard(Cp1252ToUtf8(st.ModuleName), st.PanelTop, st.PanelLeft, st.CardId, false)) return;
+  }
+  TSynthCardSlot* slot = synth.SlotById(st.CardId);
+  TDSPPLuginX* card = slot ? slot->Card() : nullptr;
+  if (!card) return;
+  slot->Caption = Cp1252ToUtf8(st.Caption);
+  slot->EditorTop = st.EditorTop;
+  slot->EditorLeft = st.EditorLeft;
+  slot->Properties = st.Properties;
+  slot->SlotFlag = static_cast<int8_t>(st.SlotFlag);
+  if (!st.Chunk.empty()) {
+    TAudioLockGuard lock;
+    TMemoryStream chunk(st.Chunk);
+    try {
+      card->LoadPluginChunk(chunk);
+      card->Suspend(true);
+      card->ApplyParams(false);
+      card->Resume(true);
+    } catch (const std::exception&) {
+      // The card stays with its defaults: what it held could not be read back.
+    }
+  }
+  for (int kind : {0, 1}) {
+    for (const TWireRecord& w : kind ? st.MidiOut : st.AudioOut)
+      synth.ConnectCards(st.CardId, w.FromPort, w.ToId, w.ToPort, kind, false);
+    for (const TWireRecord& w : kind ? st.MidiIn : st.AudioIn)
+      synth.ConnectCards(w.FromId, w.FromPort, st.CardId, w.ToPort, kind, false);
+  }
+}
+
+// The cards a step made go with its tracks: undo takes them out of the rack
+// (kept as they were then), redo puts them back with the same ids before the
+// tracks return, so the tracks find them again.
+void TieCardsToUndoStep(TUndoRedo& step, TSynth& synth, std::vector<int32_t> ids) {
+  auto kept = std::make_shared<std::vector<TSynthCardState>>();
+  TSynth* rack = &synth;
+  step.OnRestore = [song = step.OnRestore, rack, ids = std::move(ids), kept](TUndoRedo& s, bool isUndo) {
+    auto made = [&ids](int32_t id) { return std::find(ids.begin(), ids.end(), id) != ids.end(); };
+    if (isUndo) {
+      song(s, true);
+      kept->clear();
+      for (TSynthCardState& st : rack->StoreCardStates())
+        if (made(st.CardId)) kept->push_back(std::move(st));
+      for (int32_t id : ids) rack->DeleteCard(id);
+    } else {
+      // An id taken since by another card stays with that card.
+      for (const TSynthCardState& st : *kept)
+        if (!rack->SlotById(st.CardId)) PutCardBack(*rack, st);
+      song(s, false);
+      if (rack->Sequencer && rack->Sequencer->Tracks) rack->Sequencer->Tracks->ApplyOutputs();
+    }
+    RequestRackRefresh(*rack);
+  };
 }
 
 }  // namespace
@@ -154,6 +220,7 @@ bool PutPluginsOnTracks(TSequencer& seq, TSynth& synth, const std::string& modul
   if (!seq.BeginEdit()) return false;
   seq.BeginUndo("Put Plugins/Tracks", kTrackStepKind);
   int made = 0;
+  std::vector<int32_t> cards;
   int16_t channel = 0;
   {
     TUpdateBracket<TTrackMaster> update(*seq.TrackMaster);
@@ -172,14 +239,19 @@ bool PutPluginsOnTracks(TSequencer& seq, TSynth& synth, const std::string& modul
       track->Patch = -1;
       track->MIDIChannel = channel;
       track->MarkAllDirty();
+      cards.push_back(card->CardId());
       ++made;
       channel = spread && channel + 1 <= 15 ? static_cast<int16_t>(channel + 1) : int16_t{0};
     }
   }
-  if (made == 0)
+  if (made == 0) {
     seq.CancelUndo();
-  else
+  } else {
     seq.EndUndo();
+    // The step just kept is the newest one.
+    if (TUndoManager* undo = seq.UndoManager.get(); undo && undo->CanUndo())
+      TieCardsToUndoStep(*undo->GetStep(undo->CurrentIndex), synth, std::move(cards));
+  }
   seq.EndEdit();
   if (made == 0) return false;
   seq.Tracks->ApplyOutputs();

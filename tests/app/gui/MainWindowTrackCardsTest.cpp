@@ -6,12 +6,15 @@
 #include <QApplication>
 #include <QMenu>
 
+#include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/MenuCommands.h"
 #include "app/gui/MainWindowTestSupport.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
+#include "rack/SynthStream.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
@@ -20,6 +23,22 @@ namespace mainwindowtest {
 namespace {
 
 using MainWindowTrackCards = TMainWindowTest;
+
+// The Edit menu's item at index (0 Undo, 1 Redo: their captions name the step).
+QAction* EditMenuAt(TAAForm_Main& w, int index) {
+  QAction* edit = w.FindAction("Edit");
+  if (!edit || !edit->menu()) return nullptr;
+  emit edit->menu()->aboutToShow();
+  return edit->menu()->actions().value(index);
+}
+void TriggerEditMenuAt(TAAForm_Main& w, int index) {
+  QAction* a = EditMenuAt(w, index);
+  ASSERT_NE(a, nullptr) << index;
+  ASSERT_TRUE(a->isEnabled()) << a->text().toStdString();
+  a->trigger();
+  QApplication::processEvents();
+}
+
 
 TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
   struct TItem {
@@ -61,6 +80,38 @@ TEST_F(MainWindowTrackCards, EachMonoCardItemPutsAPlayingCardOnANewTrack) {
     }
     EXPECT_GT(peak, 0.001) << item.Caption;
   }
+}
+
+// Undo of Track > (a card) takes the card out of the rack with its track (and
+// out of what is saved); redo brings both back, the track playing that card.
+TEST_F(MainWindowTrackCards, UndoTakesTheCardWithItsTrackAndRedoBringsBoth) {
+  TSynth* synth = CurrentProjectSynth();
+  ASSERT_NE(synth, nullptr);
+  const int tracks = Seq->Tracks->Count(), cards = synth->CardCount();
+  Trigger("Track/Universal");
+  ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
+  ASSERT_EQ(synth->CardCount(), cards + 1);
+  const int32_t id = synth->SlotAt(cards).Id;
+  auto savedIds = [&] {
+    std::vector<int32_t> ids;
+    for (const TSynthCardState& st : synth->StoreCardStates()) ids.push_back(st.CardId);
+    return ids;
+  };
+  TriggerEditMenuAt(*Window, 0);
+  EXPECT_EQ(Seq->Tracks->Count(), tracks);
+  EXPECT_EQ(synth->CardCount(), cards);
+  EXPECT_EQ(synth->SlotById(id), nullptr);
+  const std::vector<int32_t> saved = savedIds();
+  EXPECT_EQ(std::count(saved.begin(), saved.end(), id), 0);
+  TriggerEditMenuAt(*Window, 1);
+  ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
+  EXPECT_EQ(synth->CardCount(), cards + 1);
+  ASSERT_NE(synth->SlotById(id), nullptr);
+  int playing = 0;
+  for (int i = 0; i < Seq->Tracks->Count(); ++i)
+    if (const TSequencerTrack* t = Seq->Tracks->GetTrack(i); t->Port == id && t->OutputCard == synth->CardById(id))
+      ++playing;
+  EXPECT_EQ(playing, 1);
 }
 
 }  // namespace
