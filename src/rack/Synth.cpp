@@ -548,12 +548,11 @@ void TSynth::DeleteAllCards() {
   SamplerSlot = nullptr;
   if (SamplerSlotOwned && SamplerSlotOwned->Card()) SamplerSlotOwned->Card()->Destroying = true;
   FreeSlot(std::move(SamplerSlotOwned));
+  // The tracks let go of their cards but keep the ids: a rack loaded next
+  // (the same one again, or a project's) gives them their cards back.
   if (Sequencer && Sequencer->Tracks)
     for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
-      if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) {
-        t->OutputCard = nullptr;
-        t->RefreshOutput();
-      }
+      if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) t->OutputCard = nullptr;
   ActiveCardId = -1;
   if (OnActiveCardChanged) OnActiveCardChanged();
 }

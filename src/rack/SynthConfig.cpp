@@ -11,6 +11,9 @@
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
+#include "sequencer/Sequencer.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -142,6 +145,10 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
     CardNotify2033Suppressed = false;
     RebuildPortRouting();
     SetActiveCard(ActiveCardId);
+    // Each track finds its card again by its id.
+    if (Sequencer && Sequencer->Tracks)
+      for (int i = 0; i < Sequencer->Tracks->Count(); ++i)
+        if (TSequencerTrack* t = Sequencer->Tracks->GetTrack(i)) t->RefreshOutput();
   }
   for (const std::string& m : messages) ShowErrorMessage(m);
 }

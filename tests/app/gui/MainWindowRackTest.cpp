@@ -18,6 +18,7 @@
 #include "app/HelpTopics.h"
 #include "app/gui/HelpWindow.h"
 #include "app/gui/MainWindowTestSupport.h"
+#include "base/GlobalSettings.h"
 #include "base/Paths.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/registry/CardRegistry.h"
@@ -27,6 +28,8 @@
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
 #include "rack/gui/CPUUsageDlg.h"
 #include "rack/gui/CardParamWindow.h"
 #include "rack/gui/CardProperties.h"
@@ -38,8 +41,10 @@
 #include "support/FileFaults.h"
 #include "views/gui/OscilloscopeWindow.h"
 #include <QToolButton>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 namespace {
 
@@ -317,6 +322,66 @@ TEST_F(MainWindowRack, ReplaceCommandsHelpAndDesignItemsReachTheirWork) {
   auto* design = dynamic_cast<TPBPlugin*>(synth->SlotAt(cards).Card());
   ASSERT_NE(design, nullptr);
   EXPECT_EQ(design->Master().FileName, folder + "/Warm.scd");
+}
+
+}  // namespace
+
+namespace {
+
+// Each track's card id and whether it plays that card.
+std::map<const TSequencerTrack*, int32_t> TrackOutputs(TSequencer& seq, TSynth& synth, bool& allLinked) {
+  std::map<const TSequencerTrack*, int32_t> outs;
+  allLinked = true;
+  for (int i = 0; i < seq.Tracks->Count(); ++i) {
+    const TSequencerTrack* t = seq.Tracks->GetTrack(i);
+    if (t->TrackType != ttSynth) continue;
+    outs[t] = t->Port;
+    allLinked = allLinked && t->OutputCard && t->OutputCard == synth.CardById(t->Port);
+  }
+  return outs;
+}
+
+// Cards added from the rack (synths, an effect, the Arpeggiator) leave the
+// other tracks on their cards, and a rack saved, cleared and loaded again
+// gives every track its card back.
+class MainWindowRackTracks : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {};
+
+TEST_F(MainWindowRackTracks, AddingCardsAndReloadingTheRackKeepTheTracksOnTheirCards) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  WriteGlobalBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false);  // each new card gets its track unasked
+  TAForm_Synth* rack = ShowRackWindow();
+  ASSERT_NE(rack, nullptr);
+  Trigger("Track/Universal");
+  bool linked = false;
+  std::map<const TSequencerTrack*, int32_t> outs = TrackOutputs(*Seq, *synth, linked);
+  ASSERT_EQ(outs.size(), 1u);
+  ASSERT_TRUE(linked);
+  std::vector<std::string> captions;
+  for (const char* family : {"Synths", "Synths", "Effects"})
+    for (const TCatalogueEntry& e : RackCatalogue())
+      if (e.Family == family && std::find(captions.begin(), captions.end(), e.Caption) == captions.end()) {
+        captions.push_back(e.Caption);
+        break;
+      }
+  captions.push_back("Arpeggiator");
+  for (const std::string& caption : captions) {
+    SCOPED_TRACE(caption);
+    ASSERT_TRUE(rack->AddCatalogueCard(caption));
+    QApplication::processEvents();
+    const std::map<const TSequencerTrack*, int32_t> now = TrackOutputs(*Seq, *synth, linked);
+    EXPECT_TRUE(linked);
+    for (const auto& [track, card] : outs) {
+      ASSERT_TRUE(now.count(track));
+      EXPECT_EQ(now.at(track), card) << "track " << track->TrackId();
+    }
+    outs = now;
+  }
+  ASSERT_GE(outs.size(), 3u);
+  SaveClearAndReloadRack(*rack, *synth, "tracks.dsc");
+  const std::map<const TSequencerTrack*, int32_t> reloaded = TrackOutputs(*Seq, *synth, linked);
+  EXPECT_EQ(reloaded, outs);
+  EXPECT_TRUE(linked);
 }
 
 }  // namespace
