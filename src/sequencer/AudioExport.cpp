@@ -215,7 +215,13 @@ void SplitTarget(const std::string& target, std::string& folder, std::string& ti
 
 struct TPassResult {
   bool Ok = true;
-  bool Stopped = false;
+  bool Stopped = false;  // by the user: the target was not written
+};
+
+// Thrown into the encoder when the render failed or was stopped: the target
+// stays as it was.
+struct EEncodeAbandoned : std::runtime_error {
+  EEncodeAbandoned() : std::runtime_error("export abandoned") {}
 };
 
 // One slice as the writer takes it: mixed to mono when the writer is mono,
@@ -323,6 +329,7 @@ TPassResult SpooledPass(TOfflineRender& render, TExportWriter& writer, const TEx
         if (s.SkipSilence && TOfflineRender::Audible(slice, n, 0.00025f)) lastAudibleEnd = spool.Count();
       },
       [] { return false; });
+  if (result.Stopped) return result;  // nothing written: a cut file would pass for the song
   if (s.SkipSilence && lastAudibleEnd + n < spool.Count()) spool.Cut(lastAudibleEnd);
   progress.Report("render", 100, slices * sliceSeconds);
 
@@ -333,30 +340,30 @@ TPassResult SpooledPass(TOfflineRender& render, TExportWriter& writer, const TEx
   spool.Rewind();
   const uint64_t total = std::max<uint64_t>(1, spool.Count());
   std::vector<float> block(n), out(n);
-  WriteTarget(fileName, writer, progress.Bytes, [&](TStream& o) {
-    writer.Begin(o);
-    uint64_t rounds = 0;
-    for (;;) {
-      const size_t got = spool.Read(block.data(), n);
-      if (got == 0) break;
-      writer.Write(out.data(), MixSlice(block.data(), got, mono, gain, out.data()), o);
-      if (++rounds % 1000 == 0) disk.Check();
-      if (rounds % 1001 == 0 &&
-          !progress.Report("encode", static_cast<int>(spool.ReadSoFar() * 100 / total), rounds * sliceSeconds)) {
-        result.Stopped = true;
-        break;
+  try {
+    WriteTarget(fileName, writer, progress.Bytes, [&](TStream& o) {
+      writer.Begin(o);
+      uint64_t rounds = 0;
+      for (;;) {
+        const size_t got = spool.Read(block.data(), n);
+        if (got == 0) break;
+        writer.Write(out.data(), MixSlice(block.data(), got, mono, gain, out.data()), o);
+        if (++rounds % 1000 == 0) disk.Check();
+        if (rounds % 1001 == 0 &&
+            !progress.Report("encode", static_cast<int>(spool.ReadSoFar() * 100 / total), rounds * sliceSeconds)) {
+          result.Stopped = true;
+          throw EEncodeAbandoned();
+        }
       }
-    }
-    writer.Finish(o);
-  });
+      writer.Finish(o);
+    });
+  } catch (const EEncodeAbandoned&) {
+    if (!result.Stopped) throw;
+    return result;
+  }
   progress.Report("encode", 100, slices * sliceSeconds);
   return result;
 }
-
-// Thrown into the encoder when the render failed: the target stays as it was.
-struct EEncodeAbandoned : std::runtime_error {
-  EEncodeAbandoned() : std::runtime_error("export abandoned") {}
-};
 
 // Batches of slices from the render to the encoder thread: a few buffers,
 // allocated before the render, passed round under one mutex. A batch holds
@@ -386,10 +393,12 @@ class TSliceQueue {
     Abandoned_ = Abandoned_ || abandon;
     Cv_.notify_all();
   }
-  // Stop while the encoder catches up: it finishes with what it has written.
+  // Stop while the encoder catches up: it abandons the target at its next
+  // batch (a finished file stays whole).
   void Stop() {
     std::lock_guard lock(Mutex_);
     Stopped_ = true;
+    Abandoned_ = true;
     Cv_.notify_all();
   }
   // Waits until the encoder has taken another batch or is done; false when done.
@@ -556,10 +565,10 @@ TPassResult StreamedPass(TOfflineRender& render, TExportWriter& writer, const TE
   // Before the close the encoder only ends by failing.
   const bool failed = queue.Ended();
   // The trailing silence is cut when it is longer than one slice.
-  if (held.Count() <= n && !failed) held.Release(push);
-  queue.Close(false);
+  if (held.Count() <= n && !failed && !result.Stopped) held.Release(push);
+  queue.Close(result.Stopped);
   join.Closed = true;
-  if (!failed) progress.Report("render", 100, slices * sliceSeconds);
+  if (!failed && !result.Stopped) progress.Report("render", 100, slices * sliceSeconds);
 
   uint64_t encoded = 0, handed = 0;
   bool stopped = false;
@@ -570,7 +579,18 @@ TPassResult StreamedPass(TOfflineRender& render, TExportWriter& writer, const TE
       queue.Stop();
     }
   }
-  if (std::exception_ptr e = queue.Error()) std::rethrow_exception(e);
+  bool abandoned = false;
+  if (std::exception_ptr e = queue.Error()) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const EEncodeAbandoned&) {
+      if (!result.Stopped) throw;
+      abandoned = true;
+    }
+  }
+  // A stop that came after the encoder had finished leaves a whole file.
+  result.Stopped = result.Stopped && abandoned;
+  if (result.Stopped) return result;
   progress.Report("encode", 100, slices * sliceSeconds);
   return result;
 }
@@ -683,6 +703,7 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
   TExportProgress progress(s);
   std::unique_ptr<TOfflineRender> render;
   const int16_t transpose = seq.GlobalTranspose;
+  std::string stoppedFile;
   try {
     for (size_t i = 0; i < passes.size(); ++i) {
       const TSampleModePass& pass = passes[i];
@@ -700,6 +721,10 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
       if (!render) render = std::make_unique<TOfflineRender>(seq, writer->Rate(), s.Threads);
       const TPassResult r = RenderPass(seq, *render, *writer, s, pass.FileName, progress);
       seq.AllNotesOff();
+      if (r.Stopped) {
+        stoppedFile = pass.FileName;
+        break;
+      }
       if (s.SampleMode && s.SamplerBank > 0 && (g_sampleSink || seq.SamplerEngine)) {
         if (g_sampleSink)
           g_sampleSink(s.SamplerBank, pass, i == 0);
@@ -710,7 +735,6 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
           std::filesystem::remove(pass.FileName, ec);
         }
       }
-      if (r.Stopped) break;
     }
   } catch (const std::exception& e) {
     render.reset();
@@ -718,6 +742,12 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
     return false;
   }
   render.reset();
+  if (!stoppedFile.empty()) {
+    std::error_code ec;
+    ShowInfoMessage("The export was stopped: \"" + stoppedFile + "\" was not written" +
+                    (std::filesystem::exists(stoppedFile, ec) ? " (the file that was there is kept)." : "."));
+    return false;
+  }
   if (!s.SampleMode && s.Import && seq.AudioFiles && std::filesystem::is_regular_file(s.FileName)) {
     if (seq.AudioFiles->FindFile(s.FileName) >= 0)
       ShowInfoMessage(

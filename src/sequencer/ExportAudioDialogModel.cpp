@@ -84,11 +84,6 @@ int32_t ExportTailSeconds(const std::string& text) {
 
 int32_t ExportTailMs(const std::string& text) { return ExportTailSeconds(text) * 1000; }
 
-int32_t WholeSongEndTick(int32_t lastTick, int32_t tpqn) {
-  const int64_t end = int64_t(std::max(0, lastTick)) + 16 * int64_t(std::max(1, tpqn));
-  return static_cast<int32_t>(std::min<int64_t>(end, std::numeric_limits<int32_t>::max()));
-}
-
 std::string WithFormatExtension(const std::string& name, const TAudioFormat& format) {
   const std::string ext = format.FileExtension();
   // libsndfile gone: no extension to give.
@@ -139,11 +134,12 @@ bool ValidateExportDialog(const TExportDialogValues& v, int32_t formatKind, int3
   return true;
 }
 
-void FillExportSettings(const TExportDialogValues& v, int32_t tpqn, int32_t songEndTick, TExportSettings& s) {
+void FillExportSettings(const TExportDialogValues& v, int32_t /*tpqn*/, int32_t songEndTick, TExportSettings& s) {
   s.FileName = TrimText(v.FileName);
   if (v.ExportType == ewWholeSong) {
     s.StartTick = 0;
-    s.EndTick = WholeSongEndTick(songEndTick, tpqn);
+    // The song ends at its last tick: the tail setting alone decides what rings out after it.
+    s.EndTick = std::max(0, songEndTick);
   } else {
     s.StartTick = std::max(0, v.LoopStart);
     s.EndTick = v.LoopEnd;

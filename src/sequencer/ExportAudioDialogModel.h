@@ -50,8 +50,6 @@ void SaveExportDialogSettings(const TExportDialogValues& v);
 // The tail field's whole seconds: anything but an integer is 0, held in 0..kMaxExportTailSeconds.
 int32_t ExportTailSeconds(const std::string& text);
 int32_t ExportTailMs(const std::string& text);
-// The end of a whole-song export: 16 quarter notes after the song's last tick, within the tick range.
-int32_t WholeSongEndTick(int32_t lastTick, int32_t tpqn);
 
 // The name with the format's extension in place of its own (a name without one gets it).
 std::string WithFormatExtension(const std::string& name, const TAudioFormat& format);

@@ -244,37 +244,41 @@ TEST(AudioExport, MonoAndStereoHoldTheSameFrames) {
   for (size_t i = 0; i < mo.Samples.size(); ++i) ASSERT_EQ(mo.Samples[i], st.Samples[2 * i]) << i;
 }
 
-TEST(AudioExport, StopKeepsAValidFileOfWhatWasWritten) {
+// A stopped export writes nothing in place of its target: the file that was
+// there stays as it was, no part-file is left, and the user is told.
+TEST(AudioExport, StopKeepsTheTargetAsItWasAndSaysSo) {
   struct TCase {
     const char* Name;
     bool Normalise;
     const char* StopAt;  // the stage whose first report answers Stop
-    uint32_t Slices;     // slices in the file; 0: any whole number up to the render
   } cases[] = {
-      // The encoder runs alongside the render: what was rendered is written.
-      {"render", false, "render", 250},
-      {"normalised render", true, "render", 250},
-      // Normalised, the encode is a stage of its own: stopped after its first 1001 blocks of one slice each.
-      {"encode of a normalised render", true, "encode", 1001},
-      {"encode after the render", false, "encode", 0},
+      {"render", false, "render"},
+      {"normalised render", true, "render"},
+      {"encode of a normalised render", true, "encode"},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Name);
-    TLevelSong h;
-    TExportSettings s = h.Settings("stop.wav", PcmFormat(2, 44100, 16));
-    s.Normalise = c.Normalise;
-    const std::string stopAt = c.StopAt;
-    s.Progress = [stopAt](const std::string& stage, int, double) { return stage != stopAt; };
-    ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
-    const auto b = FileBytes(s.FileName);
-    ASSERT_GT(b.size(), 44u);
-    EXPECT_EQ(U32At(b, 4), b.size() - 8);
-    EXPECT_EQ(U32At(b, 40), b.size() - 44);
-    if (c.Slices) {
-      EXPECT_EQ(U32At(b, 40), c.Slices * 88u * 2);
-    } else {
-      EXPECT_EQ(U32At(b, 40) % (88 * 2), 0u);
-      EXPECT_LE(U32At(b, 40), (3 * 1000 + 11) * 88u * 2);
+    for (bool existed : {true, false}) {
+      SCOPED_TRACE(testing::Message() << c.Name << (existed ? ", over a file" : ", no file before"));
+      TLevelSong h;
+      TExportSettings s = h.Settings("stop.wav", PcmFormat(2, 44100, 16));
+      if (existed) std::ofstream(s.FileName) << "the user's file";
+      s.Normalise = c.Normalise;
+      const std::string stopAt = c.StopAt;
+      s.Progress = [stopAt](const std::string& stage, int, double) { return stage != stopAt; };
+      EXPECT_FALSE(ExportSequencerAudio(*h.Seq, s));
+      if (existed) {
+        const auto b = FileBytes(s.FileName);
+        EXPECT_EQ(std::string(b.begin(), b.end()), "the user's file");
+      } else {
+        EXPECT_FALSE(std::filesystem::exists(s.FileName));
+      }
+      size_t files = 0;
+      for (const auto& e : std::filesystem::directory_iterator(h.Dir)) files += e.is_regular_file();
+      EXPECT_EQ(files, existed ? 1u : 0u) << "no part-file is left";
+      const auto infos = h.Ui->Texts(HeadlessUiServices::TCallKind::Info);
+      ASSERT_EQ(infos.size(), 1u);
+      EXPECT_NE(infos[0].find("stopped"), std::string::npos) << infos[0];
+      EXPECT_NE(infos[0].find(s.FileName), std::string::npos) << infos[0];
     }
   }
 }

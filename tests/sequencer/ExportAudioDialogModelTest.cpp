@@ -77,11 +77,9 @@ TEST(ExportAudioDialogModel, TheSettingsTheValuesGive) {
   TExportSettings s;
   FillExportSettings(v, 120, 9600, s);
   EXPECT_EQ(s.StartTick, 0);
-  EXPECT_EQ(s.EndTick, 9600 + 16 * 120);
+  // The whole song ends at its last tick; what follows is the tail's alone.
+  EXPECT_EQ(s.EndTick, 9600);
   EXPECT_EQ(s.Tail, 2147483000);
-  // Near the end of the tick range the whole song's end stays inside it.
-  FillExportSettings(v, 960, INT_MAX - 100, s);
-  EXPECT_EQ(s.EndTick, INT_MAX);
 
   v.ExportType = ewSampleSelection;
   v.LoopStart = 900;

@@ -90,7 +90,7 @@ TAForm_ExportProgress::TAForm_ExportProgress(const std::string& formatText)
   all->addWidget(ProgressBar1);
   btnCancel = new QPushButton("Stop", this);
   btnCancel->setObjectName("btnCancel");
-  btnCancel->setToolTip("Cancel writing , file will still be saved with data written so far");
+  btnCancel->setToolTip("Stop the export: the file is not written");
   btnCancel->setDefault(true);
   auto* row = new QHBoxLayout;
   row->addStretch(1);

@@ -1,5 +1,5 @@
 // The export's progress window: what it shows, that nothing but Stop can be
-// reached while it renders, that Stop leaves a whole file, and that a close
+// reached while it renders, that Stop keeps the target as it was, and that a close
 // asked meanwhile waits for the export's end.
 #include <gtest/gtest.h>
 
@@ -9,6 +9,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <vector>
 
 #include "app/gui/ExportProgressWindow.h"
@@ -110,21 +111,17 @@ TEST(ExportProgressWindow, WhileItRendersOnlyStopIsReachable) {
   s.FileName = h.Path("stopped.wav");
   s.Format = std::make_shared<TAudioFormat>();
   s.EndTick = 240 * 60;
-  ASSERT_TRUE(ExportSequencerAudio(*h.Seq, s));
+  EXPECT_FALSE(ExportSequencerAudio(*h.Seq, s));  // stopped
   poll.stop();
   SetExportProgressView(nullptr);
   EXPECT_TRUE(checked);
   EXPECT_EQ(ExportProgressWindow(), nullptr);
 
-  // Stopped early, and whole: libsndfile reads every frame its header names.
-  sndfile::SF_INFO info;
-  sndfile::SNDFILE* f = sndfile::sf_open(s.FileName.c_str(), sndfile::SFM_READ, &info);
-  ASSERT_NE(f, nullptr);
-  EXPECT_GT(info.frames, 0);
-  EXPECT_LT(info.frames, 44100LL * 30);
-  std::vector<float> all(static_cast<size_t>(info.frames * info.channels) + 64);
-  EXPECT_EQ(sndfile::sf_read_float(f, all.data(), static_cast<int64_t>(all.size())), info.frames * info.channels);
-  sndfile::sf_close(f);
+  // Stopped: nothing was written in place of the target, and the user is told.
+  EXPECT_FALSE(std::filesystem::exists(s.FileName));
+  const auto infos = h.Ui->Texts(HeadlessUiServices::TCallKind::Info);
+  ASSERT_EQ(infos.size(), 1u);
+  EXPECT_NE(infos[0].find("was stopped"), std::string::npos) << infos[0];
 
   // The quit and the close asked during the export happen now.
   QApplication::processEvents();
