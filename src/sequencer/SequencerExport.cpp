@@ -5,9 +5,12 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdio>
+#include <filesystem>
+#include <system_error>
 
 #include "arrangement/TrackMaster.h"
 #include "audio/CodecLibraries.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "base/WorkerPool.h"
 #include "sequencer/AudioExport.h"
@@ -88,6 +91,18 @@ std::string Flag(bool v) { return v ? "1" : "0"; }
 std::string FolderOf(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// The folder of the last export through the dialog, kept across runs: the
+// next export is proposed there, not beside a song that may sit in a folder
+// the user cannot write (a MIDI file opened from a read-only place).
+constexpr const char* kLastExportSection = "EXPORTAUDIO";
+constexpr const char* kLastExportKey = "LASTFOLDER";
+
+std::string LastExportFolder() {
+  const std::string folder = ReadGlobalString(kLastExportSection, kLastExportKey, "");
+  std::error_code ec;
+  return !folder.empty() && std::filesystem::is_directory(folder, ec) ? folder : std::string();
 }
 
 }  // namespace
@@ -186,7 +201,7 @@ bool TSequencer::ExportAudioDialog(const std::string& path) {
   auto format = std::make_shared<TAudioFormat>();
   if (const std::string stored = ExportFormatFile(); !stored.empty()) format->LoadFromFile(stored);
   TExportSettings settings;
-  settings.FileName = ProjectExportFileName(FolderOf(path), FileName, *format);
+  settings.FileName = ProjectExportFileName(path.empty() ? LastExportFolder() : FolderOf(path), FileName, *format);
   settings.Format = format;
   settings.StartTick = TrackMaster ? TrackMaster->GetSelectionStart() : 0;
   settings.EndTick = TrackMaster ? TrackMaster->GetSelectionEnd() : 0;
@@ -205,7 +220,10 @@ bool TSequencer::ExportAudioDialog(const std::string& path) {
     ShowErrorMessage(error);
     return false;
   }
-  return ExportAudio(settings);
+  if (!ExportAudio(settings)) return false;
+  if (const std::string folder = FolderOf(settings.FileName); !folder.empty())
+    WriteGlobalString(kLastExportSection, kLastExportKey, folder);
+  return true;
 }
 
 bool TSequencer::ExportAudioCommand() {

@@ -2,6 +2,8 @@
 // services, the menu command's refusal while playing, the one-step MP3 export.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "ExportTestSupport.h"
 #include "audio/CodecLibraries.h"
 #include "audio/ExportFormat.h"
@@ -314,6 +316,23 @@ TEST(SequencerExport, SlicesRenderAtTheHighestClipQualityWithoutTouchingTheSetti
     ASSERT_EQ(spy.Counts[i], raised ? 1 : 0) << i;
   }
   SetAudioClipQuality(cqLinear);
+}
+
+// The dialog proposes the folder of the last export (kept in the settings),
+// not the song's own folder, which may be read-only.
+TEST(SequencerExport, TheDialogProposesTheLastExportFolder) {
+  TExportSong h;
+  OpenGlobalIni(h.Path("settings.ini"));
+  std::filesystem::create_directories(h.Path("song"));
+  std::filesystem::create_directories(h.Path("exports"));
+  h.Seq->FileName = h.Path("song/tune.mid");
+  h.Ui->QueueDialog(true, {{"FileName", h.Path("exports/first.wav")}, {"EndTick", "720"}});
+  ASSERT_TRUE(h.Seq->ExportAudioCommand());
+  h.Ui->QueueDialog(true, {{"EndTick", "720"}});  // the proposed name taken as it is
+  ASSERT_TRUE(h.Seq->ExportAudioCommand());
+  EXPECT_TRUE(std::filesystem::exists(h.Path("exports/tune.wav")));
+  EXPECT_FALSE(std::filesystem::exists(h.Path("song/tune.wav")));
+  CloseGlobalIni();
 }
 
 }  // namespace
