@@ -1,7 +1,7 @@
 #pragma once
 // Notices about the system's devices (no MIDI output, an audio device that did
-// not open) gather into one window that does not block. The same situation
-// is shown once: a start that meets the notices of the last one shows none.
+// not open) gather into one window that does not block, shown once no modal
+// window is up. A notice the last start met too is not shown again.
 
 #include <string>
 
@@ -11,7 +11,8 @@ class QWidget;
 void ShowDeviceNotice(const std::string& text);
 // The notice window while it is open, else null.
 QWidget* DeviceNoticeWindow();
-// Shows what has gathered now, without waiting for the event loop.
+// Shows what has gathered now, without waiting for the event loop (unless a
+// modal window is up).
 void FlushDeviceNotices();
-// Forgets the notices of this run (tests).
+// Forgets the notices of this run (tests: the next ones are a new start's).
 void ResetDeviceNotices();

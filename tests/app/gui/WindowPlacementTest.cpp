@@ -3,8 +3,14 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QRegularExpression>
+#include <QTimer>
+#include <QTest>
+#include <QDialog>
 #include <QScreen>
 #include <QWidget>
+
+#include <string>
+#include <vector>
 
 #include "../StartedSystem.h"
 #include "app/gui/DeviceNotice.h"
@@ -62,16 +68,20 @@ TEST(WindowPlacement, WindowsOpenBelowTheStripAndKeepTheirPlace) {
 }
 
 // The device notices of a start gather into one window that does not block;
-// the same situation at the next start shows nothing, a changed one shows again.
-TEST(DeviceNotice, OneNonModalNoticePerChangedSituation) {
+// a notice the last start met too is not shown again, however the notices of
+// a start arrive; one that comes back after a start without it shows again.
+TEST(DeviceNotice, ANoticeShowsWhenTheLastStartDidNotMeetIt) {
   TProgramHome home;
   ScopedHeadlessUi ui;
   TStartedSystem sys;
   ASSERT_TRUE(sys.Started);
+  const std::string midi = "Cannot find any Midi Output Devices !";
+  const std::string audio = "The audio device \"default\" could not be opened.";
   ResetDeviceNotices();
-  ShowDeviceNotice("Cannot find any Midi Output Devices !");
-  ShowDeviceNotice("The audio device \"default\" could not be opened.");
-  ShowDeviceNotice("Cannot find any Midi Output Devices !");
+  ShowDeviceNotice(midi);
+  ShowDeviceNotice(midi);
+  QApplication::processEvents();
+  ShowDeviceNotice(audio);  // later in the same start
   QApplication::processEvents();
   auto* box = qobject_cast<QMessageBox*>(DeviceNoticeWindow());
   ASSERT_NE(box, nullptr);
@@ -81,22 +91,55 @@ TEST(DeviceNotice, OneNonModalNoticePerChangedSituation) {
   EXPECT_EQ(box->text().count("Cannot find any Midi Output Devices"), 1);
   EXPECT_TRUE(box->text().contains("could not be opened"));
   EXPECT_FALSE(box->windowTitle().contains(QRegularExpression("[0-9]")));
-  ResetDeviceNotices();
-  QApplication::processEvents();
-
-  // The next start meets the same devices.
-  ShowDeviceNotice("Cannot find any Midi Output Devices !");
-  ShowDeviceNotice("The audio device \"default\" could not be opened.");
-  QApplication::processEvents();
-  EXPECT_EQ(DeviceNoticeWindow(), nullptr);
-  ResetDeviceNotices();
-
-  // A MIDI output turned up: the situation changed.
-  ShowDeviceNotice("The audio device \"default\" could not be opened.");
-  QApplication::processEvents();
-  ASSERT_NE(DeviceNoticeWindow(), nullptr);
-  EXPECT_TRUE(DeviceNoticeWindow()->isVisible());
+  struct TStart {
+    std::vector<std::string> Notices;
+    QString Shown;  // empty: no window
+  } starts[] = {
+      {{audio, midi}, ""},    // the same devices, the notices in another order
+      {{audio}, ""},          // a MIDI output turned up
+      {{audio, midi}, "Midi"},  // and went again: news since the last start
+  };
+  for (const TStart& start : starts) {
+    ResetDeviceNotices();
+    QApplication::processEvents();
+    for (const std::string& n : start.Notices) {
+      ShowDeviceNotice(n);
+      QApplication::processEvents();
+    }
+    auto* shown = qobject_cast<QMessageBox*>(DeviceNoticeWindow());
+    if (start.Shown.isEmpty()) {
+      EXPECT_EQ(shown, nullptr) << start.Notices.size();
+    } else {
+      ASSERT_NE(shown, nullptr);
+      EXPECT_TRUE(shown->text().contains(start.Shown));
+      EXPECT_FALSE(shown->text().contains("could not be opened"));
+    }
+  }
   ResetDeviceNotices();
   QApplication::processEvents();
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
+}
+
+// A notice raised while a modal window is up (the sound setup of the first
+// start) waits for it to close: its OK is never out of the user's reach.
+TEST(DeviceNotice, WaitsForTheModalWindowToClose) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  ResetDeviceNotices();
+  QDialog setup;
+  bool whileUp = true;
+  QTimer::singleShot(0, &setup, [&] {
+    ShowDeviceNotice("Cannot find any Midi Output Devices !");
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();  // the notice's turn comes
+    whileUp = DeviceNoticeWindow() && DeviceNoticeWindow()->isVisible();
+    setup.accept();
+  });
+  setup.exec();
+  EXPECT_FALSE(whileUp) << "the notice opened over the modal window";
+  EXPECT_TRUE(QTest::qWaitFor([] { return DeviceNoticeWindow() && DeviceNoticeWindow()->isVisible(); }, 5000))
+      << "the notice did not follow the modal window";
+  ResetDeviceNotices();
+  QApplication::processEvents();
 }
