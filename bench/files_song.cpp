@@ -23,7 +23,11 @@
 // 420 at load 5); open inflated it twice. Now the body is made whole in
 // reserved address space (huge pages, never copied as it grows) and stored by
 // libdeflate in one call, a little smaller than zlib's level 3 made it; open
-// inflates it once, whole, and gives back what the reader has passed.
+// inflates it once, whole, and gives back what the reader has passed. Beside
+// the build before, in turn, at load 18-22 on 8 cores (1 track): save 398-426
+// -> 165-250 ms, 5.84 -> 5.63 MB, peak 39-42 -> 37 B per event; open 203-217
+// -> 117-130 ms, peak 94 B per event both; the body alone: libdeflate's store
+// 80 ms, its inflate 24 ms, zlib's level 3 360 ms.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
