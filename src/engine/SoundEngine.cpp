@@ -28,6 +28,27 @@ std::string g_systemFolderOverride;
 TAudioDriverFactory g_audioFactory;
 std::function<std::unique_ptr<TSPMidiDriver>(TSPSoundEngine*)> g_midiFactory;
 std::function<bool(TSPSoundEngine&)> g_setupDialog;
+// The first start (no driver chosen yet) and whether its driver opened a device.
+bool g_firstStart = false;
+bool g_systemDriverOpened = false;
+
+// A PulseAudio server (or one that speaks its protocol) answers on its socket.
+bool PulseServerRunning() {
+  if (const char* server = std::getenv("PULSE_SERVER"); server && *server) return true;
+  const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+  std::error_code ec;
+  return runtime && *runtime && fs::exists(std::string(runtime) + "/pulse/native", ec);
+}
+
+// What the first start plays through: JACK when its server runs (JACK is
+// listed only then), else PulseAudio when its server runs, else ALSA.
+uint8_t FirstStartDriverKind() {
+  if (!g_audioFactory.KindState) return kDriverKindDefault;
+  if (g_audioFactory.KindState(kDriverKindAsio) == TDriverKindState::Available) return kDriverKindAsio;
+  if (g_audioFactory.KindState(kDriverKindDirectSound) == TDriverKindState::Available && PulseServerRunning())
+    return kDriverKindDirectSound;
+  return kDriverKindDefault;
+}
 
 constexpr const char* kCrashQuestion =
     "The program appears to have stalled or crashed during the previous session. If you suspect it's an audio or "
@@ -164,7 +185,8 @@ bool AcquireSoundEngine() {
     SoundEngine = new TSPSoundEngine();
     SoundEngine->Start();
     if (!SoundEngine->DevicesOk()) {
-      SoundEngine->ShowSetupDialog();
+      // A first start whose sound server took the device asks nothing.
+      if (!(g_firstStart && g_systemDriverOpened)) SoundEngine->ShowSetupDialog();
     } else if (!AnotherInstanceRunning.load() && !IsBatchRun()) {
       // The headless driver may run beside the program: it leaves the marker alone.
       bool crashed = false;
@@ -240,6 +262,7 @@ void TSPSoundEngine::CreateAudioDriver() {
   DestroyAudioDriver();
   std::unique_ptr<TSPAudioDriver> driver;
   if (g_audioFactory.Create) driver = g_audioFactory.Create(this, DriverKind);
+  g_systemDriverOpened = driver != nullptr;
   // No driver for this kind (or none installed): the silent device keeps time.
   if (!driver) driver = TCustomSPDriver::CreateDriver<TSPSilentAudioDriver>(this);
   driver->OnOutput = [this](void* r) { AudioOut(static_cast<TSPOutputRequest*>(r)); };
@@ -463,9 +486,14 @@ void TSPSoundEngine::ResetSoundSettings() {
 }
 
 bool TSPSoundEngine::ReadConfig() {
-  if (!SoundEngineSystemFolderExists()) return false;
+  g_firstStart = true;
+  if (!SoundEngineSystemFolderExists()) {
+    DriverKind = FirstStartDriverKind();
+    return false;
+  }
   SettingsFile = std::make_unique<TIniFile>(SoundEngineSettingsFileName());
   TIniFile& f = *SettingsFile;
+  g_firstStart = !f.ValueExists("AUDIO", "DRIVERINDEX");
   for (const TEngineSetting& setting : kEngineSettings) {
     if (!setting.Set) continue;
     int32_t v = setting.Default;
@@ -477,6 +505,7 @@ bool TSPSoundEngine::ReadConfig() {
     }
     setting.Set(*this, v);
   }
+  if (g_firstStart) DriverKind = FirstStartDriverKind();
   SettingsFile.reset();
   return true;
 }

@@ -4,10 +4,12 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <atomic>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -466,6 +468,65 @@ TEST_F(SoundEngineTest, MidiSendWhileTablesChange) {
   stop = true;
   player.join();
   UnregisterEngineClient(client);
+}
+
+// The first start (no driver chosen yet) plays through JACK when its server
+// runs, else PulseAudio when its server runs, else ALSA, and asks nothing
+// when that device opens; a later start keeps the kind it saved.
+TEST_F(SoundEngineTest, FirstStartTakesTheRunningSoundServerUnasked) {
+  struct TCase {
+    bool Jack, Pulse;
+    uint8_t Kind;
+  } cases[] = {{true, true, kDriverKindAsio}, {false, true, kDriverKindDirectSound}, {false, false, kDriverKindDefault}};
+  // The environment as it was comes back after the test.
+  struct TKeptEnv {
+    std::vector<std::pair<std::string, std::string>> Kept;
+    TKeptEnv() {
+      for (const char* name : {"XDG_RUNTIME_DIR", "PULSE_SERVER"})
+        if (const char* v = std::getenv(name)) Kept.emplace_back(name, v);
+    }
+    ~TKeptEnv() {
+      unsetenv("XDG_RUNTIME_DIR");
+      unsetenv("PULSE_SERVER");
+      for (const auto& [name, value] : Kept) setenv(name.c_str(), value.c_str(), 1);
+    }
+  } keptEnv;
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(testing::Message() << "JACK " << c.Jack << ", PulseAudio " << c.Pulse);
+    std::error_code ec;
+    std::filesystem::remove(Folder.SystemFolder() + "Config/SoundEngine.CFG", ec);
+    // PulseAudio's server is found by its address or its socket.
+    unsetenv("XDG_RUNTIME_DIR");
+    if (c.Pulse)
+      setenv("PULSE_SERVER", "unix:/run/user/0/pulse/native", 1);
+    else
+      unsetenv("PULSE_SERVER");
+    int opened = -1, asked = 0;
+    SetAudioDriverFactory({[&](TSPSoundEngine* e, uint8_t kind) -> std::unique_ptr<TSPAudioDriver> {
+                             opened = kind;
+                             return TCustomSPDriver::CreateDriver<TSPSilentAudioDriver>(e);
+                           },
+                           [&](uint8_t kind) {
+                             return kind == kDriverKindAsio && !c.Jack ? TDriverKindState::Missing
+                                                                      : TDriverKindState::Available;
+                           }});
+    SetSoundSetupDialog([&](TSPSoundEngine&) { return ++asked > 0; });
+    AcquireSoundEngine();
+    ASSERT_NE(SoundEngine, nullptr);
+    EXPECT_EQ(SoundEngine->DriverKind, c.Kind);
+    EXPECT_EQ(opened, c.Kind);
+    EXPECT_EQ(asked, 0);
+    ReleaseSoundEngine();
+  }
+  // The next start keeps ALSA, saved by the last one, though JACK runs now.
+  SetAudioDriverFactory({[](TSPSoundEngine* e, uint8_t) -> std::unique_ptr<TSPAudioDriver> {
+                           return TCustomSPDriver::CreateDriver<TSPSilentAudioDriver>(e);
+                         },
+                         [](uint8_t) { return TDriverKindState::Available; }});
+  AcquireSoundEngine();
+  ASSERT_NE(SoundEngine, nullptr);
+  EXPECT_EQ(SoundEngine->DriverKind, kDriverKindDefault);
+  ReleaseSoundEngine();
 }
 
 // A crash marker left by a run that was killed is found at the next start.
