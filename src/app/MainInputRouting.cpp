@@ -257,6 +257,9 @@ TKeyOutcome TMainInputRouter::KeyMessage(const TKeyInput& in) {
     case TInputWindow::InternalPlugin:
       if (in.InternalPluginKeyboardOn) out.Handled = Host_.PcKey(in.Down, in.Key);
       break;
+    case TInputWindow::Sampler:
+      out.Handled = Host_.PcKeyToSampler(in.Down, in.Key);
+      break;
     case TInputWindow::Mixer:
       if (in.Down && key == kInputKeyM) Host_.CloseMixer();
       break;
@@ -416,6 +419,28 @@ bool TProgramInputHost::PcKey(bool down, const TInputKey& key) {
 bool TProgramInputHost::PcKeyToSong(bool down, const TInputKey& key) {
   TSynth* r = Rack();
   return r && PlayKeyIntoSong(r->Keyboard, r, *this, down, key);
+}
+bool TProgramInputHost::PcKeyToSampler(bool down, const TInputKey& key) {
+  TSynth* r = Rack();
+  if (!r) return false;
+  // The sampler window's notes, as a MIDI keyboard's reach it.
+  class TSamplerKeySink final : public TMidiKeyboardSink {
+   public:
+    explicit TSamplerKeySink(TMainInputHost& host) : Host_(host) {}
+    void KeyboardNoteOn(int16_t note, int16_t velocity) override { Host_.NotifySamplerEditor(midi::kNoteOn, note, velocity); }
+    void KeyboardNoteOff(int16_t note) override { Host_.NotifySamplerEditor(midi::kNoteOff, note, 0); }
+
+   private:
+    TMainInputHost& Host_;
+  } sampler(*this);
+  r->Keyboard.SetSink(&sampler);
+  struct TPutBack {
+    TauMidiKeyboard& K;
+    TMidiKeyboardSink* Own;
+    ~TPutBack() { K.SetSink(Own); }
+  } putBack{r->Keyboard, r};
+  const TKeyMessage k{key.Key, key.Modifiers};
+  return down ? r->Keyboard.KeyDown(k) : r->Keyboard.KeyUp(k);
 }
 void TProgramInputHost::ResetPcKeyboard() {
   if (TSynth* r = Rack()) r->Keyboard.ResetRootKey();

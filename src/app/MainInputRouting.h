@@ -101,6 +101,13 @@ class TMainInputHost {
   // The same with the keyboard's notes going to the song (PcKeyNoteOn/Off)
   // for this key only.
   virtual bool PcKeyToSong(bool down, const TInputKey& key) = 0;
+  // The same with the keyboard's notes going to the sampler window's audition
+  // (NotifySamplerEditor) for this key only.
+  virtual bool PcKeyToSampler(bool down, const TInputKey& key) {
+    (void)down;
+    (void)key;
+    return false;
+  }
 
   // ---- windows ----
   // The window in front when a port's message is routed (GUI thread).
@@ -132,6 +139,7 @@ class TProgramInputHost : public TMainInputHost {
   void NotifySamplerEditor(int32_t type, int32_t note, int32_t value) override;
   bool PcKey(bool down, const TInputKey& key) override;
   bool PcKeyToSong(bool down, const TInputKey& key) override;
+  bool PcKeyToSampler(bool down, const TInputKey& key) override;
   // Whether the program's engine has an active audio input.
   bool HasAudioInput();
   // The rack's sound input (its port buffers) on or off.

@@ -3,16 +3,22 @@
 #include <algorithm>
 #include <cstring>
 
+#include "audio/WavePlaybackState.h"
 #include "base/RealTime.h"
 #include "engine/AudioLock.h"
 #include "engine/AudioLockIfAny.h"
+#include "engine/SPDriver.h"
 
 TWaveFilesManager* WaveFilesManager = nullptr;
 
 TWaveFilesManager::TWaveFilesManager(TSoundEngineClient* client)
     : Player_(std::make_unique<TDSEAudioPlayer>(client)) {
   Files_.reserve(64);
-  Player_->OnData = [this](TSPSliceRecord& slice) { FillAudio(slice.Buffer, slice.ValueCount); };
+  Player_->OnData = [this](TSPSliceRecord& slice) {
+    if (slice.Format && slice.Format->SamplesPerSec > 0)
+      WaveOutputRate().store(static_cast<double>(slice.Format->SamplesPerSec), std::memory_order_relaxed);
+    FillAudio(slice.Buffer, slice.ValueCount);
+  };
   Player_->SetActive(true);
 }
 

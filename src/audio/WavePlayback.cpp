@@ -64,6 +64,11 @@ size_t ReadWaveDataAt(TWaveFileObject& w, uint64_t offset, void* buffer, size_t 
   return got;
 }
 
+std::atomic<double>& WaveOutputRate() {
+  static std::atomic<double> rate{0.0};
+  return rate;
+}
+
 std::atomic<double>& WaveMasterSpeed() {
   static std::atomic<double> speed{1.0};
   return speed;
@@ -215,6 +220,8 @@ void TWavePlaybackState::StartPlayback() {
   if (Wave_.PlayEngineOn) StopPlayback();
   Wave_.PlayingOn = true;
   Wave_.EndPosted = false;
+  // Effects loaded from now on run at the engine's rate.
+  if (const double rate = WaveOutputRate().load(std::memory_order_relaxed); rate > 0) OutputRate = rate;
   const double length = static_cast<double>(Source_.SourceFrames());
   {
     TPlayLock lock;
@@ -503,7 +510,11 @@ void InstallWavePeaks(TWaveFileObject& wave) {
 
 void TWaveFileObject::MixPlayback(float* block, int32_t valueCount) {
   ZARVO_REALTIME_SCOPE();
-  if (TWavePlaybackState* s = FindPlaybackState(this)) s->MixPlayback(block, valueCount, s->OutputRate);
+  // The manager's player calls this; its blocks carry the engine's rate.
+  if (TWavePlaybackState* s = FindPlaybackState(this)) {
+    const double rate = WaveOutputRate().load(std::memory_order_relaxed);
+    s->MixPlayback(block, valueCount, rate > 0 ? rate : s->OutputRate);
+  }
 }
 
 void TWaveFileObject::StopPlayback() {

@@ -32,6 +32,8 @@ size_t ReadWaveDataAt(TWaveFileObject& wave, uint64_t offset, void* buffer, size
 
 // The speed slider of the wave editor (1 at its middle); read by every render.
 std::atomic<double>& WaveMasterSpeed();
+// The engine's output rate as the open files' player last saw it (0 before its first block).
+std::atomic<double>& WaveOutputRate();
 
 // One step of the play position by the mode's rules at the limits. Answers
 // true when the playback reached its end (modes 0 and 1).

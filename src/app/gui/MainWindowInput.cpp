@@ -14,6 +14,7 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/MainWindowMixer.h"
 #include "audio/Recorders.h"
+#include "plugin/gui/InternalPluginWindow.h"
 #include "sequencer/Sequencer.h"
 #include "ui/gui/VirtualKeys.h"
 #include "views/gui/KeyRecordKeysDlg.h"
@@ -25,6 +26,7 @@ TInputWindow InputWindowKind(const QWidget* w) {
   if (!w) return TInputWindow::Other;
   if (qobject_cast<const TAAForm_Main*>(w)) return TInputWindow::Main;
   if (qobject_cast<const TAForm_Sequencer*>(w)) return TInputWindow::Sequencer;
+  if (qobject_cast<const TAAForm_InternalPlugin*>(w)) return TInputWindow::InternalPlugin;
   const QVariant v = w->property(kInputWindowProperty);
   return v.isValid() ? static_cast<TInputWindow>(v.toInt()) : TInputWindow::Other;
 }
@@ -90,7 +92,10 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   QWidget* target = k.Active == TInputWindow::Main ? child : active;
   if (target) {
     k.PanelKeyboardOn = target->property(kInputWindowKeyboardProperty).toBool();
-    k.InternalPluginKeyboardOn = k.PanelKeyboardOn;
+    // A card's editor window plays while its "Play PC keyboard" item is ticked.
+    const auto* plugin = qobject_cast<const TAAForm_InternalPlugin*>(target);
+    const QAction* play = plugin ? plugin->ToolsItem("Play PC keyboard") : nullptr;
+    k.InternalPluginKeyboardOn = plugin ? play && play->isChecked() : k.PanelKeyboardOn;
     k.ClipEditorFocusIsCombo = focus && target->isAncestorOf(focus) && qobject_cast<QComboBox*>(focus);
   }
   const TKeyOutcome out = in->Router.KeyMessage(k);

@@ -2,21 +2,53 @@
 
 #include <QPointer>
 #include <QStorageInfo>
+#include <QTimer>
 #include <QWidget>
 #include <memory>
 
 #include "app/AppGlobals.h"
 #include "app/AudioDeviceMenu.h"
+#include "app/EngineLink.h"
 #include "app/HelpTopics.h"
 #include "audio/WaveCommands.h"
 #include "audio/WaveEditorLink.h"
+#include "audio/WaveFilesManager.h"
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
 #include "sampler/WaveEditorAdapter.h"
 #include "views/gui/WaveEditorWindow.h"
 
+namespace {
+
+// The open wave files play through the program's engine client; their play
+// positions reach the windows from a 25 ms timer that runs while one plays or records.
+void CreateProgramWaveFilesManager(bool create) {
+  static QPointer<QTimer> timer;
+  if (!create) {
+    delete timer.data();
+    SetWaveFilesManager(false);
+    return;
+  }
+  SetWaveFilesManager(true, &ProgramEngineClient());
+  if (!timer) {
+    timer = new QTimer;
+    timer->setInterval(TWaveFilesManager::kTimerIntervalMs);
+    QObject::connect(timer, &QTimer::timeout, [] {
+      if (WaveFilesManager) WaveFilesManager->TimerTick();
+    });
+  }
+  WaveFilesManager->OnFileChange = [](IManagedWave*) {
+    if (!timer || !WaveFilesManager) return;
+    if (WaveFilesManager->TimerEnabled() && !timer->isActive()) timer->start();
+    if (!WaveFilesManager->TimerEnabled()) timer->stop();
+  };
+}
+
+}  // namespace
+
 void InstallWaveEditor(QWidget* owner) {
+  AppGlobalsHooks().CreateWaveFilesManager = &CreateProgramWaveFilesManager;
   QPointer<QWidget> guard(owner);
   TWaveEditorAdapter::ShowEditor = [guard](TWaveFileObject& wave) {
     return ShowWaveEditor(wave, TWaveEditMode::SamplerSample, guard.data());

@@ -1,0 +1,386 @@
+// The program's other windows as a musician uses them, each listened to at
+// the silent device's output: what a window plays must come out there.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSlider>
+#include <QTest>
+#include <QToolButton>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "MainWindowTestSupport.h"
+#include "audio/WaveFile.h"
+#include "app/DeltaApplication.h"
+#include "base/MidiStatus.h"
+#include "cards/SamplerCardTestSupport.h"
+#include "plugin/DSPPluginX.h"
+#include "plugin/gui/InternalPluginWindow.h"
+#include "rack/MidiKeyboard.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
+#include "ui/gui/VirtualKeys.h"
+#include "views/gui/OscilloscopeWindow.h"
+#include "views/gui/SamplerWindow.h"
+#include "views/gui/WaveEditorWindow.h"
+
+namespace windowsound {
+namespace {
+
+using namespace mainwindowtest;
+
+constexpr double kPi = 3.14159265358979323846;
+
+// A 16-bit stereo WAV of a sine at the amplitude; the file's RMS.
+double WriteSineWave(const std::string& path, int rate, double seconds, double hz, double amplitude) {
+  const uint32_t frames = static_cast<uint32_t>(rate * seconds);
+  std::vector<int16_t> data(size_t{frames} * 2);
+  double sum = 0;
+  for (uint32_t i = 0; i < frames; ++i) {
+    const int16_t v = static_cast<int16_t>(std::lround(amplitude * 32767.0 * std::sin(2 * kPi * hz * i / rate)));
+    data[2 * i] = data[2 * i + 1] = v;
+    sum += 2.0 * (v / 32768.0) * (v / 32768.0);
+  }
+  std::ofstream f(path, std::ios::binary);
+  auto u32 = [&](uint32_t v) { f.write(reinterpret_cast<const char*>(&v), 4); };
+  auto u16 = [&](uint16_t v) { f.write(reinterpret_cast<const char*>(&v), 2); };
+  const uint32_t bytes = frames * 4;
+  f.write("RIFF", 4);
+  u32(36 + bytes);
+  f.write("WAVEfmt ", 8);
+  u32(16);
+  u16(1);
+  u16(2);
+  u32(static_cast<uint32_t>(rate));
+  u32(static_cast<uint32_t>(rate) * 4);
+  u16(4);
+  u16(16);
+  f.write("data", 4);
+  u32(bytes);
+  f.write(reinterpret_cast<const char*>(data.data()), bytes);
+  return std::sqrt(sum / (2.0 * frames));
+}
+
+// The open file dialog answered by typing the name and pressing its accept button.
+TModalAnswers::TAnswer TypeFileName(const std::string& path) {
+  return [path](QWidget& modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(&modal);
+    ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
+    auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+    auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+    ASSERT_TRUE(name && buttons);
+    name->setText(QString::fromStdString(path));
+    for (QAbstractButton* b : buttons->buttons())
+      if (buttons->buttonRole(b) == QDialogButtonBox::AcceptRole) QTest::mouseClick(b, Qt::LeftButton);
+  };
+}
+
+// Counts the paint events a widget gets.
+class TPaintCounter : public QObject {
+ public:
+  explicit TPaintCounter(QWidget* w) { w->installEventFilter(this); }
+  int Count = 0;
+
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    if (e->type() == QEvent::Paint) ++Count;
+    return false;
+  }
+};
+
+struct TLevel {
+  double Rms = 0;
+  size_t Values = 0;
+  void Add(const float* v, int32_t n) {
+    for (int32_t i = 0; i < n; ++i) Rms += double(v[i]) * v[i];
+    Values += static_cast<size_t>(n);
+  }
+  double Db() const { return Values ? 20 * std::log10(std::sqrt(Rms / double(Values)) + 1e-12) : -200; }
+};
+
+double Db(double rms) { return 20 * std::log10(rms + 1e-12); }
+
+// The device's next ms of sound: the left channel alone, and the level of both.
+std::vector<double> Listen(int ms, TLevel* level = nullptr) {
+  std::vector<double> left;
+  TEnginePump pump;
+  pump.Run(ms, [&](const float* v, int32_t n) {
+    for (int32_t i = 0; i + 1 < n; i += 2) left.push_back(v[i]);
+    if (level) level->Add(v, n);
+  });
+  return left;
+}
+
+// The fundamental by autocorrelation: the shortest period (40..2000 Hz) whose
+// normalised correlation comes within 5% of the best one.
+double PitchHz(const std::vector<double>& x, double rate) {
+  const size_t minLag = static_cast<size_t>(rate / 2000), maxLag = static_cast<size_t>(rate / 40);
+  if (x.size() < 3 * maxLag) return 0;
+  const size_t n = x.size() - maxLag - 1;
+  std::vector<double> r(maxLag + 2, 0.0);
+  double best = 0;
+  for (size_t lag = minLag; lag <= maxLag + 1; ++lag) {
+    double xy = 0, xx = 0, yy = 0;
+    for (size_t i = 0; i < n; ++i) {
+      xy += x[i] * x[i + lag];
+      xx += x[i] * x[i];
+      yy += x[i + lag] * x[i + lag];
+    }
+    r[lag] = xx > 0 && yy > 0 ? xy / std::sqrt(xx * yy) : 0;
+    best = std::max(best, r[lag]);
+  }
+  for (size_t lag = minLag + 1; lag <= maxLag; ++lag)
+    if (r[lag] >= 0.95 * best && r[lag] >= r[lag - 1] && r[lag] >= r[lag + 1]) {
+      const double a = r[lag - 1], b = r[lag], c = r[lag + 1];
+      const double d = a - 2 * b + c;
+      return rate / (static_cast<double>(lag) + (d != 0 ? 0.5 * (a - c) / d : 0.0));
+    }
+  return 0;
+}
+
+double NoteHz(double rootHz, int rootNote, int note) { return rootHz * std::pow(2.0, (note - rootNote) / 12.0); }
+
+// The note the PC keyboard's Z key plays now.
+int NoteOfZ(TSynth& rack) {
+  return PCKeyToMapIndex(VirtualKey(Qt::Key_Z)) + 12 * rack.Keyboard.Octave() + rack.Keyboard.Transpose();
+}
+
+TSynth* ProjectRack(TSequencer& seq) { return dynamic_cast<TSynth*>(seq.Synth); }
+
+// The card of the track the Track menu just made.
+TDSPPLuginX* NewTrackCard(TSequencer& seq, TSynth& rack) {
+  TSequencerTrack* track = seq.Tracks->GetTrack(seq.Tracks->Count() - 1);
+  for (int32_t k = 0; track && k < rack.CardCount(); ++k)
+    if (const TSynthCardSlot& slot = rack.SlotAt(k); slot.Id == track->Port && slot.Card()) return slot.Card();
+  return nullptr;
+}
+
+void Note(TDSPPLuginX& card, int note, bool on) {
+  card.MidiIn(TSynthCardEventData{static_cast<int16_t>(on ? midi::kNoteOn : midi::kNoteOff),
+                                  static_cast<int16_t>(note), static_cast<int16_t>(on ? 100 : 0), 0});
+}
+
+void MakeActive(QWidget* w) {
+  w->show();
+  QApplication::setActiveWindow(w);
+  QApplication::processEvents();
+}
+
+// A key as the window in front gets it: at its focused control.
+void Key(QWidget* window, bool down) {
+  QWidget* at = QApplication::focusWidget() && window->isAncestorOf(QApplication::focusWidget())
+                    ? QApplication::focusWidget()
+                    : window;
+  if (down)
+    QTest::keyPress(at, Qt::Key_Z);
+  else
+    QTest::keyRelease(at, Qt::Key_Z);
+}
+
+using WindowSound = TMainWindowTest;
+
+}  // namespace
+
+// Tools > Ondrix: a WAV opened, a part selected with the mouse, Play pressed:
+// the file is heard at its own level and speed on a device running at another
+// rate, and the play cursor is redrawn as it moves.
+TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
+  TSPSilentAudioDriver* device = SilentDevice();
+  ASSERT_NE(device, nullptr);
+  ASSERT_TRUE(device->SetOutputSampleRate(48000));
+  const std::string wav = Home.Path + "sine.wav";
+  const double fileRms = WriteSineWave(wav, 44100, 3.0, 440.0, 0.5);
+
+  TModalAnswers answers;
+  answers.Then(TypeFileName(wav));
+  bool ran = false;
+  answers.Then([&](QWidget& modal) {
+    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
+    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
+    // The window closes whatever happens below, so a fault never hangs the test.
+    struct TCloser {
+      TWaveEditorWindow* W;
+      ~TCloser() {
+        W->Button("Stop")->click();
+        W->close();
+      }
+    } closer{editor};
+    editor->resize(900, 500);
+    QApplication::processEvents();
+    TWaveFileObject& wave = *editor->View()->ViewPort()->Panel()->Wave();
+    for (QSlider* s : editor->findChildren<QSlider*>())
+      if (s->toolTip() == "Master wave output volume") s->setValue(100);
+    TWaveEditorPanel* panel = editor->View()->ViewPort()->Panel();
+    const QRect r = panel->WaveRect();
+    const QPoint from(r.left() + r.width() / 4, r.center().y()), to(r.left() + r.width() * 3 / 4, r.center().y());
+    QTest::mouseClick(panel, Qt::LeftButton, {}, from);  // the play position
+    QTest::mousePress(panel, Qt::LeftButton, {}, from);
+    QTest::mouseMove(panel, to);
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, to);
+    ASSERT_GT(wave.SelEnd, wave.SelStart + 44100u);
+    ASSERT_NEAR(wave.PlayPosition, wave.SelStart, 1000);
+    QTest::mouseClick(editor->Button("Play"), Qt::LeftButton);
+    ASSERT_TRUE(editor->ButtonOn("Play"));
+    QApplication::processEvents();
+
+    TLevel level;
+    double start = 0;
+    {
+      TEnginePump pump;
+      start = wave.PlayPosition;
+      pump.Run(500, [&](const float* v, int32_t n) { level.Add(v, n); });
+    }
+    EXPECT_NEAR(level.Db(), Db(fileRms), 1.0);
+    // 500 ms of a 44.1 kHz file, whatever the device's rate.
+    EXPECT_NEAR(wave.PlayPosition - start, 22050.0, 221.0);
+
+    QApplication::processEvents();
+    TPaintCounter paints(panel);
+    for (int i = 0; i < 200 && paints.Count == 0; ++i) QTest::qWait(10);
+    EXPECT_GT(paints.Count, 0) << "the play cursor was not redrawn";
+    ran = true;
+  });
+  Trigger("Tools/Ondrix");
+  EXPECT_TRUE(ran);
+}
+
+// A card's editor window with "Play PC keyboard" ticked: a key plays the card
+// at the key's pitch, as the same note sent to the card sounds.
+TEST_F(WindowSound, PcKeyboardPlaysTheCardInItsEditorWindow) {
+  TSynth* rack = ProjectRack(*Seq);
+  ASSERT_NE(rack, nullptr);
+  Trigger("Track/KT719");
+  TDSPPLuginX* card = NewTrackCard(*Seq, *rack);
+  ASSERT_NE(card, nullptr);
+  std::string problem;
+  ASSERT_TRUE(card->ShowEditor(problem)) << problem;
+  TAAForm_InternalPlugin* editor = CardWindowOf(*card);
+  ASSERT_NE(editor, nullptr);
+  ASSERT_TRUE(editor->ToolsItem("Play PC keyboard")->isChecked());
+  MakeActive(editor);
+  ASSERT_EQ(QApplication::activeWindow(), editor);
+  const int note = NoteOfZ(*rack);
+
+  Key(editor, true);
+  TLevel level;
+  const std::vector<double> played = Listen(600, &level);
+  Key(editor, false);
+  Listen(1500);
+  EXPECT_GT(level.Db(), -50.0) << "the key was not heard";
+
+  Note(*card, note, true);
+  const std::vector<double> sent = Listen(600);
+  Note(*card, note, false);
+  const double expected = PitchHz({sent.begin() + sent.size() / 3, sent.end()}, 44100);
+  ASSERT_GT(expected, 0);
+  EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
+  editor->close();
+}
+
+// The sampler window showing a bank's instrument: a key auditions it at the key's pitch.
+TEST_F(WindowSound, PcKeyboardPlaysTheSamplerWindowsInstrument) {
+  auto* engine = dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine);
+  TSynth* rack = ProjectRack(*Seq);
+  ASSERT_TRUE(engine && rack);
+  GlobalApp->Options.MDIMainWindows = false;
+  Trigger("View/Sampler");
+  TSamplerWindow* sampler = FindSamplerWindow(engine);
+  ASSERT_NE(sampler, nullptr);
+  engine->Banks.InstallBank(MakeSineBank(1));
+  sampler->FullRefresh();
+  sampler->ShowPage(2);
+  MakeActive(sampler);
+  ASSERT_EQ(QApplication::activeWindow(), sampler);
+  const int note = NoteOfZ(*rack);
+
+  Key(sampler, true);
+  TLevel level;
+  const std::vector<double> played = Listen(600, &level);
+  Key(sampler, false);
+  EXPECT_GT(level.Db(), -50.0) << "the key was not heard";
+  const double expected = NoteHz(kSineRootHz, 60, note);
+  EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
+  sampler->close();
+}
+
+// The rack's scope over the master output (its "Scope" button) and over a
+// card's output (the card's "Oscilloscope" item): a note playing, both channel
+// traces leave their centre lines.
+TEST_F(WindowSound, OscilloscopeDrawsBothChannels) {
+  TSynth* rack = ProjectRack(*Seq);
+  ASSERT_NE(rack, nullptr);
+  Trigger("Track/KT719");
+  TDSPPLuginX* card = NewTrackCard(*Seq, *rack);
+  ASSERT_NE(card, nullptr);
+  int32_t cardId = -1;
+  for (int32_t k = 0; k < rack->CardCount(); ++k)
+    if (rack->SlotAt(k).Card() == card) cardId = rack->SlotAt(k).Id;
+  TAForm_Synth* rackWindow = ShowRackWindow();
+  ASSERT_NE(rackWindow, nullptr);
+  for (const bool master : {true, false}) {
+    SCOPED_TRACE(master ? "master output" : "card output");
+    if (master) {
+      auto* scopeButton = rackWindow->findChild<QToolButton*>("QuickButton3");
+      ASSERT_NE(scopeButton, nullptr);
+      QTest::mouseClick(scopeButton, Qt::LeftButton);
+    } else {
+      ASSERT_TRUE(RackWindowHooks().ScopeCard && RackWindowHooks().ScopeCard(*rackWindow, cardId, 0));
+    }
+    TAAForm_Oscilloscope* scope = OscilloscopeWindow();
+    ASSERT_NE(scope, nullptr);
+    scope->resize(600, 400);
+    QApplication::processEvents();
+
+    Note(*card, 57, true);
+    TLevel left, right;
+    // The scope takes a frame as the clock moves on: sound and time given in turns.
+    for (int i = 0; i < 20; ++i) {
+      {
+        TEnginePump pump;
+        pump.Run(100, [&](const float* v, int32_t n) {
+          for (int32_t k = 0; k + 1 < n; k += 2) {
+            left.Add(v + k, 1);
+            right.Add(v + k + 1, 1);
+          }
+        });
+      }
+      QTest::qWait(60);
+      DeliverPostsToGui();
+    }
+    QApplication::processEvents();
+    Note(*card, 57, false);
+    Listen(1500);
+    ASSERT_GT(left.Db(), -50.0);
+    ASSERT_GT(right.Db(), -50.0);
+
+    const QImage shot = scope->grab().toImage();
+    const int top = scope->findChild<QSlider*>("tbScale")->parentWidget()->geometry().bottom() + 1;
+    const int h = shot.height() - top;
+    const QRgb background = shot.pixel(shot.width() - 2, top + 2);
+    // How far the trace of each half reaches from its centre line (labels at the left left out).
+    int reach[2] = {0, 0};
+    for (int c = 0; c < 2; ++c) {
+      const int centre = top + (c == 0 ? h / 4 : 3 * (h / 4));
+      const int from = top + (c == 0 ? 0 : h / 2 + 2), to = top + (c == 0 ? h / 2 - 2 : h);
+      for (int y = from; y < to; ++y)
+        for (int x = shot.width() / 3; x < shot.width(); ++x)
+          if (shot.pixel(x, y) != background) reach[c] = std::max(reach[c], std::abs(y - centre));
+    }
+    EXPECT_GE(reach[0], 3) << "left";
+    EXPECT_GE(reach[1], 3) << "right";
+    scope->close();
+    QApplication::processEvents();
+  }
+}
+
+}  // namespace windowsound
