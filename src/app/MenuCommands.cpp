@@ -176,7 +176,8 @@ TUndoMenuState UndoMenuState(const TUndoManager* undo) {
 bool ClearUndos(TSequencer& seq) {
   if (!seq.CheckRecord()) return false;
   if (!ConfirmYesNo("Clear Undo/s?")) return false;
-  if (seq.FrozenTracks) RemoveUnusedOfflineTracks(*seq.FrozenTracks, FrozenLinks(seq));
+  // The song stays: a freeze its tracks play stays with it, saved or not.
+  if (seq.FrozenTracks) RemoveUnusedOfflineTracks(*seq.FrozenTracks, FrozenLinks(seq), false);
   if (seq.UndoManager) seq.UndoManager->Clear();
   return true;
 }

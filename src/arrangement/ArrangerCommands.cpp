@@ -270,6 +270,12 @@ bool TTrackMaster::FreezeTracks() {
         "audio and try again.");
     return false;
   }
+  {
+    // The tree holds its updates while the step is open; the render's dispatch
+    // must play the chosen tracks alone now.
+    TAudioLockGuard lock;
+    AnySoloBelow = AnySoloBelowNow();
+  }
   TRenderResult result;
   result.FormatTag = asFloat ? 3 : 1;
   result.BitsPerSample = asFloat ? 32 : 16;
@@ -277,6 +283,9 @@ bool TTrackMaster::FreezeTracks() {
   result.SampleRate = kFreezeRates[rateIndex];
   result.Folder = store->OfflineFolder;
   if (!Commands->RenderFrozen(result) || result.Entries.empty()) return false;
+  // Frozen tracks play on an audio-channel card; a rack without one gets one.
+  if (TSynthRackLink* rack = Owner_->SynthRack(); rack && MakeFrozenAudioCardHook() && !MakeFrozenAudioCardHook()(*rack))
+    Ui().ShowErrorMessage("The frozen tracks have no card to play on: an Audio Channel card could not be added.");
 
   TOfflineTrack* frozen = store->AddTrack();
   frozen->Unsaved = 1;

@@ -14,6 +14,8 @@
 #include "engine/AudioLock.h"
 #include "song/RackLinks.h"
 #include "base/UiServices.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -340,16 +342,34 @@ bool UnfreezeAll(TOfflineTracks& store, std::vector<TFrozenTrackLink>& tracks) {
   return true;
 }
 
-void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks) {
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks, bool songGoes) {
   for (size_t i = 0; i < store.Tracks.size();) {
     TOfflineTrack& t = *store.Tracks[i];
     bool used = std::any_of(tracks.begin(), tracks.end(),
                             [&](const TFrozenTrackLink& l) { return l.OfflineTrackId && *l.OfflineTrackId == t.Id; });
-    if (t.Unsaved || !used) {
+    if ((songGoes && t.Unsaved) || !used) {
+      for (const TFrozenTrackLink& l : tracks)
+        if (l.OfflineTrackId && *l.OfflineTrackId == t.Id) {
+          *l.OfflineTrackId = -1;
+          if (l.OfflineTrack) *l.OfflineTrack = nullptr;
+        }
       t.DeleteFiles(store.OfflineFolder);
       store.Tracks.erase(store.Tracks.begin() + static_cast<long>(i));
     } else {
       ++i;
     }
   }
+}
+
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, TSequencerTrackList& tracks) {
+  std::vector<TFrozenTrackLink> links;
+  for (int i = 0; i < tracks.Count(); ++i)
+    if (TSequencerTrack* t = tracks.GetTrack(i)) links.push_back({&t->OfflineTrackId, &t->OfflineTrack});
+  TAudioLockGuard lock;  // the clock reads the links
+  RemoveUnusedOfflineTracks(store, links);
+}
+
+TMakeFrozenAudioCard& MakeFrozenAudioCardHook() {
+  static TMakeFrozenAudioCard hook = nullptr;
+  return hook;
 }

@@ -15,6 +15,8 @@ class TWaveFileObject;
 class TWavePlayBuffer;
 class IStereoSource;
 class TSynthCardLink;
+class TSynthRackLink;
+class TSequencerTrackList;
 
 // One entry of a render result.
 struct TRenderResultEntry {
@@ -155,5 +157,14 @@ struct TFrozenTrackLink {
 // "No Undo. Continue?" first: the files are deleted only on yes. True when done.
 bool UnfreezeClickedTrack(TOfflineTracks& store, const TFrozenTrackLink& clicked, std::vector<TFrozenTrackLink>& tracks);
 bool UnfreezeAll(TOfflineTracks& store, std::vector<TFrozenTrackLink>& tracks);
-// Deletes (with files) frozen tracks never saved with the song or used by no track.
-void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks);
+// Deletes (with files) frozen tracks used by no track and, when the song goes
+// (songGoes), those never saved with it; a track that played a deleted one is unfrozen.
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, const std::vector<TFrozenTrackLink>& tracks,
+                               bool songGoes = true);
+// The same over every track of the song's list, under the audio lock.
+void RemoveUnusedOfflineTracks(TOfflineTracks& store, TSequencerTrackList& tracks);
+
+// Frozen tracks play on an audio-channel card. The rack installs this: it adds
+// one into the master when the rack has none, and answers whether it has one now.
+using TMakeFrozenAudioCard = bool (*)(TSynthRackLink& rack);
+TMakeFrozenAudioCard& MakeFrozenAudioCardHook();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "arrangement/FrozenTrack.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
 #include "base/RealTime.h"
@@ -206,9 +207,33 @@ void TRackMasterView::CardNames(int32_t id, std::string& text, bool& done) {
 }
 bool TRackMasterView::CanStop() { return Synth_.CanStop(); }
 
+namespace {
+// The rack's answer to a freeze: an Audio Channel card into the master when it has none.
+bool MakeFrozenAudioCardIn(TSynthRackLink& link) {
+  auto* rack = dynamic_cast<TSynth*>(&link);
+  if (!rack) return false;
+  {
+    TAudioLockGuard lock;
+    if (rack->FrozenAudioCard()) return true;
+  }
+  // No track is made for it: the frozen tracks are its tracks.
+  const bool autoTracks = rack->AutoCreateTracks;
+  rack->AutoCreateTracks = false;
+  const int32_t id = rack->NewCardId();
+  const int32_t place = 1 + 100 * rack->CardCount();
+  const bool added = rack->AddSynthCard(kAudioChannelModuleId, place, place, id, false);
+  rack->AutoCreateTracks = autoTracks;
+  if (!added) return false;
+  TAudioLockGuard lock;
+  if (rack->MasterSlot) rack->ConnectCards(id, 0, rack->MasterSlot->Id, 0, 0, false);
+  return rack->FrozenAudioCard() != nullptr;
+}
+}  // namespace
+
 // ---- life ---------------------------------------------------------------------------------
 
 TSynth::TSynth(TSoundEngineClient* client) : Client_(client) {
+  MakeFrozenAudioCardHook() = &MakeFrozenAudioCardIn;
   UpdateRateContext(Context_, 44100, 44);
   TapScratch_.assign(2 * 1024, 0.0f);
   PortScratch_.assign(kPortScratchValues, 0.0f);

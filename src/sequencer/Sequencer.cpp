@@ -26,6 +26,7 @@
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
 #include "song/TrackList.h"
+#include "arrangement/FrozenTrack.h"
 #include "arrangement/EditGuard.h"
 #include "sequencer/EditGuardSnapshots.h"
 #include "sequencer/ProjectFile.h"
@@ -159,6 +160,9 @@ TSequencer::~TSequencer() {
   // Takes and new waves the song leaves behind: asked about once, before the song goes.
   Guarded([&] {
     if (AudioFiles) AudioFiles->DeleteUnusedFiles(true, true);
+  });
+  Guarded([&] {
+    if (FrozenTracks && Tracks) RemoveUnusedOfflineTracks(*FrozenTracks, *Tracks);
   });
   Guarded([&] {
     if (EditGuard) EditGuard->FreeUndoStep(PendingUndo_);
@@ -353,6 +357,7 @@ bool TSequencer::NewSong(bool fromTemplate) {
   Stop();
   TSongClockHold hold(*this);
   AudioFiles->DeleteUnusedFiles(true, false);
+  if (FrozenTracks && Tracks) RemoveUnusedOfflineTracks(*FrozenTracks, *Tracks);
   {
     TAudioLockGuard lock;
     TrackMaster->Clear();

@@ -497,6 +497,7 @@ void ImportMidiIntoSequencer(const std::string& fileName, TSequencer& seq) {
   TSongFileData song;
   LoadMidiFile(fileName, song);  // throws before the sequencer is touched
   song.FileName.clear();
+  if (seq.FrozenTracks && seq.Tracks) RemoveUnusedOfflineTracks(*seq.FrozenTracks, *seq.Tracks);
   FillSequencer(song, seq, true);
   // The pool stays; the takes and new waves the old song's clips played are asked about.
   if (seq.AudioFiles) seq.AudioFiles->DeleteUnusedFiles(true, true);

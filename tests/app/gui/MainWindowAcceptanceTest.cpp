@@ -40,7 +40,9 @@
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
+#include "arrangement/FrozenTrack.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/FreezeTracksDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/MMTimer.h"
 #include "engine/SilentAudioDriver.h"
@@ -260,6 +262,34 @@ using mainwindowtest::TEnginePump;
 using mainwindowtest::TPlayed;
 using mainwindowtest::TransportButton;
 
+// The song from its start through the transport: Rewind, Play, ms of the
+// device's output (mono), Stop.
+std::vector<double> PlayedFromStart(TAAForm_Main& w, int ms) {
+  std::vector<double> mono;
+  QWidget* rewind = TransportButton(w, "btnFullRewind");
+  QWidget* play = TransportButton(w, "btnPlay");
+  QWidget* stop = TransportButton(w, "btnStop");
+  EXPECT_TRUE(rewind && play && stop);
+  if (!rewind || !play || !stop) return mono;
+  QTest::mouseClick(rewind, Qt::LeftButton);
+  QTest::mouseClick(play, Qt::LeftButton);
+  {
+    TEnginePump pump;
+    pump.Run(ms, [&](const float* v, int32_t n) {
+      for (int32_t i = 0; i + 1 < n; i += 2) mono.push_back(0.5 * (double(v[i]) + v[i + 1]));
+    });
+  }
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QApplication::processEvents();
+  return mono;
+}
+
+double RmsDb(const std::vector<double>& x) {
+  double sum = 0;
+  for (double v : x) sum += v * v;
+  return x.empty() ? -200.0 : 10.0 * std::log10(sum / double(x.size()) + 1e-24);
+}
+
 // ---- files of sound ----
 
 // A WAV file (integer PCM or 32-bit float) as mono samples; empty when it does not read.
@@ -318,6 +348,12 @@ std::vector<TTrackClip*> AllClips(TSequencer& seq) {
     if (TSequencerTrack* t = seq.Tracks->GetTrack(i))
       for (int c = 0; c < t->Clips().Count(); ++c) clips.push_back(t->Clips().GetClip(c));
   return clips;
+}
+
+TSequencerTrack* TrackNamed(TSequencer& seq, const std::string& name) {
+  for (int i = 0; i < seq.Tracks->Count(); ++i)
+    if (TSequencerTrack* t = seq.Tracks->GetTrack(i); t && t->Name == name) return t;
+  return nullptr;
 }
 
 TTrackClip* ClipOfTrack(TSequencer& seq, const std::string& name) {
@@ -613,4 +649,61 @@ TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
   const std::vector<double> theirs = ReadWaveMono(batch, batchRate);
   ASSERT_EQ(batchRate, rate);
   EXPECT_GE(Correlation(LoudnessPerSecond(ours, rate), LoudnessPerSecond(theirs, rate)), 0.9);
+}
+
+// Piano and bass of the imported song frozen from the track menu: played from
+// the start, the song sounds as it did live (the drums still play live). The
+// freeze undone, its file stays while Redo can bring it back and goes with the song.
+TEST_F(MainWindowAcceptance, FrozenTracksPlayAsTheLiveSong) {
+  TSequencer& seq = *Seq;
+  OpenMidiFile();
+  ASSERT_EQ(AllClips(seq).size(), 3u);
+  Trigger("View/Sequencer");
+  TAForm_Sequencer* arrangement = Arrangement();
+  ASSERT_NE(arrangement, nullptr);
+  arrangement->resize(1000, 500);
+  QApplication::processEvents();
+  const int rate = SilentDevice()->Rate;
+  const std::vector<double> live = PlayedFromStart(*Window, 12000);
+
+  TTrackMaster& tm = *seq.TrackMaster;
+  tm.Layout();
+  const TArrRow* row = tm.RowOf(TrackNamed(seq, "Piano"));
+  ASSERT_NE(row, nullptr);
+  const QPoint at(tm.TickToX(2 * seq.TPQN), (row->Lane.Top + row->Lane.Bottom) / 2);
+  Answers.Then("freeze", [](QWidget& modal) {
+    auto* dialog = qobject_cast<TfrmOfflineTracks*>(&modal);
+    ASSERT_NE(dialog, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
+    for (int i = 0; i < dialog->lbTracks->count(); ++i) {
+      const QString name = dialog->lbTracks->item(i)->text();
+      dialog->lbTracks->item(i)->setSelected(name == "Piano" || name == "Bass");
+    }
+    QTest::mouseClick(dialog->btnOK, Qt::LeftButton);
+  });
+  QString seen;
+  EXPECT_TRUE(mainwindowtest::ChooseFromPopup(arrangement->ClientArea(), at, {"Track", "Freeze Track/s..."}, seen))
+      << seen.toStdString();
+  ExpectAllAnswered();
+  ASSERT_TRUE(TrackNamed(seq, "Piano")->OfflineTrack && TrackNamed(seq, "Bass")->OfflineTrack);
+  EXPECT_FALSE(TrackNamed(seq, "Drums")->OfflineTrack);
+  ASSERT_EQ(seq.FrozenTracks->Count(), 1);
+  ASSERT_FALSE(seq.FrozenTracks->Get(0)->Clips.empty());
+  const std::string file = seq.FrozenTracks->Get(0)->Clips[0]->FileName;
+  ASSERT_TRUE(fs::exists(file));
+
+  const std::vector<double> frozen = PlayedFromStart(*Window, 12000);
+  EXPECT_GE(Correlation(LoudnessPerSecond(live, rate), LoudnessPerSecond(frozen, rate)), 0.99);
+  // Heard, and not the whole song again over the drums still playing live.
+  EXPECT_GT(RmsDb(frozen), RmsDb(live) - 4.0);
+  EXPECT_LT(RmsDb(frozen), RmsDb(live) + 0.5);
+
+  QAction* undo = EditItem(*Window, 0);
+  ASSERT_TRUE(undo && undo->isEnabled());
+  undo->trigger();
+  QApplication::processEvents();
+  EXPECT_FALSE(TrackNamed(seq, "Piano")->OfflineTrack);
+  EXPECT_TRUE(fs::exists(file));
+  seq.Modified = 0;
+  Trigger("File/New");
+  EXPECT_FALSE(fs::exists(file));
 }
