@@ -22,13 +22,16 @@ double NoisyBreath(double breath, TDSPSTK_Noise& noise, double noiseGain, TSineO
 
 int32_t RateOf(const TDSPControl& c) { return c.Context->SampleRate; }
 
+// The pole of an output DC blocker whose corner sits near 20 Hz at any rate.
+double BlockerPole(int32_t rate) { return 1.0 - dsp::kTwoPiSingle * 20.0 / (rate > 0 ? rate : 44100); }
+
 }  // namespace
 
 // ---- clarinet
 
 TDSPSTK_Clarinet::TDSPSTK_Clarinet() {
   ShareRateContext();
-  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise);
+  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise, DCBlocker);
   Reed.SetOffset(0.7);
   Reed.SetSlope(-0.3);
   Vibrato.SetFrequency(5.735);
@@ -37,7 +40,7 @@ TDSPSTK_Clarinet::TDSPSTK_Clarinet() {
 
 void TDSPSTK_Clarinet::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise);
+  stk::ShareContext(Context, Bore, Reed, Envelope, Vibrato, Filter, Noise, DCBlocker);
   InitModel();
   Bore.LastRequest = -1000.0;
 }
@@ -45,10 +48,12 @@ void TDSPSTK_Clarinet::SetRateContext(TDSPRateContext* given) {
 void TDSPSTK_Clarinet::InitModel() {
   L = Nint(RateOf(*this) / 8.0 + 1.0);
   Bore.SetMaxDelay(L, L);
+  DCBlocker.SetBlockZero(BlockerPole(RateOf(*this)));
 }
 
 void TDSPSTK_Clarinet::Clear() {
   Bore.Clear();
+  DCBlocker.Clear();
   Filter.Input = 0.0;
   Filter.ProcessSample();
 }
@@ -72,7 +77,7 @@ void TDSPSTK_Clarinet::NoteOn(double f, double a) {
   Clear();
   SetFrequency(f);
   StartBlowing(0.55 + 0.3 * a, 0.005 * a);
-  OutputGain = a + 0.001;
+  OutputGain = (a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_Clarinet::NoteOff(double a) { StopBlowing(0.01 * a); }
@@ -81,7 +86,7 @@ void TDSPSTK_Clarinet::ControlChange(int16_t number, double raw) {
   const double v = RawToUnit(raw);  // this model does not clamp
   switch (number) {
     case 1: VibratoGain = 0.5 * v; break;
-    case 2: Reed.SetSlope(0.26 * v - 0.44); break;
+    case 2: Reed.SetSlope(kSoftestReed + kReedSpan * v); break;
     case 4: NoiseGain = 0.4 * v; break;
     case 8: BoreReflection = -0.9 - 0.099 * v; break;
     case 11: Vibrato.SetFrequency(raw); break;
@@ -102,7 +107,10 @@ void TDSPSTK_Clarinet::ProcessSample() {
   Reed.ProcessSample();
   Bore.Input = breath + pd * Reed.Output;
   Bore.ProcessSample();
-  Output = OutputGain * Bore.Output;
+  // The bore holds the mean breath pressure: only its sway is heard.
+  DCBlocker.Input = Bore.Output;
+  DCBlocker.ProcessSample();
+  Output = OutputGain * DCBlocker.Output;
 }
 
 // ---- saxophone
@@ -132,9 +140,11 @@ void TDSPSTK_Saxofony::InitModel() {
   Vibrato.SetFrequency(5.735);
 }
 
+// Both lines, their reads and the filter make the loop: the lines take the
+// period less those two and a half samples.
 void TDSPSTK_Saxofony::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  const double d = LimitLoopDelay(RateOf(*this) / f - 3.0, L);
+  const double d = LimitLoopDelay(RateOf(*this) / f - 2.5, L);
   Delay0.SetDelay((1.0 - BlowPosition) * d);
   Delay1.SetDelay(BlowPosition * d);
 }
@@ -160,7 +170,7 @@ void TDSPSTK_Saxofony::StopBlowing(double rate) {
 void TDSPSTK_Saxofony::NoteOn(double f, double a) {
   SetFrequency(f);
   StartBlowing(0.55 + 0.3 * a, 0.005 * a);
-  OutputGain = a + 0.001;
+  OutputGain = (a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_Saxofony::NoteOff(double a) { StopBlowing(0.01 * a); }
@@ -198,14 +208,16 @@ void TDSPSTK_Saxofony::ProcessSample() {
   const double bore = breath - pd * Reed.Output - temp;
   Delay0.Input = bore > 4.0 ? 4.0 : (bore < -4.0 ? -4.0 : bore);
   Delay0.ProcessSample();
-  Output = OutputGain * out;
+  // The bore swings to its limit at the attack: the bell's pressure
+  // saturates, so a note's first swing is no louder than its tone.
+  Output = OutputGain * std::tanh(out);
 }
 
 // ---- clarinet with tone hole and register vent
 
 TDSPSTK_Blowhole::TDSPSTK_Blowhole() {
   ShareRateContext();
-  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato);
+  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato, DCBlocker);
   Reed.SetOffset(0.7);
   Reed.SetSlope(-0.3);
   InitModel();
@@ -213,7 +225,7 @@ TDSPSTK_Blowhole::TDSPSTK_Blowhole() {
 
 void TDSPSTK_Blowhole::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato);
+  stk::ShareContext(Context, Delay0, Delay1, Delay2, Reed, Filter, ToneHole, Vent, Envelope, Noise, Vibrato, DCBlocker);
   InitModel();
 }
 
@@ -253,6 +265,7 @@ void TDSPSTK_Blowhole::InitModel() {
   OutputGain = 1.0;
   NoiseGain = 0.2;
   VibratoGain = 0.0;
+  DCBlocker.SetBlockZero(BlockerPole(rate));
 }
 
 void TDSPSTK_Blowhole::SetFrequency(double f) {
@@ -285,7 +298,7 @@ void TDSPSTK_Blowhole::StopBlowing(double rate) {
 void TDSPSTK_Blowhole::NoteOn(double f, double a) {
   SetFrequency(f);
   StartBlowing(0.55 + 0.3 * a, 0.005 * a);
-  OutputGain = a + 0.001;
+  OutputGain = (a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_Blowhole::NoteOff(double a) { StopBlowing(0.01 * a); }
@@ -316,7 +329,10 @@ void TDSPSTK_Blowhole::ProcessSample() {
   Vent.ProcessSample();
   Delay0.Input = pb + Vent.Output;
   Delay0.ProcessSample();
-  Output = OutputGain * Delay0.Output;
+  // The bore holds the mean breath pressure: only its sway is heard.
+  DCBlocker.Input = Delay0.Output;
+  DCBlocker.ProcessSample();
+  Output = OutputGain * DCBlocker.Output;
 
   pa += Vent.Output;
   pb = Delay2.Output;
@@ -377,7 +393,7 @@ void TDSPSTK_BlowBotl::NoteOn(double f, double a) {
   Resonator.Clear();
   SetFrequency(f);
   StartBlowing(1.1 + 0.2 * a, 0.02 * a);
-  OutputGain = (a + 0.001) * 2.0;
+  OutputGain = (a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_BlowBotl::NoteOff(double a) { StopBlowing(0.02 * a); }
@@ -387,7 +403,7 @@ void TDSPSTK_BlowBotl::ControlChange(int16_t number, double raw) {
   switch (number) {
     case 1: VibratoGain = 0.4 * v; break;
     case 2: Noise.SetNoiseType(Nint(raw) <= 0 ? Nint(raw + 1.0) : Nint(raw)); break;
-    case 4: NoiseGain = 30.0 * v; break;
+    case 4: NoiseGain = kFullNoise * v; break;
     case 11: Vibrato.SetFrequency(raw); break;
     case 128: Adsr.SetTarget(v); break;
     case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
@@ -404,7 +420,10 @@ void TDSPSTK_BlowBotl::ProcessSample() {
   const double pd = breath - r;
   Jet.Input = pd;
   Jet.ProcessSample();
-  Resonator.Input = breath + (pd + 1.0) * (breath * (NoiseGain * Noise.Output)) - pd * Jet.Output;
+  // The noise's range can reach far past full scale; the noise gain already
+  // sets how much of it the breath carries, so the noise itself is held to it.
+  const double n = Noise.Output > 1.0 ? 1.0 : (Noise.Output < -1.0 ? -1.0 : Noise.Output);
+  Resonator.Input = breath + (pd + 1.0) * (breath * (NoiseGain * n)) - pd * Jet.Output;
   Resonator.ProcessSample();
   // Strong breath noise modulates the loop gain and could run it away: hold
   // the resonator within +-kResonatorLimit, far above any played level.

@@ -43,6 +43,13 @@ class TDSPSTK_Clarinet : public TDSPSTK_Instrmnt {
   double BoreReflection = 0.0;
   TDSPSTK_OneZero Filter;
   TDSPSTK_Noise Noise;
+  TDSPSTK_PoleZero DCBlocker;
+  // The reed's slope from the softest reed to the stiffest: even the
+  // stiffest one speaks at the breath of a soft note.
+  static constexpr double kSoftestReed = -0.44;
+  static constexpr double kReedSpan = 0.14;
+  // Four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.5;
 };
 
 class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
@@ -71,6 +78,8 @@ class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
   double VibratoGain = 0.1;
   double BlowPosition = 0.2;
   TDSPSTK_Noise Noise;
+  // Four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.3;
 };
 
 class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
@@ -105,6 +114,9 @@ class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
   double OutputGain = 1.0;
   double NoiseGain = 0.2;
   double VibratoGain = 0.0;
+  TDSPSTK_PoleZero DCBlocker;
+  // Four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.3;
 };
 
 class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
@@ -121,6 +133,10 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
   void ProcessSample() override;
 
   static constexpr double kResonatorLimit = 10.0;
+  // The breath noise at full level: more drowns the jet and the note with it.
+  static constexpr double kFullNoise = 20.0;
+  // Four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.05;
   TDSPSTK_JetTabl Jet;
   TDSPSTK_BiQuad Resonator;
   TDSPSTK_PoleZero DCBlocker;

@@ -143,7 +143,7 @@ TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
     clarinet.SetFrequency(f);
     EXPECT_DOUBLE_EQ(clarinet.Bore.GetDelay(), 44100 / 10.0 * 0.5 - 1.5);
     sax.SetFrequency(f);
-    EXPECT_DOUBLE_EQ(sax.Delay0.GetDelay() + sax.Delay1.GetDelay(), 44100 / 10.0 - 3.0);
+    EXPECT_DOUBLE_EQ(sax.Delay0.GetDelay() + sax.Delay1.GetDelay(), 44100 / 10.0 - 2.5);
     blowhole.SetFrequency(f);  // 5 Hz is longer than the bore: held at its length
     EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), blowhole.L);
     flute.SetFrequency(f);
