@@ -221,7 +221,8 @@ TABLE(kShakers,
 TABLE(kFMVoices,
       {28, "Osc1Tone", "", F::Fader, 75, 0, 1000, 100, 1, "Tone", 220, 26, K, 1, C::FaderValue, 2},
       {29, "Osc1Phenome", "", F::Int, 8, 0, 31, 0, 1, "Phen", 266, 26, K, 1, C::Raw, 4},
-      {30, "Osc1Expression", "", F::Fader, 75, 0, 1000, 100, 1, "Exp", 312, 26, K, 1, C::Fader, 128},
+      // Open by default: the fader law puts 100 at -54 dB, a voice nobody hears.
+      {30, "Osc1Expression", "", F::Fader, 75, 0, 1000, 1000, 1, "Exp", 312, 26, K, 1, C::Fader, 128},
       {31, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
       {32, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
       STATIC_VIB(-50, 358, "VibG"))

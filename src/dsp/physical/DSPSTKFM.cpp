@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "dsp/DSPMathUtils.h"
+
 using stk::Nint;
 using stk::RawToUnitClamped;
 
@@ -115,6 +117,9 @@ constexpr TFormants kFormants[32] = {
 
 void TDSPSTK_FMVoices::InitModel() {
   TDSPSTK_FM::InitModel();
+  stk::ShareContext(Context, DCBlocker);
+  DCBlocker.SetBlockZero(1.0 - dsp::kTwoPiSingle * 20.0 / (Context->SampleRate > 0 ? Context->SampleRate : 44100));
+  DCBlocker.Clear();
   const double ratios[4] = {2.0, 4.0, 12.0, 1.0};
   const int gains[4] = {99, 99, 99, 80};
   const double s = FmSusLevels[15];
@@ -143,10 +148,18 @@ void TDSPSTK_FMVoices::SetFrequency(double f) {
   Gains[0] = Gains[1] = Gains[2] = 1.0;
 }
 
+void TDSPSTK_FMVoices::SetTilt() {
+  const double v = NoteAmplitude * Expression;
+  Tilt[0] = v;
+  Tilt[1] = v * v;
+  Tilt[2] = v * v * v;
+}
+
+// The expression scales the note's velocity instead of replacing it, so a
+// note keeps its velocity whatever the expression.
 void TDSPSTK_FMVoices::NoteOn(double f, double a) {
-  Tilt[0] = a;
-  Tilt[1] = a * a;
-  Tilt[2] = a * a * a;
+  NoteAmplitude = a;
+  SetTilt();
   SetFrequency(f);
   KeyOn();
 }
@@ -168,16 +181,18 @@ void TDSPSTK_FMVoices::ControlChange(int16_t number, double raw) {
       break;
     case 11: Vibrato.SetFrequency(raw); break;
     case 128:
-      Tilt[0] = v;
-      Tilt[1] = v * v;
-      Tilt[2] = v * v * v;
+      Expression = v;
+      SetTilt();
       break;
     default: break;
   }
 }
 
+// The modulator is a half-wave sine whose mean would push every carrier off
+// the key's harmonics (the operators take it as a frequency offset): the
+// carriers hear it without its mean, 1/pi of its envelope.
 void TDSPSTK_FMVoices::ProcessSample() {
-  const double t = Gains[3] * Op(3);
+  const double t = Gains[3] * (Op(3) - Adsr[3].Output * kHalfWaveMean);
   Vibrato.TickAndAdvance();
   SetOperatorFrequencies(BaseFrequency * (1.0 + ModDepth * Vibrato.Output * 0.1));
   for (int k = 0; k < 3; ++k) Modulate(k, t * Mods[k]);
@@ -186,7 +201,9 @@ void TDSPSTK_FMVoices::ProcessSample() {
   TwoZero.ProcessSample();
   double s = 0.0;
   for (int k = 0; k < 3; ++k) s += Tilt[k] * Gains[k] * Op(k);
-  Output = 0.33 * s;
+  DCBlocker.Input = kOutputGain * s;
+  DCBlocker.ProcessSample();
+  Output = DCBlocker.Output;
 }
 
 // ---- electric pianos and bell (one algorithm)
@@ -204,20 +221,31 @@ double TDSPSTK_FMVoicing::PianoSample(double half) {
   return half * (1.0 + ModDepth * HeldVibrato()) * s;
 }
 
+// The tone's carrier sounds the key and its modulator rides at the same
+// frequency, so the partials are the key's harmonics however deep the tone.
 void TDSPSTK_Rhodey::InitModel() {
   TDSPSTK_FM::InitModel();
-  const double ratios[4] = {1.0, 0.5, 1.0, 15.0};
+  stk::ShareContext(Context, DCBlocker);
+  DCBlocker.SetBlockZero(1.0 - dsp::kTwoPiSingle * 20.0 / (Context->SampleRate > 0 ? Context->SampleRate : 44100));
+  DCBlocker.Clear();
+  const double ratios[4] = {1.0, 1.0, 1.0, 15.0};
   const int gains[4] = {99, 90, 99, 67};
   const double times[4][4] = {{0.001, 1.5, 0, 0.04}, {0.001, 1.5, 0, 0.04}, {0.001, 1.0, 0, 0.04}, {0.001, 0.25, 0, 0.04}};
   SetUp(ratios, gains, times, 1.0);
 }
 
 void TDSPSTK_Rhodey::SetFrequency(double f) {
-  BaseFrequency = 2.0 * f;
+  BaseFrequency = f;
   SetOperatorFrequencies(BaseFrequency);
 }
 
-void TDSPSTK_Rhodey::ProcessSample() { Output = PianoSample(0.5); }
+// The tone's lower sideband of the key lands at 0 Hz: the output is heard
+// without it. Four loud notes stay below full scale.
+void TDSPSTK_Rhodey::ProcessSample() {
+  DCBlocker.Input = PianoSample(0.3);
+  DCBlocker.ProcessSample();
+  Output = DCBlocker.Output;
+}
 
 void TDSPSTK_Wurley::InitModel() {
   TDSPSTK_FM::InitModel();
@@ -265,7 +293,9 @@ void TDSPSTK_PercFlut::InitModel() {
 }
 
 void TDSPSTK_PercFlut::ProcessSample() {
-  SetOperatorFrequencies(BaseFrequency * (1.0 + ModDepth * HeldVibrato() * 0.2));
+  // The carrier rides at one and a half times the base: the base is two
+  // thirds of the note, so the carrier sounds the key.
+  SetOperatorFrequencies(BaseFrequency * kCarrierToNote * (1.0 + ModDepth * HeldVibrato() * 0.2));
   Modulate(3, TwoZero.Output);
   const double t = Gains[3] * Op(3);
   TwoZero.Input = t;
@@ -273,7 +303,8 @@ void TDSPSTK_PercFlut::ProcessSample() {
   Modulate(2, t);
   const double s = (1.0 - Control2 / 2.0) * Gains[2] * Op(2) + (Control2 / 2.0) * Gains[1] * Op(1);
   Modulate(0, s * Control1);
-  Output = 0.5 * Gains[0] * Op(0);
+  // Four loud notes stay below full scale.
+  Output = 0.1 * Gains[0] * Op(0);
 }
 
 void TDSPSTK_HevyMetl::InitModel() {

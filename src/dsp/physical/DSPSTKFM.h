@@ -87,9 +87,19 @@ class TDSPSTK_FMVoices : public TDSPSTK_FM {
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
 
+  // The formants' levels from the note's velocity times the expression.
+  void SetTilt();
+
   int32_t CurrentVowel = 0;
   double Tilt[3] = {1.0, 0.5, 0.2};
   double Mods[3] = {1.0, 1.1, 1.1};
+  double NoteAmplitude = 1.0;
+  double Expression = 1.0;
+  // A carrier on the modulator's frequency puts a sideband at 0 Hz.
+  TDSPSTK_PoleZero DCBlocker;
+  // Three formants at full tilt: four loud notes stay below full scale.
+  static constexpr double kOutputGain = 0.015;
+  static constexpr double kHalfWaveMean = 0.31830988618379067;  // 1/pi
 };
 
 // Shared note start of the six fixed voicings.
@@ -109,6 +119,8 @@ class TDSPSTK_Rhodey : public TDSPSTK_FMVoicing {
   void InitModel() override;
   void SetFrequency(double frequency) override;
   void ProcessSample() override;
+
+  TDSPSTK_PoleZero DCBlocker;
 };
 
 class TDSPSTK_Wurley : public TDSPSTK_FMVoicing {
@@ -132,6 +144,7 @@ class TDSPSTK_PercFlut : public TDSPSTK_FMVoicing {
   void InitModel() override;
   void SetFrequency(double frequency) override { BaseFrequency = frequency; }
   void ProcessSample() override;
+  static constexpr double kCarrierToNote = 2.0 / 3.0;
 };
 
 class TDSPSTK_HevyMetl : public TDSPSTK_FMVoicing {

@@ -49,7 +49,8 @@ TEST(DSPSTKFM, EachInstrumentSoundsAndFallsSilentAfterNoteOff) {
       model->NoteOff(0.3);  // the amplitude plays no part
       for (const TDSPSTK_ADSR& a : model->Adsr) EXPECT_EQ(a.GetState(), TDSPSTK_ADSR::kRelease) << m.Name;
       const std::vector<double> off = stkprobe::Render(*model, r);
-      EXPECT_EQ(stkprobe::Peak(std::vector<double>(off.end() - r / 10, off.end())), 0.0) << m.Name << " at " << r;
+      // Silent: the voices with an output DC blocker leave only its decay, far below any sample format.
+      EXPECT_LT(stkprobe::Peak(std::vector<double>(off.end() - r / 10, off.end())), 1e-20) << m.Name << " at " << r;
     }
   }
 }
