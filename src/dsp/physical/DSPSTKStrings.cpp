@@ -1,6 +1,8 @@
 #include "dsp/physical/DSPSTKStrings.h"
 
+#include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "dsp/DSPMathUtils.h"
 
@@ -118,12 +120,25 @@ void TDSPSTK_StifKarp::Clear() {
 void TDSPSTK_StifKarp::SetFrequency(double f) {
   LastFrequency = f > 0.0 ? f : 220.0;
   LastLength = RateOf(*this) / LastFrequency;
-  Delay.SetDelay(LimitLoopDelay(LastLength - 0.5, L));
-  // From the frequency actually used, so a refused one cannot push the gain past 1.
-  LoopGain = BaseLoopGain + 0.000005 * LastFrequency;
-  if (LoopGain >= 1.0) LoopGain = 0.99999;
+  SetBaseLoopGain(BaseLoopGain);
   SetStretch(Stretching);
-  Comb.SetDelay(0.5 * PickupPosition * LastLength);
+  Comb.SetDelay(PickupPosition * LastLength);
+}
+
+// The loop is the line, its one-sample read, the averaging filter's half
+// sample and the stiffness all-passes' phase delay at the note: the line
+// takes what is left of the period, so the note sounds at its key.
+void TDSPSTK_StifKarp::TuneLoop() {
+  const double w = dsp::kTwoPiSingle * LastFrequency / RateOf(*this);
+  double phase = 0.0;
+  for (const TDSPSTK_BiQuad& f : Stiff) {
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+    const std::complex<double> h = (f.B[0] + f.B[1] * z1 + f.B[2] * z2) / (1.0 + f.A[1] * z1 + f.A[2] * z2);
+    // The lag runs 0..2 pi over the band; a rounding just below 0 is 0.
+    const double a = -std::arg(h);
+    phase += a < -1e-6 ? a + dsp::kTwoPiSingle : std::max(a, 0.0);
+  }
+  Delay.SetDelay(LimitLoopDelay(LastLength - 1.5 - phase / w, L));
 }
 
 void TDSPSTK_StifKarp::SetStretch(double s) {
@@ -143,16 +158,24 @@ void TDSPSTK_StifKarp::SetStretch(double s) {
     f.SetB1(k);
     freq += step;
   }
+  TuneLoop();
 }
 
 void TDSPSTK_StifKarp::SetPickupPosition(double p) {
   PickupPosition = Clamp01(p);
-  Comb.SetDelay(0.5 * PickupPosition * LastLength);
+  // A pickup at this share of the string hears each wave again after this
+  // share of a round trip, one period.
+  Comb.SetDelay(PickupPosition * LastLength);
 }
 
+// The base gain is the loss of one trip at kDecayReferenceHz and below;
+// above, a trip loses that share of it, so a high note rings about as long
+// in seconds as a low one instead of dying in a few hundredths. From the
+// frequency actually used, so a refused one cannot push the gain past 1.
 void TDSPSTK_StifKarp::SetBaseLoopGain(double g) {
   BaseLoopGain = g;
-  LoopGain = g + 0.000005 * LastFrequency;
+  const double share = LastFrequency > kDecayReferenceHz ? kDecayReferenceHz / LastFrequency : 1.0;
+  LoopGain = (g > 0.0 ? std::pow(g, share) : g) + 0.000005 * LastFrequency;
   if (LoopGain > 0.99999) LoopGain = 0.99999;
 }
 
@@ -160,7 +183,9 @@ void TDSPSTK_StifKarp::Pluck(double a) {
   PluckAmplitude = Clamp01(a);
   for (int32_t i = 0; i < L; ++i) {
     Noise.Tick();
-    Delay.Input = 0.4 * Noise.Output * PluckAmplitude + 0.6 * Delay.Output;
+    // The noise's range can reach far past full scale: the pluck is held to it.
+    const double n = Noise.Output > 1.0 ? 1.0 : (Noise.Output < -1.0 ? -1.0 : Noise.Output);
+    Delay.Input = 0.4 * n * PluckAmplitude + 0.6 * Delay.Output;
     Delay.ProcessSample();
   }
 }
@@ -197,7 +222,7 @@ void TDSPSTK_StifKarp::ProcessSample() {
   Delay.ProcessSample();
   Comb.Input = Delay.Output;
   Comb.ProcessSample();
-  Output = Delay.Output - Comb.Output;
+  Output = kOutputGain * (Delay.Output - Comb.Output);
 }
 
 // ---- sitar
@@ -222,7 +247,7 @@ void TDSPSTK_Sitar::InitModel() {
   Delay.SetMaxDelay(L, Nint(0.5 * L));
   CurrentDelay = L * 0.5;
   TargetDelay = CurrentDelay;
-  LoopFilter.SetZero(0.01);
+  SetDamping(0.0);
   Envelope.SetAllTimes(0.001, 0.04, 0.0, 0.5);
   Noise.SetNoiseType(0);
 }
@@ -234,12 +259,21 @@ void TDSPSTK_Sitar::Clear() {
 
 void TDSPSTK_Sitar::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  TargetDelay = RateOf(*this) / f;
+  // The loop also holds the line's own sample and the damping filter's delay.
+  TargetDelay = RateOf(*this) / f - 1.0 - LoopFilterDelay();
   CurrentDelay = (1.0 + 0.05 * DetuneAmount) * TargetDelay;
   Delay.SetDelay(CurrentDelay);
   LoopGain = 0.995 + 0.0000005 * f;
   if (LoopGain > 0.9995) LoopGain = 0.9995;
 }
+
+// The string loses its highs faster than its lows: the loop filter is a
+// low-pass whose zero moves from kLightDamping towards -1 as damping grows.
+void TDSPSTK_Sitar::SetDamping(double v) {
+  LoopFilter.SetZero(-(kLightDamping + (1.0 - kLightDamping) * Clamp01(v)));
+}
+
+double TDSPSTK_Sitar::LoopFilterDelay() const { return LoopFilter.B[1] / (LoopFilter.B[0] + LoopFilter.B[1]); }
 
 void TDSPSTK_Sitar::NoteOn(double f, double a) {
   Clear();
@@ -260,9 +294,7 @@ void TDSPSTK_Sitar::ControlChange(int16_t number, double raw) {
     case 2: Noise.SetNoiseType(Nint(raw)); break;
     case 4: DetuneAmount = v; break;
     case 8: Polarity = Nint(raw) != 0 ? -1 : 1; break;
-    case 11:
-      LoopFilter.SetZero((static_cast<double>(0.001f) + v) * static_cast<double>(0.1f));
-      break;
+    case 11: SetDamping(v); break;
     case 5019: Noise.SetNoiseRange(Nint(64.0 * raw)); break;
     default: break;  // numbers below 2 included
   }
@@ -275,11 +307,13 @@ void TDSPSTK_Sitar::ProcessSample() {
   }
   Noise.Tick();
   Envelope.ProcessSample();
-  LoopFilter.Input = ExcitationGain * Envelope.Output * Noise.Output + LoopGain * Delay.Output;
+  // The noise's range can reach far past full scale: the pluck is held to it.
+  const double n = Noise.Output > 1.0 ? 1.0 : (Noise.Output < -1.0 ? -1.0 : Noise.Output);
+  LoopFilter.Input = ExcitationGain * Envelope.Output * n + LoopGain * Delay.Output;
   LoopFilter.ProcessSample();
   Delay.Input = Polarity * LoopFilter.Output;
   Delay.ProcessSample();
-  Output = Delay.Output;
+  Output = kOutputGain * Delay.Output;
 }
 
 // ---- bowed string
@@ -323,9 +357,13 @@ void TDSPSTK_Bowed::Clear() {
   Bridge.Clear();
 }
 
+// The loop is the two lines, their one-sample reads and the string filter's
+// phase delay at the note: the lines take what is left of the period.
 void TDSPSTK_Bowed::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  BaseDelay = RateOf(*this) / f - 4.0;
+  const double w = dsp::kTwoPiSingle * f / RateOf(*this);
+  const double lag = std::arg(1.0 + StringFilter.A[1] * std::polar(1.0, -w));
+  BaseDelay = RateOf(*this) / f - 2.0 - (lag > 0.0 ? lag / w : 0.0);
   if (BaseDelay <= 0.0) BaseDelay = 0.3;
   Bridge.SetDelay(BaseDelay * BetaRatio);
   Neck.SetDelay(BaseDelay * (1.0 - BetaRatio));
@@ -389,5 +427,5 @@ void TDSPSTK_Bowed::ProcessSample() {
   }
   Body.Input = Bridge.Output;
   Body.ProcessSample();
-  Output = 15.0 * Body.Output;
+  Output = kOutputGain * Body.Output;
 }

@@ -49,6 +49,8 @@ class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
   void Clear();
   void SetFrequency(double frequency) override;
   void SetStretch(double s);
+  // Sets the line so the whole loop is one period of the last frequency.
+  void TuneLoop();
   void SetPickupPosition(double p);
   void SetBaseLoopGain(double g);
   void Pluck(double amplitude);
@@ -70,6 +72,10 @@ class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
   double Stretching = 0.9999;
   double PluckAmplitude = 0.3;
   double PickupPosition = 0.4;
+  static constexpr double kDecayReferenceHz = 45.0;
+  // The pluck's noise is held to full scale: the string is lifted back to a
+  // player's level, and four loud plucks stay below full scale.
+  static constexpr double kOutputGain = 2.5;
 };
 
 class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
@@ -83,7 +89,15 @@ class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
+  // Damping 0..1 sets the loop filter.
+  void SetDamping(double v);
+  // The loop filter's delay at low frequencies, in samples.
+  double LoopFilterDelay() const;
 
+  static constexpr double kLightDamping = 0.2;
+  // The pluck's noise is held to full scale: the string is lifted back to a
+  // player's level, and four loud plucks stay below full scale.
+  static constexpr double kOutputGain = 1.1;
   int8_t Polarity = 1;
   TDSPSTK_DElayA Delay;
   TDSPSTK_OneZero LoopFilter;
@@ -132,4 +146,6 @@ class TDSPSTK_Bowed : public TDSPSTK_Instrmnt {
   double BaseDelay = 0.0;
   double VibratoGain = 0.0;
   double BetaRatio = 0.127236;
+  // Four loud notes stay below full scale.
+  static constexpr double kOutputGain = 4.0;
 };

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "dsp/DSPMathUtils.h"
 #include "dsp/effects/EffectSupport.h"
 #include "dsp/physical/DSPSTKStrings.h"
 #include "dsp/physical/STKModelProbe.h"
@@ -130,9 +132,9 @@ TEST(DSPSTKStrings, StiffStringStretchPickupAndPluck) {
   EXPECT_DOUBLE_EQ(s.Stiff[3].B[0], 0.9999 * 0.9999);
   s.NoteOn(220.0, 0.8);
   EXPECT_DOUBLE_EQ(s.PluckAmplitude, 0.4);
-  EXPECT_DOUBLE_EQ(s.Comb.GetDelay(), 0.5 * 0.4 * 44100 / 220.0);
+  EXPECT_DOUBLE_EQ(s.Comb.GetDelay(), 0.4 * 44100 / 220.0);
   s.SetPickupPosition(3.0);
-  EXPECT_DOUBLE_EQ(s.Comb.GetDelay(), 0.5 * 44100 / 220.0);
+  EXPECT_DOUBLE_EQ(s.Comb.GetDelay(), 44100 / 220.0);
   s.NoteOff(0.4);
   EXPECT_DOUBLE_EQ(s.LoopGain, 0.3);
   // A refused frequency takes 220 Hz, and the gain stays below 1.
@@ -161,7 +163,10 @@ TEST(DSPSTKStrings, SitarPolarityAndBowedVibrato) {
   bowed.SetRateContext(&rate.Context);
   bowed.NoteOn(220.0, 0.8);
   const double neck = bowed.Neck.GetDelay();
-  EXPECT_DOUBLE_EQ(neck, (44100 / 220.0 - 4.0) * (1.0 - 0.127236));
+  // The lines take the period less their two reads and the string filter's phase delay.
+  const double w = dsp::kTwoPiSingle * 220.0 / 44100;
+  const double lag = std::arg(1.0 + bowed.StringFilter.A[1] * std::polar(1.0, -w)) / w;
+  EXPECT_NEAR(neck, (44100 / 220.0 - 2.0 - lag) * (1.0 - 0.127236), 1e-9);
   stkprobe::Render(bowed, 1000);
   EXPECT_EQ(bowed.Neck.GetDelay(), neck);
 }
