@@ -19,6 +19,7 @@
 #include "cards/instruments/PhysicalModelCards.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/physical/DSPSTKModal.h"
+#include "dsp/physical/STKModelProbe.h"
 
 namespace stkcardtest {
 
@@ -354,6 +355,56 @@ TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
       EXPECT_NEAR(monotest::Cents(PeakHz(tail, rate, 30, 6000), hz), 0.0, 60.0) << key << " at " << rate;
     }
 }
+
+// Each card at its defaults as a player meets it: a held A4 at velocity 100
+// sounds between -40 and -6 dBFS from 50 to 350 ms, at its key by the last
+// 8192 samples of 600 ms (autocorrelation, 10 cents) and without an offset;
+// velocity 40 is quieter than 127; four notes at 127 stay below full scale.
+struct TDefaultSound {
+  const char* Unit;
+  bool Pitched;  // false: breath noise hides the period from autocorrelation
+};
+class DefaultSound : public ::testing::TestWithParam<TDefaultSound> {};
+
+TEST_P(DefaultSound, AHeldNoteIsInTuneAtASaneLevelAndAChordStaysBelowFullScale) {
+  const TDefaultSound& c = GetParam();
+  const auto held = [&](int velocity, std::vector<double>& l) {
+    Rig r(c.Unit);
+    r.Note(69, velocity);
+    r.Render(static_cast<size_t>(0.6 * r.Context.SampleRate), l);
+    l.erase(l.begin(), l.begin() + static_cast<long>(0.05 * r.Context.SampleRate));
+  };
+  std::vector<double> l, soft, loud;
+  held(100, l);
+  const std::vector<double> early(l.begin(), l.begin() + static_cast<long>(0.3 * 44100));
+  const double db = 20 * std::log10(monotest::Rms(early) + 1e-30);
+  EXPECT_GT(db, -40.0) << c.Unit;
+  EXPECT_LT(db, -6.0) << c.Unit;
+  double mean = 0;
+  for (double x : l) mean += x;
+  EXPECT_LT(std::fabs(mean / static_cast<double>(l.size())), 0.00316) << c.Unit << ": -50 dBFS of offset";
+  if (c.Pitched) {
+    const std::vector<double> window(l.end() - 8192, l.end());
+    EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(69)), 0.0, 10.0) << c.Unit;
+  }
+  held(40, soft);
+  held(127, loud);
+  EXPECT_LT(monotest::Rms(soft), monotest::Rms(loud)) << c.Unit;
+  Rig chord(c.Unit);
+  for (int key : {60, 64, 67, 72}) chord.Note(key, 127);
+  std::vector<double> cl, cr;
+  chord.Render(static_cast<size_t>(chord.Context.SampleRate), cl, &cr);
+  double peak = 0;
+  for (size_t k = 0; k < cl.size(); ++k) peak = std::max({peak, std::fabs(cl[k]), std::fabs(cr[k])});
+  EXPECT_LT(peak, 1.0) << c.Unit;
+}
+INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
+                         ::testing::Values(TDefaultSound{"InstrWoodWind1", true}, TDefaultSound{"InstrStifKarp1", true},
+                                           TDefaultSound{"InstrRhodes1", true}, TDefaultSound{"InstrPercFlut1", true},
+                                           TDefaultSound{"InstrBlowBotl1", false}, TDefaultSound{"InstrFMVoices1", true},
+                                           TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
+                                           TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false}),
+                         [](const auto& p) { return std::string(p.param.Unit); });
 
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {
   const auto peak = [](double scale, int key, double expected) {
