@@ -21,12 +21,12 @@ bool ZoneFitsSimpleUpdate(const TSBZoneGenerators& v, int32_t channels) {
 
 namespace {
 
-// The highest cutoff a zone filter is given (in the filters' 44.1 kHz units,
-// so the same share of the rate at every rate). The low-pass reaches within
-// 40 Hz of half the rate: there its poles sit next to -1 and every move of
-// its setting, or the state a lower setting left, rings at half the rate for
-// thousands of samples. Modulation easily carries a cutoff that far.
-constexpr double kZoneCutoffTop = 20000.0;
+// The highest cutoff a zone filter is given, 0.45 of the rate (in the
+// filters' 44.1 kHz units, so the same share at every rate). Nearer half the
+// rate the poles sit next to -1 and every move of the setting rings there for
+// thousands of samples, and a resonant zone puts its peak above 20 kHz, where
+// nothing audible is left to shape. Modulation easily carries a cutoff that far.
+constexpr double kZoneCutoffTop = 0.45 * 44100.0;
 
 // Every n read here is in kZoneUpdateAdjust: a held zone's update is skipped
 // while those values stay.

@@ -15,6 +15,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
+#include "dsp/FourierTransform.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
@@ -1169,5 +1170,56 @@ TEST_F(SamplerPlayback, ResonantCutoffSweptPastTheTopOfTheBandLeavesNoToneAtHalf
     }
     ASSERT_GT(all, 0.0);
     EXPECT_LT(10 * std::log10(top / all), -60.0);
+  }
+}
+
+// A resonant zone asked for a cutoff at the top of the band (20 kHz, the
+// bank's default) puts its peak at 0.45 of the rate at most: above that the
+// peak shapes nothing audible and rings near half the rate.
+TEST_F(SamplerPlayback, ResonantZoneFilterPeaksNoHigherThanFortyFiveHundredthsOfTheRate) {
+  // White noise (a fixed generator) in place of the sine, unlooped and long.
+  TSBSample* noise = Bank->Samples.Add();
+  constexpr int32_t kFrames = 3 * 44100;
+  noise->Header.Length = kFrames;
+  noise->Header.SampleId = Bank->Samples.Count();
+  noise->Header.Scale = kUnitySampleScale;
+  noise->Header.RootKey = 60;
+  noise->SetName("Noise");
+  noise->SetFormat(1, 44100);
+  noise->AllocateData();
+  uint32_t seed = 12345;
+  for (int32_t i = 0; i < kFrames; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    noise->Data[static_cast<size_t>(i)] = static_cast<int16_t>((static_cast<int32_t>(seed >> 16) - 32768) / 4);
+  }
+  Zone->SetSample(noise);
+  constexpr int32_t kFft = 8192;
+  for (const int rate : {44100, 48000}) {
+    SCOPED_TRACE(rate);
+    TSBZoneGenerators& g = Zone->Generators;
+    g.Filter1On = 1;
+    g.Filter1Type = 0;
+    g.Filter1Cutoff = 20000;
+    g.Filter1Q = 0.99f;
+    Bank->Changed();
+    auto p = MakePlayer(rate);
+    Start(*p, 60);
+    std::vector<double> left;
+    Render(*p, 60.0, 2000, &left);
+    // Averaged power spectrum; the strongest bin above a quarter of the rate.
+    std::vector<double> power(kFft / 2 + 1, 0.0), re(kFft), im(kFft, 0.0), outRe(kFft), outIm(kFft);
+    for (size_t start = static_cast<size_t>(rate / 10); start + kFft <= left.size(); start += kFft / 2) {
+      for (int32_t i = 0; i < kFft; ++i)
+        re[i] = left[start + static_cast<size_t>(i)] * (0.5 - 0.5 * std::cos(2.0 * std::numbers::pi * i / kFft));
+      std::fill(im.begin(), im.end(), 0.0);
+      ASSERT_TRUE(ForwardFFT(kFft, re.data(), im.data(), outRe.data(), outIm.data()));
+      for (int32_t k = 0; k <= kFft / 2; ++k) power[k] += outRe[k] * outRe[k] + outIm[k] * outIm[k];
+    }
+    int32_t peak = kFft / 4;
+    for (int32_t k = kFft / 4; k <= kFft / 2; ++k)
+      if (power[k] > power[peak]) peak = k;
+    const double binHz = static_cast<double>(rate) / kFft;
+    EXPECT_LE(peak * binHz, 0.45 * rate + binHz);
+    EXPECT_GT(peak * binHz, 0.43 * rate);  // the resonance is there, just below
   }
 }
