@@ -48,13 +48,29 @@ TEST_P(UniversalFFTMode, KeepsScalesAndZeroesTheSelectedBins) {
 INSTANTIATE_TEST_SUITE_P(
     Modes, UniversalFFTMode,
     ::testing::Values(TModeCase{TUniversalFFT::kLowPass, 500, 100, 100, 1.0, 0.0},
-                      TModeCase{TUniversalFFT::kLowPass, 500, 100, 10, 0.1, 0.0},     // default amount: × 0.1
+                      TModeCase{TUniversalFFT::kLowPass, 500, 100, 10, 0.1, 0.0},     // a tenth
                       TModeCase{TUniversalFFT::kLowPass, 500, 100, 1000, 10.0, 0.0},  // × 10
                       TModeCase{TUniversalFFT::kHighPass, 500, 100, 100, 0.0, 1.0},
                       TModeCase{TUniversalFFT::kBandPass, 500, 300, 100, 0.0, 1.0},
                       TModeCase{TUniversalFFT::kBandPass, 500, 100, 100, 0.0, 0.0},
                       TModeCase{TUniversalFFT::kBandReject, 500, 300, 200, 2.0, 0.0},
                       TModeCase{TUniversalFFT::kRandom, 1000, 100, 100, 0.0, 0.0}));  // u < 1: nothing kept
+
+// At its defaults (low-pass at half the band, amount 1.00, dry 0, wet 1) the
+// card passes music-range tones at their own level, one 8192-point frame late.
+TEST(UniversalFFT, DefaultsKeepTheInputLevel) {
+  TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 4);
+  rig.A->Fn = [](int64_t n) { return 0.3 * std::sin(2 * M_PI * 440.0 * n / 44100.0) + 0.2 * std::sin(2 * M_PI * 3000.0 * n / 44100.0); };
+  std::vector<double> out, in;
+  rig.Run(1000, out, &in);
+  ASSERT_TRUE(AllFinite(out));
+  double po = 0, pi = 0;
+  for (size_t t = out.size() / 2; t < out.size(); ++t) {
+    po += out[t] * out[t];
+    pi += in[t] * in[t];
+  }
+  EXPECT_NEAR(10 * std::log10(po / pi), 0.0, 1.0);
+}
 
 // At the fastest speed the phase wraps at 2π, so the sine never jumps by more
 // than one step.

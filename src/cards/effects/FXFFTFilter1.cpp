@@ -36,8 +36,10 @@ void TUniversalFFT::DeclareParams() {
       {.Index = kFrqModSpd, .Name = "FrqModSpd", .Description = "Frq Modulation Speed",
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
        .Control = 1, .Panel = kFrqPanel, .X = 50, .Y = 36, .Caption = "Spd"},
+      // Default 1.00: the selected bins at their own level (0.10 left the
+      // card 20 dB below its input).
       {.Index = kAmt, .Name = "Amt",
-       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 10,
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 100,
        .Control = 1, .Panel = p, .X = 192, .Y = 46, .Caption = "Amt"},
       {.Index = kAmtModAmt, .Name = "AmtModAmt", .Description = "Amount Modulation Amount",
        .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0,
