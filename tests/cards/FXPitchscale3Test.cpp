@@ -1,4 +1,4 @@
-// The spectral pitch-scale card: an octave up at defaults, Tune reaching both
+// The spectral pitch-scale card: in tune at defaults, Tune reaching both
 // scalers, and at factor 1 each channel returned one 64-point frame late.
 #include <gtest/gtest.h>
 
@@ -31,21 +31,25 @@ double FXPitchscale3PeakHz(const std::vector<double>& v, size_t from, double rat
 
 TFXPitchscale3Card& FXPitchscale3Card(TDirectRig& rig) { return static_cast<TFXPitchscale3Card&>(*rig.Card); }
 
-// At defaults (Tune 2.00) a sine at 4 × FreqPerBin comes out at twice its
-// frequency within 2 %, at 44.1 and 48 kHz, in 1- and 4-ms blocks.
-TEST(Pitchscale3, DefaultsDoubleASineAtFourBinsPerFrame) {
-  for (int32_t rate : {44100, 48000})
-    for (int32_t blockMs : {1, 4}) {
-      TDirectRig rig(std::make_unique<TFXPitchscale3Card>(), rate, blockMs);
-      const double hz = 4.0 * rate / 64;
-      ASSERT_DOUBLE_EQ(FXPitchscale3Card(rig).Left.FreqPerBin, rate / 64.0);
-      rig.A->Fn = [hz, rate](int64_t n) { return 0.4 * std::sin(2 * M_PI * hz * n / rate); };
-      std::vector<double> out;
-      rig.Run(120 / blockMs, out);
-      ASSERT_TRUE(AllFinite(out));
-      const double coarse = FXPitchscale3PeakHz(out, 1000, rate, 1000.0, 15000.0, 10.0);
-      EXPECT_NEAR(FXPitchscale3PeakHz(out, 1000, rate, coarse - 10, coarse + 10, 0.5), 2 * hz, 2 * hz * 0.02) << rate << " " << blockMs;
-    }
+// A sine at 4 × FreqPerBin comes out at its own frequency at defaults
+// (Tune 1.00) and at twice it at Tune 2.00, within 2 %, at 44.1 and 48 kHz,
+// in 1- and 4-ms blocks.
+TEST(Pitchscale3, DefaultsKeepThePitchAndTuneTwoDoublesIt) {
+  for (const double factor : {1.0, 2.0})
+    for (int32_t rate : {44100, 48000})
+      for (int32_t blockMs : {1, 4}) {
+        TDirectRig rig(std::make_unique<TFXPitchscale3Card>(), rate, blockMs);
+        if (factor != 1.0) rig.Set(TFXPitchscale3Card::kTune, 100 * factor);
+        const double hz = 4.0 * rate / 64;
+        ASSERT_DOUBLE_EQ(FXPitchscale3Card(rig).Left.FreqPerBin, rate / 64.0);
+        rig.A->Fn = [hz, rate](int64_t n) { return 0.4 * std::sin(2 * M_PI * hz * n / rate); };
+        std::vector<double> out;
+        rig.Run(120 / blockMs, out);
+        ASSERT_TRUE(AllFinite(out));
+        const double coarse = FXPitchscale3PeakHz(out, 1000, rate, 1000.0, 15000.0, 10.0);
+        EXPECT_NEAR(FXPitchscale3PeakHz(out, 1000, rate, coarse - 10, coarse + 10, 0.5), factor * hz, factor * hz * 0.02)
+            << factor << " " << rate << " " << blockMs;
+      }
 }
 
 // Tune sets both scalers' factor (hundredths); at 1.00 each channel is its

@@ -10,6 +10,7 @@ TSynthCardEffect::TSynthCardEffect() {
   for (TDSP_FFT_Pitchscale* s : {&Left, &Right}) {
     s->ShareRateContext();
     s->SetUseBuffers(true);
+    s->SetPitchShift(TuneFactor);
   }
 }
 
@@ -23,7 +24,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TEffectParamRow rows[] = {
       {.Index = kTune, .Name = "Tune",
-       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 500, .Default = 200},
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 500, .Default = 100},
   };
   DeclareParamRows(rows, std::size(rows));
   UseParamPages({ParamRangePage("Pitch", {{kTune, kTune}})});

@@ -2,7 +2,8 @@
 // The spectral pitch-scale card (shown as "AmpMod", id "pch3"): each channel
 // through its own phase-vocoder scaler, wet only, one 64-point frame late at
 // the scalers' defaults. "Tune" (hundredths) sets both scalers' pitch factor;
-// its default 2.00 is the scalers' own starting octave up. Its editor is one knob.
+// its default 1.00 keeps the pitch (the scalers start an octave up, which a
+// card just added should not do). Its editor is one knob.
 //
 // Threads as TSynthcardFX; the scalers' arrays are part of the card, so the
 // block allocates nothing.
@@ -29,7 +30,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   void ProcessAudio() override;
 
   TDSP_FFT_Pitchscale Left, Right;
-  double TuneFactor = 2.0;
+  double TuneFactor = 1.0;
 };
 
 }  // namespace FXPitchscale3
