@@ -99,21 +99,37 @@ TEST(Distortion2, DryPathTakesTheUnfilteredInput) {
 
 using CD = FXCompressor1::TSynthCardEffect;
 
+// The shaping reads samples in 16-bit range and gives them back within +-1.
+constexpr double kRange = 32768.0;
+
+// The shaped value of x, without the gate: f(X) · Factor · (|X| / Factor)^e · G
+// for X = x in 16-bit range, held to full scale.
+double Shaped(int32_t function, int32_t level, double factor, double gain, double x) {
+  const double X = x * kRange;
+  const double f = function == 0 ? std::sin(X) : function == 1 ? std::sinh(X) : function == 2 ? std::tan(X)
+                 : function == 3 ? std::atan(X) : function == 4 ? -X : X;
+  const double e = 1 - level * static_cast<double>(0.001f);
+  const double p = e == 0 ? 1.0 : (X == 0 ? 0.0 : std::pow(std::fabs(X) / factor, e));
+  return std::clamp(f * factor * p * gain, -kRange, kRange) / kRange;
+}
+
 // The shaping without the gate's influence (signals beyond the thresholds).
 TEST(CDistortion, ShapingEdgeCases) {
   struct TCase {
     int32_t Function, Level, Factor, Invert;
     double X, Want;
   };
-  const double l64 = 64 * static_cast<double>(0.001f);
   const TCase cases[] = {
-      {5, 1000, 128, 0, 0.01, 0.01 * 128},             // None at Level 1: an amplifier of Factor
-      {5, 1000, 128, 1, 0.01, -0.01 * 128},            // Invert flips the sign
-      {0, 0, 1, 0, 0.5, std::sin(0.5) * 0.5},          // Level 0: f(x)·|x|, whatever Factor
-      {0, 0, 8192, 0, 0.5, std::sin(0.5) * 0.5},       //
-      {3, 0, 77, 1, -0.8, -std::atan(-0.8) * 0.8},     //
-      {4, 64, 128, 0, 0.5, -0.5 * 128 * std::pow(0.5 / 128, 1 - l64)},
-      {1, 500, 16, 0, 0.9, std::sinh(0.9) * 16 * std::pow(0.9 / 16, 1 - 500 * static_cast<double>(0.001f))},
+      {5, 1000, 128, 0, 0.001, 0.001 * 128},            // None at Level 1: an amplifier of Factor
+      {5, 1000, 128, 1, 0.001, -0.001 * 128},           // Invert flips the sign
+      {5, 1000, 128, 0, 0.01, 1.0},                     // held to full scale
+      {4, 1000, 128, 0, 0.5, -1.0},                     //
+      {1, 64, 128, 0, 0.5, 1.0},                        // sinh far past overflow: full scale
+      {0, 0, 1, 0, 0.5, Shaped(0, 0, 1, 1, 0.5)},       // Level 0: f(X)·|X|, whatever Factor
+      {0, 0, 8192, 0, 0.5, Shaped(0, 0, 8192, 1, 0.5)}, //
+      {3, 0, 77, 1, -0.8e-4, -Shaped(3, 0, 77, 1, -0.8e-4)},
+      {4, 64, 128, 0, 0.001, Shaped(4, 64, 128, 1, 0.001)},
+      {1, 500, 16, 0, 0.9 / kRange, Shaped(1, 500, 16, 1, 0.9 / kRange)},
   };
   for (const TCase& c : cases) {
     TDirectRig rig(std::make_unique<CD>(), 44100, 1);
@@ -121,7 +137,8 @@ TEST(CDistortion, ShapingEdgeCases) {
     rig.Set(CD::kLevel, c.Level);
     rig.Set(CD::kFactor, c.Factor);
     rig.Set(CD::kInvert, c.Invert);
-    EXPECT_NEAR(Constant(rig, c.X), c.Want, 1e-6 * std::fabs(c.Want)) << c.Function << " " << c.Level;
+    ASSERT_NE(c.Want, 0.0);
+    EXPECT_NEAR(Constant(rig, c.X), c.Want, 1e-6 * std::fabs(c.Want)) << c.Function << " " << c.Level << " " << c.X;
   }
 }
 
@@ -133,13 +150,13 @@ TEST(CDistortion, ShapingFarOutsideAudioRange) {
     double X;
   };
   const TCase cases[] = {
-      {1, 64, 128, 200.0},      // sinh(200) overflows float
-      {1, 500, 16, -95.0},      //
-      {0, 1000, 128, 1e-300},   // sample below float range, negative exponent
-      {0, 64, 128, 1e-40},      // ratio below float range
-      {3, 64, 2, -1e45},        // sample and ratio above float range
-      {2, 300, 4, 0.7},         // inside: the float path
-      {0, 64, 128, 1e3},        // sin of a large argument
+      {1, 64, 128, 200.0 / kRange},   // sinh(200) overflows float
+      {1, 500, 16, -95.0 / kRange},   //
+      {0, 1000, 128, 1e-300},         // sample below float range, negative exponent
+      {0, 64, 128, 1e-40},            // ratio below float range
+      {3, 64, 2, -1e45},              // sample and ratio above float range
+      {2, 300, 4, 0.7 / kRange},      // inside: the float path
+      {0, 64, 128, 1e3 / kRange},     // sin of a large argument
   };
   for (const TCase& c : cases) {
     TDirectRig rig(std::make_unique<CD>(), 44100, 1);
@@ -147,13 +164,32 @@ TEST(CDistortion, ShapingFarOutsideAudioRange) {
     rig.Set(CD::kLevel, c.Level);
     rig.Set(CD::kFactor, c.Factor);
     CD& card = dynamic_cast<CD&>(*rig.Card);
-    const double f = c.Function == 0 ? std::sin(c.X) : c.Function == 1 ? std::sinh(c.X)
-                   : c.Function == 2 ? std::tan(c.X) : std::atan(c.X);
-    const double e = 1 - c.Level * static_cast<double>(0.001f);
-    const double want = f * c.Factor * std::pow(std::fabs(c.X) / c.Factor, e) * card.Gain;
+    const double want = Shaped(c.Function, c.Level, c.Factor, card.Gain, c.X);
     ASSERT_TRUE(std::isfinite(want));
     const double got = card.Step(c.X);  // a fresh gate is open: gain 1
     EXPECT_NEAR(got, want, 1e-5 * std::fabs(want)) << c.Function << " " << c.X;
+  }
+}
+
+// At its defaults the card distorts a sine of ordinary level and keeps about
+// its level: the gate stays open and the output neither vanishes nor clips.
+TEST(CDistortion, DefaultsKeepAnOrdinarySignalNearItsLevel) {
+  for (const double amplitude : {0.1, 0.3, 0.7}) {
+    TDirectRig rig(std::make_unique<CD>(), 44100, 4);
+    rig.A->Fn = [amplitude](int64_t n) { return amplitude * std::sin(2 * M_PI * 440.0 * n / 44100.0); };
+    std::vector<double> out, in;
+    rig.Run(500, out, &in);  // 2 s: well past the gate's hold and release
+    double po = 0, pi = 0, peak = 0;
+    for (size_t t = out.size() / 2; t < out.size(); ++t) {
+      ASSERT_TRUE(std::isfinite(out[t]));
+      po += out[t] * out[t];
+      pi += in[t] * in[t];
+      peak = std::max(peak, std::fabs(out[t]));
+    }
+    const double db = 10 * std::log10(po / pi);
+    EXPECT_GT(db, -6.0) << amplitude;
+    EXPECT_LT(db, 6.0) << amplitude;
+    EXPECT_LE(peak, 1.0) << amplitude;
   }
 }
 
@@ -178,7 +214,8 @@ TEST(CDistortion, TopLevelWithZeroSamplesStaysFinite) {
 
 // The open gate counts Hold samples inside the on threshold, then fades out
 // over Release samples and closes; more than 20 samples beyond the off
-// threshold open it again, fading in by 1/Attack per sample.
+// threshold open it again, fading in by 1/Attack per sample. Thresholds are
+// in 16-bit sample units.
 TEST(CDistortion, GateClosesAfterHoldPlusReleaseAndReopens) {
   struct TCase {
     int32_t Hold, Release;
@@ -193,16 +230,16 @@ TEST(CDistortion, GateClosesAfterHoldPlusReleaseAndReopens) {
     CD& card = dynamic_cast<CD&>(*rig.Card);
     const int32_t total = k.Hold + k.Release;
     std::vector<double> y;
-    for (int32_t i = 0; i < total + 50; ++i) y.push_back(card.Step(0.001));  // c = 0.128: inside ±0.32
+    for (int32_t i = 0; i < total + 50; ++i) y.push_back(card.Step(0.001 / kRange));  // 0.128: inside ±0.32
     int32_t last = -1;
     for (int32_t i = 0; i < static_cast<int32_t>(y.size()); ++i)
       if (y[static_cast<size_t>(i)] != 0.0) last = i;
     EXPECT_GE(last, total - 2) << k.Hold << " " << k.Release;
     EXPECT_LE(last, total - 1) << k.Hold << " " << k.Release;
     EXPECT_EQ(card.GateState, CD::kClosed);
-    // Reopening: 21 samples beyond ±0.16 (c = 1.28).
-    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(card.Step(0.01), 0.0) << i;
-    EXPECT_NEAR(card.Step(0.01), 1.28 / 8, 1e-6);
+    // Reopening: 21 samples beyond ±0.16 (1.28).
+    for (int32_t i = 0; i < 20; ++i) ASSERT_EQ(card.Step(0.01 / kRange), 0.0) << i;
+    EXPECT_NEAR(card.Step(0.01 / kRange), 1.28 / 8 / kRange, 1e-6 / kRange);
     EXPECT_EQ(card.GateState, CD::kFadingIn);
   }
 }

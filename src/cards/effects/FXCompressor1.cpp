@@ -1,5 +1,6 @@
 #include "cards/effects/FXCompressor1.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -127,6 +128,13 @@ inline double Power(double x, double invFactor, float e, double eD) {
   return std::exp2(eD * std::log2(a));
 }
 
+// The shaping and the gate's thresholds were made for samples of 16-bit
+// range: on float samples within +-1 the functions barely bend them and the
+// gate (thresholds of a few hundredths) stays shut. Samples are taken to
+// that range for the shaping and the gate, and the result, held to it as a
+// 16-bit path would hold it, back to +-1.
+constexpr double kSampleRange = 32768.0, kInvSampleRange = 1.0 / kSampleRange;
+
 }  // namespace
 
 void TSynthCardEffect::PrepareBlock(TShapeParams& k) const {
@@ -141,10 +149,11 @@ template <int F, bool UsePower>
 void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k) {
   const float e = static_cast<float>(k.E);
   for (int32_t i = 0; i < n; ++i) {
-    const double x = in[i];
+    const double x = in[i] * kSampleRange;
     double v = Shape<F>(x) * k.FactorGain;
     if constexpr (UsePower) v *= Power(x, k.InvFactor, e, k.E);
-    c[i] = v;
+    // An overflow (sinh) held to full scale; one silenced by a zero gain is 0.
+    c[i] = std::isnan(v) ? 0.0 : std::clamp(v, -kSampleRange, kSampleRange);
   }
 }
 
@@ -165,8 +174,8 @@ void TSynthCardEffect::ShapeBlock(const double* in, double* c, int32_t n, const 
   }
 }
 
-// The gate over shaped values c (in place): four states, the state kept in
-// locals across the run.
+// The gate over shaped values c (in place, 16-bit range in, +-1 out): four
+// states, the state kept in locals across the run.
 void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
   const double off = OffThreshold, on = OnThreshold, attack = k.Attack, release = k.Release;
   const int32_t hold = Hold;
@@ -228,7 +237,7 @@ void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
     }
     if (s < 0) s = 0;
     else if (s > 1) s = 1;
-    c[i] = v * s;
+    c[i] = v * s * kInvSampleRange;
   }
   GateState = state;
   GateCounter = counter;

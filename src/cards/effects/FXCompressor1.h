@@ -1,7 +1,8 @@
 #pragma once
 // "CDistortion": each sample through a chosen function (sin, sinh, tan,
 // arctan, negation or none), an amplitude power law and a signed gain, then a
-// four-state noise gate shared by both channels. No dry path.
+// four-state noise gate shared by both channels. No dry path. Shaping and
+// gate work in 16-bit sample range; the output is held to full scale.
 
 #include <memory>
 #include <string>
