@@ -1607,7 +1607,19 @@ void TDSPSamplerSample::PrepareBlock() {
   LoopStart = static_cast<int32_t>(std::min<uint32_t>(s.Header.LoopStart, INT32_MAX));
   LoopEnd = static_cast<int32_t>(std::min<uint32_t>(s.Header.LoopEnd, INT32_MAX));
   LoopEnd = std::max(std::min(LoopEnd, FrameCount - 1), LoopStart);
-  Bounds_ = PrepareBounds(TSampleBounds{0, FrameCount, LoopStart, LoopEnd, s.Header.LoopType}, FrameCount);
+  // The sample is an oscillator: one marked unlooped (a SoundFont sample
+  // takes its loop from the zones that play it) cycles through its loop
+  // points, or through the whole of it when it has none, rather than
+  // sounding once and falling silent.
+  int32_t mode = s.Header.LoopType;
+  if (mode == lmNone) {
+    mode = lmLoop;
+    if (LoopEnd <= LoopStart) {
+      LoopStart = 0;
+      LoopEnd = FrameCount;
+    }
+  }
+  Bounds_ = PrepareBounds(TSampleBounds{0, FrameCount, LoopStart, LoopEnd, mode}, FrameCount);
   ReadKernel = SelectSampleReadKernel(Quality, Channels_);
   const double ratio = std::exp(0.6931471824645996 *
                                 (s.Header.PitchCorrection / 100.0 + Note - s.Header.RootKey) * 0.0833333358168602);

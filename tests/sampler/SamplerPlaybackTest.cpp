@@ -572,6 +572,42 @@ TEST_F(SamplerPlayback, SamplePlayerPlaysOneBankSampleAtPitch) {
   for (int32_t i = 0; i < 96; ++i) EXPECT_EQ(p.OutputBuffer[i], 0.0);
 }
 
+// The one-sample player is an oscillator: a sample marked unlooped (as a
+// SoundFont's samples are) cycles through its loop points, or through all of
+// it when it has none, and keeps sounding far past its length.
+TEST_F(SamplerPlayback, SamplePlayerCyclesAnUnloopedSample) {
+  struct TCase {
+    uint32_t LoopStart, LoopEnd;
+  };
+  for (const TCase c : {TCase{kLoopStart, kLoopStart + kLoopFrames}, TCase{0, 0}}) {
+    SCOPED_TRACE(c.LoopEnd);
+    Sine->Header.LoopType = 0;
+    Sine->Header.LoopStart = c.LoopStart;
+    Sine->Header.LoopEnd = c.LoopEnd;
+    UpdateRateContext(Context, 44100, 44);
+    TDSPSamplerSample p;
+    p.ShareRateContext();
+    p.SetRateContext(&Context);
+    p.Engine = &Engine;
+    p.SetPendingProgram(7, 0, -1, false);
+    p.ResetContinuation();
+    p.SetKey(72);
+    p.StartNote();
+    ASSERT_TRUE(p.HasZones);
+    std::vector<double> x;
+    for (int b = 0; b < 3000; ++b) {  // 3 s: the sample lasts 0.2 s at this key
+      p.SetNote(72.0);
+      p.RenderBlock();
+      for (int32_t i = 0; i < 44; ++i) x.push_back(p.OutputBuffer[2 * i]);
+    }
+    EXPECT_NE(p.NoteState, kSamplerFinished);
+    double e = 0;
+    for (size_t i = x.size() - 44100; i < x.size(); ++i) e += x[i] * x[i];
+    EXPECT_GT(std::sqrt(e / 44100), 0.1);
+    if (c.LoopEnd > 0) EXPECT_NEAR(ZeroCrossingHz(x, x.size() - 44100, 44100), 523.25, 0.6);
+  }
+}
+
 // A stereo sample's loop end counts frames: one stored past the last frame
 // (a count of values) is held to the frames when the sample is chosen.
 TEST_F(SamplerPlayback, SamplePlayerHoldsALoopEndPastTheFramesToTheSample) {
