@@ -226,7 +226,29 @@ void TDSPPLuginX::ConstantGainBlock(double* b) {
   }
 }
 
+// A one-pole high-pass at 5 Hz: below any note's fundamental.
+void TDSPPLuginX::BlockOutputDc(double* b) {
+  const double pole = 1.0 - 2.0 * M_PI * 5.0 / Context->SampleRate;
+  auto& [inL, inR, outL, outR] = OutputDcState;
+  const int32_t n = BlockFrames();
+  for (int32_t k = 0; k < n; ++k) {
+    outL = b[2 * k] - inL + pole * outL;
+    inL = b[2 * k];
+    b[2 * k] = outL;
+    outR = b[2 * k + 1] - inR + pole * outR;
+    inR = b[2 * k + 1];
+    b[2 * k + 1] = outR;
+  }
+}
+
 void TDSPPLuginX::ApplyOutputGain() {
+  if (!AudioOutputs.empty()) {
+    double* b = AudioOutputs[0]->OutputSum->OutputBlock();
+    if (OutputDcBlock) BlockOutputDc(b);
+    // Apart from the volume's ramp: a new card's first blocks are trimmed too.
+    if (OutputTrim != 1.0)
+      for (int32_t i = 0; i < 2 * BlockFrames(); ++i) b[i] *= OutputTrim;
+  }
   if (AudioOutputs.size() != 1) {
     ApplyOutputGains();
     return;

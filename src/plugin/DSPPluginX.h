@@ -432,6 +432,15 @@ class TDSPPLuginX : public TDSPBasePlugin {
   double GainL = 1.0, GainR = 1.0, IncL = 0.0, IncR = 0.0, TargetL = 1.0, TargetR = 1.0;
   int32_t RampCount = 0;
   double Volume = 0.0, Pan = 0.0, AdjustedPan = 0.0;
+  // A fixed gain with the volume: a card whose voices send a chord far past
+  // full scale at their own defaults sets it in its constructor (stored
+  // values keep their meaning).
+  double OutputTrim = 1.0;
+  // A DC blocker on the output before the gains, for a card whose voices
+  // carry an offset of their own (one-sided clipping, bent phases): its
+  // last inputs and outputs, left and right.
+  bool OutputDcBlock = false;
+  std::array<double, 4> OutputDcState{};
   double LevelL = 0.0, LevelR = 0.0;
   // Pitch bend.
   double BendValue = 0.0, BendSemitones = 0.0, BendRangeFactor = 2.0;
@@ -452,6 +461,7 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void ClearAudioOutputs();
   void RampBlock(double* block);
   void ConstantGainBlock(double* block);
+  void BlockOutputDc(double* block);
   void ClearStoredParam(int32_t index);
 
   int32_t ParamBatchDepth = 0;

@@ -155,6 +155,16 @@ TEST(MultistringCard, ExtremeSettingsStayFinite) {
   }
 }
 
+// No DC from the exciters, louder with velocity, a held note at a sane level.
+TEST(MultistringCard, DefaultsLeaveNoDcAndFollowVelocity) {
+  const ownvoice::TLevelFigures f = ownvoice::MeasureLevels(kInstrKPSSynthMulti1Unit);
+  SCOPED_TRACE(::testing::PrintToString(f));
+  EXPECT_LT(f.DcDb, -50.0);
+  EXPECT_GT(f.LoudDb, f.SoftDb + 6.0);
+  EXPECT_GT(f.HeldDb, -40.0);
+  EXPECT_LT(f.HeldDb, -6.0);
+}
+
 TEST(MultistringCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kInstrKPSSynthMulti1Unit); }
 
 }  // namespace

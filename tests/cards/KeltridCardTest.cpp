@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "cards/XSPCardRig.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/KeltridA.h"
 #include "base/RealTime.h"
 #include "plugin/ParamRandomizers.h"
@@ -475,5 +476,9 @@ TEST(KeltridPhase, StagesFollowTheSineFormula) {
           << w << " " << absolute;
     }
 }
+
+// At its defaults the bent phases leave no DC, and a chord at full velocity
+// stays below full scale.
+TEST(KeltridSound, DefaultsSoundAtSaneLevels) { ownvoice::ExpectSaneLevels("KeltridA"); }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/MonoCardSupport.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/MonoFM.h"
 #include "cards/instruments/MonoOrgan.h"
 #include "cards/registry/CardRegistry.h"
@@ -263,6 +264,12 @@ TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothingAndNeverWait) {
     }
     EXPECT_EQ(allocations, 0u) << unit;
   }
+}
+
+// At their defaults: a held note at a sane level, louder with velocity, a
+// note at full velocity below full scale, no DC.
+TEST(MonoCardLevels, DefaultsSoundAtSaneLevels) {
+  for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 }  // namespace

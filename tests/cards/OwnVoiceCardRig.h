@@ -2,7 +2,12 @@
 // A card with voice records of its own, made through the registry as the rack
 // makes it, at a rate: parameters applied as the framework applies them,
 // notes, bend, and blocks run under the audio lock with both channels kept.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <ostream>
 #include <memory>
 #include <stdexcept>
 #include <vector>
@@ -96,6 +101,58 @@ inline void ExpectProgramRoundTrip(const char* unit) {
   b.Card->SavePluginChunk(second);
   EXPECT_EQ(first.Bytes(), second.Bytes()) << unit;
   for (int32_t i = 10; i < a.Card->ParamCount(); ++i) EXPECT_EQ(b.Card->GetParamInt(i), a.Card->GetParamInt(i)) << i;
+}
+
+// A card's level figures at its defaults (both channels): a held A4 at
+// velocity 100 (RMS and DC in dBFS, after its first 300 ms), the RMS of the
+// same key at velocities 40 and 127, and the peak of a four-note chord at
+// velocity 127.
+struct TLevelFigures {
+  double HeldDb, DcDb, SoftDb, LoudDb, ChordPeak;
+};
+inline void PrintTo(const TLevelFigures& f, std::ostream* os) {
+  *os << "held " << f.HeldDb << " dBFS, DC " << f.DcDb << " dBFS, velocity 40 " << f.SoftDb << " dBFS, 127 " << f.LoudDb
+      << " dBFS, chord peak " << f.ChordPeak;
+}
+inline TLevelFigures MeasureLevels(const char* unit) {
+  const auto db = [](double x) { return 20.0 * std::log10(std::max(x, 1e-12)); };
+  const auto play = [&](std::initializer_list<int> keys, int velocity, double* rms, double* dc, double* peak) {
+    TRig r(unit);
+    for (int k : keys) r.On(k, velocity);
+    std::vector<double> right;
+    const std::vector<double> left = r.Run(1500, &right);
+    const size_t from = static_cast<size_t>(r.Rate.Context.SampleRate * 3 / 10);
+    double e = 0, sl = 0, sr = 0, top = 0;
+    for (size_t i = from; i < left.size(); ++i) {
+      e += left[i] * left[i] + right[i] * right[i];
+      sl += left[i];
+      sr += right[i];
+    }
+    for (size_t i = 0; i < left.size(); ++i) top = std::max({top, std::fabs(left[i]), std::fabs(right[i])});
+    const double n = static_cast<double>(left.size() - from);
+    if (rms) *rms = db(std::sqrt(e / (2 * n)));
+    if (dc) *dc = db(std::max(std::fabs(sl), std::fabs(sr)) / n);
+    if (peak) *peak = top;
+  };
+  TLevelFigures f{};
+  play({69}, 100, &f.HeldDb, &f.DcDb, nullptr);
+  play({69}, 40, &f.SoftDb, nullptr, nullptr);
+  play({69}, 127, &f.LoudDb, nullptr, nullptr);
+  play({60, 64, 67, 72}, 127, nullptr, nullptr, &f.ChordPeak);
+  return f;
+}
+
+// What a card at its defaults must give: a held note between -40 and -6 dBFS,
+// louder with velocity, a chord at full velocity below full scale and no DC
+// (below -50 dBFS).
+inline void ExpectSaneLevels(const char* unit) {
+  const TLevelFigures f = MeasureLevels(unit);
+  SCOPED_TRACE(::testing::PrintToString(f));
+  EXPECT_GT(f.HeldDb, -40.0) << unit;
+  EXPECT_LT(f.HeldDb, -6.0) << unit;
+  EXPECT_GT(f.LoudDb, f.SoftDb + 3.0) << unit;
+  EXPECT_LT(f.ChordPeak, 1.0) << unit;
+  EXPECT_LT(f.DcDb, -50.0) << unit;
 }
 
 }  // namespace ownvoice

@@ -14,6 +14,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/XSPCardRig.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "dsp/ValueNames.h"
 
 namespace {
@@ -455,6 +456,12 @@ TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
       EXPECT_LT(peak, 15.85) << unit << " " << rate;
     }
   }
+}
+
+// At their defaults: a chord at full velocity stays below full scale, a held
+// note at a sane level, louder with velocity, no DC.
+TEST(SorvaneSound, DefaultsSoundAtSaneLevels) {
+  for (const char* unit : {"Sorvane3", "Sorvane6"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/MonoCardSupport.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/TemplateLadderCore.h"
 #include "cards/registry/CardRegistry.h"
 
@@ -319,6 +320,13 @@ TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
   DeliverPostsToGui();
   EXPECT_TRUE(finite.load());
   EXPECT_EQ(allocations.load(), 0u);
+}
+
+// At their defaults: the six-oscillator card's chord at full velocity stays
+// below full scale, the bent phases leave no DC; held notes at sane levels,
+// louder with velocity.
+TEST(TemplateLadderSound, DefaultsSoundAtSaneLevels) {
+  for (const char* unit : {"InstrTemplate6OSC", "InstrFMXS2OSC"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
   TSynthCardInstrument() {
     Thin.On = true;
     Thin.AlternativeFm = true;
+    OutputDcBlock = true;  // the bent phases read the wave unevenly: an offset
   }
 };
 

@@ -16,6 +16,8 @@ namespace InstrKPSSynthMulti1 {
 namespace {
 constexpr double kSingleHundredth = static_cast<double>(0.01f);
 constexpr double kLowestPitch = 0.1;
+// The DC blocker's corner, Hz: below the lowest string worth playing.
+constexpr double kDcCornerHz = 10.0;
 
 std::string N(const char* a, int32_t i, const char* b = "") { return a + std::to_string(i) + b; }
 }  // namespace
@@ -25,6 +27,7 @@ int32_t TSynthCardInstrument::LongestLine(int32_t rate) {
 }
 
 TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+  OutputTrim = kOutputTrim;
   UseParamPagesEditor(*this);
   KillAllVoices();
   SizeLines();
@@ -235,7 +238,9 @@ bool TSynthCardInstrument::MaySleep() const {
 
 void TSynthCardInstrument::StartNote(TKSNote& n) {
   const double rate = Context->SampleRate;
+  n.VelocityGain = n.Velocity / 127.0;
   for (int32_t s = 0; s < kStrings; ++s) {
+    n.DcIn[s] = n.DcOut[s] = 0.0;
     double pitch = n.Key + StringTune[s] + StringFinetune[s] + PitchOffset;
     for (int32_t l = 0; l < kLfos; ++l) pitch += LfoValue[l] * PitchLfo[s][l] * 3.0;
     if (pitch < 0) pitch = kLowestPitch;
@@ -290,6 +295,8 @@ void TSynthCardInstrument::RenderString(TKSNote& n, int32_t s, double* out, int3
   const int32_t len = n.LoopLength[s];
   const bool fractional = n.Fractional[s];
   const int32_t quietLimit = std::max(kQuietLimit, len);
+  const double dcPole = 1.0 - 2.0 * M_PI * kDcCornerHz / Context->SampleRate;
+  double dcIn = n.DcIn[s], dcOut = n.DcOut[s];
   for (int32_t i = 0; i < frames; ++i) {
     double env = 1.0;
     if (StringAttack[s] != 0 && n.AttackCount[s] < n.AttackLength[s]) {
@@ -325,10 +332,14 @@ void TSynthCardInstrument::RenderString(TKSNote& n, int32_t s, double* out, int3
     n.Position[s] += n.Step[s];
     while (n.Position[s] >= len) n.Position[s] -= len;
     if (fractional) y *= 0.5;
-    const double v = env * y * StringLevel[s];
+    dcOut = y - dcIn + dcPole * dcOut;
+    dcIn = y;
+    const double v = env * dcOut * StringLevel[s] * n.VelocityGain;
     out[2 * i] += (1.0 - pan) * v;
     out[2 * i + 1] += pan * v;
   }
+  n.DcIn[s] = dcIn;
+  n.DcOut[s] = dcOut;
 }
 
 void TSynthCardInstrument::ProcessAudio() {

@@ -11,6 +11,11 @@
 // The pitch bend and its range, the exciter and LFO wave shapes and the two
 // filter groups are declared, stored and shown but change nothing.
 //
+// The exciters write a part of one cycle into the loop, so every string
+// carries a large DC offset: each string's output passes a DC blocker. A
+// note's level follows its velocity, and the card sits 12 dB down (its
+// output trim) so that a chord at full velocity stays below full scale.
+//
 // Threads: notes and render on the audio thread under the audio lock. The
 // delay lines are sized for the lowest pitch when the rate is set (GUI
 // thread, under the audio lock), so a note start only clears them.
@@ -28,10 +33,15 @@ namespace InstrKPSSynthMulti1 {
 
 constexpr int32_t kStrings = 4, kExciters = 3, kLfos = 3, kNoteSlots = 9;
 constexpr int32_t kQuietLimit = 2048;
+constexpr double kOutputTrim = 0.25;  // -12 dB
 
 struct TKSNote {
   std::array<std::vector<double>, kStrings> Buffer;
   std::array<double, kStrings> Position{}, Period{}, Step{}, LoopGain{}, CurrentPan{};
+  // The output's DC blocker per string (last input and output), and the
+  // note's gain from its velocity.
+  std::array<double, kStrings> DcIn{}, DcOut{};
+  double VelocityGain = 1.0;
   std::array<int32_t, kStrings> LoopLength{}, AttackLength{}, AttackCount{}, ExciteCount{}, QuietCount{};
   std::array<std::array<double, kExciters>, kStrings> ExcitePhase{}, ExciteAmount{};
   std::array<bool, kStrings> Finished{}, Fractional{};

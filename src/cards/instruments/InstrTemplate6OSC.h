@@ -21,6 +21,7 @@ class TSCInstr6Osc : public TIdentifiedCard<TSCInstr6Osc, InstrTemplate3OSC::TSC
     Oscs = 6;
     FirstIndex = 10;
     LevelNumber = 6;
+    OutputTrim = 0.22;  // six oscillators at full level: a chord went far past full scale
   }
 };
 

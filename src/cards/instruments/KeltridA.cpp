@@ -69,6 +69,8 @@ TSynthCardInstrument::TSynthCardInstrument() {
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
+  OutputDcBlock = true;  // the bent phases read the sine unevenly: an offset
+  OutputTrim = 0.3;      // a chord at full velocity went past full scale
   FilterOption = 1;
   Version = 1;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);

@@ -15,6 +15,7 @@ TMonoSynth1::TMonoSynth1() {
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
   LegatoOn = true;
+  OutputTrim = 0.28;  // a note at full velocity reached full scale
   Record.Envelope.ShareRateContext();
   Record.Envelope.SetUseBuffers(true);
   Record.Envelope.SetRateContext(Context);

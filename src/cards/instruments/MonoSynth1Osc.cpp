@@ -31,6 +31,7 @@ TMonoSynth1::TMonoSynth1() {
   LegatoOn = true;
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
+  OutputTrim = 0.38;  // a note at full velocity reached full scale
 }
 
 void TMonoSynth1::DeclareParams() {

@@ -215,7 +215,8 @@ class TSorvane3 : public TIdentifiedCard<TSorvane3, sorvane::TSorvaneCore> {
   // The framework's second parameter count.
   static constexpr int32_t kSecondParamCount = 129;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSorvane3() : TIdentifiedCard(3) {}
+  // Three oscillators at full level send a chord far past full scale.
+  TSorvane3() : TIdentifiedCard(3) { OutputTrim = 0.24; }
 };
 }  // namespace Sorvane3
 
@@ -231,6 +232,7 @@ class TSorvane6 : public TIdentifiedCard<TSorvane6, sorvane::TSorvaneCore> {
   // The framework's second parameter count.
   static constexpr int32_t kSecondParamCount = 192;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSorvane6() : TIdentifiedCard(6) {}
+  // Six oscillators at full level send a chord far past full scale.
+  TSorvane6() : TIdentifiedCard(6) { OutputTrim = 0.12; }
 };
 }  // namespace Sorvane6
