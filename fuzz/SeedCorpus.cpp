@@ -16,6 +16,7 @@
 #include "FuzzCards.h"
 #include "FuzzSeqCard.h"
 #include "FuzzInstrument.h"
+#include "FuzzPluginInfo.h"
 #include "FuzzSupport.h"
 #include "FuzzVstCard.h"
 #include "app/AudioImages.h"
@@ -268,7 +269,7 @@ void TextSeeds() {
   pli.IsVST = pli.IsSynth = true;
   pli.Name = "Organ";
   TFuzzBytes cache = {0, 0xD2, 0x04, 0, 0};  // kind 0, plug-in size 1234
-  const TFuzzBytes cacheText = Text(WritePluginInfoText(pli, 1234));
+  const TFuzzBytes cacheText = Text(WritePluginInfoText(pli, FuzzPluginIdentity(1234)));
   cache.insert(cache.end(), cacheText.begin(), cacheText.end());
   PutRaw("fuzz_plugin_info", "cache", cache);
   TPluginProbeAnswer answer;

@@ -3,6 +3,7 @@
 // read and written again: both writes must be the same.
 #include <cstring>
 
+#include "FuzzPluginInfo.h"
 #include "FuzzSupport.h"
 #include "plugin/PluginScan.h"
 
@@ -26,18 +27,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzExpectSameBytes("probe answer", TFuzzBytes(first.begin(), first.end()), TFuzzBytes(second.begin(), second.end()));
     return 0;
   }
-  // Then the plug-in file's size the cache is checked against, then the file.
+  // Then the plug-in file's size the cache is checked against, then the file;
+  // the time and hash checked are the seed's.
   if (size < 4) return 0;
   uint32_t pluginSize;
   std::memcpy(&pluginSize, data, 4);
+  const TPluginFileIdentity identity = FuzzPluginIdentity(pluginSize);
   const std::string file = FuzzPath("plugin.pli");
   FuzzWriteFile(file, data + 4, size - 4);
   TVSTDllInfo info;
-  if (!ReadPluginInfoFile(file, pluginSize, info)) return 0;
-  const std::string first = WritePluginInfoText(info, pluginSize);
+  if (!ReadPluginInfoFile(file, identity, info)) return 0;
+  const std::string first = WritePluginInfoText(info, identity);
   TVSTDllInfo again;
-  if (!ReadPluginInfoText(first, pluginSize, again)) std::abort();
-  const std::string second = WritePluginInfoText(again, pluginSize);
+  if (!ReadPluginInfoText(first, identity, again)) std::abort();
+  const std::string second = WritePluginInfoText(again, identity);
   FuzzExpectSameBytes("plugin info", TFuzzBytes(first.begin(), first.end()), TFuzzBytes(second.begin(), second.end()));
   return 0;
 }

@@ -2,12 +2,14 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -73,12 +75,6 @@ bool ParseFlag(std::string_view& text, bool& flag) {
   return true;
 }
 
-uint32_t MeasureFile(const std::string& fileName) {
-  std::error_code ec;
-  const auto size = fs::file_size(fileName, ec);
-  return ec ? 0u : static_cast<uint32_t>(size);
-}
-
 bool HasExtension(const std::string& fileName, std::string_view ext) {
   std::string e = fs::path(fileName).extension().string();
   std::transform(e.begin(), e.end(), e.begin(), [](unsigned char c) { return std::tolower(c); });
@@ -94,6 +90,84 @@ bool ReadCacheText(const std::string& path, std::string& text) {
   text.resize(static_cast<size_t>(in.gcount()));
   return text.size() <= kMaxCacheBytes;
 }
+
+// SHA-256 of a stream of bytes.
+class TSha256 {
+ public:
+  void Add(const uint8_t* data, size_t size) {
+    Length_ += size;
+    while (size > 0) {
+      const size_t take = std::min(size, Block_.size() - Used_);
+      std::memcpy(Block_.data() + Used_, data, take);
+      Used_ += take;
+      data += take;
+      size -= take;
+      if (Used_ == Block_.size()) {
+        Compress();
+        Used_ = 0;
+      }
+    }
+  }
+  std::string HexDigest() {
+    const uint64_t bits = Length_ * 8;
+    const uint8_t one = 0x80, zero = 0;
+    Add(&one, 1);
+    while (Used_ != 56) Add(&zero, 1);
+    uint8_t tail[8];
+    for (int i = 0; i < 8; ++i) tail[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    Add(tail, 8);
+    static const char* kHex = "0123456789abcdef";
+    std::string out;
+    for (uint32_t h : State_)
+      for (int shift = 28; shift >= 0; shift -= 4) out += kHex[(h >> shift) & 15];
+    return out;
+  }
+
+ private:
+  static uint32_t Rotr(uint32_t x, int n) { return (x >> n) | (x << (32 - n)); }
+  void Compress() {
+    static constexpr uint32_t k[64] = {
+        0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+        0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+        0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+        0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+        0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+        0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+        0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+        0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2};
+    uint32_t w[64];
+    for (int i = 0; i < 16; ++i)
+      w[i] = (uint32_t{Block_[4 * i]} << 24) | (uint32_t{Block_[4 * i + 1]} << 16) |
+             (uint32_t{Block_[4 * i + 2]} << 8) | uint32_t{Block_[4 * i + 3]};
+    for (int i = 16; i < 64; ++i) {
+      const uint32_t s0 = Rotr(w[i - 15], 7) ^ Rotr(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = Rotr(w[i - 2], 17) ^ Rotr(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    uint32_t a = State_[0], b = State_[1], c = State_[2], d = State_[3], e = State_[4], f = State_[5],
+             g = State_[6], h = State_[7];
+    for (int i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (Rotr(e, 6) ^ Rotr(e, 11) ^ Rotr(e, 25)) + ((e & f) ^ (~e & g)) + k[i] + w[i];
+      const uint32_t t2 = (Rotr(a, 2) ^ Rotr(a, 13) ^ Rotr(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      h = g;
+      g = f;
+      f = e;
+      e = d + t1;
+      d = c;
+      c = b;
+      b = a;
+      a = t1 + t2;
+    }
+    const uint32_t add[8] = {a, b, c, d, e, f, g, h};
+    for (int i = 0; i < 8; ++i) State_[i] += add[i];
+  }
+
+  std::array<uint32_t, 8> State_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::array<uint8_t, 64> Block_{};
+  size_t Used_ = 0;
+  uint64_t Length_ = 0;
+};
 
 void ReportProbeFault(const std::string& fileName) {
   Ui().ShowErrorMessage("Exception on testing VST Plugin " + fileName);
@@ -267,10 +341,38 @@ std::string PluginInfoCachePath(const std::string& fileName) {
   return PluginInfoFolder() + ExtractFileTitle(fileName) + ".pli";
 }
 
-bool ReadPluginInfoText(const std::string& text, uint32_t size, TVSTDllInfo& info) {
+bool MeasurePluginFile(const std::string& fileName, TPluginFileIdentity& identity) {
+  const int fd = open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat st {};
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+  TSha256 hash;
+  uint64_t total = 0;
+  std::vector<uint8_t> buffer(1 << 16);
+  while (ok) {
+    const ssize_t got = read(fd, buffer.data(), buffer.size());
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) ok = false;
+    if (got <= 0) break;
+    hash.Add(buffer.data(), static_cast<size_t>(got));
+    total += static_cast<uint64_t>(got);
+  }
+  close(fd);
+  // A file that changed while it was read is not the one measured.
+  if (!ok || total != static_cast<uint64_t>(st.st_size)) return false;
+  identity.Size = total;
+  identity.ModifiedNs = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec;
+  identity.Sha256 = hash.HexDigest();
+  return true;
+}
+
+bool ReadPluginInfoText(const std::string& text, const TPluginFileIdentity& identity, TVSTDllInfo& info) {
   TIniFile ini;
   ini.LoadFromText(text);
-  if (static_cast<uint32_t>(ini.ReadInteger(kSection, "OLDSIZE", 0)) != size) return false;
+  if (static_cast<uint32_t>(ini.ReadInteger(kSection, "OLDSIZE", 0)) != static_cast<uint32_t>(identity.Size) ||
+      ini.ReadString(kSection, "MODIFIED", "") != std::to_string(identity.ModifiedNs) ||
+      ini.ReadString(kSection, "SHA256", "") != identity.Sha256 || identity.Sha256.empty())
+    return false;
   info.IsVST = ini.ReadBool(kSection, "ISVST", false);
   info.IsSynth = ini.ReadBool(kSection, "ISSYNTH", false);
   info.Name = ini.ReadString(kSection, "NAME", "XPlugin");
@@ -278,19 +380,21 @@ bool ReadPluginInfoText(const std::string& text, uint32_t size, TVSTDllInfo& inf
   return true;
 }
 
-bool ReadPluginInfoFile(const std::string& cachePath, uint32_t size, TVSTDllInfo& info) {
+bool ReadPluginInfoFile(const std::string& cachePath, const TPluginFileIdentity& identity, TVSTDllInfo& info) {
   std::error_code ec;
   if (!fs::is_regular_file(cachePath, ec)) return false;
   std::string text;
-  return ReadCacheText(cachePath, text) && ReadPluginInfoText(text, size, info);
+  return ReadCacheText(cachePath, text) && ReadPluginInfoText(text, identity, info);
 }
 
-std::string WritePluginInfoText(const TVSTDllInfo& info, uint32_t size) {
+std::string WritePluginInfoText(const TVSTDllInfo& info, const TPluginFileIdentity& identity) {
   TIniFile ini;
   ini.WriteBool(kSection, "ISVST", info.IsVST);
   ini.WriteBool(kSection, "ISSYNTH", info.IsSynth);
   ini.WriteString(kSection, "NAME", info.IsVST ? info.Name : std::string());
-  ini.WriteInteger(kSection, "OLDSIZE", static_cast<int32_t>(size));
+  ini.WriteInteger(kSection, "OLDSIZE", static_cast<int32_t>(static_cast<uint32_t>(identity.Size)));
+  ini.WriteString(kSection, "MODIFIED", std::to_string(identity.ModifiedNs));
+  ini.WriteString(kSection, "SHA256", identity.Sha256);
   if (info.ProbeFault) ini.WriteBool(kSection, "PROBEFAULT", true);
   return ini.SaveToText();
 }
@@ -298,10 +402,17 @@ std::string WritePluginInfoText(const TVSTDllInfo& info, uint32_t size) {
 TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
   TVSTDllInfo info;
   const std::string cachePath = PluginInfoCachePath(fileName);
-  const uint32_t size = MeasureFile(fileName);
-  if (ReadPluginInfoFile(cachePath, size, info)) return info;
+  TPluginFileIdentity identity;
+  if (!MeasurePluginFile(fileName, identity)) return info;
+  if (ReadPluginInfoFile(cachePath, identity, info)) return info;
   info = {};
   const TPluginProbeResult probe = ProbePluginInChild(fileName, TProbeMode::Vst);
+  // The answer holds for the bytes probed only: a file changed meanwhile is neither trusted nor cached.
+  TPluginFileIdentity after;
+  if (!MeasurePluginFile(fileName, after) || !(after == identity)) {
+    Ui().ShowErrorMessage("Cannot test VST Plugin " + fileName + ": the file changed while it was tested");
+    return {};
+  }
   if (probe.Outcome == TProbeOutcome::Answered) {
     info.IsVST = probe.Answer.IsVST;
     info.IsSynth = probe.Answer.IsVST && probe.Answer.IsSynth;
@@ -316,7 +427,7 @@ TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
   }
   ForceFolderPath(PluginInfoFolder());
   std::string problem;
-  if (!TryWriteFileSafely(cachePath, WritePluginInfoText(info, size), &problem))
+  if (!TryWriteFileSafely(cachePath, WritePluginInfoText(info, identity), &problem))
     Ui().ShowErrorMessage("Cannot write " + cachePath + ": " + problem);
   return info;
 }

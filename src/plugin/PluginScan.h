@@ -19,9 +19,22 @@ struct TVSTDllInfo {
   bool IsSynth = false;
   std::string Name;  // set only when IsVST
   // The probe crashed or hung: kept as "PROBEFAULT=1" so that the library is
-  // not run again (nor checked for a card entry) until its size changes.
+  // not run again (nor checked for a card entry) until the file changes.
   bool ProbeFault = false;
 };
+
+// What a cache entry must match to stand for a library without a probe: a
+// library is only ever loaded here after the probe of these very bytes.
+struct TPluginFileIdentity {
+  uint64_t Size = 0;
+  int64_t ModifiedNs = 0;  // modification time, ns since the epoch
+  std::string Sha256;      // 64 lowercase hex digits of the content
+  bool operator==(const TPluginFileIdentity&) const = default;
+};
+
+// Size, modification time and content hash of a file, from one open; false
+// when it cannot be read.
+bool MeasurePluginFile(const std::string& fileName, TPluginFileIdentity& identity);
 
 // What the child found in one library.
 struct TPluginProbeAnswer {
@@ -64,11 +77,12 @@ std::string PluginInfoFolder();
 // Cache file of a plug-in file: the folder + file title + ".pli".
 std::string PluginInfoCachePath(const std::string& fileName);
 
-// Reads a cache text; true when its OLDSIZE equals size (then info is filled).
-bool ReadPluginInfoText(const std::string& text, uint32_t size, TVSTDllInfo& info);
+// Reads a cache text; true when its OLDSIZE, MODIFIED and SHA256 match the
+// identity (then info is filled). An entry without them is stale.
+bool ReadPluginInfoText(const std::string& text, const TPluginFileIdentity& identity, TVSTDllInfo& info);
 // The same from a cache file (at most 64 KiB read; a larger file counts as stale).
-bool ReadPluginInfoFile(const std::string& cachePath, uint32_t size, TVSTDllInfo& info);
-std::string WritePluginInfoText(const TVSTDllInfo& info, uint32_t size);
+bool ReadPluginInfoFile(const std::string& cachePath, const TPluginFileIdentity& identity, TVSTDllInfo& info);
+std::string WritePluginInfoText(const TVSTDllInfo& info, const TPluginFileIdentity& identity);
 
 // The cached or freshly probed facts about a library. GUI thread.
 TVSTDllInfo GetVSTDllInfo(const std::string& fileName);

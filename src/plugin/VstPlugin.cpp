@@ -1,10 +1,14 @@
 #include "plugin/VstPlugin.h"
 
+#include <signal.h>
+#include <unistd.h>
+
 #include <cfenv>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 
 #include "base/RealTime.h"
 #include "base/RealTimeLockWait.h"
@@ -29,6 +33,45 @@ struct TFpuScope {
 };
 
 const char kHostName[] = "Zarvo";
+
+// A library's load runs its own code, which may never return: a stop request
+// (SIGINT, SIGTERM) meanwhile ends the program at once instead of waiting to
+// be noticed. Nothing of the user's is open for writing during a load.
+std::mutex gLoadStopLock;
+int gLoadsUnderway = 0;
+struct sigaction gStopBeforeLoad[2];
+constexpr int kStopSignals[2] = {SIGINT, SIGTERM};
+
+extern "C" void EndOnStopDuringLoad(int signal) {
+  static const char kText[] = "zarvo: stopped while a plug-in library was loading\n";
+  ssize_t said = write(STDERR_FILENO, kText, sizeof kText - 1);
+  (void)said;
+  _exit(128 + signal);
+}
+
+class TLoadStopScope {
+ public:
+  TLoadStopScope() {
+    std::lock_guard<std::mutex> lock(gLoadStopLock);
+    if (gLoadsUnderway++ > 0) return;
+    for (int i = 0; i < 2; ++i) {
+      sigaction(kStopSignals[i], nullptr, &gStopBeforeLoad[i]);
+      // A signal the program was started to ignore stays ignored.
+      if (gStopBeforeLoad[i].sa_handler == SIG_IGN) continue;
+      struct sigaction end {};
+      end.sa_handler = EndOnStopDuringLoad;
+      sigemptyset(&end.sa_mask);
+      sigaction(kStopSignals[i], &end, nullptr);
+    }
+  }
+  ~TLoadStopScope() {
+    std::lock_guard<std::mutex> lock(gLoadStopLock);
+    if (--gLoadsUnderway > 0) return;
+    for (int i = 0; i < 2; ++i) sigaction(kStopSignals[i], &gStopBeforeLoad[i], nullptr);
+  }
+  TLoadStopScope(const TLoadStopScope&) = delete;
+  TLoadStopScope& operator=(const TLoadStopScope&) = delete;
+};
 
 std::string Trimmed(const char* text) {
   std::string s(text);
@@ -137,6 +180,7 @@ TVSTPlugin::~TVSTPlugin() {
 }
 
 bool TVSTPlugin::LoadPlugin(const std::string& fileName) {
+  const TLoadStopScope stopEndsLoad;
   Loaded = false;
   Error.clear();
   std::string name = Trimmed(fileName.c_str());

@@ -3,13 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <csignal>
+#include <cstdlib>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/IniFile.h"
 #include "base/UiServices.h"
+#include "plugin/VstPlugin.h"
 
 namespace fs = std::filesystem;
 
@@ -92,20 +96,37 @@ TEST(PluginInfoCache, KeysInOrderAndDefaults) {
   info.IsVST = true;
   info.IsSynth = true;
   info.Name = "Organ";
-  const std::string text = WritePluginInfoText(info, 1234);
+  TPluginFileIdentity id;
+  id.Size = 1234;
+  id.ModifiedNs = 1765000000123456789;
+  id.Sha256 = std::string(64, 'a');
+  const std::string text = WritePluginInfoText(info, id);
   EXPECT_EQ(text.find("[PLUGINFO]"), 0u) << text;
   const size_t v = text.find("ISVST=1"), s = text.find("ISSYNTH=1"), n = text.find("NAME=Organ"),
-               o = text.find("OLDSIZE=1234");
-  ASSERT_NE(o, std::string::npos) << text;
-  EXPECT_TRUE(v < s && s < n && n < o) << text;
+               o = text.find("OLDSIZE=1234"), m = text.find("MODIFIED=1765000000123456789"),
+               h = text.find("SHA256=" + id.Sha256);
+  ASSERT_NE(h, std::string::npos) << text;
+  EXPECT_TRUE(v < s && s < n && n < o && o < m && m < h) << text;
   EXPECT_EQ(text.find("PROBEFAULT"), std::string::npos);
 
   TVSTDllInfo back;
-  EXPECT_FALSE(ReadPluginInfoText(text, 1235, back));  // one byte more: probe again
-  ASSERT_TRUE(ReadPluginInfoText(text, 1234, back));
+  ASSERT_TRUE(ReadPluginInfoText(text, id, back));
   EXPECT_TRUE(back.IsVST && back.IsSynth);
   EXPECT_EQ(back.Name, "Organ");
-  ASSERT_TRUE(ReadPluginInfoText("[PLUGINFO]\nISVST=1\nOLDSIZE=7\n", 7, back));
+  // Any part of the identity that differs, or an entry without it, means probe again.
+  TPluginFileIdentity other = id;
+  other.Size = 1235;
+  EXPECT_FALSE(ReadPluginInfoText(text, other, back));
+  other = id;
+  other.ModifiedNs += 1;
+  EXPECT_FALSE(ReadPluginInfoText(text, other, back));
+  other = id;
+  other.Sha256[63] = 'b';
+  EXPECT_FALSE(ReadPluginInfoText(text, other, back));
+  EXPECT_FALSE(ReadPluginInfoText("[PLUGINFO]\nISVST=1\nOLDSIZE=1234\n", id, back));
+  ASSERT_TRUE(ReadPluginInfoText("[PLUGINFO]\nISVST=1\nOLDSIZE=1234\nMODIFIED=1765000000123456789\nSHA256=" +
+                                     id.Sha256 + "\n",
+                                 id, back));
   EXPECT_EQ(back.Name, "XPlugin");
   EXPECT_FALSE(back.IsSynth);
 }
@@ -187,6 +208,84 @@ TEST_F(PluginScanTest, SizeChangeProbesAgainAndSameTitlesShareOneFile) {
   EXPECT_EQ(PluginProbeCount(), count + 1);
   EXPECT_EQ(ClassifyPluginFile(b).Kind, 1);
   EXPECT_EQ(PluginProbeCount(), count + 1);
+}
+
+// A cache entry that claims a plug-in never stands for a probe of the library
+// it names: unless it matches the file's size, time and content, the file is
+// probed (a crashing library then ends only the child).
+TEST_F(PluginScanTest, ACacheEntryMatchesTheVeryFileOrItIsProbedAgain) {
+  const std::string crash = CopyLibrary("crash", "lib");
+  TPluginFileIdentity id;
+  ASSERT_TRUE(MeasurePluginFile(crash, id));
+  TVSTDllInfo claim;
+  claim.IsVST = true;
+  claim.Name = "Forged";
+  const std::string size = std::to_string(id.Size);
+  const std::string forged[] = {
+      "[PLUGINFO]\nISVST=1\nISSYNTH=0\nNAME=Forged\nOLDSIZE=" + size + "\n",  // no time or hash
+      "[PLUGINFO]\nISVST=1\nOLDSIZE=" + size + "\nMODIFIED=" + std::to_string(id.ModifiedNs) + "\nSHA256=" +
+          std::string(64, '0') + "\n",
+      "[PLUGINFO]\nISVST=1\nOLDSIZE=" + size + "\nMODIFIED=" + std::to_string(id.ModifiedNs + 1) + "\nSHA256=" +
+          id.Sha256 + "\n",
+  };
+  fs::create_directories(Folder / "info");
+  for (const std::string& text : forged) {
+    SCOPED_TRACE(text);
+    std::ofstream(PluginInfoCachePath(crash), std::ios::binary | std::ios::trunc) << text;
+    const int before = PluginProbeCount();
+    const TPluginFileKind kind = ClassifyPluginFile(crash);
+    EXPECT_FALSE(kind.Recognised);
+    EXPECT_EQ(PluginProbeCount(), before + 1);
+    TIniFile pli(PluginInfoCachePath(crash));
+    EXPECT_FALSE(pli.ReadBool("PLUGINFO", "ISVST", true));
+    EXPECT_TRUE(pli.ReadBool("PLUGINFO", "PROBEFAULT", false));
+    EXPECT_EQ(pli.ReadString("PLUGINFO", "SHA256", ""), id.Sha256);
+  }
+
+  // Same size and time, other bytes: probed again.
+  const std::string effect = CopyLibrary("effect", "lib");
+  ASSERT_EQ(ClassifyPluginFile(effect).Kind, 1);
+  const auto when = fs::last_write_time(effect);
+  std::string bytes;
+  {
+    std::ifstream in(effect, std::ios::binary);
+    bytes.assign(std::istreambuf_iterator<char>(in), {});
+  }
+  const size_t at = bytes.find("Scan Test Effect");
+  ASSERT_NE(at, std::string::npos);
+  bytes[at] = 'X';
+  std::ofstream(effect, std::ios::binary | std::ios::trunc) << bytes;
+  fs::last_write_time(effect, when);
+  int before = PluginProbeCount();
+  EXPECT_EQ(ClassifyPluginFile(effect).Kind, 1);
+  EXPECT_EQ(PluginProbeCount(), before + 1);
+  EXPECT_EQ(GetVSTDllInfo(effect).Name, "Xcan Test Effect");
+  before = PluginProbeCount();
+  EXPECT_EQ(ClassifyPluginFile(effect).Kind, 1);  // now cached
+  EXPECT_EQ(PluginProbeCount(), before);
+
+  const fs::path abc = Folder / "abc";
+  std::ofstream(abc, std::ios::binary) << "abc";
+  ASSERT_TRUE(MeasurePluginFile(abc.string(), id));
+  EXPECT_EQ(id.Sha256, "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(id.Size, 3u);
+}
+
+// The render notes SIGTERM and stops at its next look; a library that is
+// loading is not looked at, so the request ends the program there.
+TEST(VstPluginLoad, AStopRequestDuringALoadEndsTheProgram) {
+  EXPECT_EXIT(
+      {
+        struct sigaction note {};
+        note.sa_handler = [](int) {};
+        sigemptyset(&note.sa_mask);
+        sigaction(SIGTERM, &note, nullptr);
+        InitVstHostUnit();
+        TVSTPlugin plugin;
+        plugin.LoadPlugin(ZARVO_STOP_PLUGIN);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(128 + SIGTERM), "stopped while a plug-in library was loading");
 }
 
 TEST_F(PluginScanTest, DesignFilesByExtensionAndMissingFiles) {

@@ -1,7 +1,9 @@
 /* Libraries for the plug-in scan tests, one per SCAN_VARIANT: a well-behaved
    effect and instrument, and entries that crash, hang, are missing or answer a
-   bad magic, and a card library. Plain C so the test program's source glob
+   bad magic, a card library, and one that asks the process to stop (SIGTERM)
+   while it loads. Plain C so the test program's source glob
    (C++ only) leaves it alone. */
+#include <signal.h>
 #include <stdint.h>
 #include <string.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #define SCAN_NOENTRY 5
 #define SCAN_BADMAGIC 6
 #define SCAN_CARD 7
+#define SCAN_STOP 8
 
 typedef struct ScanEffect ScanEffect;
 typedef intptr_t (*ScanCallback)(ScanEffect*, int32_t, int32_t, intptr_t, void*, float);
@@ -62,6 +65,8 @@ static ScanEffect* ScanEntry(ScanCallback host) {
   *nowhere = 1;
 #elif SCAN_VARIANT == SCAN_HANG
   for (;;) pause();
+#elif SCAN_VARIANT == SCAN_STOP
+  raise(SIGTERM);
 #endif
   memset(&scanEffect, 0, sizeof scanEffect);
   scanEffect.magic = SCAN_MAGIC;
