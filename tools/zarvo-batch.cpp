@@ -406,7 +406,19 @@ void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
     if (!sampler || !sampler->OwnBankMode)
       throw std::runtime_error(std::string("--bank: ") + id.Unit + " plays no bank file of its own");
     // Takes the audio lock itself, while it swaps the bank in.
-    if (!sampler->LoadBankFile(choice.Bank)) throw std::runtime_error(choice.Bank + ": not a sampler bank that reads");
+    if (!sampler->LoadBankFile(choice.Bank)) {
+      // The card keeps no reason: the bank is read once more for it.
+      std::string why;
+      try {
+        TSamplerBank probe;
+        LoadBankFile(choice.Bank, probe);
+      } catch (const std::exception& e) {
+        why = e.what();
+      }
+      for (const std::string& named : {"\"" + choice.Bank + "\": ", "\"" + choice.Bank + "\" ", choice.Bank + ": "})
+        if (why.rfind(named, 0) == 0) why.erase(0, named.size());
+      throw std::runtime_error(choice.Bank + ": not a sampler bank that reads" + (why.empty() ? "" : ": " + why));
+    }
   }
   TAudioLockGuard lock;
   auto takeTracks = [&] {
@@ -519,6 +531,16 @@ int RunRender(const std::vector<std::string>& args) {
   } else if (!project->OpenFile(in)) {
     throw std::runtime_error(in + ": " + lastMessage());
   }
+  // What the load said (a card that could not be made, a card state that did
+  // not read) is said once, and the render goes on without it.
+  if (ui) {
+    for (std::string said : ui->Texts(HeadlessUiServices::TCallKind::Error)) {
+      std::replace(said.begin(), said.end(), '\r', ' ');
+      std::replace(said.begin(), said.end(), '\n', ' ');
+      std::fprintf(stderr, "zarvo-batch render: %s: %s\n", in.c_str(), said.c_str());
+    }
+    ui->Clear();
+  }
   int32_t gmVoices = 0;
   if (midi) {
     const std::string bank = soundFont.empty() ? FindDefaultGMSoundFont() : soundFont;
@@ -591,7 +613,7 @@ int RunRender(const std::vector<std::string>& args) {
                  out.c_str(), signal);
     return 128 + signal;
   }
-  if (const std::string warning = silence.Warning(out); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
+  if (const std::string warning = silence.Warning(out, seq, sampler); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
   if (gmVoices > 0) std::fprintf(stderr, "zarvo-batch render: the General MIDI card had %d voices\n", gmVoices);
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "plugin/ParamCtrlMap.h"
 
+#include <algorithm>
+#include <initializer_list>
+
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -418,7 +421,7 @@ void TParamCtrlMap::ReadBody(TStream& s, uint16_t version) {
   auto readEntries = [&](int kind) {
     const int32_t count = ReadInt32(s);
     CheckCount(s, count, entryBytes, "entry");
-    int32_t skipped = 0;
+    int32_t skipped = 0, badTargets = 0;
     for (int32_t i = 0; i < count; ++i) {
       TParamCtrl r;
       const int32_t number = ReadInt32(s);
@@ -436,7 +439,19 @@ void TParamCtrlMap::ReadBody(TStream& s, uint16_t version) {
         r.Amount = ReadInt16(s);
         r.Speed = ReadInt16(s);
       }
+      // Curve fields are held to their ranges; a target that cannot exist is refused.
+      r.DisplayMark = r.DisplayMark ? 1 : 0;
+      r.MapAsInteger = r.MapAsInteger ? 1 : 0;
+      if (r.CurveKind < 1 || r.CurveKind > 10) r.CurveKind = 1;
+      for (int16_t* v : {&r.Minimum, &r.Maximum, &r.Amount, &r.Speed}) *v = std::clamp<int16_t>(*v, 0, 4000);
+      // An alias shows its controller's number only; a fresh one holds -1.
+      const bool badTarget = r.TargetKind > kTargetInput || r.TargetIndex < (r.TargetKind == kTargetAlias ? -1 : 0) ||
+                             (r.TargetKind == kTargetInternal && r.TargetIndex > 16383) || r.SubIndex < 0;
       TParamCtrl* t = nullptr;
+      if (badTarget) {
+        ++badTargets;
+        continue;
+      }
       if (IsListKind(kind) && (number < 0 || number > MaxNumber(kind))) t = nullptr;
       else if (r.TargetKind == kTargetInput && IsListKind(kind))
         t = AddMappingEx(kind, r.TargetKind, r.TargetIndex, r.SubIndex, number);
@@ -449,6 +464,8 @@ void TParamCtrlMap::ReadBody(TStream& s, uint16_t version) {
     }
     if (skipped > 0 && ReadProblem_.empty())
       ReadProblem_ = std::to_string(skipped) + " entries outside their controller's range skipped";
+    if (badTargets > 0 && ReadProblem_.empty())
+      ReadProblem_ = std::to_string(badTargets) + " entries with a target out of range skipped";
   };
   for (int kind : {ctrlkind::kCC, ctrlkind::kRPN, ctrlkind::kNRPN}) readEntries(kind);
   for (int i = 0; i < 3; ++i) {
@@ -509,11 +526,14 @@ int64_t TParamCtrlMap::SaveToFile(const std::string& path) const {
 int64_t TParamCtrlMap::LoadFromFile(const std::string& path) {
   try {
     TFileStream file(path, TFileMode::OpenRead);
-    const int64_t n = ReadFromStream(file);
-    if (n == 0) ReadProblem_ = path + ": not a controller map";
-    return n;
+    // The callers name the file; the problem does not repeat it.
+    return ReadFromStream(file);
   } catch (const EStreamError& e) {
-    ReadProblem_ = e.what();
+    // The stream's own text names the file already: only its reason is kept.
+    std::string why = e.what();
+    const std::string named = "cannot open \"" + path + "\": ";
+    if (why.rfind(named, 0) == 0) why = "cannot open: " + why.substr(named.size());
+    ReadProblem_ = why;
     return 0;
   }
 }

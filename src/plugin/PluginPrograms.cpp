@@ -1,6 +1,7 @@
 // Program chunks, the program list, the plug-in chunk, parameter blocks, and
 // the .fxp/.fxb files of TDSPBasePlugin, with the legacy ".pch" import.
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -118,7 +119,11 @@ TVstRecord ReadFxCk(TStream& s, size_t maxValues) {
   else if (Swap32(countField) <= room) n = Swap32(countField);
   const size_t keep = std::min<size_t>(n, maxValues);
   r.Values.resize(keep);
-  for (auto& v : r.Values) v = ReadBEFloat(s);
+  // Normalised values: anything else from a file is held to 0..1.
+  for (auto& v : r.Values) {
+    const float f = ReadBEFloat(s);
+    v = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
+  }
   s.SetPosition(start + 8 + byteSize);
   return r;
 }
@@ -166,6 +171,8 @@ TVstFileSummary SummariseVstFile(TStream& s) {
   r.PluginVersion = static_cast<int32_t>(ReadBE32(s));
   const uint32_t countField = ReadBE32(s);
   r.Count = static_cast<int32_t>(countField);
+  if ((r.Magic == "FPCh" || r.Magic == "FBCh") && r.Count < 0) throw EStreamError("negative program count");
+  if (r.FormatVersion < 0) throw EStreamError("negative format version");
   if (r.Magic == "FxCk") {
     s.SetPosition(0);
     TVstRecord rec = ReadFxCk(s, SIZE_MAX);

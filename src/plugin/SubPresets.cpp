@@ -73,6 +73,8 @@ bool ReadSubPresetRecord(TStream& s, int16_t& groupId, TSubPreset& preset, size_
   if (!ReadTagN(s, "sPsT", 4)) return false;
   ReadInt16(s);  // version
   const int16_t id = ReadInt16(s);
+  // Group ids count from 0: a negative one names no group a card can have.
+  if (id < 0) throw EStreamError("sub-preset group id " + std::to_string(id) + " is negative");
   std::string name;
   ReadShortStrFromStream(s, name);
   const int32_t count = ReadInt32(s);
@@ -93,6 +95,7 @@ bool ReadSubPresetGroupRecord(TStream& s, TStoredSubPresetGroup& group) {
   ReadInt16(s);  // version
   TStoredSubPresetGroup result;
   result.Id = ReadInt16(s);
+  if (result.Id < 0) throw EStreamError("sub-preset group id " + std::to_string(result.Id) + " is negative");
   const int32_t count = ReadInt32(s);
   // A sub-preset record takes at least 14 bytes.
   CheckCount(s, count, 14, "sub-preset count");

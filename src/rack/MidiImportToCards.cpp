@@ -473,6 +473,49 @@ void TMasterSilenceWatch::Tap(void* self, const TSynthTapBlock& block) {
   w->Peak_.store(peak, std::memory_order_relaxed);
 }
 
+namespace {
+
+// How much of a bank's sound the render reached: its samples read so far
+// (unread ones wait for a note) and whether any of them holds a sound.
+struct TBankSound {
+  int Read = 0;
+  bool Sounds = false;
+};
+
+TBankSound BankSound(const TSamplerBank& bank) {
+  TBankSound r;
+  for (int i = 0; i < bank.Samples.Count(); ++i) {
+    const TSBSample* s = bank.Samples[i];
+    if (!s || s->DeferredPos >= 0) continue;
+    ++r.Read;
+    const size_t n = std::min<size_t>(s->Header.Length, s->Data.size());
+    r.Sounds = r.Sounds || std::any_of(s->Data.begin(), s->Data.begin() + static_cast<std::ptrdiff_t>(n),
+                                       [](int16_t v) { return v != 0; });
+  }
+  return r;
+}
+
+}  // namespace
+
+std::string TMasterSilenceWatch::Warning(const std::string& outName, const TSequencer& seq,
+                                         const TSamplerEngine* sampler) const {
+  const std::string plain = Warning(outName);
+  if (plain.empty() || CountTrackReach(seq).OnCards == 0 || !sampler || sampler->Banks.Count() == 0) return plain;
+  std::string names;
+  int read = 0;
+  for (int i = 0; i < sampler->Banks.Count(); ++i) {
+    const TSamplerBank* bank = sampler->Banks.Get(i);
+    if (!bank) continue;
+    const TBankSound sound = BankSound(*bank);
+    if (sound.Sounds) return plain;  // a bank with sound: the cards themselves stayed quiet
+    read += sound.Read;
+    names += (names.empty() ? "" : ", ") + (!bank->FileName.empty() ? bank->FileName : bank->BankName);
+  }
+  return "warning: " + outName + " is silent throughout (the tracks reach their cards, but " +
+         (read > 0 ? "the bank they play is silent: " : "the bank they play has no sound for their notes: ") + names +
+         ")";
+}
+
 std::string TMasterSilenceWatch::Warning(const std::string& outName) const {
   if (!Silent()) return {};
   if (TapId_ <= 0) return {};  // nothing was watched

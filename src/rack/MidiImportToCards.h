@@ -164,6 +164,9 @@ class TMasterSilenceWatch {
   bool Silent() const { return Peak() < 1.0f / 32768.0f; }
   // The warning a render prints when it was silent throughout ("" otherwise).
   std::string Warning(const std::string& outName) const;
+  // The same, saying why: no track reached a card, or the banks the cards
+  // play gave no sound (their samples silent, or none for the notes played).
+  std::string Warning(const std::string& outName, const TSequencer& seq, const TSamplerEngine* sampler) const;
 
  private:
   static void Tap(void* self, const TSynthTapBlock& block);

@@ -64,6 +64,18 @@ bool ReadHead(const std::string& path, size_t limit, std::vector<uint8_t>& out) 
   return true;
 }
 
+// A record read from a file: the name reads no further than its 64
+// characters, and an event limiter record's operation code (which picks its
+// dialog and the presets it is listed with) is one of the 21 there are (else
+// the first). The other fields are kept byte for byte, as they were stored.
+void HoldPresetRecord(const TPresetKind& kind, std::vector<uint8_t>& rec) {
+  if (rec[kind.NameOffset] > 64) rec[kind.NameOffset] = 64;
+  if (kind.CodeInFileName) {
+    const int32_t code = ReadInt32(rec.data());
+    if (code < 0 || code > 20) std::memset(rec.data(), 0, 4);
+  }
+}
+
 void EnsureFolder(const std::string& folder) {
   std::error_code ec;
   fs::create_directories(folder, ec);
@@ -103,8 +115,7 @@ bool TPresetFile::ReadSingle(const std::vector<uint8_t>& bytes) {
   if (bytes.size() < 4 || std::memcmp(bytes.data(), Kind_.Tag, 4) != 0) return false;
   std::vector<uint8_t> rec(Kind_.RecordSize, 0);
   std::memcpy(rec.data(), bytes.data() + 4, std::min(bytes.size() - 4, Kind_.RecordSize));
-  // A damaged name length reads no further than its 64 characters.
-  if (rec[Kind_.NameOffset] > 64) rec[Kind_.NameOffset] = 64;
+  HoldPresetRecord(Kind_, rec);
   Records.push_back(std::move(rec));
   return true;
 }
@@ -118,7 +129,7 @@ bool TPresetFile::ReadBank(const std::vector<uint8_t>& bytes) {
   for (int64_t i = 0; i < n; ++i) {
     const uint8_t* p = bytes.data() + kBankHeader + static_cast<size_t>(i) * Kind_.RecordSize;
     std::vector<uint8_t> rec(p, p + Kind_.RecordSize);
-    if (rec[Kind_.NameOffset] > 64) rec[Kind_.NameOffset] = 64;
+    HoldPresetRecord(Kind_, rec);
     Records.push_back(std::move(rec));
   }
   return true;
@@ -166,7 +177,7 @@ bool TPresetFile::LoadBank(const std::string& fileName) {
     std::vector<uint8_t> rec(Kind_.RecordSize);
     f.read(reinterpret_cast<char*>(rec.data()), static_cast<std::streamsize>(rec.size()));
     if (static_cast<size_t>(f.gcount()) < rec.size()) break;  // whole records only
-    if (rec[Kind_.NameOffset] > 64) rec[Kind_.NameOffset] = 64;
+    HoldPresetRecord(Kind_, rec);
     Records.push_back(std::move(rec));
   }
   return true;

@@ -74,4 +74,27 @@ TEST_F(PortOnlyRender, ASilentRenderWarns) {
   EXPECT_NE(render.Err.find("silent throughout"), std::string::npos) << render.Err;
 }
 
+// Notes that reach their card through a bank whose samples hold no sound: the
+// warning blames the bank, not the tracks.
+TEST_F(PortOnlyRender, ASilentBankIsNamedAsTheCause) {
+  std::ifstream in(std::string(ZARVO_TEST_DATA) + "/fuzz/soundfont-modulators-attenuation-sum.sf2", std::ios::binary);
+  std::string sf2{std::istreambuf_iterator<char>(in), {}};
+  const size_t smpl = sf2.find("smpl");
+  ASSERT_NE(smpl, std::string::npos);
+  const uint32_t size = static_cast<uint8_t>(sf2[smpl + 4]) | static_cast<uint8_t>(sf2[smpl + 5]) << 8 |
+                        static_cast<uint8_t>(sf2[smpl + 6]) << 16 | static_cast<uint32_t>(static_cast<uint8_t>(sf2[smpl + 7])) << 24;
+  ASSERT_LE(smpl + 8 + size, sf2.size());
+  std::fill(sf2.begin() + static_cast<std::ptrdiff_t>(smpl + 8), sf2.begin() + static_cast<std::ptrdiff_t>(smpl + 8 + size), '\0');
+  std::ofstream(At("silent.sf2"), std::ios::binary) << sf2;
+  const std::string mid = std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid";
+  const batchrun::TRun render = batchrun::Batch(
+      Work, "render '" + mid + "' '" + At("silent.wav") + "' --soundfont '" + At("silent.sf2") + "' --tail 100");
+  ASSERT_EQ(render.Code, 0) << render.Err;
+  EXPECT_EQ(PeakOf(At("silent.wav")), 0);
+  EXPECT_NE(render.Err.find("silent throughout (the tracks reach their cards, but the bank they play"), std::string::npos)
+      << render.Err;
+  EXPECT_NE(render.Err.find(At("silent.sf2") + ")"), std::string::npos) << render.Err;
+  EXPECT_EQ(render.Err.find("no track reached"), std::string::npos) << render.Err;
+}
+
 }  // namespace

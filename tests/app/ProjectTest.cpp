@@ -138,6 +138,7 @@ TEST(SongHistory, KeepsTwentyThreeNewestWithoutDuplicates) {
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
+#include "support/BatchRun.h"
 
 namespace {
 
@@ -346,6 +347,24 @@ TEST_F(ProjectRackSections, EarlierFilesSaveByteForByte) {
 
 // A section that cannot be read is reported once, the engines keep what they
 // had and the file's bytes are written back unchanged.
+// A card only this test program knows cannot be made by zarvo-batch: the
+// render names it and goes on without it.
+TEST_F(ProjectRackSections, ARenderNamesACardThatCannotBeMadeAndGoesOn) {
+  {
+    TDeltaProject project(nullptr);
+    ASSERT_TRUE(Rack(project).AddSynthCard(kTestInstrumentId, -1000, -1000, Rack(project).NewCardId(), false));
+    ASSERT_TRUE(project.SaveFile(Path("unknown-card.cmc")));
+  }
+  const batchrun::TRun r =
+      batchrun::Batch(Dir, "render '" + Path("unknown-card.cmc") + "' '" + Path("out.wav") + "' --tail 100");
+  EXPECT_EQ(r.Code, 0) << r.Err;
+  EXPECT_NE(r.Err.find(Path("unknown-card.cmc") + ": The system could not find plugin file \"" +
+                       std::string(kTestInstrumentId) + "\""),
+            std::string::npos)
+      << r.Err;
+  EXPECT_TRUE(fs::exists(Path("out.wav")));
+}
+
 TEST_F(ProjectRackSections, DamagedSectionsAreReportedAndKept) {
   TSynthCardState pass;
   pass.ModuleName = kPassCardId;

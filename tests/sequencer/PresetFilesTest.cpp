@@ -91,6 +91,7 @@ TEST_P(PresetFiles, ShortFilesZeroFillAndForeignFilesAreSkipped) {
   const uint8_t head[] = {3, 'a', 'b', 'c', 0xFF};
   std::memcpy(want.data(), head, sizeof head);
   want[k.NameOffset] = std::min<uint8_t>(want[k.NameOffset], 64);  // a name length past 64 is cut
+  if (k.CodeInFileName) std::fill(want.begin(), want.begin() + 4, 0);  // an operation code past 20 is held to 0
   EXPECT_EQ(f.Records[0], want);
 }
 

@@ -433,35 +433,46 @@ int64_t TMPEnvelopeData::SaveToStream(TStream& s) const {
   return s.GetPosition() - start;
 }
 
+namespace {
+
+// Hostile fields are held to what the envelope's menus can set.
+float EnvFiniteOr(float v, float fallback) { return std::isfinite(v) ? v : fallback; }
+float EnvUnit(float v, float fallback) { return std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : fallback; }
+uint8_t EnvFlag(uint8_t v) { return v ? 1 : 0; }
+uint8_t EnvChoice(uint8_t v, uint8_t last) { return v <= last ? v : 0; }
+
+}  // namespace
+
 void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
   envio::TReader r(stream, "envelope");
   BeginUpdate();
-  SetLfoRate(r.F32());
-  SetLfoPhase(r.F32());
-  SetLfoCentre(r.F32());
-  SetLfoCurve(r.F32());
-  SetLfoWidth(r.F32());
-  AllowRelease = r.U8();
-  SlidePoints = r.U8();
-  SetCurveOverride(r.U8());
-  SyncToTempo = r.U8();
-  Signed = r.U8();
-  MaintainState = version >= 3 ? r.U8() : 0;
-  Range = r.I32();
-  ViewLength = r.I32();
-  Snap = r.I32();
-  ZoomResolution = r.I32();
-  SetEnvMode(r.U8());
-  SetLoopStyle(r.U8());
-  SetCurveMode(r.U8());
-  ReleaseMode = r.U8();
-  SetSmoothing(version >= 2 ? r.U8() : 0);
-  SetContinueSource(version >= 6 ? r.U16() : 0);
-  SetContinueMods(version >= 7 ? r.U8() : 0);
-  KeyMin = r.U8();
-  KeyMax = r.U8();
-  VelMin = r.U8();
-  VelMax = r.U8();
+  SetLfoRate(EnvFiniteOr(r.F32(), 0.125f));
+  SetLfoPhase(EnvFiniteOr(r.F32(), 0.0f));
+  SetLfoCentre(EnvFiniteOr(r.F32(), 0.5f));
+  SetLfoCurve(EnvFiniteOr(r.F32(), 0.5f));
+  SetLfoWidth(EnvFiniteOr(r.F32(), 0.5f));
+  AllowRelease = EnvFlag(r.U8());
+  SlidePoints = EnvFlag(r.U8());
+  SetCurveOverride(EnvFlag(r.U8()));
+  SyncToTempo = EnvFlag(r.U8());
+  Signed = EnvFlag(r.U8());
+  MaintainState = version >= 3 ? EnvFlag(r.U8()) : 0;
+  Range = std::clamp(r.I32(), 1, 32);
+  ViewLength = std::max(r.I32(), 0);
+  Snap = std::max(r.I32(), 0);
+  ZoomResolution = std::clamp(r.I32(), 1, 3840);
+  SetEnvMode(EnvChoice(r.U8(), 5));
+  SetLoopStyle(EnvChoice(r.U8(), 2));
+  SetCurveMode(EnvChoice(r.U8(), 3));
+  ReleaseMode = EnvChoice(r.U8(), 3);
+  SetSmoothing(version >= 2 ? EnvChoice(r.U8(), 4) : 0);
+  const uint16_t source = version >= 6 ? r.U16() : 0;
+  SetContinueSource(source <= 27 ? source : 0);
+  SetContinueMods(version >= 7 ? EnvChoice(r.U8(), 2) : 0);
+  KeyMin = std::min<uint8_t>(r.U8(), 127);
+  KeyMax = std::min<uint8_t>(r.U8(), 127);
+  VelMin = std::min<uint8_t>(r.U8(), 127);
+  VelMax = std::min<uint8_t>(r.U8(), 127);
   Caption = r.ShortStr();
   SetOffsetText(r.ShortStr());
   SetSpeedText(r.ShortStr());
@@ -469,15 +480,18 @@ void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
   const int32_t n = r.Count(kPointBytes);
   Clear();
   Points_.reserve(static_cast<size_t>(n));
+  int32_t lastX = 0;
   for (int32_t i = 0; i < n; ++i) {
     auto p = std::make_unique<TMPEBreakPoint>();
-    p->Y = r.F32();
-    p->CurveAmount = r.F32();
-    p->LoopStart = r.U8();
-    p->DecayPoint = r.U8();
-    p->SustainPoint = r.U8();
-    p->X = r.I32();
-    p->CurveKind = r.U8();
+    p->Y = EnvUnit(r.F32(), 1.0f);
+    p->CurveAmount = EnvUnit(r.F32(), 0.5f);
+    p->LoopStart = EnvFlag(r.U8());
+    p->DecayPoint = EnvFlag(r.U8());
+    p->SustainPoint = EnvFlag(r.U8());
+    // Points run forward from 0.
+    p->X = std::max(r.I32(), lastX);
+    lastX = p->X;
+    p->CurveKind = EnvChoice(r.U8(), 2);
     Points_.push_back(std::move(p));
   }
   if (n == 0) ResetPoints();

@@ -194,18 +194,21 @@ bool TValueMap::ReadImage(TStream& stream, TImage& im) const {
   const uint16_t version = r.U16();
   im.Signed = r.U8();
   im.Interpolate = version >= 2 ? r.U8() : 0;
-  im.Range = r.I32();
+  // Hostile fields are held to what the editor can set: a multiplier of 1 to
+  // 12, keys and velocities 0..127, values 0..1 (a step of any sign is read
+  // as it is: every one picks points).
+  im.Range = std::clamp(r.I32(), 1, 12);
   im.Step = static_cast<int8_t>(r.U8());
-  im.KeyMin = r.U8();
-  im.KeyMax = r.U8();
-  im.VelMin = r.U8();
-  im.VelMax = r.U8();
+  im.KeyMin = std::min<uint8_t>(r.U8(), 127);
+  im.KeyMax = std::min<uint8_t>(r.U8(), 127);
+  im.VelMin = std::min<uint8_t>(r.U8(), 127);
+  im.VelMax = std::min<uint8_t>(r.U8(), 127);
   im.Caption = r.ShortStr();
   const int32_t n = r.Count(4);
   im.Values.resize(static_cast<size_t>(std::min(n, Count)));
   for (int32_t i = 0; i < n; ++i) {
     const float v = r.F32();
-    if (i < Count) im.Values[static_cast<size_t>(i)] = v;
+    if (i < Count) im.Values[static_cast<size_t>(i)] = std::isfinite(v) ? std::clamp(v, 0.0f, 1.0f) : DefaultValue;
   }
   return true;
 }
@@ -321,9 +324,13 @@ int64_t THarmonicsValueMap::LoadFromStream(TStream& stream) {
     if (stream.Read(hm, 2) == 2 && hm[0] == 'H' && hm[1] == 'm') {
       envio::TReader r(stream, "value map");
       image.HasHarmonics = true;
+      // Beyond the menus' choices: the first one.
       image.Mode = r.U8();
       image.Func = r.U8();
       image.ScaleHigh = r.U8();
+      if (image.Mode > 7) image.Mode = 0;
+      if (image.Func > 6) image.Func = 0;
+      if (image.ScaleHigh > 2) image.ScaleHigh = 0;
     } else {
       stream.SetPosition(tail);
     }

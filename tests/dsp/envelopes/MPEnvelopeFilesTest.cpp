@@ -358,7 +358,7 @@ TEST(ValueMapFiles, DefaultMapIs22BytesAndRandomMapsRoundTrip) {
     THarmonicsValueMap a;
     const int n = static_cast<int>(g() % 129);
     for (int k = 0; k < n; ++k) a.Values[g() % 128] = (g() % 1000) / 1000.0f;
-    a.Range = static_cast<int32_t>(g() % 5);
+    a.Range = static_cast<int32_t>(1 + g() % 5);  // the editor's multipliers are 1..12
     a.Step = static_cast<int32_t>(g() % 12) - 2;
     a.Interpolate = static_cast<uint8_t>(g() % 2);
     a.HarmonicMode = static_cast<int32_t>(g() % 8);
