@@ -17,6 +17,7 @@
 
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
+#include "app/FileInfo.h"
 #include "audio/AudioFileInfo.h"
 #include "audio/WaveBatch.h"
 #include "audio/WaveTakeWriter.h"
@@ -117,6 +118,10 @@ int RunFileInfo(const std::vector<std::string>& args) {
   }
   std::string ext = ExtensionOf(args[0]);
   for (char& c : ext) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (std::string said; DescribeOtherFile(args[0], said)) {
+    std::fputs(said.c_str(), stdout);
+    return 0;
+  }
   if (ext == "ccm") return RunControllerMapInfo(args[0]);
   if (ext == "fxp" || ext == "fxb" || ext == "pch" || ext == "spi" || ext == "spf") {
     std::fputs(DescribeProgramFile(args[0]).c_str(), stdout);
@@ -661,7 +666,7 @@ int RunExportDesign(const std::vector<std::string>& args) {
 
 // One line per subcommand.
 const TBatchCommand kCommands[] = {
-    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map; .mnv .map: the envelope or value map header; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
+    {"info", "info [FILE]", "without FILE: list the program folder and the start-up units; with FILE (.cmc .cmw .mid .rmi): summarise the song; .ccm: list a controller map or clip-composer parts; .cgv: a clip-composer groove; .mnv .map: the envelope or value map header; .pbs: a skin; .mosc: a universal-card oscillator preset; .marp .seq64: a step composer preset; .sqt: a sequencer theme; .wgxf: a peak file; .kbm: a PC key map; .lng: a language file; .ins: instrument definitions; envPortMap.env: the MIDI port map; .scd .sci: summarise the design; .dsc .scf: list the rack (a .cmc lists its rack too); .fxp .fxb .pch .spi .spf: the program, bank or sub-preset header and names; audio files (.wav .mp3 .ogg .aiff .flac ...): reader, formats, frames, loops and tags; sound banks (.sf2 .dls .mf2 .wbf): sample, instrument and preset counts, then \"bank:program name\" per preset with its key ranges", RunInfo},
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
