@@ -39,12 +39,13 @@ std::string FileText(const std::string& fileName) {
 }
 
 std::string DescribeSkin(const std::string& fileName) {
+  if (FileText(fileName).rfind("SPTT", 0) != 0) throw std::runtime_error("not a skin (no \"SPTT\" record)");
   TSPThemes themes;
   const TSPTheme* theme = themes.AddFromFile(fileName);
   int styles = 0;
   if (theme)
     for (const TSPThemeControlList* list : theme->ListsInFileOrder()) styles += list->Count();
-  if (!theme || (theme->Name.empty() && styles == 0)) throw std::runtime_error("not a skin (no \"SPTT\" record)");
+  if (!theme) throw std::runtime_error("not a skin (no \"SPTT\" record)");
   return "Skin: " + theme->Name + "\nStyles: " + std::to_string(styles) + "\n";
 }
 
@@ -59,6 +60,7 @@ std::string DescribeOscPreset(const std::string& fileName) {
 
 // Clip-composer parts (".ccm" shares its extension with controller maps).
 bool DescribeComposeParts(const std::string& fileName, std::string& out) {
+  if (FileText(fileName).rfind("Prts", 0) != 0) return false;
   TFileStream file(fileName, TFileMode::OpenRead);
   TComposeParts parts("");
   if (parts.LoadFromStream(file) == 0) return false;
@@ -194,12 +196,11 @@ bool DescribeOtherFile(const std::string& fileName, std::string& out) {
     else return false;
   } catch (const std::exception& e) {
     std::string why = e.what();
-    // Stream texts name the file already: only the reason is kept.
-    const std::string quoted = "\"" + fileName + "\"";
-    for (const std::string& named : {"cannot open " + quoted + ": ", "cannot read " + quoted + ": "})
-      if (why.rfind(named, 0) == 0) why = named.substr(0, named.find(' ', 7)) + ": " + why.substr(named.size());
-    for (const std::string& named : {quoted + ": ", fileName + ": "})
+    // Reader texts name the file already: it is named once, in front.
+    for (const std::string& named : {"\"" + fileName + "\": ", fileName + ": "})
       if (why.rfind(named, 0) == 0) why.erase(0, named.size());
+    const std::string inside = " \"" + fileName + "\"";
+    for (size_t at; (at = why.find(inside)) != std::string::npos;) why.erase(at, inside.size());
     throw std::runtime_error(fileName + ": " + why);
   }
   return true;
