@@ -12,7 +12,6 @@
 
 #include "app/Localizer.h"
 #include "audio/PeakFile.h"
-#include "base/FileSearch.h"
 #include "base/IniFile.h"
 #include "base/RegularFile.h"
 #include "base/Streams.h"
@@ -179,7 +178,9 @@ std::string DescribePortMap(const std::string& fileName) {
 }  // namespace
 
 bool DescribeOtherFile(const std::string& fileName, std::string& out) {
-  const std::string ext = LowerCase(ExtensionOf(fileName));
+  // The whole extension: ExtensionOf keeps three letters, as stored names did.
+  std::string ext = LowerCase(std::filesystem::path(fileName).extension().string());
+  if (!ext.empty()) ext.erase(0, 1);
   const std::string name = LowerCase(std::filesystem::path(fileName).filename().string());
   try {
     if (ext == "ccm") return DescribeComposeParts(fileName, out);
