@@ -1,7 +1,6 @@
 // Program chunks, the program list, the plug-in chunk, parameter blocks, and
 // the .fxp/.fxb files of TDSPBasePlugin, with the legacy ".pch" import.
 
-#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -119,11 +118,7 @@ TVstRecord ReadFxCk(TStream& s, size_t maxValues) {
   else if (Swap32(countField) <= room) n = Swap32(countField);
   const size_t keep = std::min<size_t>(n, maxValues);
   r.Values.resize(keep);
-  // Normalised values: anything else from a file is held to 0..1.
-  for (auto& v : r.Values) {
-    const float f = ReadBEFloat(s);
-    v = std::isfinite(f) ? std::clamp(f, 0.0f, 1.0f) : 0.0f;
-  }
+  for (auto& v : r.Values) v = ReadBEFloat(s);
   s.SetPosition(start + 8 + byteSize);
   return r;
 }
