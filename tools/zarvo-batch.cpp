@@ -203,7 +203,7 @@ int RunInfo(const std::vector<std::string>& args) {
   std::printf("Settings file:  %sZarvo_L.ini\n", f.SystemFolder.c_str());
   std::printf("Start-up units:\n");
   for (const auto& s : StartupSteps())
-    std::printf("  %2d %-34s %s\n", s.Number, s.Name, s.Run ? "ready" : "not built yet");
+    std::printf("  %2d %-34s %s\n", s.Number, s.Name, s.Run ? "ready" : s.NotNeeded);
   return 0;
 }
 

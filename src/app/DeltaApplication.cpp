@@ -23,6 +23,7 @@
 #include "base/UndoManager.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "plugin/PluginScan.h"
 #include "base/DataFolderTree.h"
 #include "base/FileSearch.h"
 #include "ui/DeltaColors.h"
@@ -559,6 +560,7 @@ void TCustomDeltaApplication::Initialize() {
     if (::access(marker.c_str(), F_OK) != 0) {
       TryWriteFileSafely(marker, "5170629018736604-lpqzamcv-tag817");
       WriteDefaultPaths();
+      FirstStart = true;
     }
   }
   ReadOptions();
@@ -577,6 +579,12 @@ void TCustomDeltaApplication::Initialize() {
                           "Synth/Designs/FX/Other", "Synth/Designs/FX/Pan", "Synth/Designs/FX/Reverb",
                           "Synth/Designs/FX/Shaping"})
       paths->AddExistingFolder(pkScdFx, r + f);
+    // A new program folder looks for plug-ins where Linux keeps them, then in its own folder.
+    if (FirstStart)
+      for (std::string folder : VstPathList()) {
+        while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+        paths->AddExistingFolder(pkVst, folder);
+      }
     paths->AddExistingFolder(pkVst, r + "Plugins");
     paths->AddExistingFolder(pkSamplerBank, r + "SamplerBanks");
     paths->AddExistingFolder(pkAudioFile, r + "Waves");

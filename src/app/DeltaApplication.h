@@ -121,6 +121,8 @@ class TCustomDeltaApplication : public TXSApplication {
   TOptionsRecord Options{};
   std::string VersionText;
   bool LastSessionClosed = false;
+  // This start made the program folder (its VST folders are scanned once the window is up).
+  bool FirstStart = false;
   bool RememberLayout = true;
   uint64_t StartTickCount = 0;
   std::string VstInfoFileName;

@@ -16,6 +16,7 @@
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveRecordDialogs.h"
+#include "audio/unitMidiTrackStream.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "base/TraceLog.h"
@@ -123,9 +124,8 @@ void InitSPThemeGUIUnits() {
 }
 void DoneWaveFileUnit() { RemoveRecordSourceProvider(&AudioInputRecordSourceProvider, nullptr); }
 
-// An empty slot: the unit of this step is not built yet. Later work puts the
-// unit's routine in place of the null.
-constexpr void (*kNotBuiltYet)() = nullptr;
+// The MIDI track clipboard's format number, taken once before any copy.
+void RegisterMidiTrackClipboardFormat() { (void)InitMidiTrackStreamUnit(); }
 
 const std::vector<TStartupStep> kStartupSteps = {
     {1, "InitFastListUnit", InitFastListUnit},
@@ -144,16 +144,20 @@ const std::vector<TStartupStep> kStartupSteps = {
     {14, "InitSPThemeUnit", InitSPThemeUnit},
     {15, "InitSPThemeGUIUnit", InitSPThemeGUIUnits},
     {16, "InitRateContexts", InitRateContexts},
-    {17, "SelectAsioConverters", kNotBuiltYet},  // engine
+    {17, "SelectAsioConverters", nullptr,
+     "not needed here: every driver hands the engine float blocks, converted by the driver library"},
     {18, "InitPluginHelpFile", InitPluginHelpFile},
     {19, "InitSharedDspTables", InitSharedDspTables},
     {20, "BindLibSndFile", BindCodecLibraries},
-    {21, "InitChordFileUnit", kNotBuiltYet},  // sequencer edit dialogs
-    {22, "RegisterMidiTrackClipboardFormat", kNotBuiltYet},  // audio files
+    {21, "InitChordFileUnit", nullptr,
+     "not needed here: the chord presets' folder comes with the program folder's tree and is found from it on each use"},
+    {22, "RegisterMidiTrackClipboardFormat", RegisterMidiTrackClipboardFormat},
     {23, "InitEnvelopeTables", InitEnvCurveTables},
     {24, "InitDesignExportMarkers", InitDesignExportMarkers},
-    {25, "InitMultiStageTable", kNotBuiltYet},  // dsp
-    {26, "InitSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
+    {25, "InitMultiStageTable", nullptr,
+     "not needed here: the multi-stage envelopes read the curve tables of step 23"},
+    {26, "InitSequencerWindowUnit", nullptr,
+     "not needed here: the sequencer windows live on the GUI thread alone and need no lock"},
     {27, "CreateWaveEditorOptions", CreateWaveEditorOptionsStep},
     {28, "InitWaveFileUnit", InitWaveFileUnit},
     {29, "CreateParamsInfoManager", CreateParamsInfoManager},
@@ -167,8 +171,9 @@ const std::vector<TStartupStep> kStartupSteps = {
 // The sampler engine is not freed here: ShutdownAll frees it once the
 // projects are gone and the sound engine has stopped.
 const std::vector<TStartupStep> kEarlyShutdownSteps = {
-    {1, "DoneDesignerUnit", kNotBuiltYet},  // designer
-    {2, "DoneSequencerWindowUnit", kNotBuiltYet},  // sequencer windows
+    {1, "DoneDesignerUnit", nullptr, "not needed here: the designer's lists go with their owners"},
+    {2, "DoneSequencerWindowUnit", nullptr,
+     "not needed here: the sequencer windows live on the GUI thread alone and need no lock"},
     {3, "DoneSPThemeUnit", DoneSPThemeUnit},
     {4, "CloseSplash", CloseSplashIfShown},
     {5, "DoneWaveFileUnit", DoneWaveFileUnit},
@@ -179,7 +184,8 @@ const std::vector<TStartupStep> kLateShutdownSteps = {
     {2, "UnloadLame", UnloadCodecLibraries},
     {3, "ReleaseLibSndFile", UnloadCodecLibraries},
     {4, "FreeEnvelopeTables", FreeEnvCurveTables},
-    {5, "FreeMultiStageTable", kNotBuiltYet},  // dsp
+    {5, "FreeMultiStageTable", nullptr,
+     "not needed here: the multi-stage envelopes read the curve tables of step 23"},
     {6, "DoneSPThemeGUIUnit", DoneSPThemeGUIUnit},
     {7, "FreeSharedDspTables", FreeSharedDspTables},
     {8, "FreeChordTable", FreeChordTable},
@@ -193,7 +199,7 @@ void (*g_doneSamplerEngine)() = FreeSamplerEngine;
 void RunSteps(const char* phase, const std::vector<TStartupStep>& steps) {
   for (const auto& s : steps) {
     void (*run)() = s.Run;
-    TraceLog(std::string(phase) + " " + std::to_string(s.Number) + " : " + s.Name + (run ? "" : " (not built)"));
+    TraceLog(std::string(phase) + " " + std::to_string(s.Number) + " : " + s.Name + (run ? "" : " (not needed here)"));
     if (run) run();
   }
 }

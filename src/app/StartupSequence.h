@@ -13,7 +13,8 @@
 struct TStartupStep {
   int Number;
   const char* Name;
-  void (*Run)();  // null: the unit is not built yet; the step is an empty slot
+  void (*Run)();  // null: nothing to do here (NotNeeded says why)
+  const char* NotNeeded = nullptr;  // why a step without a routine has nothing to do on Linux
 };
 
 // The 34 unit start-ups in their order.

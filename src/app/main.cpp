@@ -1,11 +1,14 @@
 // The GUI program.
 #include <QApplication>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 #include <string>
 #include <unistd.h>
 
+#include "app/AppGlobals.h"
+#include "app/DeltaApplication.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
@@ -13,6 +16,7 @@
 #include "plugin/VstEditorHook.h"
 #include "plugin/gui/TimerStringList.h"
 #include "plugin/gui/VstPluginWindow.h"
+#include "rack/gui/RackWindow.h"
 
 namespace {
 
@@ -60,6 +64,8 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
       }
       window->show();
+      // A new program folder learns the system's VST plug-ins once the window is up.
+      if (GlobalApp && GlobalApp->FirstStart) QTimer::singleShot(0, window.get(), [] { ScanVstFoldersWithProgress(); });
       rc = app.exec();
       window->ShutdownIfNeeded();
       std::signal(SIGINT, SIG_DFL);

@@ -14,10 +14,13 @@
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
+#include "base/Paths.h"
+#include "plugin/PluginScan.h"
 #include "base/ProcessMutex.h"
 #include "app/ProjectList.h"
 #include "sequencer/Sequencer.h"
 #include "app/StartupSequence.h"
+#include "audio/unitMidiTrackStream.h"
 #include "dsp/DSPCurves.h"
 #include "engine/DSPBase.h"
 #include "ui/SkinThemes.h"
@@ -39,13 +42,23 @@ TEST(StartupSequence, TableHoldsThe34StepsInOrder) {
   EXPECT_STREQ(LateShutdownSteps().back().Name, "FreeAudioLocks");
 }
 
-// Every unit the program has runs its start-up and shut-down step; only the
-// units this system has no counterpart of stay empty slots.
-TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
-  const std::set<std::string> absent = {
-      "SelectAsioConverters", "InitChordFileUnit", "RegisterMidiTrackClipboardFormat",
-      "InitMultiStageTable", "InitSequencerWindowUnit", "InitDesignerUnit", "DoneDesignerUnit",
-      "DoneSequencerWindowUnit", "FreeMultiStageTable"};
+// Every step runs its unit's routine, or says why Linux has nothing for it to do.
+TEST(StartupSequence, EveryStepRunsOrSaysWhyItHasNothingToDo) {
+  for (const auto* list : {&StartupSteps(), &EarlyShutdownSteps(), &LateShutdownSteps()})
+    for (const auto& s : *list)
+      if (!s.Run) {
+        ASSERT_NE(s.NotNeeded, nullptr) << s.Name;
+        EXPECT_EQ(std::string(s.NotNeeded).rfind("not needed here: ", 0), 0u) << s.Name;
+      }
+  for (const char* unit : {"RegisterMidiTrackClipboardFormat"}) {
+    const auto& steps = StartupSteps();
+    auto it = std::find_if(steps.begin(), steps.end(), [&](const TStartupStep& s) { return std::string(s.Name) == unit; });
+    ASSERT_NE(it, steps.end());
+    EXPECT_NE(it->Run, nullptr) << unit;
+  }
+}
+
+TEST(StartupSequence, AFreshStartTakesTheTrackClipboardFormatAndLogsEachIdleStep) {
   TProgramHome home;
   home.Write("System/Zarvo_L.ini", "[DEBUG]\nDEBUGLOG=1\n");
   ScopedHeadlessUi ui;
@@ -53,24 +66,20 @@ TEST(StartupSequence, AFreshStartLogsNoEmptySlotOfAUnitThatExists) {
   {
     TStartedSystem sys;
     ASSERT_TRUE(sys.Started);
+    EXPECT_NE(MidiTrackClipboardFormat(), 0);
     ShutdownAll();
     ShutdownSequence();
     lines = TraceLogLines();
     FinalizeUnits();
     sys.Started = false;
   }
-  ASSERT_FALSE(lines.empty());
-  std::vector<std::string> empty;
-  size_t slots = 0;
+  size_t slots = 0, idle = 0;
   for (const std::string& l : lines) {
     if (l.rfind("STARTUP ", 0) == 0 || l.rfind("SHUTDOWN EARLY ", 0) == 0 || l.rfind("SHUTDOWN LATE ", 0) == 0) ++slots;
-    const size_t mark = l.find(" (not built)");
-    if (mark == std::string::npos) continue;
-    const std::string name = l.substr(l.find(" : ") + 3, mark - l.find(" : ") - 3);
-    if (!absent.count(name)) empty.push_back(l);
+    if (l.find(" (not needed here)") != std::string::npos) ++idle;
   }
   EXPECT_EQ(slots, 34u + 5u + 10u);
-  EXPECT_TRUE(empty.empty()) << "empty slots of units that exist:\n  " << ::testing::PrintToString(empty);
+  EXPECT_EQ(idle, 7u);
   EXPECT_EQ(ui->Count(TKind::Error), 0u);
 }
 
@@ -93,6 +102,14 @@ TEST(StartupSequence, FirstStartBuildsTheProgramFolderAndOptionsSurviveARestart)
     EXPECT_EQ(ui->Count(TKind::Info), 0u);
     EXPECT_EQ(ui->Count(TKind::Error), 0u);
     EXPECT_FALSE(GlobalApp->LastSessionClosed);
+    // A new folder looks for VST plug-ins where Linux keeps them, then in its own folder.
+    EXPECT_TRUE(GlobalApp->FirstStart);
+    std::vector<std::string> system;
+    for (const std::string& f : VstPathList()) system.push_back(f.substr(0, f.size() - 1));
+    ASSERT_NE(GlobalPaths(), nullptr);
+    const std::vector<std::string>& vst = *GlobalPaths()->GetList(pkVst);
+    ASSERT_GE(vst.size(), system.size());
+    EXPECT_TRUE(std::equal(system.begin(), system.end(), vst.begin()));
     GlobalApp->Options.NumUndos = 77;
     GlobalApp->Options.WaveXZoomValue = 2.5f;
   }
@@ -104,6 +121,7 @@ TEST(StartupSequence, FirstStartBuildsTheProgramFolderAndOptionsSurviveARestart)
     EXPECT_EQ(GlobalApp->Options.NumUndos, 77);
     EXPECT_EQ(GlobalApp->Options.WaveXZoomValue, 2.5f);
     EXPECT_FALSE(GlobalApp->LastSessionClosed);
+    EXPECT_FALSE(GlobalApp->FirstStart);
     EXPECT_EQ(ui->Count(TKind::Info), 0u);
   }
 }
@@ -155,7 +173,7 @@ TEST(StartupSequence, TraceLogShowsStartupAndShutdownInOrder) {
     ASSERT_NE(at, std::string::npos) << w << "\n" << log;
     pos = at + w.size();
   }
-  EXPECT_EQ(log.find("STARTUP 5 : InitMidiHelpers (not built)"), std::string::npos);
+  EXPECT_EQ(log.find("STARTUP 5 : InitMidiHelpers (not needed here)"), std::string::npos);
 }
 
 // Tables are built by their start-up steps, never later on the audio thread.

@@ -1,7 +1,10 @@
 #include "app/gui/CardEditorLink.h"
 
+#include <QApplication>
+
 #include "app/HelpTopics.h"
 #include "cards/hosts/DesignHostCard.h"
+#include "cards/voices/SynthCardSeq64Synth.h"
 #include "app/DeltaApplication.h"
 #include "designer/gui/DesignPanel.h"
 #include "designer/gui/DesignerDialogs.h"
@@ -16,6 +19,8 @@
 #include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/PCKeyboardWindow.h"
 #include "sequencer/Sequencer.h"
+#include "synthesis/StepComposer.h"
+#include "synthesis/gui/ComposeDialogs.h"
 
 namespace {
 
@@ -126,4 +131,11 @@ void InstallCardEditorWindows() {
   InstallControllerMapWindow();
   VstWindowLinks().ShowControllerMap = [](TDSPPLuginX& card) { ShowControllerMapWindow(card); };
   CardEditorHook().ShowParamDetails = [](TDSPPLuginX& card, int32_t parameter) { ShowParameterDetails(card, parameter); };
+  // The compose settings dialogs edit a copy; OK puts it back into the card.
+  TSynthCardSeq64Synth::EditComposeSettings = [](TSynthCardSeq64Synth& card, int32_t target) {
+    QWidget* parent = QApplication::activeWindow();
+    if (target == TSynthCardSeq64Synth::kMarpTarget)
+      return card.Compose.Marp && ExecMarpCompose(parent, card.GetSubPresetFolder("ComposeMarp"), *card.Compose.Marp);
+    return card.Compose.Seq64 && ExecSeq64Compose(parent, card.GetSubPresetFolder("ComposeSeq64"), *card.Compose.Seq64);
+  };
 }

@@ -312,6 +312,8 @@ bool TAForm_Options::AcceptOk() {
   } catch (const std::exception& e) {
     Ui().ShowErrorMessage(std::string("The search paths were not saved: ") + e.what());
   }
+  // The program searches with the edited lists from now on, not after a restart.
+  if (TPaths* global = GlobalPaths()) global->Assign(*Paths_);
   StoreOptions();
   if (GlobalApp) GlobalApp->ApplyDisplayOptions();
   return true;

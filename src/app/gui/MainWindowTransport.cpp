@@ -424,9 +424,9 @@ void TAAForm_Main::BuildTransportBar() {
   t.EditSynth = textButton(bottom, "btnEditSynth", "Synth", "Show synthesizer panel", [this] {
     ShowProjectRack(*this, TransportSequencer() ? TransportSequencer() : CurrentSequencer);
   });
-  t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor", nullptr);
-  t.EditTrack->setEnabled(true);
-  t.EditTrack->OnClick = [this](TQuickButton* b) { ShowClipEditorsMenu(b); };
+  TTransportBar* bar = &t;
+  t.EditTrack = textButton(bottom, "btnEditTrack", "Clips", "Open the Track editor",
+                           [this, bar] { ShowClipEditorsMenu(bar->EditTrack); });
   t.Tempo = textButton(bottom, "QuickButtonTempo", "Tempo", "Edit tempos for this project", [this] {
     if (TSequencer* seq = TransportSequencer() ? TransportSequencer() : CurrentSequencer) seq->TempoList->ShowEditor();
   });

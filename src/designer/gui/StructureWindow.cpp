@@ -369,8 +369,9 @@ void TAForm_SPStructureDlgBase::InitWindow(TSPMaster& master, const TDesignCardL
     miOpenPlugin->setVisible(false);
     miNewPlugin->setVisible(false);
   }
-  if (!DesignWindowHooks().ExportDesign)
-    miSavePlugin->setStatusTip("Saves the design (.scd); the export to a .so plug-in is not built into this program yet.");
+  miSavePlugin->setStatusTip(DesignWindowHooks().ExportDesign
+                                 ? "Saves the design (.scd), or exports it as a Linux VST plug-in (.so)"
+                                 : "Saves the design (.scd)");
   Ready = true;
 }
 

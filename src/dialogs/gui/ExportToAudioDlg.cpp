@@ -131,8 +131,7 @@ TModalForm_ExportToAudioFile::TModalForm_ExportToAudioFile(TSequencer* seq)
   ButtonSelExportDir->setObjectName("ButtonSelExportDir");
   cbxAutoImportFile = Box(fileGroup, "cbxAutoImportFile", "Import file into audio files when done");
   cbxAutoEditFile = Box(fileGroup, "cbxAutoEditFile", "Open in editor after import");
-  cbxAutoEditFile->setEnabled(false);
-  cbxAutoEditFile->setToolTip("Not available yet: the wave editor window is still to come");
+  cbxAutoEditFile->setToolTip("Opens the exported file in the wave editor once it is in the audio files");
   cbxUseProjectFn = Box(fileGroup, "cbxUseProjectFn", "Use Project Filename");
   auto* fl = new QVBoxLayout(fileGroup);
   auto* nameRow = new QHBoxLayout;
@@ -305,6 +304,8 @@ void TModalForm_ExportToAudioFile::UpdateDisplay() {
   const int what = cmbxExportType->currentIndex();
   gbLoop->setEnabled(what != ewWholeSong);
   gbSample->setEnabled(what == ewSampleSelection);
+  // The editor opens the imported file: without the import there is nothing to open.
+  cbxAutoEditFile->setEnabled(cbxAutoImportFile->isChecked());
   --Updating_;
 }
 

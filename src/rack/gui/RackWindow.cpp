@@ -20,6 +20,7 @@
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/hosts/VstHostCard.h"
 #include "cards/registry/CardRegistry.h"
+#include "plugin/PluginFolderScan.h"
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/SCSamplerBase.h"
 #include "engine/AudioLock.h"
@@ -80,6 +81,8 @@ const std::vector<TCatalogueEntry>& RackCatalogue() {
 
 std::string CatalogueModuleId(const std::string& caption) {
   const std::string plain = DropAmpersands(caption);
+  // A builder card with an empty design, to be filled in its structure window.
+  if (plain == "New Plugin") return kDesignCardModuleId;
   for (const TCatalogueEntry& e : RackCatalogue())
     if (e.Caption == plain) return e.ModuleId;
   return {};
@@ -685,6 +688,7 @@ void TAForm_Synth::BuildViewMenu() {
   connect(NoVstMenu_->addAction("No VST plugins found. Click for info on how to setup VST paths."),
           &QAction::triggered, this,
           [] { ShowInfoMessage("Open Application \"Options\" and click to the paths tab to edit the VST paths."); });
+  AddScanItem(NoVstMenu_);
   QMenu* custom = pmSynths->addMenu("Custom");
   custom->setObjectName("miCustom");
   custom->menuAction()->setStatusTip("Custom");
@@ -700,10 +704,10 @@ void TAForm_Synth::BuildViewMenu() {
   connect(openVst, &QAction::triggered, this, [this] { OpenPluginFile(); });
   RecentMenu_ = pmSynths->addMenu("Recent Plugin");
   RecentMenu_->setObjectName("miRecentPlugin");
-  // The builder card's "New Plugin" waits for that card.
   QAction* newPlugin = pmSynths->addAction("New Plugin");
+  newPlugin->setObjectName("miNewPlugin");
   newPlugin->setStatusTip("Create new Vevave Vivezed plugin");
-  newPlugin->setVisible(false);
+  connect(newPlugin, &QAction::triggered, this, [this, newPlugin] { AddCatalogueCard(newPlugin->text().toStdString()); });
   pmSynths->addSeparator();
   QAction* clear = pmSynths->addAction("Clear Plugins");
   clear->setObjectName("miClearPlugins");
@@ -748,14 +752,33 @@ void TAForm_Synth::BuildViewMenu() {
 }
 
 void TAForm_Synth::FillVstList() {
-  VstFiles.clear();
   const TPaths* paths = GlobalPaths();
   const std::vector<std::string>* folders = paths ? paths->GetList(pkVst) : nullptr;
-  if (!folders) return;
-  std::error_code ec;
-  for (const std::string& folder : *folders)
-    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec))
-      if (it->is_regular_file(ec) && it->path().extension() == ".so") VstFiles.push_back(it->path().string());
+  VstLibraries = folders ? ListPluginLibraries(*folders) : std::vector<TPluginLibrary>{};
+}
+
+void TAForm_Synth::AddScanItem(QMenu* menu) {
+  QAction* scan = menu->addAction("Scan VST Folders");
+  scan->setObjectName("miScanVST");
+  scan->setStatusTip("Looks for new or changed .so plug-ins in the VST folders (Options, File Paths), each tested in a separate process");
+  connect(scan, &QAction::triggered, this, [this] { ScanVstFolders(); });
+}
+
+void ScanVstFoldersWithProgress() {
+  const TPaths* paths = GlobalPaths();
+  const std::vector<std::string>* folders = paths ? paths->GetList(pkVst) : nullptr;
+  if (!folders || folders->empty()) return;
+  ShowProgress(0, "VST Plugins", "Scanning the VST folders", "", 100);
+  ScanPluginLibraries(*folders, [](int done, int total, const std::string& file) {
+    SetProgressText(total > 0 ? done * 100 / total : 100, file);
+    return !ProgressCancelled();
+  });
+  HideProgress();
+}
+
+void TAForm_Synth::ScanVstFolders() {
+  ScanVstFoldersWithProgress();
+  UpdateMenus();
 }
 
 void TAForm_Synth::UpdateMenus() {
@@ -766,13 +789,23 @@ void TAForm_Synth::UpdateMenus() {
   // The folders are read again: a plug-in written since (an exported design) is listed.
   FillVstList();
   VstMenu_->clear();
-  for (const std::string& f : VstFiles) {
-    QAction* a = VstMenu_->addAction(MenuText(std::filesystem::path(f).stem().string()));
+  std::map<std::string, QMenu*> subfolders;
+  for (const TPluginLibrary& lib : VstLibraries) {
+    QMenu* menu = VstMenu_;
+    if (!lib.Folder.empty()) {
+      QMenu*& sub = subfolders[lib.Folder];
+      if (!sub) sub = VstMenu_->addMenu(MenuText(lib.Folder));
+      menu = sub;
+    }
+    QAction* a = menu->addAction(MenuText(lib.Caption));
+    const std::string f = lib.File;
     a->setStatusTip(QString::fromStdString(f));
     connect(a, &QAction::triggered, this, [this, f] { AddPluginFile(f); });
   }
-  VstMenu_->menuAction()->setVisible(!VstFiles.empty());
-  NoVstMenu_->menuAction()->setVisible(VstFiles.empty());
+  VstMenu_->addSeparator();
+  AddScanItem(VstMenu_);
+  VstMenu_->menuAction()->setVisible(!VstLibraries.empty());
+  NoVstMenu_->menuAction()->setVisible(VstLibraries.empty());
   // Design files list under their folders; a click opens one in a new design card.
   const TPaths* paths = GlobalPaths();
   for (auto [menu, kind, tip, none] :

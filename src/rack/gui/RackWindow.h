@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "plugin/PluginFolderScan.h"
+
 class QAction;
 class QLabel;
 class QMenu;
@@ -56,6 +58,9 @@ struct TCatalogueEntry {
 const std::vector<TCatalogueEntry>& RackCatalogue();
 // The module of a catalogue caption ("&" dropped); empty when none.
 std::string CatalogueModuleId(const std::string& caption);
+// Probes the libraries of the VST folders that the plug-in cache does not know
+// yet, each in a child, with a progress window (first start and "Scan VST Folders").
+void ScanVstFoldersWithProgress();
 // The designs of a "Custom" list (a path kind): each folder that holds any,
 // in list order, with its file names without ".scd", sorted.
 struct TDesignFolder {
@@ -122,8 +127,12 @@ class TAForm_Synth : public QWidget {
   // The one card parameter window of the rack, made on first use.
   TAForm_SynthCard* ParamWindow();
   TAForm_SynthCard* ExistingParamWindow() const { return ParamWindow_.get(); }
-  // The VST files the window lists (the VST folders' ".so" files).
-  std::vector<std::string> VstFiles;
+  // The VST plug-ins the window lists: the VST folders' ".so" files, less those
+  // the plug-in cache knows are no VST plug-in.
+  std::vector<TPluginLibrary> VstLibraries;
+  // Probes the libraries of the VST folders the cache does not know yet, with
+  // a progress window, then fills the menus again.
+  void ScanVstFolders();
 
   QLabel* lblActiveCard = nullptr;
   QToolButton* SpeedButton1 = nullptr;  // "Key Map"
@@ -149,6 +158,7 @@ class TAForm_Synth : public QWidget {
   void BuildWireMenu();
   void BuildOptionMenus();
   void FillVstList();
+  void AddScanItem(QMenu* menu);
   QAction* CardItem(const char* name, const char* caption, std::function<void(int32_t)> run);
   void MarkModified();
   void RackRefresh();

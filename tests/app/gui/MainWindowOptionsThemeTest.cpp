@@ -3,7 +3,9 @@
 // Theme item loads its preset into that theme.
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QButtonGroup>
 #include <QCheckBox>
 #include <QDir>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include <QSlider>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -199,6 +202,28 @@ TEST_F(MainWindowOptionsTheme, ApplicationOptionsOkStoresClampedValues) {
   EXPECT_EQ(GlobalApp->Options.CPUOverloadRatio, 8000);
   EXPECT_EQ(ReadGlobalInt("SEQX", "MINLOOPQN", 0), 7);
   EXPECT_EQ(GlobalApp->ReadInteger("APPOPTIONS_PANEL", "PAGEINDEX", 0), 4);
+}
+
+// A path list edited under "File Paths" is what the program searches at once:
+// the rack's VST menu follows it without a restart.
+TEST_F(MainWindowOptionsTheme, EditedPathsApplyWithoutARestart) {
+  TPaths* global = GlobalPaths();
+  ASSERT_NE(global, nullptr);
+  const std::string gone = Home.Path + "/vst-gone";
+  std::filesystem::create_directories(gone);
+  global->GetList(pkVst)->push_back(gone);
+  global->SaveAll();
+  Drive({[&](TSeqDialog& d) {
+    auto& o = static_cast<TAForm_Options&>(d);
+    o.cbxPaths->button(pkVst)->click();
+    for (int row = 0; row < o.lbPaths->count(); ++row)
+      if (o.lbPaths->item(row)->text().toStdString() == gone) o.lbPaths->setCurrentRow(row);
+    o.ButtonDeleteSelectedClick();
+    d.SetModalResult(kModalOk);
+  }});
+  EXPECT_TRUE(ExecOptionsDlg());
+  const std::vector<std::string>& vst = *global->GetList(pkVst);
+  EXPECT_EQ(std::find(vst.begin(), vst.end(), gone), vst.end());
 }
 
 TEST_F(MainWindowOptionsTheme, PathListsSaveLoadSaveByteIdentical) {

@@ -9,8 +9,13 @@
 #include <map>
 #include <vector>
 
+#include <QApplication>
+#include <QSpinBox>
+#include <QTimer>
+
 #include "app/MenuCommands.h"
 #include "app/gui/MainWindowTestSupport.h"
+#include "base/MenuModel.h"
 #include "cards/voices/StepSeqTables.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "cards/voices/SynthCardXSPSynth.h"
@@ -19,6 +24,8 @@
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
+#include "synthesis/StepComposer.h"
+#include "synthesis/gui/ComposeDialogs.h"
 
 namespace mainwindowtest {
 namespace {
@@ -140,6 +147,41 @@ TEST_F(MainWindowXspMarp, TheSeq64StepsEachHeldNoteThroughItsChord) {
     ASSERT_GE(walk.size(), 6u) << key;
     for (size_t i = 0; i < walk.size(); ++i) EXPECT_NEAR(walk[i], kMajor[i % 3], 1e-9) << key << " step " << i;
   }
+}
+
+
+// "Settings" of the Marp and Seq64 compose menus opens the settings dialog; OK
+// puts the edit into the card's compose record, Cancel leaves it.
+TEST_F(MainWindowXspMarp, ComposeSettingsOpenFromTheComposeMenusAndApplyOnOk) {
+  TSynthCardSeq64Synth* card = NewSorvaneTrackCard();
+  ASSERT_NE(card, nullptr);
+  auto settingsOf = [](TMenuModel menu) -> std::function<void()> {
+    for (const TMenuModelItem& it : menu.Items)
+      if (it.Caption == "Settings") return it.Enabled ? it.OnClick : nullptr;
+    return nullptr;
+  };
+  auto answer = [](bool ok, int chance) {
+    QTimer::singleShot(0, [ok, chance] {
+      auto* dlg = qobject_cast<TfrmComposeBase*>(QApplication::activeModalWidget());
+      if (!dlg) return;
+      dlg->Spin("Step Chance")->setValue(chance);
+      if (ok) dlg->accept();
+      else dlg->reject();
+    });
+  };
+  std::function<void()> marp = settingsOf(card->BuildMarpComposeMenu());
+  ASSERT_TRUE(marp) << "the Marp's Settings is disabled";
+  answer(true, 41);
+  marp();
+  EXPECT_EQ(card->Compose.Marp->Common.StepChance, 41);
+  answer(false, 7);
+  marp();
+  EXPECT_EQ(card->Compose.Marp->Common.StepChance, 41);
+  std::function<void()> seq = settingsOf(card->BuildSeq64ComposeMenu());
+  ASSERT_TRUE(seq) << "the Seq64's Settings is disabled";
+  answer(true, 63);
+  seq();
+  EXPECT_EQ(card->Compose.Seq64->Common.StepChance, 63);
 }
 
 }  // namespace

@@ -63,8 +63,13 @@ TEST_F(ExportToAudioDlgTest, AWholeSongWithAHugeTailInAChosenFormat) {
   Driver.Then([](TSeqDialog& d) {
     auto& f = AsForm<TModalForm_ExportToAudioFile>(d);
     EXPECT_EQ(f.Caption(), DialogCaption("044", "Export To Audio File"));
-    EXPECT_FALSE(f.cbxAutoEditFile->isEnabled());
-    EXPECT_FALSE(f.cbxAutoEditFile->toolTip().isEmpty());
+    // "Open in editor after import" follows the import box: it opens the imported file.
+    for (int click = 0; click < 2; ++click) {
+      EXPECT_EQ(f.cbxAutoEditFile->isEnabled(), f.cbxAutoImportFile->isChecked());
+      f.cbxAutoImportFile->click();
+    }
+    EXPECT_EQ(f.cbxAutoEditFile->isEnabled(), f.cbxAutoImportFile->isChecked());
+    EXPECT_FALSE(f.cbxAutoEditFile->toolTip().contains("not available", Qt::CaseInsensitive));
     f.cmbxExportType->setCurrentIndex(ewWholeSong);
     EXPECT_FALSE(f.gbLoop->isEnabled());
     EXPECT_FALSE(f.gbSample->isEnabled());

@@ -24,6 +24,7 @@
 #include "rack/gui/RackView.h"
 #include "rack/gui/RackWindow.h"
 #include "cards/hosts/DesignHostCard.h"
+#include "plugin/PluginScan.h"
 #include "base/Paths.h"
 #include "sequencer/SeqTestSupport.h"
 #include "sequencer/Sequencer.h"
@@ -350,6 +351,18 @@ TEST_F(RackWindowTest, CatalogueAddsEveryCaptionAndDropsAmpersands) {
   EXPECT_NE(ActionCaptioned(Window->pmSynths, QString::fromStdString(caption).replace("&", "&&")), nullptr);
 }
 
+// "New Plugin" makes a builder card with an empty design, through the catalogue's handler.
+TEST_F(RackWindowTest, NewPluginMakesABuilderCard) {
+  QAction* item = ActionNamed(Window->pmSynths, "miNewPlugin");
+  ASSERT_NE(item, nullptr);
+  EXPECT_TRUE(item->isVisible());
+  const int before = Rack->CardCount();
+  item->trigger();
+  ASSERT_EQ(Rack->CardCount(), before + 1);
+  EXPECT_EQ(Rack->SlotAt(before).ModuleName, kDesignCardModuleId);
+  EXPECT_NE(dynamic_cast<TPBPlugin*>(Rack->SlotAt(before).Card()), nullptr);
+}
+
 // The VST menu follows the plug-in folders each time it is filled: a file
 // written there since (an exported design) is listed.
 TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
@@ -374,11 +387,26 @@ TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
   EXPECT_EQ(Ui->Texts(HeadlessUiServices::TCallKind::Info),
             std::vector<std::string>{"Open Application \"Options\" and click to the paths tab to edit the VST paths."});
   std::ofstream(dir / "Thing.so") << "x";
+  std::filesystem::create_directories(dir / "suite");
+  std::ofstream(dir / "suite/Other.so") << "x";
   Window->UpdateMenus();
   EXPECT_FALSE(noVst->isVisible());
   EXPECT_TRUE(vst->isVisible());
-  ASSERT_EQ(vst->menu()->actions().size(), 1);
-  EXPECT_EQ(vst->menu()->actions().front()->text(), "Thing");
+  // Libraries not probed yet are listed by file name, those of a subfolder under its name.
+  QStringList captions;
+  for (QAction* a : vst->menu()->actions())
+    if (!a->isSeparator()) captions << (a->menu() ? a->text() + "/" + a->menu()->actions().front()->text() : a->text());
+  EXPECT_EQ(captions, (QStringList{"suite/Other", "Thing", "Scan VST Folders"}));
+
+  // The scan probes each in a child: neither is a VST plug-in, so neither is offered.
+  SetPluginProbeProgram(ZARVO_BATCH_EXE);
+  SetPluginInfoFolder(dir / "pli/");
+  ActionNamed(vst->menu(), "miScanVST")->trigger();
+  EXPECT_TRUE(noVst->isVisible());
+  EXPECT_FALSE(vst->isVisible());
+  EXPECT_NE(ActionNamed(noVst->menu(), "miScanVST"), nullptr);
+  SetPluginInfoFolder("");
+  SetPluginProbeProgram("");
   folders = kept;
   if (!hadPaths) FreeGlobalPaths();
 }
