@@ -1,5 +1,7 @@
 #include "designer/gui/StructureWindow.h"
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -297,10 +299,15 @@ void TAForm_SPStructureDlgBase::SavePlugin() {
   if (!Master) return;
   const bool canExport = bool(DesignWindowHooks().ExportDesign);
   std::string name = Master->FileName;
-  // A design never saved starts in the first plug-in folder, where an export is found again.
+  // A design never saved starts in the first plug-in folder the user may write to
+  // (the system's come first), where an export is found again.
   if (name.empty() && canExport)
-    if (const TPaths* paths = GlobalPaths(); paths && paths->GetList(pkVst) && !paths->GetList(pkVst)->empty())
-      name = paths->GetList(pkVst)->front() + "/";
+    if (const TPaths* paths = GlobalPaths(); paths && paths->GetList(pkVst))
+      for (const std::string& folder : *paths->GetList(pkVst))
+        if (::access(folder.c_str(), W_OK) == 0) {
+          name = folder + "/";
+          break;
+        }
   const std::string filter =
       std::string("Vevave Vivezed Files (*.scd)") + (canExport ? std::string(";;") + kPluginFileFilter : "");
   if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;

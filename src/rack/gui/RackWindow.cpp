@@ -590,9 +590,28 @@ bool TAForm_Synth::DeleteConnectionAt(QPoint viewPoint) {
 
 // ---- view menu ------------------------------------------------------------------
 
+void TAForm_Synth::MovePlaceOffPanels() {
+  // A new panel would hide one already there: it goes below the panels it meets.
+  constexpr int kWidth = 62, kHeight = 38, kGap = 8;
+  for (int tries = 0; tries < 256; ++tries) {
+    const QRect want(PlaceLeft_, PlaceTop_, kWidth, kHeight);
+    bool moved = false;
+    for (int32_t i = 0; i < Synth_.CardCount(); ++i) {
+      const TSynthCardSlot& slot = Synth_.SlotAt(i);
+      const TSynthCardPanel* panel = View_ ? View_->PanelOfCard(slot.Id) : nullptr;
+      const QRect there(slot.PanelLeft, slot.PanelTop, panel ? panel->Width : kWidth, panel ? panel->Height : kHeight);
+      if (!want.intersects(there.adjusted(-kGap, -kGap, kGap, kGap))) continue;
+      PlaceTop_ = there.bottom() + 1 + kGap;
+      moved = true;
+    }
+    if (!moved) return;
+  }
+}
+
 bool TAForm_Synth::AddCatalogueCard(const std::string& caption) {
   const std::string module = CatalogueModuleId(caption);
   if (module.empty()) return false;
+  MovePlaceOffPanels();
   // No audio lock here: the rack takes it itself only to list the new card.
   const bool added = Synth_.AddSynthCard(module, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
   RackRefresh();
@@ -604,6 +623,7 @@ bool TAForm_Synth::AddPluginFile(const std::string& fileName) {
   Recent_.erase(std::remove(Recent_.begin(), Recent_.end(), fileName), Recent_.end());
   Recent_.insert(Recent_.begin(), fileName);
   if (Recent_.size() > 10) Recent_.resize(10);
+  MovePlaceOffPanels();
   const bool added = Synth_.AddSynthCard(fileName, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
   RackRefresh();
   MarkModified();
@@ -619,6 +639,7 @@ bool TAForm_Synth::AddDesignItem(int32_t pathKind, const std::string& caption) {
 }
 
 bool TAForm_Synth::AddDesignFile(const std::string& fileName) {
+  MovePlaceOffPanels();
   const bool added = AddDesignCard(Synth_, fileName, PlaceTop_, PlaceLeft_, true);
   RackRefresh();
   if (added) MarkModified();

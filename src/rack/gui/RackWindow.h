@@ -158,6 +158,8 @@ class TAForm_Synth : public QWidget {
   void BuildWireMenu();
   void BuildOptionMenus();
   void FillVstList();
+  // Moves the place of the next new card below any panel it would cover.
+  void MovePlaceOffPanels();
   void AddScanItem(QMenu* menu);
   QAction* CardItem(const char* name, const char* caption, std::function<void(int32_t)> run);
   void MarkModified();

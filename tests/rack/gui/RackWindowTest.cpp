@@ -351,6 +351,23 @@ TEST_F(RackWindowTest, CatalogueAddsEveryCaptionAndDropsAmpersands) {
   EXPECT_NE(ActionCaptioned(Window->pmSynths, QString::fromStdString(caption).replace("&", "&&")), nullptr);
 }
 
+// Cards added one after another from the same place never cover each other.
+TEST_F(RackWindowTest, NewCardsAreNotDroppedOnTopOfOthers) {
+  const std::string caption = RackCatalogue().front().Caption;
+  const int before = Rack->CardCount();
+  for (int i = 0; i < 4; ++i) ASSERT_TRUE(Window->AddCatalogueCard(caption));
+  ASSERT_EQ(Rack->CardCount(), before + 4);
+  Window->View()->UpdatePanels();
+  auto bounds = [&](int i) {
+    const TSynthCardSlot& slot = Rack->SlotAt(i);
+    const TSynthCardPanel* p = Window->View()->PanelOfCard(slot.Id);
+    return QRect(slot.PanelLeft, slot.PanelTop, p ? p->Width : 62, p ? p->Height : 38);
+  };
+  for (int i = 0; i < Rack->CardCount(); ++i)
+    for (int j = i + 1; j < Rack->CardCount(); ++j)
+      EXPECT_FALSE(bounds(i).intersects(bounds(j))) << "cards " << i << " and " << j << " overlap";
+}
+
 // "New Plugin" makes a builder card with an empty design, through the catalogue's handler.
 TEST_F(RackWindowTest, NewPluginMakesABuilderCard) {
   QAction* item = ActionNamed(Window->pmSynths, "miNewPlugin");
