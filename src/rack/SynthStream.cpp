@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -9,6 +10,7 @@
 #include "base/RegularFile.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/registry/CardRegistry.h"
 
 namespace {
 
@@ -291,11 +293,21 @@ bool ReadSynthStream(TStream& stream, std::vector<TSynthCardState>& states, std:
   return ok;
 }
 
+namespace {
+// What a user knows a card by: its unit ("MasterFX", "FXDelay2"); a plug-in or
+// design file keeps its path.
+std::string CardUnitOf(const std::string& module) {
+  if (strcasecmp(module.c_str(), "MASTERFX.DLL") == 0) return "MasterFX";
+  if (const TCardEntry* e = FindRegisteredCard(module)) return e->Identity->Unit;
+  return module;
+}
+}  // namespace
+
 std::vector<std::string> DescribeSynthStream(const std::vector<TSynthCardState>& states) {
   std::vector<std::string> lines;
   for (const auto& s : states) {
     const size_t wires = s.AudioOut.size() + s.MidiOut.size();
-    lines.push_back(std::to_string(s.CardId) + " " + s.ModuleName + " \"" + s.Caption + "\" version " +
+    lines.push_back(std::to_string(s.CardId) + " " + CardUnitOf(s.ModuleName) + " \"" + s.Caption + "\" version " +
                     (s.Version.empty() ? "1.52" : s.Version) + ", " + std::to_string(wires) + " wires out, chunk " +
                     std::to_string(s.Chunk.size()) + " bytes");
   }

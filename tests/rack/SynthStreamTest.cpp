@@ -224,6 +224,9 @@ TEST_F(SynthStreamTest, BatchInfoListsTheRackOfADscFile) {
   EXPECT_EQ(run.Code, 0) << run.Err;
   EXPECT_NE(run.Out.find("Rack: 3 cards"), std::string::npos) << run.Out;
   EXPECT_NE(run.Out.find("\"Lead\""), std::string::npos) << run.Out;
+  // Cards are named by their units, as `zarvo-batch cards` lists them, not by library file names.
+  EXPECT_NE(run.Out.find(" MasterFX \""), std::string::npos) << run.Out;
+  EXPECT_EQ(run.Out.find("MASTERFX.DLL"), std::string::npos) << run.Out;
   std::ofstream(Temp("bad.dsc"), std::ios::binary) << "KVRMSYCF\x05";
   const batchrun::TRun bad = batchrun::Batch(work, "info '" + Temp("bad.dsc") + "'");
   EXPECT_NE(bad.Code, 0);
