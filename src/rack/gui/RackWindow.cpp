@@ -402,16 +402,20 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
     } else if (n == "miProgramChangeToPresets") {
       if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
         a->setText("MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)");
+        a->setCheckable(true);
         a->setEnabled(true);
         a->setChecked(sampler->ProgramChangeToPresets);
       } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
         a->setText("Volume, Pan, And Program Change CC to VST");
         a->setStatusTip("Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.");
+        a->setCheckable(true);
         a->setEnabled(true);
         a->setChecked(vst->MidiProgramChange);
       } else {
+        // A plain divider for the other cards: no box to tick.
         a->setText("--------------");
         a->setChecked(false);
+        a->setCheckable(false);
         a->setEnabled(false);
       }
     }

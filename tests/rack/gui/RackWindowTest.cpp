@@ -318,6 +318,7 @@ TEST_F(RackWindowTest, CardMenuItemsPerCard) {
     QAction* pc = ActionNamed(Window->pmSynthCards, "miProgramChangeToPresets");
     EXPECT_EQ(pc->text(), "--------------");
     EXPECT_FALSE(pc->isEnabled());
+    EXPECT_FALSE(pc->isCheckable());  // a divider, not a box
   }
   // Mute ticks and crosses; the menu's tag is the card.
   Window->PrepareCardMenu(sine);
