@@ -10,6 +10,7 @@
 
 #include "app/DeltaApplication.h"
 #include "app/HelpTopics.h"
+#include "audio/WaveFile.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -97,6 +98,7 @@ int InitApplicationGlobals() {
 void DoneApplicationGlobals() {
   g_globalsDone = false;
   g_wave = TWaveWorkFolders{};
+  SetWaveFileFolders({});
   g_keyboardMapFolder.clear();
 }
 
@@ -110,6 +112,9 @@ void SetupWaveWorkFolders() {
   ForceFolderPath(g_wave.WorkFolder);
   ForceFolderPath(g_wave.TempFolder);
   ForceFolderPath(g_wave.OfflineFolder);
+  // The wave editor's new files, work copies and clipboard stay in the user's
+  // own program folder, not in a folder every user of the machine shares.
+  SetWaveFileFolders({g_wave.WorkFolder, g_wave.TempFolder, g_wave.ClipboardFile});
 }
 
 bool IsOwnWaveTempFolder(const std::string& folder) {

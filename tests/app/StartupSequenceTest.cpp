@@ -20,6 +20,7 @@
 #include "app/ProjectList.h"
 #include "sequencer/Sequencer.h"
 #include "app/StartupSequence.h"
+#include "audio/WaveFile.h"
 #include "audio/unitMidiTrackStream.h"
 #include "dsp/DSPCurves.h"
 #include "engine/DSPBase.h"
@@ -102,6 +103,9 @@ TEST(StartupSequence, FirstStartBuildsTheProgramFolderAndOptionsSurviveARestart)
     EXPECT_EQ(ui->Count(TKind::Info), 0u);
     EXPECT_EQ(ui->Count(TKind::Error), 0u);
     EXPECT_FALSE(GlobalApp->LastSessionClosed);
+    // The wave editor's work files stay in the user's own folder.
+    EXPECT_EQ(WaveFileFolders().TempFolder, home.Path + "Work/Wave/temp/");
+    EXPECT_EQ(WaveFileFolders().ClipboardFile, home.Path + "Work/Wave/clipbfile.wav");
     // A new folder looks for VST plug-ins where Linux keeps them, then in its own folder.
     EXPECT_TRUE(GlobalApp->FirstStart);
     std::vector<std::string> system;
