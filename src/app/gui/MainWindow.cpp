@@ -34,6 +34,7 @@
 #include "ui/gui/SkinEditorDlg.h"
 #include "app/HelpTopics.h"
 #include "app/Localizer.h"
+#include "app/gui/HelpKey.h"
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/AudioDeviceMenu.h"
 #include "app/gui/CardEditorLink.h"
@@ -160,6 +161,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   InstallQtDialogs();
   InstallWaveEditor(this);
   InstallCardEditorWindows();
+  InstallHelpKey(this);
   // Arrangement popup commands whose dialogs are not built show disabled, as the menus do.
   TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
   BuildMenus();

@@ -1,5 +1,7 @@
 #include "plugin/gui/InternalPluginWindow.h"
 
+#include "ui/gui/HelpContextProperty.h"
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -227,6 +229,7 @@ QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int strip
 
 void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCardEditorBody> body) {
   Card_ = &card;
+  SetHelpContext(this, card.HelpContext);
   Body_ = std::move(body);
   if (Body_) Panel_->Attach(*Body_);
   QSize shown = Panel_->size();

@@ -1,15 +1,19 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QTest>
 #include <QTextBrowser>
 #include <QUrl>
 #include <filesystem>
 
 #include "../../base/ProgramHome.h"
 #include "app/HelpTopics.h"
+#include "app/gui/HelpKey.h"
 #include "app/gui/HelpWindow.h"
 #include "base/DataFolderTree.h"
 #include "base/UiServices.h"
+#include "ui/gui/HelpContextProperty.h"
 
 TEST(HelpWindow, ContextsOpenTheirPagesInOneWindow) {
   TProgramHome home;
@@ -70,6 +74,43 @@ TEST(HelpWindow, ShippedPagesShowAndLinkBackToTheContents) {
   w->Browser()->setSource(QUrl("Contents.htm"));
   EXPECT_TRUE(w->Browser()->toPlainText().contains("Zarvo Help"));
   EXPECT_TRUE(w->Browser()->toPlainText().contains("Quantize"));
+  EXPECT_EQ(ui->Calls().size(), 0u);
+  ReleaseHelpComponent();
+  QApplication::processEvents();
+  SetHelpViewerFactory(nullptr);
+  ClearHelpTopics();
+  DoneDataFolderTreeUnit();
+}
+
+// F1 opens the page of the window the focus is in, else the contents.
+TEST(HelpWindow, F1OpensThePageOfTheWindowWithTheFocus) {
+  TProgramHome home;
+  InitPaths();
+  RegisterHelpTopics();
+  InstallHelpWindow();
+  AcquireHelpComponent();
+  ScopedHeadlessUi ui;
+  QObject owner;
+  InstallHelpKey(&owner);
+  QWidget dialog;
+  SetHelpContext(&dialog, 1017);
+  auto* edit = new QLineEdit(&dialog);
+  dialog.show();
+  dialog.activateWindow();
+  edit->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(edit, Qt::Key_F1);
+  THelpWindow* w = HelpWindow();
+  ASSERT_NE(w, nullptr);
+  EXPECT_TRUE(w->PageFile().endsWith("/EditQuantize.htm")) << w->PageFile().toStdString();
+  QWidget plain;
+  auto* other = new QLineEdit(&plain);
+  plain.show();
+  plain.activateWindow();
+  other->setFocus();
+  QApplication::processEvents();
+  QTest::keyClick(other, Qt::Key_F1);
+  EXPECT_TRUE(w->PageFile().endsWith("/Contents.htm")) << w->PageFile().toStdString();
   EXPECT_EQ(ui->Calls().size(), 0u);
   ReleaseHelpComponent();
   QApplication::processEvents();

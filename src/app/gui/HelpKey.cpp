@@ -1,0 +1,37 @@
+#include "app/gui/HelpKey.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+
+#include "app/HelpTopics.h"
+#include "ui/gui/HelpContextProperty.h"
+
+namespace {
+
+class THelpKeyFilter : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier || key->isAutoRepeat())
+      return QObject::eventFilter(watched, event);
+    // One answer per key: Qt offers it to each widget up the chain.
+    QWidget* focus = QApplication::focusWidget();
+    QWidget* first = focus ? focus : QApplication::activeModalWidget() ? QApplication::activeModalWidget()
+                                                                        : QApplication::activeWindow();
+    if (first && watched != first) return QObject::eventFilter(watched, event);
+    const int context = HelpContextOf(first ? first : qobject_cast<QWidget*>(watched));
+    if (context > 0)
+      ShowHelpContext(context);
+    else
+      ApplicationHelp(0, 0);
+    return true;
+  }
+};
+
+}  // namespace
+
+void InstallHelpKey(QObject* owner) { qApp->installEventFilter(new THelpKeyFilter(owner)); }
