@@ -290,18 +290,6 @@ int64_t TAudioPattern::LoadFromStream(TStream& s) {
 
 // ---- track-tree helpers -------------------------------------------------------------------------
 
-void SortTracksByChannel(TCustomSequencerList& list) {
-  TUpdateBracket<TCustomSequencerList> b(list);
-  std::stable_sort(list.Raw().begin(), list.Raw().end(), [](void* a, void* b) {
-    auto *x = static_cast<TTrackObject*>(a), *y = static_cast<TTrackObject*>(b);
-    bool tx = x && x->IsSequencerTrack(), ty = y && y->IsSequencerTrack();
-    if (tx != ty) return !tx;
-    if (!tx) return false;
-    return static_cast<TSequencerTrackBase*>(x)->MidiChannel() < static_cast<TSequencerTrackBase*>(y)->MidiChannel();
-  });
-  list.Changed();
-}
-
 void ClearMarks(TTrackFolder& folder) {
   for (void* p : folder.Children.Raw()) {
     auto* c = static_cast<TTrackObject*>(p);

@@ -67,7 +67,5 @@ class TAudioPattern : public TPattern {
   int64_t FramesBetween(int64_t tick1, int64_t tick2) const;
 };
 
-// Standard MIDI File import order: non-tracks first, then tracks by MIDI channel.
-void SortTracksByChannel(TCustomSequencerList& list);
 // Clears the mark byte of every clip of every track below a folder.
 void ClearMarks(TTrackFolder& folder);

@@ -201,8 +201,6 @@ class TAAForm_Main : public QMainWindow {
   // Fills the target menu and the transport bar's window menu with one item per child window.
   void BuildWindowList(QMenu* target);
   QMenu* WindowsPopup() const { return WindowsPopup_; }
-  // Starts the wave editor program from the program folder.
-  void StartWaveEditor();
  private:
   QMdiArea* ChildArea_ = nullptr;
   QMenu* WindowsPopup_ = nullptr;

@@ -32,7 +32,6 @@ namespace {
 
 constexpr const char* kContactAddress = "support@zarvo.example.org";
 constexpr const char* kHomepage = "https://zarvo.example.org";
-constexpr const char* kWaveEditorProgram = "Ondrix";
 
 }  // namespace
 
@@ -104,17 +103,6 @@ void TAAForm_Main::BuildWindowMenu(QMenuBar* bar) {
   });
   connect(WindowMenu_, &QMenu::aboutToShow, this, [this] { BuildWindowList(WindowMenu_); });
   connect(WindowsPopup_, &QMenu::aboutToShow, this, [this] { BuildWindowList(WindowsPopup_); });
-}
-
-void TAAForm_Main::StartWaveEditor() {
-  QString folder = QCoreApplication::applicationDirPath();
-  if (!folder.endsWith('/')) folder += '/';
-  const QString program = folder + kWaveEditorProgram;
-  const QFileInfo info(program);
-  if (info.isFile() && info.isExecutable() && QProcess::startDetached(program, {}, folder)) return;
-  ShowInfoMessage(std::string(kWaveEditorProgram) +
-                  " must be in the same folder as this program.\nThe wave editor was looked for as " +
-                  program.toStdString() + "; install it there to edit audio files from Zarvo.");
 }
 
 void TAAForm_Main::BuildToolsMenu(QMenuBar* bar) {

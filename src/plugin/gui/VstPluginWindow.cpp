@@ -27,7 +27,6 @@
 #include "plugin/VstPlugin.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/VstWindowLayout.h"
-#include "plugin/gui/WriteTrackDialog.h"
 #include "ui/WindowCaption.h"
 
 namespace {

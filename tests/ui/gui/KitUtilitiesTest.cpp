@@ -13,7 +13,6 @@
 #include "song/EventList.h"
 #include "song/Markers.h"
 #include "song/SequencerTrack.h"
-#include "song/TrackChannelOrder.h"
 #include "ui/PercentScale.h"
 #include "ui/gui/ActiveWindowKeeper.h"
 
@@ -88,26 +87,6 @@ TEST(EditDefaults, RecordsHoldTheirDefaultBytes) {
   c.Number = 1;
   SetInsertControllerDefaults(c);
   EXPECT_EQ(BytesOf(c), TBytes().W(176).W(10).W(0).W(127).B(1).B(0).v);
-}
-
-namespace {
-// Any node of the track tree that is not a sequencer track.
-class TOtherNode : public TTrackObject {};
-}  // namespace
-
-TEST(CompareTracksByMIDIChannel, TracksSortByChannelAfterOtherNodes) {
-  TSequencerTrack t3a, t3b, t5;
-  t3a.MIDIChannel = 3;
-  t3b.MIDIChannel = 3;
-  t5.MIDIChannel = 5;
-  TOtherNode o1, o2;
-  struct Row { const TTrackObject *a, *b; int want; };
-  const Row rows[] = {
-      {&t3a, &t3b, 0}, {&t3a, &t5, -1}, {&t5, &t3a, 1},  // track / track
-      {&t3a, &o1, 1},  {&o1, &t5, -1},                  // track / other
-      {&o1, &o2, 0},   {nullptr, &o1, 0},               // other / other
-  };
-  for (const Row& r : rows) EXPECT_EQ(CompareTracksByMIDIChannel(r.a, r.b), r.want);
 }
 
 TEST(KeepActiveWindow, OnlyTheOutermostEndRestores) {
