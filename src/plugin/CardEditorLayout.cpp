@@ -1,6 +1,8 @@
 // The editor layout record.
 #include "plugin/CardEditorLayout.h"
 
+#include <algorithm>
+
 int32_t TEffectEditorLayout::AddPanel(const std::string& caption, int32_t parent) {
   TEditorPanel p;
   p.Caption = caption;
@@ -33,4 +35,25 @@ TEffectEditorLayout TEffectEditorSource::StartLayout(const std::string& title, i
   const int32_t panel = layout.AddPanel(title);
   layout.SetPanelRect(panel, 1, 1, width - 4, 32);
   return layout;
+}
+
+namespace {
+bool HasTitleSelector(const TEffectEditorLayout& l, TEffectEditorLayout::TTitleSelector s) {
+  return std::find(l.TitleSelectors.begin(), l.TitleSelectors.end(), s) != l.TitleSelectors.end();
+}
+}  // namespace
+
+void TEffectEditorLayout::AddPresetControls() {
+  if (HasTitleSelector(*this, TTitleSelector::Preset)) return;
+  TitleSelectors.push_back(TTitleSelector::Preset);
+  TitleSelectors.push_back(TTitleSelector::Auto);
+}
+
+void TEffectEditorLayout::AddKeyboardChannelControl() {
+  if (!HasTitleSelector(*this, TTitleSelector::KeyboardChannel)) TitleSelectors.push_back(TTitleSelector::KeyboardChannel);
+}
+
+TKeyboardChannelLink& KeyboardChannelLink() {
+  static TKeyboardChannelLink link;
+  return link;
 }

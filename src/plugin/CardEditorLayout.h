@@ -98,6 +98,15 @@ struct TEffectEditorLayout {
   std::vector<TEditorSubPresetButton> SubPresetButtons;
   std::vector<TEditorArea> Areas;
   std::vector<TEditorControl> Controls;
+  // The framework's selectors on the title panel, in the order added, each
+  // placed after the one before (the first after the menu button): "Preset"
+  // (the card's bank menu), "Auto" (its preset categories, shown only when
+  // the card offers them) and "KBChn" (the PC keyboard's channel).
+  enum class TTitleSelector { Preset, Auto, KeyboardChannel };
+  std::vector<TTitleSelector> TitleSelectors;
+  // Each adds its selectors once.
+  void AddPresetControls();
+  void AddKeyboardChannelControl();
 
   int32_t AddPanel(const std::string& caption, int32_t parent = 0);
   void SetPanelRect(int32_t index, int32_t left, int32_t top, int32_t width, int32_t height);
@@ -107,6 +116,14 @@ struct TEffectEditorLayout {
   const TEditorPanel& TitlePanel() const { return Panels.at(1); }
   bool ValidPanel(int32_t index) const { return index >= 0 && static_cast<size_t>(index) < Panels.size(); }
 };
+
+// The program-wide PC keyboard channel (0..15) that "KBChn" shows and sets;
+// the application installs both (GUI thread).
+struct TKeyboardChannelLink {
+  std::function<int32_t()> Get;
+  std::function<void(int32_t)> Set;
+};
+TKeyboardChannelLink& KeyboardChannelLink();
 
 // A card whose editor is drawn from a layout record.
 class TEffectEditorSource {

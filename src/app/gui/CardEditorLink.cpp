@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "app/HelpTopics.h"
+#include "app/MenuCommands.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "app/DeltaApplication.h"
@@ -10,6 +11,7 @@
 #include "designer/gui/DesignerDialogs.h"
 #include "designer/gui/PanelWindow.h"
 #include "designer/gui/StructureScheme.h"
+#include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -131,6 +133,9 @@ void InstallCardEditorWindows() {
   InstallControllerMapWindow();
   VstWindowLinks().ShowControllerMap = [](TDSPPLuginX& card) { ShowControllerMapWindow(card); };
   CardEditorHook().ShowParamDetails = [](TDSPPLuginX& card, int32_t parameter) { ShowParameterDetails(card, parameter); };
+  // "KBChn" on a card's panel shows and sets the program's PC keyboard channel.
+  KeyboardChannelLink().Get = [] { return static_cast<int32_t>(PCKeyboardChannelSetting()); };
+  KeyboardChannelLink().Set = [](int32_t channel) { SetPCKeyboardChannelSetting(channel); };
   // The compose settings dialogs edit a copy; OK puts it back into the card.
   TSynthCardSeq64Synth::EditComposeSettings = [](TSynthCardSeq64Synth& card, int32_t target) {
     QWidget* parent = QApplication::activeWindow();

@@ -407,7 +407,10 @@ void TAudioChannelBase::ResetControllers(int channel) {
 
 TEffectEditorLayout TAudioChannelBase::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) ArrangeEditor(layout);
+  if (HasEditor) {
+    ArrangeEditor(layout);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

@@ -11,6 +11,7 @@
 #include "dsp/ValueNames.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRandomizers.h"
+#include "plugin/PluginMenus.h"
 
 using namespace xsp;
 
@@ -66,6 +67,8 @@ TSynthCardInstrument::TSynthCardInstrument() {
   EditorHeight = kIdentity.EditorHeight;
   FilterOption = 1;
   Version = 1;
+  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc |
+                        kPresetCategoryOE | kPresetCategoryFMM;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
 }
 

@@ -5,6 +5,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
+#include "plugin/PluginMenus.h"
 
 namespace Fenwald1 {
 
@@ -15,7 +16,10 @@ TDSPMonoSynthVoice2Osc* Voice2(TQARNVoice* v) { return dynamic_cast<TDSPMonoSynt
 
 std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) { return MakePooledCard<TKT852>(context); }
 
-TKT852::TKT852() { WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}}; }
+TKT852::TKT852() {
+  WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}};
+  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+}
 
 void TKT852::CreatePages(TEffectEditorLayout& l) {
   Osc1Page = l.AddPanel("Oscillator1", PageContainer);

@@ -54,7 +54,10 @@ void TSynthCardInstrument::DeclareParams() {
 
 TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) AddPageUnderTitle(layout, "Hi-Hat", 80);
+  if (HasEditor) {
+    AddPageUnderTitle(layout, "Hi-Hat", 80);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

@@ -5,6 +5,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
+#include "plugin/PluginMenus.h"
 
 namespace KT719 {
 
@@ -14,7 +15,10 @@ constexpr double k001 = 0.0010000000474974513;
 
 std::unique_ptr<TDSPPLuginX> TKT719::Create(TDSPRateContext* context) { return MakePooledCard<TKT719>(context); }
 
-TKT719::TKT719() { WavePairs = {{kOsc1Wave, kOsc1Bank}}; }
+TKT719::TKT719() {
+  WavePairs = {{kOsc1Wave, kOsc1Bank}};
+  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+}
 
 void TKT719::CreatePages(TEffectEditorLayout& l) {
   OscPage = l.AddPanel("Oscillator1", PageContainer);

@@ -11,6 +11,7 @@
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRandomizers.h"
+#include "plugin/PluginMenus.h"
 
 using namespace xsp;
 
@@ -73,6 +74,8 @@ TSynthCardInstrument::TSynthCardInstrument() {
   OutputTrim = 0.3;      // a chord at full velocity went past full scale
   FilterOption = 1;
   Version = 1;
+  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc |
+                        kPresetCategoryOE | kPresetCategoryFMM | kPresetCategoryShortOsc;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
 }
 

@@ -80,7 +80,10 @@ void TMonoSynth1::DeclareParams() {
 
 TEffectEditorLayout TMonoSynth1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) AddPageUnderTitle(layout, "MonoFM", 260);
+  if (HasEditor) {
+    AddPageUnderTitle(layout, "MonoFM", 260);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

@@ -59,7 +59,10 @@ void TMonoSynth1::DeclareParams() {
 
 TEffectEditorLayout TMonoSynth1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) AddPageUnderTitle(layout, "MonoKick", 80);
+  if (HasEditor) {
+    AddPageUnderTitle(layout, "MonoKick", 80);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

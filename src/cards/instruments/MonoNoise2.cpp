@@ -83,7 +83,10 @@ void TMonoSynth1::DeclareParams() {
 
 TEffectEditorLayout TMonoSynth1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) AddPageUnderTitle(layout, "MonoNoise2", 260);
+  if (HasEditor) {
+    AddPageUnderTitle(layout, "MonoNoise2", 260);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

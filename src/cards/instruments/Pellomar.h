@@ -6,6 +6,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoOrgan.h"
+#include "plugin/PluginMenus.h"
 
 namespace Pellomar {
 
@@ -19,7 +20,9 @@ class TPellomar : public TIdentifiedCard<TPellomar, TMonoOrganCard> {
       .ParamCount = kParamCount, .EditorWidth = 708, .EditorHeight = 505};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TPellomar() : TIdentifiedCard(10) {}
+  TPellomar() : TIdentifiedCard(10) {
+    PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+  }
   void UpdateDependentParams(int32_t program, int32_t version) override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoOrgan.h"
+#include "plugin/PluginMenus.h"
 
 namespace Pellomar20 {
 
@@ -19,7 +20,9 @@ class TPellomar20 : public TIdentifiedCard<TPellomar20, TMonoOrganCard> {
       .EditorHeight = 700};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TPellomar20() : TIdentifiedCard(20) {}
+  TPellomar20() : TIdentifiedCard(20) {
+    PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+  }
   void UpdateDependentParams(int32_t program, int32_t version) override;
 };
 

@@ -6,6 +6,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoFM.h"
+#include "plugin/PluginMenus.h"
 
 namespace Wuxen2 {
 
@@ -22,6 +23,8 @@ class TWuxen2 : public TIdentifiedCard<TWuxen2, TMonoFMCard> {
   TWuxen2() : TIdentifiedCard(2, kMods, 99, kParamCount) {
     ContainerHeight = 402;
     CarrierHeight = 100;
+    PresetCategoryFlags =
+        kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
   }
   void InitControllerMap(TParamCtrlMap& map) override;
 };

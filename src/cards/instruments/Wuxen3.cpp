@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
+#include "plugin/PluginMenus.h"
 
 namespace Wuxen3 {
 
@@ -26,7 +27,11 @@ std::string ModeName(int32_t mode) {
 
 std::unique_ptr<TDSPPLuginX> TWuxen3::Create(TDSPRateContext* context) { return MakePooledCard<TWuxen3>(context); }
 
-TWuxen3::TWuxen3() { ThemeIndex = 1; }
+TWuxen3::TWuxen3() {
+  ThemeIndex = 1;
+  PresetCategoryFlags =
+      kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
+}
 
 void TWuxen3::CreatePages(TEffectEditorLayout& l) {
   static const char* const kPages[] = {"Carrier", "Modulator 1", "Modulator 2", "Modulator 3"};

@@ -6,6 +6,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoFM.h"
+#include "plugin/PluginMenus.h"
 
 namespace wuxen1 {
 
@@ -19,7 +20,10 @@ class TWuxen1 : public TIdentifiedCard<TWuxen1, TMonoFMCard> {
       .ParamCount = kParamCount, .EditorWidth = 670, .EditorHeight = 444};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TWuxen1() : TIdentifiedCard(1, kMods, 84, kParamCount) {}
+  TWuxen1() : TIdentifiedCard(1, kMods, 84, kParamCount) {
+    PresetCategoryFlags =
+        kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
+  }
   void InitControllerMap(TParamCtrlMap& map) override;
 };
 

@@ -125,6 +125,8 @@ TEffectEditorLayout TMIDIArpGen::BuildEditorLayout() {
   func.Top = 85;
   func.BuildMenu = [this] { return BuildFunctionMenu(); };
   layout.Selectors.push_back(std::move(func));
+  layout.AddKeyboardChannelControl();
+  layout.AddPresetControls();
   return layout;
 }
 

@@ -471,6 +471,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
 
   if (SkinnedEditor) {
     AddEditorControls(layout);
+    layout.AddPresetControls();
     layout.Areas.push_back({kGroupTop, left, rootTop, left + width, masterTop - 2});
     const TEditorPanel main = layout.Panel(tree.PanelOf(kPageMain));
     layout.Areas.push_back({kGroupMain, main.Left + kColumn, main.Top, main.Right(), main.Bottom()});

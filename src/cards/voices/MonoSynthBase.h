@@ -95,7 +95,12 @@ class TMonoSynthModBase : public TMonoSynthBase {
   void InitControllerMap(TParamCtrlMap& map) override;
   void SetRateContext(TDSPRateContext* given) override;
   void VoiceCreated(TQARNVoice& voice) override;
-  TEffectEditorLayout BuildEditorLayout() override { return Layout; }
+  // The card's pages, then the framework's "Preset" (and "Auto") selectors.
+  TEffectEditorLayout BuildEditorLayout() override {
+    TEffectEditorLayout layout = Layout;
+    if (HasEditor) layout.AddPresetControls();
+    return layout;
+  }
 
   // ---- editor pages (layout data) ----
   // Pages of a level between this base and the cards ("Volume Envelope").

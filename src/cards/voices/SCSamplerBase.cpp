@@ -103,7 +103,10 @@ TSCSamplerBase::TSCSamplerBase() {
 
 TEffectEditorLayout TSCSamplerBase::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) ArrangeEditor(layout);
+  if (HasEditor) {
+    ArrangeEditor(layout);
+    layout.AddPresetControls();
+  }
   return layout;
 }
 

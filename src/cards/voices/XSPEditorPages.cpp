@@ -32,7 +32,9 @@ constexpr uint32_t kBoxFlags = 0x22;
 TEffectEditorLayout TXSPDrawnEditor::BuildEditorLayout() {
   auto* card = dynamic_cast<TSynthCardXSPSynth*>(this);
   if (!card || !HasEditor) return StartLayout("", EditorWidth, EditorHeight);
-  return card->BuildXspEditorLayout(EditorWidth, EditorHeight);
+  TEffectEditorLayout layout = card->BuildXspEditorLayout(EditorWidth, EditorHeight);
+  layout.AddPresetControls();
+  return layout;
 }
 
 TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int32_t height) {

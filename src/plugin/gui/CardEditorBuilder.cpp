@@ -14,6 +14,7 @@
 #include "plugin/CardEditorData.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/PluginMenus.h"
 #include "plugin/SubPresetMenu.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "ui/gui/SPThemeGUIControls.h"
@@ -337,6 +338,41 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   menu->ThemeIndex = theme;
   menu->OnBuildMenu = [&card](TSPThemeGUIControl*, TMenuModel& items, bool) { card.BuildPopupMenu(items, 0); };
   menu->SPUpdate();
+
+  // "Preset", "Auto" and "KBChn": each at the top of the control before it, just right of it
+  // (a full button's width between them would put them over the title or off a narrow panel).
+  TSPThemeGUIControl* previous = menu;
+  for (const TEffectEditorLayout::TTitleSelector kind : layout.TitleSelectors) {
+    using TKind = TEffectEditorLayout::TTitleSelector;
+    if (kind == TKind::Auto && !(card.PresetCategoryFlags & kPresetCategoryMenu)) continue;
+    auto* b = new TSPThemeGUIPopupButton(title);
+    b->Caption = kind == TKind::Preset ? "Preset" : kind == TKind::Auto ? "Auto" : "KBChn";
+    b->RelTop = previous->RelTop;
+    b->RelLeft = static_cast<int16_t>(previous->RelLeft + previous->Width + 4);
+    b->Width = 52;
+    b->Height = 16;
+    b->StyleIndex = 0;
+    b->ThemeIndex = theme;
+    if (kind == TKind::Preset)
+      b->OnBuildMenu = [&card](TSPThemeGUIControl*, TMenuModel& items, bool) { card.BuildBankMenu(items, 0); };
+    else if (kind == TKind::Auto)
+      b->OnBuildMenu = [&card](TSPThemeGUIControl*, TMenuModel& items, bool) { card.BuildPresetCategoryMenu(items, 0); };
+    else
+      b->OnBuildMenu = [](TSPThemeGUIControl*, TMenuModel& items, bool) {
+        const TKeyboardChannelLink& link = KeyboardChannelLink();
+        const int32_t current = link.Get ? link.Get() : -1;
+        for (int32_t channel = 0; channel < 16; ++channel) {
+          TMenuModelItem& it = items.Add(std::to_string(channel + 1), [channel] {
+            if (KeyboardChannelLink().Set) KeyboardChannelLink().Set(channel);
+          });
+          it.Checkable = true;
+          it.Checked = channel == current;
+          it.RadioGroup = 1;
+        }
+      };
+    b->SPUpdate();
+    previous = b;
+  }
 
   auto panelAt = [&](int32_t index) -> TSPThemeGUIPanel* {
     return index >= 0 && static_cast<size_t>(index) < tree->Panels.size() ? tree->Panels[static_cast<size_t>(index)]
