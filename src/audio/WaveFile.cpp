@@ -1013,14 +1013,14 @@ bool TWaveFileObject::RestoreOverwrite(const std::string& source, uint32_t posit
   return ok;
 }
 
-void TWaveFileObject::ExportClip() {
+void TWaveFileObject::InsertSelectionAsClip() {
   if (SelStart == SelEnd)
     ShowInfoMessage(
         "The selection is not defined. Select the part of the file you want as a clip and then repeat the command.");
   else if (IsNewFile)
     ShowInfoMessage("Please save the wave before using sections of it in the sequencer!");
-  else if (OnExportClip)
-    OnExportClip(this);
+  else if (OnInsertClip)
+    OnInsertClip(this);
 }
 
 // ---- undo ----------------------------------------------------------------------------

@@ -199,8 +199,10 @@ class TWaveFileObject : public IManagedWave {
   // mode 0 insert, 1 overwrite, 2 mix. rangeOut receives the placed frames.
   bool PasteFile(uint32_t position, int32_t mode, bool normalise, std::pair<uint32_t, uint32_t>* rangeOut,
                  TUndoRedo* step, const std::string& fileName);
-  void ExportClip();
-  std::function<void(TWaveFileObject*)> OnExportClip;
+  // "Insert selection as clip": hands the selection to the song (OnInsertClip,
+  // set by the song's audio pool), or says why it cannot.
+  void InsertSelectionAsClip();
+  std::function<void(TWaveFileObject*)> OnInsertClip;
 
   // ---- undo ------------------------------------------------------------------------
   TUndoRedo* BeginUndoStep(const std::string& caption, int16_t kind);

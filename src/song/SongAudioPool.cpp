@@ -120,11 +120,13 @@ TSongAudioFile::TSongAudioFile(TSongAudioPool& pool) : Pool(pool), Wave(std::mak
     FromRecording = false;
     SyncFromWave();
   };
+  Wave->OnInsertClip = [this](TWaveFileObject*) { Pool.InsertIntoSong(*this); };
 }
 
 TSongAudioFile::~TSongAudioFile() {
   Wave->OnChange = nullptr;
   Wave->OnSaved = nullptr;
+  Wave->OnInsertClip = nullptr;
 }
 
 void TSongAudioFile::SyncFromWave() {

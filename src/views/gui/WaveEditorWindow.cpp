@@ -786,8 +786,9 @@ void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
     });
   }
   add("FV", "Hide/Show full view", [this] { View_->SetFullView(!View_->FullView()); });
-  QToolButton* insert = add("+C", "Insert selection as clip in the sequencer");
-  insert->setVisible(false);
+  QToolButton* insert = add("+C", "Insert selection as clip in the sequencer", [this] { Wave_.InsertSelectionAsClip(); });
+  // Only a file of the song's audio pool can become a clip.
+  insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
   l->addStretch(1);
 }
 
@@ -920,7 +921,7 @@ void TWaveEditorWindow::BuildMenus() {
   QAction* insert = Popup_->addAction("Insert selection as clip");
   insert->setStatusTip("Inserts the selected portion of the wave as a clip.");
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
-  insert->setEnabled(false);
+  connect(insert, &QAction::triggered, this, [this] { Wave_.InsertSelectionAsClip(); });
   PopupSeparator_ = Popup_->addSeparator();
   // Built at every state change for the keys, and again as they open.
   for (QMenu* m : {EditMenu_, VolumeMenu_, LoopMenu_})

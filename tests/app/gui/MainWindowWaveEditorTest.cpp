@@ -5,17 +5,22 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
+#include <QToolButton>
 
 #include "../../base/ProgramHome.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
+#include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
 #include "audio/WavePlaybackState.h"
 #include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
+#include "song/TrackClipList.h"
+#include "song/SequencerTrack.h"
 #include "song/SongAudioPool.h"
+#include "song/TrackClip.h"
 #include "views/gui/WaveEditorWindow.h"
 
 namespace {
@@ -104,4 +109,47 @@ TEST_F(MainWindowWaveEditor, NewAudioFileAndThePoolOpenTheEditor) {
   ASSERT_EQ(closer.Captions.size(), 2);
   EXPECT_TRUE(closer.Captions[1].contains("pool.wav")) << closer.Captions[1].toStdString();
   for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
+}
+
+// "Insert selection as clip" in the editor of a pool file places the selection
+// on a track through the song's dialog: one undo step.
+TEST_F(MainWindowWaveEditor, InsertSelectionAsClipPutsTheSelectionIntoTheSong) {
+  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  track->SetTrackType(ttSynth);
+  const int32_t id = Seq->AudioFiles->AddFile(Sine("clip.wav"));
+  ASSERT_GT(id, 0);
+  TSongAudioFile* entry = Seq->AudioFiles->WaveByID(id);
+  ASSERT_NE(entry, nullptr);
+  bool asked = false;
+  Seq->TrackMaster->InsertAudioClipDialog = [&](TInsertAudioClipChoice& c) {
+    asked = true;
+    c.Track = track;
+    c.Time = 480;
+    return true;
+  };
+  bool clicked = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* editor = qobject_cast<TWaveEditorWindow*>(w); editor && editor->isVisible()) {
+        QToolButton* insert = editor->Button("Insert selection as clip in the sequencer");
+        if (insert && insert->isVisible()) {
+          entry->Wave->SelStart = 441;
+          entry->Wave->SelEnd = 2205;
+          insert->click();
+          clicked = true;
+        }
+        editor->close();
+      }
+  });
+  Seq->AudioFiles->EditWaveByID(id);
+  EXPECT_TRUE(clicked) << "no visible +C button in the pool file's editor";
+  EXPECT_TRUE(asked);
+  ASSERT_EQ(track->ClipList.Count(), 1);
+  auto* pattern = static_cast<TAudioPattern*>(track->ClipList.GetClip(0)->Pattern);
+  EXPECT_EQ(pattern->AudioFileId, id);
+  EXPECT_EQ(pattern->RangeStart, 441u);
+  EXPECT_EQ(pattern->RangeEnd, 2205u);
+  EXPECT_TRUE(Seq->CanUndo());
+  Seq->TrackMaster->InsertAudioClipDialog = nullptr;
+  ReleasePlaybackState(entry->Wave.get());
 }
