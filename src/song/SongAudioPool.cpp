@@ -120,7 +120,6 @@ TSongAudioFile::TSongAudioFile(TSongAudioPool& pool) : Pool(pool), Wave(std::mak
     FromRecording = false;
     SyncFromWave();
   };
-  Wave->OnInsertClip = [this](TWaveFileObject*) { Pool.InsertIntoSong(*this); };
 }
 
 TSongAudioFile::~TSongAudioFile() {
@@ -415,6 +414,8 @@ void TSongAudioPool::EditWaveByID(int32_t id) {
 void TSongAudioPool::ShowInEditor(TAudioPoolEntry& entry) {
   // The editor window opens through the program's hook when a window layer is present.
   auto& e = static_cast<TSongAudioFile&>(entry);
+  // The editor's "Insert selection as clip" places the selection in this song.
+  e.Wave->OnInsertClip = [this, &e](TWaveFileObject*) { InsertIntoSong(e); };
   if (!OpenWaveEditor(*e.Wave)) e.Wave->RefreshEditor();
 }
 

@@ -53,9 +53,10 @@ std::vector<TChooserMenuItem> ChooserMenus(const TAForm_Synth& window) {
     }
     family->Children.push_back(TChooserMenuItem{e.Caption, true, true, true, 0, {}, {}});
   }
-  if (!window.VstFiles.empty()) {
+  if (!window.VstLibraries.empty()) {
     TChooserMenuItem& vst = rootOf("VST");
-    for (const std::string& f : window.VstFiles) vst.Children.push_back(TChooserMenuItem{f, true, true, true, 2, f, {}});
+    for (const TPluginLibrary& lib : window.VstLibraries)
+      vst.Children.push_back(TChooserMenuItem{lib.File, true, true, true, 2, lib.File, {}});
   }
   // The designs of the "Custom" lists, each item carrying its file.
   for (auto [family, kind] : {std::pair{"Synths", int32_t(pkScdInstr)}, std::pair{"Effects", int32_t(pkScdFx)}}) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "app/gui/MainMenuKit.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterTheme.h"
 #include "base/UiServices.h"
@@ -57,6 +58,7 @@ void RebuildThemeMenu(QMenu* menu, TSequencer* seq) {
   for (QMenu* sub : menu->findChildren<QMenu*>(Qt::FindDirectChildrenOnly)) delete sub;
   menu->setEnabled(seq && seq->TrackMaster);
   if (!menu->isEnabled()) return;
+  SetAvailable(menu->menuAction(), true);  // drops a tip left from when no song was open
   FillFolder(menu, fs::path(TrackMasterTheme(*seq->TrackMaster).ThemeFolder()), seq);
 }
 

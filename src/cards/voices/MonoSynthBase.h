@@ -148,6 +148,18 @@ class TMonoSynthModBase : public TMonoSynthBase {
   }
   // The random-patch hook: randomizes the card's groups through the framework's routines.
   virtual void ApplyRandomProfile(TRandomProfile& profile) { (void)profile; }
+  // The preset categories' random patch ("Auto" on the panel): the chosen entry,
+  // FM style and envelope kinds reach the card's random profile.
+  void GeneratePreset(TRandomizerSettings& settings) override {
+    TRandomProfile profile;
+    profile.Entry = settings.Type;
+    if (settings.Type == 38 || settings.Type == 39) profile.FMStyle = settings.Type - 38;
+    profile.ModEnvKind = settings.EnvelopeKindA;
+    profile.VolEnvKind = settings.EnvelopeKindB;
+    profile.Settings = settings;
+    ApplyRandomProfile(profile);
+    settings = profile.Settings;
+  }
   // The envelope randomizer for (attack, decay, release, sustain) with the given kind.
   void RandomizeEnvelopeOf(TRandomProfile& p, int32_t kind, int32_t attack, int32_t decay, int32_t release,
                            int32_t sustain);

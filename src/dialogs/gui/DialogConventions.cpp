@@ -1,7 +1,5 @@
 #include "dialogs/gui/DialogConventions.h"
 
-#include "ui/gui/HelpContextProperty.h"
-
 #include <QAbstractButton>
 #include <QBoxLayout>
 #include <QCloseEvent>
@@ -83,7 +81,7 @@ TSeqDialog::TSeqDialog(const std::string& number, const std::string& caption, in
                        Qt::WindowFlags flags)
     : TQuickForm(nullptr, flags), HelpContext_(helpContext) {
   SetCaption(number, caption);
-  SetHelpContext(this, helpContext);
+  SetHelpContext(helpContext);
 }
 
 TSeqDialog::~TSeqDialog() {

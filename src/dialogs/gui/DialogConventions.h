@@ -10,6 +10,7 @@
 #include <string>
 
 #include "ui/gui/QuickForm.h"
+#include "ui/gui/HelpContextProperty.h"
 
 class QAbstractButton;
 class QBoxLayout;
@@ -78,7 +79,10 @@ class TSeqDialog : public TQuickForm {
   int ModalResult() const { return Result_; }
 
   int HelpContext() const { return HelpContext_; }
-  void SetHelpContext(int context) { HelpContext_ = context; }
+  void SetHelpContext(int context) {
+    HelpContext_ = context;
+    ::SetHelpContext(this, context);  // F1 finds it on the widget
+  }
   // Sets number + two blanks + text as the window caption.
   void SetCaption(const std::string& number, const std::string& caption);
   std::string Caption() const;

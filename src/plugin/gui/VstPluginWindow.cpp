@@ -214,12 +214,8 @@ void TVstPluginWindow::BuildToolsMenu() {
   connect(scale, &QAction::triggered, this, [this] {
     if (VstWindowLinks().ScaleParameter && Card && VstWindowLinks().ScaleParameter(*Card)) MarkModified();
   });
-  // Hidden as the other card windows have it; it runs "Write To Track" when shown.
-  QAction* write = AddItem(Tools, "WriteControllersToTrack1", tr("Write Controllers To Track"));
-  write->setVisible(false);
-  connect(write, &QAction::triggered, this, [this] {
-    if (Card) WriteCardToTrack(*Card, this);
-  });
+  // Hidden as in the other card windows: "Write To Track" is left out of this program.
+  AddItem(Tools, "WriteControllersToTrack1", tr("Write Controllers To Track"))->setVisible(false);
   AddItem(Tools, "ChangePluginPort1", tr("Change Plugin Port"))->setVisible(false);
   QAction* n3 = Tools->addSeparator();
   n3->setVisible(false);

@@ -143,7 +143,8 @@ TEST_F(MainWindowWaveEditor, InsertSelectionAsClipPutsTheSelectionIntoTheSong) {
   });
   Seq->AudioFiles->EditWaveByID(id);
   EXPECT_TRUE(clicked) << "no visible +C button in the pool file's editor";
-  EXPECT_TRUE(asked);
+  EXPECT_TRUE(asked) << ::testing::PrintToString(Ui->Texts(HeadlessUiServices::TCallKind::Info))
+                     << ::testing::PrintToString(Ui->Texts(HeadlessUiServices::TCallKind::Error));
   ASSERT_EQ(track->ClipList.Count(), 1);
   auto* pattern = static_cast<TAudioPattern*>(track->ClipList.GetClip(0)->Pattern);
   EXPECT_EQ(pattern->AudioFileId, id);

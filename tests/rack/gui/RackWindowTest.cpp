@@ -414,7 +414,7 @@ TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
   QStringList captions;
   for (QAction* a : vst->menu()->actions())
     if (!a->isSeparator()) captions << (a->menu() ? a->text() + "/" + a->menu()->actions().front()->text() : a->text());
-  EXPECT_EQ(captions, (QStringList{"suite/Other", "Thing", "Scan VST Folders"}));
+  EXPECT_EQ(captions, (QStringList{"Thing", "suite/Other", "Scan VST Folders"}));
 
   // The scan probes each in a child: neither is a VST plug-in, so neither is offered.
   SetPluginProbeProgram(ZARVO_BATCH_EXE);
