@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "plugin/DSPPluginX.h"
+#include "plugin/TailFloor.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <x86intrin.h>
@@ -24,6 +25,13 @@ namespace {
 bool AnySound(const double* b, int32_t samples) {
   for (int32_t i = 0; i < samples; ++i)
     if (b[i] != 0.0) return true;
+  return false;
+}
+
+// NaN counts as sounding: a broken card is not silenced unseen.
+bool AboveTailFloor(const double* b, int32_t samples) {
+  for (int32_t i = 0; i < samples; ++i)
+    if (!(std::fabs(b[i]) < kTailFloor)) return true;
   return false;
 }
 }  // namespace
@@ -53,8 +61,14 @@ bool TDSPPLuginX::ProcessTimed() {
   } else {
     GatherInputs();
     if (SilentBlocks < Timeout) {
-      if (Bypass) PassInputToOutput();
-      else ProcessAudio();
+      if (Bypass) {
+        PassInputToOutput();
+      } else {
+        ProcessAudio();
+        // The time-out counts only blocks whose output stayed below the floor.
+        for (auto& port : AudioOutputs)
+          if (AboveTailFloor(port->OutputSum->OutputBlock(), 2 * BlockFrames())) SilentBlocks = 0;
+      }
       Sounding = true;
       result = true;
     } else {

@@ -105,19 +105,19 @@ TEST(EffectXCards, ChannelModeOneAppliesTheLeftSettingsToTheRight) {
   }
 }
 
-// Output that stays below 0.001 is cleared; above it passes.
+// Output that stays below -90 dBFS is cleared; above it passes.
 TEST(EffectXCards, OutputBelowTheAudibleLevelIsCleared) {
   for (const TXCard& x : XCards()) {
-    for (double level : {0.0002, 0.3}) {
+    for (double level : {0.00001, 0.0002, 0.3}) {
       TDirectRig rig(x.Make(), 44100, 1);
       rig.A->Fn = [level](int64_t n) { return level * std::sin(0.05 * n); };
       const std::vector<double> out = RunStereo(rig, 200);
       double peak = 0;
       for (double v : out) peak = std::max(peak, std::abs(v));
-      if (level < 0.001)
+      if (level < TEffectXBase::kAudibleLevel)
         EXPECT_EQ(peak, 0.0) << x.Name;
       else
-        EXPECT_GT(peak, 0.01) << x.Name;
+        EXPECT_GT(peak, level / 10) << x.Name;
     }
   }
 }

@@ -2,12 +2,15 @@
 // lines across rate changes, requests from the audio thread, failed builds.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
 #include "base/RealTime.h"
 #include "cards/EffectCardHarness.h"
 #include "cards/base/SynthCardDelayBase1.h"
+#include "plugin/TailFloor.h"
 
 namespace {
 
@@ -75,6 +78,7 @@ TEST(EffectFrame, IdlesUntilFedAndStopsAtTheLimit) {
   fx.HostMessage(kHostSettingsChanged, nullptr, 0, 0, 0);
   fx.SetTimeoutSetting(40);
   fx.HostMessage(kHostConfigRead, nullptr, 0, 0, 0);
+  rig.Set(11, 0);  // no echo: the output falls silent with the input
   rig.Src->Mode = TFxTestSource::TMode::Noise;
   rig.RunMs(5);
   EXPECT_TRUE(fx.Sounding);
@@ -87,6 +91,33 @@ TEST(EffectFrame, IdlesUntilFedAndStopsAtTheLimit) {
   EXPECT_EQ(reported, 39);
   fx.HostMessage(kHostIdle, nullptr, 0, 0, 0);
   EXPECT_EQ(fx.SilentBlocks, 40);
+}
+
+// A reverb tail is never cut while it sounds: the time-out counts only blocks
+// whose output stayed below -90 dBFS (a limit of 3 s cut these tails at once).
+TEST(EffectFrame, TimeOutWaitsForTheTailToFallBelowTheFloor) {
+  for (const char* unit : {"FXReverb2", "FXReverb3", "FXReverb4", "FXReverbX"}) {
+    TFxRig rig(EffectInfo(unit), 44100, 1);
+    TSynthcardFX& fx = *rig.Fx;
+    fx.SetTimeoutSetting(3000);
+    fx.HostMessage(kHostConfigRead, nullptr, 0, 0, 0);
+    rig.RunMs(200);
+    rig.Src->Mode = TFxTestSource::TMode::Off;
+    double before = 0, loudest = 0;  // the last block's peak; the tail's
+    for (int64_t b = 0; b < 6000; ++b) {
+      std::vector<double> out;
+      rig.Run(1, nullptr, &out);
+      double peak = 0;
+      for (double v : out) peak = std::max(peak, std::fabs(v));
+      if (peak == 0 && before >= kTailFloor) {
+        ADD_FAILURE() << unit << " cut at " << 20 * std::log10(before) << " dBFS, " << b << " ms after the input";
+        break;
+      }
+      before = peak;
+      loudest = std::max(loudest, peak);
+    }
+    EXPECT_GT(loudest, 0.001) << unit << " left no tail";
+  }
 }
 
 // A card on the delay base that only keeps its line.

@@ -4,7 +4,7 @@
 // rate context and the song tempo, and runs it from the card's input to its
 // output one millisecond slice at a time, so blocks of several milliseconds
 // sound like 1-ms blocks. A wrapped block stops running 375 counts after its
-// output fell below 0.001 (the silence rule below), on top of the Timeout.
+// output fell below -90 dBFS (the silence rule below), on top of the Timeout.
 //
 // Threads as TSynthcardFX: the block is configured on the GUI thread (its
 // buffers follow the rate context there) and runs on the audio thread.
@@ -16,13 +16,15 @@
 #include "base/NumberHelpers.h"
 #include "cards/base/SynthcardEffectBase1.h"
 #include "dsp/effects/StereoEffect.h"
+#include "plugin/TailFloor.h"
 
 class TEffectXBase : public TSynthcardFX {
  public:
   // The count at which the wrapped block stops running.
   static constexpr int32_t kSilenceLimit = 375;
-  // Output above this keeps the block running.
-  static constexpr double kAudibleLevel = 0.001;
+  // Output above this keeps the block running: the tail floor, so a tail
+  // fades out instead of being cut while still audible.
+  static constexpr double kAudibleLevel = kTailFloor;
   static constexpr int32_t kPanel = 2;
 
   TEffectXBase();
@@ -33,7 +35,7 @@ class TEffectXBase : public TSynthcardFX {
   void SetRateContext(TDSPRateContext* given) override;
   void TempoChanged() override;
   // Each whole millisecond slice of the block through the wrapped block while
-  // the silence counter is below the limit; output under 0.001 everywhere
+  // the silence counter is below the limit; output under the floor everywhere
   // (or not run) is cleared, output above it sets the counter to 0; then
   // the counter grows by one.
   void ProcessAudio() override;
