@@ -2,6 +2,7 @@
 // names, and the rack's table makes every one of them.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <stdexcept>
 #include <string>
 
@@ -38,6 +39,15 @@ TEST_P(RegisteredCard, IsWhatItsIdentitySays) {
   }
   if (id.Kind == TCardKind::Instrument || id.Kind == TCardKind::Effect) {
     EXPECT_EQ(card->GetCategory(), id.Kind == TCardKind::Instrument ? kCategoryInstrument : kCategoryEffect);
+  }
+}
+
+// A user picks a card by its display name: two cards never share one.
+TEST(CardRegistry, NoTwoCardsShareADisplayName) {
+  std::map<std::string, std::string> seen;
+  for (const TCardEntry& e : RegisteredCards()) {
+    const auto [at, added] = seen.emplace(e.Identity->DisplayName, e.Identity->Unit);
+    EXPECT_TRUE(added) << e.Identity->Unit << " and " << at->second << " are both \"" << e.Identity->DisplayName << "\"";
   }
 }
 

@@ -17,7 +17,7 @@ class TFX_FFTVocoder1 : public TIdentifiedCard<TFX_FFTVocoder1, TFX_FFTEffect2In
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXFFTVocoder1", .ClassName = "FXFFTVocoder1.TFX_FFTVocoder1", .Kind = TCardKind::Effect,
-      .DisplayName = "Vocoder",
+      .DisplayName = "FFTVocoder",
       .Description = "The signals are vocoded in the frequency domain by a method set by mode. Use the filter to "
                      "\"clean\" the output.",
       .HelpContext = 1266, .UniqueId = "FfVc", .ParamCount = 31, .EditorWidth = 467, .EditorHeight = 198,

@@ -20,8 +20,8 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   static constexpr int32_t kTune = 10, kParamCount = 11;
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXPitchscale3", .ClassName = "FXPitchscale3.TSynthCardEffect", .Kind = TCardKind::Effect,
-      .DisplayName = "AmpMod",
-      .Description = "Modulate Amplitude",
+      .DisplayName = "PitchScale",
+      .Description = "Scales the pitch of each channel in the frequency domain",
       .HelpContext = 1213, .UniqueId = "pch3", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Modulation};
   TSynthCardEffect();
   void SetRateContext(TDSPRateContext* given) override;

@@ -1,5 +1,5 @@
 #pragma once
-// "TSCScreamFilter1" ("Scream1"): a resonant recursive filter over the
+// "ScreamFilter" ("Scream1"): a resonant recursive filter over the
 // channel's last four outputs in a longer expression, held to full scale. Its editor is one page of knobs.
 
 #include <memory>
@@ -13,7 +13,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   static constexpr int32_t kParamCount = 16;
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXXScreamer1", .ClassName = "FXXScreamer1.TSynthCardEffect", .Kind = TCardKind::Effect,
-      .DisplayName = "TSCScreamFilter1", .SecondName = "Scream1",
+      .DisplayName = "ScreamFilter", .SecondName = "Scream1",
       .Description = "Adds a resonant scream to a signal . Useful for distortion effects .",
       .HelpContext = 1046, .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
