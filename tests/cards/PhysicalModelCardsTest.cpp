@@ -599,21 +599,24 @@ TEST_P(EveryModelCard, TenSecondRandomWalksStayFiniteAtEveryRate) {
     std::mt19937 rng(7);
     std::vector<double> l, rr;
     r.Note(60);
+    // The bound holds at unity voice gain; above it (ModalBar's and Shakers'
+    // reach +60 dB) it grows with the gain set.
+    double gain = 1;
     for (int step = 0; step < 1000; ++step) {
       const int32_t i = 10 + static_cast<int32_t>(rng() % static_cast<uint32_t>(r.Made->ParamCount() - 10));
       const TParamDescriptor& d = r.Made->Descriptor(i);
       std::uniform_real_distribution<double> u(d.MinValue, d.MaxValue);
       const double value = std::nearbyint(u(rng));
-      // The polyphony has its own test; the voice gain keeps its default
-      // (ModalBar's and Shakers' reach +60 dB, past the bound's unity gain).
-      if (i != 14 && i != 10) r.Set(i, value);
+      // The polyphony has its own test.
+      if (i != 14) r.Set(i, value);
+      if (i == 10) gain = std::max(gain, FaderToGain(value * 0.001));  // a louder tail may still ring
       if (step % 8 == 0) r.Note(static_cast<int>(rng() % 128));
       l.clear();
       rr.clear();
       r.Render(static_cast<size_t>(rate / 100), l, &rr);
       for (size_t k = 0; k < l.size(); ++k) {
         ASSERT_TRUE(std::isfinite(l[k]) && std::isfinite(rr[k])) << GetParam() << " at " << rate << ", step " << step;
-        ASSERT_LT(std::max(std::fabs(l[k]), std::fabs(rr[k])), 15.85) << GetParam() << " at " << rate;
+        ASSERT_LT(std::max(std::fabs(l[k]), std::fabs(rr[k])), 15.85 * gain) << GetParam() << " at " << rate;
       }
     }
   }
