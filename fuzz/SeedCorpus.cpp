@@ -493,6 +493,7 @@ void AudioSeeds() {
     Put("fuzz_wave_file", std::string(w.Name) + "-16", 0, bytes);
     Put("fuzz_wave_file", std::string(w.Name) + "-32", 1, bytes);
     PutRaw("fuzz_click_file", w.Name, bytes);
+    PutRaw("fuzz_wave_frames", w.Name, bytes);
     Put("fuzz_wave_edit", std::string(w.Name) + "-insert", 0, bytes);
     Put("fuzz_wave_edit", std::string(w.Name) + "-direct-mix", 5, bytes);
     Put("fuzz_sample_import", std::string(w.Name) + "-plain", 0, bytes);

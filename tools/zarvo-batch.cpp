@@ -8,6 +8,7 @@
 #include <climits>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <cstring>
 #include <exception>
 #include <stdexcept>
@@ -19,6 +20,7 @@
 #include "app/AppGlobals.h"
 #include "app/FileInfo.h"
 #include "audio/AudioFileInfo.h"
+#include "audio/WaveFrames.h"
 #include "audio/WaveBatch.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/GlobalSettings.h"
@@ -333,22 +335,75 @@ int64_t RenderLengthArg(const std::string& text) {
 }
 
 // cards: every card the rack can make, then every designer module, one per line:
-// unit (a module's class name), kind, display name and parameter count (a module's
-// inputs), tab-separated. The rack's own master card comes first.
+// unit (a module's class name), kind, display name, parameter count (a module's
+// inputs) and what a render through it needs besides notes ("--bank", "--input"
+// or "-"), tab-separated. The rack's own master card comes first.
 int RunCards(const std::vector<std::string>& args) {
   if (!args.empty()) throw std::runtime_error("usage: cards");
-  for (const TRackCardInfo& c : RackCardList())
-    std::printf("%s\t%s\t%s\t%d\n", c.Unit.c_str(), c.Kind.c_str(), c.DisplayName.c_str(), c.ParamCount);
+  for (const TRackCardInfo& c : RackCardList()) {
+    const TCardEntry* e = FindRegisteredCard(c.Unit);
+    const char* needs = !e ? "-" : e->Identity->NeedsBank ? "--bank" : e->Identity->NeedsInput ? "--input" : "-";
+    std::printf("%s\t%s\t%s\t%d\t%s\n", c.Unit.c_str(), c.Kind.c_str(), c.DisplayName.c_str(), c.ParamCount, needs);
+  }
   for (const TModuleListing& m : ListDesignerModules())
-    std::printf("%s\tmodule\t%s\t%d\n", m.ClassName.c_str(), m.DisplayName.c_str(), m.ParameterCount);
+    std::printf("%s\tmodule\t%s\t%d\t-\n", m.ClassName.c_str(), m.DisplayName.c_str(), m.ParameterCount);
   return 0;
 }
 
 // --card UNIT with its --param INDEX=VALUE settings, checked before anything is opened.
 struct TCardChoice {
   const TCardEntry* Entry = nullptr;
+  bool Master = false;  // the rack's own master card: the General MIDI card plays through it
   std::vector<std::pair<int32_t, double>> Params;
-  std::string Bank;  // a sampler bank file of the card's own
+  std::string Bank;   // a sampler bank file of the card's own
+  std::string Input;  // a WAV for the card's second input
+  std::shared_ptr<const std::vector<float>> InputSamples;  // its frames, stereo interleaved, at the render's rate
+  bool Chosen() const { return Entry || Master; }
+  std::string Unit() const { return Master ? "MasterFX" : Entry ? Entry->Identity->Unit : ""; }
+};
+
+// The --input WAV as stereo frames; refused when its rate is not the render's.
+std::vector<float> ReadInputWave(const std::string& path, int32_t rate) {
+  int32_t fileRate = 0;
+  std::vector<float> frames;
+  try {
+    frames = ReadWaveFrames(path, fileRate);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string("--input ") + e.what());
+  }
+  if (fileRate != rate)
+    throw std::runtime_error("--input " + path + ": " + std::to_string(fileRate) + " Hz, the render runs at " +
+                             std::to_string(rate) + " Hz (--rate)");
+  return frames;
+}
+
+// The card that plays --input into a card's second input, in a loop: the
+// render's flush before the song may take any number of blocks, and a
+// carrier or an impulse that ran out would leave the card silent.
+class TInputWaveCard : public TDSPPLuginX {
+ public:
+  static constexpr const char* kModuleId = "ZARVOBATCHINPUT.DLL";
+  TInputWaveCard() {
+    DisplayName = "Input";
+    Category = kCategoryInstrument;
+    SetParameterCount(kBaseParamCount);
+    Initialize();
+  }
+  bool Process() override {
+    BeginProcess();
+    double* out = AudioOutputs[0]->OutputSum->OutputBlock();
+    const size_t n = Samples ? Samples->size() / 2 : 0;
+    for (int32_t i = 0; i < BlockFrames(); ++i) {
+      out[2 * i] = n ? (*Samples)[2 * Frame] : 0.0;
+      out[2 * i + 1] = n ? (*Samples)[2 * Frame + 1] : 0.0;
+      if (n && ++Frame == n) Frame = 0;
+    }
+    Sounding = OutputSounding = n > 0;
+    EndProcess();
+    return Sounding;
+  }
+  std::shared_ptr<const std::vector<float>> Samples;  // the card keeps them as long as it lives
+  size_t Frame = 0;
 };
 
 std::pair<int32_t, double> ParamSetting(const std::string& text) {
@@ -361,6 +416,12 @@ std::pair<int32_t, double> ParamSetting(const std::string& text) {
   const double v = std::strtod(value.c_str(), &end);
   if (value.empty() || *end || !std::isfinite(v)) throw std::runtime_error("--param " + text + ": not a number: " + value);
   return {static_cast<int32_t>(i), v};
+}
+
+bool IsMasterUnit(const std::string& unit) {
+  std::string u = unit;
+  for (char& c : u) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return u == "MASTERFX" || u == kMasterModuleId;
 }
 
 const TCardEntry& PlayableCard(const std::string& unit) {
@@ -377,11 +438,34 @@ const TCardEntry& PlayableCard(const std::string& unit) {
 // place (gm goes), an effect is wired between it and the master, a MIDI card
 // takes the tracks and plays gm through every MIDI output. Then the settings,
 // each checked against the new card's parameter.
+// Each --param setting, checked against the card's parameter.
+void SetCardParams(TDSPPLuginX& card, const std::string& unit, const TCardChoice& choice) {
+  for (const auto& [index, value] : choice.Params) {
+    if (!card.IsParamIndex(index))
+      throw std::runtime_error("--param " + std::to_string(index) + ": " + unit + " has parameters 0.." +
+                               std::to_string(card.ParamCount() - 1));
+    const TParamDescriptor& d = card.Descriptor(index);
+    if (value < d.MinValue || value > d.MaxValue) {
+      char range[96];
+      std::snprintf(range, sizeof range, "%g..%g", static_cast<double>(d.MinValue), static_cast<double>(d.MaxValue));
+      throw std::runtime_error("--param " + std::to_string(index) + "=" + std::to_string(value) + ": " +
+                               d.ShortName + " of " + unit + " takes " + range);
+    }
+    TAudioLockGuard lock;
+    card.SetParamValue(index, value);
+  }
+}
+
 void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
   int32_t gm = -1;
   for (int i = 0; seq.Tracks && i < seq.Tracks->Count(); ++i)
     if (const TSequencerTrack* t = seq.Tracks->GetTrack(i); t && t->OutputCard) gm = t->OutputCard->CardId();
   if (gm < 0 || !rack.MasterSlot) throw std::runtime_error("the song has no track to play through a card");
+  if (choice.Master) {
+    // The General MIDI card already plays through it: only the settings change.
+    if (TDSPPLuginX* master = rack.CardObject(rack.MasterSlot->Id)) SetCardParams(*master, "MasterFX", choice);
+    return;
+  }
   const TCardIdentity& id = *choice.Entry->Identity;
   const int32_t made = rack.NewCardId();
   {
@@ -392,19 +476,17 @@ void PlayThroughCard(TSequencer& seq, TSynth& rack, const TCardChoice& choice) {
   TDSPPLuginX* card = rack.CardObject(made);
   TSynthCardLink* link = rack.CardById(made);
   if (!card || !link) throw std::runtime_error(std::string("--card: ") + id.Unit + " could not be made");
-  for (const auto& [index, value] : choice.Params) {
-    if (!card->IsParamIndex(index))
-      throw std::runtime_error("--param " + std::to_string(index) + ": " + id.Unit + " has parameters 0.." +
-                               std::to_string(card->ParamCount() - 1));
-    const TParamDescriptor& d = card->Descriptor(index);
-    if (value < d.MinValue || value > d.MaxValue) {
-      char range[96];
-      std::snprintf(range, sizeof range, "%g..%g", static_cast<double>(d.MinValue), static_cast<double>(d.MaxValue));
-      throw std::runtime_error("--param " + std::to_string(index) + "=" + std::to_string(value) + ": " +
-                               d.ShortName + " of " + id.Unit + " takes " + range);
-    }
+  SetCardParams(*card, id.Unit, choice);
+  if (!choice.Input.empty()) {
+    if (card->AudioInputs.size() < 2) throw std::runtime_error(std::string("--input: ") + id.Unit + " has no second input");
+    RegisterRackCard(TInputWaveCard::kModuleId,
+                     [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> { return std::make_unique<TInputWaveCard>(); });
+    const int32_t source = rack.NewCardId();
     TAudioLockGuard lock;
-    card->SetParamValue(index, value);
+    if (!rack.AddSynthCard(TInputWaveCard::kModuleId, 1, 400, source, false))
+      throw std::runtime_error("--input: its card could not be made");
+    if (auto* wave = dynamic_cast<TInputWaveCard*>(rack.CardObject(source))) wave->Samples = choice.InputSamples;
+    rack.ConnectCards(source, 0, made, 1, 0, false);
   }
   if (!choice.Bank.empty()) {
     auto* sampler = dynamic_cast<TSCSamplerBase*>(card);
@@ -474,7 +556,12 @@ int RunRender(const std::vector<std::string>& args) {
     else if (args[i] == "--tail") tailMs = number("--tail", 0, 60000);
     else if (args[i] == "--threads") threads = number("--threads", 1, TWorkerPool::kMaxThreads);
     else if (args[i] == "--max-length" && i + 1 < args.size()) maxLengthMs = RenderLengthArg(args[++i]);
-    else if (args[i] == "--card" && i + 1 < args.size()) cardChoice.Entry = &PlayableCard(args[++i]);
+    else if (args[i] == "--card" && i + 1 < args.size()) {
+      ++i;
+      cardChoice.Master = IsMasterUnit(args[i]);
+      cardChoice.Entry = cardChoice.Master ? nullptr : &PlayableCard(args[i]);
+    }
+    else if (args[i] == "--input" && i + 1 < args.size()) cardChoice.Input = args[++i];
     else if (args[i] == "--param" && i + 1 < args.size()) cardChoice.Params.push_back(ParamSetting(args[++i]));
     else if (args[i] == "--bank" && i + 1 < args.size()) cardChoice.Bank = args[++i];
     else plain.push_back(args[i]);
@@ -482,18 +569,37 @@ int RunRender(const std::vector<std::string>& args) {
   if (plain.size() != 2)
     throw std::runtime_error(
         "usage: render IN.mid|IN.cmc OUT.wav|.mp3|.ogg|.flac [--soundfont FILE] [--rate HZ] [--tail MS] "
-        "[--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE]]");
-  if (!cardChoice.Entry && !cardChoice.Params.empty()) throw std::runtime_error("--param needs --card UNIT");
-  if (!cardChoice.Entry && !cardChoice.Bank.empty()) throw std::runtime_error("--bank needs --card UNIT");
+        "[--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE] [--input FILE]]");
+  if (!cardChoice.Chosen() && !cardChoice.Params.empty()) throw std::runtime_error("--param needs --card UNIT");
+  if (!cardChoice.Chosen() && !cardChoice.Bank.empty()) throw std::runtime_error("--bank needs --card UNIT");
+  if (!cardChoice.Chosen() && !cardChoice.Input.empty()) throw std::runtime_error("--input needs --card UNIT");
   if (!cardChoice.Bank.empty() && !std::filesystem::is_regular_file(cardChoice.Bank))
     throw std::runtime_error(cardChoice.Bank + ": no such bank file");
+  if (cardChoice.Master && !cardChoice.Bank.empty())
+    throw std::runtime_error("--bank: MasterFX plays no bank file of its own");
+  if (cardChoice.Master && !cardChoice.Input.empty()) throw std::runtime_error("--input: MasterFX has no second input");
+  // A card that would render silence without its bank or its second input is refused.
+  if (cardChoice.Entry && cardChoice.Entry->Identity->NeedsBank && cardChoice.Bank.empty())
+    throw std::runtime_error(std::string("--card ") + cardChoice.Entry->Identity->Unit +
+                             " needs --bank FILE: it plays a sampler bank file of its own");
+  if (cardChoice.Entry && cardChoice.Entry->Identity->NeedsInput && cardChoice.Input.empty())
+    throw std::runtime_error(std::string("--card ") + cardChoice.Entry->Identity->Unit +
+                             " needs --input FILE: a WAV for its second input (a vocoder's carrier, a convolver's "
+                             "impulse)");
+  if (cardChoice.Entry && !cardChoice.Input.empty() && !cardChoice.Entry->Identity->NeedsInput)
+    throw std::runtime_error(std::string("--input: ") + cardChoice.Entry->Identity->Unit + " has no second input");
+  if (!cardChoice.Input.empty()) {
+    if (!std::filesystem::is_regular_file(cardChoice.Input))
+      throw std::runtime_error("--input " + cardChoice.Input + ": no such file");
+    cardChoice.InputSamples = std::make_shared<const std::vector<float>>(ReadInputWave(cardChoice.Input, rate));
+  }
   const std::string& in = plain[0];
   const std::string& out = plain[1];
   std::string inExt = FullExtension(in);
   for (char& c : inExt) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   const bool midi = inExt == "mid" || inExt == "midi" || inExt == "rmi";
   if (!midi && inExt != "cmc" && inExt != "cmw") throw std::runtime_error(in + ": not a MIDI file or project");
-  if (cardChoice.Entry && !midi) throw std::runtime_error(in + ": --card plays a MIDI file's tracks, not a project's");
+  if (cardChoice.Chosen() && !midi) throw std::runtime_error(in + ": --card plays a MIDI file's tracks, not a project's");
   if (!std::filesystem::is_regular_file(in)) throw std::runtime_error(in + ": no such file");
   if (!soundFont.empty() && !std::filesystem::is_regular_file(soundFont))
     throw std::runtime_error(soundFont + ": no such SoundFont");
@@ -562,9 +668,9 @@ int RunRender(const std::vector<std::string>& args) {
       if (sampler) throw std::runtime_error(sampler->Banks.LastError);
     }
     gmVoices = SongVoiceNeed(seq);
-    if (cardChoice.Entry) {
+    if (cardChoice.Chosen()) {
       PlayThroughCard(seq, *rack, cardChoice);
-      if (cardChoice.Entry->Identity->Kind == TCardKind::Instrument) gmVoices = 0;
+      if (cardChoice.Entry && cardChoice.Entry->Identity->Kind == TCardKind::Instrument) gmVoices = 0;
     }
   } else if (!soundFont.empty()) {
     if (!sampler) throw std::runtime_error(in + ": the project has no sampler engine");
@@ -670,8 +776,8 @@ const TBatchCommand kCommands[] = {
     {"wave", "wave IN OUT [--op NAME[=ARGS]] [--range A:B]", "open the audio file IN as the wave editor does, run one pass (normalize reverse invert scale=L[,R] quantize=L[,R] noise=L[,R] fadein fadeout fade=A,B[,C,D] silence dc partial=MS xfade=S trim crop delete) over frames A to B (default all) and write OUT by its extension", RunWave},
     {"record", "record SECONDS OUT.wav [--tone HZ]", "record SECONDS of audio input through the song's recording path (an armed audio track, paced in real time) and write the take to OUT.wav; --tone feeds a sine instead of the silent input; a take cut off by a crash is recovered into Work/Wave/Recordings/ at the next start", RunRecord},
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
-    {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name and parameter count, separated by tabs; then every designer module (kind module: class name, display name, inputs)", RunCards},
-    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE]]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; --bank FILE gives a sampler card that plays a bank of its own (Jorvex2, Mireval) that bank file; an unknown unit, a host card, a parameter the card lacks, a value outside its range, a bank for a card without one of its own or a bank that does not read is refused before anything is written", RunRender},
+    {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name, parameter count and what render --card needs besides the notes (--bank: a bank file of its own; --input: a WAV for its second input; -: nothing), separated by tabs; then every designer module (kind module: class name, display name, inputs, -)", RunCards},
+    {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE] [--input FILE]]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card, or, for MasterFX, the General MIDI card plays through the rack's master card with its settings; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; --bank FILE gives a sampler card that plays a bank of its own (Jorvex2, Mireval) that bank file, which it needs; --input FILE plays a WAV (at the render's rate, in a loop) into the second input of a card that needs one (a vocoder's carrier, the convolver's impulse); an unknown unit, a host card, a parameter the card lacks, a value outside its range, a card without the --bank or --input it needs, a bank or an input for a card without one, a bank that does not read or an input that is no WAV at the render's rate is refused before anything is written", RunRender},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"export-design", "export-design IN.scd OUT.so", "write the design IN as a VST plug-in library OUT (a copy of the plug-in core zarvo-design-core.so from lib/zarvo/ beside the program, or $ZARVO_DESIGN_CORE, with the design appended); without the core nothing is written and the command fails naming it; the file is written through a temporary file, so a failed write keeps the old OUT", RunExportDesign},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -42,15 +43,38 @@ std::vector<float> WavSamples(const std::string& path) {
   return out;
 }
 
-// The command line with {MID} as the song and {BANK} as a one-sine bank
-// file (middle C, program 0) written into dir.
+// A 16-bit stereo WAV at rate: two seconds of a 220 Hz saw at half scale.
+void WriteSawWav(const std::string& path, uint32_t rate) {
+  const uint32_t frames = 2 * rate, bytes = frames * 4;
+  std::string b = "RIFF";
+  auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
+  auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) b.push_back(static_cast<char>(v >> (8 * i))); };
+  u32(36 + bytes);
+  b += "WAVEfmt ";
+  u32(16), u16(1), u16(2), u32(rate), u32(rate * 4), u16(4), u16(16);
+  b += "data";
+  u32(bytes);
+  for (uint32_t i = 0; i < frames; ++i) {
+    const double phase = std::fmod(220.0 * i / rate, 1.0);
+    const auto v = static_cast<uint16_t>(static_cast<int16_t>(16000 * (2 * phase - 1)));
+    u16(v), u16(v);
+  }
+  std::ofstream(path, std::ios::binary) << b;
+}
+
+// The command line with {MID} as the song, {BANK} as a one-sine bank file
+// (middle C, program 0), {WAV} as a saw at 44.1 kHz and {WAV48} at 48 kHz,
+// written into dir.
 std::string Placed(std::string args, TGMTempDir& dir, const std::string& mid) {
-  for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{MID}", mid}, {"{BANK}", dir.Path("sine.mf2")}}) {
+  for (const auto& [mark, path] : {std::pair<std::string, std::string>{"{MID}", mid}, {"{BANK}", dir.Path("sine.mf2")},
+                                   {"{WAV}", dir.Path("saw.wav")}, {"{WAV48}", dir.Path("saw48.wav")}}) {
     const size_t at = args.find(mark);
     if (at == std::string::npos) continue;
     if (mark == "{BANK}") {
       EXPECT_EQ(MakeSineBank(0)->SaveToFile(path), 1);
     }
+    if (mark == "{WAV}") WriteSawWav(path, 44100);
+    if (mark == "{WAV48}") WriteSawWav(path, 48000);
     args.replace(at, mark.size(), "'" + path + "'");
   }
   return args;
@@ -70,7 +94,7 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
   std::set<std::string> listed, modules;
   for (const std::string& line : Split(r.Out, '\n')) {
     const std::vector<std::string> f = Split(line, '\t');
-    ASSERT_EQ(f.size(), 4u) << line;
+    ASSERT_EQ(f.size(), 5u) << line;
     if (f[1] == "module") {
       EXPECT_TRUE(modules.insert(f[0]).second) << f[0] << " listed twice";
       continue;
@@ -80,6 +104,7 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
       EXPECT_EQ(f[1], CardKindName(e->Identity->Kind)) << line;
       EXPECT_EQ(f[2], e->Identity->DisplayName) << line;
       EXPECT_EQ(f[3], std::to_string(e->Identity->ParamCount)) << line;
+      EXPECT_EQ(f[4], e->Identity->NeedsBank ? "--bank" : e->Identity->NeedsInput ? "--input" : "-") << line;
     }
   }
   // This process's rack table may also hold cards other tests added; the batch
@@ -110,6 +135,9 @@ std::vector<TCardRender> PlayableCards() {
       {"InstrModalbar1", "--param 10=800"},
       // The own-bank sampler cards play a bank file of their own.
       {"InstrSamplerJorvex2", "--bank {BANK}"}, {"InstrSamplerMireval", "--bank {BANK}"}};
+  // Cards with a second input get a saw there.
+  const std::map<std::string, std::string> fed = {{"FXEQVocoder1", "--input {WAV}"}, {"FX16BandVocoder1", "--input {WAV}"},
+                                                  {"FXFFTVocoder1", "--input {WAV}"}, {"FXConvolver1", "--input {WAV}"}};
   std::vector<TCardRender> list;
   for (const TCardEntry& e : RegisteredCards())
     if (e.Identity->Kind == TCardKind::Instrument ||
@@ -119,6 +147,9 @@ std::vector<TCardRender> PlayableCards() {
     }
   // An effect the General MIDI card feeds, with a setting: Delay's wet level.
   list.push_back({"FXDelay2", "--param 11=150"});
+  for (const auto& [unit, args] : fed) list.push_back({unit, args});
+  // The master card the General MIDI card always plays through.
+  list.push_back({"MasterFX", ""});
   return list;
 }
 
@@ -228,6 +259,12 @@ const TRefusal kRefusals[] = {
     {"BankNotThere", "--card InstrSamplerJorvex2 --bank /nonexistent/none.mf2", "no such bank file"},
     {"BankForACardWithoutOne", "--card InstrFlute1 --bank {MID}", "plays no bank file of its own"},
     {"BankThatDoesNotRead", "--card InstrSamplerJorvex2 --bank {MID}", "not a sampler bank that reads"},
+    {"BankMissing", "--card InstrSamplerMireval", "InstrSamplerMireval needs --bank FILE"},
+    {"InputMissing", "--card FXConvolver1", "FXConvolver1 needs --input FILE"},
+    {"InputForACardWithoutOne", "--card FXDelay2 --input {WAV}", "FXDelay2 has no second input"},
+    {"InputWithoutCard", "--input {WAV}", "--input needs --card UNIT"},
+    {"InputNotAWave", "--card FXEQVocoder1 --input {MID}", "not a WAV file"},
+    {"InputAtAnotherRate", "--card FXEQVocoder1 --input {WAV48}", "48000 Hz, the render runs at 44100 Hz"},
 };
 
 class CardRenderRefusal : public ::testing::TestWithParam<TRefusal> {};

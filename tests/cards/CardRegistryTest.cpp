@@ -40,6 +40,10 @@ TEST_P(RegisteredCard, IsWhatItsIdentitySays) {
   if (id.Kind == TCardKind::Instrument || id.Kind == TCardKind::Effect) {
     EXPECT_EQ(card->GetCategory(), id.Kind == TCardKind::Instrument ? kCategoryInstrument : kCategoryEffect);
   }
+  // An effect with a second input renders nothing useful without it: its identity says so.
+  if (id.Kind == TCardKind::Effect) {
+    EXPECT_EQ(id.NeedsInput, card->AudioInputs.size() > 1) << id.Unit;
+  }
 }
 
 // A user picks a card by its display name: two cards never share one.

@@ -29,6 +29,10 @@ struct TCardIdentity {
   int32_t EditorWidth = 0;    // 0 x 0: no editor
   int32_t EditorHeight = 0;
   TEffectFamily Family = TEffectFamily::Other;
+  // What a render through the card needs besides notes: a bank file of its own,
+  // or a signal at its second input (a vocoder's carrier, a convolver's impulse).
+  bool NeedsBank = false;
+  bool NeedsInput = false;
 };
 
 const char* CardKindName(TCardKind kind);

@@ -19,7 +19,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBa
       .Unit = "FX16BandVocoder1", .ClassName = "FX16BandVocoder1.TSynthCardEffect", .Kind = TCardKind::Effect,
       .DisplayName = "Vocoder16",
       .Description = "16 Band Phase Vocoder",
-      .HelpContext = 1046, .UniqueId = "16BE", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
+      .HelpContext = 1046, .UniqueId = "16BE", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter, .NeedsInput = true};
 
   TSynthCardEffect();
   // The equalisers at 4000 Hz, Q 0.1 and 6 dB in each band, at every rate.

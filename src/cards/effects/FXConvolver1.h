@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Description = "An inpulse response of adjustable length is taken from the IR input and convolved with the "
                      "input signal. Try vocal samples with instruments.",
       .HelpContext = 1252, .UniqueId = "ConV", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
-      .Family = TEffectFamily::Spectral};
+      .Family = TEffectFamily::Spectral, .NeedsInput = true};
   static constexpr int32_t kRingSize = 500, kMaxLen = 256;
   TSynthCardEffect();
   void DeclareParams() override;

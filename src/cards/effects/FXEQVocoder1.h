@@ -17,7 +17,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBa
       .Unit = "FXEQVocoder1", .ClassName = "FXEQVocoder1.TSynthCardEffect", .Kind = TCardKind::Effect,
       .DisplayName = "Vocoder",
       .Description = "16 Band Phase Vocoder",
-      .HelpContext = 1046, .UniqueId = "Voco", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
+      .HelpContext = 1046, .UniqueId = "Voco", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter, .NeedsInput = true};
 
   TSynthCardEffect();
   void DeclareParams() override;

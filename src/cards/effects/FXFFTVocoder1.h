@@ -21,7 +21,7 @@ class TFX_FFTVocoder1 : public TIdentifiedCard<TFX_FFTVocoder1, TFX_FFTEffect2In
       .Description = "The signals are vocoded in the frequency domain by a method set by mode. Use the filter to "
                      "\"clean\" the output.",
       .HelpContext = 1266, .UniqueId = "FfVc", .ParamCount = 31, .EditorWidth = 467, .EditorHeight = 198,
-      .Family = TEffectFamily::Spectral};
+      .Family = TEffectFamily::Spectral, .NeedsInput = true};
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 

@@ -23,7 +23,7 @@ class TJorvex2 : public TIdentifiedCard<TJorvex2, InstrSampler22osc::TSamplerPlu
       .DisplayName = "Jorvex2 V 1.02", .SecondName = "Jorvex2",
       .Description = "Double oscillator Samplerbank synth. Load a Samplerbank or make your own with the Zarvo "
                      "sampler.",
-      .HelpContext = 4108, .UniqueId = "Jrv2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591};
+      .HelpContext = 4108, .UniqueId = "Jrv2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591, .NeedsBank = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TJorvex2();
   void Initialize() override { TSamplerPlugin2::Initialize(); }
