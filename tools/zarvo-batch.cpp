@@ -1,6 +1,7 @@
 // zarvo-batch: the headless driver. Runs the program's real code paths on files
 // without a display; tests, benchmarks and CI use it.
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <csignal>
 #include <cstdlib>
@@ -11,16 +12,23 @@
 #include <memory>
 #include <cstring>
 #include <exception>
+#include <fstream>
 #include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "ZarvoVersion.h"
 #include "app/AppGlobals.h"
 #include "app/FileInfo.h"
 #include "audio/AudioFileInfo.h"
 #include "audio/WaveFrames.h"
+#include "cards/registry/CardAudition.h"
 #include "audio/WaveBatch.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/GlobalSettings.h"
@@ -729,6 +737,136 @@ int RunRender(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Runs exe with args (no shell) and waits: its exit code, -1 when it did not
+// run; its error output goes to errFile.
+int RunChild(const std::string& exe, const std::vector<std::string>& args, const std::string& errFile) {
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(exe.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  pid_t pid = 0;
+  const int started = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&files);
+  if (started != 0) return -1;
+  int status = 0;
+  while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// The last line a file holds (a child's error output).
+std::string LastLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line, last;
+  while (std::getline(in, line))
+    if (!line.empty()) last = line;
+  return last;
+}
+
+// audition [--soundfont FILE] [--renderer EXE] [UNIT...]: each card rendered
+// (through zarvo-batch render --card, or EXE's) and measured, one table row each.
+int RunAudition(const std::vector<std::string>& args) {
+  std::string soundFont, renderer = "/proc/self/exe";
+  std::vector<std::string> units;
+  for (size_t i = 0; i < args.size(); ++i) {
+    if (args[i] == "--soundfont" && i + 1 < args.size()) soundFont = args[++i];
+    else if (args[i] == "--renderer" && i + 1 < args.size()) renderer = args[++i];
+    else if (!args[i].empty() && args[i][0] == '-') throw std::runtime_error("usage: audition [--soundfont FILE] [--renderer EXE] [UNIT...]");
+    else units.push_back(args[i]);
+  }
+  if (soundFont.empty()) soundFont = FindDefaultGMSoundFont();
+  if (soundFont.empty() || !std::filesystem::is_regular_file(soundFont))
+    throw std::runtime_error("audition: no General MIDI SoundFont found (use --soundfont FILE)");
+  static constexpr TCardIdentity kMaster{.Unit = "MasterFX", .ClassName = "", .Kind = TCardKind::Effect,
+                                         .DisplayName = "MasterFX"};
+  std::vector<const TCardIdentity*> cards;
+  if (units.empty()) {
+    cards.push_back(&kMaster);
+    for (const TCardEntry& e : RegisteredCards())
+      if (e.Identity->Kind == TCardKind::Instrument || e.Identity->Kind == TCardKind::Effect) cards.push_back(e.Identity);
+  }
+  for (const std::string& u : units) {
+    if (IsMasterUnit(u)) {
+      cards.push_back(&kMaster);
+      continue;
+    }
+    const TCardEntry* e = FindRegisteredCard(u);
+    if (!e || (e->Identity->Kind != TCardKind::Instrument && e->Identity->Kind != TCardKind::Effect))
+      throw std::runtime_error("audition: " + u + " is no instrument or effect card (see zarvo-batch cards)");
+    cards.push_back(e->Identity);
+  }
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("zarvo-audition-" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  struct TRemove {
+    fs::path Dir;
+    ~TRemove() {
+      std::error_code ec;
+      fs::remove_all(Dir, ec);
+    }
+  } remove{dir};
+  auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
+    const std::string path = (dir / name).string();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
+                                                static_cast<std::streamsize>(bytes.size()));
+    return path;
+  };
+  const std::string instrumentSong = write("instrument.mid", audition::InstrumentSong());
+  const std::string effectSong = write("effect.mid", audition::EffectSong());
+  const std::string input = write("input.wav", audition::SideInputWave());
+  const std::string bank = (dir / "tone.mf2").string();
+  if (!audition::WriteToneBank(bank)) throw std::runtime_error("audition: the tone bank could not be written");
+  const std::string errFile = (dir / "stderr.txt").string();
+  // The song's render, a card's or the General MIDI card's alone; the failure's last line.
+  auto render = [&](const std::string& song, const std::vector<std::string>& extra, int32_t tailMs,
+                    std::vector<float>& frames) -> std::string {
+    const std::string out = (dir / "out.wav").string();
+    std::vector<std::string> a = {"render", song, out, "--soundfont", soundFont, "--rate",
+                                  std::to_string(audition::kRate), "--tail", std::to_string(tailMs)};
+    a.insert(a.end(), extra.begin(), extra.end());
+    if (RunChild(renderer, a, errFile) != 0) {
+      const std::string said = LastLine(errFile);
+      return said.empty() ? "the render failed" : said;
+    }
+    try {
+      int32_t rate = 0;
+      frames = ReadWaveFrames(out, rate);
+    } catch (const std::exception& e) {
+      return e.what();
+    }
+    return "";
+  };
+  std::vector<float> reference;
+  if (const std::string said = render(effectSong, {}, 2000, reference); !said.empty())
+    throw std::runtime_error("audition: the General MIDI card's own render failed: " + said);
+  std::printf("%s\n", audition::TableHeader().c_str());
+  std::fflush(stdout);
+  for (const TCardIdentity* id : cards) {
+    const bool effect = id->Kind == TCardKind::Effect;
+    std::vector<std::string> extra = {"--card", id->Unit};
+    if (id->NeedsBank) extra.insert(extra.end(), {"--bank", bank});
+    if (id->NeedsInput) extra.insert(extra.end(), {"--input", input});
+    std::vector<float> frames;
+    const std::string said =
+        render(effect ? effectSong : instrumentSong, extra, effect ? 2000 : audition::kInstrumentTailMs, frames);
+    audition::TFigures f;
+    std::vector<std::string> faults;
+    if (said.empty()) {
+      f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched);
+      faults = audition::Faults(*id, f);
+    } else {
+      faults.push_back("render refused: " + said);
+    }
+    std::printf("%s\n", audition::TableRow(id->Unit, effect ? "effect" : "instrument", f, faults).c_str());
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 // skins [INDEX FILE]: the built-in card skins, or one of them written as a skin file.
 int RunSkins(const std::vector<std::string>& args) {
   if (!Themes) throw std::runtime_error("the built-in skins were not built");
@@ -778,6 +916,7 @@ const TBatchCommand kCommands[] = {
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name, parameter count and what render --card needs besides the notes (--bank: a bank file of its own; --input: a WAV for its second input; -: nothing), separated by tabs; then every designer module (kind module: class name, display name, inputs, -)", RunCards},
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE] [--input FILE]]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it, OUT keeping what was rendered, no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card, or, for MasterFX, the General MIDI card plays through the rack's master card with its settings; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; --bank FILE gives a sampler card that plays a bank of its own (Jorvex2, Mireval) that bank file, which it needs; --input FILE plays a WAV (at the render's rate, in a loop) into the second input of a card that needs one (a vocoder's carrier, the convolver's impulse); an unknown unit, a host card, a parameter the card lacks, a value outside its range, a card without the --bank or --input it needs, a bank or an input for a card without one, a bank that does not read or an input that is no WAV at the render's rate is refused before anything is written", RunRender},
+    {"audition", "audition [--soundfont FILE] [--renderer EXE] [UNIT...]", "render every instrument and effect card (or each UNIT; MasterFX the master card) through render --card at 44100 Hz and print a table, tab-separated, a header line then one line per card: unit, kind, pitch error in cents (the worst of keys 48, 69, 84), RMS of a held A4, peak of a four-note chord at velocity 127, DC, non-harmonic energy above 16 kHz against the whole, the peak 5 s after the last note-off (an effect: the last 10 ms before its output ends), velocity 127 against 32 (dB), an effect's level against its input (dB), and the figures outside the card's limits (- none); an instrument plays held notes, a velocity ramp and the chord, an effect takes the General MIDI card's notes (FILE, default the system GM SoundFont; a card with a second input gets noise there, one with a bank of its own a sine bank); --renderer EXE renders with another zarvo-batch (another build's, to compare)", RunAudition},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"export-design", "export-design IN.scd OUT.so", "write the design IN as a VST plug-in library OUT (a copy of the plug-in core zarvo-design-core.so from lib/zarvo/ beside the program, or $ZARVO_DESIGN_CORE, with the design appended); without the core nothing is written and the command fails naming it; the file is written through a temporary file, so a failed write keeps the old OUT", RunExportDesign},

@@ -1,11 +1,14 @@
-// zarvo-batch cards and render --card: the list against the rack's table, a
-// one-note song through every registered instrument card, and the refusals.
+// zarvo-batch cards, render --card and audition: the list against the rack's
+// table, a one-note song through every registered instrument card, the
+// refusals, and the audition's figures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -13,6 +16,7 @@
 #include <vector>
 
 #include "cards/GMRenderSupport.h"
+#include "cards/registry/CardAudition.h"
 #include "cards/SamplerCardTestSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "designer/ModuleRegistry.h"
@@ -119,6 +123,31 @@ TEST(CardsBatch, ListsEveryCardOfTheRacksTableOncePerLine) {
   for (const TModuleListing& m : ListDesignerModules()) registered.insert(m.ClassName);
   EXPECT_EQ(modules, registered);
   EXPECT_FALSE(modules.empty());
+}
+
+// audition: a header and one row per unit given, each of eleven tab-separated
+// fields, in the order given; a unit that is no instrument or effect is refused.
+TEST(CardsBatch, AuditionPrintsOneRowPerCard) {
+  if (!fs::exists(kTimGM)) GTEST_SKIP() << kTimGM << " is needed";
+  TGMTempDir dir;
+  const batchrun::TRun r =
+      batchrun::Batch(dir.Path(""), "audition --soundfont '" + std::string(kTimGM) + "' InstrPlucked1 MasterFX");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::vector<std::string> lines = Split(r.Out, '\n');
+  ASSERT_EQ(lines.size(), 3u) << r.Out;
+  EXPECT_EQ(Split(lines[0], '\t')[0], "unit");
+  const std::vector<std::string> pluck = Split(lines[1], '\t'), master = Split(lines[2], '\t');
+  ASSERT_EQ(pluck.size(), 11u) << lines[1];
+  ASSERT_EQ(master.size(), 11u) << lines[2];
+  EXPECT_EQ(pluck[0], "InstrPlucked1");
+  EXPECT_EQ(pluck[1], "instrument");
+  EXPECT_NE(pluck[2], "-") << lines[1];  // a pitch was measured
+  EXPECT_EQ(master[0], "MasterFX");
+  EXPECT_EQ(master[1], "effect");
+  EXPECT_EQ(master[9], "0.0") << lines[2];  // the master card passes its input at its own level
+  const batchrun::TRun refused = batchrun::Batch(dir.Path(""), "audition --soundfont '" + std::string(kTimGM) + "' InstrMidiRouter");
+  EXPECT_NE(refused.Code, 0);
+  EXPECT_NE(refused.Err.find("no instrument or effect card"), std::string::npos) << refused.Err;
 }
 
 struct TCardRender {
@@ -283,5 +312,119 @@ TEST_P(CardRenderRefusal, SaysWhyAndLeavesNoFile) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, CardRenderRefusal, ::testing::ValuesIn(kRefusals),
                          [](const ::testing::TestParamInfo<TRefusal>& p) { return std::string(p.param.Name); });
+
+// The audition's figures on made-up renders whose faults are known: each
+// fault is found and named, and nothing else.
+
+constexpr TCardIdentity kPitched{.Unit = "Pitched", .ClassName = "", .Kind = TCardKind::Instrument, .DisplayName = ""};
+constexpr TCardIdentity kClean{.Unit = "Clean", .ClassName = "", .Kind = TCardKind::Instrument, .DisplayName = "",
+                               .BandLimited = true};
+constexpr TCardIdentity kEffect{.Unit = "Fx", .ClassName = "", .Kind = TCardKind::Effect, .DisplayName = ""};
+
+// How a made-up instrument plays: its tuning, an offset while a note sounds,
+// its level and how it follows velocity, a tone above 16 kHz, the chord's release.
+struct TVoice {
+  double Cents = 0, Dc = 0, Level = 0.05, VelocityPower = 1, HfLevel = 0, ChordReleaseS = 0.02;
+};
+
+std::vector<float> PlayMadeUp(const TVoice& v) {
+  const size_t frames = static_cast<size_t>(10.5 * audition::kRate);
+  std::vector<double> mix(frames, 0.0);
+  const int32_t chordOn = audition::InstrumentNotes().back().OnMs;
+  for (const audition::TNote& n : audition::InstrumentNotes()) {
+    const double hz = 440.0 * std::pow(2.0, (n.Key - 69 + v.Cents / 100) / 12.0);
+    const double a = v.Level * std::pow(n.Velocity / 100.0, v.VelocityPower);
+    const double release = n.OnMs == chordOn ? v.ChordReleaseS : 0.02;
+    const size_t on = static_cast<size_t>(n.OnMs) * audition::kRate / 1000, off = static_cast<size_t>(n.OffMs) * audition::kRate / 1000;
+    for (size_t i = on; i < frames; ++i) {
+      const double t = static_cast<double>(i - on) / audition::kRate;
+      const double gate = i < off ? 1.0 : std::exp(-static_cast<double>(i - off) / audition::kRate / release);
+      if (gate < 1e-7) break;
+      double x = 0;
+      for (int h = 1; h <= 4; ++h) x += std::sin(2 * M_PI * h * hz * t) / h;
+      mix[i] += gate * (a * x + v.Dc + v.HfLevel * std::sin(2 * M_PI * 17321.0 * t));
+    }
+  }
+  std::vector<float> s(2 * frames);
+  for (size_t i = 0; i < frames; ++i) s[2 * i] = s[2 * i + 1] = static_cast<float>(mix[i]);
+  return s;
+}
+
+std::string Joined(const std::vector<std::string>& faults) {
+  std::string all;
+  for (const std::string& f : faults) all += f + "; ";
+  return all;
+}
+
+struct TFaultCase {
+  const char* Name;
+  std::function<void(TVoice&)> Change;
+  const char* Said;  // nullptr: no fault
+};
+
+TEST(AuditionFigures, NameEachFaultOfAMadeUpInstrument) {
+  const TFaultCase cases[] = {
+      {"clean", [](TVoice&) {}, nullptr},
+      {"sharp", [](TVoice& v) { v.Cents = 25; }, "pitch +25 cents"},
+      {"flat", [](TVoice& v) { v.Cents = -30; }, "pitch -30 cents"},
+      {"offset", [](TVoice& v) { v.Dc = 0.01; }, "DC -40.0 dBFS"},
+      {"quiet", [](TVoice& v) { v.Level = 0.004; }, "held note RMS"},
+      {"deaf to velocity", [](TVoice& v) { v.VelocityPower = 0; }, "velocity 127 against 32"},
+      {"clipping chord", [](TVoice& v) { v.Level = 0.25; }, "reaches full scale"},
+      {"ringing on", [](TVoice& v) { v.ChordReleaseS = 3; }, "5 s after the last note-off"},
+      {"aliasing", [](TVoice& v) { v.HfLevel = 0.01; }, "above 16 kHz"},
+  };
+  for (const TFaultCase& c : cases) {
+    TVoice v;
+    c.Change(v);
+    std::vector<float> s = PlayMadeUp(v);
+    for (float& x : s) x = std::clamp(x, -1.0f, 32767.0f / 32768.0f);  // as the 16-bit file holds it
+    const std::vector<std::string> faults = audition::Faults(kClean, audition::MeasureInstrument(s, false));
+    if (!c.Said) {
+      EXPECT_TRUE(faults.empty()) << c.Name << ": " << Joined(faults);
+      continue;
+    }
+    ASSERT_EQ(faults.size(), 1u) << c.Name << ": " << Joined(faults);
+    EXPECT_NE(faults[0].find(c.Said), std::string::npos) << c.Name << ": " << faults[0];
+  }
+  // Energy above 16 kHz counts only for a card that claims clean oscillators.
+  TVoice v;
+  v.HfLevel = 0.01;
+  EXPECT_TRUE(audition::Faults(kPitched, audition::MeasureInstrument(PlayMadeUp(v), false)).empty());
+}
+
+// The made-up effect input: the effect song's notes as plain sines.
+std::vector<float> EffectInput() {
+  std::vector<float> s(static_cast<size_t>(2 * 3 * audition::kRate), 0.0f);
+  for (const audition::TNote& n : audition::EffectNotes())
+    for (size_t i = static_cast<size_t>(n.OnMs) * audition::kRate / 1000; i < static_cast<size_t>(n.OffMs) * audition::kRate / 1000; ++i)
+      for (int c = 0; c < 2; ++c)
+        s[2 * i + c] += static_cast<float>(0.1 * std::sin(2 * M_PI * 440.0 * std::pow(2.0, (n.Key - 69) / 12.0) * i / audition::kRate));
+  return s;
+}
+
+TEST(AuditionFigures, NameAnEffectsLevelSilenceAndCutTail) {
+  const std::vector<float> in = EffectInput();
+  // A tail fading under the floor, then ending: no fault.
+  std::vector<float> faded = in;
+  for (size_t i = 2 * 2 * audition::kRate; i < faded.size(); ++i) faded[i] = static_cast<float>(0.1 * std::exp(-(i / 2 - 2.0 * audition::kRate) / 2000.0));
+  EXPECT_TRUE(audition::Faults(kEffect, audition::MeasureEffect(faded, in)).empty());
+  // Four times as loud.
+  std::vector<float> loud = faded;
+  for (float& x : loud) x *= 4;
+  const std::vector<std::string> l = audition::Faults(kEffect, audition::MeasureEffect(loud, faded));
+  ASSERT_EQ(l.size(), 1u) << Joined(l);
+  EXPECT_NE(l[0].find("level +12.0 dB"), std::string::npos) << l[0];
+  // A tail cut off while still sounding at -40 dBFS.
+  std::vector<float> cut = faded;
+  for (size_t i = 2 * 2 * audition::kRate; i < cut.size(); ++i) cut[i] = i < 2 * 2.5 * audition::kRate ? 0.01f : 0.0f;
+  const std::vector<std::string> c = audition::Faults(kEffect, audition::MeasureEffect(cut, in));
+  ASSERT_EQ(c.size(), 1u) << Joined(c);
+  EXPECT_NE(c[0].find("ends at -40.0 dBFS"), std::string::npos) << c[0];
+  // Nothing at all.
+  const std::vector<std::string> q = audition::Faults(kEffect, audition::MeasureEffect(std::vector<float>(in.size()), in));
+  ASSERT_FALSE(q.empty());
+  EXPECT_NE(q[0].find("silent"), std::string::npos) << q[0];
+}
 
 }  // namespace

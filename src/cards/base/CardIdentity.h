@@ -33,6 +33,12 @@ struct TCardIdentity {
   // or a signal at its second input (a vocoder's carrier, a convolver's impulse).
   bool NeedsBank = false;
   bool NeedsInput = false;
+  // Percussion, noise and drums: the sound holds no pitch to the key.
+  bool Unpitched = false;
+  // Its oscillators leave nothing but harmonics in the top octave.
+  bool BandLimited = false;
+  // A gain, dynamics or distortion effect: its output level is what its settings make it.
+  bool GainEffect = false;
 };
 
 const char* CardKindName(TCardKind kind);

@@ -19,7 +19,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "CDistortion",
       .Description = "Distortion FX using functions. Use the noise gate to remove unwanted clicks.",
       .HelpContext = 1255, .UniqueId = "CDSt", .ParamCount = kParamCount, .EditorWidth = 487, .EditorHeight = 116,
-      .Family = TEffectFamily::Filter};
+      .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kLevel = 10, kFactor = 11, kFunction = 12, kInvert = 13, kHold = 14, kRelease = 15,
                            kAttack = 16, kOnThreshold = 17, kOffThreshold = 18, kGain = 19;
   static constexpr int32_t kPanel = 2;

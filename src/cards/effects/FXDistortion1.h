@@ -28,7 +28,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "Distortion",
       .Description = "Creates Distortion by limiting the amplitude of the input to adjustable parameters",
       .HelpContext = 1258, .UniqueId = "Dsto", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
-      .Family = TEffectFamily::Filter};
+      .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kMaxThreshold = 13, kMaxReset = 14, kMinThreshold = 15,
                            kMinReset = 16;
   static constexpr int32_t kPanel = 2;

@@ -19,7 +19,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Description = "Creates Distortion by limiting the amplitude of the input to adjustable parameters , and "
                      "filtering before and after . Cool combination is lowpass before , and bandpass after .",
       .HelpContext = 1251, .UniqueId = "DsFL", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 196,
-      .Family = TEffectFamily::Filter};
+      .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kPre = 13, kPreType = 14, kPreCutoff = 15, kPreQ = 16,
                            kPreBandwidth = 17, kMaxThreshold = 18, kMaxReset = 19, kMinThreshold = 20,
                            kMinReset = 21, kPost = 22, kPostType = 23, kPostCutoff = 24, kPostQ = 25,

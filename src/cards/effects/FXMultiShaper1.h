@@ -17,7 +17,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "MultiShaper",
       .Description = "Different types of wave shaping ...",
       .HelpContext = 1250, .UniqueId = "MshP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
-      .Family = TEffectFamily::Filter};
+      .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kType = 12, kShape = 13;
   static constexpr int32_t kPanel = 2;
   TSynthCardEffect();

@@ -15,7 +15,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Unit = "FXXScreamer1", .ClassName = "FXXScreamer1.TSynthCardEffect", .Kind = TCardKind::Effect,
       .DisplayName = "ScreamFilter", .SecondName = "Scream1",
       .Description = "Adds a resonant scream to a signal . Useful for distortion effects .",
-      .HelpContext = 1046, .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter};
+      .HelpContext = 1046, .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kFirstWeight = 12;
   // The loop's bound. At the default weights the loop runs away, so its level
   // is this bound times the wet level: held at full scale, the scream clips

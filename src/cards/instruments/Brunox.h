@@ -54,7 +54,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
   static constexpr TCardIdentity kIdentity{
       .Unit = "Brunox", .ClassName = "Brunox.TSynthCardInstrument", .Kind = TCardKind::Instrument,
       .DisplayName = "Brunox", .SecondName = "Brunox", .Description = "Experimental FM type synthesis.",
-      .HelpContext = 1322, .UniqueId = "Brnx", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591};
+      .HelpContext = 1322, .UniqueId = "Brnx", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591, .BandLimited = true};
 
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TSynthCardInstrument();

@@ -28,7 +28,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Unit = "Instr1OscHiHat1", .ClassName = "Instr1OscHiHat1.TSynthCardInstrument", .Kind = TCardKind::Instrument,
       .DisplayName = "Hi-Hat",
       .Description = "Hi-Hat - Bandpass filtered noise... Synthesis by (RANDOM->AMP->FILTER->ENV->FILTER->OUT)",
-      .HelpContext = 1325, .UniqueId = "HiHt", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116};
+      .HelpContext = 1325, .UniqueId = "HiHt", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116, .Unpitched = true};
   TSynthCardInstrument();
 
   void SetRateContext(TDSPRateContext* given) override;

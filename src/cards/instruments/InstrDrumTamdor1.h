@@ -33,7 +33,7 @@ class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, pu
       .DisplayName = "VUravIzavu",
       .Description = "Kick, tom, percussion and fx generator VSTi plugin. It builds on an earlier free drum "
                      "generator, with an envelope of its own, a thump mix and an effect section.",
-      .HelpContext = 1226, .UniqueId = "DrMs", .ParamCount = kParamCount, .EditorWidth = 774, .EditorHeight = 302};
+      .HelpContext = 1226, .UniqueId = "DrMs", .ParamCount = kParamCount, .EditorWidth = 774, .EditorHeight = 302, .Unpitched = true};
   // Editor panels: 2 "Drum", 3 the output page, from 4 the chain's pages.
   static constexpr int32_t kDrumPage = 2, kOutputPage = 3, kFirstChainPage = 4;
   TVUravIzavu();

@@ -70,7 +70,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Unit = "InstrFMTobrinSuper", .ClassName = "InstrFMTobrinSuper.TSynthCardInstrument",
       .Kind = TCardKind::Instrument, .DisplayName = "FMSynth",
       .Description = "After the FM design of its two original authors. Frequency Modulation Synthesis ...",
-      .HelpContext = 1262, .UniqueId = "FmTb", .ParamCount = kParamCount};
+      .HelpContext = 1262, .UniqueId = "FmTb", .ParamCount = kParamCount, .BandLimited = true};
   TSynthCardInstrument();
 
   void DeclareParams() override;

@@ -21,7 +21,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
       .Description = "Alternative FM algorhythm - use the random button on the parameters editor to create "
                      "distorted instruments with this .",
       .HelpContext = 1323, .UniqueId = "XsF2", .ParamCount = 138,
-      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight, .BandLimited = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
     return MakePooledCard<TSynthCardInstrument>(context);
   }

@@ -19,7 +19,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
       .Unit = "InstrXSFM2Osc2", .ClassName = "InstrXSFM2Osc2.TSynthCardInstrument", .Kind = TCardKind::Instrument,
       .DisplayName = "DIRURedud", .Description = "Experimental FM type synthesis ...", .HelpContext = 1322,
       .UniqueId = "2Ofm", .ParamCount = 118,
-      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
+      .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight, .BandLimited = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
     return MakePooledCard<TSynthCardInstrument>(context);
   }

@@ -47,7 +47,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
       .DisplayName = "Keltrid V 1.02", .SecondName = "Keltrid",
       .Description = "Alternative FM algorithm - use the random button on the parameters editor to create distorted "
                      "instruments with this.",
-      .HelpContext = 4107, .UniqueId = "Kl2z", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591};
+      .HelpContext = 4107, .UniqueId = "Kl2z", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591, .BandLimited = true};
 
   // The card's own parameters.
   static constexpr int32_t kOscBlock = 25;

@@ -27,7 +27,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   static constexpr TCardIdentity kIdentity{
       .Unit = "MonoKick1Osc", .ClassName = "MonoKick1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoKick", .Description = "Kick Drum", .HelpContext = 1210, .UniqueId = "mnoK",
-      .ParamCount = kParamCount, .EditorWidth = 587, .EditorHeight = 116};
+      .ParamCount = kParamCount, .EditorWidth = 587, .EditorHeight = 116, .Unpitched = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMonoSynth1();
 

@@ -34,7 +34,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   static constexpr TCardIdentity kIdentity{
       .Unit = "MonoNoise2", .ClassName = "MonoNoise2.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoNoise2", .Description = "Monophonic noise synthesizer using either white or pitched noise . ",
-      .HelpContext = 1327, .UniqueId = "mnoN", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 286};
+      .HelpContext = 1327, .UniqueId = "mnoN", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 286, .Unpitched = true};
   static constexpr int32_t kLongestDelayMs = 250;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMonoSynth1();

@@ -28,7 +28,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   static constexpr TCardIdentity kIdentity{
       .Unit = "MonoPerc1Osc", .ClassName = "MonoPerc1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoNoise", .Description = "Monophonic noise synthesizer", .HelpContext = 1326,
-      .UniqueId = "MnoP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186};
+      .UniqueId = "MnoP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186, .Unpitched = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMonoSynth1();
 

@@ -94,6 +94,14 @@ class TModelCard : public TFramework {
 using TTunedBase = InstrXSeries1::TInstrXSeries;
 using TStaticBase = InstrXSeriesStatic1::TInstrXSeriesStatic;
 
+// Models whose sound holds no pitch to the key (shakers, a struck mesh).
+template <class TModel>
+constexpr bool kUnpitchedModel = false;
+template <>
+constexpr bool kUnpitchedModel<TDSPSTK_Shakers> = true;
+template <>
+constexpr bool kUnpitchedModel<TDSPSTK_Mesh2D> = true;
+
 }  // namespace stkcards
 
 // One unit per card; each class is TSynthCardInstrument in its unit.
@@ -105,7 +113,8 @@ using TStaticBase = InstrXSeriesStatic1::TInstrXSeriesStatic;
     static constexpr TCardIdentity kIdentity{.Unit = #UNIT, .ClassName = #UNIT ".TSynthCardInstrument",          \
                                              .Kind = TCardKind::Instrument, .DisplayName = NAME,                  \
                                              .Description = DESC, .HelpContext = HELP, .UniqueId = ID,            \
-                                             .ParamCount = PARAMS, .EditorWidth = 800, .EditorHeight = 517};      \
+                                             .ParamCount = PARAMS, .EditorWidth = 800, .EditorHeight = 517,        \
+                                             .Unpitched = stkcards::kUnpitchedModel<MODEL>};                       \
     static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);                                         \
     TSynthCardInstrument();
 

@@ -1,0 +1,67 @@
+#pragma once
+// The audition of a registered card: a short song an instrument card plays
+// (held notes across its range, a velocity ramp, a four-note chord) or that
+// the General MIDI card plays into an effect, the figures measured on the
+// rendered file, and the limits a card of its kind keeps. zarvo-batch
+// audition prints the figures of every card; the audition test holds every
+// card to the limits.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "cards/base/CardIdentity.h"
+
+namespace audition {
+
+constexpr int32_t kRate = 44100;
+// --tail of an instrument's render: the song ends at its last note-off, and the
+// level 5 s later is measured.
+constexpr int32_t kInstrumentTailMs = 5200;
+
+struct TNote {
+  int32_t OnMs, OffMs, Key, Velocity;
+};
+// The notes of the songs: an instrument's, in the order played (the chord's
+// four last), and those the General MIDI card plays into an effect.
+const std::vector<TNote>& InstrumentNotes();
+const std::vector<TNote>& EffectNotes();
+
+// The songs as standard MIDI files (format 0, 120 bpm).
+std::vector<uint8_t> InstrumentSong();
+std::vector<uint8_t> EffectSong();
+// Two seconds of noise at -12 dBFS, 16-bit stereo at kRate: the second input of
+// the cards that need one.
+std::vector<uint8_t> SideInputWave();
+// Writes a bank of one looped sine at middle C (program 0) for the cards that
+// play a bank of their own; false when it could not be written.
+bool WriteToneBank(const std::string& path);
+
+// A figure that was not measured is NaN; one below every sound is -inf.
+struct TFigures {
+  bool Finite = true;
+  double PitchCents;   // the worst of the held keys 48, 69 and 84
+  double RmsDb;        // a held A4 at velocity 100 after its attack; an effect: its output
+  double PeakDb;       // the four-note chord at velocity 127; an effect: its output
+  double DcDb;         // the held A4; an effect: its output
+  double HfDb;         // non-harmonic energy above 16 kHz against the whole, held A4
+  double TailDb;       // the peak 5 s after the last note-off; an effect: the last 10 ms before its tail ends
+  double VelocityDb;   // middle C at velocity 127 against velocity 32
+  double LevelDb;      // an effect's output against its input (the energy of the whole renders)
+  TFigures();
+};
+
+// Figures of renders: stereo interleaved frames at kRate. A struck card
+// (percussion, drums) is measured over the whole held note, not after its attack.
+TFigures MeasureInstrument(const std::vector<float>& frames, bool struck);
+TFigures MeasureEffect(const std::vector<float>& frames, const std::vector<float>& input);
+
+// The figures outside the card's limits, one text each ("pitch +2156 cents (limit 10)").
+std::vector<std::string> Faults(const TCardIdentity& id, const TFigures& f);
+
+// The table: a header line and one line per card, tab-separated.
+std::string TableHeader();
+std::string TableRow(const std::string& unit, const std::string& kind, const TFigures& f,
+                     const std::vector<std::string>& faults);
+
+}  // namespace audition
