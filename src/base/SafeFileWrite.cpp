@@ -1,4 +1,5 @@
 #include "base/SafeFileWrite.h"
+#include "base/SafeFileWriteCheck.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -229,17 +230,31 @@ void SetSafeWriteBeforeRenameHook(std::function<void(const std::string&)> hook) 
   g_beforeRename = std::move(hook);
 }
 
-void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
-                     const TSafeWriteOptions& options) {
+namespace {
+// The resolved target and its state; throws when it refuses a write.
+std::string CheckedTarget(const std::string& fileName, bool& exists, struct stat& st) {
   if (fileName.empty()) throw EStreamError("cannot write a file without a name");
   const std::string target = ResolveWriteTarget(fileName);
-  const std::string folder = FolderOf(target);
-  bool exists = false;
-  struct stat st {};
   bool protectedTarget = false;
-  std::string refused = RefusalReason(target, folder, exists, st, protectedTarget);
+  std::string refused = RefusalReason(target, FolderOf(target), exists, st, protectedTarget);
   if (protectedTarget) throw EFileWriteProtected("cannot write \"" + fileName + "\": " + refused);
   if (!refused.empty()) throw WriteError(fileName, refused);
+  return target;
+}
+}  // namespace
+
+void CheckFileWritable(const std::string& fileName) {
+  bool exists = false;
+  struct stat st {};
+  CheckedTarget(fileName, exists, st);
+}
+
+void WriteFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
+                     const TSafeWriteOptions& options) {
+  bool exists = false;
+  struct stat st {};
+  const std::string target = CheckedTarget(fileName, exists, st);
+  const std::string folder = FolderOf(target);
   RemoveLeftovers(folder);
 
   TTempFile temp;

@@ -8,9 +8,14 @@
 #include <vector>
 
 #include "arrangement/TrackMaster.h"
+#include "audio/WaveTakeWriter.h"
+#include "base/SafeFileWrite.h"
+#include "base/SafeFileWriteCheck.h"
+#include "base/Streams.h"
 #include "engine/AudioLock.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
+#include "song/RecordSettings.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackAudioInput.h"
 #include "song/TrackClip.h"
@@ -87,6 +92,45 @@ std::string TakeFileOf(TSequencer& seq, TSequencerTrack& track) {
   }
   return "";
 }
+
+// The finished take keeps a "RecordTake<n>.wav" name in the takes' temporary
+// folder until OUT holds it, so a run killed before then leaves nothing
+// beside OUT and the next start recovers the take.
+class TTakeNameScope {
+ public:
+  TTakeNameScope() : Kept_(RecordSettings()) {
+    RecordSettings().PrefixOption = 2;
+    RecordSettings().FilePrefix = "RecordTake";
+    SetAudioRecordFolder(TakeWorkFolder());
+  }
+  ~TTakeNameScope() {
+    SetAudioRecordFolder("");
+    RecordSettings() = Kept_;
+  }
+  TTakeNameScope(const TTakeNameScope&) = delete;
+  TTakeNameScope& operator=(const TTakeNameScope&) = delete;
+
+ private:
+  TRecordSettings Kept_;
+};
+
+// Copies the take into OUT through the safe write; the take goes once OUT holds it.
+void WriteTakeTo(const std::string& take, const std::string& out) {
+  {
+    TFileStream in(take, TFileMode::OpenRead);
+    WriteFileSafely(out, [&](TStream& o) {
+      std::vector<char> buffer(1 << 20);
+      for (;;) {
+        const size_t n = in.Read(buffer.data(), buffer.size());
+        if (n == 0) break;
+        o.WriteBuffer(buffer.data(), n);
+      }
+      if (in.GetPosition() != in.GetSize()) throw EStreamError("the take \"" + take + "\" could not be read whole");
+    });
+  }
+  std::error_code ec;
+  fs::remove(take, ec);
+}
 }  // namespace
 
 void RecordSongAudio(const std::string& outFile, const TSongRecordBatchOptions& options) {
@@ -96,6 +140,8 @@ void RecordSongAudio(const std::string& outFile, const TSongRecordBatchOptions& 
   fs::path out = fs::absolute(outFile);
   std::error_code ec;
   if (!fs::is_directory(out.parent_path(), ec)) throw std::runtime_error("no such folder: " + out.parent_path().string());
+  // A target that cannot be written is refused before the take, not after it.
+  CheckFileWritable(outFile);
 
   TBatchSongScope scope;
   TInputRack rack;
@@ -108,11 +154,7 @@ void RecordSongAudio(const std::string& outFile, const TSongRecordBatchOptions& 
   track->SetPort(1);
   track->Record = 1;
   track->InputSourceIndex = 0;
-  // The take lands beside OUT first, then replaces it whole.
-  SetAudioRecordFolder(out.parent_path().string());
-  struct TFolderReset {
-    ~TFolderReset() { SetAudioRecordFolder(""); }
-  } folderReset;
+  const TTakeNameScope takeName;
 
   if (!seq.Record() || !seq.Recording) throw std::runtime_error("recording did not start");
   const int32_t frames = options.SampleRate / 100;  // 10-ms blocks
@@ -145,6 +187,9 @@ void RecordSongAudio(const std::string& outFile, const TSongRecordBatchOptions& 
   const std::string take = TakeFileOf(seq, *track);
   seq.RemoveClock();
   if (take.empty()) throw std::runtime_error("no take was recorded");
-  fs::rename(take, out, ec);
-  if (ec) throw std::runtime_error("the take stays as " + take + ": " + ec.message());
+  try {
+    WriteTakeTo(take, outFile);
+  } catch (const std::exception& e) {
+    throw std::runtime_error(std::string(e.what()) + "; the take stays as " + take);
+  }
 }

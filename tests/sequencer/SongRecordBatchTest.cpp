@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -140,4 +141,64 @@ TEST(SongRecordBatch, TakeKilledMidWayIsRecoveredAtTheNextStart) {
   EXPECT_GT(w.Frames, 44100u);
   EXPECT_NEAR(w.PitchHz, 440.0, 2.0);
   EXPECT_TRUE(h.Files(temp, "RecordTake").empty());
+}
+
+// A write-protected take or folder is refused before recording, the old file
+// and its mode kept; a link is written through and stays a link.
+TEST(SongRecordBatch, TargetIsWrittenOnlyAsTheSafeWriteAllows) {
+  enum TKind { kReadOnlyFile, kReadOnlyFolder, kLink };
+  for (TKind kind : {kReadOnlyFile, kReadOnlyFolder, kLink}) {
+    SCOPED_TRACE(kind);
+    TSongRecordBatchHome h;
+    fs::create_directory(h.Dir / "out");
+    const fs::path real = h.Dir / "out" / "take.wav";
+    {
+      std::ofstream(real) << "old";
+    }
+    fs::path target = real;
+    if (kind == kReadOnlyFile) fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+    if (kind == kReadOnlyFolder)
+      fs::permissions(h.Dir / "out", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+    if (kind == kLink) {
+      target = h.Dir / "link.wav";
+      fs::create_symlink(real, target);
+    }
+    const auto modeBefore = fs::status(real).permissions();
+    std::string err;
+    const int code = h.Batch("record 0.2 '" + target.string() + "' --tone 440", err);
+    fs::permissions(h.Dir / "out", fs::perms::owner_all);
+    if (kind == kLink) {
+      EXPECT_EQ(code, 0) << err;
+      EXPECT_TRUE(fs::is_symlink(target));
+      EXPECT_NEAR(Measure(real).PitchHz, 440.0, 5.0);
+    } else {
+      EXPECT_NE(code, 0);
+      EXPECT_NE(err.find("write protected"), std::string::npos) << err;
+      std::ifstream f(real);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "old");
+    }
+    EXPECT_EQ(fs::status(real).permissions(), modeBefore);
+    EXPECT_EQ(h.Files(h.Dir / "out").size(), 1u);
+  }
+}
+
+// Every name that appears beside OUT during a run: only OUT and the safe
+// write's temporary, so a kill at any moment leaves no take there.
+TEST(SongRecordBatch, NothingButOutAndTheSafeWriteTemporaryAppearsBesideOut) {
+  TSongRecordBatchHome h;
+  fs::create_directory(h.Dir / "out");
+  const int watch = inotify_init1(IN_NONBLOCK);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(inotify_add_watch(watch, (h.Dir / "out").c_str(), IN_CREATE | IN_MOVED_TO), 0);
+  std::string err;
+  ASSERT_EQ(h.Batch("record 0.2 '" + (h.Dir / "out" / "take.wav").string() + "'", err), 0) << err;
+  std::vector<std::string> names;
+  alignas(inotify_event) char buf[4096];
+  for (ssize_t n; (n = read(watch, buf, sizeof buf)) > 0;)
+    for (char* p = buf; p < buf + n; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+      names.push_back(reinterpret_cast<inotify_event*>(p)->name);
+  close(watch);
+  ASSERT_FALSE(names.empty());
+  for (const std::string& name : names)
+    EXPECT_TRUE(name == "take.wav" || (name.rfind(".zarvo-", 0) == 0 && name.size() == 17)) << name;
 }
