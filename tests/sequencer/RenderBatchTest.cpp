@@ -281,57 +281,64 @@ TEST(RenderBatchLimits, AnUnreadableSoundFontIsRefusedWithInfosReason) {
   }
 }
 
-// SIGTERM in the middle of a render: it stops through Stop, OUT is a whole
-// WAV file of what was rendered, and no temporary file is left anywhere.
-TEST(RenderBatchLimits, ASignalStopsTheRenderAndLeavesNoTemporaryFile) {
+// SIGTERM in the middle of a render: it stops through Stop, OUT stays as it
+// was (an old file whole, no file where there was none), and no temporary
+// file is left anywhere.
+TEST(RenderBatchLimits, ASignalStopsTheRenderAndLeavesOutAsItWas) {
   const std::string soundFont = AnySoundFont();
   if (soundFont.empty()) GTEST_SKIP() << "a GM SoundFont is needed (scripts/setup)";
-  TGMTempDir dir;
-  const std::string mid = dir.Path("long.mid"), out = dir.Path("long.wav"), tmp = dir.Path("tmp");
-  fs::create_directories(tmp);
-  WriteOneNoteMidi(mid, 600 * 2 * 96);  // ten minutes
-  int pipeFds[2];
-  ASSERT_EQ(pipe(pipeFds), 0);
-  const pid_t pid = fork();
-  ASSERT_GE(pid, 0);
-  if (pid == 0) {
-    setenv("ZARVO_HOME", dir.Path("home").c_str(), 1);
-    setenv("TMPDIR", tmp.c_str(), 1);
-    dup2(pipeFds[1], 2);
-    close(pipeFds[0]);
+  for (bool old : {false, true}) {
+    SCOPED_TRACE(old ? "an old OUT" : "no OUT before");
+    TGMTempDir dir;
+    const std::string mid = dir.Path("long.mid"), out = dir.Path("long.wav"), tmp = dir.Path("tmp");
+    fs::create_directories(tmp);
+    WriteOneNoteMidi(mid, 600 * 2 * 96);  // ten minutes
+    if (old) std::ofstream(out) << "the old render";
+    int pipeFds[2];
+    ASSERT_EQ(pipe(pipeFds), 0);
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      setenv("ZARVO_HOME", dir.Path("home").c_str(), 1);
+      setenv("TMPDIR", tmp.c_str(), 1);
+      dup2(pipeFds[1], 2);
+      close(pipeFds[0]);
+      close(pipeFds[1]);
+      if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
+      execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "render", mid.c_str(), out.c_str(), "--soundfont", soundFont.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
     close(pipeFds[1]);
-    if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-    execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "render", mid.c_str(), out.c_str(), "--soundfont", soundFont.c_str(),
-          static_cast<char*>(nullptr));
-    _exit(127);
+    FILE* err = fdopen(pipeFds[0], "r");
+    ASSERT_NE(err, nullptr);
+    // A quarter of the render is done: the target is being written.
+    std::string said;
+    bool rendering = false;
+    char line[1024];
+    while (!rendering && std::fgets(line, sizeof line, err)) {
+      said += line;
+      rendering = std::string(line).rfind("render", 0) == 0 && std::string(line).find(" 25%") != std::string::npos;
+    }
+    const size_t tempWhileRendering = TempFilesIn(dir.Path(""));
+    kill(pid, SIGTERM);
+    while (std::fgets(line, sizeof line, err)) said += line;
+    std::fclose(err);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    ASSERT_TRUE(rendering) << said;
+    EXPECT_EQ(tempWhileRendering, 1u) << "the target is written through a temporary file";
+    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << said;
+    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << said;
+    EXPECT_NE(said.find("interrupted by signal 15; nothing was written"), std::string::npos) << said;
+    EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
+    EXPECT_EQ(TempFilesIn(tmp), 0u);
+    EXPECT_EQ(fs::exists(out), old);
+    if (old) {
+      std::ifstream f(out);
+      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "the old render");
+    }
   }
-  close(pipeFds[1]);
-  FILE* err = fdopen(pipeFds[0], "r");
-  ASSERT_NE(err, nullptr);
-  // A quarter of the render is done: the target is being written.
-  std::string said;
-  bool rendering = false;
-  char line[1024];
-  while (!rendering && std::fgets(line, sizeof line, err)) {
-    said += line;
-    rendering = std::string(line).rfind("render", 0) == 0 && std::string(line).find(" 25%") != std::string::npos;
-  }
-  const size_t tempWhileRendering = TempFilesIn(dir.Path(""));
-  kill(pid, SIGTERM);
-  while (std::fgets(line, sizeof line, err)) said += line;
-  std::fclose(err);
-  int status = 0;
-  waitpid(pid, &status, 0);
-  ASSERT_TRUE(rendering) << said;
-  EXPECT_EQ(tempWhileRendering, 1u) << "the target is written through a temporary file";
-  ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << said;
-  EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << said;
-  EXPECT_NE(said.find("interrupted by signal"), std::string::npos) << said;
-  EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
-  EXPECT_EQ(TempFilesIn(tmp), 0u);
-  const std::vector<float> kept = WavFloats(out);
-  EXPECT_GT(kept.size(), 2u * 44100 * 150) << "a quarter of the song at least";
-  EXPECT_LT(kept.size(), 2u * 44100 * 600);
 }
 
 // The last notes of a GM song ring out past its last event: the second after
