@@ -24,6 +24,8 @@ std::string Cut(const std::string& s) {
 }
 
 bool WriteSettingsText(const std::string& path, const std::string& data) {
+  // A batch run leaves the settings to the program: nothing is written, nothing failed.
+  if (IsBatchRun()) return true;
   std::string error;
   if (TryWriteFileSafely(path, data, &error)) return true;
   ReportSettingsWriteError(error);
@@ -48,7 +50,7 @@ void OpenGlobalIni(const std::string& path) {
 void CloseGlobalIni() {
   std::lock_guard<std::recursive_mutex> g(g_iniLock);
   if (!g_ini) return;
-  if (g_ini->Modified()) g_ini->UpdateFile();
+  if (g_ini->Modified() && !IsBatchRun()) g_ini->UpdateFile();
   g_ini.reset();
 }
 
@@ -86,7 +88,8 @@ void WriteGlobalString(const std::string& section, const std::string& key, const
   std::lock_guard<std::recursive_mutex> g(g_iniLock);
   if (!g_ini) return;
   g_ini->WriteString(Cut(section), Cut(key), Cut(value));
-  if (g_ini->Modified()) g_ini->UpdateFile();
+  // A batch run keeps the value for itself only.
+  if (g_ini->Modified() && !IsBatchRun()) g_ini->UpdateFile();
 }
 
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value) {
@@ -103,6 +106,7 @@ int ReadIniFileInt(const std::string& path, const std::string& section, const st
 }
 
 void WriteIniFileInt(const std::string& path, const std::string& section, const std::string& key, int value) {
+  if (IsBatchRun()) return;
   TIniFile f(path);
   f.WriteInteger(section, key, value);
   f.UpdateFile();

@@ -278,7 +278,7 @@ void TSPSoundEngine::DestroyAudioDriver() {
     TAudioLockGuard lock;
     DeviceTables[kAudioInTable] = DeviceTables[kAudioOutTable] = nullptr;
   }
-  AudioDriver->WriteSettings();
+  if (!IsBatchRun()) AudioDriver->WriteSettings();
   AudioDriver->SetInputActive(false);
   AudioDriver->SetOutputActive(false);
   AudioDriver->Close();
@@ -305,7 +305,7 @@ void TSPSoundEngine::DestroyMidiDriver() {
     TAudioLockGuard lock;
     DeviceTables[kMidiInTable] = DeviceTables[kMidiOutTable] = nullptr;
   }
-  MidiDriver->WriteSettings();
+  if (!IsBatchRun()) MidiDriver->WriteSettings();
   MidiDriver->SetInputActive(false);
   MidiDriver->SetOutputActive(false);
   MidiDriver->Close();
@@ -511,6 +511,8 @@ bool TSPSoundEngine::ReadConfig() {
 }
 
 void TSPSoundEngine::WriteConfig() {
+  // A batch run leaves the settings to the program.
+  if (IsBatchRun()) return;
   std::error_code ec;
   fs::create_directories(SoundEngineSystemFolder() + "Config", ec);
   // Keep the sections of the drivers and the crash marker.

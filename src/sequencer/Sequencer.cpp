@@ -221,6 +221,8 @@ void TSequencer::ApplySettings() {
 }
 
 void TSequencer::SaveMetronome() {
+  // A batch run leaves the settings to the program.
+  if (IsBatchRun()) return;
   std::string f = ConfigFile("envXMetronome.env");
   if (Metronome && !f.empty()) Metronome->SaveToFile(f);
 }
