@@ -82,7 +82,8 @@ std::string WithReason(TMessageCatcher& messages, const std::string& why) {
 
 // wave IN OUT [--op NAME[=ARGS]] [--range A:B]: opens IN as the wave editor
 // does, runs one pass over the range (default the whole file) and saves OUT,
-// written by its extension (.wav in IN's format; .aiff .flac .au .caf .w64 .ogg through libsndfile).
+// written as its extension's type (.wav in IN's format, .mp3 through LAME, the
+// libsndfile types; any other is refused).
 int RunWaveBatch(const std::vector<std::string>& args, const std::string& workFolder, const std::string& tempFolder,
                  const std::string& clipboardFile) {
   const char* usage = "usage: wave IN OUT [--op NAME[=ARGS]] [--range A:B]";

@@ -319,7 +319,7 @@ bool ChangeWaveSpeed(TWaveFileObject& w, uint32_t start, uint32_t end, bool make
     const int64_t bytes = converted.DataBytes;
     converted.Stream.reset();
     TFileStream in(b, TFileMode::OpenRead);
-    TFileStream out(c, TFileMode::Create);
+    TFileStream out(c, TFileMode::Create);  // a temporary file of the editor
     WriteWaveHeader(out, source, static_cast<uint32_t>(bytes));
     in.SetPosition(from);
     std::vector<uint8_t> buf(65536);
@@ -399,7 +399,7 @@ bool RepeatWaveSelection(TWaveFileObject& w, uint32_t start, uint32_t end, TUndo
   std::error_code ec;
   try {
     {
-      TFileStream out(name, TFileMode::Create);
+      TFileStream out(name, TFileMode::Create);  // a temporary file of the editor
       if (!w.CopyRangeToStream(out, start, end)) throw EStreamError("cannot copy the selection");
     }
     if (count > 1) {
@@ -583,22 +583,9 @@ bool HandlePostedWaveCommand(TWaveFileObject& w, int32_t code) {
     }
     case kWavePostCopyToFile: {
       std::string name;
-      if (!Ui().SaveFileDialog("Copy To File", "Wave Files (*.wav)|*.wav", name) || name.empty()) return false;
-      // A file is written aside and moved over the chosen name only when complete.
-      const std::string temp = name + ".part";
-      std::error_code ec;
-      if (!w.CopyRangeToFile(temp, s, e)) {
-        fs::remove(temp, ec);
-        ShowErrorMessage("Cannot write " + name + ".");
-        return false;
-      }
-      fs::rename(temp, name, ec);
-      if (ec) {
-        fs::remove(temp, ec);
-        ShowErrorMessage("Cannot write " + name + ": " + ec.message());
-        return false;
-      }
-      return true;
+      if (!Ui().SaveFileDialog("Copy To File", "Wave Files (*.wav)", name) || name.empty()) return false;
+      // Written whole beside the name and renamed over it; a failure has told the user.
+      return w.CopyRangeToFile(name, s, e);
     }
     default: return false;
   }

@@ -11,7 +11,9 @@
 #include "audio/SampleConvert.h"
 #include "audio/WaveCommands.h"
 #include "audio/WavePlaybackState.h"
+#include "audio/WaveSaveTypes.h"
 #include "base/SafeFileWrite.h"
+#include "base/SafeFileWriteCheck.h"
 #include "base/UiServices.h"
 
 namespace fs = std::filesystem;
@@ -296,7 +298,8 @@ bool TWaveFileObject::OpenFile(const std::string& name) {
   if (Info.Stream)
     for (const auto& c : Info.Stream->Chunks)
       if (!c.Data.empty()) KeptChunks.push_back(c);
-  if ((WaveEditOptions().PCMDirect || ForceDirect) && Info.GetCanEditInPlace()) {
+  // A file the user may not write is edited through a work copy: its save is then refused with a message.
+  if ((WaveEditOptions().PCMDirect || ForceDirect) && Info.GetCanEditInPlace() && MayWriteInPlace(name)) {
     WorkFileName = Filename;
     Info.InPlace = true;
     ok = true;
@@ -342,6 +345,7 @@ bool TWaveFileObject::OpenStream(bool reanalyse) {
     Info.InPlace = true;
     Info.Stream.reset();
   }
+  // The work copy, or the user's file edited in place (opened so only when the safe write would take it).
   Stream = std::make_unique<TWaveFileStream>(WorkFileName, wfmOpenReadWrite | wfmShareExclusive);
   if (Stream->Valid()) {
     StreamOpen = true;
@@ -385,11 +389,11 @@ bool TWaveFileObject::ReplaceFile(const std::string& source, const std::string& 
   BeginUpdate();
   const bool wasOpen = StreamOpen;
   CloseStream();
+  // Through the safe write: a crash leaves the old file or the new one, a link
+  // stays a link, the file keeps its mode; the source (a temporary file) goes.
+  const bool ok = CopyFileSafely(source, target);
   std::error_code ec;
-  // A rename replaces the target at once: a crash leaves the old file or the new one.
-  fs::rename(source, target, ec);
-  const bool ok = !ec;
-  if (!ok) ShowErrorMessage("Cannot replace " + target + ": " + ec.message());
+  if (ok) fs::remove(source, ec);
   Info.SetFileName(Filename);
   Info.InPlace = true;
   Info.Stream.reset();
@@ -399,6 +403,15 @@ bool TWaveFileObject::ReplaceFile(const std::string& source, const std::string& 
   return ok;
 }
 
+bool MayWriteInPlace(const std::string& name) {
+  try {
+    CheckFileWritable(name);
+    return true;
+  } catch (const EStreamError&) {
+    return false;
+  }
+}
+
 bool CreateWorkFile(const std::string& source, const std::string& workFile) {
   TAudioFileInfo info;
   info.SetFileName(source);
@@ -406,7 +419,7 @@ bool CreateWorkFile(const std::string& source, const std::string& workFile) {
   info.Stream.reset();
   try {
     TFileStream in(source, TFileMode::OpenRead);
-    TFileStream out(workFile, TFileMode::Create);
+    TFileStream out(workFile, TFileMode::Create);  // a work file of the editor, not the user's
     std::vector<uint8_t> buf(50000);
     in.SetPosition(info.DataOffset);
     int64_t left = info.DataBytes;
@@ -498,7 +511,7 @@ bool TWaveFileObject::NewUntitledFile(const TWaveFormatEx* format) {
   TWaveHeader h;
   MakeWaveHeader(f, h, 0);
   try {
-    TFileStream out(name, TFileMode::Create);
+    TFileStream out(name, TFileMode::Create);  // a new work file under a free name
     out.WriteBuffer(h.data(), h.size());
     out.Close();
   } catch (const EStreamError& e) {
@@ -1097,6 +1110,7 @@ TUndoRedo* TWaveFileObject::BeginUndoStep(const std::string& caption, int16_t ki
     if (!ok) throw EStreamError("cannot keep the audio for undo");
     for (int i = 0; i < 2; ++i)
       if (!step->ExtraUndoFiles[i].empty())
+        // An undo file of the editor's temporary folder.
         step->ExtraUndoStreams[i] = std::make_unique<TFileStream>(step->ExtraUndoFiles[i], TFileMode::OpenReadWrite);
   } catch (const EStreamError& e) {
     ShowErrorMessage(std::string("The edit was not made: its undo data cannot be written (") + e.what() + ").");

@@ -9,10 +9,12 @@
 #include <filesystem>
 
 #include "audio/CodecLibraries.h"
+#include "audio/ExportFormat.h"
 #include "audio/ExportWriters.h"
 #include "audio/SampleConvert.h"
 #include "audio/SndFileStreamWriter.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveSaveTypes.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 
@@ -73,7 +75,38 @@ size_t FloatsToTarget(const float* x, size_t samples, const TWaveFormatEx& f, ui
   return samples * bps;
 }
 
+bool IsWaveName(const std::string& name) {
+  const std::string ext = LowerExt(name);
+  return ext.empty() || ext == ".wav" || ext == ".wave";
+}
+
 }  // namespace
+
+const char* const kWaveSaveTypesFilter =
+    "Wave Files (*.wav);;MP3 Files (*.mp3);;Ogg Vorbis Files (*.ogg *.oga);;FLAC Files (*.flac);;"
+    "AIFF Files (*.aif *.aiff);;Sun/NeXT Audio Files (*.au *.snd);;CAF Files (*.caf);;Wave64 Files (*.w64)";
+const char* const kWaveSaveTypesText = ".wav, .mp3, .ogg, .oga, .flac, .aif, .aiff, .au, .snd, .caf and .w64";
+
+bool CopyFileSafely(const std::string& source, const std::string& target) {
+  try {
+    TFileStream in(source, TFileMode::OpenRead);
+    WriteFileSafely(target, [&](TStream& out) {
+      std::vector<uint8_t> buffer(1 << 20);
+      while (const size_t n = in.Read(buffer.data(), buffer.size())) out.WriteBuffer(buffer.data(), n);
+      if (in.GetPosition() != in.GetSize()) throw EStreamError("cannot read " + source + " whole");
+    });
+  } catch (const EStreamError& e) {
+    ShowErrorMessage(std::string("The file was not saved: ") + e.what());
+    return false;
+  }
+  return true;
+}
+
+bool RefuseUnwritableType(const std::string& fileName) {
+  if (IsWaveName(fileName) || LowerExt(fileName) == ".mp3" || SndFileFormatForName(fileName)) return true;
+  ShowErrorMessage("Cannot save " + fileName + ": the wave editor writes " + kWaveSaveTypesText + " files.");
+  return false;
+}
 
 int32_t SndFileFormatForName(const std::string& fileName) {
   const std::string e = LowerExt(fileName);
@@ -98,18 +131,17 @@ std::string TWaveFileObject::DefaultSaveName() const {
 bool TWaveFileObject::SaveAs() {
   if (!Info.IsPlainWave()) return SaveInFormat(false);
   std::string name = IsNewFile ? fs::path(Filename).filename().string() : Filename;
-  if (!Ui().SaveFileDialog("Save As ...", "Wave Files (*.wav)", name) || name.empty()) return false;
+  if (!Ui().SaveFileDialog("Save As ...", kWaveSaveTypesFilter, name) || name.empty()) return false;
   const std::string old = Filename;
   const bool wasNew = IsNewFile;
+  if (Info.InPlace && !IsWaveName(name)) {
+    // A file edited in place stays the one edited: another type is written as a copy.
+    if (!RefuseUnwritableType(name)) return false;
+    RefreshDirectFile(false);
+    return ExportInTypeOfName(*this, name);
+  }
   bool ok;
-  if (Info.InPlace && wasNew && name != Filename) {
-    CloseStream();
-    std::error_code ec;
-    fs::rename(Filename, name, ec);
-    ok = !ec;
-    if (ok) Filename = WorkFileName = name;
-    OpenStream(true);
-  } else if (Info.InPlace && wasNew) {
+  if (Info.InPlace && wasNew && name == Filename) {
     WorkFileName = Filename;
     RefreshDirectFile(false);
     ok = true;
@@ -174,30 +206,21 @@ void TWaveFileObject::WriteWaveTo(TStream& out) {
 }
 
 bool TWaveFileObject::SaveToFile(const std::string& fileName) {
+  if (!RefuseUnwritableType(fileName)) return false;
+  const bool wave = IsWaveName(fileName);
   ShowProgress(0, "Saving File", "Saving File", "Working", 1000);
   bool ok = true;
-  if (Info.InPlace) {
-    RefreshDirectFile(false);
+  if (Info.InPlace) RefreshDirectFile(false);
+  if (!wave) {
+    ok = ExportInTypeOfName(*this, fileName);
+  } else if (Info.InPlace) {
     if (fileName != Filename) {
+      // The edited file is copied to the new name and edited there; the old one stays.
       CloseStream();
-      std::error_code ec;
-      fs::rename(Filename, fileName, ec);  // replaces fileName at once
-      if (ec) {
-        ShowErrorMessage("Cannot save " + fileName + ": " + ec.message());
-        ok = false;
-      } else {
-        Filename = WorkFileName = fileName;
-      }
+      ok = CopyFileSafely(Filename, fileName);
+      if (ok) Filename = WorkFileName = fileName;
       OpenStream(true);
     }
-  } else if (!LowerExt(fileName).empty() && LowerExt(fileName) != ".wav" && SndFileFormatForName(fileName)) {
-    TWaveExportRequest r;
-    r.FileName = fileName;
-    r.Kind = 5;
-    r.SndFileFormat = SndFileFormatForName(fileName);
-    r.SndFileChannels = Info.NativeFormat.Channels;
-    r.SndFileRate = static_cast<int32_t>(Info.NativeFormat.SamplesPerSec);
-    ok = ExportTo(r);
   } else {
     try {
       WriteFileSafely(fileName, [&](TStream& out) { WriteWaveTo(out); });
@@ -214,6 +237,31 @@ bool TWaveFileObject::SaveToFile(const std::string& fileName) {
     IsNewFile = false;
   }
   return ok;
+}
+
+bool ExportInTypeOfName(TWaveFileObject& wave, const std::string& fileName) {
+  const TWaveFormatEx& native = wave.Info.NativeFormat;
+  TWaveExportRequest r;
+  r.FileName = fileName;
+  if (LowerExt(fileName) == ".mp3") {
+    InitCodecLibraries();
+    if (!LameLoaded()) {
+      ShowErrorMessage("Cannot save " + fileName + ": the LAME MP3 encoder (libmp3lame) is not present.");
+      return false;
+    }
+    // LAME's own settings at the file's channels and nearest MPEG rate.
+    TAudioFormat format;
+    format.ApplyPreset(native.Channels == 1 ? 14 : 13);
+    format.SetLame(TAudioFormat::lcSampleRate, SnapMp3SampleRate(static_cast<int32_t>(native.SamplesPerSec)));
+    r.Kind = akLame;
+    r.LameConfig = format.LameConfig;
+  } else {
+    r.Kind = 5;
+    r.SndFileFormat = SndFileFormatForName(fileName);
+    r.SndFileChannels = native.Channels;
+    r.SndFileRate = static_cast<int32_t>(native.SamplesPerSec);
+  }
+  return wave.ExportTo(r);
 }
 
 bool TWaveFileObject::SaveInFormat(bool exportCopy) {
@@ -301,7 +349,7 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
     const uint32_t slice = std::max<uint32_t>(1, rate / 1000);
     float peak = 0;
     {
-      TFileStream out(raw, TFileMode::Create);
+      TFileStream out(raw, TFileMode::Create);  // a temporary file of the editor
       std::vector<float> src, block(2 * slice);
       double pos = 0;
       while (pos < frames) {
@@ -329,7 +377,7 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
     }
     // 2. Normalising scales the raw file in place; silence stays silence.
     if (request.Normalize && peak > 0) {
-      TFileStream io(raw, TFileMode::OpenReadWrite);
+      TFileStream io(raw, TFileMode::OpenReadWrite);  // the same temporary file
       std::vector<float> b(8192);
       for (int64_t p = 0; p < io.GetSize();) {
         const size_t n = static_cast<size_t>(std::min<int64_t>(io.GetSize() - p, 8192 * 4));
@@ -465,7 +513,7 @@ bool TWaveFileObject::ConvertFormat(const TWaveFormatEx& target) {
       // The new work copy is made beside the old one and renamed over it.
       const std::string fresh = WorkFileName + ".new";
       ok = CreateWorkFile(temp, fresh);
-      if (ok) fs::rename(fresh, WorkFileName, ec);
+      if (ok) fs::rename(fresh, WorkFileName, ec);  // both work files of the editor, not the user's
       ok = ok && !ec;
       if (ok) {
         Info.Format = target;

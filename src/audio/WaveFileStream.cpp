@@ -10,11 +10,10 @@
 #include <filesystem>
 #include <vector>
 
+#include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
 
 namespace {
-
-void (*g_beforeRename)(const std::string&) = nullptr;
 
 bool LockRange(int fd, short type) {
   struct flock fl;
@@ -24,67 +23,44 @@ bool LockRange(int fd, short type) {
   return ::fcntl(fd, F_OFD_SETLK, &fl) == 0;
 }
 
-bool WriteAllAt(int fd, const uint8_t* p, size_t n, int64_t pos) {
-  while (n) {
-    ssize_t w = ::pwrite(fd, p, n, pos);
-    if (w <= 0) return false;
-    p += w;
-    n -= static_cast<size_t>(w);
-    pos += w;
-  }
-  return true;
-}
-
-// Copies [from, to) of in to out at outPos; false on a read or write failure.
-bool CopyRange(int in, int64_t from, int64_t to, int out, int64_t& outPos, std::vector<uint8_t>& buf) {
+// Copies [from, to) of in to out; false on a read failure.
+bool CopyRange(int in, int64_t from, int64_t to, TStream& out, std::vector<uint8_t>& buf) {
   while (from < to) {
     const size_t want = static_cast<size_t>(std::min<int64_t>(static_cast<int64_t>(buf.size()), to - from));
     ssize_t r = ::pread(in, buf.data(), want, from);
     if (r <= 0) return false;
-    if (!WriteAllAt(out, buf.data(), static_cast<size_t>(r), outPos)) return false;
+    out.WriteBuffer(buf.data(), static_cast<size_t>(r));
     from += r;
-    outPos += r;
   }
   return true;
 }
 
-// Builds the edited copy beside the file and renames it over the file.
+// Builds the edited copy through the safe write, which renames it over the file.
 template <class F>
 bool RewriteThroughCopy(const std::string& fileName, const char* task, F&& fill) {
   TWaveFileStream probe(fileName, wfmOpenReadWrite | wfmShareExclusive);
   if (!probe.Valid()) return false;
   const int64_t size = probe.GetSize();
-  const std::filesystem::path dir = std::filesystem::path(fileName).parent_path();
-  std::string temp;
-  int out = -1;
-  for (int i = 1; i < 100000 && out < 0; ++i) {
-    temp = (dir / (".splitter" + std::to_string(::getpid()) + "-" + std::to_string(i) + ".tmp")).string();
-    out = ::open(temp.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (out < 0 && errno != EEXIST) break;
-  }
-  if (out < 0) {
-    ShowErrorMessage("Cannot create a temporary file beside " + fileName);
-    return false;
-  }
-  struct stat st;
-  if (::stat(fileName.c_str(), &st) == 0) (void)::fchmod(out, st.st_mode & 07777);
   ShowProgress(0, task, task, "", 250);
   const int in = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
-  std::vector<uint8_t> buf(32768);
-  bool ok = in >= 0 && fill(in, size, out, buf) && ::fsync(out) == 0;
-  if (in >= 0) ::close(in);
-  ::close(out);
-  HideProgress();
-  if (ok && g_beforeRename) g_beforeRename(temp);
-  if (ok) ok = ::rename(temp.c_str(), fileName.c_str()) == 0;
-  if (!ok) {
-    ::unlink(temp.c_str());
-    ShowErrorMessage(std::string(task) + " failed: " + fileName + " is unchanged.");
-    return false;
+  std::string failure;
+  if (in < 0) {
+    failure = std::strerror(errno);
+  } else {
+    try {
+      WriteFileSafely(fileName, [&](TStream& out) {
+        std::vector<uint8_t> buf(32768);
+        if (!fill(in, size, out, buf)) throw EStreamError(std::string("cannot read it: ") + std::strerror(errno));
+      });
+    } catch (const EStreamError& e) {
+      failure = e.what();
+    }
+    ::close(in);
   }
-  if (int d = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); d >= 0) {
-    (void)::fsync(d);
-    ::close(d);
+  HideProgress();
+  if (!failure.empty()) {
+    ShowErrorMessage(std::string(task) + " failed: " + fileName + " is unchanged (" + failure + ").");
+    return false;
   }
   return true;
 }
@@ -93,6 +69,7 @@ bool RewriteThroughCopy(const std::string& fileName, const char* task, F&& fill)
 
 TWaveFileStream::TWaveFileStream(const std::string& fileName, uint32_t mode) : FileName_(fileName) {
   if (mode == wfmCreate) {
+    // Only recorded takes are created here, in the takes' temporary folder.
     Handle_ = ::open(fileName.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (Handle_ < 0) throw EStreamError("Cannot create file " + fileName + ": " + std::strerror(errno));
     if (!LockRange(Handle_, F_WRLCK)) {
@@ -163,11 +140,10 @@ bool TWaveFileStream::SetSize(int64_t size) { return Handle_ >= 0 && ::ftruncate
 bool TWaveFileStream::Flush() { return Handle_ >= 0 && ::fsync(Handle_) == 0; }
 
 bool DeleteFileRange(const std::string& fileName, int64_t endPos, int64_t startPos) {
-  return RewriteThroughCopy(fileName, "Deleting", [&](int in, int64_t size, int out, std::vector<uint8_t>& buf) {
+  return RewriteThroughCopy(fileName, "Deleting", [&](int in, int64_t size, TStream& out, std::vector<uint8_t>& buf) {
     const int64_t s = std::clamp<int64_t>(startPos, 0, size);
     const int64_t e = std::clamp<int64_t>(endPos, s, size);
-    int64_t outPos = 0;
-    return CopyRange(in, 0, s, out, outPos, buf) && CopyRange(in, e, size, out, outPos, buf);
+    return CopyRange(in, 0, s, out, buf) && CopyRange(in, e, size, out, buf);
   });
 }
 
@@ -181,18 +157,22 @@ bool InsertFileSpace(const std::string& fileName, int silenceBits, int64_t endPo
     if (startPos < 0 || startPos >= st.st_size || endPos <= startPos) return true;
   }
   return RewriteThroughCopy(fileName, "Creating space in file",
-                            [&](int in, int64_t size, int out, std::vector<uint8_t>& buf) {
-                              int64_t outPos = 0;
-                              if (!CopyRange(in, 0, startPos, out, outPos, buf)) return false;
+                            [&](int in, int64_t size, TStream& out, std::vector<uint8_t>& buf) {
+                              if (!CopyRange(in, 0, startPos, out, buf)) return false;
                               std::fill(buf.begin(), buf.end(), silenceBits == 8 ? 128 : 0);
                               for (int64_t left = endPos - startPos; left > 0;) {
                                 const size_t n = static_cast<size_t>(std::min<int64_t>(left, static_cast<int64_t>(buf.size())));
-                                if (!WriteAllAt(out, buf.data(), n, outPos)) return false;
-                                outPos += static_cast<int64_t>(n);
+                                out.WriteBuffer(buf.data(), n);
                                 left -= static_cast<int64_t>(n);
                               }
-                              return CopyRange(in, startPos, size, out, outPos, buf);
+                              return CopyRange(in, startPos, size, out, buf);
                             });
 }
 
-void SetRangeEditBeforeRenameHook(void (*hook)(const std::string&)) { g_beforeRename = hook; }
+void SetRangeEditBeforeRenameHook(void (*hook)(const std::string&)) {
+  // The range edits rename through the safe write: its hook is the moment.
+  if (hook)
+    SetSafeWriteBeforeRenameHook([hook](const std::string& temp) { hook(temp); });
+  else
+    SetSafeWriteBeforeRenameHook(nullptr);
+}

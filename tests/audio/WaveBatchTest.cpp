@@ -35,3 +35,20 @@ TEST(WaveBatch, BadArgumentsAreReportedAndWriteNothing) {
   EXPECT_EQ(r.Code, 1);
   EXPECT_NE(r.Err.find("cannot open"), std::string::npos) << r.Err;
 }
+
+// OUT is written as its extension's type, or refused when that type is not one the editor writes.
+TEST(WaveBatch, OutIsWrittenAsItsTypeOrRefused) {
+  REQUIRE_TOOL("mpg123");
+  TTempDir dir;
+  WriteBytes(dir / "in.wav", PcmWave16(Sine16(8000, 1, 440, 8000), 1, 8000));
+  auto r = batchrun::Batch(dir.Path(), "wave " + (dir / "in.wav") + " " + (dir / "out.mp3"));
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const auto mp3 = ReadBytes(dir / "out.mp3");
+  ASSERT_GE(mp3.size(), 4u);
+  EXPECT_NE(std::string(mp3.begin(), mp3.begin() + 4), "RIFF");
+  EXPECT_EQ(Shell("mpg123 -q -t " + (dir / "out.mp3") + " 2>&1 && echo decoded"), "decoded\n");
+  r = batchrun::Batch(dir.Path(), "wave " + (dir / "in.wav") + " " + (dir / "out.xyz"));
+  EXPECT_EQ(r.Code, 1);
+  EXPECT_NE(r.Err.find("the wave editor writes .wav, .mp3"), std::string::npos) << r.Err;
+  EXPECT_FALSE(std::filesystem::exists(dir / "out.xyz"));
+}

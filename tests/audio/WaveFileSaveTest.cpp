@@ -11,7 +11,9 @@
 #include "WaveFileTestSupport.h"
 #include "audio/ACMConvertor.h"
 #include "audio/CodecLibraries.h"
+#include "audio/WaveCommands.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveSaveTypes.h"
 #include "support/FileFaults.h"
 #include "support/WaitFor.h"
 
@@ -498,4 +500,133 @@ TEST(WaveFileSave, KilledLibsndfileSaveLeavesNothingAfterTheNextSave) {
   ASSERT_TRUE(w.SaveToFile(target));
   EXPECT_EQ(SndFileFrames(target), 44100);
   EXPECT_TRUE(SaveTemps(fx.Dir.Path()).empty());
+}
+
+// Every type Save As offers is written as that type (read back by libsndfile,
+// MP3 by mpg123); a type it does not offer is refused and writes nothing.
+TEST(WaveFileSave, EveryOfferedTypeIsWrittenAsThatType) {
+  REQUIRE_TOOL("mpg123");
+  InitCodecLibraries();
+  ASSERT_TRUE(SndFileLoaded() && LameLoaded());
+  TWaveFixture fx;
+  auto w = fx.Open16(Sine16(4410, 2, 440, 44100), 2);
+  std::vector<std::string> offered;
+  const std::string filter = kWaveSaveTypesFilter;
+  for (size_t at = filter.find("*."); at != std::string::npos; at = filter.find("*.", at + 1))
+    offered.push_back(filter.substr(at + 1, filter.find_first_of(" )", at) - at - 1));
+  ASSERT_GE(offered.size(), 11u);
+  for (const std::string& ext : offered) {
+    SCOPED_TRACE(ext);
+    const std::string name = fx.Dir / ("out" + ext);
+    ASSERT_TRUE(w->SaveToFile(name));
+    if (ext == ".mp3") {
+      const auto b = ReadBytes(name);
+      ASSERT_GE(b.size(), 4u);
+      EXPECT_TRUE((b[0] == 'I' && b[1] == 'D' && b[2] == '3') || (b[0] == 0xFF && (b[1] & 0xE0) == 0xE0));
+      Shell("mpg123 -q -w " + name + ".wav " + name + " 2>/dev/null");
+      EXPECT_GE(SndFileFrames(name + ".wav"), 4410);
+      continue;
+    }
+    sndfile::SF_INFO info;
+    sndfile::SNDFILE* f = sndfile::sf_open(name.c_str(), sndfile::SFM_READ, &info);
+    ASSERT_NE(f, nullptr);
+    sndfile::sf_close(f);
+    const int32_t major = ext == ".wav" ? 0x010000 : SndFileFormatForName(name) & 0xFF0000;
+    EXPECT_EQ(info.format & 0xFF0000, major);
+    EXPECT_EQ(info.frames, 4410);
+    EXPECT_EQ(info.channels, 2);
+  }
+  fx.Ui->Clear();
+  EXPECT_FALSE(w->SaveToFile(fx.Dir / "out.xyz"));
+  EXPECT_FALSE(fs::exists(fx.Dir / "out.xyz"));
+  const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(".mp3"), std::string::npos) << errors[0];
+}
+
+// Save As while editing in place and Copy To File write through the safe
+// write: a write-protected file or folder is refused (root too) with the old
+// file and its mode kept, a link is written through and stays a link.
+TEST(WaveFileSave, EditorWritersRefuseProtectedTargetsAndFollowLinks) {
+  InitCodecLibraries();
+  ASSERT_TRUE(SndFileLoaded());
+  enum TTarget { kReadOnlyFile, kReadOnlyFolder, kLink };
+  const std::vector<uint8_t> old = {'o', 'l', 'd'};
+  for (bool copyToFile : {false, true})
+    for (TTarget t : {kReadOnlyFile, kReadOnlyFolder, kLink}) {
+      SCOPED_TRACE(std::string(copyToFile ? "Copy To File" : "Save As in place") + " " + std::to_string(t));
+      TWaveFixture fx;
+      WaveEditOptions().PCMDirect = true;
+      auto w = fx.Open16(Sine16(4410, 2, 440, 44100), 2);
+      ASSERT_TRUE(w->IsDirect());
+      fs::create_directories(fx.Dir / "real");
+      const std::string real = fx.Dir / "real/target.wav";
+      WriteBytes(real, old);
+      ::chmod(real.c_str(), t == kReadOnlyFile ? 0444 : 0640);
+      if (t == kReadOnlyFolder) ::chmod((fx.Dir / "real").c_str(), 0555);
+      const std::string name = t == kLink ? fx.Dir / "link.wav" : real;
+      if (t == kLink) fs::create_symlink(real, name);
+      fx.Ui->Clear();
+      fx.Ui->QueueText(name);
+      bool ok;
+      if (copyToFile) {
+        w->SetSelection(0, 4410);
+        ok = HandlePostedWaveCommand(*w, kWavePostCopyToFile);
+      } else {
+        ok = w->SaveAs();
+      }
+      ::chmod((fx.Dir / "real").c_str(), 0755);
+      EXPECT_EQ(ModeOf(real), t == kReadOnlyFile ? 0444u : 0640u);
+      EXPECT_EQ(fs::is_symlink(name), t == kLink);
+      EXPECT_TRUE(fs::exists(fx.Dir / "in.wav")) << "the edited file stays";
+      if (t == kLink) {
+        EXPECT_TRUE(ok);
+        EXPECT_EQ(SndFileFrames(real), 4410);
+      } else {
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(ReadBytes(real), old);
+        const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+        ASSERT_EQ(errors.size(), 1u);
+        EXPECT_NE(errors[0].find("write protected"), std::string::npos) << errors[0];
+      }
+      EXPECT_EQ(std::distance(fs::directory_iterator(fx.Dir / "real"), {}), 1);
+    }
+}
+
+// A write-protected file is not edited in place (its save is refused then);
+// a format change of a file edited in place through a link keeps the link and
+// the file's mode.
+TEST(WaveFileSave, InPlaceEditingKeepsProtectionLinkAndMode) {
+  InitCodecLibraries();
+  ASSERT_TRUE(SndFileLoaded());
+  TWaveFixture fx;
+  WaveEditOptions().PCMDirect = true;
+  const auto bytes = PcmWave16(Sine16(4410, 2, 440, 44100), 2, 44100);
+  WriteBytes(fx.Dir / "ro.wav", bytes);
+  ::chmod((fx.Dir / "ro.wav").c_str(), 0444);
+  {
+    TWaveFileObject w;
+    ASSERT_TRUE(w.OpenFile(fx.Dir / "ro.wav"));
+    EXPECT_FALSE(w.IsDirect());
+    ASSERT_TRUE(w.Invert(0, 4410));
+    EXPECT_FALSE(w.Save());
+    EXPECT_EQ(ReadBytes(fx.Dir / "ro.wav"), bytes);
+  }
+  fs::create_directories(fx.Dir / "real");
+  WriteBytes(fx.Dir / "real/song.wav", bytes);
+  ::chmod((fx.Dir / "real/song.wav").c_str(), 0640);
+  fs::create_symlink(fx.Dir / "real/song.wav", fx.Dir / "link.wav");
+  TWaveFileObject w;
+  ASSERT_TRUE(w.OpenFile(fx.Dir / "link.wav"));
+  ASSERT_TRUE(w.IsDirect());
+  TWaveFormatEx mono;
+  MakePCMWaveFormat(1, 44100, 16, mono);
+  ASSERT_TRUE(w.ConvertFormat(mono));
+  EXPECT_TRUE(fs::is_symlink(fx.Dir / "link.wav"));
+  EXPECT_EQ(ModeOf(fx.Dir / "real/song.wav"), 0640u);
+  sndfile::SF_INFO info;
+  sndfile::SNDFILE* f = sndfile::sf_open((fx.Dir / "real/song.wav").c_str(), sndfile::SFM_READ, &info);
+  ASSERT_NE(f, nullptr);
+  sndfile::sf_close(f);
+  EXPECT_EQ(info.channels, 1);
 }
