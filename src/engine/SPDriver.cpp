@@ -3,6 +3,7 @@
 #include <climits>
 #include <cmath>
 
+#include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "engine/SoundEngine.h"
 
@@ -89,9 +90,9 @@ TSPDevices::TSPDevices(TCustomSPDriver* driver) : Driver(driver) { MakeOwnContex
 
 TSPDevices::~TSPDevices() {
   TSPDevices::FreeDevices();
-  // An orderly end of a device list clears the crash marker.
+  // An orderly end of a device list clears the crash marker (a batch run never set it).
   try {
-    if (SoundEngineSettingsFileExists()) {
+    if (SoundEngineSettingsFileExists() && !IsBatchRun()) {
       TIniFile ini(SoundEngineSettingsFileName());
       ini.WriteBool(CrashMarkerSection(), "DIDCRASH", false);
       ini.UpdateFile();

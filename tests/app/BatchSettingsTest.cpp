@@ -12,7 +12,6 @@
 #include <map>
 #include <string>
 
-#include "support/BatchRun.h"
 #include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -29,9 +28,11 @@ std::string Slurp(const fs::path& f) {
 TEST(BatchSettings, ChangesMadeDuringARunAreKept) {
   char tmpl[] = "/tmp/zarvo-batchsettings-XXXXXX";
   const fs::path dir = ::mkdtemp(tmpl);
-  // A first run makes the program folder and its settings.
-  ASSERT_EQ(batchrun::Batch(dir, "info").Code, 0);
   const fs::path system = dir / "home" / "System";
+  // Settings a program run left; a batch run reads them.
+  fs::create_directories(system / "Config");
+  for (const char* name : {"Zarvo_L.ini", "Config/SoundEngine.CFG", "Config/envXMetronome.env"})
+    std::ofstream(system / name) << "[TEST]\nKEY=1\n";
   const fs::path temp = dir / "home" / "Work" / "Wave" / "temp";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
@@ -60,7 +61,11 @@ TEST(BatchSettings, ChangesMadeDuringARunAreKept) {
   waitpid(pid, &status, 0);
   ASSERT_TRUE(recording);
   ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  ASSERT_FALSE(changed.empty());
+  // Each is as it was changed, and no settings file was made.
+  EXPECT_EQ(changed.size(), 3u);
   for (const auto& [file, bytes] : changed) EXPECT_EQ(Slurp(file), bytes) << file;
+  size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(system)) files += e.is_regular_file();
+  EXPECT_EQ(files, changed.size());
   fs::remove_all(dir);
 }
