@@ -1,6 +1,9 @@
 #include "plugin/PluginFolderScan.h"
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <map>
 #include <set>
 #include <system_error>
 
@@ -10,12 +13,28 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A library's identity, hashed again only when its size or time changed: the
+// menu lists every library each time it opens (GUI thread only).
+bool IdentityOf(const std::string& file, TPluginFileIdentity& identity) {
+  static std::map<std::string, TPluginFileIdentity> known;
+  struct stat st {};
+  if (::stat(file.c_str(), &st) != 0) return false;
+  const int64_t ns = int64_t{st.st_mtim.tv_sec} * 1000000000 + st.st_mtim.tv_nsec;
+  if (auto it = known.find(file);
+      it != known.end() && it->second.Size == static_cast<uint64_t>(st.st_size) && it->second.ModifiedNs == ns) {
+    identity = it->second;
+    return true;
+  }
+  if (!MeasurePluginFile(file, identity)) return false;
+  known[file] = identity;
+  return true;
+}
+
 // The cache's facts about a library; false when it has none for the file as it is now.
 bool CachedInfo(const std::string& file, TVSTDllInfo& info) {
-  std::error_code ec;
-  const auto size = fs::file_size(file, ec);
-  if (ec) return false;
-  return ReadPluginInfoFile(PluginInfoCachePath(file), static_cast<uint32_t>(size), info);
+  TPluginFileIdentity identity;
+  if (!IdentityOf(file, identity)) return false;
+  return ReadPluginInfoFile(PluginInfoCachePath(file), identity, info);
 }
 
 template <class Visit>

@@ -5,6 +5,7 @@
 #include "StartedSystem.h"
 #include "app/AppGlobals.h"
 #include "app/DeltaApplication.h"
+#include "base/Paths.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
 
@@ -73,6 +74,9 @@ TEST(DeltaApplication, PluginMenuTreeListsLibrariesByFolder) {
   home.Write("Plugins/notes.txt", "");
   ScopedHeadlessUi ui;
   TStartedSystem sys;
+  // Only the program's own folder: a new one also lists the system's VST folders.
+  ASSERT_NE(GlobalPaths(), nullptr);
+  *GlobalPaths()->GetList(pkVst) = {home.Path + "Plugins"};
   auto tree = GlobalApp->BuildPluginFileTree();
   ASSERT_EQ(tree.size(), 2u);
   EXPECT_EQ(tree[0].Caption, "Synths");

@@ -25,6 +25,7 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, InstrTemplate6OSC::TSCIn
   TRUVEZorud6() {
     Thin.On = true;
     Thin.Routed = true;
+    OutputTrim = 1.0;  // the trim is its base card's, set for that card's level alone
   }
 };
 

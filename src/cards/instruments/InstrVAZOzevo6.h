@@ -22,6 +22,7 @@ class TVAZOzevo6 : public TIdentifiedCard<TVAZOzevo6, InstrTemplate6OSC::TSCInst
     Thin.On = true;
     Thin.RawLevels = false;
     Thin.ControllerOffsets = false;
+    OutputTrim = 1.0;  // the trim is its base card's, set for that card's level alone
   }
 };
 

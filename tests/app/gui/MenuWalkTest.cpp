@@ -295,13 +295,15 @@ TEST_F(MenuWalk, EveryEnabledActionOfTheMainWindowHasAnEffect) {
     }
     ASSERT_GT(items.size(), 60u);
     // A command that works never says it is not there yet.
-    for (QAction* a : w.findChildren<QAction*>())
-      if (a->isEnabled())
-        EXPECT_FALSE(a->statusTip().contains("not available")) << a->text().toStdString() << ": " << a->statusTip().toStdString();
-    for (QWidget* b : w.findChildren<QWidget*>())
-      if (b->isEnabled())
-        EXPECT_FALSE(b->toolTip().contains("not available") || b->statusTip().contains("not available"))
-            << b->objectName().toStdString() << ": " << b->toolTip().toStdString();
+    for (QAction* a : w.findChildren<QAction*>()) {
+      if (!a->isEnabled()) continue;
+      EXPECT_FALSE(a->statusTip().contains("not available")) << a->text().toStdString() << ": " << a->statusTip().toStdString();
+    }
+    for (QWidget* b : w.findChildren<QWidget*>()) {
+      if (!b->isEnabled()) continue;
+      EXPECT_FALSE(b->toolTip().contains("not available") || b->statusTip().contains("not available"))
+          << b->objectName().toStdString() << ": " << b->toolTip().toStdString();
+    }
 
     QStringList walked;
     for (const TWalkItem& item : items) {

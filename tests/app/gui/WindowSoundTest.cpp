@@ -237,6 +237,9 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
     double start = 0;
     {
       TEnginePump pump;
+      // A buffer the device's own thread was rendering when the pump took over
+      // may still land: measure from a settled start.
+      pump.Run(20, [](const float*, int32_t) {});
       start = wave.PlayPosition;
       pump.Run(500, [&](const float* v, int32_t n) { level.Add(v, n); });
     }

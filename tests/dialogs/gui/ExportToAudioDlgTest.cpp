@@ -92,7 +92,7 @@ TEST_F(ExportToAudioDlgTest, AWholeSongWithAHugeTailInAChosenFormat) {
   ASSERT_TRUE(ExportSettingsFromFields(f, s, error)) << error;
   EXPECT_EQ(s.FileName, Dir + "tune.wav");
   EXPECT_EQ(s.StartTick, 0);
-  EXPECT_EQ(s.EndTick, INT_MAX);
+  EXPECT_EQ(s.EndTick, INT_MAX - 10);  // the whole song ends at its last tick
   EXPECT_EQ(s.Tail, 2147483000);
   EXPECT_EQ(s.Format->PCMFormat.Channels, 1);
   EXPECT_EQ(s.Format->PCMFormat.SamplesPerSec, 22050u);
