@@ -34,6 +34,9 @@ constexpr int32_t kPresetCategoryOsc = 8;
 constexpr int32_t kPresetCategoryOE = 16;
 constexpr int32_t kPresetCategoryFMM = 32;
 constexpr int32_t kPresetCategoryShortOsc = 64;  // with 8: only the short oscillator list
+// The sets the synth cards offer: the mono cards' patches, and those with FM styles too.
+constexpr int32_t kPresetCategoriesMono = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+constexpr int32_t kPresetCategoriesFM = kPresetCategoriesMono | kPresetCategoryFMM;
 
 // The folder menu of a preset folder, appended to parent: "Banks" (the .fxb
 // files) and a separator when there are any, then the subfolders that hold

@@ -67,8 +67,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   EditorHeight = kIdentity.EditorHeight;
   FilterOption = 1;
   Version = 1;
-  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc |
-                        kPresetCategoryOE | kPresetCategoryFMM;
+  PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
 }
 

@@ -18,7 +18,7 @@ std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) { return M
 
 TKT852::TKT852() {
   WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}};
-  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+  PresetCategoryFlags = kPresetCategoriesMono;
 }
 
 void TKT852::CreatePages(TEffectEditorLayout& l) {

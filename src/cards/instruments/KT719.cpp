@@ -17,7 +17,7 @@ std::unique_ptr<TDSPPLuginX> TKT719::Create(TDSPRateContext* context) { return M
 
 TKT719::TKT719() {
   WavePairs = {{kOsc1Wave, kOsc1Bank}};
-  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+  PresetCategoryFlags = kPresetCategoriesMono;
 }
 
 void TKT719::CreatePages(TEffectEditorLayout& l) {

@@ -74,8 +74,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   OutputTrim = 0.3;      // a chord at full velocity went past full scale
   FilterOption = 1;
   Version = 1;
-  PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc |
-                        kPresetCategoryOE | kPresetCategoryFMM | kPresetCategoryShortOsc;
+  PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE | kPresetCategoryShortOsc;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
 }
 

@@ -21,7 +21,7 @@ class TPellomar : public TIdentifiedCard<TPellomar, TMonoOrganCard> {
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
   TPellomar() : TIdentifiedCard(10) {
-    PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+    PresetCategoryFlags = kPresetCategoriesMono;
   }
   void UpdateDependentParams(int32_t program, int32_t version) override;
 };

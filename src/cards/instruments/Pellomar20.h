@@ -21,7 +21,7 @@ class TPellomar20 : public TIdentifiedCard<TPellomar20, TMonoOrganCard> {
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
   TPellomar20() : TIdentifiedCard(20) {
-    PresetCategoryFlags = kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc;
+    PresetCategoryFlags = kPresetCategoriesMono;
   }
   void UpdateDependentParams(int32_t program, int32_t version) override;
 };

@@ -23,8 +23,7 @@ class TWuxen2 : public TIdentifiedCard<TWuxen2, TMonoFMCard> {
   TWuxen2() : TIdentifiedCard(2, kMods, 99, kParamCount) {
     ContainerHeight = 402;
     CarrierHeight = 100;
-    PresetCategoryFlags =
-        kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
+    PresetCategoryFlags = kPresetCategoriesFM;
   }
   void InitControllerMap(TParamCtrlMap& map) override;
 };

@@ -29,8 +29,7 @@ std::unique_ptr<TDSPPLuginX> TWuxen3::Create(TDSPRateContext* context) { return 
 
 TWuxen3::TWuxen3() {
   ThemeIndex = 1;
-  PresetCategoryFlags =
-      kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
+  PresetCategoryFlags = kPresetCategoriesFM;
 }
 
 void TWuxen3::CreatePages(TEffectEditorLayout& l) {

@@ -21,8 +21,7 @@ class TWuxen1 : public TIdentifiedCard<TWuxen1, TMonoFMCard> {
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
   TWuxen1() : TIdentifiedCard(1, kMods, 84, kParamCount) {
-    PresetCategoryFlags =
-        kPresetCategoryMenu | kPresetCategoryInstr | kPresetCategoryEnv | kPresetCategoryOsc | kPresetCategoryFMM;
+    PresetCategoryFlags = kPresetCategoriesFM;
   }
   void InitControllerMap(TParamCtrlMap& map) override;
 };
