@@ -5,7 +5,10 @@
 #include <QLineEdit>
 #include <QScreen>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QShowEvent>
+#include <QSlider>
+#include <QStyle>
 #include <cmath>
 
 #include "base/GlobalSettings.h"
@@ -20,7 +23,10 @@
 #include "ui/gui/QuickButtons.h"
 
 namespace {
-constexpr int kClientWidth = 350, kClientHeight = 283, kMasterWidth = 118, kStripPitch = 60;
+constexpr int kClientWidth = 350, kMasterWidth = 118, kStripPitch = 60;
+// A strip: the track's name above the designed controls (peak label at 14 to
+// the mean level label ending at 285), the pan slider below them.
+constexpr int kNameHeight = 14, kPanTop = 287, kPanHeight = 18, kStripPanelHeight = kPanTop + kPanHeight + 2;
 constexpr int kDesignedStripPanelWidth = 320;
 constexpr float kFullScaleLevel = 960.0f;
 
@@ -56,8 +62,10 @@ TAAForm_Mixer::TAAForm_Mixer(QWidget* owner) : TSequencerForm(owner) {
   setObjectName("AAForm_Mixer");
   setWindowFlag(Qt::Window, true);
   setWindowTitle("Mixer Window");
-  resize(kClientWidth, kClientHeight);
-  setFixedHeight(kClientHeight);
+  // As high as a strip with the strips' scroll bar under it (each strip shows whole).
+  const int clientHeight = kStripPanelHeight + 4 + style()->pixelMetric(QStyle::PM_ScrollBarExtent);
+  resize(kClientWidth, clientHeight);
+  setFixedHeight(clientHeight);
 
   MasterPanel_ = new QWidget(this);
   MasterPanel_->setObjectName("QuickPanel2");
@@ -96,7 +104,7 @@ TAAForm_Mixer::TAAForm_Mixer(QWidget* owner) : TSequencerForm(owner) {
   Scroll_->setWidgetResizable(false);
   StripPanel_ = new QWidget;
   StripPanel_->setObjectName("QuickPanel1");
-  StripPanel_->resize(kDesignedStripPanelWidth, kClientHeight - 4);
+  StripPanel_->resize(kDesignedStripPanelWidth, kStripPanelHeight);
   Scroll_->setWidget(StripPanel_);
 
   Timer1_.setInterval(10);
@@ -159,6 +167,8 @@ void TAAForm_Mixer::FreeStrips() {
     delete s.Edit;
     delete s.CardButton;
     delete s.Bottom;
+    delete s.Name;
+    delete s.Pan;
   }
   Strips_.clear();
 }
@@ -173,7 +183,7 @@ void TAAForm_Mixer::BuildStrips() {
   StripPanel_->resize(panelWidth, StripPanel_->height());
   const int formWidth = (n > 0 ? panelWidth : kDesignedStripPanelWidth - 90) + kMasterWidth + 20;
   setMaximumWidth(formWidth);
-  resize(formWidth, kClientHeight);
+  resize(formWidth, height());
   Strips_.resize(static_cast<size_t>(n));
   for (int i = 0; i < n; ++i) {
     TSequencerTrack* track = tracks->GetTrack(i);
@@ -204,7 +214,19 @@ void TAAForm_Mixer::BuildStrips() {
     }
     s.Bottom = GreyLabel(StripPanel_, QString(),
                          QRect(x + 16, faderH + s.Edit->height() + s.CardButton->height() + 35, 51, 16));
-    for (QWidget* w : std::initializer_list<QWidget*>{s.Top, s.Fader, s.Meter, s.Edit, s.CardButton, s.Bottom})
+    s.Name = new QLabel(StripPanel_);
+    s.Name->setGeometry(x + 14, 0, kStripPitch - 4, kNameHeight);
+    ShowName(s, *track);
+    s.Pan = new QSlider(Qt::Horizontal, StripPanel_);
+    s.Pan->setGeometry(x + 16, kPanTop, 53, kPanHeight);
+    s.Pan->setRange(0, 127);
+    s.Pan->setPageStep(8);
+    s.Pan->setValue(track->Pan);
+    s.Pan->setToolTip("Pan");
+    QSlider* pan = s.Pan;
+    connect(pan, &QSlider::valueChanged, this, [this, pan] { StripPanChanged(pan); });
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{s.Name, s.Top, s.Fader, s.Meter, s.Edit, s.CardButton, s.Bottom, s.Pan})
       w->show();
   }
   Updating_ = wasUpdating;
@@ -245,17 +267,41 @@ void TAAForm_Mixer::MasterChanged() {
   }
 }
 
+// The strip's own track while it is still listed: a deleted track is simply gone.
+TSequencerTrack* TAAForm_Mixer::ListedTrack(const TStrip& s) const {
+  if (TSequencerTrackList* tracks = Sequencer() ? Sequencer()->Tracks.get() : nullptr)
+    for (int i = 0; i < tracks->Count(); ++i)
+      if (tracks->GetTrack(i) == s.Track) return tracks->GetTrack(i);
+  return nullptr;
+}
+
+void TAAForm_Mixer::ShowName(TStrip& s, TSequencerTrack& track) {
+  std::string name = track.GetName();
+  if (name == s.ShownName && !s.Name->text().isEmpty()) return;
+  s.ShownName = std::move(name);
+  const QString whole = QString::fromStdString(s.ShownName);
+  s.Name->setText(s.Name->fontMetrics().elidedText(whole, Qt::ElideRight, s.Name->width()));
+  s.Name->setToolTip(whole);
+}
+
+void TAAForm_Mixer::StripPanChanged(QSlider* pan) {
+  if (Updating_ || !isVisible()) return;
+  for (TStrip& s : Strips_) {
+    if (s.Pan != pan) continue;
+    if (TSequencerTrack* t = ListedTrack(s)) {
+      t->SetPan(static_cast<int16_t>(pan->value()));
+      SendTrackController(*t, t->Pan, 10);
+    }
+    return;
+  }
+}
+
 void TAAForm_Mixer::StripFaderChanged(TAudioFader* fader) {
   if (Updating_ || !isVisible()) return;
   for (TStrip& s : Strips_) {
     if (s.Fader != fader) continue;
     const int value = RoundToInt(fader->Position());
-    // The strip's own track while it is still listed: a deleted track is simply gone.
-    TSequencerTrack* t = nullptr;
-    if (TSequencerTrackList* tracks = Sequencer() ? Sequencer()->Tracks.get() : nullptr)
-      for (int i = 0; i < tracks->Count() && !t; ++i)
-        if (tracks->GetTrack(i) == s.Track) t = tracks->GetTrack(i);
-    if (t) {
+    if (TSequencerTrack* t = ListedTrack(s)) {
       try {
         t->SetTrackVolume(static_cast<int16_t>(value));
         SendTrackController(*t, value, 7);
@@ -287,6 +333,14 @@ void TAAForm_Mixer::RefreshLevels() {
       s.Bottom->setText(QString::number((l + r) * 0.5f));
     }
     s.Top->setText(QString::number(s.PeakLeft));
+    // A name or pan changed in another window.
+    if (TSequencerTrack* t = ListedTrack(s)) {
+      ShowName(s, *t);
+      if (!s.Pan->isSliderDown() && s.Pan->value() != t->Pan) {
+        const QSignalBlocker quiet(s.Pan);
+        s.Pan->setValue(t->Pan);
+      }
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// The mixer window: one channel strip per track of the song (volume fader,
-// level meter of the track's card, peak hold and mean level, the card's
-// button) and a master section with the engine's master gain and levels. A
+// The mixer window: one channel strip per track of the song (the track's name,
+// volume fader, level meter of the track's card, peak hold and mean level, the
+// card's button and a pan slider) and a master section with the engine's master gain and levels. A
 // strip keeps its own track (track ids follow the list order, so they move when
 // a track goes) and its card's id, and the strips are rebuilt when the track
 // list changes, so a fader never drives another track. Levels come from
@@ -9,6 +9,7 @@
 
 #include <QTimer>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "views/gui/SequencerForm.h"
@@ -16,6 +17,7 @@
 class QLabel;
 class QLineEdit;
 class QScrollArea;
+class QSlider;
 class TAudioFader;
 class TAudioLevelMeter;
 class TQuickButton;
@@ -37,6 +39,9 @@ class TAAForm_Mixer : public TSequencerForm {
     QLineEdit* Edit = nullptr;
     TQuickButton* CardButton = nullptr;
     QLabel* Bottom = nullptr;
+    QLabel* Name = nullptr;  // elided to the strip; the whole name in its tip
+    QSlider* Pan = nullptr;  // 0..127, the track's pan (controller 10)
+    std::string ShownName;
     float PeakLeft = 0, PeakRight = 0;
   };
   const std::vector<TStrip>& Strips() const { return Strips_; }
@@ -47,8 +52,10 @@ class TAAForm_Mixer : public TSequencerForm {
   TAudioLevelMeter* MasterMeter() const { return MeterMain_; }
   QTimer& RefreshTimer() { return Timer1_; }
   QTimer& PeakTimer() { return Timer2_; }
+  QScrollArea* StripArea() const { return Scroll_; }
 
-  // Every 10 ms while shown: master texts and meter, the strips' meters and labels.
+  // Every 10 ms while shown: master texts and meter, the strips' meters and
+  // labels, names and pans changed elsewhere.
   void RefreshLevels();
   // Every 2 s: the peak holds back to 0.
   void ClearPeakHolds();
@@ -69,6 +76,9 @@ class TAAForm_Mixer : public TSequencerForm {
   void CardButtonClick(size_t index);
   void MasterChanged();
   void StripFaderChanged(TAudioFader* fader);
+  void StripPanChanged(QSlider* pan);
+  TSequencerTrack* ListedTrack(const TStrip& s) const;
+  void ShowName(TStrip& s, TSequencerTrack& track);
 
   bool Updating_ = true;
   int LastWrittenAmp_ = -1;

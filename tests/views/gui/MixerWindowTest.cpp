@@ -1,10 +1,14 @@
 // The mixer window on a song with a synth track and a MIDI-port track.
 #include "views/gui/MixerWindow.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -18,6 +22,7 @@
 #include "engine/CardLevels.h"
 #include "sequencer/SeqTestSupport.h"
 #include "ui/gui/AudioFader.h"
+#include "ui/gui/AudioMeters.h"
 #include "ui/gui/QuickButtons.h"
 
 namespace {
@@ -159,8 +164,56 @@ TEST_F(MixerWindowTest, SitsInTheAvailableAreaAtItsBottomLeft) {
   EXPECT_TRUE(area.contains(frame)) << frame.x() << "," << frame.y() << " " << frame.width() << "x" << frame.height();
   EXPECT_EQ(frame.left(), area.left());
   EXPECT_EQ(frame.bottom(), area.bottom());
-  EXPECT_EQ(Mixer.height(), 283);
+  EXPECT_EQ(Mixer.minimumHeight(), Mixer.maximumHeight());
   EXPECT_TRUE(Mixer.isWindow());
+}
+
+// Each strip names its track (cut to the strip, whole in its tip) and shows its
+// pan on a slider that drives the track; every control shows whole, also with
+// the strips' scroll bar up.
+TEST_F(MixerWindowTest, StripsShowTheTracksNameAndPanWhole) {
+  SynthTrack->Name = "Warm pad with the long name";
+  H.Seq->TracksChanged();
+  DeliverPostsToGui();
+  const auto* synth = StripOf(SynthTrack);
+  const auto* port = StripOf(PortTrack);
+  ASSERT_TRUE(synth && synth->Name && synth->Pan && port && port->Name);
+  EXPECT_EQ(port->Name->toolTip(), "MIDI Chn 2");
+  EXPECT_EQ(synth->Name->toolTip(), "Warm pad with the long name");
+  EXPECT_TRUE(synth->Name->text().startsWith("Warm")) << synth->Name->text().toStdString();
+  EXPECT_LE(synth->Name->fontMetrics().horizontalAdvance(synth->Name->text()), synth->Name->width());
+  // Renamed elsewhere: the strip follows.
+  PortTrack->Name = "Bass";
+  Mixer.RefreshLevels();
+  EXPECT_EQ(port->Name->text(), "Bass");
+
+  EXPECT_EQ(synth->Pan->value(), 64);
+  Card->Events.clear();
+  synth->Pan->setValue(20);
+  EXPECT_EQ(SynthTrack->Pan, 20);
+  ASSERT_EQ(Card->Events.size(), 1u);
+  EXPECT_EQ(Card->Events[0].Status, 0xB0);
+  EXPECT_EQ(Card->Events[0].Data1, 10);
+  EXPECT_EQ(Card->Events[0].Data2, 20);
+  // Panned elsewhere: the slider follows without sending.
+  Card->Events.clear();
+  SynthTrack->SetPan(100);
+  Mixer.RefreshLevels();
+  EXPECT_EQ(synth->Pan->value(), 100);
+  EXPECT_TRUE(Card->Events.empty());
+
+  Mixer.resize(200, Mixer.height());
+  QApplication::processEvents();
+  ASSERT_TRUE(Mixer.StripArea()->horizontalScrollBar()->isVisible());
+  const QRect seen = Mixer.StripArea()->viewport()->rect();
+  for (const auto& s : Mixer.Strips())
+    for (const QWidget* w : std::initializer_list<const QWidget*>{s.Name, s.Top, s.Fader, s.Meter, s.Edit,
+                                                                   s.CardButton, s.Bottom, s.Pan}) {
+      const QRect r = w->geometry();
+      EXPECT_GE(r.top(), seen.top()) << w->metaObject()->className();
+      EXPECT_LE(r.bottom(), seen.bottom()) << w->metaObject()->className();
+    }
+  Mixer.grab().save(OutputPath("views-mixer-names-pan.png"));
 }
 
 TEST(MixerWindow, ASongWithoutTracksHasNoStrips) {
