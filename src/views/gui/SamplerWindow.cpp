@@ -1234,7 +1234,15 @@ TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiAre
     w = new TSamplerWindow(engine, area ? nullptr : owner);
     SamplerWindows().insert(engine, w);
     if (area) {
-      area->addSubWindow(w);
+      const QSize designed = w->size();
+      QMdiSubWindow* sub = area->addSubWindow(w);
+      // Its frame takes the window's own size around it (the layout's hint is
+      // far smaller), as far as the workspace reaches.
+      sub->ensurePolished();
+      const QMargins m = sub->contentsMargins();
+      QSize size = designed.grownBy(m);
+      if (area->isVisible()) size = size.boundedTo(area->viewport()->size().expandedTo(sub->minimumSizeHint()));
+      sub->resize(size);
     } else {
       w->setWindowFlag(Qt::Window);
       w->Position = TSequencerMDIForm::poScreenCenter;

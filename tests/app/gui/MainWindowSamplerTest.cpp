@@ -71,6 +71,7 @@ TEST_F(MainWindowSampler, WithSharedWindowsTheSamplerOpensInTheWorkspaceAndStays
   auto* engine = dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine);
   ASSERT_NE(engine, nullptr);
   GlobalApp->Options.MDIMainWindows = true;
+  Window->resize(1400, 900);
   Trigger("View/Sampler");
   QPointer<TSamplerWindow> w = FindSamplerWindow(engine);
   ASSERT_NE(w, nullptr);
@@ -78,6 +79,9 @@ TEST_F(MainWindowSampler, WithSharedWindowsTheSamplerOpensInTheWorkspaceAndStays
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->mdiArea(), Window->ChildArea());
   EXPECT_TRUE(Window->ChildArea()->isVisible());
+  // The frame holds the window at its own size, not at its layout's small hint.
+  EXPECT_GE(w->width(), 824);
+  EXPECT_GE(w->height(), 552);
   w->close();
   QApplication::processEvents();
   EXPECT_TRUE(w->isVisible());
