@@ -10,6 +10,7 @@
 // takes the audio lock itself where the card goes into its lists, so a plug-in
 // that is slow to start does not silence the rack meanwhile.
 bool TRackChooserTarget::InsertCard(const std::string& reference, int left, int top) {
+  if (FreePlace) FreePlace(left, top);
   // A design file goes into a design card of its own.
   const std::filesystem::path file(reference);
   std::string extension = file.extension().string();

@@ -96,6 +96,12 @@ bool RunChooser(QWidget& w, int left, int top, bool closeOnInsert) {
   const std::vector<TChooserMenuItem> menus = ChooserMenus(*window);
   TRackChooserTarget target(window->Synth(), window->ScrollArea()->viewport()->width(),
                             window->ScrollArea()->viewport()->height());
+  // The chooser's cascade steps less than a panel: each card lands clear of the others.
+  target.FreePlace = [window](int& l, int& t) {
+    const QPoint p = window->FreePlace(QPoint(l, t));
+    l = p.x();
+    t = p.y();
+  };
   TAForm_SelectVST dialog(window);
   for (const TChooserMenuItem& m : menus) dialog.SourceMenus.push_back(&m);
   dialog.ModuleIdOf = [](const std::string& caption) { return CatalogueModuleId(caption); };

@@ -594,22 +594,25 @@ bool TAForm_Synth::DeleteConnectionAt(QPoint viewPoint) {
 
 // ---- view menu ------------------------------------------------------------------
 
-void TAForm_Synth::MovePlaceOffPanels() {
-  // A new panel would hide one already there: it goes below the panels it meets.
+QPoint TAForm_Synth::FreePlace(QPoint want) {
+  // A new panel would hide one already there: it goes below the panels it meets,
+  // as they are now (cards added since the last refresh included).
   constexpr int kWidth = 62, kHeight = 38, kGap = 8;
+  if (View_) View_->Refresh();
   for (int tries = 0; tries < 256; ++tries) {
-    const QRect want(PlaceLeft_, PlaceTop_, kWidth, kHeight);
+    const QRect place(want.x(), want.y(), kWidth, kHeight);
     bool moved = false;
     for (int32_t i = 0; i < Synth_.CardCount(); ++i) {
       const TSynthCardSlot& slot = Synth_.SlotAt(i);
       const TSynthCardPanel* panel = View_ ? View_->PanelOfCard(slot.Id) : nullptr;
       const QRect there(slot.PanelLeft, slot.PanelTop, panel ? panel->Width : kWidth, panel ? panel->Height : kHeight);
-      if (!want.intersects(there.adjusted(-kGap, -kGap, kGap, kGap))) continue;
-      PlaceTop_ = there.bottom() + 1 + kGap;
+      if (!place.intersects(there.adjusted(-kGap, -kGap, kGap, kGap))) continue;
+      want.setY(there.bottom() + 1 + kGap);
       moved = true;
     }
-    if (!moved) return;
+    if (!moved) break;
   }
+  return want;
 }
 
 bool TAForm_Synth::AddCatalogueCard(const std::string& caption) {

@@ -120,6 +120,8 @@ class TAForm_Synth : public QWidget {
   void PrepareCardMenu(int32_t id);
   void SetRandomSeed(uint32_t seed) { Random_.seed(seed); }
   // The place of the next card (the last view popup's point).
+  // Where a new card wanted at want goes: below the panels it would cover.
+  QPoint FreePlace(QPoint want);
   void SetNewCardPlace(int left, int top) {
     PlaceLeft_ = left;
     PlaceTop_ = top;
@@ -159,7 +161,11 @@ class TAForm_Synth : public QWidget {
   void BuildOptionMenus();
   void FillVstList();
   // Moves the place of the next new card below any panel it would cover.
-  void MovePlaceOffPanels();
+  void MovePlaceOffPanels() {
+    const QPoint p = FreePlace(QPoint(PlaceLeft_, PlaceTop_));
+    PlaceLeft_ = p.x();
+    PlaceTop_ = p.y();
+  }
   void AddScanItem(QMenu* menu);
   QAction* CardItem(const char* name, const char* caption, std::function<void(int32_t)> run);
   void MarkModified();

@@ -11,19 +11,25 @@
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QTreeWidget>
 #include <cmath>
 #include <cstdint>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "MainWindowTestSupport.h"
 #include "audio/WaveFile.h"
 #include "app/DeltaApplication.h"
+#include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "cards/SamplerCardTestSupport.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "plugin/gui/PluginChooserDialog.h"
+#include "rack/gui/RackView.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
@@ -187,6 +193,59 @@ void Key(QWidget* window, bool down) {
     QTest::keyRelease(at, Qt::Key_Z);
 }
 
+
+void SendMouse(QWidget& w, QEvent::Type type, QPoint at) {
+  QMouseEvent e(type, QPointF(at), QPointF(w.mapToGlobal(at)), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &e);
+}
+
+void Drag(QWidget& w, QPoint from, QPoint to) {
+  SendMouse(w, QEvent::MouseButtonPress, from);
+  SendMouse(w, QEvent::MouseMove, to);
+  SendMouse(w, QEvent::MouseButtonRelease, to);
+}
+
+QTreeWidgetItem* FindItem(QTreeWidgetItem* root, const QString& text) {
+  if (root->text(0) == text) return root;
+  for (int i = 0; i < root->childCount(); ++i)
+    if (QTreeWidgetItem* f = FindItem(root->child(i), text)) return f;
+  return nullptr;
+}
+
+// The rack window's "Plugin Explorer" with the card of that caption inserted
+// from the chooser; the new card's id, -1 when none came.
+int32_t AddFromChooser(TAForm_Synth& window, TSynth& rack, const std::string& caption) {
+  TModalAnswers modals;
+  modals.Then([&](QWidget& w) {
+    auto* chooser = qobject_cast<TAForm_SelectVST*>(&w);
+    ASSERT_NE(chooser, nullptr);
+    QTreeWidgetItem* node = nullptr;
+    for (int i = 0; i < chooser->Tree()->topLevelItemCount() && !node; ++i)
+      node = FindItem(chooser->Tree()->topLevelItem(i), QString::fromStdString(caption));
+    ASSERT_NE(node, nullptr) << caption;
+    chooser->Tree()->setCurrentItem(node);
+    chooser->InsertSelected(true);
+    if (chooser->isVisible()) chooser->reject();
+  });
+  emit window.pmSynths->aboutToShow();
+  QAction* explorer = window.pmSynths->findChild<QAction*>("miPluginExplorer");
+  EXPECT_TRUE(explorer && explorer->isEnabled());
+  if (!explorer) return -1;
+  const int before = rack.CardCount();
+  explorer->trigger();
+  QApplication::processEvents();
+  return rack.CardCount() == before + 1 ? rack.SlotAt(before).Id : -1;
+}
+
+// Each synth track's card id, by track.
+std::map<const TSequencerTrack*, int16_t> TrackPorts(TSequencer& seq) {
+  std::map<const TSequencerTrack*, int16_t> ports;
+  for (int i = 0; i < seq.Tracks->Count(); ++i)
+    if (const TSequencerTrack* t = seq.Tracks->GetTrack(i); t->TrackType == ttSynth) ports[t] = t->Port;
+  return ports;
+}
+
 using WindowSound = TMainWindowTest;
 
 }  // namespace
@@ -288,6 +347,101 @@ TEST_F(WindowSound, PcKeyboardPlaysTheCardInItsEditorWindow) {
   ASSERT_GT(expected, 0);
   EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
   editor->close();
+}
+
+// The rack window as a musician first uses it: two cards inserted from its
+// chooser land apart and leave the song's track on its card; the PC keyboard
+// in the rack plays the card clicked last at the key's pitch; an effect wired
+// by mouse between that card and the master carries its sound to the device.
+TEST_F(WindowSound, RackWindowAddsCardsPlaysTheKeyboardAndWiresAnEffect) {
+  TSynth* rack = ProjectRack(*Seq);
+  ASSERT_NE(rack, nullptr);
+  WriteGlobalBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false);  // each new card gets its track unasked
+  Trigger("Track/KT719");
+  const std::map<const TSequencerTrack*, int16_t> ports = TrackPorts(*Seq);
+  ASSERT_EQ(ports.size(), 1u);
+  TAForm_Synth* window = ShowRackWindow();
+  ASSERT_NE(window, nullptr);
+  window->resize(900, 600);
+  const int32_t synthId = AddFromChooser(*window, *rack, "KT719");
+  const int32_t effectId = AddFromChooser(*window, *rack, "3BandEQ");
+  ASSERT_GE(synthId, 0);
+  ASSERT_GE(effectId, 0);
+  TRackView& view = *window->View();
+  view.Refresh();
+  for (int i = 0; i < rack->CardCount(); ++i)
+    for (int j = i + 1; j < rack->CardCount(); ++j)
+      EXPECT_FALSE(view.PanelOfCard(rack->SlotAt(i).Id)->Bounds().intersects(view.PanelOfCard(rack->SlotAt(j).Id)->Bounds()))
+          << "cards " << rack->SlotAt(i).Id << " and " << rack->SlotAt(j).Id << " overlap";
+  // Each new card has its own track; the song's track stays on its card.
+  const std::map<const TSequencerTrack*, int16_t> now = TrackPorts(*Seq);
+  ASSERT_EQ(now.size(), 3u);
+  EXPECT_EQ(now.at(ports.begin()->first), ports.begin()->second) << "the first track left its card";
+  std::set<int16_t> cards;
+  for (const auto& [track, port] : now) cards.insert(port);
+  EXPECT_EQ(cards, (std::set<int16_t>{ports.begin()->second, static_cast<int16_t>(synthId), static_cast<int16_t>(effectId)}));
+
+  // A click on the new card's title makes it the one the keyboard plays.
+  const TSynthCardPanel* panel = view.PanelOfCard(synthId);
+  const QPoint title(panel->Left + panel->Width / 2, panel->Top + 4);
+  SendMouse(view, QEvent::MouseButtonPress, title);
+  SendMouse(view, QEvent::MouseButtonRelease, title);
+  ASSERT_EQ(rack->ActiveCardId, synthId);
+  TDSPPLuginX* card = rack->CardObject(synthId);
+  ASSERT_NE(card, nullptr);
+  MakeActive(window);
+  ASSERT_EQ(QApplication::activeWindow(), window);
+  const int note = NoteOfZ(*rack);
+  Key(window, true);
+  TLevel level;
+  const std::vector<double> played = Listen(600, &level);
+  Key(window, false);
+  Listen(1500);
+  EXPECT_GT(level.Db(), -50.0) << "the key was not heard";
+  Note(*card, note, true);
+  const std::vector<double> sent = Listen(600);
+  Note(*card, note, false);
+  Listen(1500);
+  const double expected = PitchHz({sent.begin() + sent.size() / 3, sent.end()}, 44100);
+  ASSERT_GT(expected, 0);
+  EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
+
+  // The card through the effect to the master, wired port to port with the mouse.
+  const int32_t master = rack->MasterSlot->Id;
+  rack->DisconnectCards(synthId, 0, master, 0, 0);
+  rack->DisconnectCards(effectId, 0, master, 0, 0);
+  view.Refresh();
+  auto wire = [&](int32_t from, int32_t to) {
+    QPoint out, in;
+    ASSERT_TRUE(view.PanelOfCard(from)->PortAnchor(0, false, 0, out));
+    ASSERT_TRUE(view.PanelOfCard(to)->PortAnchor(0, true, 0, in));
+    Drag(view, out + QPoint(-3, 0), in + QPoint(3, 0));
+    EXPECT_TRUE(rack->CardObject(from)->HasOutputWire(0, 0, false, rack->CardObject(to)->RackId)) << from << " to " << to;
+  };
+  wire(synthId, effectId);
+  wire(effectId, master);
+  EXPECT_FALSE(card->HasOutputWire(0, 0, false, rack->CardObject(master)->RackId));
+  mainwindowtest::Screenshot(*window, "rack-effect-wired.png");
+  auto playedDb = [&] {
+    Note(*card, note, true);
+    TLevel through;
+    Listen(600, &through);
+    Note(*card, note, false);
+    Listen(1500);
+    return through.Db();
+  };
+  EXPECT_GT(playedDb(), -50.0) << "the card was not heard through the effect";
+  // The effect's wire to the master taken away: the card falls silent, so it was heard through the effect.
+  const TRackWire out = [&] {
+    for (const TRackWire& w : view.Snapshot().Wires)
+      if (w.FromId == effectId && w.ToId == master) return w;
+    return TRackWire{};
+  }();
+  ASSERT_TRUE(out.Valid());
+  const QPoint middle = (out.Start + out.End) / 2;
+  ASSERT_TRUE(view.DisconnectWireAt(middle.x(), middle.y()));
+  EXPECT_LT(playedDb(), -90.0);
+  EXPECT_EQ(TrackPorts(*Seq), now) << "wiring moved a track off its card";
 }
 
 // The sampler window showing a bank's instrument: a key auditions it at the key's pitch.
