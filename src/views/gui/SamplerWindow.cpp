@@ -35,6 +35,8 @@
 #include "rack/OnScreenKeyboard.h"
 #include "rack/Synth.h"
 #include "sampler/BankList.h"
+#include "base/TextTrim.h"
+#include "sampler/BankSearch.h"
 #include "sampler/SamplerEngine.h"
 #include "ui/gui/QtText.h"
 #include "views/SamplerWaveView.h"
@@ -1077,7 +1079,19 @@ bool TSamplerWindow::OpenBank(const std::string& fileName, int32_t number) {
   // -1: the first root bank number no bank has.
   if (number < 0)
     for (number = 0; Engine()->Banks.IsBankNumberUsed(number);) ++number;
-  TSamplerBank* bank = Engine()->Banks.OpenBankInteractive(fileName, number);
+  std::string name = TrimText(fileName);
+  std::error_code ec;
+  if ((name.empty() || !std::filesystem::is_regular_file(name, ec)) && (!BrowseBankFile(name) || name.empty()))
+    return false;
+  // A file already open is shown, not listed a second time under the same name.
+  for (int i = 0; i < Engine()->Banks.Count(); ++i)
+    if (TSamplerBank* open = Engine()->Banks.Get(i); open && SameBankFile(open->FileName, name)) {
+      Model_.Sel.Bank = i;
+      Model_.Sel.Sample = 0;
+      FullRefresh();
+      return true;
+    }
+  TSamplerBank* bank = Engine()->Banks.OpenBankInteractive(name, number);
   if (!bank) return false;
   bank->SetIsNew(false);
   bank->SetModified(false);

@@ -6,7 +6,9 @@
 #include <QApplication>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
@@ -33,6 +35,8 @@
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SoundFont2Writer.h"
+#include "base/Streams.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "ui/gui/VirtualKeys.h"
@@ -467,6 +471,83 @@ TEST_F(WindowSound, PcKeyboardPlaysTheSamplerWindowsInstrument) {
   EXPECT_GT(level.Db(), -50.0) << "the key was not heard";
   const double expected = NoteHz(kSineRootHz, 60, note);
   EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
+  sampler->close();
+}
+
+// The sampler window as a musician first uses it: a SoundFont opened from the
+// window's own notice button is listed once, also when opened again from
+// "Re-open"; the PC keyboard auditions its instrument at the key's pitch and
+// Play sounds its sample, both at the device.
+TEST_F(WindowSound, SamplerWindowOpensASoundFontAndPlaysIt) {
+  auto* engine = dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine);
+  TSynth* rack = ProjectRack(*Seq);
+  ASSERT_TRUE(engine && rack);
+  const std::string font = Home.Path + "sine.sf2";
+  {
+    std::unique_ptr<TSamplerBank> bank = MakeSineBank(0);
+    TFileStream out(font, TFileMode::Create);
+    ASSERT_TRUE(WriteSF2(*bank, out));
+    out.Close();
+  }
+  GlobalApp->Options.MDIMainWindows = false;
+  Trigger("View/Sampler");
+  TSamplerWindow* sampler = FindSamplerWindow(engine);
+  ASSERT_NE(sampler, nullptr);
+  MakeActive(sampler);
+  auto listed = [&] {
+    int n = 0;
+    for (int i = 0; i < engine->Banks.Count(); ++i)
+      if (TSamplerBank* b = engine->Banks.Get(i); b && b->FileName == font) ++n;
+    return n;
+  };
+  {
+    TModalAnswers answers;
+    answers.Then(TypeFileName(font));
+    auto* open = sampler->findChild<QPushButton*>("QuickButton2");
+    ASSERT_TRUE(open && open->isVisible());
+    QTest::mouseClick(open, Qt::LeftButton);
+  }
+  ASSERT_EQ(listed(), 1) << "the SoundFont was not opened";
+  auto* banks = sampler->findChild<QComboBox*>("cbBanks");
+  ASSERT_NE(banks, nullptr);
+  const int items = banks->count();
+  // Opened again from the window's "Re-open" list: still one bank, shown.
+  QMenu* reopen = sampler->findChild<QMenu*>("miReOpen");
+  ASSERT_NE(reopen, nullptr);
+  emit reopen->aboutToShow();
+  QAction* again = nullptr;
+  for (QAction* a : reopen->actions())
+    if (a->statusTip().toStdString() == font) again = a;
+  ASSERT_NE(again, nullptr);
+  again->trigger();
+  QApplication::processEvents();
+  EXPECT_EQ(listed(), 1) << "the bank is listed twice";
+  EXPECT_EQ(banks->count(), items);
+
+  // The PC keyboard on the instrument page.
+  sampler->ShowPage(2);
+  MakeActive(sampler);
+  const int note = NoteOfZ(*rack);
+  Key(sampler, true);
+  TLevel level;
+  const std::vector<double> played = Listen(600, &level);
+  Key(sampler, false);
+  Listen(1500);
+  EXPECT_GT(level.Db(), -50.0) << "the key was not heard";
+  const double expected = NoteHz(kSineRootHz, 60, note);
+  EXPECT_NEAR(PitchHz({played.begin() + played.size() / 3, played.end()}, 44100), expected, expected * 0.01);
+
+  // Play on the sample page.
+  sampler->ShowPage(1);
+  QApplication::processEvents();
+  auto* play = sampler->findChild<QPushButton*>("btnPlaySample");
+  ASSERT_TRUE(play && play->isEnabled());
+  QTest::mouseClick(play, Qt::LeftButton);
+  TLevel sample;
+  Listen(400, &sample);
+  QTest::mouseClick(sampler->findChild<QPushButton*>("btnStopSample"), Qt::LeftButton);
+  EXPECT_GT(sample.Db(), -50.0) << "Play was not heard";
+  Screenshot(*sampler, "sampler-soundfont.png");
   sampler->close();
 }
 
