@@ -75,7 +75,8 @@ void TAudioFileInfo::Analyse() {
     const int fd = OpenRegularFile(FileName, O_RDONLY, Problem);
     if (fd < 0) {
       std::error_code ec;
-      if (std::filesystem::is_regular_file(FileName, ec)) ShowInfoMessage("Can't load " + FileName + " (" + Problem + ")");
+      if (std::filesystem::is_regular_file(FileName, ec))
+        ShowErrorMessage("Can't load " + FileName + " (" + Problem + ")");
       return;
     }
     ::close(fd);
@@ -87,7 +88,7 @@ void TAudioFileInfo::Analyse() {
     ReaderName = "TWaveFile";
   } else if (ext == ".mp3") {
     if (!MpgLibLoaded()) {
-      ShowInfoMessage("Cannot load MP3 files because the MP3 decoder library (libmpg123) is not present.");
+      ShowErrorMessage("Cannot load MP3 files because the MP3 decoder library (libmpg123) is not present.");
       Problem = "the MP3 decoder library (libmpg123) is not present";
       return;
     }
@@ -95,7 +96,7 @@ void TAudioFileInfo::Analyse() {
     ReaderName = "TMP3File";
   } else if (ext == ".ogg") {
     if (!VorbisLoaded()) {
-      ShowInfoMessage("Cannot load Vorbis files because the Vorbis library (libvorbisfile) is not present.");
+      ShowErrorMessage("Cannot load Vorbis files because the Vorbis library (libvorbisfile) is not present.");
       Problem = "the Vorbis library (libvorbisfile) is not present";
       return;
     }
@@ -110,13 +111,13 @@ void TAudioFileInfo::Analyse() {
     ReaderName = "TLibSndFile";
   }
   if (s->Open(FileName) < 1) {
-    ShowInfoMessage("Can't load " + FileName + (s->LastError.empty() ? "" : " (" + s->LastError + ")"));
+    ShowErrorMessage("Can't load " + FileName + (s->LastError.empty() ? "" : " (" + s->LastError + ")"));
     Problem = s->LastError.empty() ? "the " + ReaderName.substr(1) + " reader does not take it" : s->LastError;
     ReaderName.clear();
     return;
   }
   if (s->Format().Channels >= 3) {
-    ShowInfoMessage("Cannot load files with more than two channels.");
+    ShowErrorMessage("Cannot load files with more than two channels.");
     Problem = std::to_string(s->Format().Channels) + " channels (at most two are read)";
     ReaderName.clear();
     return;
@@ -137,7 +138,7 @@ void TAudioFileInfo::Analyse() {
   if (ReaderName == "TWaveFile") {
     // A wave that cannot be played (0 channels or rate, no data) is not read by any reader.
     if (!s->LastError.empty()) {
-      ShowInfoMessage("Cannot load " + FileName + ": " + s->LastError + ".");
+      ShowErrorMessage("Cannot load " + FileName + ": " + s->LastError + ".");
       Problem = s->LastError;
       ReaderName.clear();
       return;
@@ -171,7 +172,7 @@ void TAudioFileInfo::Analyse() {
         }
       }
       if (!s) {
-        ShowInfoMessage("Cannot load " + FileName);
+        ShowErrorMessage("Cannot load " + FileName);
         Problem = "no reader takes this wave's format (tag " + std::to_string(fmtTag) + ")";
         ReaderName.clear();
         return;

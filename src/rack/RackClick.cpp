@@ -200,7 +200,7 @@ bool TRackClick::Load(const std::string& fileName) {
     UpdateClickStep();
   }
   // The old samples are freed here, outside the lock.
-  if (!found) ShowInfoMessage("The metronome wave could not be loaded. Something is very wrong.");
+  if (!found) ShowErrorMessage("The metronome wave could not be loaded. Something is very wrong.");
   return found;
 }
 

@@ -53,18 +53,18 @@ struct TRemoveOnExit {
 
 int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool newId, bool normalize, int32_t id) {
   if (!Exists(fileName)) {
-    ShowInfoMessage(fileName + " does not exist.");
+    ShowErrorMessage(fileName + " does not exist.");
     return -1;
   }
   TAudioFileInfo info;
   info.SetFileName(fileName);
   info.Analyse();
   if (!info.Valid) {
-    ShowInfoMessage("The file cannot be imported. The program did not understand the format of the file.");
+    ShowErrorMessage("The file cannot be imported. The program did not understand the format of the file.");
     return -1;
   }
   if (info.NativeFormat.Channels > 2 || info.Format.Channels > 2) {
-    ShowInfoMessage("Only MONO or STEREO Files can be imported into the sampler!");
+    ShowErrorMessage("Only MONO or STEREO Files can be imported into the sampler!");
     return -1;
   }
   // Decoded as 32-bit floats (every reader gives them), then rounded to 16 bits:
@@ -73,7 +73,7 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
   // taken meanwhile by another import, of this process or another.
   TRemoveOnExit temp{NewTemporaryFile(TempFolder(), "zarvo-import-", ".raw")};
   if (temp.Name.empty()) {
-    ShowInfoMessage("The file cannot be imported: no temporary file could be made in " + TempFolder());
+    ShowErrorMessage("The file cannot be imported: no temporary file could be made in " + TempFolder());
     return -1;
   }
   if (!info.OpenStream(temp.Name, 32) || !Exists(temp.Name)) return -1;
@@ -85,7 +85,7 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
     int64_t count = f.GetSize() / 4;
     // A sample's length is a 32-bit count of 16-bit values.
     if (count > static_cast<int64_t>(UINT32_MAX) - kSampleGuardValues) {
-      ShowInfoMessage("The file cannot be imported: " + fileName + " is too long for a sampler sample.");
+      ShowErrorMessage("The file cannot be imported: " + fileName + " is too long for a sampler sample.");
       return -1;
     }
     values.assign(static_cast<size_t>(count) + kSampleGuardValues, 0);
@@ -102,7 +102,7 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
       done += static_cast<int64_t>(n);
     }
   } catch (const EStreamError& e) {
-    ShowInfoMessage("The file cannot be imported: " + std::string(e.what()));
+    ShowErrorMessage("The file cannot be imported: " + std::string(e.what()));
     return -1;
   }
   const uint32_t length = static_cast<uint32_t>(values.size() - kSampleGuardValues);
@@ -122,7 +122,7 @@ int32_t ImportSampleFile(TSBSample& sample, const std::string& fileName, bool ne
     try {
       sampleId = sample.Owner->NewSampleId();
     } catch (const EStreamError& e) {
-      ShowInfoMessage(e.what());
+      ShowErrorMessage(e.what());
       return -1;
     }
   }

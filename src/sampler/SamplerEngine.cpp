@@ -488,7 +488,7 @@ bool TSamplerBanks::ReadConfiguration(const std::string& fileName) {
     TFileStream f(fileName, TFileMode::OpenRead);
     char tag[kConfigTagLength] = {};
     if (f.Read(tag, kConfigTagLength) != kConfigTagLength || std::memcmp(tag, kConfigTag, kConfigTagLength) != 0) {
-      ShowInfoMessage("That is not a valid sampler fonts config file!");
+      ShowErrorMessage("That is not a valid sampler fonts config file!");
       return false;
     }
     if (f.Remaining() < 4) throw EStreamError("the file ends after its header");

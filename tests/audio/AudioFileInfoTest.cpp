@@ -152,6 +152,7 @@ TEST_F(AudioFixtures, RefusalsGiveTheirMessages) {
   EXPECT_FALSE(info.Valid);
   ASSERT_FALSE(Ui->Calls().empty());
   EXPECT_EQ(Ui->Calls().back().Text, "Cannot load files with more than two channels.");
+  EXPECT_EQ(Ui->Calls().back().Kind, HeadlessUiServices::TCallKind::Error);
 
   Sine("base.wav", "-b 16");
   const std::string mp3 = Make("m.mp3", "lame --quiet -b 128 base.wav m.mp3");

@@ -65,7 +65,7 @@ TEST_F(BankLists, NewSampleIdFailsWhenEveryNumberIsTaken) {
   int before = Bank.Samples.Count();
   EXPECT_FALSE(ImportSampleFiles(Bank.Samples, context, {Dir / "x.wav"}));
   EXPECT_EQ(Bank.Samples.Count(), before);
-  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), 1u);
+  EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
 }
 
 TEST_F(BankLists, SplitStereoMakesALinkedPair) {

@@ -194,7 +194,9 @@ TEST_F(SampleFiles, RefusedFilesLeaveTheSampleAlone) {
     SCOPED_TRACE(name);
     Ui->Clear();
     EXPECT_EQ(ImportSampleFile(*s, Dir / name, false, false, 1), -1);
-    EXPECT_FALSE(Ui->Calls().empty());
+    // Said as an error, not as a notice.
+    EXPECT_GE(Ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
+    EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), 0u);
     EXPECT_EQ(s->Data, data);
     EXPECT_EQ(s->Header.SampleId, 9);
   }
