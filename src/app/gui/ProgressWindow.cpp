@@ -43,6 +43,17 @@ TdsProgress::TdsProgress(QWidget* parent) : QDialog(parent, Qt::Dialog | Qt::Fra
   if (QScreen* s = QGuiApplication::primaryScreen()) move(s->geometry().center() - rect().center());
 }
 
+void TdsProgress::FitTexts() {
+  constexpr int kWidth = 477, kHeight = 84;
+  const QMargins m = layout()->contentsMargins();
+  int w = kWidth;
+  for (const QLabel* l : {Task_, Status_})
+    w = std::max(w, l->fontMetrics().horizontalAdvance(l->text()) + m.left() + m.right() + 2 * l->margin() + 2);
+  if (const QScreen* s = screen()) w = std::min(w, std::max(kWidth, s->availableGeometry().width() - 40));
+  const int h = std::max(kHeight, layout()->sizeHint().height());
+  if (size() != QSize(w, h)) setFixedSize(w, h);
+}
+
 QString TdsProgress::TaskText() const { return Task_->text(); }
 QString TdsProgress::StatusText() const { return Status_->text(); }
 int TdsProgress::BarPosition() const { return Bar_->Position(); }
@@ -53,6 +64,7 @@ void TdsProgress::ShowState(int position, const QString& caption, const QString&
   Task_->setText(task);
   Status_->setText(status.isEmpty() ? QString::number(position) + " %" : status);
   setWindowTitle(caption);
+  FitTexts();
   Bar_->SetPosition(std::clamp(position, 0, 100));
   RefreshInterval_ = interval;
   States_.push_back(saved);
@@ -65,6 +77,7 @@ void TdsProgress::ShowState(int position, const QString& caption, const QString&
 void TdsProgress::UpdateState(int position, const QString& text) {
   Bar_->SetPosition(std::clamp(position, 0, 100));
   Status_->setText(text);
+  FitTexts();
   setVisible(true);
   uint32_t now = TickCount();
   if (now >= LastRefresh_ && now - LastRefresh_ > static_cast<uint32_t>(std::max(RefreshInterval_, 0))) {
@@ -82,6 +95,7 @@ void TdsProgress::HideState() {
     setWindowTitle(s.Caption);
     Task_->setText(s.Task);
     Status_->setText(s.Status);
+    FitTexts();
   }
   if (ShowCount_ > 0 && --ShowCount_ == 0) hide();
   setVisible(false);

@@ -41,6 +41,9 @@ class TdsProgress : public QDialog {
   void reject() override {}  // Escape only sets the cancel flag
 
  private:
+  // As wide as the longer text needs (the designed width at least, the
+  // screen's at most), as high as its lines need.
+  void FitTexts();
   QLabel* Task_;
   QLabel* Status_;
   TAnimProgress* Bar_;

@@ -53,6 +53,25 @@ TEST(ProgressWindow, NestedStatesRestoreTheOuterTexts) {
   InstallUiServices(nullptr);
 }
 
+// Texts longer than the window's designed width widen it: they show whole.
+TEST(ProgressWindow, LongTextsShowWhole) {
+  QtUiServices qt;
+  InstallUiServices(&qt);
+  ShowProgress(0, "Export To Audio File", "Exporting Audio - Please Hold", "", 0);
+  TdsProgress* p = ProgressWindow();
+  ASSERT_NE(p, nullptr);
+  const QString status = "Rendering track 12 of 16 into /home/someone/Music/Exports/a-rather-long-song-name.ogg";
+  SetProgressText(40, status.toStdString());
+  QApplication::processEvents();
+  for (QLabel* l : p->findChildren<QLabel*>()) {
+    EXPECT_LE(l->fontMetrics().horizontalAdvance(l->text()), l->contentsRect().width()) << l->text().toStdString();
+    EXPECT_GE(l->height(), l->fontMetrics().height()) << l->text().toStdString();
+  }
+  HideProgress();
+  FreeSharedProgressWindow();
+  InstallUiServices(nullptr);
+}
+
 TEST(FoundFilesDialog, OkWithoutSelectionKeepsTheDialogOpen) {
   ScopedHeadlessUi ui;
   TAForm_FoundFiles d({"/a/kick.wav", "/b/kick.wav"});
