@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QMouseEvent>
 #include <filesystem>
 #include <fstream>
 
@@ -17,6 +18,7 @@
 #include "designer/ModuleCodes.h"
 #include "designer/SPFader.h"
 #include "designer/gui/PanelWindow.h"
+#include "designer/gui/ProcessorBlock.h"
 #include "designer/gui/StructureEditor.h"
 #include "designer/gui/StructureWindow.h"
 #include "designer/modules/DesignerModules.h"
@@ -231,6 +233,125 @@ TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
   const double playing = mainwindowtest::PumpedRmsDb(400);
   EXPECT_LT(quiet, -90.0);
   EXPECT_GT(playing, -40.0);
+}
+
+namespace {
+
+QAction* FindText(QMenu* menu, const QString& text) {
+  if (!menu) return nullptr;
+  for (QAction* a : menu->actions()) {
+    if (a->text() == text) return a;
+    if (QAction* in = FindText(a->menu(), text)) return in;
+  }
+  return nullptr;
+}
+
+void SendTo(QWidget* w, QEvent::Type type, QPoint at, Qt::MouseButtons held) {
+  QMouseEvent e(type, at, w->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton, held, {});
+  QApplication::sendEvent(w, &e);
+}
+
+QPoint PortMiddle(TSignalProcessorControl& b, bool input, int index) {
+  for (const TSPPortHit& r : b.PortRects())
+    if (r.IsInput == input && r.Index == index) return QPoint((r.Left + r.Right) / 2, (r.Top + r.Bottom) / 2);
+  ADD_FAILURE() << "no such port";
+  return {};
+}
+
+}  // namespace
+
+// A design built with the mouse in the structure window of a "New Plugin"
+// card (palette, then wires dragged port to port), exported as a .so: the
+// rack's VST menu lists it and the card it makes plays a note at the device.
+TEST_F(MainWindowDesignWindows, ADesignBuiltWithTheMouseIsExportedListedAndPlays) {
+  const std::string folder = Home.Path + "Plugins";
+  std::filesystem::create_directories(folder);
+  ASSERT_NE(GlobalPaths(), nullptr);
+  GlobalPaths()->AddExistingFolder(pkVst, folder);
+  RegisterDesignerModules();
+  TSynth* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  synth->AutoCreateTracks = false;
+  TAForm_Synth* rack = ShowRackWindow();
+  ASSERT_NE(rack, nullptr);
+  ASSERT_TRUE(rack->AddCatalogueCard("New Plugin"));
+  const int32_t id = synth->SlotAt(synth->CardCount() - 1).Id;
+  auto* builder = dynamic_cast<TPBPlugin*>(synth->CardObject(id));
+  ASSERT_NE(builder, nullptr);
+  rack->PrepareCardMenu(id);
+  CardItem(*rack, "Vevave Vivezed")->trigger();
+  QApplication::processEvents();
+  TAForm_SPStructureDlgBase* structure = StructureWindowOf(builder->Master());
+  ASSERT_NE(structure, nullptr);
+  structure->resize(900, 600);
+  structure->show();
+  TSPStructureEditor& editor = *structure->Editor;
+  TSPList& list = *builder->Master().List();
+  auto add = [&](const QString& entry, QPoint at) -> TSPBase* {
+    editor.CanvasPress(Qt::RightButton, at, at);
+    editor.CanvasRelease();
+    QAction* a = FindText(editor.LastPopup, entry);
+    EXPECT_NE(a, nullptr) << entry.toStdString();
+    const int before = list.ProcessorCount();
+    if (a) a->trigger();
+    editor.LastPopup->close();
+    return list.ProcessorCount() > before ? list.Processor(list.ProcessorCount() - 1) : nullptr;
+  };
+  TSPBase* pitch = add("Note Pitch", QPoint(40, 100));
+  TSPBase* sine = add("Sine", QPoint(200, 100));
+  TSPBase* voices = add("Voice Combiner", QPoint(360, 100));
+  TSPBase* out = add("Plugin Output", QPoint(540, 100));
+  ASSERT_TRUE(pitch && sine && voices && out);
+  auto wire = [&](TSPBase* from, TSPBase* to, int input) {
+    TSignalProcessorControl& a = *editor.BlockOf(from);
+    TSignalProcessorControl& b = *editor.BlockOf(to);
+    const QPoint start = PortMiddle(a, false, 0);
+    const QPoint target = a.mapFromParent(b.mapToParent(PortMiddle(b, true, input)));
+    SendTo(&a, QEvent::MouseButtonPress, start, Qt::LeftButton);
+    SendTo(&a, QEvent::MouseMove, target, Qt::LeftButton);
+    SendTo(&a, QEvent::MouseButtonRelease, target, Qt::NoButton);
+    EXPECT_GT(to->Input(input).ConnectionCount(), 0) << from->Caption << " to " << to->Caption << ":" << input;
+  };
+  wire(pitch, sine, 0);
+  wire(sine, voices, 0);
+  wire(voices, out, 0);
+  wire(voices, out, 1);
+  mainwindowtest::Screenshot(*structure, "designer-by-mouse.png");
+
+  const std::string so = folder + "/mouse.so";
+  QtUi.QueueText(so);
+  structure->miSavePlugin->trigger();
+  EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
+  ASSERT_TRUE(std::filesystem::is_regular_file(so));
+  structure->close();
+  QApplication::processEvents();
+
+  emit rack->pmSynths->aboutToShow();
+  QMenu* vst = rack->pmSynths->findChild<QMenu*>("miVST");
+  ASSERT_NE(vst, nullptr);
+  QAction* item = FindText(vst, "mouse");
+  ASSERT_NE(item, nullptr) << "the exported design is not in the VST menu";
+  const int before = synth->CardCount();
+  SetPluginProbeTimeout(60000);  // the checking build's plug-in core is large and loads slowly on a busy machine
+  item->trigger();
+  SetPluginProbeTimeout(0);
+  ASSERT_EQ(synth->CardCount(), before + 1);
+  const int32_t exported = synth->SlotAt(before).Id;
+  TDSPPLuginX* card = synth->CardObject(exported);
+  ASSERT_NE(card, nullptr);
+  synth->DisconnectCards(id, 0, synth->MasterSlot->Id, 0, 0);  // only the exported card may sound
+  {
+    TAudioLockGuard lock;
+    synth->ConnectCards(exported, 0, synth->MasterSlot->Id, 0, 0, false);
+  }
+  const double quiet = mainwindowtest::PumpedRmsDb(200);
+  TSynthCardEventData on;
+  on.Status = midi::kNoteOn;
+  on.Data1 = 69;
+  on.Data2 = 100;
+  card->MidiIn(on);
+  EXPECT_LT(quiet, -90.0);
+  EXPECT_GT(mainwindowtest::PumpedRmsDb(400), -40.0);
 }
 
 }  // namespace design_windows_test
