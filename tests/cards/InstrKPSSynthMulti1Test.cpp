@@ -155,7 +155,8 @@ TEST(MultistringCard, ExtremeSettingsStayFinite) {
   }
 }
 
-// No DC from the exciters, louder with velocity, a held note at a sane level.
+// No DC from the exciters, louder with velocity, a held note at a sane level,
+// a chord at full velocity below full scale.
 TEST(MultistringCard, DefaultsLeaveNoDcAndFollowVelocity) {
   const ownvoice::TLevelFigures f = ownvoice::MeasureLevels(kInstrKPSSynthMulti1Unit);
   SCOPED_TRACE(::testing::PrintToString(f));
@@ -163,6 +164,7 @@ TEST(MultistringCard, DefaultsLeaveNoDcAndFollowVelocity) {
   EXPECT_GT(f.LoudDb, f.SoftDb + 6.0);
   EXPECT_GT(f.HeldDb, -40.0);
   EXPECT_LT(f.HeldDb, -6.0);
+  EXPECT_LT(f.ChordPeak, 1.0);
 }
 
 TEST(MultistringCard, ProgramRoundTripIsByteIdentical) { ownvoice::ExpectProgramRoundTrip(kInstrKPSSynthMulti1Unit); }

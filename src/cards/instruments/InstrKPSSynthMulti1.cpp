@@ -369,6 +369,18 @@ void TSynthCardInstrument::ProcessAudio() {
     }
     if (all) n.Used = false;
   }
+  LimitPeaks(out, 2 * frames);
+}
+
+void TSynthCardInstrument::LimitPeaks(double* out, int32_t count) {
+  // Every note's strings start from the same excitation, so the attacks of a
+  // chord add in phase: a soft knee holds them below full scale after the
+  // trim, and leaves the sustained strings as they are.
+  constexpr double kKnee = 0.6 / kOutputTrim, kCeiling = 0.97 / kOutputTrim, kSpan = kCeiling - kKnee;
+  for (int32_t i = 0; i < count; ++i) {
+    const double a = std::fabs(out[i]);
+    if (a > kKnee) out[i] = std::copysign(kKnee + kSpan * std::tanh((a - kKnee) / kSpan), out[i]);
+  }
 }
 
 }  // namespace InstrKPSSynthMulti1

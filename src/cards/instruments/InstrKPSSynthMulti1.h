@@ -14,7 +14,8 @@
 // The exciters write a part of one cycle into the loop, so every string
 // carries a large DC offset: each string's output passes a DC blocker. A
 // note's level follows its velocity, and the card sits 12 dB down (its
-// output trim) so that a chord at full velocity stays below full scale.
+// output trim); the attacks of a chord at full velocity, which add in phase,
+// pass a soft knee that holds them below full scale.
 //
 // Threads: notes and render on the audio thread under the audio lock. The
 // delay lines are sized for the lowest pitch when the rate is set (GUI
@@ -111,6 +112,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void SizeLines();
   void StartNote(TKSNote& note);
   void RenderString(TKSNote& note, int32_t s, double* out, int32_t frames);
+  void LimitPeaks(double* out, int32_t count);
   TOscRandom Random;
 };
 
