@@ -17,10 +17,10 @@
 #include "engine/AudioLock.h"
 #include "rack/SynthTestSupport.h"
 
-// A source card: noise, zeros, an impulse or short burst, or no output at all.
+// A source card: noise, a sine of ToneHz, zeros, an impulse or short burst, or no output at all.
 class TFxTestSource : public TDSPPLuginX {
  public:
-  enum class TMode { Off, Silence, Noise, Impulse };
+  enum class TMode { Off, Silence, Noise, Tone, Impulse };
   TFxTestSource() {
     DisplayName = "FxTestSource";
     Category = kCategoryInstrument;
@@ -35,6 +35,8 @@ class TFxTestSource : public TDSPPLuginX {
       if (Mode == TMode::Noise) {
         l = Next();
         r = Next();
+      } else if (Mode == TMode::Tone) {
+        l = r = std::sin(2.0 * M_PI * ToneHz * static_cast<double>(Frame) / Context->SampleRate);
       } else if (Mode == TMode::Impulse && Frame >= ImpulseAt && Frame < ImpulseAt + BurstFrames) {
         l = r = Next();
       }
@@ -53,7 +55,7 @@ class TFxTestSource : public TDSPPLuginX {
   }
   TMode Mode = TMode::Noise;
   uint64_t Seed = 0x9E3779B97F4A7C15ull;
-  double Level = 0.5;
+  double Level = 0.5, ToneHz = 262.0;
   int64_t Frame = 0, ImpulseAt = 0, BurstFrames = 64;
 };
 

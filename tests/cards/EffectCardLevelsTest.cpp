@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "cards/EffectCardHarness.h"
@@ -38,5 +39,52 @@ TEST(EffectCardLevels, DefaultsKeepNoiseWithinTwelveDecibels) {
     EXPECT_LE(std::fabs(Db(o.Rms, i.Rms)), 12.0) << "rms " << o.Rms;
   }
 }
+
+// A tone (in the band a filter lifts most) through a card at its defaults
+// comes out near its input level.
+struct TToneLevel {
+  const char* Unit;
+  double Hz;
+  double LimitDb;
+};
+class EffectToneLevel : public ::testing::TestWithParam<TToneLevel> {};
+
+TEST_P(EffectToneLevel, ATuneAtTheDefaultsKeepsItsLevel) {
+  const TToneLevel& c = GetParam();
+  TFxRig rig(EffectInfo(c.Unit), 44100, 4);
+  rig.Set(0, 127);  // the card's volume at unity: the effect alone
+  rig.Src->Mode = TFxTestSource::TMode::Tone;
+  rig.Src->ToneHz = c.Hz;
+  rig.Src->Level = 0.25;
+  std::vector<double> in, out;
+  rig.RunMs(2000, &in, &out);
+  ASSERT_TRUE(AllFinite(out));
+  const TLevel i = Measure(in), o = Measure(out);
+  EXPECT_LE(std::fabs(Db(o.Rms, i.Rms)), c.LimitDb) << "rms " << o.Rms << " against " << i.Rms;
+}
+INSTANTIATE_TEST_SUITE_P(Cards, EffectToneLevel, ::testing::Values(TToneLevel{"FXVuskFilter2", 262.0, 6.0},
+                                                                   TToneLevel{"FXPan1", 262.0, 1.0}),
+                         [](const auto& p) {
+                           return std::string(p.param.Unit) + "_" + std::to_string(static_cast<int>(p.param.Hz));
+                         });
+
+// Delays, reverbs and choruses at their defaults keep the input whole beside
+// their echoes: noise through one (its volume at unity) comes out no more
+// than 3 dB down and no more than 6 dB up.
+class EffectNoiseLevel : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EffectNoiseLevel, TheInputIsNotLostAtTheDefaultMix) {
+  TFxRig rig(EffectInfo(GetParam()), 44100, 4);
+  rig.Set(0, 127);
+  std::vector<double> in, out;
+  rig.RunMs(3000, &in, &out);
+  ASSERT_TRUE(AllFinite(out));
+  const double db = Db(Measure(out).Rms, Measure(in).Rms);
+  EXPECT_GT(db, -3.0);
+  EXPECT_LT(db, 6.0);
+}
+INSTANTIATE_TEST_SUITE_P(Cards, EffectNoiseLevel,
+                         ::testing::Values("FXEchoDelay1", "FXDelay1", "FXFreeverb1", "FXReverb", "FXXSReverb1",
+                                           "FXFlanger2", "FXChlanger1", "FXChorus1"));
 
 }  // namespace

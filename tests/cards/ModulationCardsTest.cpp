@@ -3,6 +3,7 @@
 // family renders clean while a second thread switches its LFO wave.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <thread>
@@ -69,9 +70,11 @@ INSTANTIATE_TEST_SUITE_P(Cards, LfoRate,
                                            TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 12, 44100},
                                            TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 24, 96000}));
 
-TEST(ModulationCards, PanWithoutModulationIsALinearBalance) {
+// The centre passes both channels whole; towards a side the other channel
+// falls linearly to nothing.
+TEST(ModulationCards, PanWithoutModulationIsABalanceWholeAtTheCentre) {
   using C = FXPan1::TSynthCardEffect;
-  for (double pos : {0.0, 64.0, 127.0}) {
+  for (double pos : {0.0, 32.0, 64.0, 100.0, 127.0}) {
     TFxRig rig(EffectInfo("FXPan1"), 48000, 4);
     rig.Set(0, 127);
     rig.Set(C::kAmt, 0);
@@ -80,8 +83,8 @@ TEST(ModulationCards, PanWithoutModulationIsALinearBalance) {
     rig.RunMs(40, &in, &out);
     const double p = pos * static_cast<double>(1.0f / 127);
     for (size_t i = 0; i < in.size(); i += 2) {
-      ASSERT_NEAR(out[i], in[i] * (1 - p), 1e-12) << pos;
-      ASSERT_NEAR(out[i + 1], in[i + 1] * p, 1e-12) << pos;
+      ASSERT_NEAR(out[i], in[i] * std::min(1.0, 2 * (1 - p)), 1e-12) << pos;
+      ASSERT_NEAR(out[i + 1], in[i + 1] * std::min(1.0, 2 * p), 1e-12) << pos;
     }
   }
 }

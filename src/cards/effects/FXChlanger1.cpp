@@ -16,7 +16,7 @@ void TSynthCardEffect::DeclareParams() {
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
   const TEffectParamRow rows[] = {
-      DryOutRow(kDry, m, 140, 36, 35),
+      DryOutRow(kDry, m, 140, 36, 100),
       WetOutRow(kWet, m, 96, 36, 65),
       {.Index = kUnit, .Name = "Unit", .Description = "Unit",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,

@@ -6,7 +6,8 @@ namespace FXDelay1 {
 
 void TUniversalDelay::DeclareParams() {
   TSynthCardDelay::DeclareParams();
-  DeclareCommonParams(kDelayPanel, TParamKind::Normalised);
+  // The input whole: at 35% the echoes could not make up the lost level.
+  DeclareCommonParams(kDelayPanel, TParamKind::Normalised, 100);
   DeclareFilterPanel({.Panel = kFilterPanel, .Power = kFilter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,
                       .Bandwidth = kBandwidth, .Randomisable = true});
   LoadDefaults();

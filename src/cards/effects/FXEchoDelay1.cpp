@@ -25,7 +25,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
       WetOutRow(kWet, m, 96, 36, 65, true),
-      DryOutRow(kDry, m, 140, 36, 35, true),
+      DryOutRow(kDry, m, 140, 36, 100, true),
       {.Index = kScale2, .Name = "Scale2", .Description = "Length factor for delay2",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 10, .Max = 1000, .Default = 200,
        .Control = 1, .Panel = m, .X = 8, .Y = 102, .Caption = "Scale2"},

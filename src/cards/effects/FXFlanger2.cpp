@@ -14,7 +14,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t m = kPanelMain, l = kPanelLfo;
   // MinDly stands where the chorus cards have it, so the knob fits inside the LFO panel.
   const TEffectParamRow rows[] = {
-      DryOutRow(kDry, m, 96, 36, 35),
+      DryOutRow(kDry, m, 96, 36, 100),
       WetOutRow(kWet, m, 52, 36, 65),
       {.Index = kMinDelay, .Name = "Min Delay",
        .Description = "This is the offset from the delay position that is used as the base position for modulation.",

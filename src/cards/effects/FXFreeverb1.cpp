@@ -16,7 +16,7 @@ void TSCReverb3::DeclareParams() {
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      DryOutRow(kDry, p, 62, 40, 35, true),
+      DryOutRow(kDry, p, 62, 40, 100, true),
       WetOutRow(kWet, p, 16, 40, 65, true),
       {.Index = kRoom, .Name = "Roomsize",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 638,

@@ -1,5 +1,7 @@
 #include "cards/effects/FXPan1.h"
 
+#include <algorithm>
+
 #include "base/RealTime.h"
 
 namespace FXPan1 {
@@ -62,9 +64,11 @@ void TSynthCardEffect::ProcessAudio() {
   const int32_t frames = BlockFrames();
   const int32_t spm = Context->SamplesPerMs;
   double p = Counter < 0 ? Step() : Balance;
+  // A balance: the centre passes both channels whole (the plain 1 - p and p
+  // halved the level there), a side turns the other channel down.
   for (int32_t i = 0; i < frames; ++i) {
-    out[2 * i] = in[2 * i] * (1.0 - p);
-    out[2 * i + 1] = in[2 * i + 1] * p;
+    out[2 * i] = in[2 * i] * std::min(1.0, 2.0 * (1.0 - p));
+    out[2 * i + 1] = in[2 * i + 1] * std::min(1.0, 2.0 * p);
     if (++Counter >= spm) p = Step();
   }
   Balance = p;

@@ -19,7 +19,7 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Fbk"},
-      DryOutRow(kDry, p, 140, 36, 35),
+      DryOutRow(kDry, p, 140, 36, 100),
       WetOutRow(kWet, p, 96, 36, 65),
       {.Index = kTaps, .Name = "Taps", .Description = "Number of taps into the delay line",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 7, .Default = 4,

@@ -1,5 +1,8 @@
 #include "cards/effects/FXVuskFilter2.h"
 
+#include <algorithm>
+#include <cmath>
+#include <complex>
 #include <cstring>
 
 #include "base/RealTime.h"
@@ -55,7 +58,26 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     const TWeight& w = kWeights[index - kFirstWeight];
     const double c = v / w.Divisor;
     C[index - kFirstWeight] = c < w.Floor ? w.Floor : c;
+    InputGain = kLift / PeakGain(C);
   }
+}
+
+double TSynthCardEffect::PeakGain(const double* c) {
+  // r = (1 + c0) x + sum a_k y_k: the loop's feedback taps.
+  const double a[8] = {c[0] + c[1], c[2] - c[1], c[2] + c[3], c[4] - c[3],
+                       c[4] + c[5], c[6] - c[5], c[6] + c[7], -c[7]};
+  double peak = 0.0;
+  constexpr int kSteps = 2048;
+  for (int s = 0; s <= kSteps; ++s) {
+    const std::complex<double> z1 = std::polar(1.0, -M_PI * s / kSteps);
+    std::complex<double> zk = z1, den = 1.0;
+    for (double ak : a) {
+      den -= ak * zk;
+      zk *= z1;
+    }
+    peak = std::max(peak, std::abs(1.0 + c[0]) / std::max(std::abs(den), 1e-9));
+  }
+  return std::max(peak, 1.0);
 }
 
 void TSynthCardEffect::ProcessAudio() {
@@ -72,10 +94,10 @@ void TSynthCardEffect::ProcessAudio() {
   const double* c = C;
   for (int32_t i = 0; i < n; ++i) {
     const int ch = i & 1;
-    const double x = in[i];
+    const double x = in[i], u = x * InputGain;
     double y[8];
     for (int k = 0; k < 8; ++k) y[k] = Y[k][ch];
-    double r = x + c[0] * (x + y[0]) - c[1] * (y[1] - y[0]) + c[2] * (y[1] + y[2]) - c[3] * (y[3] - y[2]) +
+    double r = u + c[0] * (u + y[0]) - c[1] * (y[1] - y[0]) + c[2] * (y[1] + y[2]) - c[3] * (y[3] - y[2]) +
                c[4] * (y[3] + y[4]) - c[5] * (y[5] - y[4]) + c[6] * (y[5] + y[6]) - c[7] * (y[7] - y[6]);
     if (r > kWindow) r = kWindow;
     else if (r < -kWindow) r = -kWindow;

@@ -15,7 +15,7 @@ void TSynthCardEffect::DeclareParams() {
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
   const TEffectParamRow rows[] = {
-      DryOutRow(kDry, p, 96, 36, 35),
+      DryOutRow(kDry, p, 96, 36, 100),
       WetOutRow(kWet, p, 52, 36, 65),
       {.Index = kSize, .Name = "Size", .Description = "Adjust to create reverbs of different sizes",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 12,
