@@ -10,6 +10,7 @@
 #include <QMenu>
 #include <QPointer>
 #include <QScrollArea>
+#include <QStyle>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -218,12 +219,15 @@ void TAAForm_InternalPlugin::ShowToolsMenu() {
   Tools_->popup(b ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
 }
 
-QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int stripHeight) {
+QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar) {
+  const bool wide = panel.width() >= screen.width(), tall = screen.height() < panel.height();
   int w;
   if (panel.width() < kMinWidth) w = kMinWidth;
-  else if (panel.width() >= screen.width()) w = screen.width() - 40;
+  else if (wide) w = screen.width() - 40;
   else w = panel.width() + 12;
-  const int h = screen.height() < panel.height() ? screen.height() - 20 : stripHeight + panel.height() + 30;
+  int h = tall ? screen.height() - 20 : stripHeight + panel.height() + 30;
+  if (tall && !wide) w = std::min(std::max(w, panel.width() + 12 + scrollBar), screen.width() - 40);
+  if (wide && !tall) h = std::min(h + scrollBar, screen.height() - 20);
   return {w, h};
 }
 
@@ -245,7 +249,8 @@ void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCard
       shown = front->size();
     }
   const QRect screen = AvailableAreaAt(pos());
-  resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height()));
+  resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height(),
+                       Scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll_)));
   PlayPCKeyboard_->setChecked(PlayPCKeyboardSetting());
   FillProgramList();
   const std::string name = card.GetDisplayName();

@@ -74,8 +74,10 @@ class TAAForm_InternalPlugin : public QWidget {
   bool Closing() const { return Closing_; }
 
   // The size the window takes for an editor panel of this size on a screen
-  // of this size (the tool strip's height given).
-  static QSize WindowSizeFor(QSize panel, QSize screen, int stripHeight);
+  // of this size (the tool strip's height given). A side the screen cuts
+  // brings its scroll bar (scrollBar pixels), which the other side makes room
+  // for, so that side still shows whole.
+  static QSize WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar = 0);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

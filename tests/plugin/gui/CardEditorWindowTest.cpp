@@ -9,6 +9,8 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPaintEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <atomic>
 #include <thread>
@@ -28,6 +30,7 @@
 #include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SPThemeGUILabels.h"
 #include "ui/gui/SPThemeGUIValue.h"
+#include "ui/gui/ScreenArea.h"
 
 namespace {
 
@@ -130,6 +133,36 @@ TEST(CardEditorWindowSizeTest, WindowFollowsThePanelWithinTheScreen) {
   for (const TCase& c : cases)
     EXPECT_EQ(TAAForm_InternalPlugin::WindowSizeFor(c.Panel, c.Screen, 30), c.Expected)
         << c.Panel.width() << "x" << c.Panel.height();
+}
+
+// The window shows the whole editor where the screen holds it, and scrolls
+// only along the side the screen cuts: the other side keeps room for the
+// scroll bar (it was cut by the bar's width and scrolled both ways).
+TEST_F(CardEditorWindowTest, TheEditorScrollsOnlyAlongTheSideTheScreenCuts) {
+  SetAvailableAreaOverride(QRect(0, 0, 1920, 1080));
+  const struct {
+    int Width, Height;
+    bool Across, Down;
+  } cases[] = {{600, 300, false, false}, {500, 1200, false, true}, {2000, 300, true, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::to_string(c.Width) + "x" + std::to_string(c.Height));
+    TPanelCard card;
+    card.EditorWidth = c.Width;
+    card.EditorHeight = c.Height;
+    std::string problem;
+    ASSERT_TRUE(card.ShowEditor(problem)) << problem;
+    TAAForm_InternalPlugin* w = CardWindowOf(card);
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(w->EditorPanel()->size(), QSize(c.Width, c.Height));
+    w->show();
+    QApplication::processEvents();
+    auto* area = w->findChild<QScrollArea*>("sbEditor");
+    ASSERT_NE(area, nullptr);
+    EXPECT_EQ(area->horizontalScrollBar()->isVisible(), c.Across);
+    EXPECT_EQ(area->verticalScrollBar()->isVisible(), c.Down);
+    CloseAllCardWindows();
+  }
+  SetAvailableAreaOverride(std::nullopt);
 }
 
 TEST_F(CardEditorWindowTest, TheWindowShowsTheDrawnEditorAndStepsThroughProgramsWrapping) {
