@@ -12,6 +12,7 @@
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
+#include "audio/WaveSaveTypes.h"
 #include "base/GlobalSettings.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
@@ -403,7 +404,7 @@ bool RepeatWaveSelection(TWaveFileObject& w, uint32_t start, uint32_t end, TUndo
       if (!w.CopyRangeToStream(out, start, end)) throw EStreamError("cannot copy the selection");
     }
     if (count > 1) {
-      TFileStream f(name, TFileMode::OpenReadWrite);
+      TFileStream f(name, TFileMode::OpenReadWrite);  // the same temporary file
       const int64_t dataEnd = f.GetSize();
       std::vector<uint8_t> buf(1024);
       for (int32_t i = 1; i < count; ++i) {
@@ -584,6 +585,11 @@ bool HandlePostedWaveCommand(TWaveFileObject& w, int32_t code) {
     case kWavePostCopyToFile: {
       std::string name;
       if (!Ui().SaveFileDialog("Copy To File", "Wave Files (*.wav)", name) || name.empty()) return false;
+      // The range is written as WAVE: a name of another type would hold the wrong bytes.
+      if (!IsWaveName(name)) {
+        ShowErrorMessage("Cannot write " + name + ": Copy To File writes .wav files.");
+        return false;
+      }
       // Written whole beside the name and renamed over it; a failure has told the user.
       return w.CopyRangeToFile(name, s, e);
     }

@@ -75,12 +75,12 @@ size_t FloatsToTarget(const float* x, size_t samples, const TWaveFormatEx& f, ui
   return samples * bps;
 }
 
+}  // namespace
+
 bool IsWaveName(const std::string& name) {
   const std::string ext = LowerExt(name);
   return ext.empty() || ext == ".wav" || ext == ".wave";
 }
-
-}  // namespace
 
 const char* const kWaveSaveTypesFilter =
     "Wave Files (*.wav);;MP3 Files (*.mp3);;Ogg Vorbis Files (*.ogg *.oga);;FLAC Files (*.flac);;"

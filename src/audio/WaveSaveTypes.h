@@ -10,6 +10,8 @@ class TWaveFileObject;
 // each is written as that type.
 extern const char* const kWaveSaveTypesFilter;
 extern const char* const kWaveSaveTypesText;
+// True for a name written as WAVE: .wav, .wave or no extension.
+bool IsWaveName(const std::string& name);
 // True when the wave editor writes fileName's type (no extension: WAVE);
 // false after telling the user which types it writes.
 bool RefuseUnwritableType(const std::string& fileName);

@@ -18,6 +18,7 @@
 #include "audio/WavePlayBuffer.h"
 #include "base/FileUtils.h"
 #include "base/SafeFileWrite.h"
+#include "base/SafeFileWriteCheck.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "sequencer/ExportDiskSpace.h"
@@ -72,7 +73,7 @@ class TFloatSpool {
     Path_ = NewTemporaryFile(in, "exporter", ".raw");
     if (Path_.empty()) throw std::runtime_error("Cannot create a temporary file in \"" + in + "\"");
     try {
-      File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);
+      File_ = std::make_unique<TFileStream>(Path_, TFileMode::Create);  // the spool: a temporary file
     } catch (...) {
       std::error_code ec;
       std::filesystem::remove(Path_, ec);  // made above: it goes with the spool
@@ -688,6 +689,15 @@ bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& s) {
     if (!folder.empty() && !std::filesystem::is_directory(folder, ec)) {
       ShowErrorMessage("TSequencer - Write Error: cannot write \"" + s.FileName + "\": the folder \"" +
                        folder.string() + "\" does not exist");
+      return false;
+    }
+  }
+  // A target that may not be written (write-protected, or in such a folder) fails before the render too.
+  for (const TSampleModePass& pass : passes) {
+    try {
+      CheckFileWritable(pass.FileName);
+    } catch (const EStreamError& e) {
+      ShowErrorMessage(std::string("TSequencer - Write Error: ") + e.what());
       return false;
     }
   }

@@ -542,55 +542,97 @@ TEST(WaveFileSave, EveryOfferedTypeIsWrittenAsThatType) {
   const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
   ASSERT_EQ(errors.size(), 1u);
   EXPECT_NE(errors[0].find(".mp3"), std::string::npos) << errors[0];
+  // Copy To File offers WAVE alone: a name of another type is refused, not filled with WAVE bytes.
+  fx.Ui->Clear();
+  fx.Ui->QueueText(fx.Dir / "clip.mp3");
+  w->SetSelection(0, 4410);
+  EXPECT_FALSE(HandlePostedWaveCommand(*w, kWavePostCopyToFile));
+  EXPECT_FALSE(fs::exists(fx.Dir / "clip.mp3"));
+  const auto copyErrors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(copyErrors.size(), 1u);
+  EXPECT_NE(copyErrors[0].find("writes .wav files"), std::string::npos) << copyErrors[0];
 }
 
-// Save As while editing in place and Copy To File write through the safe
-// write: a write-protected file or folder is refused (root too) with the old
-// file and its mode kept, a link is written through and stays a link.
+// The editor's writers of a user's file while it edits in place (Copy To
+// File, Save As, a range edit of the file itself) go through the safe write,
+// for the test's own user and an ordinary one (root ignores permission bits,
+// the safe write does not): a write-protected file or folder is refused with
+// the old file and its mode kept, a link is written through and stays a link,
+// and a kill at the rename leaves the old file whole beside the killed
+// write's temporary (a later save there removes it).
 TEST(WaveFileSave, EditorWritersRefuseProtectedTargetsAndFollowLinks) {
   InitCodecLibraries();
   ASSERT_TRUE(SndFileLoaded());
-  enum TTarget { kReadOnlyFile, kReadOnlyFolder, kLink };
-  const std::vector<uint8_t> old = {'o', 'l', 'd'};
-  for (bool copyToFile : {false, true})
-    for (TTarget t : {kReadOnlyFile, kReadOnlyFolder, kLink}) {
-      SCOPED_TRACE(std::string(copyToFile ? "Copy To File" : "Save As in place") + " " + std::to_string(t));
-      TWaveFixture fx;
-      WaveEditOptions().PCMDirect = true;
-      auto w = fx.Open16(Sine16(4410, 2, 440, 44100), 2);
-      ASSERT_TRUE(w->IsDirect());
-      fs::create_directories(fx.Dir / "real");
-      const std::string real = fx.Dir / "real/target.wav";
-      WriteBytes(real, old);
-      ::chmod(real.c_str(), t == kReadOnlyFile ? 0444 : 0640);
-      if (t == kReadOnlyFolder) ::chmod((fx.Dir / "real").c_str(), 0555);
-      const std::string name = t == kLink ? fx.Dir / "link.wav" : real;
-      if (t == kLink) fs::create_symlink(real, name);
-      fx.Ui->Clear();
-      fx.Ui->QueueText(name);
-      bool ok;
-      if (copyToFile) {
-        w->SetSelection(0, 4410);
-        ok = HandlePostedWaveCommand(*w, kWavePostCopyToFile);
-      } else {
-        ok = w->SaveAs();
+  enum TWriter { kCopyToFile, kSaveAs, kRangeEdit };
+  enum TTarget { kReadOnlyFile, kReadOnlyFolder, kLink, kKillAtRename };
+  const char* writerNames[] = {"Copy To File", "Save As in place", "range edit in place"};
+  const auto wave = PcmWave16(Sine16(4410, 2, 440, 44100), 2, 44100);
+  for (bool ordinary : {false, true})
+    for (TWriter writer : {kCopyToFile, kSaveAs, kRangeEdit})
+      for (TTarget t : {kReadOnlyFile, kReadOnlyFolder, kLink, kKillAtRename}) {
+        if (ordinary && !filefaults::RunningAsRoot()) continue;  // the same runs as above
+        SCOPED_TRACE(std::string(writerNames[writer]) + (ordinary ? ", ordinary user, case " : ", own user, case ") +
+                     std::to_string(t));
+        TWaveFixture fx;
+        WaveEditOptions().PCMDirect = true;
+        fs::create_directories(fx.Dir / "real");
+        const std::string real = fx.Dir / "real/target.wav";
+        // A range edit changes the file it edits; the others write a file of old bytes.
+        const std::vector<uint8_t> old = writer == kRangeEdit ? wave : std::vector<uint8_t>{'o', 'l', 'd'};
+        WriteBytes(real, old);
+        ::chmod(real.c_str(), 0640);
+        const std::string name = t == kLink ? fx.Dir / "link.wav" : real;
+        if (t == kLink) fs::create_symlink(real, name);
+        std::unique_ptr<TWaveFileObject> w;
+        if (writer == kRangeEdit) {
+          w = std::make_unique<TWaveFileObject>();
+          ASSERT_TRUE(w->OpenFile(name));
+        } else {
+          w = fx.Open16(Sine16(4410, 2, 440, 44100), 2);
+        }
+        ASSERT_TRUE(w->IsDirect());
+        if (ordinary) filefaults::GiveToOrdinaryUser({fx.Dir.Path()});
+        // Made write-protected after the file was opened for editing in place.
+        if (t == kReadOnlyFile) ::chmod(real.c_str(), 0444);
+        if (t == kReadOnlyFolder) ::chmod((fx.Dir / "real").c_str(), 0555);
+        const mode_t modeBefore = ModeOf(real);
+        fx.Ui->Clear();
+        fx.Ui->QueueText(name);
+        const auto write = [&]() -> std::string {
+          bool ok = false;
+          if (writer == kCopyToFile) {
+            w->SetSelection(0, 4410);
+            ok = HandlePostedWaveCommand(*w, kWavePostCopyToFile);
+          } else if (writer == kSaveAs) {
+            ok = w->SaveAs();
+          } else {
+            ok = w->Delete(0, 1000, false);
+          }
+          const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+          return std::string(ok ? "written" : "refused") + "\n" + (errors.empty() ? "" : errors[0]);
+        };
+        const std::string answer = filefaults::RunScenario(write, ordinary, t == kKillAtRename ? fx.Dir / "real" : "");
+        ::chmod((fx.Dir / "real").c_str(), 0755);
+        EXPECT_EQ(ModeOf(real), modeBefore);
+        EXPECT_EQ(fs::is_symlink(name), t == kLink);
+        if (writer != kRangeEdit) {
+          EXPECT_TRUE(fs::exists(fx.Dir / "in.wav")) << "the edited file stays";
+        }
+        const size_t temps = SaveTemps(fx.Dir / "real").size();
+        EXPECT_EQ(temps, t == kKillAtRename ? 1u : 0u);
+        EXPECT_EQ(static_cast<size_t>(std::distance(fs::directory_iterator(fx.Dir / "real"), {})), 1 + temps);
+        if (t == kLink) {
+          EXPECT_EQ(answer.substr(0, answer.find('\n')), "written") << answer;
+          EXPECT_EQ(SndFileFrames(real), writer == kRangeEdit ? 4410 - 1000 : 4410);
+        } else if (t == kKillAtRename) {
+          EXPECT_EQ(answer, filefaults::kKilledAtRename);
+          EXPECT_EQ(ReadBytes(real), old);
+        } else {
+          EXPECT_EQ(answer.substr(0, answer.find('\n')), "refused") << answer;
+          EXPECT_NE(answer.find("write protected"), std::string::npos) << answer;
+          EXPECT_EQ(ReadBytes(real), old);
+        }
       }
-      ::chmod((fx.Dir / "real").c_str(), 0755);
-      EXPECT_EQ(ModeOf(real), t == kReadOnlyFile ? 0444u : 0640u);
-      EXPECT_EQ(fs::is_symlink(name), t == kLink);
-      EXPECT_TRUE(fs::exists(fx.Dir / "in.wav")) << "the edited file stays";
-      if (t == kLink) {
-        EXPECT_TRUE(ok);
-        EXPECT_EQ(SndFileFrames(real), 4410);
-      } else {
-        EXPECT_FALSE(ok);
-        EXPECT_EQ(ReadBytes(real), old);
-        const auto errors = fx.Ui->Texts(HeadlessUiServices::TCallKind::Error);
-        ASSERT_EQ(errors.size(), 1u);
-        EXPECT_NE(errors[0].find("write protected"), std::string::npos) << errors[0];
-      }
-      EXPECT_EQ(std::distance(fs::directory_iterator(fx.Dir / "real"), {}), 1);
-    }
 }
 
 // A write-protected file is not edited in place (its save is refused then);

@@ -17,6 +17,7 @@
 #include "../cards/GMRenderSupport.h"
 #include "base/SafeFileWrite.h"
 #include "support/BatchRun.h"
+#include "support/FileFaults.h"
 
 namespace fs = std::filesystem;
 
@@ -281,64 +282,126 @@ TEST(RenderBatchLimits, AnUnreadableSoundFontIsRefusedWithInfosReason) {
   }
 }
 
-// SIGTERM in the middle of a render: it stops through Stop, OUT stays as it
-// was (an old file whole, no file where there was none), and no temporary
-// file is left anywhere.
-TEST(RenderBatchLimits, ASignalStopsTheRenderAndLeavesOutAsItWas) {
+// A zarvo-batch render as its own process: its exit status and error output,
+// whether it reached a quarter of the render, and this program's temporary
+// files beside OUT then.
+struct TRenderRun {
+  int Status = 0;
+  std::string Said;
+  bool Quarter = false;
+  size_t TempsAtQuarter = 0;
+};
+
+// Renders mid into out (a file of folder, or a link to one) with TMPDIR at
+// tmp; termAtQuarter: SIGTERM once a quarter is rendered; killAtRename:
+// killed at the safe write's rename; ordinary: as an ordinary user (when the
+// tests run as root).
+TRenderRun RunRender(const TGMTempDir& dir, const std::string& mid, const std::string& out, const std::string& folder,
+                     const std::string& tmp, const std::string& soundFont, bool termAtQuarter, bool killAtRename,
+                     bool ordinary) {
+  TRenderRun run;
+  int pipeFds[2];
+  if (pipe(pipeFds) != 0) return run;
+  const pid_t pid = fork();
+  if (pid == 0) {
+    setenv("ZARVO_HOME", dir.Path("home").c_str(), 1);
+    setenv("TMPDIR", tmp.c_str(), 1);
+    if (killAtRename)
+      for (const auto& [name, value] : filefaults::KillAtRenameEnvironment(folder)) setenv(name.c_str(), value.c_str(), 1);
+    dup2(pipeFds[1], 2);
+    close(pipeFds[0]);
+    close(pipeFds[1]);
+    if (!std::freopen("/dev/null", "w", stdout) || (ordinary && !filefaults::BecomeOrdinaryUser())) _exit(126);
+    execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "render", mid.c_str(), out.c_str(), "--soundfont", soundFont.c_str(),
+          static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  close(pipeFds[1]);
+  FILE* err = fdopen(pipeFds[0], "r");
+  char line[1024];
+  while (termAtQuarter && !run.Quarter && std::fgets(line, sizeof line, err)) {
+    run.Said += line;
+    run.Quarter = std::string(line).rfind("render", 0) == 0 && std::string(line).find(" 25%") != std::string::npos;
+  }
+  if (run.Quarter) {
+    run.TempsAtQuarter = TempFilesIn(folder);
+    kill(pid, SIGTERM);
+  }
+  while (std::fgets(line, sizeof line, err)) run.Said += line;
+  std::fclose(err);
+  waitpid(pid, &run.Status, 0);
+  return run;
+}
+
+// A render stopped by SIGTERM in its middle, refused or killed at its rename,
+// for the test's own user and an ordinary one (root ignores permission bits,
+// the safe write does not): OUT stays as it was (an old file whole with its
+// mode, a link a link, no file where there was none), a write-protected OUT
+// or folder is refused before the render, and no temporary file is left but
+// the killed write's own, which a later save there removes.
+TEST(RenderBatchLimits, AStoppedOrRefusedRenderLeavesOutAsItWas) {
   const std::string soundFont = AnySoundFont();
   if (soundFont.empty()) GTEST_SKIP() << "a GM SoundFont is needed (scripts/setup)";
-  for (bool old : {false, true}) {
-    SCOPED_TRACE(old ? "an old OUT" : "no OUT before");
-    TGMTempDir dir;
-    const std::string mid = dir.Path("long.mid"), out = dir.Path("long.wav"), tmp = dir.Path("tmp");
-    fs::create_directories(tmp);
-    WriteOneNoteMidi(mid, 600 * 2 * 96);  // ten minutes
-    if (old) std::ofstream(out) << "the old render";
-    int pipeFds[2];
-    ASSERT_EQ(pipe(pipeFds), 0);
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      setenv("ZARVO_HOME", dir.Path("home").c_str(), 1);
-      setenv("TMPDIR", tmp.c_str(), 1);
-      dup2(pipeFds[1], 2);
-      close(pipeFds[0]);
-      close(pipeFds[1]);
-      if (!std::freopen("/dev/null", "w", stdout)) _exit(126);
-      execl(ZARVO_BATCH_EXE, ZARVO_BATCH_EXE, "render", mid.c_str(), out.c_str(), "--soundfont", soundFont.c_str(),
-            static_cast<char*>(nullptr));
-      _exit(127);
+  enum TKind { kNoOut, kOldOut, kLink, kReadOnlyFile, kReadOnlyFolder, kKillAtRename };
+  for (bool ordinary : {false, true})
+    for (TKind kind : {kNoOut, kOldOut, kLink, kReadOnlyFile, kReadOnlyFolder, kKillAtRename}) {
+      if (ordinary && !filefaults::RunningAsRoot()) continue;  // the same runs as above
+      SCOPED_TRACE(std::string(ordinary ? "ordinary user, case " : "own user, case ") + std::to_string(kind));
+      TGMTempDir dir;
+      const std::string mid = dir.Path("song.mid"), folder = dir.Path("out"), real = dir.Path("out/song.wav"),
+                        tmp = dir.Path("tmp");
+      fs::create_directories(tmp);
+      fs::create_directories(folder);
+      fs::create_directories(dir.Path("home"));
+      const bool term = kind == kNoOut || kind == kOldOut || kind == kLink;
+      WriteOneNoteMidi(mid, term ? 600 * 2 * 96 : 96);  // ten minutes to stop, half a second to finish
+      if (kind != kNoOut) std::ofstream(real) << "the old render";
+      std::string out = real;
+      if (kind == kLink) {
+        out = dir.Path("link.wav");
+        fs::create_symlink(real, out);
+      }
+      if (kind == kReadOnlyFile) fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+      if (ordinary) filefaults::GiveToOrdinaryUser({dir.Path("")});
+      if (kind == kReadOnlyFolder)
+        fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+      const auto modeBefore = fs::status(real).permissions();
+      const TRenderRun r = RunRender(dir, mid, out, folder, tmp, soundFont, term, kind == kKillAtRename, ordinary);
+      fs::permissions(folder, fs::perms::owner_all);
+      const std::string said = r.Said;
+      size_t temps = 0, others = 0;
+      for (const auto& e : fs::directory_iterator(folder)) {
+        const bool temp = IsSafeWriteTempName(e.path().filename().string());
+        temps += temp;
+        others += !temp && e.path() != fs::path(real);
+      }
+      if (term) {
+        ASSERT_TRUE(r.Quarter) << said;
+        EXPECT_EQ(r.TempsAtQuarter, 1u) << "the target is written through a temporary file";
+        ASSERT_TRUE(WIFEXITED(r.Status)) << "ended by the signal itself: " << said;
+        EXPECT_EQ(WEXITSTATUS(r.Status), 128 + SIGTERM) << said;
+        EXPECT_NE(said.find("interrupted by signal 15; nothing was written"), std::string::npos) << said;
+      } else if (kind == kKillAtRename) {
+        EXPECT_TRUE(WIFSIGNALED(r.Status) && WTERMSIG(r.Status) == SIGKILL) << said;
+      } else {
+        ASSERT_TRUE(WIFEXITED(r.Status)) << said;
+        EXPECT_EQ(WEXITSTATUS(r.Status), 1) << said;
+        EXPECT_NE(LastLine(said).find("write protected"), std::string::npos) << said;
+        EXPECT_EQ(said.find("render "), std::string::npos) << "refused before the render: " << said;
+      }
+      EXPECT_EQ(temps, kind == kKillAtRename ? 1u : 0u);
+      EXPECT_EQ(others, 0u);
+      if (kind != kKillAtRename) {
+        EXPECT_EQ(TempFilesIn(tmp), 0u);
+      }
+      EXPECT_EQ(fs::is_symlink(out), kind == kLink);
+      EXPECT_EQ(fs::exists(real), kind != kNoOut);
+      if (kind != kNoOut) {
+        std::ifstream f(real);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "the old render");
+        EXPECT_EQ(fs::status(real).permissions(), modeBefore);
+      }
     }
-    close(pipeFds[1]);
-    FILE* err = fdopen(pipeFds[0], "r");
-    ASSERT_NE(err, nullptr);
-    // A quarter of the render is done: the target is being written.
-    std::string said;
-    bool rendering = false;
-    char line[1024];
-    while (!rendering && std::fgets(line, sizeof line, err)) {
-      said += line;
-      rendering = std::string(line).rfind("render", 0) == 0 && std::string(line).find(" 25%") != std::string::npos;
-    }
-    const size_t tempWhileRendering = TempFilesIn(dir.Path(""));
-    kill(pid, SIGTERM);
-    while (std::fgets(line, sizeof line, err)) said += line;
-    std::fclose(err);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    ASSERT_TRUE(rendering) << said;
-    EXPECT_EQ(tempWhileRendering, 1u) << "the target is written through a temporary file";
-    ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal itself: " << said;
-    EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM) << said;
-    EXPECT_NE(said.find("interrupted by signal 15; nothing was written"), std::string::npos) << said;
-    EXPECT_EQ(TempFilesIn(dir.Path("")), 0u);
-    EXPECT_EQ(TempFilesIn(tmp), 0u);
-    EXPECT_EQ(fs::exists(out), old);
-    if (old) {
-      std::ifstream f(out);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "the old render");
-    }
-  }
 }
 
 // The last notes of a GM song ring out past its last event: the second after

@@ -16,6 +16,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/SafeFileWrite.h"
+#include "support/FileFaults.h"
 #include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
@@ -31,9 +33,9 @@ struct TSongRecordBatchHome {
   }
   ~TSongRecordBatchHome() { fs::remove_all(Dir); }
   // Runs zarvo-batch with this home; answers the exit code and stderr.
-  int Batch(const std::string& args, std::string& err) const {
+  int Batch(const std::string& args, std::string& err, const std::string& environment = "") const {
     const fs::path errFile = Dir / "stderr.txt";
-    const std::string cmd = "ZARVO_HOME='" + (Dir / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args +
+    const std::string cmd = environment + "ZARVO_HOME='" + (Dir / "home").string() + "' " + ZARVO_BATCH_EXE + " " + args +
                             " >/dev/null 2>'" + errFile.string() + "'";
     int status = std::system(cmd.c_str());
     std::ifstream f(errFile);
@@ -143,43 +145,72 @@ TEST(SongRecordBatch, TakeKilledMidWayIsRecoveredAtTheNextStart) {
   EXPECT_TRUE(h.Files(temp, "RecordTake").empty());
 }
 
-// A write-protected take or folder is refused before recording, the old file
-// and its mode kept; a link is written through and stays a link.
+// OUT as the safe write leaves it, for the test's own user and an ordinary
+// one (root ignores permission bits; the safe write does not): a
+// write-protected take or folder is refused before recording with the old
+// file and its mode kept, a link is written through and stays a link, and a
+// kill at the rename leaves the old file whole, nothing beside it but the
+// safe write's temporary and the take kept for the next start.
 TEST(SongRecordBatch, TargetIsWrittenOnlyAsTheSafeWriteAllows) {
-  enum TKind { kReadOnlyFile, kReadOnlyFolder, kLink };
-  for (TKind kind : {kReadOnlyFile, kReadOnlyFolder, kLink}) {
-    SCOPED_TRACE(kind);
-    TSongRecordBatchHome h;
-    fs::create_directory(h.Dir / "out");
-    const fs::path real = h.Dir / "out" / "take.wav";
-    {
-      std::ofstream(real) << "old";
+  enum TKind { kReadOnlyFile, kReadOnlyFolder, kLink, kKillAtRename };
+  for (bool ordinary : {false, true})
+    for (TKind kind : {kReadOnlyFile, kReadOnlyFolder, kLink, kKillAtRename}) {
+      if (ordinary && !filefaults::RunningAsRoot()) continue;  // the same runs as above
+      SCOPED_TRACE(std::string(ordinary ? "ordinary user, case " : "own user, case ") + std::to_string(kind));
+      TSongRecordBatchHome h;
+      fs::create_directory(h.Dir / "out");
+      const fs::path real = h.Dir / "out" / "take.wav";
+      {
+        std::ofstream(real) << "old";
+      }
+      fs::path target = real;
+      if (kind == kReadOnlyFile) fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
+      if (kind == kLink) {
+        target = h.Dir / "link.wav";
+        fs::create_symlink(real, target);
+      }
+      if (ordinary) filefaults::GiveToOrdinaryUser({h.Dir.string()});
+      if (kind == kReadOnlyFolder)
+        fs::permissions(h.Dir / "out", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+      const auto modeBefore = fs::status(real).permissions();
+      const std::string args = "record 0.2 '" + target.string() + "' --tone 440";
+      const std::string prefix = kind == kKillAtRename ? filefaults::KillAtRenameShellPrefix((h.Dir / "out").string()) : "";
+      const auto run = [&] {
+        std::string err;
+        const int code = h.Batch(args, err, prefix);
+        return std::to_string(code) + "\n" + err;
+      };
+      const std::string answer = filefaults::RunScenario(run, ordinary);
+      const int code = std::atoi(answer.c_str());
+      const std::string err = answer.substr(answer.find('\n') + 1);
+      fs::permissions(h.Dir / "out", fs::perms::owner_all);
+      const std::string nowBytes = [&] {
+        std::ifstream f(real);
+        return std::string(std::istreambuf_iterator<char>(f), {});
+      }();
+      size_t besideOut = 0, temps = 0;
+      for (const fs::path& p : h.Files(h.Dir / "out")) {
+        ++besideOut;
+        temps += IsSafeWriteTempName(p.filename().string());
+      }
+      if (kind == kLink) {
+        EXPECT_EQ(code, 0) << err;
+        EXPECT_TRUE(fs::is_symlink(target));
+        EXPECT_NEAR(Measure(real).PitchHz, 440.0, 5.0);
+      } else if (kind == kKillAtRename) {
+        EXPECT_TRUE(code == -1 || code == 128 + SIGKILL) << code << " " << err;
+        EXPECT_EQ(nowBytes, "old");
+        EXPECT_EQ(temps, 1u) << "the killed write's temporary, removed by a later save there";
+        EXPECT_EQ(h.Files(h.Dir / "home" / "Work" / "Wave" / "temp", "RecordTake").size(), 1u)
+            << "the take waits for the next start";
+      } else {
+        EXPECT_NE(code, 0);
+        EXPECT_NE(err.find("write protected"), std::string::npos) << err;
+        EXPECT_EQ(nowBytes, "old");
+      }
+      EXPECT_EQ(fs::status(real).permissions(), modeBefore);
+      EXPECT_EQ(besideOut - temps, 1u);
     }
-    fs::path target = real;
-    if (kind == kReadOnlyFile) fs::permissions(real, fs::perms::owner_read | fs::perms::group_read);
-    if (kind == kReadOnlyFolder)
-      fs::permissions(h.Dir / "out", fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
-    if (kind == kLink) {
-      target = h.Dir / "link.wav";
-      fs::create_symlink(real, target);
-    }
-    const auto modeBefore = fs::status(real).permissions();
-    std::string err;
-    const int code = h.Batch("record 0.2 '" + target.string() + "' --tone 440", err);
-    fs::permissions(h.Dir / "out", fs::perms::owner_all);
-    if (kind == kLink) {
-      EXPECT_EQ(code, 0) << err;
-      EXPECT_TRUE(fs::is_symlink(target));
-      EXPECT_NEAR(Measure(real).PitchHz, 440.0, 5.0);
-    } else {
-      EXPECT_NE(code, 0);
-      EXPECT_NE(err.find("write protected"), std::string::npos) << err;
-      std::ifstream f(real);
-      EXPECT_EQ(std::string(std::istreambuf_iterator<char>(f), {}), "old");
-    }
-    EXPECT_EQ(fs::status(real).permissions(), modeBefore);
-    EXPECT_EQ(h.Files(h.Dir / "out").size(), 1u);
-  }
 }
 
 // Every name that appears beside OUT during a run: only OUT and the safe
