@@ -236,7 +236,7 @@ int64_t TTrackObject::LoadFromStream(TStream& s) {
 
 int64_t TTrackObject::LoadFromFile(const std::string& fileName) {
   try {
-    TFileStream f(fileName, TFileMode::OpenReadWrite);
+    TFileStream f(fileName, TFileMode::OpenRead);
     return LoadFromStream(f);
   } catch (const std::exception& e) {
     ShowErrorMessage(std::string("Cannot read \"") + fileName + "\": " + e.what());

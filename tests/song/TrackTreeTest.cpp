@@ -2,6 +2,7 @@
 
 #include "SongTestSupport.h"
 #include "base/UiServices.h"
+#include "support/FileFaults.h"
 
 namespace {
 template <class T>
@@ -121,4 +122,21 @@ TEST(TrackTreeTest, NewClipIdIsNeverZero) {
     EXPECT_GE(id, 1);
     EXPECT_LE(id, 20000000);
   }
+}
+
+// Reading a track file asks for reading only: a write-protected file reads
+// for an ordinary user (root would open it for writing all the same).
+TEST(TrackTreeTest, WriteProtectedTrackFileLoads) {
+  ScopedHeadlessUi ui;
+  filefaults::TScratchDir d;
+  TTrackFolder folder;
+  folder.Name = "Drums";
+  const std::string file = d / "drums.trk";
+  ASSERT_GT(folder.SaveToFile(file), 0);
+  ::chmod(file.c_str(), 0444);
+  const std::string answer = filefaults::RunAsOrdinaryUser({d.Path}, [&] {
+    TTrackFolder back;
+    return std::to_string(back.LoadFromFile(file)) + " " + back.Name;
+  });
+  EXPECT_EQ(answer, std::to_string(std::filesystem::file_size(file)) + " Drums");
 }
