@@ -13,6 +13,8 @@
 #include "audio/WaveFile.h"
 #include "base/FileUtils.h"
 #include "base/RealTime.h"
+#include "base/SafeFileWrite.h"
+#include "base/Streams.h"
 #include "base/TextTrim.h"
 
 namespace {
@@ -78,6 +80,7 @@ void TWaveTakeWriter::SetTakeFolder(const std::string& folder) {
   // instance) pick theirs before any take writes its first block.
   for (long n = 1; n < 100000; ++n) {
     const std::string candidate = f + "RecordTake" + std::to_string(n) + ".wav";
+    // A take of the takes' temporary folder, made new (never an existing file).
     const int fd = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd >= 0) {
       ::close(fd);
@@ -335,12 +338,19 @@ bool TWaveTakeWriter::Finish(const std::string& finalName) {
   }
   if (target == FileName_) return true;
   std::error_code ec;
+  // The take under its new, free name in one step (the callers pick a name no file has).
   std::filesystem::rename(FileName_, target, ec);
   if (ec) {
-    // Another file system: copy, and remove the take only once the copy is whole.
-    std::filesystem::copy_file(FileName_, target, std::filesystem::copy_options::overwrite_existing, ec);
-    if (ec || std::filesystem::file_size(target, ec) != std::filesystem::file_size(FileName_, ec)) {
-      std::filesystem::remove(target, ec);
+    // Another file system: copied through the safe write, so a kill never
+    // leaves part of the take under that name; the take goes once the copy is whole.
+    try {
+      TFileStream in(FileName_, TFileMode::OpenRead);
+      WriteFileSafely(target, [&](TStream& out) {
+        std::vector<uint8_t> buffer(1 << 20);
+        while (const size_t n = in.Read(buffer.data(), buffer.size())) out.WriteBuffer(buffer.data(), n);
+        if (in.GetPosition() != in.GetSize()) throw EStreamError("cannot read " + FileName_ + " whole");
+      });
+    } catch (const EStreamError&) {
       return false;
     }
     std::filesystem::remove(FileName_, ec);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -176,6 +177,55 @@ TEST(WaveTakeWriterTest, FailedMoveKeepsTheTake) {
   EXPECT_EQ(take.FileName(), dir / "RecordTake1.wav");
   EXPECT_EQ(std::filesystem::file_size(dir / "RecordTake1.wav"), 44u + 800);
   ExpectValidTake(dir / "RecordTake1.wav");
+}
+
+// A take finished onto another file system is copied through the safe write:
+// a kill at its rename leaves nothing under the new name but the take whole
+// for the next start; otherwise the copy is whole and the take goes.
+TEST(WaveTakeWriterTest, TakeFinishedOnAnotherFileSystemGoesThroughTheSafeWrite) {
+  char pattern[] = "/dev/shm/zarvo-take-XXXXXX";
+  if (!::mkdtemp(pattern)) GTEST_SKIP() << "/dev/shm is needed";
+  const std::string takes = pattern;
+  struct TRemove {
+    std::string Dir;
+    ~TRemove() {
+      std::error_code ec;
+      std::filesystem::remove_all(Dir, ec);
+    }
+  } remove{takes};
+  TScratchDir record;
+  struct stat a {}, b {};
+  ASSERT_EQ(::stat(takes.c_str(), &a), 0);
+  ASSERT_EQ(::stat(record.Path.c_str(), &b), 0);
+  if (a.st_dev == b.st_dev) GTEST_SKIP() << "/dev/shm and /tmp are one file system here";
+  for (bool kill : {false, true}) {
+    SCOPED_TRACE(kill ? "killed at the rename" : "finished");
+    const std::string target = record / "take.wav";
+    const std::string answer = filefaults::RunScenario(
+        [&] {
+          TWaveTakeWriter take;
+          take.SetTakeFolder(takes);
+          const auto s = StereoFloats(100);
+          if (!take.WriteBlock(reinterpret_cast<const uint8_t*>(s.data()), s.size() * 4, FloatStereo()))
+            return std::string("no block");
+          return std::string(take.Finish(target) ? "finished as " : "kept as ") + take.FileName();
+        },
+        false, kill ? record.Path : "");
+    const std::string left = takes + "/RecordTake1.wav";
+    if (kill) {
+      EXPECT_EQ(answer, filefaults::kKilledAtRename);
+      EXPECT_FALSE(std::filesystem::exists(target));
+      EXPECT_EQ(record.Names().size(), 1u) << "only the killed write's temporary";
+      EXPECT_EQ(std::filesystem::file_size(left), 44u + 800);
+      ExpectValidTake(left);
+    } else {
+      EXPECT_EQ(answer, "finished as " + target);
+      EXPECT_EQ(std::filesystem::file_size(target), 44u + 800);
+      ExpectValidTake(target);
+      EXPECT_FALSE(std::filesystem::exists(left));
+      std::filesystem::remove(target);
+    }
+  }
 }
 
 TEST(WaveTakeWriterTest, RingAndWriterThreadWriteWhatTheAudioThreadPushed) {
