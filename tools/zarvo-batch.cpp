@@ -754,6 +754,7 @@ int RunChild(const std::string& exe, const std::vector<std::string>& args, const
   posix_spawn_file_actions_t files;
   posix_spawn_file_actions_init(&files);
   posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
+  // The child's error output: a temporary file of the audition's folder.
   posix_spawn_file_actions_addopen(&files, 2, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   pid_t pid = 0;
   const int started = posix_spawn(&pid, exe.c_str(), &files, nullptr, argv.data(), environ);
@@ -818,6 +819,7 @@ int RunAudition(const std::vector<std::string>& args) {
   } remove{dir};
   auto write = [&](const std::string& name, const std::vector<uint8_t>& bytes) {
     const std::string path = (dir / name).string();
+    // A temporary file of the audition's own folder.
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
                                                 static_cast<std::streamsize>(bytes.size()));
     return path;

@@ -20,6 +20,7 @@ std::string NameOnly(const std::string& name) { return std::filesystem::path(nam
 // The decoded output: a new raw file written in large blocks.
 class TRawWriter {
  public:
+  // The decoded work copy of the editor, not the user's file.
   explicit TRawWriter(const std::string& name) : File_(name, TFileMode::Create) {}
   bool Write(const void* p, size_t n) { return File_.Write(p, n) == n; }
   int64_t Close() {

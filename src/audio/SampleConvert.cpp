@@ -279,7 +279,7 @@ std::string ClaimTempFile(const std::string& near, const char* stem, TFd& fd) {
   const std::filesystem::path dir = std::filesystem::path(near).parent_path();
   for (int i = 1; i < 100000; ++i) {
     std::string name = (dir / (std::string(".") + stem + std::to_string(::getpid()) + "-" + std::to_string(i) + ".tmp")).string();
-    fd.Fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    fd.Fd = ::open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0644);  // a new temporary file
     if (fd.Fd >= 0) return name;
     if (errno != EEXIST) break;
   }
@@ -467,6 +467,7 @@ bool ConvertWaveFile(const std::string& source, const std::string& dest, int64_t
   if (ok) {
     const std::string last = temps.back();
     temps.pop_back();
+    // dest is a temporary or work file of the editor (every caller's), never a user's file.
     ok = ::fsync(fds.back()->Fd) == 0 && ::rename(last.c_str(), dest.c_str()) == 0;
     if (!ok) {
       ::unlink(last.c_str());

@@ -15,7 +15,7 @@ void TSndFileStreamWriter::Begin(TStream& out, const sndfile::SF_INFO& info) {
   Io_ = {&Length, &Seek, &Read, &WriteIo, &Tell};
   sndfile::SF_INFO i = info;
   i.frames = 0;
-  File_ = sndfile::sf_open_virtual(&Io_, sndfile::SFM_WRITE, &i, this);
+  File_ = sndfile::sf_open_virtual(&Io_, sndfile::SFM_WRITE, &i, this);  // into the stream given: the safe write's
   if (!File_) {
     Out_ = nullptr;
     throw EStreamError(Problem("Error opening stream for writing with that format"));

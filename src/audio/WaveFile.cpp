@@ -887,7 +887,7 @@ bool TWaveFileObject::PasteFile(uint32_t position, int32_t mode, bool normalise,
   if (normalise) {
     if (clipName == fileName) {
       const std::string copy = UniqueTempName("tempPaster", ".wav");
-      fs::copy_file(fileName, copy, ec);
+      fs::copy_file(fileName, copy, ec);  // a temporary file of the editor
       temps.push_back(copy);
       clipName = copy;
     }

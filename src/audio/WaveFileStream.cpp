@@ -81,6 +81,7 @@ TWaveFileStream::TWaveFileStream(const std::string& fileName, uint32_t mode) : F
   }
   const uint32_t access = mode & 3;
   const uint32_t share = mode & 0xF0;
+  // Written: the editor's work copy, a take, or a file the user edits in place (never a write-protected one).
   const int flags = access == wfmOpenRead ? O_RDONLY : access == wfmOpenWrite ? O_WRONLY : O_RDWR;
   Handle_ = ::open(fileName.c_str(), flags | O_CLOEXEC);
   if (Handle_ < 0) {

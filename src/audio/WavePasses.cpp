@@ -670,7 +670,7 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
     TWaveFormatEx ff;
     MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(mono ? 1 : 2), rate, 32, ff);
     if (!direct) {
-      resultFile = std::make_unique<TFileStream>(result, TFileMode::Create);
+      resultFile = std::make_unique<TFileStream>(result, TFileMode::Create);  // a temporary file of the editor
       WriteWaveHeader(*resultFile, ff, 0);
     }
     if (redo) {
@@ -686,7 +686,7 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
           [&](TChunk& c) { emit(c.wet.data(), c.n, c.p); });
     } else {
       {
-        TFileStream out(offline, TFileMode::Create);
+        TFileStream out(offline, TFileMode::Create);  // a temporary file of the editor
         eachChunk(
             false, [](TChunk&) {},
             [&](TChunk& c) { out.WriteBuffer(c.wet.data(), static_cast<size_t>((c.n + s - 1) / s * s) * 8); });

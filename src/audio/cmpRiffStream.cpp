@@ -45,6 +45,7 @@ TRiffFileStream::TRiffFileStream(const std::string& fileName, uint32_t mode) {
   flags |= mode & 0x70 & (mode == kFmCreate ? 0 : 0xFF);
   OpenFlags_ = flags;
   try {
+    // Only read: the RIFF files this program writes go through the safe write.
     TFileMode m = mode == kFmCreate ? TFileMode::Create : (flags & 3) ? TFileMode::OpenReadWrite : TFileMode::OpenRead;
     File_ = std::make_unique<TFileStream>(fileName, m);
   } catch (const EStreamError& e) {

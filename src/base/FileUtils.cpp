@@ -152,7 +152,7 @@ std::string ChangeFileExtension(const std::string& path, const std::string& exte
 
 std::string NewTemporaryFile(const std::string& folder, const std::string& stem, const std::string& suffix) {
   std::string name = folder + stem + "XXXXXX" + suffix;
-  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));
+  const int fd = ::mkstemps(name.data(), static_cast<int>(suffix.size()));  // a new temporary file
   if (fd < 0) return {};
   ::close(fd);
   return name;

@@ -24,7 +24,7 @@ int OpenLockFile(const std::string& name) {
   std::string folder = CurrentProgramFolder();
   if (folder.empty()) return -1;
   ForceFolderPath(folder);
-  return ::open(ProcessLockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  return ::open(ProcessLockFileName(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);  // a lock file, never written
 }
 
 int FlockRetry(int fd, int op) {

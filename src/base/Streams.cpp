@@ -50,6 +50,7 @@ void TMemoryStream::SetPosition(int64_t position) {
 // ---- file stream ----------------------------------------------------------------
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FileName_(fileName) {
+  // Writing modes serve caches, temporary and work files; a user's file goes through WriteFileSafely.
   const int flags = mode == TFileMode::OpenRead ? O_RDONLY : mode == TFileMode::OpenReadWrite ? O_RDWR : O_RDWR | O_CREAT | O_TRUNC;
   std::string error;
   const int fd = OpenRegularFile(fileName, flags, error);

@@ -81,7 +81,7 @@ void TUndoStream::SetSize(int64_t size) {
 }
 
 void TUndoStream::SaveToFile(const std::string& fileName) const {
-  std::FILE* f = std::fopen(fileName.c_str(), "wb");
+  std::FILE* f = std::fopen(fileName.c_str(), "wb");  // an undo file of the temporary folder
   if (!f) throw EStreamError("cannot create \"" + fileName + "\": " + std::strerror(errno));
   bool ok = Size_ == 0 || std::fwrite(Data_.get(), 1, static_cast<size_t>(Size_), f) == static_cast<size_t>(Size_);
   ok = std::fclose(f) == 0 && ok;
@@ -176,11 +176,11 @@ void TFileUndoRedo::Prepare() {
   TUndoRedo::Prepare();
   for (size_t i = 0; i < 2; ++i) {
     ExtraUndoFiles[i] = ReserveFile(Manager, "tempUndo");
-    ExtraUndoStreams[i] = std::make_unique<TFileStream>(ExtraUndoFiles[i], TFileMode::Create);
+    ExtraUndoStreams[i] = std::make_unique<TFileStream>(ExtraUndoFiles[i], TFileMode::Create);  // undo: temporary
   }
   for (size_t i = 0; i < 2; ++i) {
     ExtraRedoFiles[i] = ReserveFile(Manager, "tempRedo");
-    ExtraRedoStreams[i] = std::make_unique<TFileStream>(ExtraRedoFiles[i], TFileMode::Create);
+    ExtraRedoStreams[i] = std::make_unique<TFileStream>(ExtraRedoFiles[i], TFileMode::Create);  // redo: temporary
   }
 }
 
@@ -196,7 +196,7 @@ void TFileUndoRedo::StoreSnapshot() {
 void TFileUndoRedo::LoadSnapshot() {
   TUndoRedo::LoadSnapshot();
   CloseExtraStreams();
-  for (size_t i = 0; i < 2; ++i) {
+  for (size_t i = 0; i < 2; ++i) {  // the same undo and redo files of the temporary folder
     if (!ExtraUndoFiles[i].empty())
       ExtraUndoStreams[i] = std::make_unique<TFileStream>(ExtraUndoFiles[i], TFileMode::OpenReadWrite);
     if (!ExtraRedoFiles[i].empty())

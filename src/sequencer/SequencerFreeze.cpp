@@ -46,7 +46,7 @@ class TPartialFile {
     if (!Name.empty()) ::unlink(Name.c_str());
   }
   void Open(const std::string& name) {
-    File = std::fopen(name.c_str(), "w+b");
+    File = std::fopen(name.c_str(), "w+b");  // the render's partial file under a free name: temporary
     if (!File) throw std::runtime_error("Cannot create the file \"" + name + "\"");
     Name = name;
   }
@@ -66,6 +66,7 @@ class TPartialFile {
     Write(header.data(), header.size());
     const int closed = std::fclose(File);
     File = nullptr;
+    // A frozen track's audio under a new free name: the song's cache, made again by a new freeze.
     if (closed != 0 || std::rename(Name.c_str(), finalName.c_str()) != 0)
       throw std::runtime_error("Cannot write the file \"" + finalName + "\"");
     Name.clear();
