@@ -87,4 +87,20 @@ INSTANTIATE_TEST_SUITE_P(Cards, EffectNoiseLevel,
                          ::testing::Values("FXEchoDelay1", "FXDelay1", "FXFreeverb1", "FXReverb", "FXXSReverb1",
                                            "FXFlanger2", "FXChlanger1", "FXChorus1"));
 
+// A reverb at its defaults fades: 25 s after three seconds of noise stop,
+// its output is below -90 dBFS.
+class EffectTail : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EffectTail, FadesBelowMinus90WithinTwentyFiveSeconds) {
+  TFxRig rig(EffectInfo(GetParam()), 44100, 4);
+  rig.RunMs(3000);
+  rig.Src->Mode = TFxTestSource::TMode::Silence;
+  rig.RunMs(24900);
+  std::vector<double> out;
+  rig.RunMs(100, nullptr, &out);
+  ASSERT_TRUE(AllFinite(out));
+  EXPECT_LT(Measure(out).Peak, std::pow(10.0, -90.0 / 20.0));
+}
+INSTANTIATE_TEST_SUITE_P(Cards, EffectTail, ::testing::Values("FXReverb2", "FXReverb3", "FXReverb4"));
+
 }  // namespace

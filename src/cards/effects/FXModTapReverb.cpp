@@ -27,12 +27,14 @@ TModTapReverb::TModTapReverb() { CutInc = ModTapSpeedIncrement(176); }
 void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* unitCaption,
                                       TParamKind feedbackKind, TParamKind qKind) {
   UseMixParams(kDry, kWet);
+  // Length in milliseconds: 257 ticks made a loop of over a second, whose
+  // tail at the default feedback took a minute to fade.
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, main, 140, 36, 65),
       WetOutRow(kWet, main, 96, 36, 65),
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
-       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
        .Control = 25, .Panel = main, .X = 70, .Y = 4, .Caption = unitCaption, .Options = 36},
       {.Index = kLength, .Name = "Length",
        .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",

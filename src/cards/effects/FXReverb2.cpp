@@ -8,12 +8,14 @@ void TSCReverb2::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
+  // Length in milliseconds: 257 ticks made a loop of over a second, whose
+  // tail at the default feedback took a minute to fade.
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 140, 36, 65),
       WetOutRow(kWet, p, 96, 36, 65),
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
-       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
+       .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
        .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Unit", .Options = 36},
       {.Index = kLength, .Name = "Length",
        .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
