@@ -1,6 +1,7 @@
 // Audio export: the writers' bytes, the render's trimming, mix-down and
 // normalising, sample mode, Stop, write failures and missing codecs.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstring>
 #include <filesystem>
@@ -368,6 +369,31 @@ TEST(AudioExport, ARenderLongerThanTheLimitIsRefusedBeforeAnythingIsWritten) {
   s.MaxLengthMs = 0;
   s.SampleMode = false;
   EXPECT_TRUE(ExportSequencerAudio(*h.Seq, s)) << "0: no limit";
+}
+
+// A write-protected target or folder is refused before the render, streamed
+// or spooled (a normalised export rendered the whole song first), with the
+// old file kept.
+TEST(AudioExport, AWriteProtectedTargetIsRefusedBeforeTheRender) {
+  for (const bool folder : {false, true})
+    for (const bool normalise : {false, true}) {
+      SCOPED_TRACE(std::string(folder ? "read-only folder" : "read-only file") + (normalise ? ", spooled" : ""));
+      TLevelSong h;
+      std::filesystem::create_directories(h.Path("out"));
+      const std::string target = h.Path("out/keep.wav");
+      { std::ofstream(target) << "the user's file"; }
+      ::chmod((folder ? h.Path("out") : target).c_str(), folder ? 0555 : 0444);
+      TExportSettings s = h.Settings("out/keep.wav", PcmFormat(2, 44100, 16));
+      s.Normalise = normalise;
+      EXPECT_FALSE(ExportSequencerAudio(*h.Seq, s));
+      ::chmod(h.Path("out").c_str(), 0755);
+      const auto errors = h.Ui->Texts(HeadlessUiServices::TCallKind::Error);
+      ASSERT_EQ(errors.size(), 1u);
+      EXPECT_NE(errors[0].find("write protected"), std::string::npos) << errors[0];
+      EXPECT_EQ(h.Tones.OfflineBegun, 0) << "nothing was rendered";
+      const auto b = FileBytes(target);
+      EXPECT_EQ(std::string(b.begin(), b.end()), "the user's file");
+    }
 }
 
 // The disk fills while the render goes on: the export ends with the reason,
