@@ -496,12 +496,14 @@ void TTrackMaster::MouseDown(int32_t button, uint32_t shift, int32_t x, int32_t 
         return;
       } else {
         int s = -1;
-        if (shift & ssDouble) s = 1;
         if (OverClip && HoverEdge != 0) s = 2;
         if (OverClip && SelectMode == 1) s = 3;
+        // A double click opens in either mode: the clip under the mouse, else the first selected one.
+        if (shift & ssDouble) s = 1;
         if (s == 1) {
-          TTrackClip* first = SelectedClips.Count() > 0 ? static_cast<TTrackClip*>(SelectedClips.Raw()[0]) : nullptr;
-          if (first && OnOpenClipEditor) OnOpenClipEditor(*first);
+          TTrackClip* open = OverClip ? HoverClip() : nullptr;
+          if (!open && SelectedClips.Count() > 0) open = static_cast<TTrackClip*>(SelectedClips.Raw()[0]);
+          if (open && OnOpenClipEditor) OnOpenClipEditor(*open);
           ResetMouseState();
         } else if (s == 2) {
           MouseState = HoverEdge;

@@ -200,6 +200,39 @@ TEventRecord* TNoteEditor::InsertNote(int32_t songTick, int32_t pitch) {
   return e;
 }
 
+int32_t TNoteEditor::DeleteSelected() {
+  if (Active()) return 0;
+  TTrackClip* clip = FindClip();
+  if (!clip || !clip->HasSelectedEvents) return 0;
+  TPattern& list = *clip->Pattern;
+  auto doomed = [](const TEventRecord* e) { return e && e->EventType == midi::kNoteOn && e->Selected; };
+  int32_t n = 0;
+  for (void* p : list.Raw()) n += doomed(static_cast<TEventRecord*>(p)) ? 1 : 0;
+  if (n == 0 || !Seq->BeginEdit()) return 0;
+  TEditGuard& guard = *Seq->EditGuard;
+  TUndoRedo* step = guard.BeginTrackUndo("Delete Notes", ukNoteErase, clip);
+  try {
+    TUpdateBracket<TPattern> update(list);
+    for (int i = 0; i < list.Count(); ++i) {
+      TEventRecord* e = list.GetEvent(i);
+      if (!doomed(e)) continue;
+      list.PutEvent(i, nullptr);
+      FreeEvent(e);
+    }
+    list.PackNil();
+    list.NotesChanged();
+  } catch (...) {
+    guard.FreeUndoStep(step);
+    Seq->EndEdit();
+    throw;
+  }
+  clip->UpdateHighlight(true);
+  Longest.Invalidate();
+  guard.EndTrackUndo(step, clip);
+  Seq->EndEdit();
+  return n;
+}
+
 bool TNoteEditor::Open(const char* caption, int16_t kind, TTrackClip* clip, bool) {
   if (!Seq->BeginEdit()) return false;
   InEdit_ = true;
@@ -373,6 +406,25 @@ bool TNoteEditor::PitchTo(int32_t pitch) {
   return true;
 }
 
+bool TNoteEditor::PitchDragTimeTo(int32_t pressSongTick, int32_t songTick) {
+  if (Gesture_ != ngPitch || Drag_.empty()) return false;
+  TTrackClip* clip = LiveClip();
+  if (!clip) return false;
+  int64_t delta = static_cast<int64_t>(Seq->SnapTicks(songTick)) - Seq->SnapTicks(pressSongTick);
+  int32_t earliest = INT32_MAX;
+  for (const TNoteDragEntry& d : Drag_) earliest = std::min(earliest, d.TimeAtPress);
+  delta = std::clamp<int64_t>(delta, -static_cast<int64_t>(earliest), kMaxSongTick);
+  bool changed = false;
+  for (TNoteDragEntry& d : Drag_) {
+    const auto t = static_cast<int32_t>(std::min<int64_t>(d.TimeAtPress + delta, INT32_MAX));
+    if (d.Event->Time == t) continue;
+    d.Event->Time = t;
+    changed = true;
+  }
+  if (changed && !Drag_[0].Copy) clip->Pattern->NotesChanged();
+  return true;
+}
+
 void TNoteEditor::CommitCopies() {
   TTrackClip* clip = FindClip();
   if (Drag_.empty() || !clip) return;
@@ -438,6 +490,15 @@ void TNoteEditor::Finish(bool moved) {
     record = Erased_ > 0;
   } else {
     record = moved;
+    // A body drag that only moved the notes in time is named as such.
+    if (record && Gesture_ == ngPitch && Step_) {
+      bool pitched = false, timed = false;
+      for (const TNoteDragEntry& d : Drag_) {
+        pitched |= d.Event->Data1 != d.PitchAtPress;
+        timed |= d.Event->Time != d.TimeAtPress;
+      }
+      if (timed && !pitched) static_cast<TUndoRedo*>(Step_)->SetCaption("Note Time Change");
+    }
     if (moved) CommitCopies();
   }
   ClearDragList();

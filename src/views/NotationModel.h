@@ -126,6 +126,13 @@ class TNoteEditor {
   bool ResizeTo(double mouseSongTick);
   // The grabbed note takes the pitch (and sounds it), the others keep their distance.
   bool PitchTo(int32_t pitch);
+  // A note grabbed by its middle also follows the mouse in time: the notes move
+  // by the snapped distance from the press, keeping their places off the grid.
+  bool PitchDragTimeTo(int32_t pressSongTick, int32_t songTick);
+
+  // Deletes the clip's selected notes as one "Delete Notes" step; the number
+  // deleted (0: none selected, refused or a gesture running, and no step).
+  int32_t DeleteSelected();
 
   // Ends the gesture: records its undo step when something changed (moved:
   // the mouse moved since the press), or discards it.

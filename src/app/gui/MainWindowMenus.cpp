@@ -153,7 +153,10 @@ void TAAForm_Main::RunSongCommand(const std::function<bool(TSequencer&)>& comman
 void TAAForm_Main::ClipboardCommand(int32_t message) {
   TSequencer* seq = MenuSequencer();
   if (!seq || !seq->CheckRecord()) return;
-  if (ActiveFormEditMessage && ActiveFormEditMessage(message) == 1) return;
+  if (ActiveFormEditMessage && ActiveFormEditMessage(message) == 1) {
+    RefreshUndoCaptions();  // the front window's edit is a step too
+    return;
+  }
   TEditCommands* edit = SongEditCommands();
   switch (message) {
     case kMsgCut:

@@ -176,6 +176,13 @@ TTrackClip* TNotationWindow::GestureClip() {
   return Editor_.FindClip();
 }
 
+int32_t TNotationWindow::DeleteSelectedNotes() {
+  if (Button_ != 2 || !GestureClip()) return 0;
+  const int32_t n = Editor_.DeleteSelected();
+  update();
+  return n;
+}
+
 TEventRecord* TNotationWindow::HitTest(TTrackClip* clip, int32_t songTick, int32_t pitch) {
   if (!Sequencer() || !clip) return nullptr;
   return Editor_.HitTest(clip, songTick, pitch);
@@ -196,7 +203,7 @@ void TNotationWindow::HoverAt(const QPointF& p) {
     setCursor(Qt::ForbiddenCursor);
   } else {
     HitZone_ = NoteZoneAt(tick - (static_cast<double>(note->Time) + clip->PatternStart), note->Length);
-    setCursor(HitZone_ == nzMiddle ? Qt::SizeVerCursor : Qt::SizeHorCursor);
+    setCursor(HitZone_ == nzMiddle ? Qt::SizeAllCursor : Qt::SizeHorCursor);
   }
   setToolTip(QString::fromStdString(NoteHint(note, Sequencer() ? Sequencer()->TPQN : 120)));
 }
@@ -223,6 +230,7 @@ void TNotationWindow::mousePressEvent(QMouseEvent* e) {
   SelectClipTrack();
   const double tickF = ViewStart() + pos.x() * TicksPerPixel();
   const int32_t tick = RoundToInt(tickF);
+  PressTick_ = tick;
   TEventRecord* note = HitTest(clip, tick, MousePitch_);
   const bool shift = e->modifiers() & Qt::ShiftModifier, ctrl = e->modifiers() & Qt::ControlModifier;
   if (button == 1 && note) {
@@ -278,6 +286,8 @@ void TNotationWindow::mouseMoveEvent(QMouseEvent* e) {
       if (pos.y() >= 0 && pos.y() <= height() - RowHeight()) {
         StopAutoScroll();
         alive = Editor_.PitchTo(MousePitch_);
+        if (alive && insideX)
+          alive = Editor_.PitchDragTimeTo(PressTick_, RoundToInt(ViewStart() + pos.x() * TicksPerPixel()));
       } else {
         StartAutoScroll();
       }
@@ -319,12 +329,16 @@ void TNotationWindow::mouseReleaseEvent(QMouseEvent* e) {
   const bool shift = e->modifiers() & Qt::ShiftModifier;
   Editor_.Silence();
   if (EditMode_ == emDraw || EditMode_ == emErase) {
+    const TNoteGesture g = Editor_.Gesture();
+    const bool pressedOnNote = g == ngMove || g == ngPitch || g == ngResize;
     if (Editor_.Active()) Editor_.Finish(moved);
     TTrackClip* clip = Editor_.FindClip();
-    if (EditMode_ == emDraw && shift && !moved && clip) {
+    const bool ctrl = e->modifiers() & Qt::ControlModifier;
+    if (EditMode_ == emDraw && (shift || (pressedOnNote && !ctrl)) && !moved && clip) {
       const int32_t tick = RoundToInt(ViewStart() + pos.x() * TicksPerPixel());
+      // A click on a note selects it alone (so Del and the Edit menu act on it); Shift-click adds or removes it.
       if (TEventRecord* note = HitTest(clip, tick, MousePitch_)) {
-        if (!clip->HasSelectedEvents) {
+        if (!shift || !clip->HasSelectedEvents) {
           clip->Pattern->SetAllSelected(false);
           note->Selected = true;
           clip->HasSelectedEvents = 1;
@@ -467,6 +481,10 @@ void TNotationWindow::PaintNote(QPainter& dc, TTrackClip* clip, const TEventReco
   } else {
     FillRectShaded(dc, r, col, c.NoteGradient);
   }
+  // A note's last column is left in the pane's colour, so that notes that meet
+  // (legato, or ends quantized onto the grid) still show as separate notes.
+  if (r.width() >= 3)
+    dc.fillRect(QRect(r.right(), r.top(), 1, r.height()), ToQColor(static_cast<TColor>(c.PaneBackground)));
   TColor light = static_cast<TColor>(c.BevelTopLeft), dark = static_cast<TColor>(c.BevelBottomRight);
   if (c.BevelAmount != 0) {
     light = ScaleColor(col, static_cast<float>(1.0 + c.BevelAmount));
@@ -514,7 +532,7 @@ void TNotationWindow::PaintView(QPainter& dc) {
         if (e->Data1 >= Rows_.BottomNote && e->Data1 <= Rows_.TopNote) PaintNote(dc, clip, *e, 0, c.Note);
         return true;
       };
-      if (Editor_.Gesture() == ngMove) {
+      if (Editor_.Gesture() == ngMove || Editor_.Gesture() == ngPitch) {
         // Moved notes are out of order until the release sorts the list: no search, no early stop.
         for (void* p : list.Raw()) {
           auto* e = static_cast<TEventRecord*>(p);

@@ -67,6 +67,9 @@ class TNotationWindow : public TCustomNotationWindow {
   TEventRecord* HitTest(TTrackClip* clip, int32_t songTick, int32_t pitch);
   void PaintNote(QPainter& dc, TTrackClip* clip, const TEventRecord& e, int style, int32_t colour);
 
+  // Deletes the clip's selected notes (one undo step); the number deleted.
+  int32_t DeleteSelectedNotes();
+
   // The application's 3-D note look (raised borders on plain notes).
   bool ThreeDNotes = false;
   int32_t HitZone() const { return HitZone_; }
@@ -91,6 +94,7 @@ class TNotationWindow : public TCustomNotationWindow {
   TNoteEditor Editor_;
   int32_t Button_ = 2;  // the button that started the gesture: 0 left, 1 right, 2 none
   int32_t HitZone_ = nzStart;
+  int32_t PressTick_ = 0;  // song tick under the press
   bool Erasing_ = false;
   bool AutoScrolling_ = false;
   bool Selecting_ = false;

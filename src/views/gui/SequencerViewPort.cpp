@@ -6,6 +6,9 @@
 #include <QBoxLayout>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QWheelEvent>
+
+#include <algorithm>
 
 #include "arrangement/TrackMaster.h"
 #include "ui/gui/QuickPanels.h"
@@ -303,6 +306,32 @@ void TNotationView::SetVertRange() {
   QScrollBar* v = VertScrollBar()->ScrollBar();
   v->setRange(0, 151);
   v->setPageStep(12);
+}
+
+void TNotationView::wheelEvent(QWheelEvent* e) {
+  TBarViewWindow* w = Window();
+  if (!w || (e->modifiers() & Qt::ControlModifier)) {
+    e->ignore();
+    return;
+  }
+  const QPoint d = e->angleDelta();
+  const bool horizontal = (e->modifiers() & Qt::ShiftModifier) || (d.y() == 0 && d.x() != 0);
+  // Some systems turn a Shift-wheel into a sideways one.
+  WheelRest_ += horizontal && d.x() != 0 ? d.x() : d.y();
+  const int32_t notches = WheelRest_ / 120;
+  WheelRest_ -= notches * 120;
+  e->accept();
+  if (notches == 0) return;
+  if (horizontal) {
+    const int64_t beat = Sequencer() ? Sequencer()->Tpqn() : 120;
+    const int64_t last = std::max(0, HorzScrollBar()->ScrollBar()->maximum());
+    w->SetViewStart(static_cast<int32_t>(std::clamp<int64_t>(w->ViewStart() - notches * beat, 0, last)));
+  } else {
+    auto* notes = dynamic_cast<TCustomNotationWindow*>(w);
+    const int32_t shown = notes ? static_cast<int32_t>(notes->Rows().VisibleRows) : 0;
+    const int32_t last = std::clamp(kNotationRows - shown, 0, kNotationRows - 1);
+    w->SetTopRow(std::clamp(w->TopRow() - notches * kWheelRows, 0, last));
+  }
 }
 
 // ---- TCtrlSequencerPort -----------------------------------------------------------------------

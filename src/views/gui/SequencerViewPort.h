@@ -94,14 +94,21 @@ class TSequencerViewPort : public TViewPort, public TSequencerView {
 };
 
 // Notes: the piano roll with its keyboard legend; its horizontal scroll bar is hidden.
+// The wheel scrolls the keys, with Shift the time (a beat a notch).
 class TNotationView : public TSequencerViewPort {
   Q_OBJECT
  public:
   explicit TNotationView(QWidget* parent = nullptr);
+  // Rows the wheel scrolls a notch.
+  static constexpr int32_t kWheelRows = 3;
 
  protected:
   TViewPortBars MakeBars(QWidget* clientPanel, QWidget* middlePanel, QWidget* topPanel) override;
   void SetVertRange() override;
+  void wheelEvent(QWheelEvent* e) override;
+
+ private:
+  int32_t WheelRest_ = 0;  // eighths of a degree short of a whole notch (fine-grained wheels)
 };
 
 // Value lanes: the vertical zoom buttons multiply by 1.05 and 0.95.

@@ -10,6 +10,8 @@
 #include "views/ClipViewLink.h"
 #include "views/LayoutSettings.h"
 #include "views/ViewColors.h"
+#include "views/gui/NotationWindow.h"
+#include "views/gui/SequencerViewPort.h"
 #include "views/gui/TrackEditor.h"
 #include "song/SongAudioPool.h"
 
@@ -248,6 +250,14 @@ void TAForm_ClipEditor::ScrollToNote(int32_t key, int32_t tick, bool force) {
 
 void TAForm_ClipEditor::ScrollToTick(int32_t tick, bool force) {
   if (fEditor) fEditor->ScrollToTick(tick, force);
+}
+
+bool TAForm_ClipEditor::handleEditCommand(int32_t message) {
+  constexpr int32_t kDeleteMessage = 0x61B;
+  auto* notes = fEditor ? dynamic_cast<TNotationWindow*>(fEditor->NotationView()->Window()) : nullptr;
+  if (message != kDeleteMessage || !notes) return false;
+  notes->DeleteSelectedNotes();
+  return true;
 }
 
 void TAForm_ClipEditor::closeEvent(QCloseEvent* e) {

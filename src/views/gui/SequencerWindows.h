@@ -105,6 +105,8 @@ class TAForm_ClipEditor : public TSequencerMDIForm {
   TTrackClip* Clip() const;
   void ScrollToNote(int32_t key, int32_t tick, bool force);
   void ScrollToTick(int32_t tick, bool force);
+  // Delete (Del, Edit > Delete) removes the selected notes here and never reaches the arrangement.
+  bool handleEditCommand(int32_t message) override;
 
   // Called when the window closes (the list of open editors forgets it).
   std::function<void(TAForm_ClipEditor*)> OnClosed;

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "song/Pattern.h"
 #include "song/TrackClip.h"
 #include "views/LayoutSettings.h"
 #include "views/gui/BarView.h"
@@ -55,6 +56,7 @@ TCustomTrackEditor::TCustomTrackEditor(QWidget* parent) : TSequencerControl(pare
   Controller_->OnHorzZoomIn = [this](QObject*) { ControllerZoomed(); };
   Controller_->OnHorzZoomOut = [this](QObject*) { ControllerZoomed(); };
   Notation_->OnPositionChanged = [this](TSequencerViewPort*) { NotationPositionChanged(); };
+  if (Notation_->Window()) Notation_->Window()->installEventFilter(this);
   resize(160, 160);
 }
 
@@ -160,6 +162,55 @@ void TCustomTrackEditor::InitControl() {
       SelectClipTrack();
     }
   }
+  // The pane's real height is known only once it shows.
+  NotesToShow_ = true;
+  ShowNotesOnceShown();
+}
+
+void TCustomTrackEditor::ShowNotesOnceShown() {
+  TBarViewWindow* w = Notation_->Window();
+  if (!NotesToShow_ || !w || !w->isVisible() || w->height() <= 0) return;
+  NotesToShow_ = false;
+  ShowClipNotes();
+}
+
+bool TCustomTrackEditor::eventFilter(QObject* watched, QEvent* e) {
+  if (watched == Notation_->Window() && (e->type() == QEvent::Show || e->type() == QEvent::Resize))
+    ShowNotesOnceShown();
+  return TSequencerControl::eventFilter(watched, e);
+}
+
+void TCustomTrackEditor::ShowClipNotes() {
+  auto* notes = dynamic_cast<TCustomNotationWindow*>(Notation_->Window());
+  TTrackClip* clip = GetCurrentClip();
+  if (!notes || !clip || !clip->Pattern) return;
+  const TPattern& list = *clip->Pattern;
+  const int64_t from = int64_t{notes->ViewStart()} - clip->PatternStart;
+  const int64_t to = int64_t{notes->GetViewEnd()} - clip->PatternStart;
+  int32_t lo = INT32_MAX, hi = INT32_MIN, allLo = INT32_MAX, allHi = INT32_MIN;
+  for (int i = 0; i < list.Count(); ++i) {
+    const TEventRecord* e = list.GetEvent(i);
+    if (!e || e->EventType != 0x90) continue;
+    allLo = std::min(allLo, e->Data1);
+    allHi = std::max(allHi, e->Data1);
+    if (e->Time <= to && int64_t{e->Time} + e->Length >= from) {
+      lo = std::min(lo, e->Data1);
+      hi = std::max(hi, e->Data1);
+    }
+  }
+  if (lo > hi) lo = allLo, hi = allHi;
+  if (lo > hi) return;
+  lo = std::max(lo, kNotationBottomNote);
+  hi = std::min(hi, kNotationTopNote);
+  notes->RecomputeRows();
+  // Only rows drawn whole count as in view.
+  const int32_t whole = static_cast<int32_t>(notes->Rows().VisibleRows);
+  const int32_t lowestWhole = notes->TopNote() - whole + 1;
+  if (hi <= notes->TopNote() && lo >= lowestWhole) return;
+  const int32_t span = hi - lo + 1;
+  const int32_t top = span <= whole ? hi + (whole - span) / 2 : hi;
+  // No rows below the lowest key are shown for it.
+  notes->SetTopRow(std::clamp(kNotationTopNote - top, 0, std::clamp(kNotationRows - whole, 0, kNotationRows - 1)));
 }
 
 TNotationToolBar* TCustomTrackEditor::NotationToolBar() const {

@@ -43,11 +43,17 @@ class TCustomTrackEditor : public TSequencerControl {
   int32_t NotationHeight() const;
   int32_t ControllerHeight() const;
   void SetNotationHeight(int32_t h);
+  // When none of the clip's notes in the shown time span (else of the whole
+  // clip) lie in the note pane's rows, scrolls them into view: centred when
+  // they fit, else the highest at the top.
+  void ShowClipNotes();
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
 
  private:
+  void ShowNotesOnceShown();
   void ControllerScrolled();
   void ControllerZoomed();
   void NotationPositionChanged();
@@ -55,6 +61,8 @@ class TCustomTrackEditor : public TSequencerControl {
   void ApplyHeights(int32_t notationHeight);
 
   int32_t ScrollGuard_ = 0;
+  // Set by InitControl: the notes are brought into view once the pane first shows at its size.
+  bool NotesToShow_ = false;
   QSplitter* Splitter_ = nullptr;
   TControllerView* Controller_ = nullptr;
   TNotationView* Notation_ = nullptr;

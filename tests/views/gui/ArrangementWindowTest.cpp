@@ -6,6 +6,7 @@
 #include <QMenu>
 #include <QTimer>
 #include <QPaintEvent>
+#include <QPointer>
 #include <QtTest/QTest>
 #include <algorithm>
 #include <functional>
@@ -239,30 +240,43 @@ TEST_F(ArrangementWindow, ThemeColoursThePaletteAndFollowsItsChanges) {
 
 }  // namespace
 
-// In "Select Ranges" mode a double click opens the first selected clip in its
-// clip editor; in "Select And Drag Clips" mode it only starts a drag.
-TEST_F(ArrangementWindow, DoubleClickOpensTheSelectedClipsEditorInRangeMode) {
-  const TArrRect box = BoxOf(ClipB);
-  ASSERT_FALSE(box.IsEmpty());
-  const QPoint at((box.Left + box.Right) / 2, (box.Top + box.Bottom) / 2);
-  auto select = [&] {
-    ClipB->SetSelected(true);
-    Tm->CollectSelectedClips(Tm->SelectedClips);
+// A double click on a clip opens that clip's editor in either selection mode;
+// off the clips it opens the first selected clip.
+TEST_F(ArrangementWindow, DoubleClickOpensTheClipsEditorInEitherMode) {
+  struct Case {
+    const char* Name;
+    uint8_t Mode;
+    bool OnClip;  // on clip B, else on the empty lane after it with clip A selected
+    bool OpensA, OpensB;
+  } cases[] = {
+      {"drag mode, on the clip", 1, true, false, true},
+      {"range mode, on the clip", 0, true, false, true},
+      {"range mode, off the clips", 0, false, true, false},
   };
-  select();
-  QTest::mouseMove(Area(), at);
-  QTest::mouseDClick(Area(), Qt::LeftButton, {}, at);
-  Settle();
-  EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId), nullptr) << "drag mode";
-  Tm->SetSelectMode(0);
-  QTest::mouseMove(Area(), at);
-  QTest::mouseClick(Area(), Qt::LeftButton, {}, at);
-  Settle();
-  select();
-  QTest::mouseDClick(Area(), Qt::LeftButton, {}, at);
-  Settle();
-  EXPECT_NE(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId), nullptr);
-  EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipA->ClipId), nullptr);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    for (TAForm_ClipEditor* e : std::vector<QPointer<TAForm_ClipEditor>>(Windows->ClipEditors()))
+      if (e) e->close();
+    Settle();
+    Tm->SetSelectMode(c.Mode);
+    Tm->SelectAllClips(false);
+    Tm->Layout();
+    const TArrRect box = BoxOf(ClipB);
+    ASSERT_FALSE(box.IsEmpty());
+    const int y = (box.Top + box.Bottom) / 2;
+    const QPoint at(c.OnClip ? (box.Left + box.Right) / 2 : box.Right + 40, y);
+    ASSERT_LT(at.x(), Area()->width());
+    if (!c.OnClip) {
+      ClipA->SetSelected(true);
+      Tm->CollectSelectedClips(Tm->SelectedClips);
+    }
+    QTest::mouseMove(Area(), at);
+    QTest::mouseDClick(Area(), Qt::LeftButton, {}, at);
+    Settle();
+    EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipA->ClipId) != nullptr, c.OpensA);
+    EXPECT_EQ(Windows->FindClipEditor(*Song.Seq, ClipB->ClipId) != nullptr, c.OpensB);
+    EXPECT_EQ(ClipB->GetStart(), 1920) << "the double click moved the clip";
+  }
 }
 
 // Commands whose dialogs are not built show disabled and say so; the others stay as they were.

@@ -1,6 +1,9 @@
 // The clip editor's body: two view ports scrolled and zoomed as one, pane heights and kept layout.
 #include "SongWindowsFixture.h"
+#include <cstdlib>
+
 #include "views/gui/BarView.h"
+#include "views/gui/NotationWindow.h"
 #include "views/gui/SequencerViewPort.h"
 #include "views/gui/TrackEditor.h"
 
@@ -62,7 +65,9 @@ TEST_F(TrackEditors, ScrollToNoteKeepsAKeyInViewAndMovesOnlyTime) {
   auto e = MakeEditor();
   e->show();
   TBarViewWindow* w = e->NotationView()->Window();
-  EXPECT_EQ(w->TopRow(), 66);
+  // Shown, the pane scrolled up to the clip's notes (60..67, above row 66); the steps below start from row 66.
+  EXPECT_LE(w->TopRow(), 127 - 67);
+  w->SetTopRow(66);
   e->ScrollToNote(127 - 70, 100000, false);  // row 70: in view below the top row
   EXPECT_EQ(w->TopRow(), 66);
   EXPECT_EQ(w->ViewStart(), 100000);
@@ -107,4 +112,45 @@ TEST_F(TrackEditors, InitControlSelectsTheClipTrackAndShowsTheClip) {
   EXPECT_EQ(ClipA->Selected, 0);
   EXPECT_EQ(Song.Seq->TrackMaster->CurrentTrackId, Track->TrackId());
   EXPECT_EQ(e->NotationView()->Window()->ClipNumber(), ClipA->ClipId);
+}
+
+// Shown, the note pane keeps its top row when the clip's notes lie in its rows,
+// else scrolls them into view: centred when they fit, else the highest on top.
+TEST_F(TrackEditors, ShownPaneScrollsToTheClipsNotesOnlyWhenOutOfView) {
+  struct Case {
+    const char* Name;
+    int32_t Low, High;  // keys of the clip's notes
+    bool Stays, Centred;
+  } cases[] = {{"in view", 50, 58, true, false},
+               {"above", 96, 101, false, true},
+               {"below, the lowest row at the bottom", -20, -12, false, false},
+               {"wider than the pane", 10, 120, false, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TTrackClip* clip = Song.AddClip(Track, 7680, {{0, c.Low, 100, 120}, {120, c.High, 100, 120}});
+    auto e = std::make_unique<TTrackEditor>();
+    e->resize(700, 500);
+    e->SetSequencer(Song.Seq.get());
+    e->ClipNumberToShow = clip->ClipId;
+    e->InitControl();
+    auto* notes = dynamic_cast<TCustomNotationWindow*>(e->NotationView()->Window());
+    ASSERT_NE(notes, nullptr);
+    EXPECT_EQ(notes->TopRow(), 66) << "not before it shows";
+    e->show();
+    notes->RecomputeRows();
+    const int32_t whole = static_cast<int32_t>(notes->Rows().VisibleRows);
+    ASSERT_GT(whole, 10);
+    if (c.Stays) {
+      EXPECT_EQ(notes->TopRow(), 66);
+    } else if (c.High - c.Low < whole) {
+      EXPECT_GE(notes->TopNote(), c.High);
+      EXPECT_LE(notes->TopNote() - whole + 1, c.Low);
+      if (c.Centred)
+        EXPECT_LE(std::abs((notes->TopNote() - c.High) - (c.Low - (notes->TopNote() - whole + 1))), 1);
+      else
+        EXPECT_EQ(notes->TopRow(), kNotationRows - whole);
+    } else {
+      EXPECT_EQ(notes->TopNote(), c.High);
+    }
+  }
 }
