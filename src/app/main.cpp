@@ -3,6 +3,8 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <unistd.h>
@@ -13,6 +15,8 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
 #include "cards/hosts/VstHostCard.h"
+#include "engine/SPDriver.h"
+#include "engine/SoundEngine.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/gui/TimerStringList.h"
 #include "plugin/gui/VstPluginWindow.h"
@@ -27,6 +31,19 @@ void OnSignal(int) {
   char c = 1;
   ssize_t r = ::write(g_signalPipe[1], &c, 1);
   (void)r;
+}
+
+// ZARVO_READY_PROBE=1 (bench/startup): once the window shows and the sound
+// engine's output runs, "ready" goes to stdout and the program ends.
+void ProbeReady(QWidget* window) {
+  const TSPAudioDriver* out = SoundEngine && SoundEngine->Started ? SoundEngine->AudioDriver.get() : nullptr;
+  if (window->isVisible() && out && out->OutputRunning) {
+    std::printf("ready\n");
+    std::fflush(stdout);
+    QCoreApplication::quit();
+    return;
+  }
+  QTimer::singleShot(1, window, [window] { ProbeReady(window); });
 }
 
 }  // namespace
@@ -49,6 +66,20 @@ int main(int argc, char** argv) {
   bool started = false;
   {
     auto window = std::make_unique<TAAForm_Main>(QApplication::arguments().mid(1));
+    // The probe closes what the start asks on the way (the sound setup on a
+    // machine without a sound card), as a user would, and says so.
+    const char* probe = std::getenv("ZARVO_READY_PROBE");
+    const bool probing = probe && *probe == '1';
+    QTimer closer;
+    if (probing) {
+      QObject::connect(&closer, &QTimer::timeout, [] {
+        if (QWidget* modal = QApplication::activeModalWidget()) {
+          std::fprintf(stderr, "ready probe: closed \"%s\"\n", modal->windowTitle().toUtf8().constData());
+          modal->close();
+        }
+      });
+      closer.start(1);
+    }
     if (window->InitWholeSystem()) {
       started = true;
       std::unique_ptr<QSocketNotifier> signalNotifier;
@@ -64,6 +95,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
       }
       window->show();
+      if (probing) QTimer::singleShot(0, window.get(), [w = window.get()] { ProbeReady(w); });
       // A new program folder learns the system's VST plug-ins once the window is up.
       if (GlobalApp && GlobalApp->FirstStart) QTimer::singleShot(0, window.get(), [] { ScanVstFoldersWithProgress(); });
       rc = app.exec();

@@ -1,0 +1,195 @@
+// Live play: the program's engine, rack and sequencer playing the dense
+// 16-channel song of bench/export_vs_fluidsynth (FluidR3_GM on the General
+// MIDI card) through the callback a sound card drives (LiveCallbackBench.h),
+// at 64, 128 and 256 frames, 44.1 and 48 kHz, first the card alone, then with
+// four effect cards on the way to the master (a reverb, a chorus, an
+// equaliser, a delay). Each callback's time as a share of the buffer period
+// (median, 99.9th percentile, worst, and the worst callback's CPU time),
+// callbacks done after their period ended (late), slices rendered silent
+// because the audio lock was busy, and what the audio-side threads did that
+// they must not (allocations, lock waits, file opens; counted in this program).
+// Then the goal's case, 64 frames at 44.1 kHz with the effects, for --long
+// seconds twice: alone, and while this program's main thread does what the
+// GUI thread does while a song plays: turns the effect cards' knobs (one step
+// every 20 ms, under the audio lock as the program sets a parameter), drags a
+// clip by a beat and back (every 200 ms, through the sequencer's edit bracket)
+// and hands on what the audio side posted.
+// Goals (64 frames, 44.1 kHz, with the effects, 3 minutes: --long 180):
+// 99.9th percentile <= 30 % of the period, worst <= 60 %, 0 late, with the
+// edits the same. The machine's load average is printed with the figures: on
+// a shared machine other programs take the cores, and a callback thread
+// without real-time priority (said beside the figures) waits behind them.
+// Usage: live_playback [--seconds S (each of the grid, 5)] [--long S (10)] [--soundfont FILE]
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "LiveCallbackBench.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "app/StartupSequence.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
+#include "cards/registry/CardRegistry.h"
+#include "engine/AudioLock.h"
+#include "plugin/DSPPluginX.h"
+#include "rack/MidiImportToCards.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
+#include "sequencer/Sequencer.h"
+#include "sequencer/SequencerSongFile.h"
+#include "song/SequencerList.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "song/TrackList.h"
+
+namespace fs = std::filesystem;
+using namespace livebench;
+
+namespace {
+
+// What the GUI thread does while the song plays, one step each call (every 5 ms).
+class TGuiWork {
+ public:
+  TGuiWork(TSetup& s, bool edits) : S_(s), Edits_(edits) {}
+  void operator()() {
+    DeliverPostsToGui();
+    if (!Edits_) return;
+    ++Tick_;
+    if (Tick_ % 4 == 0) TurnKnob();
+    if (Tick_ % 40 == 0) DragClip();
+  }
+  int Knobs = 0, Drags = 0;
+
+ private:
+  void TurnKnob() {
+    if (S_.Effects.empty()) return;
+    TDSPPLuginX* card = S_.Rack->CardObject(S_.Effects[static_cast<size_t>(Knobs) % S_.Effects.size()]);
+    if (!card || card->ParamCount() <= kBaseParamCount) return;
+    const int32_t own = card->ParamCount() - kBaseParamCount;
+    const int32_t index = kBaseParamCount + (Knobs / static_cast<int32_t>(S_.Effects.size())) % own;
+    const double value = 0.35 + 0.3 * ((Knobs % 16) / 15.0);
+    {
+      TAudioLockGuard lock;
+      card->SetParamNormalized(index, value);
+    }
+    ++Knobs;
+  }
+  void DragClip() {
+    TSequencerTrackList* tracks = S_.Seq->Tracks.get();
+    if (!tracks || tracks->Count() == 0) return;
+    TSequencerTrack* t = tracks->GetTrack(Drags % tracks->Count());
+    if (!t || t->ClipList.Count() == 0) return;
+    TTrackClip* c = t->ClipList.GetClip(0);
+    const int64_t by = (Drags / tracks->Count()) % 2 == 0 ? 480 : -480;
+    if (!S_.Seq->BeginEdit()) return;
+    {
+      TUpdateBracket<TTrackMaster> update(*S_.Seq->TrackMaster);
+      c->BeginUpdate();
+      c->SetPatternStart(c->GetStart() - c->StartOffset + by);
+      c->EndUpdate();
+    }
+    S_.Seq->EndEdit();
+    ++Drags;
+  }
+  TSetup& S_;
+  bool Edits_;
+  int Tick_ = 0;
+};
+
+TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edits) {
+  auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
+  if (device->Rate != rate) {
+    device->SetOutputSampleRate(rate);
+    s.Rack->SetRates(rate, rate);
+  }
+  s.Seq->Stop();
+  s.Seq->SetSongPosition(0);
+  TGuiWork quiet(s, false);
+  TDeviceClock(frames, rate).Run(0.2, 5, quiet);  // the engine settles at the new rate, stopped
+  s.Seq->Play();
+  TGuiWork work(s, edits);
+  TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
+  s.Seq->Stop();
+  if (edits) std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
+  return f;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 5, longSeconds = 10;
+  std::string soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+    else if (a == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
+    else if (a == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE]\n");
+      return 2;
+    }
+  }
+  if (!fs::is_regular_file(soundFont)) {
+    std::fprintf(stderr, "live_playback: %s is needed (fluid-soundfont-gm)\n", soundFont.c_str());
+    return 2;
+  }
+  // A program folder of its own, unless one is given.
+  std::string home;
+  if (const char* h = std::getenv("ZARVO_HOME"); !h || !*h) {
+    char tmpl[] = "/tmp/zarvo-live-XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    home = tmpl;
+    ::setenv("ZARVO_HOME", tmpl, 1);
+  }
+  HeadlessUiServices ui;
+  ui.EchoToStderr = true;
+  InstallUiServices(&ui);
+  if (!InitWholeSystemHeadless()) {
+    std::fprintf(stderr, "live_playback: start-up failed\n");
+    return 1;
+  }
+  int rc = 1;
+  {
+    auto* project = GlobalProjects && GlobalProjects->Count() > 0 ? dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0)) : nullptr;
+    TSetup s;
+    if (!project || !SoundEngine || !dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get())) {
+      std::fprintf(stderr, "live_playback: no project on the silent device\n");
+    } else if (!LoadDenseSong(*project, static_cast<int>(std::max(seconds, longSeconds)) + 10, soundFont, s)) {
+      std::fprintf(stderr, "live_playback: the song did not reach a General MIDI card\n");
+    } else {
+      {
+        const bool counted = CountersWork();
+        std::printf("live_playback: dense song, FluidR3_GM, %s build, load %s, %u cores; audio-side counters %s\n",
+                    RealTimeChecksEnabled() ? "checking" : "release",
+                    LoadText().c_str(), std::thread::hardware_concurrency(),
+                    !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
+        for (int withEffects = 0; withEffects < 2; ++withEffects) {
+          if (withEffects && !AddMasterEffects(s)) break;
+          for (int rate : {44100, 48000})
+            for (int frames : {64, 128, 256})
+              PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
+        }
+        if (s.Effects.size() == 4) {
+          std::printf("load %s\n", LoadText().c_str());
+          PrintFigures("goal: GM + 4 effects", Play(s, 64, 44100, longSeconds, false));
+          std::printf("load %s\n", LoadText().c_str());
+          PrintFigures("goal: GM + 4 effects, GUI edits", Play(s, 64, 44100, longSeconds, true));
+          std::printf("load %s\n", LoadText().c_str());
+          rc = 0;
+        }
+      }
+      g_counting = false;
+      PrintFirstCalls();
+    }
+  }
+  ShutdownWholeSystemHeadless();
+  InstallUiServices(nullptr);
+  if (!home.empty()) fs::remove_all(home);
+  return rc;
+}

@@ -1,0 +1,168 @@
+// The window while the song plays: the program's main window (offscreen)
+// with the dense 16-channel song of bench/export_vs_fluidsynth on the General
+// MIDI card and four master effects (as live_playback plays it), and the
+// arrangement, the piano roll of the first clip, the mixer and the rack
+// windows open, the views following the play position as the program's
+// settings have them. The sound card's callback (LiveCallbackBench.h) runs at
+// 64 frames, 44.1 kHz on its own thread while the GUI thread runs its event
+// loop. Measured: the GUI thread's CPU time as a share of one core, the
+// longest stall of the GUI thread (the longest gap between two turns of a
+// 5-ms timer of its event loop), and the callback's figures. Then the same
+// with every window hidden, for the callback's figures without the window.
+// Goals: GUI thread <= 15 % of one core, no stall over 50 ms, the callback's
+// worst case unchanged by the window. The machine's load average is printed
+// with the figures.
+// Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QMouseEvent>
+#include <QTimer>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "LiveCallbackBench.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/MainWindowMixer.h"
+#include "app/gui/MainWindowRack.h"
+#include "app/gui/QtUiServices.h"
+#include "app/StartupSequence.h"
+#include "base/UiServices.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+
+namespace fs = std::filesystem;
+using namespace livebench;
+
+namespace {
+
+struct TGuiFigures {
+  double CpuShare = 0, LongestStallMs = 0;
+  TCallbackFigures Callback;
+};
+
+// Plays for seconds with the event loop running; the GUI thread's figures.
+TGuiFigures PlayPhase(double seconds) {
+  TGuiFigures g;
+  TDeviceClock clock(64, 44100);
+  QEventLoop loop;
+  QElapsedTimer gap;
+  QTimer probe;
+  probe.setTimerType(Qt::PreciseTimer);
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    g.LongestStallMs = std::max(g.LongestStallMs, gap.nsecsElapsed() / 1e6);
+    gap.restart();
+  });
+  QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  if (!clock.Start(seconds + 1)) return g;
+  const double cpu = ThreadCpuNs(), wall = NowNs();
+  gap.start();
+  probe.start();
+  loop.exec();
+  probe.stop();
+  g.CpuShare = (ThreadCpuNs() - cpu) / (NowNs() - wall);
+  g.Callback = clock.Finish();
+  return g;
+}
+
+// A left click in the middle of the widget, as the mouse makes it.
+void Click(QWidget& w) {
+  const QPointF at(w.width() / 2.0, w.height() / 2.0);
+  QMouseEvent press(QEvent::MouseButtonPress, at, w.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent release(QEvent::MouseButtonRelease, at, w.mapToGlobal(at), Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &press);
+  QApplication::sendEvent(&w, &release);
+}
+
+void PrintGui(const char* what, const TGuiFigures& g) {
+  std::printf("%-34s GUI thread %5.1f %% of one core, longest stall %6.1f ms; load %s\n", what, 100 * g.CpuShare,
+              g.LongestStallMs, LoadText().c_str());
+  PrintFigures(what, g.Callback);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  double seconds = 10;
+  std::string soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
+    else if (a == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
+    else {
+      std::fprintf(stderr, "usage: window_playing [--seconds S] [--soundfont FILE]\n");
+      return 2;
+    }
+  }
+  if (!fs::is_regular_file(soundFont)) {
+    std::fprintf(stderr, "window_playing: %s is needed (fluid-soundfont-gm)\n", soundFont.c_str());
+    return 2;
+  }
+  ::setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  std::string home;
+  if (const char* h = std::getenv("ZARVO_HOME"); !h || !*h) {
+    char tmpl[] = "/tmp/zarvo-window-XXXXXX";
+    if (!::mkdtemp(tmpl)) return 1;
+    home = tmpl;
+    ::setenv("ZARVO_HOME", tmpl, 1);
+  }
+  QApplication app(argc, argv);
+  QtUiServices ui;
+  InstallUiServices(&ui);
+  InstallQtSequencerDialogs();
+  // As the window tests start it: the program's own start asks for the sound
+  // setup when no sound card answers (as on a build machine).
+  int rc = 1;
+  bool started = false;
+  {
+    auto window = std::make_unique<TAAForm_Main>();
+    if (window->InitWholeSystem()) {
+      started = true;
+      window->show();
+      QApplication::processEvents();
+      TSetup s;
+      TCustomDeltaProject* project = window->FileProject();
+      if (!project || !LoadDenseSong(*project, static_cast<int>(2 * seconds) + 10, soundFont, s) || !AddMasterEffects(s)) {
+        std::fprintf(stderr, "window_playing: the song did not reach a General MIDI card with its effects\n");
+      } else {
+        window->SongRefresh(false, false);
+        if (QAction* view = window->FindAction("View/Sequencer")) view->trigger();
+        QApplication::processEvents();
+        // The transport's "Clips" opens the piano roll of the first clip.
+        if (QWidget* clips = window->findChild<QWidget*>("btnEditTrack")) Click(*clips);
+        ShowMainMixer(*window);
+        ShowProjectRack(*window, s.Seq);
+        QApplication::processEvents();
+        const bool counted = CountersWork();
+        std::printf("window_playing: dense song, FluidR3_GM, 4 master effects, %s build, %u cores; audio-side counters %s\n",
+                    RealTimeChecksEnabled() ? "checking" : "release",
+                    std::thread::hardware_concurrency(),
+                    !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
+        s.Seq->SetSongPosition(0);
+        s.Seq->Play();
+        PrintGui("windows open, playing", PlayPhase(seconds));
+        for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
+        PrintGui("windows hidden, playing", PlayPhase(seconds));
+        s.Seq->Stop();
+        g_counting = false;
+        PrintFirstCalls();
+        rc = 0;
+      }
+      if (project && project->Sequencer()) project->Sequencer()->Modified = 0;
+      window->ShutdownIfNeeded();
+    }
+  }
+  if (started) {
+    ShutdownSequence();
+    FinalizeUnits();
+  }
+  InstallUiServices(nullptr);
+  if (!home.empty()) fs::remove_all(home);
+  return rc;
+}
