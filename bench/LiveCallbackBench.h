@@ -38,6 +38,7 @@
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
+#include "song/RackLinks.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/SequencerTrack.h"
@@ -324,6 +325,39 @@ class TDeviceClock {
   size_t Count_ = 0;
   uint64_t Late_ = 0, SilentBefore_ = 0, A0_ = 0, F0_ = 0, L0_ = 0, R0_ = 0, O0_ = 0;
   double Began_ = 0;
+};
+
+// The engine as the sequencer sees it on a sound card: the silent device
+// keeps the song's clock on the engine's timer thread, a sound card in the
+// callback (the rack's clock hook); this link says "a card" for the scope, so
+// the song plays through the callback as on ALSA, PulseAudio or JACK.
+class TSoundCardClock : public TSequencerEngineLink {
+ public:
+  explicit TSoundCardClock(TSequencer& seq) : Inner_(SequencerEngine()), Seq_(seq) {
+    SetSequencerEngine(this);
+    Seq_.RemoveClock();
+    Seq_.InstallClock();
+  }
+  ~TSoundCardClock() override {
+    Seq_.RemoveClock();
+    SetSequencerEngine(&Inner_);
+    Seq_.InstallClock();
+  }
+  TSoundCardClock(const TSoundCardClock&) = delete;
+  TSoundCardClock& operator=(const TSoundCardClock&) = delete;
+  void SendMidi(int32_t port, uint32_t message) override { Inner_.SendMidi(port, message); }
+  int32_t OutputLatencyMs() override { return Inner_.OutputLatencyMs(); }
+  int32_t InputLatencyMs() override { return Inner_.InputLatencyMs(); }
+  int32_t AudioInputCount() override { return Inner_.AudioInputCount(); }
+  bool AudioEnabled() override { return true; }
+  int32_t AddTimerCallback(void (*routine)(void*, uint32_t), void* object) override {
+    return Inner_.AddTimerCallback(routine, object);
+  }
+  void RemoveTimerCallback(int32_t id) override { Inner_.RemoveTimerCallback(id); }
+
+ private:
+  TSequencerEngineLink& Inner_;
+  TSequencer& Seq_;
 };
 
 // The song on the program's first project: its rack, the General MIDI card

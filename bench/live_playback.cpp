@@ -1,6 +1,7 @@
 // Live play: the program's engine, rack and sequencer playing the dense
 // 16-channel song of bench/export_vs_fluidsynth (FluidR3_GM on the General
-// MIDI card) through the callback a sound card drives (LiveCallbackBench.h),
+// MIDI card) through the callback a sound card drives (LiveCallbackBench.h;
+// the song's clock in the callback, as on a sound card),
 // at 64, 128 and 256 frames, 44.1 and 48 kHz, first the card alone, then with
 // four effect cards on the way to the master (a reverb, a chorus, an
 // equaliser, a delay). Each callback's time as a share of the buffer period
@@ -169,6 +170,7 @@ int main(int argc, char** argv) {
                     RealTimeChecksEnabled() ? "checking" : "release",
                     LoadText().c_str(), std::thread::hardware_concurrency(),
                     !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
+        const TSoundCardClock card(*s.Seq);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           for (int rate : {44100, 48000})

@@ -144,6 +144,7 @@ int main(int argc, char** argv) {
                     RealTimeChecksEnabled() ? "checking" : "release",
                     std::thread::hardware_concurrency(),
                     !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
+        const TSoundCardClock card(*s.Seq);
         s.Seq->SetSongPosition(0);
         s.Seq->Play();
         PrintGui("windows open, playing", PlayPhase(seconds));
