@@ -34,8 +34,9 @@ void OnSignal(int) {
 }
 
 // ZARVO_READY_PROBE=1 (bench/startup): once the window shows and the sound
-// engine's output runs, "ready" goes to stdout and the program ends.
-void ProbeReady(QWidget* window) {
+// engine's output runs, "ready" goes to stdout and the program ends; after
+// 20 s without, what is missing goes to stderr and the program ends too.
+void ProbeReady(QWidget* window, int tries) {
   const TSPAudioDriver* out = SoundEngine && SoundEngine->Started ? SoundEngine->AudioDriver.get() : nullptr;
   if (window->isVisible() && out && out->OutputRunning) {
     std::printf("ready\n");
@@ -43,7 +44,13 @@ void ProbeReady(QWidget* window) {
     QCoreApplication::quit();
     return;
   }
-  QTimer::singleShot(1, window, [window] { ProbeReady(window); });
+  if (tries >= 20000) {
+    std::fprintf(stderr, "ready probe: not ready after 20 s (window shown %d, engine started %d, output running %d)\n",
+                 window->isVisible() ? 1 : 0, SoundEngine && SoundEngine->Started ? 1 : 0, out && out->OutputRunning ? 1 : 0);
+    QCoreApplication::exit(3);
+    return;
+  }
+  QTimer::singleShot(1, window, [window, tries] { ProbeReady(window, tries + 1); });
 }
 
 }  // namespace
@@ -95,7 +102,7 @@ int main(int argc, char** argv) {
         std::signal(SIGTERM, OnSignal);
       }
       window->show();
-      if (probing) QTimer::singleShot(0, window.get(), [w = window.get()] { ProbeReady(w); });
+      if (probing) QTimer::singleShot(0, window.get(), [w = window.get()] { ProbeReady(w, 0); });
       // A new program folder learns the system's VST plug-ins once the window is up.
       if (GlobalApp && GlobalApp->FirstStart) QTimer::singleShot(0, window.get(), [] { ScanVstFoldersWithProgress(); });
       rc = app.exec();
