@@ -403,7 +403,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrRhodes1", true}, TDefaultSound{"InstrPercFlut1", true},
                                            TDefaultSound{"InstrBlowBotl1", false}, TDefaultSound{"InstrFMVoices1", true},
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
-                                           TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false}),
+                                           TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false},
+                                           TDefaultSound{"PAMSynth2", true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {

@@ -14,6 +14,11 @@
 namespace universal {
 
 constexpr int32_t kOscillators = 8;
+// A voice's mix level falls to this at full velocity, and less the softer the
+// note (the power of its velocity): one voice's sine stood near -10 dBFS, so
+// four notes at full velocity went past full scale, while the softest notes
+// were just above -60 dBFS.
+constexpr double kFullVelocityTrim = 0.36;
 constexpr int32_t kEnvelopeSlots = 23;
 constexpr int32_t kOscMaps = 4;
 

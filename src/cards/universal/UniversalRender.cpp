@@ -307,8 +307,11 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   double vol = (ModAt(10) + m(174) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
   vol *= (1.0 + track(kTrackAmp1)) * (1.0 + track(kTrackAmp2)) * (1.0 + cardTrack(kCardTrackAmp));
   v.OscAmp[k] = osc.EnvLevel(0) * vol * VoiceEnvValue(v, kVEAmp);
-  v.OscGainL[k] = p.Out * (1.0 - pan) * 2.0;
-  v.OscGainR[k] = p.Out * pan * 2.0;
+  // On the way into the mix, not on the oscillator: its level also sets how
+  // deeply it modulates the others.
+  const double out = p.Out * std::pow(universal::kFullVelocityTrim, std::clamp(v.Velocity, 0.0, 1.0));
+  v.OscGainL[k] = out * (1.0 - pan) * 2.0;
+  v.OscGainR[k] = out * pan * 2.0;
   // Glide, pitch attack and release.
   const double age = v.Age, releaseAge = v.ReleaseAge;
   const double g = (ModAt(6263) + ModAt(15) + 1.0) * Play.GlidePitchAmt;

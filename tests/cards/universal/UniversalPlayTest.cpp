@@ -197,7 +197,8 @@ TEST(UniversalPlay, IdleSlotsPassOrAddNothingAndAPanAboveOneGoesRight) {
   for (int32_t s : {0, 7, 9, 10, 14}) EXPECT_EQ(o.EnvLevel(s), 1.0) << s;
   for (int32_t s : {1, 2, 3, 8, 15, 18, 19, 22}) EXPECT_EQ(o.EnvLevel(s), 0.0) << s;
   EXPECT_EQ(v->OscGainL[0], 0.0);
-  EXPECT_DOUBLE_EQ(v->OscGainR[0], c.OscPlay[0].Out * 2.0);
+  // Velocity 127 (held in single precision).
+  EXPECT_NEAR(v->OscGainR[0], c.OscPlay[0].Out * 2.0 * universal::kFullVelocityTrim, 1e-8);
 }
 
 TEST(UniversalPlay, APitchAttackLongerThanTheNoteNeverReachesItsEnd) {
