@@ -268,7 +268,8 @@ TABLE(kBandedWG,
       {35, "Osc1Mode", "", F::Selector, 8, 0, 64, 0, 0, "Mode", 550, 26, S, 0, C::Raw, 16},
       {36, "Rsvd", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
 TABLE(kModalBar,
-      {10, "Gain", "Master Gain", F::Int, 8, 0, 2000, 40, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame, kSame, true},
+      // Unity: 40 (-57.6 dB) was set against a model whose excitation never struck.
+      {10, "Gain", "Master Gain", F::Int, 8, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame, kSame, true},
       {28, "Osc1X", "", F::Int, 34, 0, 127, 20, 1, "X", 220, 26, K, 1, C::Raw, 2},
       {29, "Osc1Y", "", F::Int, 34, 0, 127, 40, 1, "Y", 266, 26, K, 1, C::Raw, 4},
       {30, "Osc1Decay", "", F::Int, 34, 0, 127, 64, 1, "Dcy", 312, 26, K, 1, C::Raw, 11},

@@ -13,12 +13,12 @@ double Clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 
 }  // namespace
 
-TDSPSTK_Modal::TDSPSTK_Modal(int16_t modes, TDSPTableOscillator* wave)
-    : Wave(wave),
-      Filters(new TDSPSTK_BiQuad[static_cast<size_t>(modes)]),
+TDSPSTK_Modal::TDSPSTK_Modal(int16_t modes)
+    : Filters(new TDSPSTK_BiQuad[static_cast<size_t>(modes)]),
       NModes(modes),
       Ratios(new double[static_cast<size_t>(modes)]()),
-      Radii(new double[static_cast<size_t>(modes)]()) {
+      Radii(new double[static_cast<size_t>(modes)]()),
+      Lift(new double[static_cast<size_t>(modes)]()) {
   ShareRateContext();
   stk::ShareContext(Context, Envelope, Vibrato, StrikeFilter);
   TDSPSTK_Modal::InitModel();
@@ -27,7 +27,7 @@ TDSPSTK_Modal::TDSPSTK_Modal(int16_t modes, TDSPTableOscillator* wave)
 
 void TDSPSTK_Modal::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Envelope, *Wave, Vibrato, StrikeFilter);
+  stk::ShareContext(Context, Envelope, Vibrato, StrikeFilter);
   InitModel();
 }
 
@@ -64,7 +64,18 @@ void TDSPSTK_Modal::SetRatioAndRadius(int k, double ratio, double radius) {
   while (r * BaseFrequency > nyquist) r *= 0.5;
   Ratios[k] = r;
   Radii[k] = radius;
-  Filters[k].SetResonance(ratio >= 0.0 ? ratio * BaseFrequency : -ratio, radius, false);
+  TuneMode(k, ratio >= 0.0 ? ratio * BaseFrequency : -ratio, radius);
+}
+
+// A two-pole mode rings at 1/sin(w) of the pulse that strikes it: the input is
+// lifted by sin(w), so every key rings at the level of its pulse (the bare
+// modes spanned 56 dB from key 36 to 96).
+// The radii ring as they do at 22050 Hz, at every rate: as given per sample
+// of 44.1 kHz the first preset was over in 0.4 s, and at 96 kHz in 0.2 s.
+void TDSPSTK_Modal::TuneMode(int k, double frequency, double radius) {
+  Filters[k].SetResonance(frequency, std::pow(radius, kRadiusRate / Context->SampleRate), false);
+  const double s = std::fabs(std::sin(dsp::kTwoPiSingle * frequency * Context->InvRate));
+  Lift[k] = s > 1e-3 ? s : 1e-3;
 }
 
 void TDSPSTK_Modal::SetFrequency(double f) {
@@ -82,13 +93,27 @@ void TDSPSTK_Modal::Strike(double a) {
   Envelope.SetTarget(a);
   StrikeFilter.SetPole(1.0 - a);
   Envelope.ProcessSample();
-  for (int k = 0; k < NModes; ++k) Filters[k].SetResonance(ModeFrequency(k), Radii[k], false);
+  StickPhase = 0.0;
+  for (int k = 0; k < NModes; ++k) TuneMode(k, ModeFrequency(k), Radii[k]);
+}
+
+void TDSPSTK_Modal::SetExcitationRate(double rate) { ExcitationRate = rate > 0.0 ? rate : 0.0; }
+
+// One half-sine of the stick, then nothing until the next strike. (A wave
+// read at a sub-hertz frequency never struck: the modes only heard its slope.)
+double TDSPSTK_Modal::ExcitationSample() {
+  if (StickPhase >= 1.0) return 0.0;
+  // Of one area whatever its length, so the stick's hardness moves the tone, not the level.
+  const double step = ExcitationRate / (kStickSeconds * Context->SampleRate);
+  const double x = std::sin(dsp::kPiSingle * StickPhase) * step * (0.5 * dsp::kPiSingle) * kStickArea;
+  StickPhase += step;
+  return x;
 }
 
 void TDSPSTK_Modal::Damp(double x) {
   // A factor above 1 would push the radii past 1 and the modes would grow.
   if (!(x < 1.0)) x = 1.0;
-  for (int k = 0; k < NModes; ++k) Filters[k].SetResonance(ModeFrequency(k), x * Radii[k], false);
+  for (int k = 0; k < NModes; ++k) TuneMode(k, ModeFrequency(k), x * Radii[k]);
 }
 
 void TDSPSTK_Modal::NoteOn(double f, double a) {
@@ -99,14 +124,14 @@ void TDSPSTK_Modal::NoteOn(double f, double a) {
 void TDSPSTK_Modal::NoteOff(double a) { Damp(1.0 - 0.03 * a); }
 
 void TDSPSTK_Modal::ProcessSample() {
-  Wave->TickAndAdvance();
+  const double w = ExcitationSample();
   Envelope.ProcessSample();
-  StrikeFilter.Input = Envelope.Output * Wave->Output;
+  StrikeFilter.Input = Envelope.Output * w;
   StrikeFilter.ProcessSample();
   const double t = MasterGain * StrikeFilter.Output;
   double s = 0.0;
   for (int k = 0; k < NModes; ++k) {
-    Filters[k].Input = t;
+    Filters[k].Input = t * Lift[k];
     Filters[k].ProcessSample();
     s += Filters[k].Output;
   }
@@ -143,11 +168,7 @@ constexpr TBarPreset kBarPresets[9] = {
 
 TDSPSTK_Modal::TTablesReady::TTablesReady() { EnsureOscillatorWaveTables(); }
 
-// The excitation member is built after the base, which only stores its address.
-TDSPSTK_ModalBar::TDSPSTK_ModalBar() : TDSPSTK_Modal(4, &Excitation) {
-  stk::ShareContext(Context, Excitation);
-  InitModel();
-}
+TDSPSTK_ModalBar::TDSPSTK_ModalBar() : TDSPSTK_Modal(4) { InitModel(); }
 
 void TDSPSTK_ModalBar::InitModel() {
   TDSPSTK_Modal::InitModel();
@@ -156,7 +177,7 @@ void TDSPSTK_ModalBar::InitModel() {
 
 void TDSPSTK_ModalBar::SetStickHardness(double h) {
   StickHardness = Clamp01(h);
-  Excitation.SetFrequency(0.25 * std::pow(4.0, StickHardness));
+  SetExcitationRate(0.25 * std::pow(4.0, StickHardness));
   MasterGain = 0.1 + 1.8 * StickHardness;
 }
 

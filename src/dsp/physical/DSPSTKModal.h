@@ -3,7 +3,8 @@
 // the four-mode bar on it. Driven like the other models (NoteOn, NoteOff,
 // SetFrequency, ControlChange in controller units, ProcessSample per sample).
 //
-// The excitation wave advances, so a strike sounds; the vibrato is read at its
+// A strike is one pulse of the stick, read once at the stick's rate (harder
+// sticks play it faster, so shorter and brighter); the vibrato is read at its
 // start phase and only scales the level.
 //
 // Threads: construction builds the shared wave tables if they are missing and
@@ -23,8 +24,7 @@ class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
   } TablesReady_;
 
  public:
-  // The wave may not be constructed yet: it is only stored here.
-  TDSPSTK_Modal(int16_t modes, TDSPTableOscillator* wave);
+  explicit TDSPSTK_Modal(int16_t modes);
   void SetRateContext(TDSPRateContext* given) override;
   virtual void InitModel();
   void Clear();
@@ -33,12 +33,24 @@ class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
   void SetModeGain(int k, double gain);
   void Strike(double amplitude);
   void Damp(double x);
+  // The stick's rate: 1 plays the pulse over kStickSeconds.
+  void SetExcitationRate(double rate);
+  double ExcitationSample();
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ProcessSample() override;
 
+  // A stick pulse at rate 1 lasts this long; its area (in samples at full
+  // scale) sets the level: four notes at full velocity stay below full scale
+  // at unity voice gain.
+  static constexpr double kStickSeconds = 0.0001;
+  static constexpr double kStickArea = 12.0;
+  // The rate the preset radii are given at.
+  static constexpr double kRadiusRate = 22050.0;
+
   TDSPSTK_Envelope Envelope;
-  TDSPTableOscillator* Wave;  // owned by the subclass
+  double ExcitationRate = 1.0;
+  double StickPhase = 1.0;  // 0..1 through the pulse; 1 when it is over
   std::unique_ptr<TDSPSTK_BiQuad[]> Filters;
   TDSPSTK_OnePole StrikeFilter;
   TSineOsc2 Vibrato;
@@ -51,8 +63,10 @@ class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
   double BaseFrequency = 440.0;
   std::unique_ptr<double[]> Ratios;
   std::unique_ptr<double[]> Radii;
+  std::unique_ptr<double[]> Lift;  // sin(w) of each mode
 
  private:
+  void TuneMode(int k, double frequency, double radius);
   double ModeFrequency(int k) const { return Ratios[k] < 0.0 ? -Ratios[k] : Ratios[k] * BaseFrequency; }
 };
 
@@ -64,8 +78,6 @@ class TDSPSTK_ModalBar : public TDSPSTK_Modal {
   void SetStrikePosition(double p);
   void SetPreset(int32_t n);
   void ControlChange(int16_t number, double value) override;
-
-  TSineOsc2 Excitation;
 };
 
 // Banded waveguide: up to 17 modes, each a delay loop through a band-pass,

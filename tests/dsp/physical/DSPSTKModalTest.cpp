@@ -10,13 +10,15 @@
 using stkprobe::TRate;
 
 TEST(DSPSTKModal, ModesRingAtTheModelsRate) {
-  // The mode filters are tuned on the model's rate, not the default one.
+  // The mode filters are tuned on the model's rate, not the default one, and
+  // ring as long at every rate.
   for (int32_t r : {44100, 48000, 96000}) {
     TRate rate(r);
     TDSPSTK_ModalBar bar;
     bar.SetRateContext(&rate.Context);
     bar.NoteOn(220.0, 0.8);
-    EXPECT_DOUBLE_EQ(bar.Filters[0].A[1], -2.0 * 0.9996f * std::cos(dsp::kTwoPiSingle * 220.0 / r)) << r;
+    const double radius = std::pow(0.9996f, 22050.0 / r);
+    EXPECT_DOUBLE_EQ(bar.Filters[0].A[1], -2.0 * radius * std::cos(dsp::kTwoPiSingle * 220.0 / r)) << r;
     const std::vector<double> out = stkprobe::Render(bar, r / 4);
     EXPECT_TRUE(stkprobe::AllFinite(out));
     EXPECT_GT(stkprobe::Rms(out), 1e-4) << r;
@@ -44,7 +46,7 @@ TEST(DSPSTKModal, NoteOffDampsTheModesAndControlsChangeTheSound) {
   const TCase cases[] = {{1.0, 0.97}, {0.0, 1.0}, {-5.0, 1.0}};  // never past the undamped radii
   for (const TCase& c : cases) {
     bar.NoteOff(c.Amplitude);
-    EXPECT_DOUBLE_EQ(bar.Filters[0].A[2], std::pow(c.Factor * 0.9996f, 2)) << c.Amplitude;
+    EXPECT_NEAR(bar.Filters[0].A[2], std::pow(c.Factor * 0.9996f, 2 * 22050.0 / 44100), 1e-12) << c.Amplitude;
   }
   for (int16_t n : {1, 2, 4, 16, 128}) EXPECT_NE(play(n, false), ringing) << "control " << n;
   EXPECT_EQ(play(77, false), ringing);
@@ -64,13 +66,13 @@ TEST(DSPSTKModal, PresetsFixedModesAndHalving) {
   // Ratio -2443 is a fixed 2443 Hz whatever the note.
   for (double f : {100.0, 700.0}) {
     bar.SetFrequency(f);
-    EXPECT_DOUBLE_EQ(bar.Filters[3].A[1], -2.0 * 0.999f * std::cos(dsp::kTwoPiSingle * 2443.0 / 44100));
+    EXPECT_DOUBLE_EQ(bar.Filters[3].A[1], -2.0 * std::pow(0.999f, 0.5) * std::cos(dsp::kTwoPiSingle * 2443.0 / 44100));
   }
   // 10.65 x 3000 Hz is past 22050: the stored ratio halves until it fits,
   // while this call still tunes the filter to the unhalved frequency.
   bar.SetFrequency(3000.0);
   EXPECT_DOUBLE_EQ(bar.Ratios[2], 10.65f / 2.0);
-  EXPECT_DOUBLE_EQ(bar.Filters[2].A[1], -2.0 * 0.9994f * std::cos(dsp::kTwoPiSingle * 10.65f * 3000.0 / 44100));
+  EXPECT_DOUBLE_EQ(bar.Filters[2].A[1], -2.0 * std::pow(0.9994f, 0.5) * std::cos(dsp::kTwoPiSingle * 10.65f * 3000.0 / 44100));
 }
 
 TEST(DSPSTKModal, RandomControlsAndNotesStayFinite) {
