@@ -5,6 +5,7 @@
 // every parameter that must stay finite and bounded without allocating.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -358,15 +359,29 @@ TEST(MonoCards, KickClipHoldsPositivePeaksOnly) {
   rig.Set(K::kMod2Amt, 0);
   rig.Set(K::kSustain, 127);
   rig.On(60);
-  const std::vector<double> x = rig.Run(100);
-  double hi = -9, lo = 9;
-  for (size_t i = 10 * 44; i < x.size(); ++i) {
-    hi = std::max(hi, x[i]);
-    lo = std::min(lo, x[i]);
+  const std::vector<double> x = rig.Run(400);
+  // The last 100 ms, the sweep long over: the card takes the offset the clip
+  // leaves off its output, so the clip shows in the wave's shape.
+  const std::vector<double> tail(x.end() - 100 * 44, x.end());
+  double hi = -9, lo = 9, mean = 0;
+  for (double v : tail) {
+    hi = std::max(hi, v);
+    lo = std::min(lo, v);
+    mean += v / static_cast<double>(tail.size());
   }
-  // Both through the card's output gain g (the centre pan's law): +0.5 g and -g.
-  EXPECT_NEAR(hi / -lo, 0.5, 2e-3);
-  EXPECT_NEAR(-lo, 1.0 / std::sqrt(2.0), 0.01);
+  // Through the card's output gain g (the centre pan's law): the positive
+  // half stops at +0.5 g and the negative reaches -g, a swing of 1.5 g (the
+  // offset's blocker tilts the held top a little) ...
+  EXPECT_NEAR(hi - lo, 1.5 / std::sqrt(2.0), 0.03);
+  // ... with a top held flat over the third of a cycle a sine spends above
+  // half its peak, and a pointed bottom.
+  const auto near = [&](double edge) {
+    return static_cast<double>(std::count_if(tail.begin(), tail.end(), [&](double v) { return std::fabs(v - edge) < 0.04; })) /
+           static_cast<double>(tail.size());
+  };
+  EXPECT_NEAR(near(hi), 1.0 / 3.0, 0.08) << hi << " " << lo;
+  EXPECT_LT(near(lo), 0.15) << hi << " " << lo;
+  EXPECT_LT(std::fabs(mean), 0.005);
 }
 
 // ---- shaper ---------------------------------------------------------------------------------------

@@ -404,7 +404,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrBlowBotl1", false}, TDefaultSound{"InstrFMVoices1", true},
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
                                            TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false},
-                                           TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true}),
+                                           TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},
+                                           TDefaultSound{"InstrShakers1", false}, TDefaultSound{"MonoKick1Osc", false}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {

@@ -15,6 +15,8 @@ std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { ret
 
 TMonoSynth1::TMonoSynth1() {
   HasEditor = true;
+  // The clip holds only the positive peaks: what it cuts off leaves an offset.
+  OutputDcBlock = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
   RequestedPolyphony = 1;
