@@ -499,7 +499,9 @@ int pthread_mutex_lock(pthread_mutex_t* m) noexcept {
   LIVEBENCH_NEXT(pthread_mutex_lock);
   // A recursive lock entered again by its holder never waits.
   if (livebench::Watched()) {
-    if (m->__data.__owner == static_cast<int>(gettid()))
+    static thread_local int tid = 0;  // asked once: a system call each time would weigh on the callback
+    if (tid == 0) tid = static_cast<int>(gettid());
+    if (m->__data.__owner == tid)
       ++livebench::g_counts.ReEntries;
     else
       livebench::Count(livebench::g_counts.LockWaits, livebench::g_firstLockWait);

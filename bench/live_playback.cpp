@@ -20,6 +20,17 @@
 // edits the same. The machine's load average is printed with the figures: on
 // a shared machine other programs take the cores, and a callback thread
 // without real-time priority (said beside the figures) waits behind them.
+// Figures of December 2026, release build, 8 cores shared with other builds
+// at load 8-16, the callback at real-time priority: 0 allocations, lock
+// waits and file opens on the audio-side threads throughout. The grid (2 s
+// each): median 5-10 %, 99.9th 37-160 % (64 frames 89-129 %), worst up to
+// 180 % at 64 frames. The goal's case for 180 s: median 10.0 %, 99.9th
+// 195.5 %, worst 650 % (CPU as much: the callback's own work, voice starts of
+// the chords among it, not waiting), 1482 late of 122154, 0 silent slices;
+// with the edits: median 2.6 % (an edit holds the song's clock), 99.9th
+// 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
+// lock). On the silent device's own clock (the engine's timer thread runs the
+// song under the audio lock) the callback found the lock busy 7 times a second.
 // Usage: live_playback [--seconds S (each of the grid, 5)] [--long S (10)] [--soundfont FILE]
 #include <unistd.h>
 

@@ -12,6 +12,11 @@
 // Goals: GUI thread <= 15 % of one core, no stall over 50 ms, the callback's
 // worst case unchanged by the window. The machine's load average is printed
 // with the figures.
+// Figures of December 2026, release build, load 11-15 on 8 shared cores, 10 s
+// each: windows open, GUI thread 16.1 % of one core, longest stall 25 ms;
+// callback median 9.9 %, 99.9th 113.6 %, worst 361 %, 106 late, 12 silent
+// slices; windows hidden, GUI thread 6.1 %, longest stall 12.5 ms; callback
+// median 16.3 %, 99.9th 112.4 %, worst 200 %, 80 late, 6 silent slices.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>

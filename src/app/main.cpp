@@ -41,7 +41,7 @@ void ProbeReady(QWidget* window, int tries) {
   if (window->isVisible() && out && out->OutputRunning) {
     std::printf("ready\n");
     std::fflush(stdout);
-    QCoreApplication::quit();
+    QCoreApplication::exit(0);  // quit() would ask the windows to close first
     return;
   }
   if (tries >= 20000) {
@@ -103,8 +103,10 @@ int main(int argc, char** argv) {
       }
       window->show();
       if (probing) QTimer::singleShot(0, window.get(), [w = window.get()] { ProbeReady(w, 0); });
-      // A new program folder learns the system's VST plug-ins once the window is up.
-      if (GlobalApp && GlobalApp->FirstStart) QTimer::singleShot(0, window.get(), [] { ScanVstFoldersWithProgress(); });
+      // A new program folder learns the system's VST plug-ins once the window
+      // is up (a probed start ends before: the scan holds the window while it runs).
+      if (!probing && GlobalApp && GlobalApp->FirstStart)
+        QTimer::singleShot(0, window.get(), [] { ScanVstFoldersWithProgress(); });
       rc = app.exec();
       window->ShutdownIfNeeded();
       std::signal(SIGINT, SIG_DFL);
