@@ -66,7 +66,7 @@ void BuildWaveEditMenu(TWaveFileObject& w, TMenuModel& m) {
     const TUndoRedo* cur = w.Undo.CanUndo() ? w.Undo.GetStep(w.Undo.CurrentIndex) : nullptr;
     const TUndoRedo* next = w.Undo.CanRedo() ? w.Undo.GetStep(w.Undo.CurrentIndex + 1) : nullptr;
     Posted(m, w, cur ? "Undo " + cur->Caption : "Nothing to undo", kWavePostUndo, {}, idle && cur, "Ctrl+Z");
-    Posted(m, w, next ? "Redo " + next->Caption : "Redo", kWavePostRedo, {}, idle && next, "Ctrl+A");
+    Posted(m, w, next ? "Redo " + next->Caption : "Redo", kWavePostRedo, {}, idle && next, "Ctrl+Y; Ctrl+Shift+Z");
     const int32_t steps = w.Undo.Count();
     m.Add("Clear Undos ( " + std::to_string(steps) + " )", [&w] { w.ClearUndos(); }).Enabled = idle && steps > 0;
     m.AddSeparator();
@@ -85,7 +85,7 @@ void BuildWaveEditMenu(TWaveFileObject& w, TMenuModel& m) {
   Posted(m, w, "Copy To File", kWavePostCopyToFile, "Copy selected region to file", idle);
   Posted(m, w, "Paste", kWavePostPaste, "Paste the audio in the clipboard", idle, "Ctrl+V");
   Posted(m, w, "Delete", kWavePostDelete, "Delete selected region", idle, "Del");
-  Command(m, w, "Select All", TWaveCommand::SelectAll, {}, idle);
+  Command(m, w, "Select All", TWaveCommand::SelectAll, {}, idle, "Ctrl+A");
   m.AddSeparator();
   Command(m, w, "Convert Format", TWaveCommand::ConvertFormat, "Convert File Format", idle);
   m.AddSeparator();

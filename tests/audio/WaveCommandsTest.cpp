@@ -328,8 +328,8 @@ TEST_F(WaveCommandsTest, EditMenuShowsTheStepsKeysAndIdleState) {
   struct Key {
     std::vector<std::string> Path;
     const char* Key;
-  } keys[] = {{{"Undo Reverse"}, "Ctrl+Z"}, {{"Redo Invert"}, "Ctrl+A"}, {{"Cut"}, "Ctrl+X"},
-              {{"Copy"}, "Ctrl+C"},         {{"Paste"}, "Ctrl+V"},     {{"Delete"}, "Del"}};
+  } keys[] = {{{"Undo Reverse"}, "Ctrl+Z"}, {{"Redo Invert"}, "Ctrl+Y; Ctrl+Shift+Z"}, {{"Cut"}, "Ctrl+X"},
+              {{"Copy"}, "Ctrl+C"},         {{"Paste"}, "Ctrl+V"},     {{"Delete"}, "Del"}, {{"Select All"}, "Ctrl+A"}};
   for (const auto& k : keys) {
     const TMenuModelItem* it = m.Find(k.Path);
     ASSERT_NE(it, nullptr) << k.Path[0];

@@ -27,7 +27,8 @@ void AddItems(QMenu& menu, const std::vector<TMenuModelItem>& items) {
       a->setStatusTip(QString::fromStdString(it.Hint));
       a->setToolTip(a->statusTip());
     }
-    if (!it.Key.empty()) a->setShortcut(QKeySequence(QString::fromStdString(it.Key)));
+    // "Ctrl+Y; Ctrl+Shift+Z": the first key is shown, each one works.
+    if (!it.Key.empty()) a->setShortcuts(QKeySequence::listFromString(QString::fromStdString(it.Key)));
     if (it.Checkable || it.Checked || it.RadioGroup != 0) {
       a->setCheckable(true);
       a->setChecked(it.Checked);

@@ -132,6 +132,7 @@ void TSpeedButtonX::mousePressEvent(QMouseEvent* e) {
   QWidget::mousePressEvent(e);
   FPressed = true;
   update();
+  if (e->button() == Qt::LeftButton) emit pressed();
 }
 
 void TSpeedButtonX::mouseReleaseEvent(QMouseEvent* e) {
@@ -139,6 +140,7 @@ void TSpeedButtonX::mouseReleaseEvent(QMouseEvent* e) {
   const bool was = FPressed;
   FPressed = false;
   update();
+  if (was && e->button() == Qt::LeftButton) emit released();
   if (was && e->button() == Qt::LeftButton && rect().contains(e->position().toPoint())) Click();
 }
 

@@ -67,6 +67,9 @@ class TSpeedButtonX : public QWidget {
 
  signals:
   void clicked();
+  // The mouse button went down or up on the button (winding buttons act while held).
+  void pressed();
+  void released();
 
  protected:
   void paintEvent(QPaintEvent*) override;

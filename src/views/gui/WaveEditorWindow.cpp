@@ -41,6 +41,7 @@
 #include "ui/TextFormatting.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/MenuModelQt.h"
+#include "ui/gui/SpeedButtonX.h"
 #include "views/WaveEditorModel.h"
 #include "views/gui/WaveRecordingPainter.h"
 
@@ -92,6 +93,183 @@ QIcon Glyph(const QString& kind) {
     p.drawText(QRect(0, 0, 16, 16), Qt::AlignCenter, kind);
   }
   return QIcon(pm);
+}
+
+// The tool bar's pictures, drawn here (16 x 16, see-through ground).
+enum class TToolPicture {
+  Menu, Record, Play, Stop, Pause, LoopForward, LoopPingPong, LoopBackward, LoopOnce, RewindToStart, Rewind,
+  FastForward, Cut, Copy, Paste, SelectAll, Crop, FadeIn, FadeOut, MarkLoop, LoopStartBack, LoopStartForward,
+  LoopEndBack, LoopEndForward, FullView, InsertClip
+};
+
+QImage ToolPictureImage(TToolPicture kind) {
+  QImage img(16, 16, QImage::Format_ARGB32);
+  img.fill(Qt::transparent);
+  QPainter p(&img);
+  p.setRenderHint(QPainter::Antialiasing);
+  const QColor ink(35, 35, 35), mark(20, 90, 200), red(200, 25, 25);
+  const QPen pen(ink, 1.5, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  p.setPen(pen);
+  p.setBrush(ink);
+  auto tri = [&](std::initializer_list<QPointF> pts) { p.drawPolygon(QPolygonF(pts)); };
+  auto arrow = [&](double x0, double x1, double y, QColor c) {  // a line with its head at x1
+    p.setPen(QPen(c, 1.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawLine(QPointF(x0, y), QPointF(x1, y));
+    const double d = x1 > x0 ? -3 : 3;
+    p.setBrush(c);
+    p.setPen(Qt::NoPen);
+    tri({QPointF(x1 + (x1 > x0 ? 1 : -1), y), QPointF(x1 + d, y - 3), QPointF(x1 + d, y + 3)});
+    p.setPen(pen);
+    p.setBrush(ink);
+  };
+  auto loopArc = [&] {  // the loop's return path over the arrow
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(mark, 1.5));
+    p.drawArc(QRectF(3, 3, 10, 8), 0, 180 * 16);
+    p.setPen(pen);
+    p.setBrush(ink);
+  };
+  // A zero line with a loop point ('[' start or ']' end) and the search direction.
+  auto zeroSearch = [&](bool start, bool forward) {
+    p.setPen(QPen(QColor(120, 120, 120), 1));
+    p.drawLine(QPointF(1.5, 11.5), QPointF(14.5, 11.5));
+    p.setPen(QPen(mark, 1.5));
+    const double x = 8;
+    const double lip = start ? 2.5 : -2.5;
+    p.drawPolyline(QPolygonF({QPointF(x + lip, 7), QPointF(x, 7), QPointF(x, 14), QPointF(x + lip, 14)}));
+    p.setPen(pen);
+    arrow(forward ? 3 : 13, forward ? 12 : 4, 3.5, ink);
+  };
+  switch (kind) {
+    case TToolPicture::Menu:
+      for (double y : {3.5, 7.0}) p.drawLine(QPointF(3, y), QPointF(13, y));
+      tri({QPointF(4, 10), QPointF(12, 10), QPointF(8, 14)});
+      break;
+    case TToolPicture::Record:
+      p.setPen(Qt::NoPen);
+      p.setBrush(red);
+      p.drawEllipse(QRectF(3, 3, 10, 10));
+      break;
+    case TToolPicture::Play:
+      tri({QPointF(4, 2.5), QPointF(13, 8), QPointF(4, 13.5)});
+      break;
+    case TToolPicture::Stop:
+      p.drawRect(QRectF(4, 4, 8, 8));
+      break;
+    case TToolPicture::Pause:
+      p.drawRect(QRectF(4, 3, 2.5, 10));
+      p.drawRect(QRectF(9.5, 3, 2.5, 10));
+      break;
+    case TToolPicture::LoopForward:
+      loopArc();
+      arrow(3, 13, 11, ink);
+      break;
+    case TToolPicture::LoopBackward:
+      loopArc();
+      arrow(13, 3, 11, ink);
+      break;
+    case TToolPicture::LoopPingPong:
+      loopArc();
+      arrow(8, 13, 11, ink);
+      arrow(8, 3, 11, ink);
+      break;
+    case TToolPicture::LoopOnce:
+      arrow(2, 10, 11, ink);
+      p.setPen(QPen(mark, 1.5));
+      p.drawLine(QPointF(12.5, 2.5), QPointF(12.5, 13.5));
+      p.drawLine(QPointF(12.5, 2.5), QPointF(10.5, 4.5));
+      break;
+    case TToolPicture::RewindToStart:
+      p.drawRect(QRectF(3, 3, 1.5, 10));
+      tri({QPointF(13, 3), QPointF(5.5, 8), QPointF(13, 13)});
+      break;
+    case TToolPicture::Rewind:
+      tri({QPointF(8, 3), QPointF(2, 8), QPointF(8, 13)});
+      tri({QPointF(14, 3), QPointF(8, 8), QPointF(14, 13)});
+      break;
+    case TToolPicture::FastForward:
+      tri({QPointF(2, 3), QPointF(8, 8), QPointF(2, 13)});
+      tri({QPointF(8, 3), QPointF(14, 8), QPointF(8, 13)});
+      break;
+    case TToolPicture::Cut:  // scissors
+      p.setBrush(Qt::NoBrush);
+      p.drawEllipse(QRectF(2.5, 10, 4, 4));
+      p.drawEllipse(QRectF(9.5, 10, 4, 4));
+      p.drawLine(QPointF(5.5, 10.5), QPointF(11, 2));
+      p.drawLine(QPointF(10.5, 10.5), QPointF(5, 2));
+      break;
+    case TToolPicture::Copy:  // two sheets
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(2.5, 2.5, 7, 8));
+      p.setBrush(Qt::white);
+      p.drawRect(QRectF(6.5, 5.5, 7, 8));
+      break;
+    case TToolPicture::Paste:  // a board with its clip
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(3, 3.5, 10, 10));
+      p.setBrush(ink);
+      p.drawRect(QRectF(6, 2, 4, 3));
+      p.drawLine(QPointF(5.5, 8), QPointF(10.5, 8));
+      p.drawLine(QPointF(5.5, 10.5), QPointF(10.5, 10.5));
+      break;
+    case TToolPicture::SelectAll:  // a dashed frame round everything
+      p.setPen(QPen(ink, 1, Qt::DashLine));
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(1.5, 2.5, 13, 11));
+      p.setPen(Qt::NoPen);
+      p.setBrush(mark);
+      p.drawRect(QRectF(4, 5, 8, 6));
+      break;
+    case TToolPicture::Crop:  // two corner marks
+      p.setBrush(Qt::NoBrush);
+      p.drawPolyline(QPolygonF({QPointF(4, 1.5), QPointF(4, 12), QPointF(14.5, 12)}));
+      p.drawPolyline(QPolygonF({QPointF(1.5, 4), QPointF(12, 4), QPointF(12, 14.5)}));
+      break;
+    case TToolPicture::FadeIn:
+      p.setPen(Qt::NoPen);
+      tri({QPointF(2, 13), QPointF(14, 13), QPointF(14, 3)});
+      break;
+    case TToolPicture::FadeOut:
+      p.setPen(Qt::NoPen);
+      tri({QPointF(2, 13), QPointF(14, 13), QPointF(2, 3)});
+      break;
+    case TToolPicture::MarkLoop:  // the loop's start and end round a stretch of wave
+      p.setBrush(Qt::NoBrush);
+      p.setPen(QPen(mark, 1.5));
+      p.drawPolyline(QPolygonF({QPointF(4.5, 2.5), QPointF(2.5, 2.5), QPointF(2.5, 13.5), QPointF(4.5, 13.5)}));
+      p.drawPolyline(QPolygonF({QPointF(11.5, 2.5), QPointF(13.5, 2.5), QPointF(13.5, 13.5), QPointF(11.5, 13.5)}));
+      p.setPen(pen);
+      p.drawPolyline(QPolygonF({QPointF(5, 8), QPointF(6.5, 5), QPointF(8, 8), QPointF(9.5, 11), QPointF(11, 8)}));
+      break;
+    case TToolPicture::LoopStartBack:
+      zeroSearch(true, false);
+      break;
+    case TToolPicture::LoopStartForward:
+      zeroSearch(true, true);
+      break;
+    case TToolPicture::LoopEndBack:
+      zeroSearch(false, false);
+      break;
+    case TToolPicture::LoopEndForward:
+      zeroSearch(false, true);
+      break;
+    case TToolPicture::FullView:  // the overview strip above the wave
+      p.setBrush(Qt::NoBrush);
+      p.drawRect(QRectF(1.5, 1.5, 13, 13));
+      p.setBrush(ink);
+      p.drawRect(QRectF(1.5, 1.5, 13, 4));
+      p.drawPolyline(QPolygonF({QPointF(3, 10), QPointF(5, 8), QPointF(7, 12), QPointF(9, 8), QPointF(11, 12),
+                                QPointF(13, 10)}));
+      break;
+    case TToolPicture::InsertClip:  // a clip with a plus
+      p.setBrush(QColor(150, 190, 240));
+      p.drawRoundedRect(QRectF(1.5, 5.5, 9, 8), 1.5, 1.5);
+      p.setPen(QPen(mark, 2));
+      p.drawLine(QPointF(12.5, 1.5), QPointF(12.5, 7.5));
+      p.drawLine(QPointF(9.5, 4.5), QPointF(15, 4.5));
+      break;
+  }
+  return img;
 }
 
 }  // namespace
@@ -707,20 +885,23 @@ TWaveEditorWindow::~TWaveEditorWindow() {
 }
 
 void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
+  ToolBar_ = bar;
   auto* l = new QHBoxLayout(bar);
   l->setContentsMargins(2, 2, 2, 2);
   l->setSpacing(1);
-  auto add = [&](const QString& glyph, const QString& hint, std::function<void()> run = {}) {
-    auto* b = new QToolButton(bar);
-    b->setIcon(Glyph(glyph));
+  auto add = [&](const char* name, TToolPicture picture, const QString& hint, std::function<void()> run = {}) {
+    auto* b = new TSpeedButtonX(bar);
+    b->setObjectName(name);
+    const QImage face = ToolPictureImage(picture);
+    b->SetPictureOff(&face);
     b->setToolTip(hint);
-    b->setObjectName(hint);
+    b->setStatusTip(hint);
     b->setFixedSize(22, 22);
     l->addWidget(b);
-    if (run) connect(b, &QToolButton::clicked, this, std::move(run));
+    if (run) connect(b, &TSpeedButtonX::clicked, this, std::move(run));
     return b;
   };
-  add("menu", "Command menu", [this] {
+  add("btn01_Menu", TToolPicture::Menu, "Command menu", [this] {
     RefreshPopup();
     Popup_->popup(Button("Command menu")->mapToGlobal(QPoint(0, 0)));
   });
@@ -732,71 +913,89 @@ void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
       });
     };
   };
-  for (QToolButton* b : {add("record", "Record", [this] { Transport([this] { PlaybackStateOf(Wave_).SetRecording(true); }); }),
-                         add("play", "Play", playMode(0)),
-                         add("stop", "Stop", [this] {
-                           Transport([this] {
-                             PlaybackStateOf(Wave_).SetPlaying(false);
-                             PlaybackStateOf(Wave_).SetRecording(false);
-                           });
-                         }),
-                         add("pause", "Pause", [this] { Transport([this] { PlaybackStateOf(Wave_).TogglePause(); }); })})
-    b->setCheckable(true);
-  add("L>", "Play loop forward", playMode(2));
-  add("<>", "Play loop ping-pong", playMode(3));
-  add("<L", "Play loop backwards", playMode(4));
-  add("L1", "Play loop once", playMode(1));
-  add("|<", "Rewind to start and stop", [this] {
+  // These show the transport's state: only the window switches them.
+  for (TSpeedButtonX* b :
+       {add("btnRecord", TToolPicture::Record, "Record",
+            [this] { Transport([this] { PlaybackStateOf(Wave_).SetRecording(true); }); }),
+        add("btnPlay", TToolPicture::Play, "Play", playMode(0)),
+        add("btnStop", TToolPicture::Stop, "Stop",
+            [this] {
+              Transport([this] {
+                PlaybackStateOf(Wave_).SetPlaying(false);
+                PlaybackStateOf(Wave_).SetRecording(false);
+              });
+            }),
+        add("btnPause", TToolPicture::Pause, "Pause",
+            [this] { Transport([this] { PlaybackStateOf(Wave_).TogglePause(); }); })}) {
+    if (b->objectName() == "btnStop") continue;
+    b->SetClickTogglesOn(false);
+    b->SetHoldOn(true);
+  }
+  add("SpeedButtonX1", TToolPicture::LoopForward, "Play loop forward", playMode(2));
+  add("SpeedButtonX2", TToolPicture::LoopPingPong, "Play loop ping-pong", playMode(3));
+  add("SpeedButtonX3", TToolPicture::LoopBackward, "Play loop backwards", playMode(4));
+  add("SpeedButtonX4", TToolPicture::LoopOnce, "Play loop once", playMode(1));
+  add("SpeedButtonX5", TToolPicture::RewindToStart, "Rewind to start and stop", [this] {
     Transport([this] {
       PlaybackStateOf(Wave_).SetPlaying(false);
       PlaybackStateOf(Wave_).SetRecording(false);
       Wave_.SetPlayPosition(0);
     });
   });
-  for (auto [glyph, hint, forward] : {std::tuple{"<<", "Rewind", false}, std::tuple{">>", "Fast-forward", true}}) {
-    QToolButton* b = add(glyph, hint);
-    connect(b, &QToolButton::pressed, this, [this, forward = forward] {
+  for (auto [name, picture, hint, forward] :
+       {std::tuple{"btnRewind", TToolPicture::Rewind, "Rewind", false},
+        std::tuple{"btnFF", TToolPicture::FastForward, "Fast-forward", true}}) {
+    TSpeedButtonX* b = add(name, picture, hint);
+    connect(b, &TSpeedButtonX::pressed, this, [this, forward = forward] {
       (forward ? Wave_.FastForward : Wave_.Rewind) = true;
       PosTimer_->start();
     });
-    connect(b, &QToolButton::released, this, [this, forward = forward] {
+    connect(b, &TSpeedButtonX::released, this, [this, forward = forward] {
       PosTimer_->stop();
       (forward ? Wave_.FastForward : Wave_.Rewind) = false;
     });
   }
-  const std::pair<const char*, const char*> commands[] = {
-      {"Cut selection", "cut"},
-      {"Copy selection", "copy"},
-      {"Paste Insert", "paste"},
-      {"Select All", "selectall"},
-      {"Crop to selection", "cropselection"},
-      {"Fade in", "fadein"},
-      {"Fade out", "fadeout"},
-      {"Mark Loop", "markloop"},
-      {"Find zero crossing from loop start going backwards", "lszerocrossback"},
-      {"Find zero crossing from loop start going forwards", "lszerocrossfwd"},
-      {"Find zero crossing from loop end going backwards", "lezerocrossback"},
-      {"Find zero crossing from loop end going forwards", "lezerocrossfwd"},
+  const std::tuple<const char*, TToolPicture, const char*, const char*> commands[] = {
+      {"btnCut", TToolPicture::Cut, "Cut selection", "cut"},
+      {"btnCopy", TToolPicture::Copy, "Copy selection", "copy"},
+      {"btnPaste", TToolPicture::Paste, "Paste Insert", "paste"},
+      {"btnSelectAll", TToolPicture::SelectAll, "Select All", "selectall"},
+      {"btnCrop", TToolPicture::Crop, "Crop to selection", "cropselection"},
+      {"btnFadeIn", TToolPicture::FadeIn, "Fade in", "fadein"},
+      {"btnFadeOut", TToolPicture::FadeOut, "Fade out", "fadeout"},
+      {"btnMarkLoop", TToolPicture::MarkLoop, "Mark Loop", "markloop"},
+      {"btnlszerocrossback", TToolPicture::LoopStartBack, "Find zero crossing from loop start going backwards",
+       "lszerocrossback"},
+      {"btnlszerocrossfwd", TToolPicture::LoopStartForward, "Find zero crossing from loop start going forwards",
+       "lszerocrossfwd"},
+      {"btnlezerocrossback", TToolPicture::LoopEndBack, "Find zero crossing from loop end going backwards",
+       "lezerocrossback"},
+      {"btnlezerocrossfwd", TToolPicture::LoopEndForward, "Find zero crossing from loop end going forwards",
+       "lezerocrossfwd"},
   };
-  for (const auto& [hint, name] : commands) {
-    const std::string command = name;
-    add(QString(name).left(3), hint, [this, command] {
+  for (const auto& [name, picture, hint, command] : commands)
+    add(name, picture, hint, [this, command = std::string(command)] {
       PlaybackStateOf(Wave_).ExecuteCommandName(command);
       UpdateControls();
     });
-  }
-  add("FV", "Hide/Show full view", [this] { View_->SetFullView(!View_->FullView()); });
-  QToolButton* insert = add("+C", "Insert selection as clip in the sequencer", [this] { Wave_.InsertSelectionAsClip(); });
+  add("btnFullView", TToolPicture::FullView, "Hide/Show full view", [this] { View_->SetFullView(!View_->FullView()); });
+  TSpeedButtonX* insert = add("btnInsertSelection", TToolPicture::InsertClip, "Insert selection as clip in the sequencer",
+                              [this] { Wave_.InsertSelectionAsClip(); });
   // Only a file of the song's audio pool can become a clip.
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
   l->addStretch(1);
 }
 
-QToolButton* TWaveEditorWindow::Button(const QString& hint) const { return findChild<QToolButton*>(hint); }
+TSpeedButtonX* TWaveEditorWindow::Button(const QString& hint) const {
+  if (!ToolBar_) return nullptr;
+  for (TSpeedButtonX* b : ToolBar_->findChildren<TSpeedButtonX*>())
+    if (b->toolTip() == hint) return b;
+  return nullptr;
+}
 
 bool TWaveEditorWindow::ButtonOn(const QString& hint) const {
-  const QToolButton* b = Button(hint);
-  return b && b->isChecked();
+  const TSpeedButtonX* b = Button(hint);
+  return b && b->ButtonOn();
 }
 
 void TWaveEditorWindow::Transport(const std::function<void()>& f) {
@@ -871,6 +1070,11 @@ void TWaveEditorWindow::BuildMenus() {
   s->setShortcut(QKeySequence("Ctrl+S"));
   connect(s, &QAction::triggered, this, save);
   connect(file->addAction("Export/Save As..."), &QAction::triggered, this, exportAs);
+  // Closing asks what closing the window asks (playback running, a sample's changes).
+  file->addSeparator();
+  QAction* closeItem = file->addAction("&Close");
+  closeItem->setShortcut(QKeySequence("Ctrl+W"));
+  connect(closeItem, &QAction::triggered, this, &QWidget::close);
   EditMenu_ = MenuBar_->addMenu("&Edit");
   VolumeMenu_ = MenuBar_->addMenu("Volume");
   EffectsMenu_ = MenuBar_->addMenu("Effects");
@@ -907,6 +1111,8 @@ void TWaveEditorWindow::BuildMenus() {
   QMenu* pfile = Popup_->addMenu("&File");
   connect(pfile->addAction("&Save..."), &QAction::triggered, this, save);
   connect(pfile->addAction("Export/Save As..."), &QAction::triggered, this, exportAs);
+  pfile->addSeparator();
+  connect(pfile->addAction("&Close"), &QAction::triggered, this, &QWidget::close);
   Popup_->addMenu("&Edit")->addAction("<...>");
   PopupVolume_ = Popup_->addMenu("Volume");
   PopupLoop_ = Popup_->addMenu("Loop");
@@ -978,7 +1184,7 @@ void TWaveEditorWindow::UpdateMenus() {
       }
       if (it.Key.empty() || !it.Enabled || !it.OnClick) continue;
       auto* a = new QAction(this);
-      a->setShortcut(QKeySequence(QString::fromStdString(it.Key)));
+      a->setShortcuts(QKeySequence::listFromString(QString::fromStdString(it.Key)));
       a->setShortcutContext(Qt::WindowShortcut);
       connect(a, &QAction::triggered, this, [this, f = it.OnClick] {
         f();
@@ -1011,10 +1217,9 @@ void TWaveEditorWindow::UpdateControls() {
   const QString caption =
       Wave_.Filename.empty() ? QString("Untitled") : QString::fromStdString(WaveEditModeCaption(Wave_));
   if (windowTitle() != caption) setWindowTitle(caption);
-  if (QToolButton* b = Button("Play")) b->setChecked(Wave_.Playing() || Wave_.Recording());
-  if (QToolButton* b = Button("Record")) b->setChecked(Wave_.Recording());
-  if (QToolButton* b = Button("Pause")) b->setChecked(Wave_.Paused);
-  if (QToolButton* b = Button("Stop")) b->setChecked(false);
+  if (TSpeedButtonX* b = Button("Play")) b->SetButtonOn(Wave_.Playing() || Wave_.Recording());
+  if (TSpeedButtonX* b = Button("Record")) b->SetButtonOn(Wave_.Recording());
+  if (TSpeedButtonX* b = Button("Pause")) b->SetButtonOn(Wave_.Paused);
   UpdateMenus();
 }
 

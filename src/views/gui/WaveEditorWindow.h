@@ -28,6 +28,7 @@ class QSpinBox;
 class QSplitter;
 class QTimer;
 class QToolButton;
+class TSpeedButtonX;
 
 // The drawing surface: ruler, level scale, waveform, play position and the
 // inverted selection. A drag selects the frames under the mouse, a click
@@ -164,7 +165,9 @@ class TWaveEditorWindow : public QWidget {
   bool Accepted() const { return Accepted_; }
 
   TWaveEditorView* View() const { return View_; }
-  QToolButton* Button(const QString& hint) const;
+  // A tool-bar button by its hint.
+  TSpeedButtonX* Button(const QString& hint) const;
+  QWidget* ToolBar() const { return ToolBar_; }
   bool ButtonOn(const QString& hint) const;
   QSlider* SpeedSlider() const { return Speed_; }
   QSlider* VolumeSlider() const { return Volume_; }
@@ -213,6 +216,7 @@ class TWaveEditorWindow : public QWidget {
   std::unique_ptr<TWaveObserverLink> Observer_;
   bool MenusPending_ = false;
   QMenu* LatencyMenu_ = nullptr;
+  QWidget* ToolBar_ = nullptr;
   QWidget* Strip_;
   QSlider *Volume_, *Speed_;
   QCheckBox* Hold_;

@@ -5,7 +5,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QTimer>
-#include <QToolButton>
+#include <QMenu>
+#include <QMenuBar>
 
 #include "../../base/ProgramHome.h"
 #include "app/Project.h"
@@ -21,6 +22,7 @@
 #include "song/SequencerTrack.h"
 #include "song/SongAudioPool.h"
 #include "song/TrackClip.h"
+#include "ui/gui/SpeedButtonX.h"
 #include "views/gui/WaveEditorWindow.h"
 
 namespace {
@@ -111,6 +113,34 @@ TEST_F(MainWindowWaveEditor, NewAudioFileAndThePoolOpenTheEditor) {
   for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
 }
 
+// The editor opened by File › "New Audio File..." is modal, as the sampler's
+// and the pool's: File › "Close" ends it and gives the main window back.
+TEST_F(MainWindowWaveEditor, FileCloseEndsTheNewAudioFilesEditor) {
+  QAction* item = Window->FindAction("File/New Audio File...");
+  ASSERT_NE(item, nullptr);
+  bool modal = false, closed = false;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* editor = qobject_cast<TWaveEditorWindow*>(w); editor && editor->isVisible()) {
+        modal = editor->windowModality() == Qt::ApplicationModal;
+        for (QAction* menu : editor->Menus()->actions())
+          if (menu->text() == "&File")
+            for (QAction* a : menu->menu()->actions())
+              if (a->text() == "&Close" && a->isEnabled()) {
+                EXPECT_EQ(a->shortcut(), QKeySequence("Ctrl+W"));
+                a->trigger();
+                closed = !editor->isVisible();
+              }
+        // Whatever happened, the test must not hang in the editor's loop.
+        if (editor->isVisible()) editor->close();
+      }
+  });
+  item->trigger();
+  EXPECT_TRUE(modal);
+  EXPECT_TRUE(closed) << "no File > Close that closes the editor";
+  for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
+}
+
 // "Insert selection as clip" in the editor of a pool file places the selection
 // on a track through the song's dialog: one undo step.
 TEST_F(MainWindowWaveEditor, InsertSelectionAsClipPutsTheSelectionIntoTheSong) {
@@ -131,11 +161,11 @@ TEST_F(MainWindowWaveEditor, InsertSelectionAsClipPutsTheSelectionIntoTheSong) {
   QTimer::singleShot(0, [&] {
     for (QWidget* w : QApplication::topLevelWidgets())
       if (auto* editor = qobject_cast<TWaveEditorWindow*>(w); editor && editor->isVisible()) {
-        QToolButton* insert = editor->Button("Insert selection as clip in the sequencer");
+        TSpeedButtonX* insert = editor->Button("Insert selection as clip in the sequencer");
         if (insert && insert->isVisible()) {
           entry->Wave->SelStart = 441;
           entry->Wave->SelEnd = 2205;
-          insert->click();
+          insert->Click();
           clicked = true;
         }
         editor->close();

@@ -39,6 +39,7 @@
 #include "base/Streams.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
+#include "ui/gui/SpeedButtonX.h"
 #include "ui/gui/VirtualKeys.h"
 #include "views/gui/OscilloscopeWindow.h"
 #include "views/gui/SamplerWindow.h"
@@ -274,7 +275,7 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
     struct TCloser {
       TWaveEditorWindow* W;
       ~TCloser() {
-        W->Button("Stop")->click();
+        W->Button("Stop")->Click();
         W->close();
       }
     } closer{editor};

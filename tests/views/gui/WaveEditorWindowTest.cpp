@@ -10,7 +10,7 @@
 #include <QSlider>
 #include <QCheckBox>
 #include <QTest>
-#include <QToolButton>
+#include <QAbstractButton>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -25,6 +25,7 @@
 #include "base/GlobalSettings.h"
 #include "base/IniFile.h"
 #include "engine/AudioLock.h"
+#include "ui/gui/SpeedButtonX.h"
 #include "views/gui/WaveEditorWindow.h"
 
 namespace {
@@ -69,14 +70,14 @@ TEST_F(WaveEditorWindowTest, TransportButtonsShowTheWaveState) {
                {"Stop", false, false, false}, {"Play loop once", true, false, false},
                {"Rewind to start and stop", false, false, false}};
   for (const auto& s : steps) {
-    w.Button(s.Click)->click();
+    w.Button(s.Click)->Click();
     EXPECT_EQ(w.ButtonOn("Play"), s.Play) << s.Click;
     EXPECT_EQ(w.ButtonOn("Record"), s.Record) << s.Click;
     EXPECT_EQ(w.ButtonOn("Pause"), s.Pause) << s.Click;
   }
   // While recording both Play and Record are on, and Play is refused.
   wave.RecordingOn = true;
-  w.Button("Play")->click();
+  w.Button("Play")->Click();
   EXPECT_FALSE(wave.PlayingOn);
   EXPECT_TRUE(w.ButtonOn("Play"));
   EXPECT_TRUE(w.ButtonOn("Record"));
@@ -88,15 +89,14 @@ TEST_F(WaveEditorWindowTest, HeldFastForwardMovesHalfASecondPerTickAndStopsAtThe
   TWaveFileObject& wave = Sox("ten.wav", "synth 10 sine 440", 1);
   ASSERT_EQ(wave.FrameCount(), 441000u);
   TWaveEditorWindow w(wave, TWaveEditMode::SamplerSample);
-  QToolButton* ff = w.Button("Fast-forward");
-  ff->setDown(true);
-  emit ff->pressed();
+  TSpeedButtonX* ff = w.Button("Fast-forward");
+  QTest::mousePress(ff, Qt::LeftButton);
   EXPECT_TRUE(wave.FastForward);
   for (int tick = 0; tick < 10; ++tick) w.WindTick();  // one second of the 100 ms timer
   EXPECT_DOUBLE_EQ(wave.PlayPosition, 220500);
   for (int tick = 0; tick < 20; ++tick) w.WindTick();
   EXPECT_DOUBLE_EQ(wave.PlayPosition, 441000);
-  emit ff->released();
+  QTest::mouseRelease(ff, Qt::LeftButton);
   EXPECT_FALSE(wave.FastForward);
   w.WindTick();
   EXPECT_DOUBLE_EQ(wave.PlayPosition, 441000);
@@ -191,8 +191,8 @@ TEST_F(WaveEditorWindowTest, ThePopupsKeysWorkWithoutOpeningAMenu) {
   w.activateWindow();
   ASSERT_TRUE(QTest::qWaitForWindowActive(&w));
   wave.SetSelection(1000, 3000);
-  auto key = [&](Qt::Key k) {
-    QTest::keyClick(&w, k, Qt::ControlModifier);
+  auto key = [&](Qt::Key k, Qt::KeyboardModifiers mods = Qt::ControlModifier) {
+    QTest::keyClick(&w, k, mods);
     DeliverPostsToGui();
     QApplication::processEvents();  // the menus follow the wave's messages
   };
@@ -200,8 +200,15 @@ TEST_F(WaveEditorWindowTest, ThePopupsKeysWorkWithoutOpeningAMenu) {
   EXPECT_EQ(wave.FrameCount(), frames - 2000);
   key(Qt::Key_Z);
   EXPECT_EQ(wave.FrameCount(), frames);
-  key(Qt::Key_A);  // redo
+  key(Qt::Key_Y);  // redo
   EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  key(Qt::Key_Z);
+  key(Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);  // redo too
+  EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  key(Qt::Key_A);  // select all, not redo
+  EXPECT_EQ(wave.FrameCount(), frames - 2000);
+  EXPECT_EQ(wave.SelStart, 0u);
+  EXPECT_EQ(wave.SelEnd, frames - 2000);
   // The menu bar's Edit menu and the popup's tail hold the same commands.
   QStringList bar, tail;
   for (QAction* a : w.Menus()->actions())
@@ -229,15 +236,52 @@ TEST_F(WaveEditorWindowTest, EditToolButtonsRunTheEditCommands) {
   TWaveFileObject& wave = Sox("t.wav", "synth 1 sine 440");
   TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
   wave.SetSelection(1000, 3000);
-  QToolButton* crop = w.Button("Crop to selection");
+  TSpeedButtonX* crop = w.Button("Crop to selection");
   ASSERT_NE(crop, nullptr);
   ASSERT_TRUE(crop->isEnabled());
-  crop->click();
+  crop->Click();
   EXPECT_EQ(wave.FrameCount(), 2000u);
   EXPECT_EQ(wave.Undo.GetStep(wave.Undo.CurrentIndex)->Caption, "Crop Selection");
-  w.Button("Mark Loop")->click();
+  w.Button("Mark Loop")->Click();
   ASSERT_EQ(wave.Info.Loops.size(), 1u);
   EXPECT_EQ(wave.Info.Loops[0].End, 2000u);
+}
+
+// The tool bar is picture buttons only, each with its own picture and hint;
+// the transport's buttons stay on while the wave plays, the others never do.
+TEST_F(WaveEditorWindowTest, ToolBarShowsOneDistinctPictureAndHintPerButton) {
+  REQUIRE_TOOL("sox");
+  TWaveFileObject& wave = Sox("b.wav", "synth 1 sine 440");
+  TWaveEditorWindow w(wave, TWaveEditMode::AudioClip);
+  EXPECT_TRUE(w.ToolBar()->findChildren<QAbstractButton*>().isEmpty());
+  const QList<TSpeedButtonX*> buttons = w.ToolBar()->findChildren<TSpeedButtonX*>();
+  ASSERT_EQ(buttons.size(), 26);
+  QStringList hints;
+  std::vector<QImage> pictures;
+  for (const TSpeedButtonX* b : buttons) {
+    const std::string name = b->objectName().toStdString();
+    EXPECT_FALSE(b->toolTip().isEmpty()) << name;
+    EXPECT_EQ(b->size(), QSize(22, 22)) << name;
+    const QImage& picture = b->PictureOff();
+    ASSERT_FALSE(picture.isNull()) << name;
+    EXPECT_LE(picture.width(), 20) << name;
+    for (size_t i = 0; i < pictures.size(); ++i)
+      EXPECT_NE(pictures[i], picture) << name << " draws the picture of " << hints[qsizetype(i)].toStdString();
+    hints << b->toolTip();
+    pictures.push_back(picture);
+    const bool transport = b->toolTip() == "Play" || b->toolTip() == "Record" || b->toolTip() == "Pause";
+    EXPECT_EQ(b->HoldOn(), transport) << name;
+    EXPECT_EQ(b->ClickTogglesOn(), !transport) << name;
+  }
+  hints.removeDuplicates();
+  EXPECT_EQ(hints.size(), 26);
+  // Painted: the picture shows on the button's face.
+  w.resize(900, 320);
+  const QImage face = w.Button("Find zero crossing from loop end going forwards")->grab().toImage();
+  int inked = 0;
+  for (int y = 0; y < face.height(); ++y)
+    for (int x = 0; x < face.width(); ++x) inked += qGray(face.pixel(x, y)) < 90;
+  EXPECT_GT(inked, 8);
 }
 
 TEST_F(WaveEditorWindowTest, ClosingASamplerSample) {
