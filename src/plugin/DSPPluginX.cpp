@@ -6,17 +6,22 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <unordered_map>
 
 #include "base/FileSearch.h"
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
 #include "dsp/ValueNames.h"
+#include "plugin/CardProgramUndo.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
 
 std::atomic<int32_t> g_liveCards{0};
 std::atomic<int64_t> g_cardsMade{0};
+// Every live card's serial (CardSerial).
+std::mutex g_serialsLock;
+std::unordered_map<const TDSPPLuginX*, int64_t> g_serials;
 std::once_flag g_firstCard;
 std::string g_dataFolder, g_mpenvFolder, g_mapsFolder, g_ccmapsFolder;
 
@@ -68,7 +73,11 @@ TDSPPLuginX::TDSPPLuginX() {
   Description = "Base plugin class";
   HelpContext = 1046;
   g_liveCards.fetch_add(1);
-  g_cardsMade.fetch_add(1);
+  const int64_t serial = g_cardsMade.fetch_add(1) + 1;
+  {
+    std::lock_guard<std::mutex> hold(g_serialsLock);
+    g_serials[this] = serial;
+  }
   std::call_once(g_firstCard, [this] {
     g_dataFolder = GetDataFolder();
     if (!g_dataFolder.empty()) {
@@ -98,6 +107,10 @@ TDSPPLuginX::~TDSPPLuginX() {
   if (CardEditorHook().Close) CardEditorHook().Close(*this);
   if (ControllerMapWindowClose) ControllerMapWindowClose(*this);  // it reads the card's inputs
   g_liveCards.fetch_sub(1);
+  {
+    std::lock_guard<std::mutex> hold(g_serialsLock);
+    g_serials.erase(this);
+  }
   DisconnectAll();
   {
     TAudioLockGuard lock;
@@ -118,6 +131,12 @@ void TDSPPLuginX::OnDeferredGuiPost(const TPostBackRecord* record) {
 
 int32_t TDSPPLuginX::LiveCardCount() { return g_liveCards.load(); }
 int64_t TDSPPLuginX::CardsMade() { return g_cardsMade.load(); }
+
+int64_t CardSerial(const TDSPPLuginX& card) {
+  std::lock_guard<std::mutex> hold(g_serialsLock);
+  const auto it = g_serials.find(&card);
+  return it == g_serials.end() ? 0 : it->second;
+}
 const std::string& TDSPPLuginX::ControllerMapFolder() { return g_ccmapsFolder; }
 
 void TDSPPLuginX::Initialize() {

@@ -11,6 +11,7 @@
 #include "base/NumberHelpers.h"
 #include "base/SafeFileWrite.h"
 #include "base/UiServices.h"
+#include "plugin/CardProgramUndo.h"
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/SubPresets.h"
 #include "plugin/SynthCardFile.h"
@@ -317,6 +318,42 @@ int64_t TDSPBasePlugin::LoadProgram(TStream& s, bool onlyCurrent) {
     ApplyParsedBank(bank);
   }
   return s.GetPosition() - start;
+}
+
+// The image keeps every value and the name as they stand (a program chunk
+// leaves out the values of an unnamed program), then the card's extra data.
+std::vector<uint8_t> CardProgramImage(TDSPBasePlugin& card, int32_t program) {
+  if (program < 0 || program >= static_cast<int32_t>(card.Programs.size())) return {};
+  TMemoryStream s;
+  const int32_t count = card.ParamCount();
+  WriteInt32(s, count);
+  for (int32_t j = 0; j < count; ++j) WriteFloatLE(s, card.GetProgramParamNormalized(program, j));
+  WriteAnsiStrToStream(s, card.Programs[static_cast<size_t>(program)].Name);
+  card.WriteProgramExtra(program, s, true);
+  return std::move(s.Bytes());
+}
+
+bool RestoreCardProgramImage(TDSPBasePlugin& card, int32_t program, const std::vector<uint8_t>& image) {
+  if (program < 0 || program >= static_cast<int32_t>(card.Programs.size()) || image.empty()) return false;
+  TMemoryStream s(image);
+  TParsedProgram p;
+  try {
+    const int32_t count = ReadInt32(s);
+    if (count != card.ParamCount()) return false;
+    p.Values.resize(static_cast<size_t>(count));
+    for (float& v : p.Values) v = ReadFloatLE(s);
+    ReadAnsiStrFromStream(s, p.Name);
+    p.Extra = card.ReadProgramExtra(s, true);
+  } catch (const std::exception&) {
+    return false;
+  }
+  {
+    TAudioLockGuard lock;
+    card.ApplyParsedProgram(program, p, true);
+  }
+  // The card and its panel take the program anew, as when it is chosen.
+  if (program == card.CurrentProgram) card.SetProgram(program);
+  return true;
 }
 
 // ---- applying what was read -----------------------------------------------------------------------

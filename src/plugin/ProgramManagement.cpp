@@ -10,6 +10,7 @@
 #include "base/FileSearch.h"
 #include "base/FileUtils.h"
 #include "base/UiServices.h"
+#include "plugin/CardProgramUndo.h"
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/ParamRandomizers.h"
@@ -254,6 +255,8 @@ void TDSPBasePlugin::StepPresetFile(int32_t direction) {
 }
 
 void TDSPBasePlugin::PresetCategoryClick(int32_t t) {
+  const int32_t program = CurrentProgram;
+  std::vector<uint8_t> before = CardProgramImage(*this, program);
   ReseedProgramRandom();
   TRandomizerSettings s;
   s.Type = t;
@@ -318,6 +321,15 @@ void TDSPBasePlugin::PresetCategoryClick(int32_t t) {
   }
   GeneratePreset(s);
   SetModified();
+  const TCardProgramUndoLink& undo = CardProgramUndoLink();
+  if (!undo.Record || before.empty()) return;
+  std::vector<uint8_t> after = CardProgramImage(*this, program);
+  if (after != before) undo.Record(*this, "Random Patch", program, std::move(before), std::move(after));
+}
+
+TCardProgramUndoLink& CardProgramUndoLink() {
+  static TCardProgramUndoLink link;
+  return link;
 }
 
 // ---- per-program data hooks -------------------------------------------------------------------------------

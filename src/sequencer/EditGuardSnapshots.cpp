@@ -217,7 +217,8 @@ void PoolFilesOfSnapshot(TStream& s, TSongAudioPool& pool, std::vector<std::stri
   try {
     s.SetPosition(0);
     const int16_t kind = ReadInt16(s);
-    if (!IsOneClipKind(kind) && kind != ukTempoList && kind != ukMoveClips && kind != ukSysXBanks) {
+    if (!IsOneClipKind(kind) && kind != ukTempoList && kind != ukMoveClips && kind != ukSysXBanks &&
+        kind != kUndoKindCardProgram) {
       TSeqWaveInfoArray infos;
       pool.ReadFileTable(s, infos);
       for (auto& info : infos) out.push_back(std::move(info.FileName));

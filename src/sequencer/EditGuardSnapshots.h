@@ -33,6 +33,11 @@ class TSequencerEditHost : public TEditGuardHost {
   TSequencer& Seq_;
 };
 
+// The kind of a history step that holds no song: one program of a rack card,
+// written and read back by the application (after the kind: the card's
+// serial, the program, the program's bytes).
+constexpr int16_t kUndoKindCardProgram = 71;
+
 class TSongAudioPool;
 class TUndoManager;
 // The pool files every undo and redo step of the manager names in its

@@ -4,6 +4,8 @@
 
 #include "app/HelpTopics.h"
 #include "app/MenuCommands.h"
+#include "base/UiServices.h"
+#include "base/UndoManager.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "app/DeltaApplication.h"
@@ -12,6 +14,7 @@
 #include "designer/gui/PanelWindow.h"
 #include "designer/gui/StructureScheme.h"
 #include "plugin/CardEditorLayout.h"
+#include "plugin/CardProgramUndo.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/gui/ControllerMapDialog.h"
@@ -20,6 +23,7 @@
 #include "rack/Synth.h"
 #include "rack/gui/PCKeyboardMapDlg.h"
 #include "rack/gui/PCKeyboardWindow.h"
+#include "sequencer/EditGuardSnapshots.h"
 #include "sequencer/Sequencer.h"
 #include "synthesis/StepComposer.h"
 #include "synthesis/gui/ComposeDialogs.h"
@@ -27,6 +31,47 @@
 namespace {
 
 TSynth* RackOf(TDSPPLuginX& card) { return dynamic_cast<TSynth*>(card.RackLink); }
+
+// A card's program change becomes a step of its song's history. The step
+// finds its card again by serial, so a card removed since changes nothing.
+void RecordCardProgramChange(TDSPBasePlugin& base, const std::string& caption, int32_t program,
+                             std::vector<uint8_t> before, std::vector<uint8_t> after) {
+  auto* card = dynamic_cast<TDSPPLuginX*>(&base);
+  TSynth* synth = card ? RackOf(*card) : nullptr;
+  TSequencer* seq = synth ? synth->Sequencer : nullptr;
+  if (!seq || !seq->UndoManager) return;
+  auto restore = [seq](TUndoRedo& step, bool isUndo) {
+    TUndoStream& s = isUndo ? *step.UndoStream : *step.RedoStream;
+    s.SetPosition(sizeof(int16_t));  // the kind
+    int64_t serial = 0;
+    int32_t index = 0;
+    s.ReadBuffer(&serial, sizeof serial);
+    s.ReadBuffer(&index, sizeof index);
+    std::vector<uint8_t> image(static_cast<size_t>(s.GetSize() - s.GetPosition()));
+    s.ReadBuffer(image.data(), image.size());
+    auto* rack = dynamic_cast<TSynth*>(seq->Synth);
+    for (int32_t i = 0; rack && i < rack->CardCount(); ++i)
+      if (TDSPPLuginX* c = rack->SlotAt(i).Card(); c && CardSerial(*c) == serial) {
+        RestoreCardProgramImage(*c, index, image);
+        seq->SetModified();
+        return;
+      }
+    ShowInfoMessage("The card of \"" + step.Caption + "\" is no longer in the rack.");
+  };
+  TUndoRedo* step = NewMemUndoStep(seq->UndoManager.get(), caption, kUndoKindCardProgram, restore, nullptr);
+  // Held in memory only: the kind first (as every step of the song's history), then the card and program.
+  const int16_t kind = kUndoKindCardProgram;
+  const int64_t serial = CardSerial(*card);
+  for (const auto& [stream, bytes] :
+       {std::pair{step->UndoStream.get(), &before}, std::pair{step->RedoStream.get(), &after}}) {
+    stream->WriteBuffer(&kind, sizeof kind);
+    stream->WriteBuffer(&serial, sizeof serial);
+    stream->WriteBuffer(&program, sizeof program);
+    stream->WriteBuffer(bytes->data(), bytes->size());
+  }
+  seq->UndoManager->AddStep(step);
+  seq->SetModified();
+}
 
 }  // namespace
 
@@ -136,6 +181,7 @@ void InstallCardEditorWindows() {
   // "KBChn" on a card's panel shows and sets the program's PC keyboard channel.
   KeyboardChannelLink().Get = [] { return static_cast<int32_t>(PCKeyboardChannelSetting()); };
   KeyboardChannelLink().Set = [](int32_t channel) { SetPCKeyboardChannelSetting(channel); };
+  CardProgramUndoLink().Record = RecordCardProgramChange;
   // The compose settings dialogs edit a copy; OK puts it back into the card.
   TSynthCardSeq64Synth::EditComposeSettings = [](TSynthCardSeq64Synth& card, int32_t target) {
     QWidget* parent = QApplication::activeWindow();
