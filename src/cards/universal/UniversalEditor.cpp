@@ -487,8 +487,8 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
 void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page,
                               int32_t left, int32_t top, int32_t width) {
   // A row of sub-page buttons (wrapping), the sub-pages under it: an
-  // envelope's drawn shape or the pads on top, the parameters' knobs below.
-  constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106;
+  // envelope's drawn shape, a map's table or the pads on top, the parameters' knobs below.
+  constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106, kMapW = 434, kMapH = 120;
   const int32_t perRow = std::max(1, (width - 4) / kStep);
   const auto subs = static_cast<int32_t>(page.Subs.size());
   const int32_t subTop = top + 2 + kRow * ((subs + perRow - 1) / perRow) + 2;
@@ -509,6 +509,18 @@ void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const 
       c.GetEnvelope = [this, id = sub.Envelope](bool create) { return xsp::EnvelopeEditorData(*this, id, create); };
       layout.Controls.push_back(std::move(c));
       knobsTop += kEnvH + 2;
+    }
+    if (sub.Map >= 0) {
+      // The voices read this map: the editor draws into it in place, under the card's lock.
+      TEditorControl c;
+      c.Kind = TEditorControlKind::ValueArrayEditor;
+      c.Panel = p;
+      c.Caption = "Map " + sub.Caption;
+      c.Tag = sub.Map;
+      c.Left = 48, c.Top = 2, c.Width = std::min(width - 54, kMapW), c.Height = kMapH;  // the caption at its left
+      c.GetMap = [this, n = sub.Map](bool create) { return XspMap(n, create); };
+      layout.Controls.push_back(std::move(c));
+      knobsTop += kMapH + 2;
     }
     if (sub.Pads) {
       for (int32_t pad = 0; pad < xsp::kPads; ++pad) {

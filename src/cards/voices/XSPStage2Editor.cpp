@@ -1,6 +1,7 @@
 // The synthesizer layer's second stage in the drawn editor: the owner side
 // of its envelope editors and pads, and its pages as data (voice and
-// modulation envelopes with their drawn shapes, the maps, the pads, and the
+// modulation envelopes with their drawn shapes, the maps with their drawn
+// tables, the pads, and the
 // "VMod2" halves beside the first matrix).
 #include "cards/voices/XSPStage2Editor.h"
 
@@ -96,8 +97,12 @@ std::vector<TStage2Page> Stage2EditorPages(const TSynthCardXSPSynth& card, const
   envelopes("VEnv", kVoiceEnvGroup, kVoiceEnv, kVoiceEnvs, 0);
   envelopes("MEnv", kModEnvGroup, kModEnv, kModEnvs, kVoiceEnvs);
 
-  if (std::vector<int32_t> maps = params(kMap, 2 * kMaps); !maps.empty())
-    pages.push_back({"Maps", kMapsGroup, {{"Maps", std::move(maps)}}});
+  // One sub-page per map: its source and amount under its drawn table.
+  TStage2Page maps{"Maps", kMapsGroup, {}};
+  for (int32_t n = 0; n < kMaps; ++n)
+    if (std::vector<int32_t> knobs = params(kMap + 2 * n, 2); !knobs.empty())
+      maps.Subs.push_back({std::to_string(n + 1), std::move(knobs), -1, false, n});
+  if (!maps.Subs.empty()) pages.push_back(std::move(maps));
   if (std::vector<int32_t> pads = params(kXY, kVoiceEnv - kXY); !pads.empty())
     pages.push_back({"Pads", kPadsGroup, {{"Pads", std::move(pads), -1, true}}});
   return pages;

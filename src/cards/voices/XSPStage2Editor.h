@@ -24,7 +24,8 @@ void PadEditorChanged(TSynthCardXSPSynth& card, int32_t pad, double x, double y)
 
 // The second stage's editor pages: each page a row of sub-page buttons (its
 // own page group) over sub-pages that hold parameters, one envelope editor
-// (Envelope: its id) or the six pads. The modulation page ("VMod", page
+// (Envelope: its id), one map's drawn table (Map: 0..19, see XspMap) or the
+// six pads. The modulation page ("VMod", page
 // group kVModPageGroup) holds the first matrix (vmodParams) and, with
 // "VMod2", its two halves. Empty for a card without the second stage.
 struct TStage2SubPage {
@@ -32,6 +33,7 @@ struct TStage2SubPage {
   std::vector<int32_t> Params;
   int32_t Envelope = -1;
   bool Pads = false;
+  int32_t Map = -1;
 };
 struct TStage2Page {
   std::string Caption;
