@@ -67,7 +67,8 @@ TSequencerDialogs& SequencerDialogs() {
 }
 void SetSequencerDialogs(TSequencerDialogs* dialogs) { g_dialogs = dialogs; }
 
-TEditCommands::TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs) : Seq_(seq), Dialogs_(dialogs) {
+TEditCommands::TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs)
+    : Quantize(seq.QuantizeParams), Harmony(seq.HarmonyParams), Seq_(seq), Dialogs_(dialogs) {
   InitEventRange(erSearch, Range);
   InitEventRange(erRandomize, SecondRange);
   TSequencer* s = &seq;

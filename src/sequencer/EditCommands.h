@@ -25,11 +25,11 @@ class TEditCommands {
 
   // The clip of the clip editor in front, null when none is (the song windows fill this link).
   std::function<TTrackClip*()> FrontClipEditorClip;
-  // The sequencer's records: the working filter, the second one of randomize
-  // and interpolate, the quantize settings and the harmonizer's parameters.
+  // The working filter and the second one of randomize and interpolate; the
+  // quantize settings and the harmonizer's parameters are the sequencer's.
   TEventRangeRecord Range, SecondRange;
-  TQuantizeSettings Quantize;
-  THarmonyParams Harmony;
+  TQuantizeSettings& Quantize;
+  THarmonyParams& Harmony;
   TMidiDelayValues MidiDelay;
 
   bool CanEdit();

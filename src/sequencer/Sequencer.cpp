@@ -87,6 +87,11 @@ TSequencer::TSequencer(void* owner) {
   PlayPosition->OnChange = [this](TSequencerPosition&) { PositionChanged(); };
   SecondPosition = std::make_unique<TSequencerPosition>(this);
   DefaultEditParams(EditParams);
+  SetQuantizeDefaults(QuantizeParams);
+  SetBetweenTimesDefaults(BetweenTimesParams);
+  SetHarmonyDefaults(HarmonyParams);
+  SetRandomizerDefaults(RandomizerParams);
+  SetInsertControllerDefaults(InsertControllerParams);
   InitProjectSettings(ProjectSettings);
   FileName = "Untitled1.cmc";
   StampNewSongTimes();

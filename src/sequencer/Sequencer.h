@@ -14,6 +14,7 @@
 #include "arrangement/TrackMasterHost.h"
 #include "engine/AudioLock.h"
 #include "song/RackLinks.h"
+#include "sequencer/EditDefaults.h"
 #include "sequencer/SequencerPosition.h"
 #include "sequencer/TempoMap.h"
 #include "song/SongCommon.h"
@@ -205,6 +206,13 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   std::unique_ptr<TSequencerPosition> PlayPosition;
   std::unique_ptr<TSequencerPosition> SecondPosition;
   TEditParams EditParams;
+  // The edit commands' parameter records. The quantize and harmonize commands
+  // read theirs from here, so a setting lasts from one command to the next.
+  TQuantizeSettings QuantizeParams;
+  TBetweenTimesParams BetweenTimesParams;
+  THarmonyParams HarmonyParams;
+  TRandomizerStruct RandomizerParams;
+  TInsertControllerParams InsertControllerParams;
   TProjectSettings ProjectSettings;
   std::unique_ptr<TMeterKeys> MeterKeys;
   std::unique_ptr<TTempoList> TempoList;

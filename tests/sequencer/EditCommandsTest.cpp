@@ -318,6 +318,39 @@ TEST_F(EditCommands, NoChangeLeavesNoStep) {
   (void)before;
 }
 
+TEST_F(EditCommands, NewSequencerHoldsEveryEditRecordsDefaults) {
+  const TSequencer& seq = *Song.Seq;
+  EXPECT_EQ(seq.QuantizeParams.Resolution, 30);
+  EXPECT_EQ(seq.QuantizeParams.Durations, 1);
+  EXPECT_EQ(seq.BetweenTimesParams.Resolution, 30);
+  for (uint8_t a : seq.BetweenTimesParams.Amounts) EXPECT_EQ(a, 100);
+  EXPECT_EQ(seq.HarmonyParams.Intervals[6], 15);
+  for (const TRandomizeStep& st : seq.RandomizerParams.Steps) EXPECT_EQ(st.On, 1);
+  EXPECT_EQ(seq.RandomizerParams.StepCount, 8);
+  EXPECT_EQ(seq.RandomizerParams.MinLength, 30);
+  EXPECT_EQ(seq.RandomizerParams.MaxLength, 120);
+  EXPECT_EQ(seq.RandomizerParams.Velocity, 90);
+  EXPECT_EQ(seq.InsertControllerParams.Kind, 0xB0);
+  EXPECT_EQ(seq.InsertControllerParams.Number, 10);
+  EXPECT_EQ(seq.InsertControllerParams.MaxValue, 127);
+  EXPECT_EQ(seq.InsertControllerParams.Smooth, 1);
+}
+
+TEST_F(EditCommands, QuantizeAndHarmonySettingsOutliveTheCommandObject) {
+  MakeSong();
+  TQuantizeSettings q;
+  q.Resolution = 60;
+  Dialogs.Queue(q);
+  Commands.DoQuantize();
+  THarmonyParams h;
+  h.Intervals[2] = 4;
+  Dialogs.Queue(h);
+  Commands.DoHarmonize();
+  TEditCommands later(*Song.Seq, Dialogs);
+  EXPECT_EQ(later.Quantize.Resolution, 60);
+  EXPECT_EQ(later.Harmony.Intervals[2], 4);
+}
+
 TEST_F(EditCommands, QuantizeResolutionZeroIsRefusedAtOnce) {
   MakeSong();
   const auto before = Bytes();
