@@ -13,6 +13,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/instruments/MusicThrummer.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
@@ -63,6 +64,65 @@ void RemoveSystemControllers(TSequencerTrack& track) {
     }
     if (changed) p->Changed();
   }
+}
+
+// The program changes at the start of a track: those of its first clip before
+// the clip's first note, in time order (the last one is the program the track
+// starts with).
+std::vector<TEventRecord*> StartProgramChanges(TSequencerTrack& track) {
+  std::vector<TEventRecord*> found;
+  TTrackClip* clip = track.ClipList.Count() > 0 ? track.ClipList.GetClip(0) : nullptr;
+  TPattern* p = clip ? clip->Pattern : nullptr;
+  if (!p) return found;
+  for (int i = 0; i < p->Count(); ++i) {
+    TEventRecord* e = p->GetEvent(i);
+    if (!e) continue;
+    if (e->EventType == midi::kNoteOn && e->Data2 > 0) break;
+    if (e->EventType == midi::kProgramChange) found.push_back(e);
+  }
+  return found;
+}
+
+// Gives the card that plays the track the program: the GM card on the
+// track's channel, the sampler card as its bank and instrument.
+void PutProgramInCard(TDSPPLuginX& card, int16_t channel, int32_t bank, int32_t program) {
+  if (auto* gm = dynamic_cast<TMusicThrummer*>(&card)) {
+    gm->ProcessMidiEvent(TSynthCardEventData{midi::kProgramChange, static_cast<int16_t>(bank),
+                                             static_cast<int16_t>(program), channel});
+    return;
+  }
+  if (dynamic_cast<smpcard1::TMirevalBase*>(&card)) {
+    card.SetParamValue(smpcard1::kBank, bank);
+    card.CtrlChanged(smpcard1::kBank);
+    card.SetParamValue(smpcard1::kInstrument, program);
+    card.CtrlChanged(smpcard1::kInstrument);
+  }
+}
+
+// The track's starting program into its card; with remove, the moved program
+// changes leave the clip and the track keeps no program of its own.
+void MoveStartProgram(TSequencerTrack& track, TDSPPLuginX& card, bool remove) {
+  const std::vector<TEventRecord*> changes = StartProgramChanges(track);
+  if (changes.empty()) return;
+  const TEventRecord& last = *changes.back();
+  const int32_t bank = smpcard1::ProgramChangeBank(last.Data1);
+  const int32_t program = std::clamp<int32_t>(last.Data2, 0, 127);
+  PutProgramInCard(card, track.MIDIChannel, bank, program);
+  track.Bank = static_cast<int16_t>(bank);
+  track.Patch = static_cast<int16_t>(program);
+  if (!remove) return;
+  TPattern& p = *track.ClipList.GetClip(0)->Pattern;
+  {
+    TUpdateBracket<TCustomSequencerList> bracket(p);
+    for (TEventRecord* e : changes) {
+      const int i = p.IndexOf(e);
+      if (i < 0) continue;
+      p.Delete(i);
+      delete e;
+    }
+    p.Changed();
+  }
+  track.Patch = -1;
 }
 
 // Restores the rack's flag that makes a track for every new card.
@@ -206,6 +266,7 @@ void ConvertMidiTracksToCards(TSequencer& seq, TSynth& synth, TSamplerEngine* sa
           object->MidiIn(TSynthCardEventData{kVoiceKindEvent, 2, 0, 0});
           if (track->MIDIChannel == options.DrumChannel - 1) object->SetParamValue(smpcard1::kPercussion, 1.0);
         }
+        if (options.SearchPatches && object) MoveStartProgram(*track, *object, options.RemoveProgramChange);
         if (multi && created) {
           madeCard = dynamic_cast<TMIDIMultiChannelSynth*>(object);
           // Sized while the lock keeps the new card off the audio thread: its pool is
@@ -247,12 +308,12 @@ std::string LowerExt(const std::filesystem::path& p) {
 }
 
 // Field keys of the record, the settings keys where there is one.
-const char* const kSwitchKeys[] = {"Connect", "IncludeBlank", "SearchPatches", "NoClearSampler",
-                                   "ClearSynth", "NoRecreateMT", "RemoveSystemCC"};
+const char* const kSwitchKeys[] = {"Connect",    "IncludeBlank", "SearchPatches",  "NoClearSampler",
+                                   "ClearSynth", "NoRecreateMT", "RemoveSystemCC", "RemoveProgramChange"};
 bool TMidiToCardsOptions::*const kSwitches[] = {
     &TMidiToCardsOptions::Connect,        &TMidiToCardsOptions::IncludeBlank, &TMidiToCardsOptions::SearchPatches,
     &TMidiToCardsOptions::NoClearSampler, &TMidiToCardsOptions::ClearSynth,   &TMidiToCardsOptions::NoRecreateMT,
-    &TMidiToCardsOptions::RemoveSystemCC};
+    &TMidiToCardsOptions::RemoveSystemCC, &TMidiToCardsOptions::RemoveProgramChange};
 
 }  // namespace
 

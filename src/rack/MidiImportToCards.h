@@ -36,8 +36,13 @@ struct TMidiToCardsOptions {
   bool NoRecreateMT = false;
   // Drop controllers 120..123 from the tracks' patterns.
   bool RemoveSystemCC = false;
-  // Remembered for the dialog; the conversion does not read it.
+  // The last program change before a track's first note goes into the card
+  // that plays the track (the GM card's channel, the sampler card's bank and
+  // instrument) and becomes the track's own program.
   bool SearchPatches = false;
+  // With SearchPatches: the program changes it moved into a card leave the
+  // track's clips, and the track sends no program of its own. Not remembered.
+  bool RemoveProgramChange = false;
   // Only the tracks that play on a MIDI port (the render's fallback).
   bool OnlyPortTracks = false;
 };

@@ -7,6 +7,7 @@
 #include "SynthTestSupport.h"
 #include "cards/GMRenderSupport.h"
 #include "cards/instruments/InstrSamplerCard1.h"
+#include "cards/instruments/MusicThrummer.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
 #include "rack/MidiImportToCards.h"
 #include "sampler/SamplerEngine.h"
@@ -226,6 +227,59 @@ TEST_F(MidiToCardsTest, SystemControllersGoAndOthersStay) {
   for (int i = 0; i < p->Count(); ++i)
     if (p->GetEvent(i)->EventType == midi::kControlChange) left.push_back(p->GetEvent(i)->Data1);
   EXPECT_EQ(left, (std::vector<int>{7, 64}));
+}
+
+// A track on channel 3 that starts on program 24 before its first
+// note and changes to program 40 later: the two options decide where the
+// starting program lives after the conversion.
+TEST_F(MidiToCardsTest, StartingProgramGoesIntoTheCardAndLeavesTheTrackWhenAsked) {
+  struct TCase {
+    int32_t How;
+    bool Search, Remove;
+    int32_t CardProgram;  // the program the card holds for the track
+    std::vector<int> Programs;  // the program changes left in the clip
+    int16_t TrackPatch;
+  };
+  const TCase cases[] = {
+      {0, false, false, 0, {24, 40}, 5},
+      {0, false, true, 0, {24, 40}, 5},  // nothing searched, nothing removed
+      {0, true, false, 24, {24, 40}, 24},
+      {0, true, true, 24, {40}, -1},
+      {1, false, false, 0, {24, 40}, 5},
+      {1, true, true, 24, {40}, -1},
+  };
+  for (const TCase& c : cases) {
+    TearDown();
+    SetUp();
+    TSequencerTrack* t = AddTrack(2, "Strings", true);
+    t->Patch = 5;
+    Song->AddClip(t, 0, {{10, 60, 100, 120}, {600, 62, 100, 120}});
+    TPattern* p = t->ClipList.GetClip(0)->Pattern;
+    for (auto [time, program] : {std::pair{0, 24}, std::pair{480, 40}}) {
+      TEventRecord* e = NewEvent();
+      e->Time = time;
+      e->EventType = midi::kProgramChange;
+      e->Channel = 2;
+      e->Data1 = 0;  // bank
+      e->Data2 = program;
+      p->AddSorted(e);
+    }
+    TMidiToCardsOptions o = Answer(c.How);
+    o.SearchPatches = c.Search;
+    o.RemoveProgramChange = c.Remove;
+    ConvertMidiTracksToCards(*Song->Seq, *Rack, Engine.get(), o);
+    ASSERT_NE(t->OutputCard, nullptr) << c.How;
+    TDSPPLuginX* card = Rack->CardObject(t->OutputCard->CardId());
+    if (c.How == 0)
+      EXPECT_EQ(card->GetParamInt(TMusicThrummer::ChannelParam(2, kChPatch)), c.CardProgram);
+    else
+      EXPECT_EQ(card->GetParamInt(smpcard1::kInstrument), c.CardProgram);
+    std::vector<int> left;
+    for (int i = 0; i < p->Count(); ++i)
+      if (p->GetEvent(i)->EventType == midi::kProgramChange) left.push_back(p->GetEvent(i)->Data2);
+    EXPECT_EQ(left, c.Programs) << c.How << c.Search << c.Remove;
+    EXPECT_EQ(t->Patch, c.TrackPatch) << c.How << c.Search << c.Remove;
+  }
 }
 
 TEST_F(MidiToCardsTest, TheSongPlaysOnTheGmCard) {

@@ -69,6 +69,12 @@ TfrmImportMidiFile::TfrmImportMidiFile() : TSeqDialog("003", "Convert Midi File"
   cbxRemoveSystemCC =
       ImportMidiFileBox(gbOptions, "cbxRemoveSystemCC", "Remove system controllers like \"Reset All Controllers\" And \"All Sound Off\"",
           "Leave checked to ensure more compatibility with more MIDI devices, including MusicThrummer");
+  cbxSearchPatches =
+      ImportMidiFileBox(gbOptions, "cbxSearchPatches", "Search for program change controllers at start of track",
+                        "The program a track starts with goes into the plugin that plays it");
+  cbxRemoveProgramChange = ImportMidiFileBox(gbOptions, "cbxRemoveProgramChange",
+                                             "Remove program change from track and clips (Leave change in the plugins)",
+                                             "Only the program changes the search put into a plugin are removed");
   QuickButton1 = new QPushButton("Hint...", gbOptions);
   QuickButton1->setObjectName("QuickButton1");
   Button5 = new QPushButton("Defaults", gbOptions);
@@ -85,7 +91,8 @@ TfrmImportMidiFile::TfrmImportMidiFile() : TSeqDialog("003", "Convert Midi File"
   auto* drumRow = new QFormLayout;
   drumRow->addRow("Percussion channel", aeDrumChannel);
   options->addLayout(drumRow);
-  for (QCheckBox* b : {cbxIncludeBlank, cbxConnect, cbxClearSynth, cbxNoClearSampler, cbxNoRecreateMT, cbxRemoveSystemCC})
+  for (QCheckBox* b : {cbxIncludeBlank, cbxConnect, cbxClearSynth, cbxNoClearSampler, cbxNoRecreateMT, cbxRemoveSystemCC,
+                       cbxSearchPatches, cbxRemoveProgramChange})
     options->addWidget(b);
   auto* optionButtons = new QHBoxLayout;
   optionButtons->addWidget(Button5);
@@ -105,6 +112,9 @@ TfrmImportMidiFile::TfrmImportMidiFile() : TSeqDialog("003", "Convert Midi File"
   connect(cmbxHow, &QComboBox::currentIndexChanged, this, [this](int) {
     if (Updating_ <= 0) UpdateOptions();
   });
+  connect(cbxSearchPatches, &QCheckBox::toggled, this, [this](bool) {
+    if (Updating_ <= 0) UpdateOptions();
+  });
   connect(Button1, &QPushButton::clicked, this, [this] { BrowseClick(); });
   connect(QuickButton2, &QPushButton::clicked, this, [this] { RecentClick(); });
   connect(QuickButton1, &QPushButton::clicked, this, [this] { HintClick(); });
@@ -122,7 +132,8 @@ void TfrmImportMidiFile::Load(const TMidiToCardsOptions& o) {
   cbxNoClearSampler->setChecked(o.NoClearSampler);
   cbxNoRecreateMT->setChecked(o.NoRecreateMT);
   cbxRemoveSystemCC->setChecked(o.RemoveSystemCC);
-  SearchPatches_ = o.SearchPatches;
+  cbxSearchPatches->setChecked(o.SearchPatches);
+  // cbxRemoveProgramChange is not remembered: it keeps its state in the form.
   --Updating_;
   UpdateOptions();
 }
@@ -138,7 +149,8 @@ TMidiToCardsOptions TfrmImportMidiFile::Answers() const {
   o.NoClearSampler = cbxNoClearSampler->isChecked();
   o.NoRecreateMT = cbxNoRecreateMT->isChecked();
   o.RemoveSystemCC = cbxRemoveSystemCC->isChecked();
-  o.SearchPatches = SearchPatches_;
+  o.SearchPatches = cbxSearchPatches->isChecked();
+  o.RemoveProgramChange = o.SearchPatches && cbxRemoveProgramChange->isChecked();
   return o;
 }
 
@@ -149,11 +161,15 @@ void TfrmImportMidiFile::UpdateOptions() {
   if (shown)
     for (QWidget* w : std::initializer_list<QWidget*>{InstrBank, Button1, cbxIncludeBlank, cbxConnect})
       w->setEnabled(true);
+  cbxRemoveProgramChange->setEnabled(cbxSearchPatches->isChecked());
   adjustSize();
   --Updating_;
 }
 
-void TfrmImportMidiFile::DefaultsClick() { Load(ImportMidiDefaults()); }
+void TfrmImportMidiFile::DefaultsClick() {
+  cbxRemoveProgramChange->setChecked(true);
+  Load(ImportMidiDefaults());
+}
 
 void TfrmImportMidiFile::BrowseClick() {
   std::string name = ReadGlobalString("PATHS", "SAMPLER", DataFolders().SamplerBanksFolder);

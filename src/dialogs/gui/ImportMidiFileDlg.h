@@ -37,6 +37,8 @@ class TfrmImportMidiFile : public TSeqDialog {
   QLineEdit* InstrBank;
   QSpinBox* aeDrumChannel;
   QCheckBox *cbxIncludeBlank, *cbxConnect, *cbxClearSynth, *cbxNoClearSampler, *cbxNoRecreateMT, *cbxRemoveSystemCC;
+  // The removal acts on what the search moved into a card: enabled with the search only.
+  QCheckBox *cbxSearchPatches, *cbxRemoveProgramChange;
   QPushButton *Button1, *QuickButton2, *QuickButton1, *Button5;
   QMenu* pmRecent;
 
@@ -45,8 +47,6 @@ class TfrmImportMidiFile : public TSeqDialog {
 
  private:
   int32_t Updating_ = 0;
-  // Kept from the record: not shown.
-  bool SearchPatches_ = false;
 };
 
 extern TfrmImportMidiFile* frmImportMidiFile;
