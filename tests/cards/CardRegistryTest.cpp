@@ -8,6 +8,8 @@
 
 #include "cards/CardTestSupport.h"
 #include "cards/effects/FXDelay2.h"
+#include "cards/effects/FXSTKChorus.h"
+#include "cards/hosts/AudioThrummerCard.h"
 #include "cards/registry/CardRegistry.h"
 #include "cards/voices/DSPMonoSynthVoice.h"
 #include "cards/voices/DSPSTKVoice2.h"
@@ -143,6 +145,36 @@ TEST(CardRateRecord, EveryVoicePartFollowsItsVoicesRate) {
       EXPECT_GT(parts, voices.size()) << unit;
       EXPECT_EQ(AudioRateContext->SampleRate, audio) << unit;
     }
+  }
+}
+
+// The audio-channel cards' filters and shifters, and the choruses inside the
+// physical-model chorus, run at their card's rate, not the process-wide one.
+TEST(CardRateRecord, ChannelFiltersShiftersAndInnerChorusesFollowTheCardsRate) {
+  InitCardTestServices();
+  InitRateContexts();
+  for (int32_t rate : {96000, 22050}) {
+    TCardRate r(rate);
+    std::vector<std::pair<std::string, const TDSPBaseControl*>> parts;
+    const auto strip = FindRegisteredCard("InstrAudioChannel1")->Make(&r.Context);
+    const auto thrummer = FindRegisteredCard("InstrAudioThrummer1")->Make(&r.Context);
+    const auto chorus = FindRegisteredCard("FXSTKChorus")->Make(&r.Context);
+    // As the rack does for a card it made.
+    for (TDSPPLuginX* made : {strip.get(), thrummer.get(), chorus.get()}) made->SetRateContext(&r.Context);
+    auto* s = dynamic_cast<TAudioChannelBase*>(strip.get());
+    auto* t = dynamic_cast<TAudioThrummer*>(thrummer.get());
+    auto* c = dynamic_cast<FXSTKChorus::TSynthCardEffect*>(chorus.get());
+    ASSERT_TRUE(s && t && c);
+    for (const TDSPBaseControl* p : std::initializer_list<const TDSPBaseControl*>{
+             &s->Flt1Left, &s->Flt1Right, &s->Flt2Left, &s->Flt2Right, &s->PitchLeft, &s->PitchRight})
+      parts.emplace_back("channel", p);
+    for (const TChannelState& ch : t->Channels)
+      for (const TDSPBaseControl* p : std::initializer_list<const TDSPBaseControl*>{
+               ch.FilterLeft.get(), ch.FilterRight.get(), ch.PitchLeft.get(), ch.PitchRight.get()})
+        parts.emplace_back("thrummer channel", p);
+    parts.emplace_back("chorus left", &c->Left);
+    parts.emplace_back("chorus right", &c->Right);
+    for (const auto& [name, p] : parts) EXPECT_EQ(p->Context->SampleRate, rate) << name;
   }
 }
 

@@ -5,6 +5,12 @@
 
 namespace FXSTKChorus {
 
+// The two choruses run at the card's rate, not the process-wide one.
+TSynthCardEffect::TSynthCardEffect() {
+  Left.ShareRateContext();
+  Right.ShareRateContext();
+}
+
 // The models come back at mix 0.5, 0.2 Hz and their own depth: the card's
 // values go to them again (mix now, depth and rate at the next block).
 void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {

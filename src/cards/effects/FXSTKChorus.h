@@ -22,6 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .HelpContext = 1248, .UniqueId = "stKC", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
+  TSynthCardEffect();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -48,6 +48,10 @@ TAudioChannelBase::TAudioChannelBase() {
   Version = 1;
   HelpContext = 4114;
   SetParameterCount(kBaseParamTotal);
+  // The strip's filters and shifters run at the card's rate, not the process-wide one.
+  for (TDSPMultiFilter* f : {&Flt1Left, &Flt1Right, &Flt2Left, &Flt2Right}) f->ShareRateContext();
+  PitchLeft.ShareRateContext();
+  PitchRight.ShareRateContext();
 }
 
 TAudioChannelBase::~TAudioChannelBase() {
@@ -59,6 +63,8 @@ void TAudioChannelBase::SetRateContext(TDSPRateContext* given) {
   for (TDSPMultiFilter* f : {&Flt1Left, &Flt1Right, &Flt2Left, &Flt2Right}) f->SetRateContext(Context);
   PitchLeft.SetRateContext(Context);
   PitchRight.SetRateContext(Context);
+  // The shifters' window steps follow the rate.
+  ApplyBend();
 }
 
 // ---- channel states ----------------------------------------------------------------------

@@ -22,6 +22,11 @@ TAudioThrummer::TAudioThrummer() {
     s.FilterRight = std::make_unique<TDSPMultiFilter>();
     s.PitchLeft = std::make_unique<TDSPPitchBend1>();
     s.PitchRight = std::make_unique<TDSPPitchBend1>();
+    // Each channel's filters and shifters run at the card's rate.
+    s.FilterLeft->ShareRateContext();
+    s.FilterRight->ShareRateContext();
+    s.PitchLeft->ShareRateContext();
+    s.PitchRight->ShareRateContext();
   }
   AudioInputCount = 1;
   AudioOutputCount = kOutputPorts;
@@ -38,6 +43,7 @@ void TAudioThrummer::SetRateContext(TDSPRateContext* given) {
     s.PitchLeft->SetRateContext(Context);
     s.PitchRight->SetRateContext(Context);
   }
+  for (int c = 0; c < kChannelCount; ++c) ApplyChannelBend(c);
   AllocateChannelBuffers();
 }
 
