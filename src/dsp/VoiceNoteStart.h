@@ -40,6 +40,10 @@ struct TVoiceNoteStart {
   float EnvContAmt = 0.0f;
   float EnvContXFadeLen = 0.0f;
   float ContinueFactor = 0.0f;
+  // The levels the envelopes' "Use MP-EC 1" and "Use MP-EC 2" restarts take;
+  // only cards with MPE-continue amounts set them.
+  float MpeContinue1 = 0.0f;
+  float MpeContinue2 = 0.0f;
   std::int16_t Key = 0;
   std::int16_t Velocity = 0;
   std::int16_t VoiceIndex = 0;

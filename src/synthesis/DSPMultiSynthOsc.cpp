@@ -167,7 +167,7 @@ void TDSPPAMOsc::OnSetupPost(const TPostBackRecord*) {
 void TDSPPAMOsc::StartNote(TDSPPAMOsc* source, const TPAMNoteStart& start) {
   TDSPPAMOsc* from = source ? source : this;
   const uint8_t mode = start.EnvelopeMode;
-  const TMPEnvNote env{};
+  const TMPEnvNote& env = start.Env;
   for (size_t i = 0; i < Players.size(); ++i) {
     TMPEnvPlayer* p = &Players[i];
     TMPEnvPlayer* q = &from->Players[i];

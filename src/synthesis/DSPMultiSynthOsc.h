@@ -42,6 +42,8 @@ struct TPAMNoteStart {
   int32_t PreviousState = 2;  // 0 sounding, 1 releasing, 2 free
   uint8_t EnvelopeMode = 0;   // envelope retrigger mode
   bool PhaseKeep = false, WaveguideKeep = false, PipeKeep = false, SamplerKeep = false;
+  // The continue levels the envelope players restart from.
+  TMPEnvNote Env;
 };
 
 // Sampler behind the "Samplerbank" and "SamplerZIV" sources. The sampler lives

@@ -48,6 +48,8 @@ double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const { return T
 
 void TPAMSynth::StartVoice(TVoiceNoteStart& note) {
   const double key = note.Key, vel = note.Velocity;
+  note.MpeContinue1 = MpeContinue[0];
+  note.MpeContinue2 = MpeContinue[1];
   // The card's continue factor takes the place of the base's.
   note.ContinueFactor = static_cast<float>((1.0 + (vel - 64) * MpeContinue[2] * 0.015625) *
                                            (1.0 + MpeContinue[4] * CcValue(1)) *

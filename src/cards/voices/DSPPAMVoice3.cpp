@@ -56,6 +56,11 @@ TPAMNoteStart TDSPPAMVoice3::OscillatorStart(const TVoiceNoteStart& note) {
   // pipe and sampler; any other start begins them afresh.
   const bool keep = KeepsState(note.StartCase);
   s.PhaseKeep = s.WaveguideKeep = s.PipeKeep = s.SamplerKeep = keep;
+  s.Env.MasterContinue = note.ContinueLevel;
+  s.Env.MpEc1Continue = note.MpeContinue1;
+  s.Env.MpEc2Continue = note.MpeContinue2;
+  // "Use MPEC mods": the card's velocity, key and mod-wheel continue factor.
+  s.Env.MpecContinueMod = note.ContinueFactor;
   return s;
 }
 

@@ -342,6 +342,55 @@ TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestarts
   EXPECT_EQ(a->Osc[0]->Players[0].Position, position);
 }
 
+// A drawn envelope set to continue from "MP-EC 1" or "MP-EC 2" restarts a
+// legato note from the card's "MPEc1" or "MPEc2" times the level it was at.
+TEST(UniversalPlay, ALegatoRestartContinuesFromTheCardsMpeContinueLevels) {
+  struct TCase {
+    uint16_t Source;  // the envelope's continue source
+    int32_t Param;    // the card's level for it
+  };
+  for (const TCase& k : {TCase{2, 8054}, TCase{3, 8055}}) {
+    TRig r(kUnit);
+    TPAMSynth& c = Card(r);
+    // A drawn envelope with an attack to fade in over: up, a decay point, then held.
+    Drawn(r, 1, 0);
+    TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
+    ASSERT_NE(e, nullptr);
+    e->Clear();
+    e->AddPoint(0.0f, 0.0f);
+    e->AddPoint(20.0f, 1.0f);
+    e->AddPoint(60.0f, 0.8f);
+    e->AddPoint(5000.0f, 0.8f);
+    e->ToggleDecayPoint(2);
+    e->SetContinueSource(k.Source);
+    ASSERT_GT(e->AttackSum(), 0);
+    TDSPPAMVoice3* a = HeldOnDrawn(r, 0.2);
+    ASSERT_NE(a, nullptr);
+    Apply(r, k.Param, 400);
+    const float level = c.MpeContinue[static_cast<size_t>(k.Param - 8054)];
+    ASSERT_GT(level, 0.0f);
+    TMPEnvPlayer& p = a->Osc[0]->Players[0];
+    const float before = p.EnvValue;
+    ASSERT_GT(before, 0.0f);
+    // The sounding voice takes the next note legato and hands its envelope over to itself.
+    TVoiceNoteStart legato;
+    legato.StartCase = 6;
+    legato.Legato = true;
+    legato.PreviousState = kVoiceSounding;
+    legato.SourceVoice = a;
+    legato.TargetVoice = a;
+    legato.Retrigger[kNoteStartEnvelopes] = 2;
+    legato.Key = 62;
+    legato.Velocity = 100;
+    {
+      TAudioLockGuard lock;
+      c.StartVoice(legato);
+    }
+    EXPECT_GT(p.FadeInLeft, 0) << k.Source;
+    EXPECT_NEAR(p.StartLevel, std::min(1.0f, level * before), 1e-5f) << k.Source;
+  }
+}
+
 TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvelopeAlone) {
   TRig r(kUnit);
   TPAMSynth& c = Card(r);
