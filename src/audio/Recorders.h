@@ -81,6 +81,7 @@ struct TSynthTapBlock {
   int32_t ValueCount = 0;
   int32_t TapId = 0;
   int32_t SourceId = 0;  // the record source the tap serves
+  int32_t SampleRate = 0;  // the rack's rate (0: not told)
 };
 using TSynthTapRoutine = void (*)(void* context, const TSynthTapBlock& block);
 

@@ -360,6 +360,7 @@ void TWavePlaybackState::StartRecording() {
   }
   if (Wave_.Recorder) {
     Wave_.Recorder->OnData = [this](const TSPInputBlock& b) { RecorderData(b); };
+    Wave_.Recorder->OnTapData = [this](const TSynthTapBlock& b) { RecorderTapData(b); };
     Wave_.Recorder->SetActive(true);
   }
   if (WaveFilesManager) WaveFilesManager->FileChanged(&Wave_);
@@ -377,6 +378,17 @@ void TWavePlaybackState::RecorderData(const TSPInputBlock& block) {
   f.BlockAlign = static_cast<uint16_t>(f.Channels * BytesPerSample(f.BitsPerSample));
   f.AvgBytesPerSec = f.BlockAlign * f.SamplesPerSec;
   Take_->Push(block.Data, static_cast<size_t>(block.ByteCount), f);
+}
+
+void TWavePlaybackState::RecorderTapData(const TSynthTapBlock& block) {
+  ZARVO_REALTIME_SCOPE();
+  if (Wave_.Destroying || !Wave_.RecordingOn || Wave_.Paused || !Take_ || !block.Data || block.ValueCount <= 0 ||
+      block.SampleRate <= 0)
+    return;
+  // Interleaved stereo floats at the rack's rate.
+  const auto rate = static_cast<uint32_t>(block.SampleRate);
+  const TWaveFormatEx f{3, 2, rate, rate * 8, 8, 32, 0};
+  Take_->Push(block.Data, static_cast<size_t>(block.ValueCount) * sizeof(float), f);
 }
 
 void TWavePlaybackState::StopRecording() {

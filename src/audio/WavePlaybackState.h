@@ -17,6 +17,7 @@
 #include "audio/WaveTakeWriter.h"
 
 class TWaveFileObject;
+struct TSynthTapBlock;
 class TWavePlaybackState;
 struct TSPInputBlock;
 
@@ -85,6 +86,8 @@ class TWavePlaybackState {
   // (interleaved stereo, outputRate frames per second).
   void MixPlayback(float* block, int32_t valueCount, double outputRate);
   void RecorderData(const TSPInputBlock& block);
+  // A block of a rack output chosen as the record source.
+  void RecorderTapData(const TSynthTapBlock& block);
 
   // Recording options: the record dialog's codes and the mono-source pick.
   int16_t ChannelsOption = 0, SampleTypeOption = 0;

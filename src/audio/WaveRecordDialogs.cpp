@@ -39,13 +39,13 @@ TWaveRecordHooks& WaveRecordHooks() {
   return hooks;
 }
 
-void InputRecordSources(std::vector<std::string>& names, std::vector<int32_t>& ids) {
+void WaveRecordSources(std::vector<std::string>& names, std::vector<int32_t>& ids) {
   names.clear();
   ids.clear();
   RebuildRecordSources();
   const TXRecordSources& all = RecordSources();
   for (size_t i = 0; i < all.size(); ++i)
-    if (all[i].Kind == kRecordSourceAudioIn) {
+    if (all[i].Kind == kRecordSourceAudioIn || all[i].Kind == kRecordSourceSynthOut) {
       names.push_back(all[i].Name);
       ids.push_back(static_cast<int32_t>(i));
     }
@@ -78,7 +78,7 @@ void SaveRecordingSettings(const TWaveRecordChoices& c) {
 bool AskWaveRecordOptions(TWavePlaybackState& state, TWaveFileObject& wave) {
   std::vector<std::string> names;
   std::vector<int32_t> ids;
-  InputRecordSources(names, ids);
+  WaveRecordSources(names, ids);
   TWaveRecordChoices c = LoadRecordingSettings(names, ids);
   TDialogFields f{{"Sources", Joined(c.Sources)},
                   {"SourcesEnabled", c.SourcesEnabled ? "1" : "0"},

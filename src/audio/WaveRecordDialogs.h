@@ -30,8 +30,9 @@ struct TWaveRecordChoices {
   bool Normalize = true;
 };
 
-// The engine's audio inputs among the record sources, rebuilt first.
-void InputRecordSources(std::vector<std::string>& names, std::vector<int32_t>& ids);
+// The record sources rebuilt: the engine's audio inputs and the rack's card
+// outputs (a recorder taps those inside the rack).
+void WaveRecordSources(std::vector<std::string>& names, std::vector<int32_t>& ids);
 // Reads the settings against the given rows; an out-of-range index becomes 0.
 // Without rows the warning entry stands alone, disabled, and Source = 0 is
 // written at once.

@@ -269,7 +269,7 @@ void TSynth::FeedAudioTaps(const double* slice) {
     if (!c || port >= static_cast<int32_t>(c->AudioOutputs.size())) continue;
     const double* src = c == MasterCard ? slice : c->AudioOutputs[static_cast<size_t>(port)]->OutputSum->OutputBlock();
     for (int32_t j = 0; j < n; ++j) TapScratch_[static_cast<size_t>(j)] = static_cast<float>(src[j]);
-    tap.Routine(tap.Context, TSynthTapBlock{TapScratch_.data(), n, tap.Id, tap.Source});
+    tap.Routine(tap.Context, TSynthTapBlock{TapScratch_.data(), n, tap.Id, tap.Source, Context_.SampleRate});
   }
 }
 

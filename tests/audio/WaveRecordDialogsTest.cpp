@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <numeric>
 #include <thread>
 
 #include "WaveFileTestSupport.h"
+#include "audio/Recorders.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFilesManager.h"
 #include "audio/WavePlaybackState.h"
@@ -48,7 +50,8 @@ struct TInputEngine final : TQuietEngineCommands {
 };
 
 int g_inputCount = 0;
-// Two input ports: three sources for port 0, and port 1 stereo; a synth output besides.
+bool g_rackOutput = true;
+// Two input ports: three sources for port 0, and port 1 stereo; a rack output besides.
 void Inputs(TXRecordSources& s, void*) {
   const TXRecordSource all[] = {{0, "AUDIO IN: A - Stereo", 0, kRecordSourceAudioIn},
                                 {7, "Card 7", 0, kRecordSourceSynthOut},
@@ -56,8 +59,25 @@ void Inputs(TXRecordSources& s, void*) {
                                 {1, "AUDIO IN: B - Stereo", 0, kRecordSourceAudioIn}};
   int n = 0;
   for (const auto& src : all)
-    if (src.Kind != kRecordSourceAudioIn || n++ < g_inputCount) s.push_back(src);
+    if (src.Kind == kRecordSourceAudioIn ? n++ < g_inputCount : g_rackOutput) s.push_back(src);
 }
+
+// The rack's tap hooks as a recorder reaches them: one tap at a time.
+struct TTapHook {
+  static inline TSynthTapRoutine Routine = nullptr;
+  static inline void* Context = nullptr;
+  static inline int32_t Source = -1;
+  static int32_t Add(int32_t source, TSynthTapRoutine routine, void* context) {
+    Source = source;
+    Routine = routine;
+    Context = context;
+    return 9;
+  }
+  static void Remove(int32_t, TSynthTapRoutine, void*) {
+    Routine = nullptr;
+    Context = nullptr;
+  }
+};
 
 class WaveRecordDialogsTest : public ::testing::Test {
  protected:
@@ -73,6 +93,8 @@ class WaveRecordDialogsTest : public ::testing::Test {
     WaveEditorOptions()->SetValues(v);
   }
   void TearDown() override {
+    g_rackOutput = true;
+    ClearSynthTapHooks();
     WaveRecordHooks() = {};
     ClearRecordSources();
     FreeWaveEditorOptions();
@@ -86,26 +108,31 @@ class WaveRecordDialogsTest : public ::testing::Test {
 
 TEST_F(WaveRecordDialogsTest, StoredChoicesAreCheckedAgainstTheSourcesAndLists) {
   struct TCase {
-    int inputs, source, channels, bits;
+    int inputs;
+    bool rackOutput;
+    int source, channels, bits;
     int wantSource, wantChannels, wantBits;
     bool enabled;
   };
   const TCase cases[] = {
-      {3, 2, 1, 4, 2, 1, 4, true},    // all in range
-      {3, 7, 2, 3, 0, 2, 3, true},    // a source past the list
-      {3, -1, 3, 5, 0, 0, 0, true},   // lists indexed out of range
-      {3, 1, -2, -1, 1, 0, 0, true},  // negative list indexes
-      {0, 2, 2, 2, 0, 2, 2, false},   // no inputs: the warning entry alone
+      {3, true, 2, 1, 4, 2, 1, 4, true},     // all in range
+      {3, true, 7, 2, 3, 0, 2, 3, true},     // a source past the list
+      {3, true, -1, 3, 5, 0, 0, 0, true},    // lists indexed out of range
+      {3, true, 1, -2, -1, 1, 0, 0, true},   // negative list indexes
+      {0, true, 0, 2, 2, 0, 2, 2, true},     // no inputs: the rack output alone
+      {0, false, 2, 2, 2, 0, 2, 2, false},   // no source at all: the warning entry alone
   };
   for (const auto& c : cases) {
     g_inputCount = c.inputs;
+    g_rackOutput = c.rackOutput;
     WriteGlobalInt("WaveRecording", "Source", c.source);
     WriteGlobalInt("WaveRecording", "Channels", c.channels);
     WriteGlobalInt("WaveRecording", "Bits", c.bits);
     std::vector<std::string> names;
     std::vector<int32_t> ids;
-    InputRecordSources(names, ids);
-    ASSERT_EQ(names.size(), static_cast<size_t>(c.inputs)) << "synth outputs are no record sources here";
+    WaveRecordSources(names, ids);
+    ASSERT_EQ(names.size(), static_cast<size_t>(c.inputs + (c.rackOutput ? 1 : 0)));
+    EXPECT_EQ(std::count(names.begin(), names.end(), "Card 7"), c.rackOutput ? 1 : 0);
     const TWaveRecordChoices got = LoadRecordingSettings(names, ids);
     EXPECT_EQ(got.Source, c.wantSource) << c.source;
     EXPECT_EQ(got.Channels, c.wantChannels) << c.channels;
@@ -145,11 +172,11 @@ TEST_F(WaveRecordDialogsTest, AnInputTakeGoesInByTheStopDialogsMode) {
     auto w = Fixture.Open16({10, 20, 30, 40, 50, 60, 70, 80}, 1, std::string("in") + c.mode + ".wav");
     auto& s = PlaybackStateOf(*w);
     w->PlayPosition = 2;
-    Ui().QueueDialog(true, {{"Source", "2"}, {"Channels", "0"}, {"Bits", "2"}});
+    Ui().QueueDialog(true, {{"Source", "3"}, {"Channels", "0"}, {"Bits", "2"}});
     s.SetRecording(true);
     ASSERT_TRUE(w->Recording()) << c.mode;
     ASSERT_TRUE(w->Recorder);
-    EXPECT_EQ(w->Recorder->SourceId, 3) << "the third input is the fourth record source";
+    EXPECT_EQ(w->Recorder->SourceId, 3) << "the fourth row is the fourth record source";
     // Only port 1 (input B) reaches the take.
     TSPInputBlock b{take, 4, 8, &format, 1}, a{other, 4, 8, &format, 0};
     engine.Input(a);
@@ -163,14 +190,50 @@ TEST_F(WaveRecordDialogsTest, AnInputTakeGoesInByTheStopDialogsMode) {
     EXPECT_TRUE(engine.Destinations.empty()) << "the recorder leaves the engine when recording stops";
     ReleasePlaybackState(w.get());
   }
-  EXPECT_EQ(ReadGlobalInt("WaveRecording", "Source", -1), 2);
+  EXPECT_EQ(ReadGlobalInt("WaveRecording", "Source", -1), 3);
   EXPECT_EQ(ReadGlobalInt("WaveRecording", "Bits", -1), 2);
   EXPECT_FALSE(ReadGlobalBool("DONERECORD", "NORMALIZE", true));
   SetWaveFilesManager(false);
 }
 
+// A rack output chosen in the dialog records what the rack hands its tap, at
+// the rack's rate, and leaves the engine's inputs alone.
+TEST_F(WaveRecordDialogsTest, ARackOutputRecordsThroughItsTap) {
+  g_inputCount = 3;
+  SetSynthTapHooks(TSynthTapHooks{&TTapHook::Add, &TTapHook::Remove});
+  TInputEngine engine;
+  TSoundEngineClient client;
+  client.Commands = &engine;
+  SetWaveFilesManager(true, &client);
+  auto w = Fixture.Open16({10, 20, 30, 40}, 1, "tap.wav");
+  auto& s = PlaybackStateOf(*w);
+  w->PlayPosition = 4;
+  Ui().QueueDialog(true, {{"Source", "1"}, {"Channels", "0"}, {"Bits", "2"}});
+  s.SetRecording(true);
+  ASSERT_TRUE(w->Recording());
+  EXPECT_EQ(TTapHook::Source, 7) << "the rack output's own index";
+  ASSERT_NE(TTapHook::Routine, nullptr);
+  EXPECT_TRUE(engine.Destinations.empty());
+  const float block[8] = {0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f, 0.25f};
+  std::thread audio([&] {
+    ZARVO_REALTIME_SCOPE();
+    TTapHook::Routine(TTapHook::Context, TSynthTapBlock{block, 8, 9, 7, 44100});
+    TTapHook::Routine(TTapHook::Context, TSynthTapBlock{block, 8, 9, 3, 44100});  // another output's block
+  });
+  audio.join();
+  Ui().QueueDialog(true, {{"Mode", "0"}, {"Normalize", "0"}});
+  s.SetRecording(false);
+  EXPECT_EQ(TTapHook::Routine, nullptr) << "the tap goes when recording stops";
+  const auto samples = wavetest::TWaveFixture::Samples16(*w);
+  ASSERT_EQ(samples.size(), 8u);
+  for (size_t i = 4; i < 8; ++i) EXPECT_NEAR(samples[i], 8192, 2) << i;
+  ReleasePlaybackState(w.get());
+  SetWaveFilesManager(false);
+}
+
 TEST_F(WaveRecordDialogsTest, CancelledDialogsChangeNothing) {
   g_inputCount = 0;
+  g_rackOutput = false;
   const std::vector<int16_t> before = {10, 20, 30, 40};
   auto w = Fixture.Open16(before, 1);
   auto& s = PlaybackStateOf(*w);
