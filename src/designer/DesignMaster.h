@@ -112,6 +112,10 @@ class TSPMaster : public TDSPBaseControl {
   // GUI thread: raised after opening a design of version "2.02" or older (the
   // design card turns its old panel presets into programs).
   std::function<void(TSPMaster&)> OnDesignLoaded;
+  // GUI thread: the master panel's "Set Panel Presets To Plugin Programs" and
+  // "Set Current Plugin Programs As Default", answered by the card hosting the design.
+  std::function<void(TSPMaster&)> OnPresetsToPrograms;
+  std::function<void(TSPMaster&)> OnProgramsAsDefault;
   // GUI thread: the design's list is about to go (replaced, or the master is
   // being destroyed); windows showing it let go of it first.
   std::function<void(bool destroying)> OnListReplacing;

@@ -106,6 +106,7 @@ TPBPlugin::TPBPlugin() : Link_(std::make_unique<THostLink>(*this)), Instance_(++
   BuildPorts();
   Master_ = std::make_unique<TSPMaster>(Link_.get());
   Master_->OnDesignLoaded = [this](TSPMaster&) { ConvertPresetsToPrograms(); };
+  Master_->OnPresetsToPrograms = [this](TSPMaster&) { ConvertPresetsToPrograms(); };
   Initialize();
 }
 

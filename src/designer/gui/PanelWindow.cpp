@@ -134,8 +134,9 @@ void TAForm_SPPanelDlg::BuildMenu() {
     if (Card.RenameProgram) Card.RenameProgram();
     LoadProgramNames();
   });
-  item(programs, "SetPluginProgramsAsDefault1", "Set Current Plugin Programs As Default", [this] {
+  QAction* asDefault = item(programs, "SetPluginProgramsAsDefault1", "Set Current Plugin Programs As Default", [this] {
     if (!List || !List->IsTopLevel()) ShowInfoMessage("Not the master panel");
+    else if (Master && Master->OnProgramsAsDefault) Master->OnProgramsAsDefault(*Master);
   });
   item(programs, "Whatsthis2", "Whats this?",
        [] { ShowInfoMessage("The plugin programs are the presets for the whole plugin."); });
@@ -148,7 +149,7 @@ void TAForm_SPPanelDlg::BuildMenu() {
                              "were made.)"))
       List->ResaveAllPresets();
   });
-  item(presets, "DeletePreset1", "Delete Panel Preset", [this] {
+  QAction* deletePreset = item(presets, "DeletePreset1", "Delete Panel Preset", [this] {
     if (List) List->DeletePreset(cmbxPresets->currentIndex());
     LoadPanelPresets();
   });
@@ -156,8 +157,30 @@ void TAForm_SPPanelDlg::BuildMenu() {
     if (List) List->ClearPresetsDialog();
     LoadPanelPresets();
   });
-  item(presets, "SetPanelPresetsToPluginPresets1", "Set Panel Presets To Plugin Programs", [this] {
-    if (!List || !List->IsTopLevel()) ShowInfoMessage("Not the master panel");
+  QAction* toPrograms = item(presets, "SetPanelPresetsToPluginPresets1", "Set Panel Presets To Plugin Programs", [this] {
+    if (!List || !List->IsTopLevel()) {
+      ShowInfoMessage("Not the master panel");
+    } else if (Master && Master->OnPresetsToPrograms) {
+      Master->OnPresetsToPrograms(*Master);
+      LoadProgramNames();
+    }
+  });
+  // On the master panel these need what they work on; a nested panel answers with its message.
+  connect(presets, &QMenu::aboutToShow, this, [this, deletePreset, toPrograms] {
+    const int count = List ? static_cast<int>(List->PresetNames().size()) : 0;
+    const int i = cmbxPresets->currentIndex();
+    deletePreset->setEnabled(i >= 0 && i < count);
+    deletePreset->setStatusTip(i >= 0 && i < count ? QString() : QString("Choose a panel preset first."));
+    const bool master = List && List->IsTopLevel();
+    const bool can = !master || (count > 0 && Master && Master->OnPresetsToPrograms);
+    toPrograms->setEnabled(can);
+    toPrograms->setStatusTip(can ? QString() : QString("The panel has no presets to turn into programs."));
+  });
+  connect(programs, &QMenu::aboutToShow, this, [this, asDefault] {
+    const bool can = !(List && List->IsTopLevel()) || (Master && Master->OnProgramsAsDefault);
+    asDefault->setEnabled(can);
+    asDefault->setStatusTip(can ? QString()
+                                : QString("A design card keeps its programs in the song: there are no default programs to set."));
   });
   item(presets, "Whatsthis1", "Whats this?", [] {
     ShowInfoMessage(

@@ -13,6 +13,7 @@
 #include <QScreen>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
 #include <map>
 
 #include "base/Paths.h"
@@ -21,6 +22,7 @@
 #include "designer/DesignExport.h"
 #include "designer/DesignMaster.h"
 #include "designer/DesignerProperties.h"
+#include "designer/ProcessorList.h"
 #include "designer/gui/ControlOrdersDialog.h"
 #include "designer/gui/DesignWindowSet.h"
 #include "designer/gui/PanelWindow.h"
@@ -241,9 +243,16 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
   });
   QMenu* presets = pmMenu->addMenu("Presets");
   presets->menuAction()->setObjectName("Presets1");
-  item(presets, "DeltePreset1", "Delete Preset", [this] {
+  QAction* deletePreset = item(presets, "DeltePreset1", "Delete Preset", [this] {
     if (TSPList* l = ProcessorList()) l->DeletePreset(cmbxPresets->currentIndex());
     LoadPresetList();
+  });
+  connect(presets, &QMenu::aboutToShow, this, [this, deletePreset] {
+    TSPList* l = ProcessorList();
+    const int i = cmbxPresets->currentIndex();
+    const bool any = l && i >= 0 && i < static_cast<int>(l->PresetNames().size());
+    deletePreset->setEnabled(any);
+    deletePreset->setStatusTip(any ? QString() : QString("Choose a preset in the list first."));
   });
   item(presets, "ClearPreset1", "Clear Presets", [this] {
     if (TSPList* l = ProcessorList()) l->ClearPresetsDialog();
@@ -265,12 +274,29 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
   miSavePlugin = item(file, "miSavePlugin", "Save Plugin / Export To VST", [this] { SavePlugin(); });
   QMenu* edit = pmMenu->addMenu("Edit");
   edit->menuAction()->setObjectName("Edit1");
-  item(edit, "Cut1", "Cut", [this] { CutSelection(); });
-  item(edit, "Copy1", "Copy", [this] { CopySelection(); });
-  item(edit, "Paste1", "Paste", [this] { PasteClipboard(); });
+  QAction* cut = item(edit, "Cut1", "Cut", [this] { CutSelection(); });
+  QAction* copy = item(edit, "Copy1", "Copy", [this] { CopySelection(); });
+  QAction* paste = item(edit, "Paste1", "Paste", [this] { PasteClipboard(); });
   Delete1 = item(edit, "Delete1", "Delete", [this] {
     if (Editor && Editor->HasSelectedWire) Editor->DeleteWire();
     else DeleteSelection();
+  });
+  // Edits need something to work on: the menu says what is missing.
+  connect(edit, &QMenu::aboutToShow, this, [this, cut, copy, paste] {
+    TSPList* l = ProcessorList();
+    const bool selected = l && l->HasSelection();
+    const bool wire = Editor && Editor->HasSelectedWire;
+    std::error_code ec;
+    const bool clipboard = DesignClipboardHolds() || std::filesystem::exists(DesignClipboardFile(), ec);
+    const QString select("Select processors first.");
+    for (QAction* a : {cut, copy}) {
+      a->setEnabled(selected);
+      a->setStatusTip(selected ? QString() : select);
+    }
+    Delete1->setEnabled(selected || wire);
+    Delete1->setStatusTip(selected || wire ? QString() : QString("Select processors or a wire first."));
+    paste->setEnabled(l && clipboard);
+    paste->setStatusTip(clipboard ? QString() : QString("Nothing copied yet."));
   });
   miEditPluginInfo = item(pmMenu, "miEditPluginInfo", "Plugin Info", [this] {
     if (Master && Master->List() && EditDesignInfo(*Master->List())) Master->Modified = true;

@@ -374,8 +374,18 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
   for (QAction* a : pmSynthCards->actions()) {
     const QString n = a->objectName();
     a->setData(id);
-    if (n == "miSolo") a->setChecked(c->IsParamIndex(3) && c->GetParamNormalized(3) >= 0.5f);
-    else if (n == "miMute") a->setChecked(c->IsParamIndex(2) && c->GetParamNormalized(2) >= 0.5f);
+    if (n == "miSolo" || n == "miMute" || n == "miCenterPan" || n == "miRandomPan") {
+      // Pan, mute and solo are the card's parameters 1, 2 and 3: a card without them offers none.
+      const int index = n == "miSolo" ? 3 : n == "miMute" ? 2 : 1;
+      const bool has = c->IsParamIndex(index);
+      // The rack solos instruments only.
+      const bool solo = n != "miSolo" || c->GetCategory() == kCategoryInstrument;
+      a->setEnabled(has && solo);
+      a->setStatusTip(!has    ? QString("This card has no pan, mute or solo of its own.")
+                      : !solo ? QString("Solo is for instrument cards.")
+                              : QString());
+      if (a->isCheckable()) a->setChecked(has && c->GetParamNormalized(index) >= 0.5f);
+    }
     else if (n == "miProperties1") a->setVisible(!hasEditor);
     else if (n == "miSynthCardPanel") a->setVisible(hasEditor);
     else if (n == "miLinkedSCD" || n == "miAboutLinkedSCD") {

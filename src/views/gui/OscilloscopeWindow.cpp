@@ -100,9 +100,13 @@ void TAAForm_Oscilloscope::BuildMenus() {
 
   QMenu* settings = MenuBar_->addMenu("Settings");
   const char* const modes[] = {"Amplitude Scope", "FFT Spectrum Mode", "EQ Mode"};
+  // One mode at a time: a radio group, so the current mode is not offered as a change.
+  auto* modeGroup = new QActionGroup(this);
   for (int32_t m : {kScopeAmplitude, kScopeBands, kScopeSpectrum}) {
     ModeActions_[m] = settings->addAction(modes[m], this, [this, m] { SetMode(m); });
     ModeActions_[m]->setCheckable(true);
+    ModeActions_[m]->setData(m);
+    modeGroup->addAction(ModeActions_[m]);
   }
   auto numbers = [&](const QString& title, std::initializer_list<int32_t> values, const QString& suffix) {
     QMenu* menu = settings->addMenu(title);

@@ -82,6 +82,8 @@ class TSamplerWaveWidget : public QWidget {
 
 namespace {
 
+constexpr const char* kReadOnlyBankTip = "The bank is read-only.";
+
 enum class TZoneIcon { Up, Down, Add, Remove, Duplicate };
 
 QIcon DrawZoneIcon(TZoneIcon kind) {
@@ -633,10 +635,12 @@ void TSamplerWindow::BuildMenus() {
     if (auto c = AskNumber("Adjust Finetune", "Enter amount in cents(1/100th of semi-tone)", "0"); c && *c)
       RunZoneCommand([&](const auto& z) { return AdjustZoneFinetune(z, *c); }, true);
   });
+  QAction* defaults = nullptr;
   item("Default Values", "Sets all parameters for selected instrument zones to default values .", [this] {
     const bool presets = Model_.IsPresetLevel(), sf = Model_.IsSoundFontBank();
     RunZoneCommand([&](const auto& z) { return DefaultZoneValues(z, presets, sf); }, false);
   });
+  defaults = ZoneMenu_->actions().back();
   item("Put Global Zone", "", [this] {
     if (!Model_.HasZoneOwner()) return;
     TSBPreset* p = Model_.CurrentPreset();
@@ -663,7 +667,24 @@ void TSamplerWindow::BuildMenus() {
     }
     if (changed) UpdateWindow(false, true, true);
   });
-  ZoneMenu_->actions().back()->setStatusTip("Gives the selected zones the sample chosen on the samples page");
+  QAction* changeSample = ZoneMenu_->actions().back();
+  changeSample->setStatusTip("Gives the selected zones the sample chosen on the samples page");
+  connect(ZoneMenu_, &QMenu::aboutToShow, this, [this, changeSample, defaults] {
+    if (!ZoneMenu_->actions().front()->isEnabled()) return;  // the whole menu is off
+    const bool zones = !Model_.SelectedZoneIndexes().empty();
+    defaults->setEnabled(zones);
+    defaults->setStatusTip(zones ? QString() : QString("Select zones first."));
+    // Only a change: a sample chosen, zones selected, and one of them on another sample.
+    TSBInstrument* inst = Model_.CurrentInstrument();
+    TSBSample* s = Model_.CurrentSample();
+    bool differs = false;
+    if (inst && s)
+      for (int i : Model_.SelectedZoneIndexes())
+        if (TSBInstrumentZone* z = inst->Get(i); z && z->GetSample() && z->GetSample() != s) differs = true;
+    changeSample->setEnabled(!inst || differs);
+    changeSample->setStatusTip(!inst || differs ? QString("Gives the selected zones the sample chosen on the samples page")
+                                                : QString("Choose a sample on the samples page that the selected zones do not use yet."));
+  });
 
   CommandMenu_ = new QMenu(this);
   CommandMenu_->setObjectName("pmCommand");
@@ -799,7 +820,9 @@ void TSamplerWindow::BuildMenus() {
             retune->setText(Q("Retune " + m.Word));
             retune->setVisible(m.RetuneItem);
             retune->setEnabled(writable);
-            other->setEnabled(m.BankCommands);
+            // The sorts change the bank: not a read-only one.
+            other->setEnabled(m.BankCommands && writable);
+            other->menuAction()->setStatusTip(m.BankCommands && !writable ? QString(kReadOnlyBankTip) : QString());
             newItem->setText(Q("New " + m.Word));
             newItem->setEnabled(writable && m.NewItem);
             renameItem->setText(Q("Rename " + m.Word));
@@ -817,7 +840,10 @@ void TSamplerWindow::BuildMenus() {
             pasteMix->setEnabled(writable && c.PasteInto);
             pasteReplace->setEnabled(writable && c.PasteInto);
             pasteNew->setEnabled(writable && c.PasteNew && Copied_.Presets == Model_.IsPresetLevel());
-            for (QAction* a : bankWide) a->setEnabled(writable);
+            for (QAction* a : bankWide) {
+              a->setEnabled(writable);
+              a->setStatusTip(Model_.HasBank() && !writable ? QString(kReadOnlyBankTip) : QString());
+            }
           });
 }
 

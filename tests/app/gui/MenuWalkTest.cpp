@@ -48,54 +48,12 @@
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "ui/gui/QuickButtons.h"
+#include "MenuWalkSupport.h"
 
 namespace fs = std::filesystem;
+using namespace menuwalk;
 
 namespace {
-
-// Answers every modal dialog as "cancel" and every popup menu by closing it, recording what it closed.
-class TDialogAnswerer : public QObject {
- public:
-  TDialogAnswerer() {
-    qApp->installEventFilter(this);
-    Timer_.setInterval(0);
-    connect(&Timer_, &QTimer::timeout, this, [this] { Answer(); });
-    Timer_.start();
-  }
-  ~TDialogAnswerer() override { qApp->removeEventFilter(this); }
-  QStringList Closed;
-  int Shown = 0;  // dialogs and message boxes that appeared
-  QStringList Captions;  // of every window that appeared
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override {
-    if (event->type() == QEvent::Show && watched->isWidgetType()) {
-      auto* w = static_cast<QWidget*>(watched);
-      if (w->isWindow() && (qobject_cast<QDialog*>(w) || w->isModal())) ++Shown;
-      if (w->isWindow() && !w->windowTitle().isEmpty()) Captions << w->windowTitle();
-    }
-    return QObject::eventFilter(watched, event);
-  }
-
- private:
-  void Answer() {
-    QWidget* w = QApplication::activeModalWidget();
-    if (!w) w = QApplication::activePopupWidget();
-    if (!w || !w->isVisible()) return;
-    Closed << QString(w->metaObject()->className()) + " \"" + w->windowTitle() + "\"";
-    if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      if (QAbstractButton* b = box->escapeButton())
-        b->click();
-      else
-        box->reject();
-    } else if (auto* d = qobject_cast<QDialog*>(w)) {
-      d->reject();
-    } else {
-      w->close();
-    }
-  }
-  QTimer Timer_;
-};
 
 // Links go to the desktop's browser or mail program: counted here instead.
 class TUrlCatcher : public QObject {
@@ -116,23 +74,6 @@ void CountingReset() {
 TSequencer& MenuWalkProjectSequencer() {
   auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
   return *project->Sequencer();
-}
-
-std::vector<TTrackClip*> MenuWalkAllClips(TSequencer& seq) {
-  std::vector<TTrackClip*> clips;
-  for (int i = 0; i < seq.Tracks->Count(); ++i)
-    if (TSequencerTrack* t = seq.Tracks->GetTrack(i))
-      for (int c = 0; c < t->Clips().Count(); ++c) clips.push_back(t->Clips().GetClip(c));
-  return clips;
-}
-
-// The song as an action may change it.
-std::string SongState(TSequencer& seq) {
-  const TUndoMenuState u = UndoMenuState(seq.UndoManager.get());
-  std::string s = u.Undo + "|" + u.Redo + "|" + u.Clear + "|tracks " + std::to_string(seq.Tracks->Count());
-  for (TTrackClip* c : MenuWalkAllClips(seq))
-    s += "|" + std::to_string(c->ClipId) + (c->Selected ? "*" : "") + "@" + std::to_string(c->Start);
-  return s;
 }
 
 std::string TransportState(TSequencer& seq, TAAForm_Main& w) {
@@ -178,44 +119,9 @@ std::string FileState(const std::string& file) {
   return ec ? "" : std::to_string(t.time_since_epoch().count()) + "/" + std::to_string(fs::file_size(file, ec));
 }
 
-struct TWalkItem {
-  QString Name;
-  QStringList Path;  // the menu path; empty for a button
-  std::function<void()> Click;
-};
-
-void CollectActions(QMenu* menu, const QStringList& path, std::vector<TWalkItem>& out) {
-  emit menu->aboutToShow();
-  for (QAction* a : menu->actions()) {
-    if (a->isSeparator() || !a->isVisible() || !a->isEnabled()) continue;
-    const QStringList here = path + QStringList{a->text()};
-    if (a->menu())
-      CollectActions(a->menu(), here, out);
-    else
-      out.push_back({here.join('/'), here, {}});
-  }
-}
-
 // The item as the user reaches it now: each menu on the way is opened (menus that fill
 // themselves when opened make their items afresh).
-QAction* OpenPath(TAAForm_Main& w, const QStringList& path) {
-  QList<QAction*> level = w.menuBar()->actions();
-  QAction* found = nullptr;
-  for (const QString& p : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (!a->isSeparator() && a->text() == p) {
-        found = a;
-        break;
-      }
-    if (!found) return nullptr;
-    if (QMenu* m = found->menu()) {
-      emit m->aboutToShow();
-      level = m->actions();
-    }
-  }
-  return found;
-}
+QAction* OpenPath(TAAForm_Main& w, const QStringList& path) { return FindAlong(w.menuBar()->actions(), path); }
 
 class MenuWalk : public ::testing::Test {
  protected:
@@ -236,7 +142,7 @@ class MenuWalk : public ::testing::Test {
     TSequencer& seq = MenuWalkProjectSequencer();
     ui.QueueText(std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid");
     w.FindAction("File/Import MIDI...")->trigger();
-    ASSERT_GE(MenuWalkAllClips(seq).size(), 2u);
+    ASSERT_GE(AllClips(seq).size(), 2u);
     SongFile = home.Path + "walk.cmc";
     ui.QueueText(SongFile);
     w.FindAction("File/Save As ...")->trigger();
@@ -245,7 +151,7 @@ class MenuWalk : public ::testing::Test {
   void ResetFixture(TSequencer& seq) {
     TTrackMaster& m = *seq.TrackMaster;
     m.SelectAllClips(false);
-    std::vector<TTrackClip*> clips = MenuWalkAllClips(seq);
+    std::vector<TTrackClip*> clips = AllClips(seq);
     if (!clips.empty()) {
       clips.front()->SetSelected(true);
       m.CurrentTrackId = static_cast<TSequencerTrack*>(clips.front()->Track)->TrackId();

@@ -1,0 +1,583 @@
+// The menu walk of every other window: the windows the main window opens
+// (rack, sampler, wave editor) and, in turn, every window an item of theirs
+// opens (card editors, the designer's windows, composers...), each kind once.
+// Every enabled item of a window's menus and of every card's menu is triggered
+// once on a fresh state; an item that opens nothing, asks nothing and changes
+// neither the song, the rack, a setting, the clipboard nor the window fails and
+// names itself. Disabled and hidden items are listed with their status tips.
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QCryptographicHash>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QPointer>
+#include <QScreen>
+#include <QTextStream>
+#include <QUrl>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <set>
+
+#include "../StartedSystem.h"
+#include "MenuWalkSupport.h"
+#include "app/AudioDeviceMenu.h"
+#include "app/DeltaApplication.h"
+#include "app/EngineLink.h"
+#include "app/MenuCommands.h"
+#include "app/Project.h"
+#include "app/ProjectList.h"
+#include "app/gui/MainWindow.h"
+#include "app/gui/QtUiServices.h"
+#include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/QtSnapDialogs.h"
+#include "dsp/gui/MPERiffDialog.h"
+#include "engine/gui/SoundSetupDialogs.h"
+#include "rack/Synth.h"
+#include "rack/gui/RackView.h"
+#include "rack/gui/RackWindow.h"
+#include "views/gui/SamplerWindow.h"
+#include "app/HelpTopics.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
+
+namespace fs = std::filesystem;
+using namespace menuwalk;
+
+namespace {
+
+class TWindowWalkUrls : public QObject {
+  Q_OBJECT
+ public:
+  int Opened = 0;
+ public slots:
+  void Open(const QUrl&) { ++Opened; }
+};
+
+const char* const kWalkSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// Items whose effect the walk cannot see, each with why.
+const std::map<QString, QString> kUnseenEffects = {
+    {"Redraw Panel", "draws the panel again: a panel that shows what it holds looks the same after"},
+};
+
+TSequencer& ProjectSequencer() {
+  auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
+  return *project->Sequencer();
+}
+
+QString Hash(const QByteArray& bytes) {
+  return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Md5).toHex());
+}
+
+// A window's menus the user opens: its menu bar's and its own popups (not submenus).
+struct TRoot {
+  QString Name;
+  QPointer<QMenu> Menu;
+  std::function<void()> Prepare;  // before it opens (a card menu is made for its card)
+};
+
+std::vector<TRoot> RootMenus(QWidget* w) {
+  std::vector<TRoot> roots;
+  std::set<QMenu*> seen;
+  for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+    for (QAction* a : bar->actions())
+      if (QMenu* m = a->menu(); m && seen.insert(m).second && a->isVisible() && a->isEnabled())
+        roots.push_back({a->text(), m, {}});
+  for (QMenu* m : w->findChildren<QMenu*>()) {
+    if (qobject_cast<QMenu*>(m->parent()) || seen.count(m)) continue;
+    bool sub = false;  // a submenu made elsewhere and added
+    for (QMenu* other : w->findChildren<QMenu*>())
+      if (other != m && other->actions().contains(m->menuAction())) sub = true;
+    for (QMenuBar* bar : w->findChildren<QMenuBar*>())
+      if (bar->actions().contains(m->menuAction())) sub = true;
+    if (sub) continue;
+    seen.insert(m);
+    roots.push_back({m->objectName().isEmpty() ? m->title() : m->objectName(), m, {}});
+  }
+  return roots;
+}
+
+// What is open now: the visible windows.
+std::set<QWidget*> VisibleWindows() {
+  std::set<QWidget*> out;
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (t->isVisible()) out.insert(t);
+  return out;
+}
+
+class WindowMenuWalk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    MainWindowHooks().RegisterEngineClient = [] {
+      InstallSoundSetupDialogs();
+      InstallMPERiffDialog();
+      InstallQtSequencerDialogs();
+      InstallQtSnapDialogs();
+      SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
+      StartProgramServices(false);
+    };
+  }
+  void TearDown() override {
+    MainWindowHooks().RegisterEngineClient = nullptr;
+    SetSequencerDialogHelp(nullptr);
+  }
+
+  void Trigger(const QString& path) {
+    QAction* a = FindAlong(Main->menuBar()->actions(), path.split('/'));
+    ASSERT_NE(a, nullptr) << path.toStdString();
+    ASSERT_TRUE(a->isEnabled()) << path.toStdString();
+    a->trigger();
+    QApplication::processEvents();
+  }
+
+  TSynth& Rack() { return *dynamic_cast<TSynth*>(ProjectSequencer().Synth); }
+
+  TAForm_Synth* RackWindow() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* r = qobject_cast<TAForm_Synth*>(w)) return r;
+    return nullptr;
+  }
+
+  // The rack as its file stores it (cards, places, wires, parameters) and its window's choices.
+  std::string RackState() {
+    TSynth& synth = Rack();
+    const std::vector<uint8_t> body = synth.SaveSynthStream();
+    std::string s(body.begin(), body.end());
+    s += "|active " + std::to_string(synth.ActiveCardId) + " " + std::to_string(int(synth.ActiveInstrumentsOnly)) +
+         " " + std::to_string(int(synth.AutoCreateTracks)) + " chan " + std::to_string(synth.PCKeyboardChannel);
+    return Hash(QByteArray::fromStdString(s)).toStdString();
+  }
+
+  // The sampler's banks as their lists show them.
+  std::string SamplerState() {
+    auto* engine = dynamic_cast<TSamplerEngine*>(ProjectSequencer().SamplerEngine);
+    if (!engine) return {};
+    std::string s;
+    for (int b = 0; b < engine->Banks.Count(); ++b) {
+      const TSamplerBank* bank = engine->Banks.Get(b);
+      s += "|bank " + std::to_string(bank->Modified);
+      for (int i = 0; i < bank->Presets.Count(); ++i) s += "/" + bank->Presets.Get(i)->Name;
+      for (int i = 0; i < bank->Instruments.Count(); ++i) {
+        const TSBInstrument& inst = *bank->Instruments.Get(i);
+        s += "/" + inst.Name + ":" + std::to_string(inst.Count());
+        for (int z = 0; z < inst.Count(); ++z)
+          if (const TSBInstrumentZone* zone = inst.Get(z)) {
+            s += "," + zone->Name;
+            s.append(reinterpret_cast<const char*>(&zone->Generators), sizeof(zone->Generators));
+          }
+      }
+      for (int i = 0; i < bank->Samples.Count(); ++i) s += "/" + bank->Samples.Get(i)->Name();
+    }
+    return Hash(QByteArray::fromStdString(s)).toStdString();
+  }
+
+  std::string ClipboardState() {
+    const QMimeData* d = QApplication::clipboard()->mimeData();
+    QByteArray all;
+    if (d)
+      for (const QString& f : d->formats()) all += f.toUtf8() + d->data(f);
+    return Hash(all).toStdString();
+  }
+
+  // Every check mark and enabled state a window's menus show (a copy enables its paste).
+  QString MenuMarks(const std::vector<TRoot>& roots) {
+    QStringList out;
+    std::function<void(QMenu*, const QString&)> marks = [&](QMenu* m, const QString& path) {
+      emit m->aboutToShow();
+      for (QAction* a : m->actions()) {
+        if (a->menu())
+          marks(a->menu(), path + a->text() + "/");
+        else
+          out << path + a->text() + (a->isCheckable() ? (a->isChecked() ? "=1" : "=0") : "") +
+                     (a->isEnabled() ? "" : " off");
+      }
+    };
+    for (const TRoot& r : roots)
+      if (r.Menu) {
+        if (r.Prepare) r.Prepare();
+        marks(r.Menu, r.Name + "/");
+      }
+    return out.join('\n');
+  }
+
+  // A kind of window and the way to it.
+  struct TWindowWay {
+    QString Name;                          // the path the user takes
+    std::function<QWidget*()> Open;        // shows it (again), or null
+    std::function<std::vector<TRoot>(QWidget*)> Roots = RootMenus;
+  };
+
+  // Closes what is open beyond the windows kept.
+  void CloseOthers(const std::set<QWidget*>& keep) {
+    for (QWidget* t : QApplication::topLevelWidgets())
+      if (t->isVisible() && !keep.count(t)) t->close();
+    QApplication::processEvents();
+  }
+
+  // The rack back to the cards it had: new cards go, deleted ones come back.
+  void RestoreRack(const std::map<int32_t, std::string>& cards) {
+    TSynth& synth = Rack();
+    std::vector<int32_t> extra;
+    for (int32_t i = 0; i < synth.CardCount(); ++i)
+      if (!cards.count(synth.SlotAt(i).Id)) extra.push_back(synth.SlotAt(i).Id);
+    for (int32_t id : extra) synth.DeleteCard(id);
+    for (const auto& [id, module] : cards)
+      if (!synth.SlotById(id)) synth.AddSynthCard(module, 10, 10, id, false);
+    if (TAForm_Synth* r = RackWindow()) r->SongLoaded();
+  }
+
+  // The rack's card of the module, added when the rack has none.
+  int32_t CardOf(TAForm_Synth& rack, const std::string& module) {
+    TSynth& s = Rack();
+    for (int32_t i = 0; i < s.CardCount(); ++i)
+      if (s.SlotAt(i).ModuleName == module) return s.SlotAt(i).Id;
+    const int32_t id = s.NewCardId();
+    if (!s.AddSynthCard(module, 400, 400, id, false)) return -1;
+    rack.SongLoaded();
+    return id;
+  }
+
+  // The wire menu's point on the rack's first wire.
+  static void PointAtWire(TAForm_Synth& rack) {
+    TRackView& view = *rack.View();
+    TSynth& synth = rack.Synth();
+    view.Refresh();
+    // A rack with no wire gets one: its first card into the master.
+    if (view.Snapshot().Wires.empty() && synth.MasterSlot)
+      for (int32_t i = 0; i < synth.CardCount(); ++i)
+        if (synth.SlotAt(i).Id != synth.MasterSlot->Id) {
+          synth.ConnectCards(synth.SlotAt(i).Id, 0, synth.MasterSlot->Id, 0, 0, false);
+          view.Refresh();
+          break;
+        }
+    if (view.Snapshot().Wires.empty() || !view.ShowWireMenu) return;
+    const TRackWire w = view.Snapshot().Wires.front();
+    for (int i = 1; i < 16; ++i) {
+      const QPoint p = w.Start + (w.End - w.Start) * i / 16;
+      if (view.WireAt(p.x(), p.y()).Valid()) {
+        view.ShowWireMenu(p);
+        rack.pmHotSpots->hide();
+        return;
+      }
+    }
+  }
+
+  std::map<int32_t, std::string> RackCards() {
+    std::map<int32_t, std::string> out;
+    TSynth& synth = Rack();
+    for (int32_t i = 0; i < synth.CardCount(); ++i) out[synth.SlotAt(i).Id] = synth.SlotAt(i).ModuleName;
+    return out;
+  }
+
+  // Walks one window's menus; the windows its items open are queued, each kind once.
+  void WalkWindow(const TWindowWay& way, std::deque<TWindowWay>& queue) {
+    QWidget* win = way.Open();
+    if (!win) return;  // the item opens no window of its own
+    std::vector<TRoot> roots = way.Roots(win);
+    QStringList shape;
+    for (const TRoot& r : roots) {
+      if (r.Prepare) r.Prepare();
+      std::vector<TWalkItem> items;
+      if (r.Menu) CollectActions(r.Menu, {r.Name}, items);
+      for (const TWalkItem& i : items) shape << i.Name;
+    }
+    const QString kind = QString(win->metaObject()->className()) + "\n" + shape.join('\n');
+    if (!Kinds.insert(kind).second) return;
+    Walked << "== " + way.Name + " (" + win->metaObject()->className() + ")";
+
+    // A command that works never says it is not there yet.
+    for (QAction* a : win->findChildren<QAction*>()) {
+      if (!a->isEnabled()) continue;
+      EXPECT_FALSE(a->statusTip().contains("not available"))
+          << way.Name.toStdString() << ": " << a->text().toStdString() << ": " << a->statusTip().toStdString();
+    }
+
+    std::vector<std::pair<int, TWalkItem>> items;  // root index, item
+    for (size_t r = 0; r < roots.size(); ++r) {
+      if (roots[r].Prepare) roots[r].Prepare();
+      std::vector<TWalkItem> found;
+      QStringList off;
+      if (roots[r].Menu) CollectActions(roots[r].Menu, {way.Name + "/" + roots[r].Name}, found, &off);
+      for (const QString& o : off) Disabled << o;
+      for (TWalkItem& i : found) items.push_back({int(r), std::move(i)});
+    }
+    const std::map<int32_t, std::string> cards = RackCards();
+    const QRect screen = Main->screen()->availableGeometry();
+    for (const auto& [root, item] : items) {
+      // The VST menu's libraries are the system's own plug-ins: a test loads none of them.
+      if (item.Path.size() > 2 && item.Path[1] == "VST") {
+        Walked << item.Name + ": not walked (a plug-in library of the system)";
+        continue;
+      }
+      if (!win || !win->isVisible()) {
+        CloseOthers({Main.get()});
+        win = way.Open();
+        if (!win) {
+          Failures.insert(item.Name + " (the window did not open again)");
+          continue;
+        }
+        roots = way.Roots(win);
+      }
+      std::set<QWidget*> keep = {Main.get(), win};
+      for (QWidget* p = win->parentWidget(); p; p = p->parentWidget()) keep.insert(p->window());
+      CloseOthers(keep);
+      RestoreRack(cards);
+      TSequencer& seq = ProjectSequencer();
+      if (seq.Playing || seq.Recording) seq.Stop();
+      // The banks as a sort or a naming finds them: presets out of the order the item sorts
+      // them into, zones without names.
+      if (auto* e = dynamic_cast<TSamplerEngine*>(seq.SamplerEngine))
+        for (int b = 0; b < e->Banks.Count(); ++b) {
+          TSamplerBank& bank = *e->Banks.Get(b);
+          if (item.Path.back() == "Sort Presets By Name")
+            bank.Presets.SortByBankAndProgram();
+          else
+            bank.Presets.SortByName();
+          for (int i = 0; i < bank.Instruments.Count(); ++i)
+            for (int z = 0; z < bank.Instruments.Get(i)->Count(); ++z)
+              if (TSBInstrumentZone* zone = bank.Instruments.Get(i)->Get(z)) zone->Name.clear();
+        }
+      QApplication::processEvents();
+      if (size_t(root) >= roots.size() || !roots[size_t(root)].Menu) continue;
+      const TRoot& r = roots[size_t(root)];
+      if (r.Prepare) r.Prepare();
+      emit r.Menu->aboutToShow();
+      QAction* action = FindAlong(r.Menu->actions(), item.Path.mid(1));
+      if (!action || !action->isEnabled()) continue;
+      if (action->isCheckable() && action->isChecked() && action->data().isValid() && action->actionGroup()) continue;
+
+      const std::set<QWidget*> before = VisibleWindows();
+      const int dialogs = Answerer->Closed.size(), shown = Answerer->Shown, links = Links->Opened;
+      const std::string song = SongState(seq), rack = RackState(), clip = ClipboardState(), bank = SamplerState();
+      const QString marks = MenuMarks(roots);
+      const QImage picture = win->grab().toImage();
+      const int undone = seq.UndoManager ? seq.UndoManager->CurrentIndex : -1;
+      QPointer<QWidget> watched = win;
+
+      // The menu shows its items afresh as it opens: the item is found again just before.
+      if (r.Prepare) r.Prepare();
+      action = FindAlong(r.Menu->actions(), item.Path.mid(1));
+      if (!action) continue;
+      action->trigger();
+      QApplication::processEvents();
+      QApplication::processEvents();
+
+      QStringList effects;
+      for (QWidget* t : QApplication::topLevelWidgets()) {
+        if (!t->isVisible() || before.count(t)) continue;
+        effects << QString("window ") + t->metaObject()->className();
+        const QRect g = t->frameGeometry();
+        EXPECT_TRUE(screen.contains(g)) << item.Name.toStdString() << " opens " << t->metaObject()->className()
+                                        << " off-screen";
+        if (!qobject_cast<QDialog*>(t)) {
+          const QString cls = t->metaObject()->className();
+          const QString title = t->windowTitle();
+          const TWindowWay parent = way;
+          const QStringList path = item.Path.mid(1);
+          const int rootIndex = root;
+          queue.push_back({way.Name + "/" + item.Path.mid(1).join('/'), [this, parent, path, rootIndex, cls]() -> QWidget* {
+                             QWidget* p = parent.Open();
+                             if (!p) return nullptr;
+                             std::vector<TRoot> rs = parent.Roots(p);
+                             if (size_t(rootIndex) >= rs.size() || !rs[size_t(rootIndex)].Menu) return nullptr;
+                             if (rs[size_t(rootIndex)].Prepare) rs[size_t(rootIndex)].Prepare();
+                             emit rs[size_t(rootIndex)].Menu->aboutToShow();
+                             QAction* a = FindAlong(rs[size_t(rootIndex)].Menu->actions(), path);
+                             if (!a || !a->isEnabled()) return nullptr;
+                             a->trigger();
+                             QApplication::processEvents();
+                             for (QWidget* t : QApplication::topLevelWidgets())
+                               if (t->isVisible() && t->metaObject()->className() == cls) return t;
+                             return nullptr;
+                           }});
+        }
+      }
+      if (!watched || !watched->isVisible()) effects << "closed";
+      if (Answerer->Closed.size() > dialogs)
+        effects << "dialog " + Answerer->Closed.back();
+      else if (Answerer->Shown > shown)
+        effects << "dialog";
+      if (Links->Opened != links) effects << "link";
+      if (SongState(seq) != song) effects << "song";
+      if (RackState() != rack) effects << "rack";
+      if (ClipboardState() != clip) effects << "clipboard";
+      if (SamplerState() != bank) effects << "bank";
+      if (watched && watched->isVisible()) {
+        if (MenuMarks(roots) != marks) effects << "marks";
+        if (watched->grab().toImage() != picture) effects << "picture";
+      }
+      if (effects.isEmpty() && kUnseenEffects.count(item.Path.back()))
+        effects << "unseen: " + kUnseenEffects.at(item.Path.back());
+      if (effects.isEmpty()) Failures.insert(item.Name);
+      Walked << item.Name + ": " + effects.join(", ");
+      if (seq.UndoManager && seq.UndoManager->CurrentIndex > undone) seq.Undo();
+      // A setting ticked on or off is set back, so the next items meet the window as it was.
+      if (watched && watched->isVisible() && effects.contains("marks")) {
+        if (r.Prepare) r.Prepare();
+        emit r.Menu->aboutToShow();
+        if (QAction* again = FindAlong(r.Menu->actions(), item.Path.mid(1));
+            again && again->isCheckable() && !again->actionGroup() && again->isEnabled()) {
+          again->trigger();
+          QApplication::processEvents();
+        }
+      }
+      if (seq.Playing || seq.Recording) seq.Stop();
+      win = watched;
+    }
+    CloseOthers({Main.get()});
+    RestoreRack(cards);
+  }
+
+  TProgramHome Home;
+  std::unique_ptr<TAAForm_Main> Main;
+  std::unique_ptr<TDialogAnswerer> Answerer;
+  std::unique_ptr<TWindowWalkUrls> Links;
+  std::set<QString> Kinds, Failures;
+  std::vector<TCatalogueEntry> CardKinds;
+  QStringList Walked, Disabled;
+};
+
+}  // namespace
+
+TEST_F(WindowMenuWalk, EveryEnabledItemOfEveryWindowHasAnEffect) {
+  {
+    ScopedHeadlessUi headless;
+    Main = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Main->InitWholeSystem());
+    Main->show();
+    QApplication::processEvents();
+    headless->QueueText(std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid");
+    Main->FindAction("File/Import MIDI...")->trigger();
+    QApplication::processEvents();
+    TSequencer& seq = ProjectSequencer();
+    ASSERT_GE(AllClips(seq).size(), 2u);
+    GlobalApp->Options.MDIMainWindows = false;  // each window its own, as the walk finds them
+    TSynth& synth = Rack();
+    synth.AutoCreateTracks = false;  // a new card asks nothing of its track
+
+    QtUiServices qt;
+    InstallUiServices(&qt);
+    Answerer = std::make_unique<TDialogAnswerer>();
+    Links = std::make_unique<TWindowWalkUrls>();
+    for (const char* scheme : {"http", "https", "mailto", "file"})
+      QDesktopServices::setUrlHandler(scheme, Links.get(), "Open");
+
+    std::deque<TWindowWay> queue;
+    // The rack window, with the menu of every kind of card the catalogue makes.
+    queue.push_back({"Synth", [this]() -> QWidget* {
+                       Trigger("View/Synth");
+                       return RackWindow();
+                     },
+                     [this](QWidget* w) {
+                       auto* rack = qobject_cast<TAForm_Synth*>(w);
+                       std::vector<TRoot> roots = RootMenus(w);
+                       std::erase_if(roots, [rack](const TRoot& r) { return r.Menu == rack->pmSynthCards; });
+                       // The wire menu opens on a wire, as a right click there opens it.
+                       for (TRoot& r : roots) {
+                         if (r.Menu == rack->pmHotSpots) r.Prepare = [rack] { PointAtWire(*rack); };
+                         // A card dragged out of the view, as "Ensure all plugins in view" finds one.
+                         if (r.Menu == rack->pmSynths)
+                           r.Prepare = [this] {
+                             TSynth& s = Rack();
+                             if (s.CardCount() > 0) s.SlotAt(s.CardCount() - 1).PanelLeft = 5000;
+                           };
+                       }
+                       if (CardKinds.empty()) {
+                         // One card of each kind of card menu the catalogue makes.
+                         std::set<QString> shapes;
+                         for (const TCatalogueEntry& e : RackCatalogue()) {
+                           const int32_t id = CardOf(*rack, e.ModuleId);
+                           if (id < 0) continue;
+                           rack->PrepareCardMenu(id);
+                           QStringList shape;
+                           std::vector<TWalkItem> items;
+                           CollectActions(rack->pmSynthCards, {}, items);
+                           for (const TWalkItem& i : items) shape << i.Name;
+                           if (shapes.insert(shape.join('\n')).second) CardKinds.push_back(e);
+                         }
+                       }
+                       for (const TCatalogueEntry& e : CardKinds)
+                         roots.push_back({"Card " + QString::fromStdString(e.Caption), rack->pmSynthCards,
+                                          [this, rack, module = e.ModuleId] {
+                                            const int32_t id = CardOf(*rack, module);
+                                            if (id < 0) return;
+                                            // Panned off the middle, as "Center Pan" finds a card in use.
+                                            if (TDSPPLuginX* c = Rack().CardObject(id); c && c->IsParamIndex(1))
+                                              c->SetParamNormalized(1, 0.25);
+                                            rack->PrepareCardMenu(id);
+                                          }});
+                       return roots;
+                     }});
+    // Every other window the View menu opens.
+    {
+      std::vector<TWalkItem> views;
+      CollectActions(FindAlong(Main->menuBar()->actions(), {"View"})->menu(), {"View"}, views);
+      for (const TWalkItem& v : views) {
+        if (v.Name == "View/Synth") continue;
+        queue.push_back({v.Name, [this, path = v.Name]() -> QWidget* {
+                           const std::set<QWidget*> before = VisibleWindows();
+                           QAction* a = FindAlong(Main->menuBar()->actions(), path.split('/'));
+                           if (!a || !a->isEnabled()) return nullptr;
+                           a->trigger();
+                           QApplication::processEvents();
+                           for (QWidget* t : QApplication::topLevelWidgets())
+                             if (t->isVisible() && !before.count(t) && !qobject_cast<QDialog*>(t)) {
+                               // The sampler's commands work on a bank with samples: the walk opens one.
+                               if (auto* sampler = qobject_cast<TSamplerWindow*>(t)) {
+                                 QMenu* bank = t->findChild<QMenu*>("pmSampler");
+                                 emit bank->aboutToShow();
+                                 QAction* save = FindAlong(bank->actions(), {"Save Bank"});
+                                 if (save && !save->isEnabled()) {
+                                   EXPECT_TRUE(sampler->OpenBank(kWalkSoundFont));
+                                 }
+                                 QApplication::processEvents();
+                               }
+                               return t;
+                             }
+                           return nullptr;
+                         }});
+      }
+    }
+    while (!queue.empty()) {
+      TWindowWay way = std::move(queue.front());
+      queue.pop_front();
+      WalkWindow(way, queue);
+    }
+
+    ::testing::Test::RecordProperty("walked", Walked.join("\n").toStdString());
+    QDir().mkpath(ZARVO_TEST_OUTPUT);
+    QFile out(QString(ZARVO_TEST_OUTPUT) + "/window-menu-walk.txt");
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      QTextStream text(&out);
+      text << Walked.join('\n') << "\n\n== disabled or hidden\n" << Disabled.join('\n') << "\n";
+    }
+    CloseOthers({Main.get()});
+    for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    Answerer.reset();
+    InstallUiServices(&*headless);
+    seq.Modified = 0;
+    Main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Main.reset();
+  }
+  ShutdownSequence();
+  FinalizeUnits();
+  QStringList list;
+  for (const QString& f : Failures) list << f;
+  EXPECT_TRUE(Failures.empty()) << "enabled with no effect:\n  " << list.join("\n  ").toStdString();
+}
+
+#include "WindowMenuWalkTest.moc"
