@@ -12,6 +12,7 @@
 #include "song/SongAudioPool.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "base/UiMessageCount.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
@@ -248,8 +249,11 @@ int32_t TFileCommands::ImportAudioFile(const std::string& fileName) {
     return -1;
   }
   try {
+    const uint64_t said = ErrorMessagesShown();
     if (!Seq.AudioFiles->ImportFile(fileName, true, false)) {
-      ShowErrorMessage("Cannot import \"" + fileName + "\": it is no audio file this program reads");
+      // The file's reading says why it failed; one message for one failure.
+      if (ErrorMessagesShown() == said)
+        ShowErrorMessage("Cannot import \"" + fileName + "\": it is no audio file this program reads");
       return -1;
     }
   } catch (const std::exception& e) {

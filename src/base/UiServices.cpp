@@ -1,4 +1,5 @@
 #include "base/UiServices.h"
+#include "base/UiMessageCount.h"
 
 #include <atomic>
 #include <cstdio>
@@ -178,7 +179,14 @@ void HeadlessUiServices::Clear() {
 ScopedHeadlessUi::ScopedHeadlessUi() : Previous_(&Ui()) { InstallUiServices(&Ui_); }
 ScopedHeadlessUi::~ScopedHeadlessUi() { InstallUiServices(Previous_); }
 
-void ShowErrorMessage(const std::string& text) { Ui().ShowErrorMessage(text); }
+namespace {
+uint64_t g_errorsShown = 0;
+}
+void ShowErrorMessage(const std::string& text) {
+  ++g_errorsShown;
+  Ui().ShowErrorMessage(text);
+}
+uint64_t ErrorMessagesShown() { return g_errorsShown; }
 void ShowInfoMessage(const std::string& text) { Ui().ShowInfoMessage(text); }
 bool ConfirmYesNo(const std::string& text) { return Ui().ConfirmYesNo(text); }
 void ShowProgress(int position, const std::string& caption, const std::string& task, const std::string& status,
