@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
@@ -326,10 +329,14 @@ class TEnginePump {
       tick.TotalMs += Device->BufferMs;
       SoundEngine->TimerTick(&tick);
       Device->RenderOneBuffer();
+      // A device asks for its buffers at their own pace: the file readers behind a
+      // wave's playback get the time they have on a sound card.
+      if (Paced) std::this_thread::sleep_for(std::chrono::milliseconds(Device->BufferMs));
     }
     Device->SetObserver(nullptr);
   }
   TSPSilentAudioDriver* Device;
+  bool Paced = false;
 
  private:
   bool TimerWasRunning_ = false, OutputWasRunning_ = false;

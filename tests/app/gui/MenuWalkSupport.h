@@ -15,7 +15,15 @@
 #include <string>
 #include <vector>
 
+#include "app/EngineLink.h"
+#include "app/HelpTopics.h"
 #include "app/MenuCommands.h"
+#include "app/gui/MainWindow.h"
+#include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/QtSnapDialogs.h"
+#include "dsp/gui/MPERiffDialog.h"
+#include "engine/gui/SoundSetupDialogs.h"
 #include "base/UndoManager.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
@@ -23,6 +31,22 @@
 #include "song/TrackList.h"
 
 namespace menuwalk {
+
+// The program's own dialogs and help, as its start installs them, on the silent device.
+inline void InstallWalkProgramServices() {
+  MainWindowHooks().RegisterEngineClient = [] {
+    InstallSoundSetupDialogs();
+    InstallMPERiffDialog();
+    InstallQtSequencerDialogs();
+    InstallQtSnapDialogs();
+    SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
+    StartProgramServices(false);
+  };
+}
+inline void RemoveWalkProgramServices() {
+  MainWindowHooks().RegisterEngineClient = nullptr;
+  SetSequencerDialogHelp(nullptr);
+}
 
 // Answers every modal dialog as "cancel" and every popup menu by closing it, recording what it closed.
 class TDialogAnswerer : public QObject {

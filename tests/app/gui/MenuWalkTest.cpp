@@ -125,17 +125,8 @@ QAction* OpenPath(TAAForm_Main& w, const QStringList& path) { return FindAlong(w
 
 class MenuWalk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    // The program's own dialogs, as StartGuiProgramServices installs them, on the silent device.
-    MainWindowHooks().RegisterEngineClient = [] {
-      InstallSoundSetupDialogs();
-      InstallMPERiffDialog();
-      InstallQtSequencerDialogs();
-      InstallQtSnapDialogs();
-      StartProgramServices(false);
-    };
-  }
-  void TearDown() override { MainWindowHooks().RegisterEngineClient = nullptr; }
+  void SetUp() override { InstallWalkProgramServices(); }
+  void TearDown() override { RemoveWalkProgramServices(); }
 
   // A song of two MIDI tracks saved in the program folder, first clip selected, its track current.
   void LoadSong(TAAForm_Main& w, HeadlessUiServices& ui) {

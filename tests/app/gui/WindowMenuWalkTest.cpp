@@ -120,20 +120,8 @@ std::set<QWidget*> VisibleWindows() {
 
 class WindowMenuWalk : public ::testing::Test {
  protected:
-  void SetUp() override {
-    MainWindowHooks().RegisterEngineClient = [] {
-      InstallSoundSetupDialogs();
-      InstallMPERiffDialog();
-      InstallQtSequencerDialogs();
-      InstallQtSnapDialogs();
-      SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
-      StartProgramServices(false);
-    };
-  }
-  void TearDown() override {
-    MainWindowHooks().RegisterEngineClient = nullptr;
-    SetSequencerDialogHelp(nullptr);
-  }
+  void SetUp() override { InstallWalkProgramServices(); }
+  void TearDown() override { RemoveWalkProgramServices(); }
 
   void Trigger(const QString& path) {
     QAction* a = FindAlong(Main->menuBar()->actions(), path.split('/'));

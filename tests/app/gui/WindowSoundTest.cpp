@@ -301,6 +301,7 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
     double start = 0;
     {
       TEnginePump pump;
+      pump.Paced = true;  // the wave is read ahead by its own thread, as on a sound card
       // A buffer the device's own thread was rendering when the pump took over
       // may still land: measure from a settled start.
       pump.Run(20, [](const float*, int32_t) {});
