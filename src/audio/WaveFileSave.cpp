@@ -87,14 +87,18 @@ const char* const kWaveSaveTypesFilter =
     "AIFF Files (*.aif *.aiff);;Sun/NeXT Audio Files (*.au *.snd);;CAF Files (*.caf);;Wave64 Files (*.w64)";
 const char* const kWaveSaveTypesText = ".wav, .mp3, .ogg, .oga, .flac, .aif, .aiff, .au, .snd, .caf and .w64";
 
+void CopyFileThroughSafeWrite(const std::string& source, const std::string& target) {
+  TFileStream in(source, TFileMode::OpenRead);
+  WriteFileSafely(target, [&](TStream& out) {
+    std::vector<uint8_t> buffer(1 << 20);
+    while (const size_t n = in.Read(buffer.data(), buffer.size())) out.WriteBuffer(buffer.data(), n);
+    if (in.GetPosition() != in.GetSize()) throw EStreamError("cannot read " + source + " whole");
+  });
+}
+
 bool CopyFileSafely(const std::string& source, const std::string& target) {
   try {
-    TFileStream in(source, TFileMode::OpenRead);
-    WriteFileSafely(target, [&](TStream& out) {
-      std::vector<uint8_t> buffer(1 << 20);
-      while (const size_t n = in.Read(buffer.data(), buffer.size())) out.WriteBuffer(buffer.data(), n);
-      if (in.GetPosition() != in.GetSize()) throw EStreamError("cannot read " + source + " whole");
-    });
+    CopyFileThroughSafeWrite(source, target);
   } catch (const EStreamError& e) {
     ShowErrorMessage(std::string("The file was not saved: ") + e.what());
     return false;

@@ -18,6 +18,8 @@ bool RefuseUnwritableType(const std::string& fileName);
 // Writes the wave as fileName's type (MP3 through LAME, the others through
 // libsndfile); not for WAVE names. False after a message.
 bool ExportInTypeOfName(TWaveFileObject& wave, const std::string& fileName);
+// The whole file copied through the safe writer; throws EStreamError with the reason.
+void CopyFileThroughSafeWrite(const std::string& source, const std::string& target);
 // Copies source over target through the safe write; false after a message.
 bool CopyFileSafely(const std::string& source, const std::string& target);
 // True when the safe write would take name: a file edited in place must be.

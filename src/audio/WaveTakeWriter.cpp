@@ -11,6 +11,7 @@
 
 #include "audio/SampleConvert.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveSaveTypes.h"
 #include "base/FileUtils.h"
 #include "base/RealTime.h"
 #include "base/SafeFileWrite.h"
@@ -344,12 +345,7 @@ bool TWaveTakeWriter::Finish(const std::string& finalName) {
     // Another file system: copied through the safe write, so a kill never
     // leaves part of the take under that name; the take goes once the copy is whole.
     try {
-      TFileStream in(FileName_, TFileMode::OpenRead);
-      WriteFileSafely(target, [&](TStream& out) {
-        std::vector<uint8_t> buffer(1 << 20);
-        while (const size_t n = in.Read(buffer.data(), buffer.size())) out.WriteBuffer(buffer.data(), n);
-        if (in.GetPosition() != in.GetSize()) throw EStreamError("cannot read " + FileName_ + " whole");
-      });
+      CopyFileThroughSafeWrite(FileName_, target);
     } catch (const EStreamError&) {
       return false;
     }
