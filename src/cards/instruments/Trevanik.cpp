@@ -14,7 +14,11 @@ constexpr double k001 = 0.0010000000474974513;
 
 std::unique_ptr<TDSPPLuginX> TTrevanik::Create(TDSPRateContext* context) { return MakePooledCard<TTrevanik>(context); }
 
-TTrevanik::TTrevanik() { WavePairs = {{kOsc1Wave, kOsc1Bank}}; }
+TTrevanik::TTrevanik() {
+  WavePairs = {{kOsc1Wave, kOsc1Bank}};
+  OutputDcBlock = true;  // the exciter's wave fills the string with an offset that the averaging keeps
+  OutputTrim = 3.0;      // a held note sounded near -45 dBFS
+}
 
 void TTrevanik::CreatePages(TEffectEditorLayout& l) { OscPage = l.AddPanel("Oscillator1", PageContainer); }
 

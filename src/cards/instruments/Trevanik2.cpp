@@ -14,7 +14,11 @@ constexpr double k001 = 0.0010000000474974513;
 
 std::unique_ptr<TDSPPLuginX> TTrevanik2::Create(TDSPRateContext* context) { return MakePooledCard<TTrevanik2>(context); }
 
-TTrevanik2::TTrevanik2() { WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}}; }
+TTrevanik2::TTrevanik2() {
+  WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}};
+  OutputDcBlock = true;  // the exciters' waves fill the strings with an offset that the averaging keeps
+  OutputTrim = 4.5;      // the two strings' crossfade left a held note near -50 dBFS
+}
 
 void TTrevanik2::CreatePages(TEffectEditorLayout& l) {
   Osc1Page = l.AddPanel("Oscillator1", PageContainer);
