@@ -422,6 +422,7 @@ void TDSPFMX1::SelectKernel() {
 }
 
 void TDSPFMX1::Reset() {
+  if (ResetsCarrier) CarrierPhase = 0.0;
   for (int k = 0; k < ModulatorCount(); ++k) {
     Modulator(k)->ResetPhase();
     *ModAmp(k) = 0.0;

@@ -143,6 +143,9 @@ class TDSPFMX1 : public TDSPFMXBase {
 
   double Mod1Amp = 0.0;
   TDSPOscillator Mod1Osc;
+  // A reset also starts the carrier at phase 0, with the modulators: at a
+  // whole-number ratio their phase difference is the timbre.
+  bool ResetsCarrier = false;
 
  protected:
   virtual int ModulatorCount() const { return 1; }

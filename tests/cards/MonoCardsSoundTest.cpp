@@ -175,6 +175,31 @@ TEST(MonoFMSound, Wuxen3Algo1WithoutRoutingIsAPureSine) {
 }
 
 // Every mode with every depth, level and envelope at its largest: finite throughout.
+// A note's carrier starts with its modulator: at the one-modulator card's 1:1
+// defaults the carrier's phase against the modulator's is the timbre, and a
+// phase left over from the last note took the fundamental away (the note
+// sounded an octave up).
+TEST(MonoFMSound, Wuxen1SoundsANoteAlikeAfterAnother) {
+  const auto ratio = [](bool after) {
+    TCardRate rate(44100);
+    auto card = MakeUnit("wuxen1", rate);
+    if (after) {
+      for (int key : {69, 48}) {
+        monotest::Note(*card, key, 100);
+        monotest::Run(*card, 337);
+        monotest::Note(*card, key, 0);
+        monotest::Run(*card, 301);
+      }
+    }
+    monotest::Note(*card, 84, 100);
+    std::vector<double> out;
+    monotest::Run(*card, 300, &out);
+    const std::vector<double> tail(out.begin() + 150 * 44, out.end());
+    return 10 * std::log10(PowerAt(tail, NoteToFreq(84), 44100) / PowerAt(tail, 2 * NoteToFreq(84), 44100));
+  };
+  EXPECT_NEAR(ratio(true), ratio(false), 3.0) << "the fundamental against the second harmonic, in dB";
+}
+
 TEST(MonoFMSound, EveryModeAtItsExtremesStaysFinite) {
   for (const char* unit : {"wuxen1", "Wuxen2"}) {
     TCardRate rate(44100);

@@ -18,8 +18,9 @@ std::string FMModeName(int32_t mode) {
   return mode >= 0 && mode <= 5 ? kNames[mode] : "";
 }
 
-TMonoFMCard::TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount)
-    : ModCount(modulators), EnvContFirst(envContFirst), ParamTotal(paramCount) {
+TMonoFMCard::TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount,
+                         bool resetsCarrier)
+    : ModCount(modulators), EnvContFirst(envContFirst), ParamTotal(paramCount), ResetsCarrier(resetsCarrier) {
   for (int32_t k = 0; k < ModCount; ++k) {
     Mods[static_cast<size_t>(k)] = mods[k];
     WavePairs.emplace_back(mods[k].Wave, mods[k].Bank);
@@ -128,8 +129,14 @@ void TMonoFMCard::DeclareParams() {
 }
 
 std::unique_ptr<TQARNVoice> TMonoFMCard::CreateVoice(int16_t) {
-  if (ModCount == 2) return std::make_unique<TDSPMonoVoiceFM2>();
-  return std::make_unique<TDSPMonoVoiceFM1>();
+  if (ModCount == 2) {
+    auto v = std::make_unique<TDSPMonoVoiceFM2>();
+    v->FMEngine.ResetsCarrier = ResetsCarrier;
+    return v;
+  }
+  auto v = std::make_unique<TDSPMonoVoiceFM1>();
+  v->FMEngine.ResetsCarrier = ResetsCarrier;
+  return v;
 }
 
 void TMonoFMCard::CtrlChanged(int32_t index) {

@@ -31,7 +31,9 @@ class TMonoFMCard : public TMonoSynthVEBase {
   enum : int32_t { kEnvCurve, kEnvDelay, kEnvAttack, kEnvHold, kEnvDecay, kEnvSustain, kEnvRelease, kEnvSpeed,
                    kEnvToModFM, kEnvToPitch };
 
-  TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount);
+  // resetsCarrier: a note that restarts the modulators restarts the carrier too.
+  TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount,
+              bool resetsCarrier = false);
   const char* ClassName() const override { return "TMonoFMCard"; }
 
   void CreatePages(TEffectEditorLayout& layout) override;
@@ -66,4 +68,5 @@ class TMonoFMCard : public TMonoSynthVEBase {
   int32_t ModCount;
   std::array<TFMModParams, 2> Mods{};
   int32_t EnvContFirst, ParamTotal;
+  bool ResetsCarrier;
 };

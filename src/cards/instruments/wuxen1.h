@@ -20,7 +20,9 @@ class TWuxen1 : public TIdentifiedCard<TWuxen1, TMonoFMCard> {
       .ParamCount = kParamCount, .EditorWidth = 670, .EditorHeight = 444};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TWuxen1() : TIdentifiedCard(1, kMods, 84, kParamCount) {
+  // Its carrier starts with its modulator: at the 1:1 defaults a phase left
+  // from the last note could take the fundamental away.
+  TWuxen1() : TIdentifiedCard(1, kMods, 84, kParamCount, true) {
     PresetCategoryFlags = kPresetCategoriesFM;
   }
   void InitControllerMap(TParamCtrlMap& map) override;
