@@ -28,6 +28,15 @@
 // -> 165-250 ms, 5.84 -> 5.63 MB, peak 39-42 -> 37 B per event; open 203-217
 // -> 117-130 ms, peak 94 B per event both; the body alone: libdeflate's store
 // 80 ms, its inflate 24 ms, zlib's level 3 360 ms.
+// The store now compresses eight pieces on their own threads into huge pages
+// and joins them into the one stream (5.633 MB, 0.02 % more). On this shared
+// machine at load 10-13, where the kernel's session groups give one program
+// about one core whatever its threads, each beside the previous build in
+// turn: the store alone 86-110 -> 69-103 ms wall (the calling thread 84-107
+// -> 17-21 ms; all threads together about 20 % more CPU than one call, the
+// walk of each piece's blocks); save 208-218 -> 192-279 ms, peak 37 -> 49 B
+// per event; open unchanged. With cores free the store takes the time of one
+// piece, about an eighth.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
@@ -252,7 +261,7 @@ void BM_ExportMidiFile(benchmark::State& state) {
 BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The floor under save and open: the compressor alone on the same project
-// body. 0: the body's store (libdeflate, one call); 1: its inflate, once, as
+// body. 0: the body's store (libdeflate, in pieces on several threads); 1: its inflate, once, as
 // open does; 2: zlib's level 3 in one call, what the body was stored as
 // before (its size is the one to stay within 10 % of).
 void BM_DeflateOnProjectBody(benchmark::State& state) {
@@ -270,7 +279,7 @@ void BM_DeflateOnProjectBody(benchmark::State& state) {
     if (state.range(0) == 0)
       packed = DeflateWhole(bytes.data(), bytes.size(), kProjectBodyLevel);
     else if (state.range(0) == 1)
-      benchmark::DoNotOptimize(InflateWhole(packed.Bytes.get(), packed.Size, back.data(), back.size()));
+      benchmark::DoNotOptimize(InflateWhole(packed.Data(), packed.Size, back.data(), back.size()));
     else
       CompressBuffer(bytes.data(), bytes.size(), back, 3, zlibLength);
   }

@@ -677,7 +677,7 @@ void SaveProjectFile(TSongFileData& song, const std::string& fileName, bool comm
     }
     WriteInt32(f, static_cast<int32_t>(packed.Size));
     SetProgressText(95, "Saving To Disk");
-    f.WriteBuffer(packed.Bytes.get(), packed.Size);
+    f.WriteBuffer(packed.Data(), packed.Size);
   });
   if (commit) {
     song.Project.EditingTime = (song.Project.OpenTime > 0 ? now - song.Project.OpenTime : 0) + song.Project.EditingTime;

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -41,7 +43,7 @@ TEST(WholeDeflate, IsAZlibStreamAboutAsSmallAsZlibsLevel3) {
     SCOPED_TRACE(size);
     const auto body = ProjectLikeBytes(size);
     const TDeflated z = DeflateWhole(body.data(), body.size(), kProjectBodyLevel);
-    const std::vector<uint8_t> packed(z.Bytes.get(), z.Bytes.get() + z.Size);
+    const std::vector<uint8_t> packed(z.Data(), z.Data() + z.Size);
     std::vector<uint8_t> back(body.size() + 1);
     uLongf backLength = back.size();
     ASSERT_EQ(uncompress(back.data(), &backLength, packed.data(), packed.size()), Z_OK);
@@ -51,6 +53,44 @@ TEST(WholeDeflate, IsAZlibStreamAboutAsSmallAsZlibsLevel3) {
     uLongf refLength = ref.size();
     ASSERT_EQ(compress2(ref.data(), &refLength, body.data(), body.size(), 3), Z_OK);
     EXPECT_LE(packed.size(), refLength + refLength / 10 + 16);
+  }
+}
+
+// A large buffer is compressed in pieces joined into one stream: zlib's own
+// inflate reads it whole, whatever blocks each piece ended with (stored ones
+// for noise, fixed or dynamic ones for the rest), and it is about as small as
+// one piece made it.
+TEST(WholeDeflate, PiecesJoinIntoOneZlibStream) {
+  const size_t n = kDeflatePieceMin * 3 + 12345;
+  const auto project = ProjectLikeBytes(n);
+  std::vector<uint8_t> noise(n), mixed(n), runs(n, 0);
+  uint32_t x = 7;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1664525u + 1013904223u) >> 24);
+  // Each piece a different kind, so pieces end on different kinds of block.
+  for (size_t i = 0; i < n; ++i) mixed[i] = (i / (n / 4)) % 2 ? noise[i] : (i / (n / 4)) == 2 ? 0 : project[i];
+  for (size_t i = 0; i < n; i += 4096) runs[i] = static_cast<uint8_t>(i >> 12);
+  const struct {
+    const char* Name;
+    const std::vector<uint8_t>* Data;
+  } cases[] = {{"project", &project}, {"noise", &noise}, {"mixed", &mixed}, {"runs", &runs}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::vector<uint8_t>& body = *c.Data;
+    const TDeflated z = DeflateWhole(body.data(), body.size(), kProjectBodyLevel);
+    std::vector<uint8_t> back(body.size() + 1);
+    uLongf backLength = back.size();
+    ASSERT_EQ(uncompress(back.data(), &backLength, z.Data(), z.Size), Z_OK);
+    back.resize(backLength);
+    EXPECT_TRUE(back == body);
+    std::vector<uint8_t> again(body.size());
+    EXPECT_EQ(InflateWhole(z.Data(), z.Size, again.data(), again.size()), static_cast<int64_t>(body.size()));
+    EXPECT_TRUE(again == body);
+    // Against the whole in one call (the pieces lose their shared history).
+    std::unique_ptr<libdeflate_compressor, void (*)(libdeflate_compressor*)> one(
+        libdeflate_alloc_compressor(kProjectBodyLevel), libdeflate_free_compressor);
+    std::vector<uint8_t> ref(libdeflate_zlib_compress_bound(one.get(), body.size()));
+    const size_t refLength = libdeflate_zlib_compress(one.get(), body.data(), body.size(), ref.data(), ref.size());
+    EXPECT_LE(z.Size, refLength + refLength / 100 + 64);
   }
 }
 

@@ -199,7 +199,7 @@ TEST(ProjectFileBytes, LargeSongSavesOpensAndSavesTheSameBytes) {
   EXPECT_TRUE(bodyA == bodyB);
   // The stored stream is the body as one libdeflate zlib stream.
   const TDeflated z = DeflateWhole(bodyA.data(), bodyA.size(), kProjectBodyLevel);
-  const std::vector<uint8_t> packed(z.Bytes.get(), z.Bytes.get() + z.Size);
+  const std::vector<uint8_t> packed(z.Data(), z.Data() + z.Size);
   ASSERT_EQ(a.size(), 17 + packed.size());
   EXPECT_TRUE(std::equal(packed.begin(), packed.end(), a.begin() + 17));
   int32_t stored = 0;
