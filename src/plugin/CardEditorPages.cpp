@@ -8,13 +8,6 @@
 namespace {
 constexpr int32_t kBottomMargin = 20;
 constexpr int32_t kButtonStep = 62, kButtonRow = 20;
-// A knob's caption fits its cell: a long name loses its spaces, then its end.
-std::string CellCaption(std::string name) {
-  constexpr size_t kMax = 8;
-  if (name.size() > kMax) std::erase(name, ' ');
-  if (name.size() > kMax) name.resize(kMax);
-  return name;
-}
 }  // namespace
 
 int32_t ParamPageColumns(int32_t width, const TParamGrid& grid) {
@@ -38,7 +31,7 @@ void PlaceParamPages(const std::vector<TParamPage>& pages, int32_t firstPanel, i
       TParamDescriptor& d = descriptor(page.Params[i]);
       const auto n = static_cast<int32_t>(i);
       PlaceControl(d, 1, firstPanel + static_cast<int32_t>(k), grid.FirstLeft + grid.CellWidth * (n % columns),
-                   grid.FirstTop + grid.CellHeight * (n / columns), 1, CellCaption(d.ShortName), 0);
+                   grid.FirstTop + grid.CellHeight * (n / columns), 1, d.ShortName, 0);
     }
   }
 }

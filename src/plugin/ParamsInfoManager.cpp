@@ -9,7 +9,9 @@ TParamsInfoManItem* TParamsInfoManager::Acquire(const std::string& key, int32_t 
   const int32_t i = IndexOf(key);
   if (i >= 0) {
     TParamsInfoManItem* item = Items_[static_cast<size_t>(i)].get();
-    if (item->Table.size() != n) {
+    // A table other cards share only grows: they still read their own entries.
+    const bool shared = item->UserCount > 1 || addUser;
+    if (item->Table.size() < n || (!shared && item->Table.size() != n)) {
       const size_t old = item->Table.size();
       item->Table.resize(n);
       for (size_t k = old; k < n; ++k) ClearParamDescriptor(item->Table[k]);

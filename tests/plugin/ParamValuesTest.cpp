@@ -242,4 +242,20 @@ TEST(ParamsInfoManagerTest, UsersAndClear) {
   m.Release("missing");
 }
 
+// A card declaring fewer entries leaves a shared table whole: the other card
+// still reads its own entries; a card alone with its table sets its size.
+TEST(ParamsInfoManagerTest, ASharedTableNeverShrinks) {
+  TParamsInfoManager m;
+  TParamsInfoManItem* a = m.Acquire("k", 4, true);
+  a->Table[3].Caption = "a caption longer than a short string";
+  m.Acquire("k", 2, true);
+  ASSERT_EQ(a->Count(), 4);
+  EXPECT_EQ(a->Table[3].Caption, "a caption longer than a short string");
+  m.Acquire("k", 6, false);
+  EXPECT_EQ(a->Count(), 6);
+  m.Release("k");
+  m.Acquire("k", 3, false);
+  EXPECT_EQ(a->Count(), 3);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "base/MenuModel.h"
@@ -246,6 +247,20 @@ void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
   if (!ShowsValueText(d.GuiFlags)) c.ShowValue = false;
 }
 
+// A caption may take the room between its control and the nearest one in
+// the same row of its panel; a longer one is shortened there (whole in the hint).
+void FitCaptionsToNeighbours(const std::vector<TSPThemeGUIControl*>& controls) {
+  constexpr int kSameRow = 16, kGap = 2;
+  for (TSPThemeGUIControl* c : controls) {
+    int room = 0;
+    for (const TSPThemeGUIControl* o : controls) {
+      if (o == c || o->Parent != c->Parent || std::abs(o->RelTop - c->RelTop) >= kSameRow) continue;
+      const int apart = std::abs(o->RelLeft - c->RelLeft);
+      if (apart > 0 && (room == 0 || apart < room)) room = apart;
+    }
+    c->CaptionRoom = static_cast<int16_t>(room > kGap ? room - kGap : 0);
+  }
+}
 }  // namespace
 
 std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
@@ -468,6 +483,7 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
 
   // One control per placed parameter.
   const int32_t count = card.ParamCount();
+  std::vector<TSPThemeGUIControl*> placed;
   for (int32_t i = 0; i < count && card.IsParamIndex(i); ++i) {
     const TParamDescriptor& d = card.Descriptor(i);
     TSPThemeGUIPanel* panel = panelAt(d.Page);
@@ -482,7 +498,9 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     c->SPUpdate();
     c->ReportChanges = true;
     if (static_cast<size_t>(i) < card.GlobalValues.size()) card.GlobalValues[static_cast<size_t>(i)].Control = c;
+    placed.push_back(c);
   }
+  FitCaptionsToNeighbours(placed);
   body.SetThemeIndex(theme);
   card.EditorView = tree.get();
   return tree;

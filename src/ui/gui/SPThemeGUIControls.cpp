@@ -15,6 +15,7 @@
 #include "ui/PanelRedrawLink.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/MenuModelQt.h"
+#include "ui/gui/SkinDraw.h"
 
 TSPThemeGUIControl* CapturedControl = nullptr;
 
@@ -213,6 +214,12 @@ std::string TSPThemeGUIControl::CaptionText() {
   return text;
 }
 
+std::string TSPThemeGUIControl::ShownCaption() {
+  std::string text = CaptionText();
+  if (CaptionRoom <= 0 || !fSPThemeControl) return text;
+  return FitCaption(fSPThemeControl->Background, text, CaptionRoom);
+}
+
 void TSPThemeGUIControl::UpdatePosition() {
   if (Parent) {
     Top = static_cast<int16_t>(Parent->Top + RelTop);
@@ -279,6 +286,9 @@ void TSPThemeGUIControl::ShowHint() {
   gHintShown = true;
   std::string text;
   if (OnGetHint) OnGetHint(this, text);
+  // A shortened caption is read whole in the hint.
+  if (const std::string whole = CaptionText(); ShowCaption && ShownCaption() != whole && text.rfind(whole, 0) != 0)
+    text = text.empty() ? whole : whole + ": " + text;
   SetHintText(text);
 }
 

@@ -127,6 +127,7 @@ class TSPThemeGUIControl {
   bool Horizontal = false;
   std::string Caption;
   bool ShowCaption = false;
+  int16_t CaptionRoom = 0;  // pixels the caption may take across; 0: any
   bool ShowValue = false;
   bool UseStylePicture = false;
   bool ClickOpensList = false;
@@ -171,6 +172,8 @@ class TSPThemeGUIControl {
   void EndEdit();
   void GetCaptionText(std::string& text);
   std::string CaptionText();
+  // The caption as painted: fitted to CaptionRoom in the style's caption font.
+  std::string ShownCaption();
   QRect GetClientRect() const { return QRect(0, 0, Width, Height); }
   QRect BoundsRect() const { return QRect(Left, Top, Width, Height); }
   int Right() const { return Left + Width; }

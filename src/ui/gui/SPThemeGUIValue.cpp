@@ -320,7 +320,7 @@ void TSPThemeGUIFader::Paint(QPainter& dc) {
     return;
   }
   QRect rect = BoundsRect();
-  const std::string caption = ShowCaption ? CaptionText() : std::string();
+  const std::string caption = ShowCaption ? ShownCaption() : std::string();
   std::string valueText;
   if (ShowValue) {
     const float v = GetValue();
@@ -453,7 +453,7 @@ void TSPThemeGUISwitch::Paint(QPainter& dc) {
   const float v = GetValue();
   const int position = NearestEven(v) >= 1.0 ? 0 : 1;  // 0: on
   QRect rect = BoundsRect();
-  const std::string caption = ShowCaption ? CaptionText() : std::string();
+  const std::string caption = ShowCaption ? ShownCaption() : std::string();
   {
     TAlignOverride align(*fSPThemeControl, HAlign, VAlign);
     if (AsValueEdit) {

@@ -316,6 +316,26 @@ void PaintBorder(const TSPThemeControlStyle& s, QPainter& dc, const QRect& r) {
   DrawBevelDC(dc, r, s.BorderHighlight, s.BorderWidth, s.BorderShadow);
 }
 
+int CaptionWidth(const TSPThemeControlStyle& style, const std::string& text) {
+  return FontInfo(style.Font).Text(text).second;
+}
+
+std::string FitCaption(const TSPThemeControlStyle& style, const std::string& text, int room) {
+  if (room <= 0 || CaptionWidth(style, text) <= room) return text;
+  // The longest run of leading words that fits.
+  for (size_t end = text.size(); end > 0;) {
+    const size_t space = text.rfind(' ', end - 1);
+    if (space == std::string::npos) break;
+    const size_t last = text.find_last_not_of(' ', space);
+    if (last == std::string::npos) break;
+    std::string words = text.substr(0, last + 1);
+    if (CaptionWidth(style, words) <= room) return words;
+    end = last + 1;
+  }
+  const QFont& font = FontInfo(style.Font).Font;
+  return QFontMetrics(font).elidedText(QString::fromStdString(text), Qt::ElideRight, room).toStdString();
+}
+
 void PlaceText(QPainter& dc, QRect& r, bool inside, int vAlign, int hAlign, const std::string& text) {
   if (text.empty()) return;
   const QFontMetrics fm(dc.font());

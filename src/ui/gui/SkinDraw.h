@@ -36,6 +36,12 @@ void PaintBorder(const TSPThemeControlStyle& style, QPainter& dc, const QRect& r
 // One line of text in (inside) or around the rectangle, in the painter's font
 // and pen; the rectangle grows to include it.
 void PlaceText(QPainter& dc, QRect& rect, bool inside, int vAlign, int hAlign, const std::string& text);
+// A caption in the style's font shown in `room` pixels (0: any width): the
+// whole text when it fits, else its leading whole words, else the text cut
+// with an ellipsis.
+std::string FitCaption(const TSPThemeControlStyle& style, const std::string& text, int room);
+// The width of a text in the style's font.
+int CaptionWidth(const TSPThemeControlStyle& style, const std::string& text);
 
 // A two-state control (switch, button, value display).
 void DrawState(const TSPThemeControl& control, QPainter& dc, QRect& rect, bool on, const std::string& caption,
