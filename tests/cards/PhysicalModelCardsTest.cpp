@@ -405,7 +405,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
                                            TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false},
                                            TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},
-                                           TDefaultSound{"InstrShakers1", false}, TDefaultSound{"MonoKick1Osc", false}),
+                                           TDefaultSound{"InstrShakers1", false}, TDefaultSound{"MonoKick1Osc", false},
+                                           TDefaultSound{"InstrBandedWG1", true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {

@@ -1,5 +1,6 @@
 #include "dsp/physical/DSPSTKModal.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/DSPMathUtils.h"
@@ -372,6 +373,7 @@ void TDSPSTK_BandedWG::SetPreset(int32_t n) {
     case 3: ratios = kGlass, count = 17; break;
     default: break;
   }
+  Preset = n >= 1 && n <= 3 ? n : 0;
   for (int k = 0; k < count; ++k) ModeRatios[k] = ratios[k];
   PresetModes = NModes = static_cast<int16_t>(count);
   SetFrequency(Frequency);
@@ -385,20 +387,30 @@ void TDSPSTK_BandedWG::UpdateGains() {
 void TDSPSTK_BandedWG::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
   if (f > 1568.0) f = 1568.0;
+  // Kept, so a preset chosen during a note keeps its key (not 220 Hz).
+  Frequency = f;
   const double rate = Context->SampleRate;
   for (int k = 0; k < PresetModes; ++k) {
-    const int32_t n = Nint(rate / f / ModeRatios[k]);
-    if (n < 3) {
+    const double fk = f * ModeRatios[k];
+    if (std::nearbyint(rate / fk) < 3) {
       if (k < NModes) NModes = static_cast<int16_t>(k);
       break;
     }
-    Delays[k].SetDelay(n);
-    double radius = 1.0 - dsp::kPiSingle * f * ModeRatios[k] / rate;
+    double radius = 1.0 - dsp::kPiSingle * fk / rate;
     if (radius < 0.0) radius = 0.0;
-    Bandpass[k].SetResonance(f * ModeRatios[k], radius, true);
+    // The band-pass peaks (gain 1, no phase) where cos w = 2r cos wc / (1 + r^2),
+    // above its pole's angle wc: the pole is set so the peak is the mode, and
+    // the line takes the period less its one sample of read. (A pole on the
+    // mode left the loop 3 % short at the mode and 50 cents off; it died in a blip.)
+    const double w = dsp::kTwoPiSingle * fk / rate;
+    const double c = std::clamp((1.0 + radius * radius) * std::cos(w) / (2.0 * radius + 1e-300), -1.0, 1.0);
+    Bandpass[k].SetResonance(std::acos(c) * rate / dsp::kTwoPiSingle, radius, true);
+    Delays[k].SetDelay(std::max(1.0, rate / fk - 1.0));
     Delays[k].Clear();
     Bandpass[k].Clear();
   }
+  // The loop gains follow the new lengths: a sample's loss stays the base gain.
+  UpdateGains();
 }
 
 void TDSPSTK_BandedWG::StartBowing(double amplitude, double rate) {
@@ -412,10 +424,14 @@ void TDSPSTK_BandedWG::StopBowing(double rate) {
   Adsr.KeyOff();
 }
 
+// Each mode takes a share that falls with the fourth power of its ratio, so
+// the key's own mode leads: an upper mode's wider band rings as loud as the
+// key's from a far smaller share (an even share let the upper bands drown it,
+// and at the square they still pulled the heard pitch 10 cents flat at C3).
 void TDSPSTK_BandedWG::Pluck(double a) {
-  if (NModes <= 0) return;  // nothing to pluck (and no division by 0)
   for (int k = 0; k < NModes; ++k) {
-    Delays[k].Input = a / NModes;
+    const double r2 = ModeRatios[k] * ModeRatios[k];
+    Delays[k].Input = a / (r2 * r2);
     Delays[k].ProcessSample();
   }
 }
@@ -454,7 +470,12 @@ void TDSPSTK_BandedWG::ControlChange(int16_t number, double raw) {
       BowTarget = 0.005 * v;
       break;
     case 11: IntegrationConstant = v; break;
-    case 16: SetPreset(Nint(raw)); break;
+    case 16: {
+      // A preset already in force is not set again: that would clear the sounding loops.
+      const int32_t n = Nint(raw);
+      if ((n >= 1 && n <= 3 ? n : 0) != Preset) SetPreset(n);
+      break;
+    }
     case 64: PluckMode = raw < 65; break;
     case 65: TrackVelocity = raw >= 65; break;
     case 128: Adsr.SetTarget(v); break;
@@ -489,7 +510,8 @@ void TDSPSTK_BandedWG::Step(bool block) {
     Delays[k].ProcessSample();
     sum += Bandpass[k].Output;
   }
-  Output = 8.0 * sum;
+  // 24, not 8: a plucked note at its defaults sounds near -30 dBFS.
+  Output = 24.0 * sum;
 }
 
 void TDSPSTK_BandedWG::ProcessSample() { Step(false); }

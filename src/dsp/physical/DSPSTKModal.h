@@ -81,7 +81,9 @@ class TDSPSTK_ModalBar : public TDSPSTK_Modal {
 };
 
 // Banded waveguide: up to 17 modes, each a delay loop through a band-pass,
-// plucked once or driven through the bow curve.
+// plucked once or driven through the bow curve. Each band-pass peaks on its
+// mode and each loop is as long as the mode's period, so the modes sound at
+// their ratios of the key and lose only the base gain per sample.
 class TDSPSTK_BandedWG : public TDSPSTK_Instrmnt {
  public:
   static constexpr int kModes = 17;
@@ -105,10 +107,11 @@ class TDSPSTK_BandedWG : public TDSPSTK_Instrmnt {
   bool TrackVelocity = false;
   int16_t NModes = 4;
   int16_t PresetModes = 4;
+  int32_t Preset = -1;  // the preset in force (0 plate, 1 bar, 2 bowl, 3 glass)
   TDSPSTK_BowTabl BowTable;
   TDSPSTK_ADSR Adsr;
   TDSPSTK_BiQuad Bandpass[kModes];
-  TDSPSTK_DElay Delays[kModes];
+  TDSPSTK_DelayL Delays[kModes];
   double MaxVelocity = 0.0;
   double ModeRatios[kModes] = {};
   double Frequency = 220.0;

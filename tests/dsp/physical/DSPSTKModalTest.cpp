@@ -147,7 +147,7 @@ TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
   // 2000 Hz plays at 1568 Hz; the glass's upper modes no longer fit and stay off for lower notes.
   wg.SetPreset(3);
   wg.SetFrequency(2000.0);
-  EXPECT_EQ(wg.Delays[0].GetDelay(), std::nearbyint(44100 / 1568.0));
+  EXPECT_DOUBLE_EQ(wg.Delays[0].GetDelay(), 44100 / 1568.0 - 1.0);  // the loop, line and read, is the period
   EXPECT_EQ(wg.NModes, 8);  // mode 9 (ratio 12.212) would be under 3 samples
   wg.SetFrequency(100.0);
   EXPECT_EQ(wg.NModes, 8);
@@ -177,6 +177,31 @@ TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
     finite = finite && stkprobe::AllFinite(stkprobe::Render(wg, 1000));
   }
   EXPECT_TRUE(finite);
+}
+
+// A plucked plate rings at its key from C2 to its top, G6 (autocorrelation, 5 cents)
+// and for a second; its preset sent again during the note keeps it sounding,
+// and a new preset keeps the note's key (it went back to 220 Hz).
+TEST(DSPSTKModal, BandedWaveguideRingsAtItsKeyThroughAPresetSentAgain) {
+  TRate rate(44100);
+  for (double key : {36.0, 48.0, 60.0, 69.0, 84.0, 91.0}) {
+    TDSPSTK_BandedWG wg;
+    wg.SetRateContext(&rate.Context);
+    wg.ControlChange(1, 122);
+    const double hz = 440.0 * std::pow(2.0, (key - 69.0) / 12.0);
+    wg.NoteOn(hz, 0.8);
+    const std::vector<double> early = stkprobe::Render(wg, 22050);
+    const std::vector<double> window(early.end() - 8192, early.end());
+    EXPECT_NEAR(1200.0 * std::log2(stkprobe::PitchOf(window, 44100, window.size()) / hz), 0.0, 5.0) << key;
+    wg.ControlChange(16, 0);
+    const std::vector<double> late = stkprobe::Render(wg, 22050);
+    EXPECT_GT(stkprobe::Rms(late), 0.05 * stkprobe::Rms(early)) << key;  // cleared, it was 0
+  }
+  TDSPSTK_BandedWG wg;
+  wg.SetRateContext(&rate.Context);
+  wg.NoteOn(440.0, 0.8);
+  wg.ControlChange(16, 2);
+  EXPECT_NEAR(wg.Delays[0].GetDelay(), 44100 / 440.0 - 1.0, 1e-9);
 }
 
 // The block forms: the mesh and a plucked band give the per-sample values;
