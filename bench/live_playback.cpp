@@ -12,7 +12,7 @@
 // Then the goal's case, 64 frames at 44.1 kHz with the effects, for --long
 // seconds twice: alone, and while this program's main thread does what the
 // GUI thread does while a song plays: turns the effect cards' knobs (one step
-// every 20 ms, under the audio lock as the program sets a parameter), drags a
+// every 20 ms, as an editor knob does: posted to the card), drags a
 // clip by a beat and back (every 200 ms, through the sequencer's edit bracket)
 // and hands on what the audio side posted.
 // Goals (64 frames, 44.1 kHz, with the effects, 3 minutes: --long 180):
@@ -86,10 +86,8 @@ class TGuiWork {
     const int32_t own = card->ParamCount() - kBaseParamCount;
     const int32_t index = kBaseParamCount + (Knobs / static_cast<int32_t>(S_.Effects.size())) % own;
     const double value = 0.35 + 0.3 * ((Knobs % 16) / 15.0);
-    {
-      TAudioLockGuard lock;
-      card->SetParamNormalized(index, value);
-    }
+    // As an editor's knob does: posted to the card, never waiting for the block.
+    card->ControlValueChanged(index, 0, value);
     ++Knobs;
   }
   void DragClip() {

@@ -374,14 +374,47 @@ void TDSPPLuginX::SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t pa
 
 void TDSPPLuginX::ControlValueChanged(int32_t index, int32_t flags, double value) {
   (void)flags;
-  TAudioLockGuard lock;
   SetModified();
   if (index == 3) {
+    TAudioLockGuard lock;
     if (RackLink && !RackLink->Busy()) RackLink->Solo(RackId);
     return;
   }
-  SetParamNormalized(index, value);
+  // A turn never waits for the block in progress: it is posted.
+  PostParamChange(index, value);
   Notify(kNotifyParam, index);
+}
+
+void TDSPPLuginX::PostParamChange(int32_t index, double value) {
+  if (std::isnan(value) || index < 0) return;
+  value = std::clamp(value, 0.0, 1.0);
+  std::unique_lock<std::mutex> writer(ParamPostWriters_);
+  // What readers of the value (the window, a save, the rack's reports) see until the block sets it.
+  if (float* slot = ValueSlot(index))
+    std::atomic_ref<float>(*slot).store(static_cast<float>(value), std::memory_order_relaxed);
+  const uint32_t tail = ParamPostTail_.load(std::memory_order_relaxed);
+  if (tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity) {
+    // No block has run for all these turns: none is waiting on the lock.
+    writer.unlock();
+    TAudioLockGuard lock;
+    ApplyPostedParams();
+    SetParamNormalized(index, value);
+    return;
+  }
+  ParamPosts_[tail % kParamPostCapacity] = {index, CurrentProgram, static_cast<float>(value)};
+  ParamPostTail_.store(tail + 1, std::memory_order_release);
+}
+
+void TDSPPLuginX::ApplyPostedParams() {
+  uint32_t head = ParamPostHead_.load(std::memory_order_relaxed);
+  const uint32_t tail = ParamPostTail_.load(std::memory_order_acquire);
+  for (; head != tail; ++head) {
+    const TParamPost& p = ParamPosts_[head % kParamPostCapacity];
+    // A program chosen since has its own values: the turn stays with the program it was made on.
+    if (p.Program != CurrentProgram && IsParamIndex(p.Index) && !Descriptor(p.Index).IsGlobal) continue;
+    SetParamNormalized(p.Index, p.Value);
+  }
+  ParamPostHead_.store(head, std::memory_order_release);
 }
 
 // ---- controller map ------------------------------------------------------------------------

@@ -6,7 +6,8 @@
 // MIDI ports with their wires.
 //
 // Threads: made, initialised, wired and destroyed on the GUI thread; wiring,
-// program and parameter changes from the GUI take the audio lock. Process*,
+// program and parameter changes from the GUI take the audio lock, except an
+// editor control's turn (ControlValueChanged), which is posted to the card. Process*,
 // FlushMidiQueue and the dispatch run on the audio thread under the audio
 // lock the rack holds, and allocate nothing. MidiIn may be called from any
 // thread: it takes the re-entrant audio lock (already held on the audio
@@ -16,6 +17,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -231,8 +233,15 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void RefreshParamDisplay(int32_t index, bool now) override;
   void SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t param, int32_t switchParam);
   // An editor control changed a value (GUI thread): Solo goes to the rack, any
-  // other index is set and announced to the rack (2070).
+  // other index is posted (PostParamChange) and announced to the rack (2070).
   void ControlValueChanged(int32_t index, int32_t flags, double value) override;
+  // A value set from a window without the audio lock: the stored value shows
+  // it at once, and the card sets it (SetParamNormalized, with what that
+  // derives) at the start of its next block. When blocks are not running and
+  // the posts fill up, they are applied under the audio lock instead.
+  void PostParamChange(int32_t index, double value);
+  // The posted values in their order; the block's start calls it, under the audio lock.
+  void ApplyPostedParams();
 
   // ---- controller map ----
   void InitControllerMap(TParamCtrlMap& map) override;
@@ -480,6 +489,16 @@ class TDSPPLuginX : public TDSPBasePlugin {
   int32_t QueueLength_ = 0;
   int64_t LastFlushMs_ = 0;
   std::atomic<uint64_t> Dropped_{0};
+  // Posted values: one ring, written by windows (one at a time), read by the block.
+  struct TParamPost {
+    int32_t Index = 0;
+    int32_t Program = 0;  // the program the turn was made on
+    float Value = 0.0f;
+  };
+  static constexpr uint32_t kParamPostCapacity = 256;
+  std::array<TParamPost, kParamPostCapacity> ParamPosts_{};
+  std::atomic<uint32_t> ParamPostHead_{0}, ParamPostTail_{0};
+  std::mutex ParamPostWriters_;
 };
 
 // A high-resolution tick count for processing times (the time-stamp counter

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <thread>
+#include <vector>
 
 #include "TestCard.h"
 #include "base/NumberHelpers.h"
@@ -397,6 +401,70 @@ TEST(CardBlocksTest, EditorControlsSetValuesAndAskTheRackForSolo) {
   card.ControlValueChanged(3, 0, 1.0);
   EXPECT_EQ(rack.Soloed, std::vector<int16_t>{12});
   EXPECT_EQ(card.GetParamInt(3), 0);  // the rack decides the solo
+}
+
+// A control turned while another thread holds the audio lock does not wait
+// for it: the stored value shows the turn at once, and the card sets it at
+// the start of its next block.
+TEST(CardBlocksTest, AControlTurnIsPostedPastAHeldAudioLock) {
+  TChain c;
+  c.Source.SetParamNormalized(0, 1.0);
+  c.Effect.SetParamNormalized(0, 1.0);
+  for (int i = 0; i < 4; ++i) c.Run();
+  ASSERT_DOUBLE_EQ(c.Out()[0], 1.0);
+  c.Effect.CtrlCalls.clear();
+  std::atomic<bool> held{false}, turned{false}, released{false};
+  std::thread holder([&] {
+    TAudioLockGuard lock;
+    held = true;
+    // Held until the turn is back (let go after a while, should the turn wait for it).
+    for (int i = 0; i < 5000 && !turned; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    released = true;
+  });
+  while (!held) std::this_thread::yield();
+  c.Effect.ControlValueChanged(0, 0, 0.25);
+  const bool returnedWhileHeld = !released;
+  turned = true;
+  holder.join();
+  EXPECT_TRUE(returnedWhileHeld);
+  EXPECT_FLOAT_EQ(c.Effect.GetParamNormalized(0), 0.25f);
+  EXPECT_TRUE(c.Effect.CtrlCalls.empty());
+  c.Run();
+  EXPECT_EQ(c.Effect.CtrlCalls, std::vector<int32_t>{0});
+  EXPECT_DOUBLE_EQ(c.Effect.TargetL, 0.25);
+  for (int i = 0; i < 3; ++i) c.Run();
+  EXPECT_DOUBLE_EQ(c.Out()[0], 0.25);
+}
+
+// Turns made while no block runs are all set, in order, however many: those
+// the posts cannot hold are set under the lock at once.
+TEST(CardBlocksTest, ControlTurnsBeyondThePostsAreAllSetInOrder) {
+  TTestCard card;
+  RunBlock(card);
+  card.CtrlCalls.clear();
+  constexpr int kTurns = 300;
+  for (int k = 0; k < kTurns; ++k) card.ControlValueChanged(TTestCard::kCutoff, 0, k / (kTurns - 1.0));
+  EXPECT_FALSE(card.CtrlCalls.empty());
+  RunBlock(card);
+  EXPECT_EQ(card.CtrlCalls, std::vector<int32_t>(kTurns, TTestCard::kCutoff));
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), 1.0f);
+}
+
+// A turn made just before another program is chosen stays with the program
+// it was made on.
+TEST(CardBlocksTest, AControlTurnStaysWithItsProgram) {
+  TTestCard card;
+  RunBlock(card);
+  const float other = card.GetProgramParamNormalized(1, TTestCard::kCutoff);
+  ASSERT_NE(other, 0.9f);
+  card.ControlValueChanged(TTestCard::kCutoff, 0, 0.9);
+  {
+    TAudioLockGuard lock;
+    card.SetProgram(1);
+  }
+  RunBlock(card);
+  EXPECT_FLOAT_EQ(card.GetProgramParamNormalized(0, TTestCard::kCutoff), 0.9f);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), other);
 }
 
 }  // namespace

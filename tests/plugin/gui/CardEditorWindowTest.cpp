@@ -302,7 +302,7 @@ TEST_F(CardEditorWindowTest, ACommandSelectorOpensTheCardsCommandMenu) {
   }
 }
 
-TEST_F(CardEditorWindowTest, AKnobDragChangesTheParameterUnderTheAudioLockAndALostGrabEndsIt) {
+TEST_F(CardEditorWindowTest, AKnobDragPostsTheParameterForTheNextBlockAndALostGrabEndsIt) {
   TPanelCard card;
   std::string problem;
   ASSERT_TRUE(card.ShowEditor(problem));
@@ -334,6 +334,9 @@ TEST_F(CardEditorWindowTest, AKnobDragChangesTheParameterUnderTheAudioLockAndALo
   }
   EXPECT_GT(changes, 0);
   EXPECT_GT(card.GetParamNormalized(TTestCard::kCutoff), before);
+  // Posted: the card sets the turns at the start of its next block, under the lock the block holds.
+  EXPECT_TRUE(card.CtrlCalls.empty());
+  RunBlock(card);
   EXPECT_FALSE(card.CtrlCalls.empty());
   EXPECT_TRUE(card.LockHeldInCtrl);
   EXPECT_TRUE(Pointer.Hidden);
