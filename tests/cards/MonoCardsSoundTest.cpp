@@ -294,7 +294,30 @@ TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothingAndNeverWait) {
 // At their defaults: a held note at a sane level, louder with velocity, a
 // note at full velocity below full scale, no DC.
 TEST(MonoCardLevels, DefaultsSoundAtSaneLevels) {
-  for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc", "Trevanik", "Trevanik2"}) ownvoice::ExpectSaneLevels(unit);
+  for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc"}) ownvoice::ExpectSaneLevels(unit);
+}
+
+// A pluck's noise burst gives each note a level of its own (some 10 dB
+// apart): the same limits on the mean of eight notes, and every chord.
+TEST(MonoCardLevels, PluckCardsSoundAtSaneLevels) {
+  for (const char* unit : {"Trevanik", "Trevanik2"}) {
+    double held = 0, soft = 0, loud = 0, dc = -300, peak = 0;
+    const auto power = [](double db) { return std::pow(10.0, db / 10); };
+    constexpr int kNotes = 8;
+    for (int i = 0; i < kNotes; ++i) {
+      const ownvoice::TLevelFigures f = ownvoice::MeasureLevels(unit);
+      held += power(f.HeldDb) / kNotes;
+      soft += power(f.SoftDb) / kNotes;
+      loud += power(f.LoudDb) / kNotes;
+      dc = std::max(dc, f.DcDb);
+      peak = std::max(peak, f.ChordPeak);
+    }
+    EXPECT_GT(10 * std::log10(held), -40.0) << unit;
+    EXPECT_LT(10 * std::log10(held), -6.0) << unit;
+    EXPECT_GT(loud, 2 * soft) << unit;
+    EXPECT_LT(peak, 1.0) << unit;
+    EXPECT_LT(dc, -50.0) << unit;
+  }
 }
 
 }  // namespace

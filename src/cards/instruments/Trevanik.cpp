@@ -17,7 +17,7 @@ std::unique_ptr<TDSPPLuginX> TTrevanik::Create(TDSPRateContext* context) { retur
 TTrevanik::TTrevanik() {
   WavePairs = {{kOsc1Wave, kOsc1Bank}};
   OutputDcBlock = true;  // the exciter's wave fills the string with an offset that the averaging keeps
-  OutputTrim = 3.0;      // a held note sounded near -45 dBFS
+  OutputTrim = 2.5;      // a held note sounded near -45 dBFS
 }
 
 void TTrevanik::CreatePages(TEffectEditorLayout& l) { OscPage = l.AddPanel("Oscillator1", PageContainer); }

@@ -17,7 +17,7 @@ std::unique_ptr<TDSPPLuginX> TTrevanik2::Create(TDSPRateContext* context) { retu
 TTrevanik2::TTrevanik2() {
   WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}};
   OutputDcBlock = true;  // the exciters' waves fill the strings with an offset that the averaging keeps
-  OutputTrim = 4.5;      // the two strings' crossfade left a held note near -50 dBFS
+  OutputTrim = 3.5;      // the two strings' crossfade left a held note near -50 dBFS
 }
 
 void TTrevanik2::CreatePages(TEffectEditorLayout& l) {
