@@ -356,6 +356,19 @@ TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
     }
 }
 
+// A bowed string at rest speaks at its key on a card's first note: C3 and
+// its neighbours sounded their third mode (a fifth and an octave up).
+TEST(TunedPitch, TheBowedStringSpeaksAtItsKeyFromRest) {
+  for (int key : {46, 47, 48, 49, 60, 84}) {
+    Rig r("InstrBowed1");
+    r.Note(key, 100);
+    std::vector<double> l;
+    r.Render(static_cast<size_t>(0.6 * 44100), l);
+    const std::vector<double> window(l.end() - 8192, l.end());
+    EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(key)), 0.0, 15.0) << key;
+  }
+}
+
 // Each card at its defaults as a player meets it: a held A4 at velocity 100
 // sounds between -40 and -6 dBFS from 50 to 350 ms, at its key by the last
 // 8192 samples of 600 ms (autocorrelation, 10 cents) and without an offset;

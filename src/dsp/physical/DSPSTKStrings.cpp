@@ -380,10 +380,15 @@ void TDSPSTK_Bowed::StopBowing(double rate) {
   Adsr.KeyOff();
 }
 
+// The bow's first catch: one pulse of the bow's speed into the string, so a
+// string at rest takes up its key's motion. (From rest the bow alone drove
+// C3 and its neighbours in their third mode; a note on a voice that had
+// played spoke, started by what its string filter still held.)
 void TDSPSTK_Bowed::NoteOn(double f, double a) {
   Clear();
   StartBowing(a, 0.001 * a);
   SetFrequency(f);
+  Catch = MaxVelocity;
 }
 
 void TDSPSTK_Bowed::NoteOff(double a) { StopBowing((1.0 - a) * 0.005); }
@@ -417,7 +422,8 @@ void TDSPSTK_Bowed::ProcessSample() {
   BowTable.Input = dv;
   BowTable.ProcessSample();
   const double nv = dv * BowTable.Output;
-  Neck.Input = bridgeReflection + nv;
+  Neck.Input = bridgeReflection + nv + Catch;
+  Catch = 0.0;
   Neck.ProcessSample();
   Bridge.Input = nutReflection + nv;
   Bridge.ProcessSample();

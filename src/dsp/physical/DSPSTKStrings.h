@@ -146,6 +146,7 @@ class TDSPSTK_Bowed : public TDSPSTK_Instrmnt {
   double BaseDelay = 0.0;
   double VibratoGain = 0.0;
   double BetaRatio = 0.127236;
+  double Catch = 0.0;  // the bow's first catch, given to the next sample
   // Four loud notes stay below full scale.
   static constexpr double kOutputGain = 4.0;
 };
