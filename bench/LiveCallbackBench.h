@@ -11,6 +11,7 @@
 #include <execinfo.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/resource.h>
 #include <time.h>
 
 #include <algorithm>
@@ -185,6 +186,9 @@ struct TCallbackFigures {
   uint64_t Late = 0;            // done after its period had ended
   uint64_t SilentSlices = 0;    // slices the engine rendered as silence (audio lock busy)
   uint64_t Allocations = 0, Frees = 0, LockWaits = 0, ReEntries = 0, FileOpens = 0;
+  // Page faults taken in callbacks, and in the worst one; times the callback
+  // thread was put off its core by the system.
+  uint64_t Faults = 0, WorstFaults = 0, Preempted = 0;
   bool Fifo = false;
 };
 
@@ -217,6 +221,9 @@ class TDeviceClock {
     Wall_.assign(expected, 0.0f);
     Cpu_.assign(expected, 0.0f);
     Wake_.assign(expected, 0.0f);
+    Faults_.assign(expected, 0);
+    Woke_.assign(expected, 0.0);
+    Preempted_ = 0;
     Slice_.assign(static_cast<size_t>(2 * (Rate_ / 1000)), 0.0f);
     SilentBefore_ = SoundEngine->AudioSources.DropoutCount.load();
     A0_ = g_counts.Allocations;
@@ -256,6 +263,17 @@ class TDeviceClock {
     f.Worst = w.back() / period;
     f.WorstCpu = *std::max_element(Cpu_.begin(), Cpu_.begin() + static_cast<std::ptrdiff_t>(Count_)) / period;
     f.WorstWakeMs = *std::max_element(Wake_.begin(), Wake_.begin() + static_cast<std::ptrdiff_t>(Count_)) / 1e6;
+    const auto worst = std::max_element(Wall_.begin(), Wall_.begin() + static_cast<std::ptrdiff_t>(Count_)) - Wall_.begin();
+    f.WorstFaults = Faults_[static_cast<size_t>(worst)];
+    for (size_t i = 0; i < Count_; ++i) f.Faults += Faults_[i];
+    f.Preempted = Preempted_;
+    // For a profiler's samples: the times of the callbacks over a period.
+    if (const char* dump = std::getenv("LIVEBENCH_SLOW_CALLBACKS"))
+      if (FILE* out = std::fopen(dump, "a")) {
+        for (size_t i = 0; i < Count_; ++i)
+          std::fprintf(out, "%.0f %.0f\n", Woke_[i], Woke_[i] + Wall_[i]);
+        std::fclose(out);
+      }
     return f;
   }
 
@@ -289,6 +307,8 @@ class TDeviceClock {
     int64_t pending = 0;
     double start = NowNs();
     while (!Stop_.load(std::memory_order_relaxed) && Count_ < capacity) {
+      rusage before{};
+      getrusage(RUSAGE_THREAD, &before);
       const double woke = NowNs(), cpu = ThreadCpuNs();
       {
         // What the device's callback does: whole slices until the period is covered.
@@ -299,9 +319,14 @@ class TDeviceClock {
         }
       }
       const double done = NowNs();
+      rusage after{};
+      getrusage(RUSAGE_THREAD, &after);
+      Faults_[Count_] = static_cast<uint32_t>((after.ru_minflt - before.ru_minflt) + (after.ru_majflt - before.ru_majflt));
+      Preempted_ += static_cast<uint64_t>(after.ru_nivcsw - before.ru_nivcsw);
       Wall_[Count_] = static_cast<float>(done - woke);
       Cpu_[Count_] = static_cast<float>(ThreadCpuNs() - cpu);
       Wake_[Count_] = static_cast<float>(woke - start);
+      Woke_[Count_] = woke;
       ++Count_;
       start += period;
       if (done > start) {
@@ -320,11 +345,14 @@ class TDeviceClock {
   TSPSilentAudioDriver* Device_ = nullptr;
   TCallbackFigures F_;
   std::vector<float> Wall_, Cpu_, Wake_, Slice_;
+  std::vector<uint32_t> Faults_;
+  uint64_t Preempted_ = 0;
   std::thread Thread_;
   std::atomic<bool> Stop_{false};
   size_t Count_ = 0;
   uint64_t Late_ = 0, SilentBefore_ = 0, A0_ = 0, F0_ = 0, L0_ = 0, R0_ = 0, O0_ = 0;
   double Began_ = 0;
+  std::vector<double> Woke_;
 };
 
 // The engine as the sequencer sees it on a sound card: the silent device
@@ -430,6 +458,9 @@ inline void PrintFigures(const char* what, const TCallbackFigures& f) {
       what, f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999, 100 * f.Worst, 100 * f.WorstCpu,
       f.PeriodMs, static_cast<unsigned long long>(f.Late), static_cast<unsigned long long>(f.SilentSlices),
       f.WorstWakeMs, f.Fifo ? "" : " (normal priority)");
+  std::printf("%-34s page faults in callbacks %llu (the worst callback %llu), put off the core %llu times\n", "",
+              static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults),
+              static_cast<unsigned long long>(f.Preempted));
   if (kCountersBuilt)
     std::printf("%-34s audio-side threads: %llu allocations, %llu frees, %llu lock waits, %llu file opens "
                 "(and %llu re-entries of a lock the thread holds)\n", "",

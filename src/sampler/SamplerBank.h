@@ -465,6 +465,18 @@ class TSBPresetZone : public TSBZone {
 class TSBInstruments;
 class TSBPresets;
 
+// The zone pairs of a preset whose key ranges hold a key, in the preset's
+// zone order: a note start checks these instead of every pair of the preset.
+// Built with the players' sizing for the banks (off the audio thread).
+struct TPresetKeyTable {
+  struct TPair {
+    uint16_t PresetZone, InstrumentZone;  // indexes into the preset and into the zone's instrument
+  };
+  std::array<uint16_t, 129> First{};  // key k's pairs: Pairs[First[k]] up to Pairs[First[k + 1]]
+  std::vector<TPair> Pairs;
+  int32_t ZoneCount = 0;  // the preset's zones when built: another count means the table is not used
+};
+
 class TSBInstrument : public TSBOwnedList<TSBInstrumentZone> {
  public:
   explicit TSBInstrument(TSamplerBank* bank = nullptr);
@@ -519,6 +531,9 @@ class TSBPreset : public TSBOwnedList<TSBPresetZone> {
   bool IsUsable() const { return true; }
   bool CopyFrom(const TSBPreset* source, bool replace);
   bool CopyFrom(const TSBInstrument* source, bool replace);
+
+  // Null until the players size for the banks; replaced under the audio lock.
+  std::unique_ptr<const TPresetKeyTable> KeyTable;
 };
 
 class TSBInstruments : public TSBOwnedList<TSBInstrument> {

@@ -22,6 +22,7 @@
 #include "dsp/FilterTypeIndex.h"
 #include "dsp/filters/ButterworthFilters.h"
 #include "dsp/effects/Saturators.h"
+#include "engine/AudioLock.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
 #include "sampler/SoundFont2Import.h"
@@ -374,6 +375,56 @@ struct TBankSizing {
   TZoneSwitches Switches;
 };
 
+// The pairs CombineForNote does not turn away by their keys alone, for each
+// key; null when the preset is too large for the table's indexes.
+std::unique_ptr<const TPresetKeyTable> MakeKeyTable(const TSBPreset& preset) {
+  struct TCandidate {
+    TPresetKeyTable::TPair Pair;
+    int Low, High;
+  };
+  std::vector<TCandidate> candidates;
+  constexpr int kMostIndex = 65535;
+  for (int i = 0; i < preset.Count(); ++i) {
+    const TSBPresetZone* pz = preset.Get(i);
+    if (!pz || !pz->Instrument) continue;
+    const uint8_t kl = pz->Generators.KeyLow, kh = pz->Generators.KeyHigh;
+    const int low = kl == 255 ? 0 : kl, high = kh == 255 ? 127 : kh;
+    for (int j = 0; j < pz->Instrument->Count(); ++j) {
+      const TSBInstrumentZone* iz = pz->Instrument->Get(j);
+      if (!iz || !iz->Sample) continue;
+      if (i > kMostIndex || j > kMostIndex) return nullptr;
+      const int from = std::max(low, int{iz->Generators.KeyLow}), to = std::min({high, int{iz->Generators.KeyHigh}, 127});
+      if (from <= to)
+        candidates.push_back({{static_cast<uint16_t>(i), static_cast<uint16_t>(j)}, from, to});
+    }
+  }
+  auto t = std::make_unique<TPresetKeyTable>();
+  t->ZoneCount = preset.Count();
+  size_t total = 0;
+  for (int key = 0; key < 128; ++key) {
+    t->First[static_cast<size_t>(key)] = static_cast<uint16_t>(total);
+    for (const TCandidate& c : candidates)
+      if (key >= c.Low && key <= c.High) {
+        if (++total > kMostIndex) return nullptr;
+        t->Pairs.push_back(c.Pair);
+      }
+  }
+  t->First[128] = static_cast<uint16_t>(total);
+  return t;
+}
+
+// Every preset's key table made anew, then swapped in under the audio lock (a
+// note start on the audio thread reads them); the old ones are freed after.
+void MakeKeyTables(TSamplerBanks& banks) {
+  std::vector<std::pair<TSBPreset*, std::unique_ptr<const TPresetKeyTable>>> made;
+  for (int b = 0; b < banks.Count(); ++b)
+    if (TSamplerBank* bank = banks.Get(b))
+      for (int p = 0; p < bank->Presets.Count(); ++p)
+        if (TSBPreset* preset = bank->Presets.Get(p)) made.emplace_back(preset, MakeKeyTable(*preset));
+  TAudioLockGuard lock;
+  for (auto& [preset, table] : made) std::swap(preset->KeyTable, table);
+}
+
 }  // namespace
 
 void TDSPSamplerInstr::PrepareForBanks() {
@@ -449,6 +500,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
         if (count) most = std::max(most, overlap->Max());
       }
     }
+    MakeKeyTables(banks);
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
     sizing = TBankSizing{true, signature, most, Filter1Types_, Filter2Types_, switches};
@@ -533,6 +585,21 @@ void TDSPSamplerInstr::SetPlayPosition(float fraction) {
     z->Reader.Position = pos;
     z->Reader.Ended = false;
     z->Position = static_cast<float>(pos);
+  }
+}
+
+template <class F>
+void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& f) {
+  // Only the pairs whose ranges hold the key, in the same order as below.
+  const TPresetKeyTable* table = preset ? preset->KeyTable.get() : nullptr;
+  if (!table || key < 0 || key > 127 || table->ZoneCount != preset->Count()) return ForEachZonePair(preset, nullptr, f);
+  const auto k = static_cast<size_t>(key);
+  for (size_t n = table->First[k]; n < table->First[k + 1]; ++n) {
+    const TPresetKeyTable::TPair pair = table->Pairs[n];
+    TSBPresetZone* pz = preset->Get(pair.PresetZone);
+    if (!pz || !pz->Instrument) continue;
+    TSBInstrumentZone* iz = pz->Instrument->Get(pair.InstrumentZone);
+    if (iz && iz->Sample && !f(pz, iz, int{pair.InstrumentZone})) return;
   }
 }
 
@@ -660,7 +727,7 @@ void TDSPSamplerInstr::StartNote() {
     return true;
   };
   if (UsePresets || !CurrentInstrument)
-    ForEachZonePair(CurrentPreset, nullptr, take);
+    ForEachZonePairOfKey(CurrentPreset, Key, take);
   else
     ForEachZonePair(nullptr, CurrentInstrument, take);
   // A note that continues a playing one keeps its zones' running state (LFO

@@ -193,6 +193,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void SizeBuffers();
   template <class F>
   static void ForEachZonePair(TSBPreset* preset, TSBInstrument* instrument, F&& f);
+  // The preset's pairs whose key ranges hold the key (its key table), else every pair.
+  template <class F>
+  static void ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& f);
   // The zones' state: for each zone one note can sound, its player
   // (TInstrXSampleData) and then its objects with their room, the first zone
   // first. Most notes sound one or two zones: those two lie in Block_, the

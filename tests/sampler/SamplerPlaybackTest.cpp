@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstddef>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <tuple>
@@ -1076,6 +1077,93 @@ TEST_F(SamplerPlayback, ZonePoolHoldsTheMostZonesOneNoteSounds) {
     // zone of the instrument.
     EXPECT_EQ(static_cast<size_t>(p->Capacity()), c.Want) << c.Name;
   }
+}
+
+// A note start reads only the preset's zone pairs whose key ranges hold the
+// key (the table made with the sizing): after ranges, zones or the preset
+// zone change and the banks are sized again, a player sized before sounds the
+// zones a fresh player sounds, to the bit, and a program change reaches the
+// other preset's zones the same way.
+TEST_F(SamplerPlayback, PresetZonesOfAKeyFollowEveryChangeAfterTheNextSizing) {
+  TSBInstrumentZone* upper = Instrument->AddZoneForSample(Sine);
+  Zone->Generators.KeyHigh = 59;
+  upper->Generators.KeyLow = 60;
+  upper->Generators.Pan = 1.0f;
+  TSBPresetZone* pz = Preset->Get(0);
+  ASSERT_NE(pz, nullptr);
+  auto preset = [&](int program) {
+    auto p = MakePlayer(44100);
+    p->UsePresets = true;
+    p->SetPendingProgram(0, program, 7, false);
+    return p;
+  };
+  auto play = [&](TDSPSamplerInstr& p, int key, std::vector<const TSBInstrumentZone*>* zones) {
+    std::vector<double> left;
+    Start(p, key);
+    zones->clear();
+    for (int32_t i = 0; i < p.SoundingCount(); ++i) zones->push_back(p.SoundingZone(i).InstrumentZone);
+    Render(p, key, 12, &left);
+    return left;
+  };
+  TSBInstrumentZone* added = nullptr;
+  struct Step {
+    const char* Name;
+    std::function<void()> Change;
+    int Key;
+    std::function<std::vector<const TSBInstrumentZone*>()> Want;
+  };
+  const Step steps[] = {
+      {"as made", [] {}, 70, [&] { return std::vector<const TSBInstrumentZone*>{upper}; }},
+      {"lower zone widened", [&] { Zone->Generators.KeyHigh = 127; }, 70,
+       [&] { return std::vector<const TSBInstrumentZone*>{Zone, upper}; }},
+      {"upper zone narrowed", [&] { upper->Generators.KeyHigh = 65; }, 70,
+       [&] { return std::vector<const TSBInstrumentZone*>{Zone}; }},
+      {"zone added", [&] { added = Instrument->AddZoneForSample(Sine); }, 70,
+       [&] { return std::vector<const TSBInstrumentZone*>{Zone, added}; }},
+      {"zone moved to the front",
+       [&] {
+         Instrument->MoveZone(2, 1);
+         Instrument->MoveZone(1, 1);
+       },
+       70, [&] { return std::vector<const TSBInstrumentZone*>{added, Zone}; }},
+      {"preset zone narrowed",
+       [&] {
+         pz->Generators.KeyLow = 72;
+         pz->Generators.KeyHigh = 90;
+       },
+       75, [&] { return std::vector<const TSBInstrumentZone*>{added, Zone}; }},
+      {"key outside the preset zone", [] {}, 70, [] { return std::vector<const TSBInstrumentZone*>{}; }},
+  };
+  auto old = preset(0);
+  std::vector<const TSBInstrumentZone*> zones, freshZones;
+  for (const Step& s : steps) {
+    SCOPED_TRACE(s.Name);
+    s.Change();
+    old->PrepareForBanks();
+    old->SetPendingProgram(0, 0, 7, false);
+    const std::vector<double> heard = play(*old, s.Key, &zones);
+    auto fresh = preset(0);
+    EXPECT_EQ(heard, play(*fresh, s.Key, &freshZones));
+    EXPECT_EQ(zones, s.Want());
+    EXPECT_EQ(freshZones, s.Want());
+  }
+  // Program 1: a preset of its own zone, reached by a program change.
+  TSBInstrument* other = Bank->Instruments.Add();
+  TSBInstrumentZone* only = other->AddZoneForSample(Sine);
+  only->Generators.KeyLow = 40;
+  only->Generators.Pan = 0.25f;
+  TSBPreset* second = Bank->Presets.Add();
+  second->SetProgram(1);
+  TSBPresetZone* spz = second->AddZone();
+  spz->SetInstrument(other);
+  spz->Changed();
+  Bank->Changed();
+  old->PrepareForBanks();
+  old->SetProgramIfChanged(0, 1, 7, false, false);
+  const std::vector<double> heard = play(*old, 50, &zones);
+  auto fresh = preset(1);
+  EXPECT_EQ(heard, play(*fresh, 50, &freshZones));
+  EXPECT_EQ(zones, std::vector<const TSBInstrumentZone*>{only});
 }
 
 // A card makes its voices before its banks arrive: their players keep no
