@@ -267,8 +267,9 @@ class TDeviceClock {
     f.WorstFaults = Faults_[static_cast<size_t>(worst)];
     for (size_t i = 0; i < Count_; ++i) f.Faults += Faults_[i];
     f.Preempted = Preempted_;
-    // For a profiler's samples: the times of the callbacks over a period.
-    if (const char* dump = std::getenv("LIVEBENCH_SLOW_CALLBACKS"))
+    // Each callback's wake-up and end (CLOCK_MONOTONIC, ns) appended to the
+    // file, to pick a profiler's samples of the slow ones (perf record -k mono).
+    if (const char* dump = std::getenv("LIVEBENCH_CALLBACK_TIMES"))
       if (FILE* out = std::fopen(dump, "a")) {
         for (size_t i = 0; i < Count_; ++i)
           std::fprintf(out, "%.0f %.0f\n", Woke_[i], Woke_[i] + Wall_[i]);
