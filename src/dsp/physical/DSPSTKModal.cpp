@@ -69,13 +69,16 @@ void TDSPSTK_Modal::SetRatioAndRadius(int k, double ratio, double radius) {
 }
 
 // A two-pole mode rings at 1/sin(w) of the pulse that strikes it: the input is
-// lifted by sin(w), so every key rings at the level of its pulse (the bare
-// modes spanned 56 dB from key 36 to 96).
+// lifted by sin(w) of the key, so every key rings at the level of its pulse
+// (the bare modes spanned 56 dB from key 36 to 96). Every mode takes the key's
+// lift, so the modes keep the preset's balance (each lifted by its own
+// frequency, the third mode of C3 stood 12 dB under the key and pulled the
+// heard pitch 96 cents sharp).
 // The radii ring as they do at 22050 Hz, at every rate: as given per sample
 // of 44.1 kHz the first preset was over in 0.4 s, and at 96 kHz in 0.2 s.
 void TDSPSTK_Modal::TuneMode(int k, double frequency, double radius) {
   Filters[k].SetResonance(frequency, std::pow(radius, kRadiusRate / Context->SampleRate), false);
-  const double s = std::fabs(std::sin(dsp::kTwoPiSingle * frequency * Context->InvRate));
+  const double s = std::fabs(std::sin(dsp::kTwoPiSingle * BaseFrequency * Context->InvRate));
   Lift[k] = s > 1e-3 ? s : 1e-3;
 }
 

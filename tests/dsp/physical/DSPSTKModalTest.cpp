@@ -25,6 +25,21 @@ TEST(DSPSTKModal, ModesRingAtTheModelsRate) {
   }
 }
 
+// The struck bar is heard at its key from C2 up (autocorrelation, 10 cents):
+// its upper modes keep the preset's balance below the key's.
+TEST(DSPSTKModal, TheBarIsHeardAtItsKey) {
+  TRate rate(44100);
+  for (double key : {36.0, 48.0, 60.0, 69.0, 84.0}) {
+    TDSPSTK_ModalBar bar;
+    bar.SetRateContext(&rate.Context);
+    const double hz = 440.0 * std::pow(2.0, (key - 69.0) / 12.0);
+    bar.NoteOn(hz, 0.8);
+    const std::vector<double> out = stkprobe::Render(bar, 22050);
+    const std::vector<double> window(out.end() - 8192, out.end());
+    EXPECT_NEAR(1200.0 * std::log2(stkprobe::PitchOf(window, 44100, window.size()) / hz), 0.0, 10.0) << key;
+  }
+}
+
 TEST(DSPSTKModal, NoteOffDampsTheModesAndControlsChangeTheSound) {
   TRate rate(44100);
   auto play = [&](int16_t number, bool release) {
