@@ -370,12 +370,14 @@ TEST(TunedPitch, TheBowedStringSpeaksAtItsKeyFromRest) {
 }
 
 // Each card at its defaults as a player meets it: a held A4 at velocity 100
-// sounds between -40 and -6 dBFS from 50 to 350 ms, at its key by the last
-// 8192 samples of 600 ms (autocorrelation, 10 cents) and without an offset;
-// velocity 40 is quieter than 127; four notes at 127 stay below full scale.
+// sounds between -40 and -6 dBFS from 50 to 350 ms (a struck card's over its
+// whole first 800 ms), at its key by the last 8192 samples of 600 ms
+// (autocorrelation, 10 cents) and without an offset; velocity 40 is quieter
+// than 127; four notes at 127 stay below full scale.
 struct TDefaultSound {
   const char* Unit;
   bool Pitched;  // false: breath noise hides the period from autocorrelation
+  bool Struck = false;  // a shake or a hit: the level is the whole 800 ms of the note's
 };
 class DefaultSound : public ::testing::TestWithParam<TDefaultSound> {};
 
@@ -390,7 +392,13 @@ TEST_P(DefaultSound, AHeldNoteIsInTuneAtASaneLevelAndAChordStaysBelowFullScale) 
   std::vector<double> l, soft, loud;
   held(100, l);
   const std::vector<double> early(l.begin(), l.begin() + static_cast<long>(0.3 * 44100));
-  const double db = 20 * std::log10(monotest::Rms(early) + 1e-30);
+  std::vector<double> whole;
+  if (c.Struck) {
+    Rig r(c.Unit);
+    r.Note(69, 100);
+    r.Render(static_cast<size_t>(0.8 * r.Context.SampleRate), whole);
+  }
+  const double db = 20 * std::log10(monotest::Rms(c.Struck ? whole : early) + 1e-30);
   EXPECT_GT(db, -40.0) << c.Unit;
   EXPECT_LT(db, -6.0) << c.Unit;
   double mean = 0;
@@ -418,7 +426,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
                                            TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false},
                                            TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},
-                                           TDefaultSound{"InstrShakers1", false}, TDefaultSound{"MonoKick1Osc", false},
+                                           TDefaultSound{"InstrShakers1", false, true},
+                                           TDefaultSound{"MonoKick1Osc", false},
                                            TDefaultSound{"InstrBandedWG1", true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 

@@ -212,7 +212,8 @@ TABLE(kBrass,
 TABLE(kShakers,
       // Unity: 500 (-30 dB) left a shake at -70 dBFS.
       {10, "Gain", "Master Gain", F::Int, 8, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame, kSame, true},
-      {28, "Osc1Energy", "", F::Int, 34, 0, 127, 20, 1, "Energy", 220, 26, K, 1, C::Stored, 2, 21},
+      // A firm shake: at 20 a held A4 sounded at -41 dBFS over its 800 ms.
+      {28, "Osc1Energy", "", F::Int, 34, 0, 127, 100, 1, "Energy", 220, 26, K, 1, C::Stored, 2, 101},
       {29, "Osc1Decay", kNoiseLevel, F::Int, 34, 0, 127, 40, 1, "Decay", 266, 26, K, 1, C::Stored, 11, 42},
       {30, "Osc1XCount", kNoiseAdjust, F::Int, 34, 0, 127, 64, 1, "Count", 312, 26, K, 1, C::Stored, 4},
       {31, "Osc1Res", "", F::Int, 34, 0, 127, 20, 1, "Res", 358, 26, K, 1, C::Stored, 1},
