@@ -133,6 +133,33 @@ TEST(MultistringCard, Key57SoundsNear220Hz) {
   EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 8820, 44100, 150, 300), 220.0, 2.2);
 }
 
+// The fractional strings at their defaults sound at the key across the range
+// (their fine tunings spread them by a few cents about it).
+TEST(MultistringCard, DefaultStringsSoundAtTheKey) {
+  for (int key : {48, 69, 84}) {
+    TRig rig(kInstrKPSSynthMulti1Unit);
+    rig.On(key);
+    const std::vector<double> x = rig.Run(800);
+    const double hz = NoteToFreq(key);
+    const double heard = ownvoice::AutocorrelationHz(x, 8820, 44100, hz * 0.9, hz * 1.1);
+    EXPECT_NEAR(1200 * std::log2(heard / hz), 0.0, 10.0) << key;
+  }
+}
+
+// The offset a decaying string leaves through its DC blocker: below -50 dBFS
+// on each channel while a held A4 sounds (200 to 800 ms).
+TEST(MultistringCard, AHeldNoteLeavesNoOffsetWhileItDecays) {
+  TRig rig(kInstrKPSSynthMulti1Unit);
+  rig.On(69);
+  std::vector<double> right;
+  const std::vector<double> left = rig.Run(800, &right);
+  for (const std::vector<double>* c : {&left, static_cast<const std::vector<double>*>(&right)}) {
+    double sum = 0;
+    for (size_t i = 8820; i < c->size(); ++i) sum += (*c)[i];
+    EXPECT_LT(20 * std::log10(std::fabs(sum) / static_cast<double>(c->size() - 8820)), -50.0);
+  }
+}
+
 // Extreme tunings, LFO amounts and lengths at three rates for ten seconds: finite, and quiet in the end.
 TEST(MultistringCard, ExtremeSettingsStayFinite) {
   for (int32_t rate : {44100, 48000, 192000}) {

@@ -16,8 +16,10 @@ namespace InstrKPSSynthMulti1 {
 namespace {
 constexpr double kSingleHundredth = static_cast<double>(0.01f);
 constexpr double kLowestPitch = 0.1;
-// The DC blocker's corner, Hz: below the lowest string worth playing.
-constexpr double kDcCornerHz = 10.0;
+// The DC blocker's corner, Hz: below the lowest string worth playing. The
+// offset decays with the string, so the blocker trails it by its time
+// constant: 20 Hz holds that trail below -50 dBFS.
+constexpr double kDcCornerHz = 20.0;
 
 std::string N(const char* a, int32_t i, const char* b = "") { return a + std::to_string(i) + b; }
 }  // namespace
@@ -250,7 +252,9 @@ void TSynthCardInstrument::StartNote(TKSNote& n) {
     const int32_t room = static_cast<int32_t>(n.Buffer[s].size());
     n.LoopLength[s] = std::clamp(static_cast<int32_t>(std::nearbyint(n.Period[s])), 1, std::max(room, 1));
     n.Fractional[s] = StringFractional[s];
-    n.Step[s] = n.Fractional[s] ? n.Period[s] / n.LoopLength[s] : 1.0;
+    // The head writes back where it read, up to half a sample behind on
+    // average: a trip round the line takes (length - 0.5) / step samples.
+    n.Step[s] = n.Fractional[s] ? (n.LoopLength[s] - 0.5) / n.Period[s] : 1.0;
     const double k = pitch * 5.0 / 3.0;
     n.LoopGain[s] = std::min(1.0, StringRelease[s] * (100.0 + (k - 100.0) * StringReleaseScale[s]) * kSingleHundredth);
     n.Position[s] = 0;
