@@ -45,9 +45,11 @@ void TDSPSTK_Plucked::Clear() {
   PickFilter.Clear();
 }
 
+// The loop is the line, its one-sample read and the averaging filter's half
+// sample: the line takes what is left of the period.
 void TDSPSTK_Plucked::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  Delay.SetDelay(LimitLoopDelay(RateOf(*this) / f - 0.5, L));
+  Delay.SetDelay(LimitLoopDelay(RateOf(*this) / f - 1.5, L));
   LoopGain = 0.995 + 0.000005 * f;
   if (LoopGain >= 1.0) LoopGain = 0.999;
 }

@@ -79,6 +79,20 @@ TEST(DSPSTKStrings, PlaysThePitchItIsGiven) {
   }
 }
 
+// The plucked string's loop holds the line, its read and the averaging
+// filter: it sounds at the frequency to a few cents, high notes too.
+TEST(DSPSTKStrings, PluckedStringIsInTuneToAFewCents) {
+  TRate rate(44100);
+  for (double f : {130.81, 440.0, 1046.5}) {
+    TDSPSTK_Plucked p;
+    p.SetRateContext(&rate.Context);
+    p.NoteOn(f, 0.8);
+    const std::vector<double> out = stkprobe::Render(p, 22050);
+    const double heard = stkprobe::PitchOf(out, 44100, 11025);
+    EXPECT_NEAR(1200 * std::log2(heard / f), 0.0, 5.0) << f;
+  }
+}
+
 TEST(DSPSTKStrings, ListedControlsChangeTheSound) {
   TRate rate(44100);
   for (const TDSPSTKStringsModel& m : DSPSTKStringsModels()) {
@@ -109,7 +123,7 @@ TEST(DSPSTKStrings, PluckedNoteOffSetsTheLoopGain) {
   }
   // Frequency floors and the shortest delay.
   p.SetFrequency(0.0);
-  EXPECT_DOUBLE_EQ(p.Delay.GetDelay(), 44100 / 10.0 - 0.5);
+  EXPECT_DOUBLE_EQ(p.Delay.GetDelay(), 44100 / 10.0 - 1.5);
   p.SetFrequency(1e6);
   EXPECT_DOUBLE_EQ(p.Delay.GetDelay(), 0.5);  // 0.3 asked; the allpass line holds 0.5
   // Two strings with their own seeds pluck differently; equal seeds alike.
