@@ -424,12 +424,23 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrRhodes1", true}, TDefaultSound{"InstrPercFlut1", true},
                                            TDefaultSound{"InstrBlowBotl1", false}, TDefaultSound{"InstrFMVoices1", true},
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
-                                           TDefaultSound{"InstrSaxofony1", false}, TDefaultSound{"InstrBlowHole1", false},
+                                           TDefaultSound{"InstrSaxofony1", true}, TDefaultSound{"InstrBlowHole1", true},
                                            TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},
                                            TDefaultSound{"InstrShakers1", false, true},
                                            TDefaultSound{"MonoKick1Osc", false},
                                            TDefaultSound{"InstrBandedWG1", true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
+
+// The flute's four loud notes stay below full scale at its defaults.
+TEST(DefaultSound, AFluteChordAtFullVelocityStaysBelowFullScale) {
+  Rig chord("InstrFlute1");
+  for (int key : {60, 64, 67, 72}) chord.Note(key, 127);
+  std::vector<double> cl, cr;
+  chord.Render(static_cast<size_t>(chord.Context.SampleRate), cl, &cr);
+  double peak = 0;
+  for (size_t k = 0; k < cl.size(); ++k) peak = std::max({peak, std::fabs(cl[k]), std::fabs(cr[k])});
+  EXPECT_LT(peak, 1.0);
+}
 
 TEST(TunedPitch, ScaleTuneZeroPinsEveryKeyAndMinusHundredMirrors) {
   const auto peak = [](double scale, int key, double expected) {

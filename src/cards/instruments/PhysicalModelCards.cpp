@@ -238,16 +238,22 @@ TABLE(kSitar,
       STATIC_RESERVED(34))
 TABLE(kSaxofony,
       {28, "Osc1ReedStiffness", "", F::Int, 34, 0, 127, 120, 1, "Reed", 220, 26, K, 1, C::Raw, 2},
-      {29, "Osc1NoiseLevel", "", F::Int, 34, 0, 127, 100, 1, "Nois", 266, 26, K, 1, C::Raw, 4},
+      // The noise has no range control here and swings +-20: 3 lays +-0.19 on
+      // the breath; 100 drowned the reed.
+      {29, "Osc1NoiseLevel", "", F::Int, 34, 0, 127, 3, 1, "Nois", 266, 26, K, 1, C::Raw, 4},
       {30, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 64, 1, "Brth", 358, 26, K, 1, C::Raw, 128},
-      {31, "Osc1BlowPosition", "", F::Int, 34, 0, 127, 76, 1, "Pos", 404, 26, K, 1, C::Raw, 5020},
+      // At 76 (0.6 of the bore) a held A4 at velocity 100 did not speak.
+      {31, "Osc1BlowPosition", "", F::Int, 34, 0, 127, 85, 1, "Pos", 404, 26, K, 1, C::Raw, 5020},
       {32, "Osc1ReedAperture", "", F::Int, 34, 0, 127, 25, 1, "Apert", 450, 26, K, 1, C::Raw, 26},
       {33, "Osc1NoiseType", "", F::Int, 8, 0, 32, 1, 0, "Typ", 312, 26, K, 1, C::Raw, 1090},
       STATIC_VIB(-22, 496, "VibG"))
 TABLE(kBlowHole,
-      {28, "Osc1ReedStiffness", kReed, F::Int, 34, 0, 127, 110, 1, "Reed", 220, 26, K, 1, C::Raw, 2, 99},
+      // A reed softer than 50 speaks at a soft note's breath; 110 did not speak without loud noise.
+      {28, "Osc1ReedStiffness", kReed, F::Int, 34, 0, 127, 30, 1, "Reed", 220, 26, K, 1, C::Raw, 2, 30},
       {29, "Osc1NoiseLevel", "", F::Int, 34, 0, 127, 32, 1, "Noise", 266, 26, K, 1, C::Raw, 4},
-      {30, "Osc1NoiseAdjust", "", F::Int, 34, 0, 127, 20, 1, "Adj", 358, 26, K, 1, C::Raw, 5019, 5},
+      // The range: 1 swings the noise +-0.48, so the level's default lays
+      // +-0.24 on the breath; 20 swung it +-4.8 and drowned the reed.
+      {30, "Osc1NoiseAdjust", "", F::Int, 34, 0, 127, 1, 1, "Adj", 358, 26, K, 1, C::Raw, 5019, 1},
       {31, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 76, 1, "Brth", 404, 26, K, 1, C::Raw, 128, 24},
       {32, "Osc1ToneHole", "", F::Int, 34, 0, 127, 0, 1, "Tone", 450, 26, K, 1, C::Raw, 11},
       {33, "Osc1Vent", "", F::Int, 34, 0, 127, 0, 1, "Vent", 496, 26, K, 1, C::Raw, 1},

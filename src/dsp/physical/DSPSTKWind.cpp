@@ -1,5 +1,6 @@
 #include "dsp/physical/DSPSTKWind.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "dsp/DSPMathUtils.h"
@@ -117,13 +118,13 @@ void TDSPSTK_Clarinet::ProcessSample() {
 
 TDSPSTK_Saxofony::TDSPSTK_Saxofony() {
   ShareRateContext();
-  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise);
+  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise, DCBlocker);
   InitModel();
 }
 
 void TDSPSTK_Saxofony::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise);
+  stk::ShareContext(Context, Delay0, Delay1, Reed, Filter, Envelope, Vibrato, Noise, DCBlocker);
   InitModel();
 }
 
@@ -138,6 +139,7 @@ void TDSPSTK_Saxofony::InitModel() {
   NoiseGain = 0.2;
   VibratoGain = 0.1;
   Vibrato.SetFrequency(5.735);
+  DCBlocker.SetBlockZero(BlockerPole(RateOf(*this)));
 }
 
 // Both lines, their reads and the filter make the loop: the lines take the
@@ -209,8 +211,11 @@ void TDSPSTK_Saxofony::ProcessSample() {
   Delay0.Input = bore > 4.0 ? 4.0 : (bore < -4.0 ? -4.0 : bore);
   Delay0.ProcessSample();
   // The bore swings to its limit at the attack: the bell's pressure
-  // saturates, so a note's first swing is no louder than its tone.
-  Output = OutputGain * std::tanh(out);
+  // saturates, so a note's first swing is no louder than its tone. The bell
+  // also carries the mean breath pressure: only its sway is heard.
+  DCBlocker.Input = std::tanh(out);
+  DCBlocker.ProcessSample();
+  Output = OutputGain * DCBlocker.Output;
 }
 
 // ---- clarinet with tone hole and register vent
@@ -232,9 +237,9 @@ void TDSPSTK_Blowhole::SetRateContext(TDSPRateContext* given) {
 void TDSPSTK_Blowhole::InitModel() {
   const int32_t rate = RateOf(*this);
   L = Nint(rate / 24.0 + 1.0);
-  Delay0.SetMaxDelay(100, 5.0 * rate / 22050.0);
+  Delay0.SetMaxDelay(100, kVentSection * rate / 22050.0);
   Delay1.SetMaxDelay(L, L / 2);
-  Delay2.SetMaxDelay(100, 4.0 * rate / 22050.0);
+  Delay2.SetMaxDelay(100, kBellSection * rate / 22050.0);
   Reed.SetOffset(0.6);
   Reed.SetSlope(-0.4);
 
@@ -270,9 +275,15 @@ void TDSPSTK_Blowhole::InitModel() {
 
 void TDSPSTK_Blowhole::SetFrequency(double f) {
   if (!(f > 0.0)) f = 5.0;
-  // The vent and bell sections are part of the bore, so both come off its length.
-  const double d = RateOf(*this) / f * 0.5 - 3.5 - Delay0.GetDelay() - Delay2.GetDelay();
-  Delay1.SetDelay(LimitLoopDelay(d, L));
+  // The vent and bell sections are part of the bore, so both come off its
+  // length. A note whose half period they would fill (above about 1 kHz)
+  // gets them shorter in proportion, so the bore still fits the note.
+  const double rate = RateOf(*this), half = rate / f * 0.5 - 3.5;
+  const double vent = kVentSection * rate / 22050.0, bell = kBellSection * rate / 22050.0;
+  const double share = half < vent + bell + 1.0 ? std::max(half - 1.0, 0.0) / (vent + bell) : 1.0;
+  Delay0.SetDelay(vent * share);
+  Delay2.SetDelay(bell * share);
+  Delay1.SetDelay(LimitLoopDelay(half - Delay0.GetDelay() - Delay2.GetDelay(), L));
 }
 
 void TDSPSTK_Blowhole::SetVent(double x) {
@@ -517,7 +528,7 @@ void TDSPSTK_Flute::NoteOn(double f, double a) {
   Noise.ResetNoiseTable();
   SetFrequency(f);
   StartBlowing(1.1 + 0.2 * a, 0.02 * a);
-  OutputGain = (a + 0.001) * 0.07;
+  OutputGain = (a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_Flute::NoteOff(double a) { StopBlowing(0.02 * a); }

@@ -78,8 +78,9 @@ class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
   double VibratoGain = 0.1;
   double BlowPosition = 0.2;
   TDSPSTK_Noise Noise;
+  TDSPSTK_PoleZero DCBlocker;
   // Four loud notes stay below full scale.
-  static constexpr double kOutputScale = 0.3;
+  static constexpr double kOutputScale = 0.4;
 };
 
 class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
@@ -115,8 +116,10 @@ class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
   double NoiseGain = 0.2;
   double VibratoGain = 0.0;
   TDSPSTK_PoleZero DCBlocker;
+  // The vent and bell sections' lengths in samples at 22.05 kHz.
+  static constexpr double kVentSection = 5.0, kBellSection = 4.0;
   // Four loud notes stay below full scale.
-  static constexpr double kOutputScale = 0.3;
+  static constexpr double kOutputScale = 0.5;
 };
 
 class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
@@ -184,6 +187,8 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   double VibratoGain = 0.05;
   double OutputGain = 0.0;
   double JetRatio = 0.32;
+  // Four loud notes stay below full scale (0.07 sent them past it).
+  static constexpr double kOutputScale = 0.02;
 };
 
 class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
