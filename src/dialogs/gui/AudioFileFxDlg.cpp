@@ -11,7 +11,8 @@
 
 namespace {
 
-constexpr int kAudioFileFxHelp = 2261;
+// The wave editor's functions: the pass has no topic of its own.
+constexpr int kAudioFileFxHelp = 4058;
 
 int FieldPercent(const TDialogFields& f, const char* key) {
   const auto it = f.find(key);

@@ -12,6 +12,7 @@
 
 #include "dialogs/gui/DialogControls.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "ui/gui/HelpContextProperty.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ TAForm_BeatCalculator::TAForm_BeatCalculator(std::function<int32_t()> tpqn, QWid
     : QDialog(parent), Tpqn_(std::move(tpqn)) {
   setObjectName("AForm_BeatCalculator");
   setWindowTitle(QString::fromStdString(DialogCaption("016", "Beat Calculator")));
+  SetHelpContext(this, 1183);
   setAttribute(Qt::WA_DeleteOnClose);
   setModal(false);
   auto* v = new QVBoxLayout(this);

@@ -10,8 +10,12 @@
 #include "dialogs/gui/DialogConventions.h"
 #include "ui/gui/QtText.h"
 #include "ui/gui/ScreenArea.h"
+#include "ui/gui/HelpContextProperty.h"
 
 namespace {
+
+// The sampler's own section: the SoundFont list has no topic of its own.
+constexpr int kSoundFontBanksHelp = 1082;
 
 std::string WithoutFolder(const std::string& path) {
   const auto slash = path.find_last_of("/\\");
@@ -31,6 +35,7 @@ TAForm_SoundFonts::TAForm_SoundFonts(TSoundFonts& list, const std::string& prese
 
 void TAForm_SoundFonts::Build(const std::string& presetFile, const std::string& settingsFile) {
   setWindowTitle(Q(DialogCaption("100", "SoundFont Banks")));
+  SetHelpContext(this, kSoundFontBanksHelp);
   auto* all = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
   top->addWidget(new QLabel("Presets", this));
@@ -92,7 +97,7 @@ void TAForm_SoundFonts::Build(const std::string& presetFile, const std::string& 
   connect(btnClearBank, &QPushButton::clicked, this, [this] { ClearClick(); });
   connect(btnSaveCriteria, &QPushButton::clicked, this, [this] { SaveCriteriaClick(); });
   connect(btnDeleteCriteria, &QPushButton::clicked, this, [this] { DeleteCriteriaClick(); });
-  connect(btnHelp, &QPushButton::clicked, this, [] { Ui().ShowInfoMessage("DebugMessage - HELP missing"); });
+  connect(btnHelp, &QPushButton::clicked, this, [] { ShowSequencerDialogHelp(kSoundFontBanksHelp); });
   // These change nothing in the list: the defaults are read when a new song starts.
   connect(Button1, &QPushButton::clicked, this, [this] { sgFonts->viewport()->update(); });
   connect(btnLoadDefault, &QPushButton::clicked, this, [this] { sgFonts->viewport()->update(); });

@@ -18,6 +18,7 @@
 #include "engine/SoundEngine.h"
 #include "ui/TextFormatting.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/HelpContextProperty.h"
 #include "ui/gui/QtText.h"
 
 namespace {
@@ -80,11 +81,13 @@ int32_t ClampLatencyLocks(int32_t latency, int32_t lockCount) {
 TModalQuickForm::TModalQuickForm(QWidget* owner, const std::string& prefix, const std::string& caption, int help)
     : TQuickForm(owner, Qt::Dialog), HelpContext(help) {
   setWindowTitle(Q(MakeWindowCaption(prefix, caption)));
+  SetHelpContext(this, help);
 }
 
 TModalQuickForm::TModalQuickForm(QWidget* owner, const std::string& caption, int help)
     : TQuickForm(owner, Qt::Dialog), HelpContext(help) {
   setWindowTitle(Q(caption));
+  SetHelpContext(this, help);
 }
 
 TModalResult TModalQuickForm::ShowModal() {

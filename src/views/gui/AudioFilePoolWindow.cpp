@@ -15,10 +15,11 @@
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "song/SongAudioPool.h"
+#include "ui/gui/HelpContextProperty.h"
 
 namespace {
 
-constexpr int kAudioFilePoolHelpContext = 0;
+constexpr int kAudioFilePoolHelpContext = 1282;  // "AudioRepository"
 
 QPushButton* Button(QWidget* parent, const char* name, const char* caption) {
   auto* b = new QPushButton(caption, parent);
@@ -43,6 +44,7 @@ TAForm_AudioFilePool::TAForm_AudioFilePool(QWidget* owner, TSongAudioPool& pool)
     : QWidget(owner, Qt::Window), Pool_(pool) {
   setObjectName("AForm_AudioFilePool");
   setWindowTitle(QString::fromStdString(DialogCaption("089", "Audio File Pool")));
+  SetHelpContext(this, kAudioFilePoolHelpContext);
   resize(520, 360);
   auto* v = new QVBoxLayout(this);
   auto* bar = new QHBoxLayout;

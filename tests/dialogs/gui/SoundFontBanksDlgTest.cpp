@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "base/UiServices.h"
+#include "dialogs/gui/DialogConventions.h"
 #include "dialogs/gui/SoundFontBanksDlg.h"
 #include "support/FileFaults.h"
 
@@ -81,8 +82,13 @@ TEST_F(SoundFontBanksWindow, PresetNamesAreTrimmedKeptOnceAndDeleted) {
   w.cmbxPresets->setEditText("Orchestra");
   w.btnDeleteCriteria->click();
   EXPECT_TRUE(w.Presets.Items.empty());
+  // Help opens the sampler's help section; no debug text reaches the user.
+  int asked = 0;
+  SetSequencerDialogHelp([&asked](int context) { asked = context; });
   w.btnHelp->click();
-  EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"DebugMessage - HELP missing"});
+  SetSequencerDialogHelp(nullptr);
+  EXPECT_EQ(asked, 1082);
+  EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{});
 }
 
 }  // namespace
