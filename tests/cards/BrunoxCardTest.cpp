@@ -11,6 +11,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/XSPCardRig.h"
 #include "cards/instruments/Brunox.h"
 #include "dsp/ValueNames.h"
@@ -328,6 +329,60 @@ TEST(BrunoxRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
     EXPECT_TRUE(std::isfinite(peak)) << rate;
     EXPECT_LT(peak, 15.85) << rate;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The three-modulator chains at their defaults: a held A4 at velocity 100
+// leaves no more than -50 dB of its energy above 16 kHz off its harmonics
+// (8192 samples from 200 ms, Hann window); their sidebands past half the
+// rate folded back as tones between the harmonics (-6 to -29 dB).
+class FMChainAliasing : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(FMChainAliasing, AHeldNoteLeavesNoFoldedSidebands) {
+  ownvoice::TRig r(GetParam());
+  r.On(69, 100);
+  const std::vector<double> l = r.Run(400);
+  constexpr size_t n = 8192;
+  std::vector<double> w(n);
+  double total = 0;
+  const size_t from = static_cast<size_t>(0.2 * 44100);
+  ASSERT_GE(l.size(), from + n);
+  for (size_t i = 0; i < n; ++i) {
+    w[i] = l[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n));
+    total += w[i] * w[i];
+  }
+  ASSERT_GT(total, 0.0);
+  const double bin = 44100.0 / n;
+  double off = 0;
+  for (size_t k = static_cast<size_t>(std::ceil(16000 / bin)); k < n / 2; ++k) {
+    const double hz = static_cast<double>(k) * bin;
+    if (std::fabs(hz - std::round(hz / 440.0) * 440.0) <= 3 * bin) continue;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * std::numbers::pi * static_cast<double>(k * i % n) / n;
+      re += w[i] * std::cos(a);
+      im += w[i] * std::sin(a);
+    }
+    off += 2 * (re * re + im * im);
+  }
+  EXPECT_LT(10 * std::log10(off / (static_cast<double>(n) * total) + 1e-30), -50.0) << GetParam();
+}
+INSTANTIATE_TEST_SUITE_P(Cards, FMChainAliasing, ::testing::Values("Brunox", "InstrXSFM2Osc2", "InstrFMTobrinSuper"));
+
+// The four-voice card's chord at full velocity ran past full scale into the
+// output's peak limit.
+TEST(FMChainLevels, AFullVelocityChordOfTheFourVoiceCardStaysBelowFullScale) {
+  ownvoice::TRig r("InstrFMTobrinSuper");
+  for (int key : {60, 64, 67, 72}) r.On(key, 127);
+  std::vector<double> right;
+  const std::vector<double> left = r.Run(1000, &right);
+  double peak = 0;
+  for (size_t i = 0; i < left.size(); ++i) peak = std::max({peak, std::fabs(left[i]), std::fabs(right[i])});
+  EXPECT_GT(peak, 0.1);
+  EXPECT_LT(peak, 1.0);
 }
 
 }  // namespace

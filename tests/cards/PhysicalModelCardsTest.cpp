@@ -428,7 +428,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},
                                            TDefaultSound{"InstrShakers1", false, true},
                                            TDefaultSound{"MonoKick1Osc", false},
-                                           TDefaultSound{"InstrBandedWG1", true}),
+                                           TDefaultSound{"InstrBandedWG1", true}, TDefaultSound{"Brunox", true},
+                                           TDefaultSound{"InstrXSFM2Osc2", true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
 // The flute's four loud notes stay below full scale at its defaults.

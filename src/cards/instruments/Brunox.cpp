@@ -12,6 +12,7 @@
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRandomizers.h"
 #include "plugin/PluginMenus.h"
+#include "synthesis/FMIndexLimit.h"
 
 using namespace xsp;
 
@@ -66,6 +67,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
   FilterOption = 1;
+  OutputTrim = 0.5;  // a chord at full velocity reached full scale
   Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE;
   for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
@@ -368,6 +370,9 @@ void TSynthCardInstrument::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
     target[2 + k] = (e1 * (1.0 + m(kModEnv1 + i)) * EnvAmt1[k] + e2 * (1.0 + m(kModEnv2 + i)) * EnvAmt2[k] +
                      (1.0 + m(kModDepth + i)) * Depth[k] * v.G2) * v.ModEnvFactor[k] * c;
   }
+  // The indices held so the chain's sidebands stay below the band the rate carries.
+  const double held = fmlimit::DepthScale(Route, target[2], target[3], target[4], v.PhaseStep);
+  for (size_t k = 2; k < 5; ++k) target[k] *= held;
   std::array<double, 5> x{}, dx{};
   for (size_t k = 0; k < 5; ++k) {
     dx[k] = v.SmoothParameter(v.Ramp[k], v.RampFrom[k], target[k]);

@@ -10,6 +10,7 @@
 #include "dsp/DSPMathUtils.h"
 #include "dsp/FastSine.h"
 #include "plugin/ParamDescriptor.h"
+#include "synthesis/FMIndexLimit.h"
 
 namespace InstrFMTobrinSuper {
 
@@ -93,6 +94,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   Author = "Tallowmarsh, after the two authors of the original design";
   UseParamPagesEditor(*this);
   KillAllVoices();
+  OutputTrim = 0.3;  // a chord at full velocity ran past full scale into the output's peak limit
 }
 
 void TSynthCardInstrument::DeclareParams() {
@@ -236,6 +238,18 @@ inline double ChainedPhase(double P, double m1, double m2, double m3, TWave&& W)
   }
 }
 
+// The depths held so the chain's sidebands stay below the band the rate
+// carries (only a modulator above 0 takes part).
+template <int R>
+inline void LimitDepths(double& m1, double& m2, double& m3, double step) {
+  const double k = fmlimit::DepthScale(R, std::max(m1, 0.0), std::max(m2, 0.0), std::max(m3, 0.0), step);
+  if (k < 1.0) {
+    m1 *= k;
+    m2 *= k;
+    m3 *= k;
+  }
+}
+
 // Wave 6 as Wave() gives it for n phases (n even), two at a time, without
 // the table of kinds: a sine is within the clamp already, and only a
 // non-finite phase needs the guard. By polynomial: within 1e-13 of the
@@ -259,9 +273,10 @@ void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
   double phase = v.Phase;
   for (int32_t i = 0; i < n; ++i) {
     const double e = v.ModEnvelope.Next();
-    const double m1 = e * amount[0] + depth[0];
-    const double m2 = e * amount[1] + depth[1];
-    const double m3 = e * amount[2] + depth[2];
+    double m1 = e * amount[0] + depth[0];
+    double m2 = e * amount[1] + depth[1];
+    double m3 = e * amount[2] + depth[2];
+    LimitDepths<R>(m1, m2, m3, inc);
     double value = 0;
     const double q = ChainedPhase<R>(phase, m1, m2, m3, [&](double x) { return Wave(modWave, x, Random); });
     if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
@@ -305,6 +320,7 @@ void TSynthCardInstrument::RenderSineVoices(double* out, int32_t n) {
         m1[L] = e * amount[0] + depth[0];
         m2[L] = e * amount[1] + depth[1];
         m3[L] = e * amount[2] + depth[2];
+        LimitDepths<R>(m1[L], m2[L], m3[L], v.PhaseIncrement);
         P[L] = phase;
         phase += v.PhaseIncrement;
         while (phase >= 1.0) phase -= 1.0;

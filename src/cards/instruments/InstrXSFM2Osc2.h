@@ -26,6 +26,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
   TSynthCardInstrument() {
     Thin.On = true;
     Thin.ExperimentalFm = true;
+    OutputTrim = 0.4;  // a chord at full velocity went past full scale
   }
 };
 

@@ -10,6 +10,7 @@
 #include "dsp/envelopes/ADSRRun.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
+#include "synthesis/FMIndexLimit.h"
 
 namespace templateladder {
 
@@ -1101,6 +1102,11 @@ void TTemplateSynthCore::RenderExperimentalFm() {
         M[n] = e1 * FmModEnv1[n] + FmModDepth[n] + e2 * FmModEnv2[n];
         on[n] = M[n] > 0.0;
       }
+      // The depths held so the chain's sidebands stay below the band the rate carries.
+      const double held = fmlimit::DepthScale(FmRoute, on[0] ? M[0] : 0.0, on[1] ? M[1] : 0.0, on[2] ? M[2] : 0.0,
+                                              v.FmPhaseInc1);
+      if (held < 1.0)
+        for (double& m : M) m *= held;
       const double phi = v.FmPhase1;
       const auto w2 = [&](double x) { return WaveAt(o2, x); };
       double c = phi;
