@@ -30,6 +30,17 @@ constexpr std::size_t kOwnMapping = kRegion / 4;
 constexpr std::size_t kPage = 4096;
 constexpr std::size_t kGiveBackBytes = 16 * kPage;
 
+// Writes every page of [p, p + n) once, keeping its bytes: fresh regions and
+// pages given back below would otherwise be faulted in by the audio thread at
+// the first note that reaches them.
+void Touch(char* p, std::size_t n) {
+  for (char* q = p; q < p + n;) {
+    volatile char* c = q;
+    *c = *c;
+    q = reinterpret_cast<char*>((reinterpret_cast<std::uintptr_t>(q) + kPage) & ~(kPage - 1));
+  }
+}
+
 std::size_t Rounded(std::size_t bytes) { return (std::max<std::size_t>(bytes, 1) + kLine - 1) & ~(kLine - 1); }
 
 // `bytes` of fresh zeroed memory at a huge-page boundary, asked for huge pages
@@ -80,6 +91,7 @@ void* Allocate(std::size_t bytes, bool cold) {
     const std::size_t whole = (n + kHugePage - 1) & ~(kHugePage - 1);
     char* p = Map(whole, !cold);
     Mapped() += whole;
+    Touch(p, n);
     return p;
   }
   auto spare = a.Spare.find(n);
@@ -87,6 +99,7 @@ void* Allocate(std::size_t bytes, bool cold) {
     char* p = spare->second.back();
     spare->second.pop_back();
     VOICE_ARENA_UNPOISON(p, n);
+    Touch(p, n);
     return p;
   }
   if (static_cast<std::size_t>(a.End - a.Next) < n) {
@@ -97,6 +110,7 @@ void* Allocate(std::size_t bytes, bool cold) {
   }
   char* p = a.Next;
   a.Next += n;
+  Touch(p, n);
   return p;
 }
 

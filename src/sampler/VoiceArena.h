@@ -19,7 +19,8 @@
 
 namespace voicearena {
 
-// 64-byte aligned room for `bytes` (rounded up to whole lines); never null
+// 64-byte aligned room for `bytes` (rounded up to whole lines), its pages
+// already faulted in so that the audio thread takes no fault in it; never null
 // (std::bad_alloc when the system has no memory).
 void* Allocate(std::size_t bytes, bool cold = false);
 // Gives back what Allocate answered for the same `bytes` and `cold`; null does nothing.
