@@ -865,7 +865,7 @@ int RunAudition(const std::vector<std::string>& args) {
     audition::TFigures f;
     std::vector<std::string> faults;
     if (said.empty()) {
-      f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched);
+      f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched || id->Struck);
       faults = audition::Faults(*id, f);
     } else {
       faults.push_back("render refused: " + said);

@@ -35,6 +35,9 @@ struct TCardIdentity {
   bool NeedsInput = false;
   // Percussion, noise and drums: the sound holds no pitch to the key.
   bool Unpitched = false;
+  // Struck or plucked: a note dies away while its key is held, so its level is
+  // the whole note's, attack included.
+  bool Struck = false;
   // Its oscillators leave nothing but harmonics in the top octave.
   bool BandLimited = false;
   // A gain, dynamics or distortion effect: its output level is what its settings make it.

@@ -102,6 +102,20 @@ constexpr bool kUnpitchedModel<TDSPSTK_Shakers> = true;
 template <>
 constexpr bool kUnpitchedModel<TDSPSTK_Mesh2D> = true;
 
+// Struck and plucked models: a held note dies away.
+template <class TModel>
+constexpr bool kStruckModel = kUnpitchedModel<TModel>;
+template <>
+constexpr bool kStruckModel<TDSPSTK_ModalBar> = true;
+template <>
+constexpr bool kStruckModel<TDSPSTK_Plucked> = true;
+template <>
+constexpr bool kStruckModel<TDSPSTK_StifKarp> = true;
+template <>
+constexpr bool kStruckModel<TDSPSTK_Sitar> = true;
+template <>
+constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
+
 }  // namespace stkcards
 
 // One unit per card; each class is TSynthCardInstrument in its unit.
@@ -114,7 +128,8 @@ constexpr bool kUnpitchedModel<TDSPSTK_Mesh2D> = true;
                                              .Kind = TCardKind::Instrument, .DisplayName = NAME,                  \
                                              .Description = DESC, .HelpContext = HELP, .UniqueId = ID,            \
                                              .ParamCount = PARAMS, .EditorWidth = 800, .EditorHeight = 517,        \
-                                             .Unpitched = stkcards::kUnpitchedModel<MODEL>};                       \
+                                             .Unpitched = stkcards::kUnpitchedModel<MODEL>,                       \
+                                             .Struck = stkcards::kStruckModel<MODEL>};                             \
     static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);                                         \
     TSynthCardInstrument();
 

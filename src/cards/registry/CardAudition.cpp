@@ -282,7 +282,7 @@ TFigures MeasureInstrument(const std::vector<float>& s, bool struck) {
   TFigures f;
   f.Finite = AllFinite(s);
   const size_t heldFrom = Frame(kHeldA4.OnMs + 200), heldTo = Frame(kHeldA4.OffMs);
-  // A drum's hit is over before the held part: its level is the whole note's.
+  // A struck note (a drum's, a bar's) dies away before the held part ends: its level is the whole note's.
   f.RmsDb = Db(Rms(s, struck ? 0 : heldFrom, heldTo));
   const std::vector<double> held = Mono(s, heldFrom, heldTo);
   double mean = 0;

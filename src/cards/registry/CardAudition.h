@@ -52,7 +52,7 @@ struct TFigures {
 };
 
 // Figures of renders: stereo interleaved frames at kRate. A struck card
-// (percussion, drums) is measured over the whole held note, not after its attack.
+// (percussion, drums, a struck bar) is measured over the whole held note, not after its attack.
 TFigures MeasureInstrument(const std::vector<float>& frames, bool struck);
 TFigures MeasureEffect(const std::vector<float>& frames, const std::vector<float>& input);
 
