@@ -79,7 +79,8 @@ TEST(ChorusCard, KeepDataReplaysTheLinesScaledByFeedbackWhenInputStops) {
     rig.RunMs(30, nullptr, &out);
     const size_t line = 2 * 480;  // 10 ms of frames
     if (!keep) {
-      EXPECT_EQ(Energy(out, 0, out.size()), 0.0);
+      // The lines are not replayed: they ring on with silence coming in.
+      EXPECT_GT(Energy(out, 0, line), 0.0);
       continue;
     }
     ASSERT_GT(Energy(out, 0, line), 0.0);

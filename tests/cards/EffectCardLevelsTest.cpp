@@ -85,7 +85,8 @@ TEST_P(EffectNoiseLevel, TheInputIsNotLostAtTheDefaultMix) {
 }
 INSTANTIATE_TEST_SUITE_P(Cards, EffectNoiseLevel,
                          ::testing::Values("FXEchoDelay1", "FXDelay1", "FXFreeverb1", "FXReverb", "FXXSReverb1",
-                                           "FXFlanger2", "FXChlanger1", "FXChorus1"));
+                                           "FXFlanger2", "FXChlanger1", "FXChorus1", "FXSTKChorus", "FXSTKPRCRev",
+                                           "FXChorusX", "FXPhaserX", "FXConvolver1", "FXEQVocoder1"));
 
 // A reverb at its defaults fades: 25 s after three seconds of noise stop,
 // its output is below -90 dBFS.
@@ -102,5 +103,39 @@ TEST_P(EffectTail, FadesBelowMinus90WithinTwentyFiveSeconds) {
   EXPECT_LT(Measure(out).Peak, std::pow(10.0, -90.0 / 20.0));
 }
 INSTANTIATE_TEST_SUITE_P(Cards, EffectTail, ::testing::Values("FXReverb2", "FXReverb3", "FXReverb4"));
+
+// A card whose source stops lets what it holds ring out: where its output
+// falls silent for good, the 10 ms before were already below -80 dBFS.
+class EffectTailEnd : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(EffectTailEnd, TheOutputIsNotCutWhileItSounds) {
+  TFxRig rig(EffectInfo(GetParam()), 44100, 4);
+  rig.RunMs(2000);
+  rig.Src->Mode = TFxTestSource::TMode::Off;
+  std::vector<double> out;
+  rig.RunMs(5000, nullptr, &out);
+  ASSERT_TRUE(AllFinite(out));
+  size_t last = out.size();
+  while (last > 0 && out[last - 1] == 0.0) --last;
+  ASSERT_LT(last, out.size()) << "still sounding after 5 s";
+  const size_t window = 2 * 441;
+  const std::vector<double> end(out.begin() + static_cast<long>(last > window ? last - window : 0),
+                                out.begin() + static_cast<long>(last));
+  EXPECT_LT(Measure(end).Peak, std::pow(10.0, -80.0 / 20.0)) << "cut at frame " << last / 2;
+}
+INSTANTIATE_TEST_SUITE_P(Cards, EffectTailEnd, ::testing::Values("FXChorus1"));
+
+// The scream follows its input: noise 80 dB down after loud noise comes out
+// quiet, not held at full scale by the runaway loop.
+TEST(EffectCardLevels, TheScreamFadesWithItsInput) {
+  TFxRig rig(EffectInfo("FXXScreamer1"), 44100, 4);
+  rig.RunMs(500);
+  rig.Src->Level = 0.5e-4;
+  rig.RunMs(400);
+  std::vector<double> in, out;
+  rig.RunMs(100, &in, &out);
+  ASSERT_TRUE(AllFinite(out));
+  EXPECT_LT(Measure(out).Peak, 4 * Measure(in).Peak);
+}
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(Convolution, EachSampleTimesTheSumOfThePreviousIrSamples) {
   TDirectRig rig(std::make_unique<TFXConvolver1Card>(), 48000, 1);
   rig.A->Fn = [](int64_t n) { return Noise(n + 1000000); };
   rig.B->Fn = Noise;
+  rig.Set(TFXConvolver1Card::kGain, 100);
   std::vector<double> out;
   for (int32_t len : {1, 97, 256}) {
     rig.Set(TFXConvolver1Card::kIRLen, len);

@@ -18,7 +18,7 @@ void TBandVocoderBase::SetRateContext(TDSPRateContext* given) {
   for (TDSP3BandEQ& e : Eq) e.SetRateContext(Context);
 }
 
-void TBandVocoderBase::DeclareLevelParams() {
+void TBandVocoderBase::DeclareLevelParams(int32_t gainDefault) {
   UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
@@ -26,7 +26,7 @@ void TBandVocoderBase::DeclareLevelParams() {
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
        .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Percent, .Min = -200, .Max = 200, .Default = 65},
       {.Index = kGain, .Name = "Gain", .Description = "Gain",
-       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100},
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = gainDefault},
   };
   DeclareParamRows(rows, std::size(rows));
 }

@@ -27,8 +27,8 @@ class TBandVocoderBase : public TSynthcardFX {
   double Gain = 1.0;
 
  protected:
-  // Declares Dry Out, Wet Out and Gain (no controls).
-  void DeclareLevelParams();
+  // Declares Dry Out, Wet Out and Gain (no controls); Gain's default in hundredths.
+  void DeclareLevelParams(int32_t gainDefault = 100);
   // true: the carrier's magnitude multiplies the modulator; false: the carrier itself.
   bool CarrierMagnitude = false;
 };

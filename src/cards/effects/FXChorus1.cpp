@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/RealTime.h"
+#include "plugin/TailFloor.h"
 
 namespace FXChorus1 {
 
@@ -136,7 +137,8 @@ void TSynthCardEffect::ProcessAudio() {
   double v = Lfo.Step();
   Counter = 0;
   uint32_t w = static_cast<uint32_t>(WritePos);
-  if (!Sounding) {
+  if (Sounding) TailRunning = true;
+  if (!Sounding && (KeepData || !TailRunning)) {
     // No source delivered: replay (or clear) the lines.
     for (int32_t i = 0; i < frames; ++i) {
       if (Counter >= spm) {
@@ -177,6 +179,12 @@ void TSynthCardEffect::ProcessAudio() {
     WriteLineFrame(dl, dr, w, n, yl * fb + inL, yr * fb + inR);
   }
   WritePos = static_cast<int32_t>(w);
+  // Without a source the input is silence: the echoes ring out until quiet.
+  if (!Sounding) {
+    bool quiet = true;
+    for (int32_t i = 0; i < 2 * frames && quiet; ++i) quiet = std::fabs(out[i]) < kTailFloor;
+    if (quiet) TailRunning = false;
+  }
 }
 
 }  // namespace FXChorus1

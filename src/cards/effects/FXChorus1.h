@@ -40,6 +40,9 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
   std::array<int16_t, kVoices> VoiceOffset{};  // [0] is voice 1 (0)
   int8_t DrySign = 1, WetSign = 1;
   bool KeepData = false;
+  // Without Keep Data the lines still ring out after the source stops; they
+  // are cleared once their output has stayed below the tail floor for a block.
+  bool TailRunning = false;
   int32_t Counter = -1;
 
  protected:

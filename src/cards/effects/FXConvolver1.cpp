@@ -18,6 +18,8 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2;
+  // Gain 2: the window of four samples of an ordinary impulse input (-12 dBFS
+  // noise) sums to about half, so at 1 the output sat 6 to 9 dB below the input.
   const TEffectParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 35,
@@ -26,7 +28,7 @@ void TSynthCardEffect::DeclareParams() {
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 65,
        .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Wet"},
       {.Index = kGain, .Name = "Gain", .Description = "Gain",
-       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 100,
+       .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 200,
        .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Gain"},
       {.Index = kIRLen, .Name = "IRLen", .Description = "Length of the impulse response",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = kMaxLen, .Default = 4,

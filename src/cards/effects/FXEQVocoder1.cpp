@@ -10,7 +10,9 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
-  DeclareLevelParams();
+  // The carrier's magnitude scales the modulator: at 1 an ordinary carrier
+  // (-12 dBFS) left the modulator 12 dB down.
+  DeclareLevelParams(300);
   struct TGroup {
     int32_t First;
     const char* Name;

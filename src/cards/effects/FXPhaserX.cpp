@@ -15,9 +15,11 @@ void TPhaserX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const char* wave = "Selects which Waveform to generate.";
+  // Wet and Dry default to +6 dB: the balance's centre halves each, so both
+  // pass whole there (at 0 dB the card came out 6 to 9 dB below its input).
   const TEffectParamRow rows[] = {
       {.Index = kWet, .Name = "PhsWetGain", .Description = "Phaser wet gain amount",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1100,
        .Control = 23, .Panel = p, .X = 176, .Y = 2, .Caption = "Wet", .Options = 34},
       {.Index = kPan, .Name = "PhsPan", .Description = "Phaser Pan",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 100,
@@ -87,7 +89,7 @@ void TPhaserX::DeclareParams() {
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 7, .Default = 0,
        .Control = 25, .Panel = p, .X = 626, .Y = 2, .Caption = "Chn", .Options = 34},
       {.Index = kDry, .Name = "PhsDryGain", .Description = "Phaser dry gain amount",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1100,
        .Control = 23, .Panel = p, .X = 266, .Y = 2, .Caption = "Dry", .Options = 34},
       {.Index = kInputAmount, .Name = "Phaser In Amt", .Description = "Input amount of effect",
        .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0, .Max = 1502, .Default = 1000,

@@ -3,6 +3,8 @@
 // once per sample by a fourth-order Runge-Kutta step; stage 1 takes feedback
 // from stage 4 through an asymmetric nonlinearity, stage 3 a "bounce" drive.
 // The resonance follows the input level of the previous millisecond.
+// A drive: the fifth-power bounce term saturates the loop, so its output
+// stays near full scale whatever comes in (a bass at -50 dBFS comes out 37 dB up).
 
 #include <array>
 #include <memory>
@@ -26,7 +28,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "AnalogFilter",
       .Description = "Unstable Analog Filter for distortion. Best with synth bass.",
       .Version = 2, .HelpContext = 1046, .UniqueId = "rkfl", .ParamCount = kParamCount, .EditorWidth = 577,
-      .EditorHeight = 116, .Family = TEffectFamily::Filter};
+      .EditorHeight = 116, .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kCutoff = 12, kQ = 13, kBounceFreq = 14, kBounceAmt = 15,
                            kAsymAmt = 16, kAsymSep = 17, kTone1 = 18, kTone2 = 19, kTone3 = 20, kClip = 21;
   static constexpr int32_t kPanel = 2;

@@ -29,7 +29,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   void ProcessAudio() override;
 
   TDSPSTK_Chorus Left, Right;
-  double Mix = 64.0 / 127, Depth = 5.0 / 127, Frequency = 0.128;
+  double Mix = 40.0 / 127, Depth = 5.0 / 127, Frequency = 0.128;
   std::atomic<bool> SettingsChanged{true};
 
  protected:

@@ -9,7 +9,8 @@ TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
 }
 
 void TSynthCardEffect::DeclareParams() {
-  DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", TParamKind::Number);
+  // A quarter wet: at half the input went 6 dB down for a wet part that sits low.
+  DeclareReverbParams("Dry/Wet mix", "Reverb Time in milliseconds", TParamKind::Number, 32);
 }
 
 }  // namespace FXSTKPRCRev

@@ -82,12 +82,12 @@ class TSTKReverbCard : public TBase {
   // The editor's title: the card's own name, not one the rack gave it.
   void SetEditorTitle(const char* title) { Title_ = title; }
 
-  void DeclareReverbParams(const char* mixHint, const char* timeHint, TParamKind timeKind) {
+  void DeclareReverbParams(const char* mixHint, const char* timeHint, TParamKind timeKind, int32_t mixDefault = 64) {
     TBase::DeclareParams();
     const int32_t p = 2;
     const TEffectParamRow rows[] = {
         {.Index = kMix, .Name = "Mix", .Description = mixHint,
-         .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+         .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = mixDefault,
          .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Mix"},
         {.Index = kRTime, .Name = "RTime", .Description = timeHint,
          .Kind = timeKind, .Unit = TParamUnit::Ms, .Min = 5, .Max = 5124, .Default = 512,

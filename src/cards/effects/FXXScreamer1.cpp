@@ -1,6 +1,7 @@
 #include "cards/effects/FXXScreamer1.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "base/RealTime.h"
@@ -42,6 +43,7 @@ void TSynthCardEffect::ProcessAudio() {
   const int32_t frames = BlockFrames();
   if (!Sounding) {  // no wired source reported output
     std::memset(Y, 0, sizeof Y);
+    std::memset(Peak, 0, sizeof Peak);
     std::memset(out, 0, 2 * static_cast<size_t>(frames) * sizeof(double));
     return;
   }
@@ -60,19 +62,23 @@ void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
   for (int32_t i = 0; i < n && silent; ++i) silent = in[i] == 0.0;
   if (silent) {
     std::memset(Y, 0, sizeof Y);
+    std::memset(Peak, 0, sizeof Peak);
     std::memset(out, 0, static_cast<size_t>(n) * sizeof(double));
     return;
   }
   const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
   const double c1 = C[0], c2 = C[1], c3 = C[2], c4 = C[3];
+  const double fall = std::exp(-1000.0 / (kReleaseMs * Context->SampleRate));
   for (int32_t i = 0; i < n; ++i) {
     const int ch = i & 1;
     const double x = in[i];
+    Peak[ch] = std::max(std::fabs(x), Peak[ch] * fall);
+    const double bound = std::min(kWindow, kHeadroom * Peak[ch]);
     const double y1 = Y[0][ch], y2 = Y[1][ch], y3 = Y[2][ch], y4 = Y[3][ch];
     double r = x + c1 * (x + y1 - y4 + y3) - c2 * (y2 - y1) + c3 * (y2 + y3 - x - y1) - c4 * (y4 - y3 + y2 - y1) +
                c1 * (y1 + y2 - 0.5 * (y3 + 0.001)) - c2 * (y4 - y1) + c3 * (y3 + y4) - c4 * (y4 - y2);
-    if (r > kWindow) r = kWindow;
-    else if (r < -kWindow) r = -kWindow;
+    if (r > bound) r = bound;
+    else if (r < -bound) r = -bound;
     Y[3][ch] = y3;
     Y[2][ch] = y2;
     Y[1][ch] = y1;

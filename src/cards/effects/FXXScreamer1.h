@@ -21,6 +21,10 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   // is this bound times the wet level: held at full scale, the scream clips
   // like a drive instead of sitting 50 dB above it. Below the bound nothing changes.
   static constexpr double kWindow = 1.0;
+  // Within the full-scale bound the loop is held to kHeadroom times the
+  // input's recent peak (a follower falling by kReleaseMs), so the scream
+  // fades with the notes instead of holding full scale over their tails.
+  static constexpr double kHeadroom = 2.0, kReleaseMs = 50.0;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
@@ -30,6 +34,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
 
   double C[4] = {};
   double Y[4][2] = {};  // [k][channel]: the (k+1)-th most recent output
+  double Peak[2] = {};  // the input's followed peak per channel
 };
 
 }  // namespace FXXScreamer1
