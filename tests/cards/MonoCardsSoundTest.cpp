@@ -294,7 +294,7 @@ TEST(MonoCardsRealTime, RenderAndBankChangesAllocateNothingAndNeverWait) {
 // At their defaults: a held note at a sane level, louder with velocity, a
 // note at full velocity below full scale, no DC.
 TEST(MonoCardLevels, DefaultsSoundAtSaneLevels) {
-  for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc"}) ownvoice::ExpectSaneLevels(unit);
+  for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoNoise2"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 // A pluck's noise burst gives each note a level of its own (some 10 dB

@@ -461,7 +461,7 @@ TEST(SorvaneRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
 // At their defaults: a chord at full velocity stays below full scale, a held
 // note at a sane level, louder with velocity, no DC.
 TEST(SorvaneSound, DefaultsSoundAtSaneLevels) {
-  for (const char* unit : {"Sorvane3", "Sorvane6"}) ownvoice::ExpectSaneLevels(unit);
+  for (const char* unit : {"Sorvane2", "Sorvane3", "Sorvane6"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 }  // namespace

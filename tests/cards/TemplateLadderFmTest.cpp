@@ -44,6 +44,11 @@ TEST(RoutedFm, WithoutRoutingItIsTheSixOscillatorRungsFirstOscillator) {
   auto routed = TemplateLadderFmMakeCard("InstrRUVEZorud6");
   auto thin = TemplateLadderFmMakeCard("InstrVAZOzevo6");  // the same output stage, all six oscillators heard
   for (int n = 2; n <= 6; ++n) TemplateLadderFmSet(*thin, 24 + n, 0);
+  // Each card's own trim and knee aside.
+  for (TDSPPLuginX* c : {routed.get(), thin.get()}) {
+    c->OutputTrim = 1.0;
+    dynamic_cast<templateladder::TTemplateSynthCore&>(*c).OutputKnee = false;
+  }
   const std::vector<double> a = Play(*routed, 64, 200), b = Play(*thin, 64, 200);
   ASSERT_EQ(a.size(), b.size());
   double peak = 0;

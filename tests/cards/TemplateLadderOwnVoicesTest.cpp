@@ -11,6 +11,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/MonoCardSupport.h"
+#include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"
 
@@ -151,6 +152,12 @@ TEST(OwnVoiceCards, NewCardSoundsAtPitch) {
     const std::vector<double> s = Render(*c, 300);
     EXPECT_NEAR(monotest::ZeroCrossingHz(s, 44100), 440.0, 0.9) << c->GetDisplayName();
   }
+}
+
+// At their defaults: a held note at a sane level, louder with velocity (the
+// fourteen-record card had none), a chord at full velocity below full scale.
+TEST(OwnVoiceCards, DefaultsSoundAtSaneLevels) {
+  for (const char* unit : {"InstrLiteSynth1Osc", "INSTRZEviva2"}) ownvoice::ExpectSaneLevels(unit);
 }
 
 TEST(OwnVoiceCards, StayAwakeWhileARecordIsBusy) {

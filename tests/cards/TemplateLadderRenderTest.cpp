@@ -58,9 +58,11 @@ std::vector<double> LadderRenderRun(const TLadderRenderCase& c) {
   TCardRate rate(c.Rate);
   std::unique_ptr<TDSPPLuginX> made = FindRegisteredCard(c.Unit)->Make(&rate.Context);
   auto& card = static_cast<TTemplateSynthCore&>(*made);
-  // The ladder's own samples: the frame's output trim and DC blocker come after it.
+  // The ladder's own samples: the frame's output trim and DC blocker and the
+  // thin cards' knee come after it.
   card.OutputTrim = 1.0;
   card.OutputDcBlock = false;
+  card.OutputKnee = false;
   if (c.Seed) LadderRenderSeed(card, c.Seed);
   std::vector<double> s;
   const auto blocks = [&](int n) {

@@ -326,7 +326,8 @@ TEST(TemplateLadderSound, TypeKnobsWhileChordsPlayNeverFault) {
 // below full scale, the bent phases leave no DC; held notes at sane levels,
 // louder with velocity.
 TEST(TemplateLadderSound, DefaultsSoundAtSaneLevels) {
-  for (const char* unit : {"InstrTemplate6OSC", "InstrFMXS2OSC"}) ownvoice::ExpectSaneLevels(unit);
+  for (const char* unit : {"InstrTemplate6OSC", "InstrFMXS2OSC", "InstrVAZOzevo6", "InstrVUZErizu3", "InstrRUVEZorud6"})
+    ownvoice::ExpectSaneLevels(unit);
 }
 
 }  // namespace

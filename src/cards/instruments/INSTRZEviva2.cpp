@@ -274,6 +274,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
     r.VoiceState = 0;
     r.EnvLevel = 0;
     r.Note = event.Data1;
+    r.VelocityGain = event.Data2 / 127.0;
     r.EnvCounter = 0;
     r.ControlCounter.fill(-1);
     for (auto* group : {&r.MainOsc, &r.Boost1Osc, &r.Boost2Osc})
@@ -328,7 +329,7 @@ void TSynthCardInstrument::ProcessAudio() {
       BlockHasSound = true;
       for (int32_t group = 0; group < 3 && r.VoiceState != 2; ++group) {
         const size_t g = static_cast<size_t>(group);
-        const double left = PanLeft[g] * OutGain, right = PanRight[g] * OutGain;
+        const double left = PanLeft[g] * OutGain * r.VelocityGain, right = PanRight[g] * OutGain * r.VelocityGain;
         const bool boost1 = GetParamInt(kBoost1 + group) == 1, boost2 = GetParamInt(kBoost2 + group) == 1;
         if (r.ControlCounter[g] == -1) Control(r, group);
         for (int32_t f = 0; f < frames; ++f) {

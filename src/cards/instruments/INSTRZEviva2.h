@@ -35,6 +35,7 @@ struct TZEviva2Voice {
   std::array<double, 3> ModPhase{};
   int32_t Note = 0;
   double EnvLevel = 0, ReleaseStart = 0;
+  double VelocityGain = 1;  // velocity / 127: the card had no velocity of its own
   std::array<TDSPOscillator, 3> MainOsc, Boost1Osc, Boost2Osc;
   std::array<int32_t, 3> ControlCounter{-1, -1, -1};  // of each group's main oscillator
 };

@@ -34,6 +34,7 @@ std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* conte
 }
 
 TSynthCardInstrument::TSynthCardInstrument() {
+  OutputTrim = 0.32;  // four notes at full velocity reached 2.5 of full scale
   UseParamPagesEditor(*this);
   for (int32_t i = 0; i < kRecords; ++i) VoiceRecords[static_cast<size_t>(i)].VoiceIndex = static_cast<int16_t>(i);
   LastVoice = &VoiceRecords[0];

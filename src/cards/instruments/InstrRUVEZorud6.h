@@ -25,7 +25,9 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, InstrTemplate6OSC::TSCIn
   TRUVEZorud6() {
     Thin.On = true;
     Thin.Routed = true;
-    OutputTrim = 1.0;  // the trim is its base card's, set for that card's level alone
+    // Only oscillator 1 is heard: a held note sat near -50 dBFS at the base's trim.
+    OutputTrim = 4.5;
+    OutputKnee = true;
   }
 };
 

@@ -22,7 +22,8 @@ class TVAZOzevo6 : public TIdentifiedCard<TVAZOzevo6, InstrTemplate6OSC::TSCInst
     Thin.On = true;
     Thin.RawLevels = false;
     Thin.ControllerOffsets = false;
-    OutputTrim = 1.0;  // the trim is its base card's, set for that card's level alone
+    OutputTrim = 0.7;  // the base card's trim was set for that card's level alone
+    OutputKnee = true;
   }
 };
 

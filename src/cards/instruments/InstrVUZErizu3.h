@@ -23,6 +23,8 @@ class TVUZErizu3 : public TIdentifiedCard<TVUZErizu3, InstrTemplate3OSC::TSCInst
     Thin.On = true;
     Thin.RawLevels = false;
     Thin.ControllerOffsets = true;
+    OutputTrim = 1.2;  // a held note at velocity 100 sat just below -40 dBFS
+    OutputKnee = true;
   }
 };
 

@@ -46,6 +46,17 @@ inline void LimitPeaks(double* samples, int32_t count, double limit) {
   }
 }
 
+// A soft knee: magnitudes above knee bend towards ceiling and never reach it;
+// below the knee nothing changes. For cards whose chords at full velocity add
+// up far past the level of a note at an ordinary velocity.
+inline void SoftKnee(double* samples, int32_t count, double knee, double ceiling) {
+  const double span = ceiling - knee;
+  for (int32_t i = 0; i < count; ++i) {
+    const double a = std::fabs(samples[i]);
+    if (a > knee) samples[i] = std::copysign(knee + span * std::tanh((a - knee) / span), samples[i]);
+  }
+}
+
 // Cycles per frame of pitch p (69 = 440 Hz).
 inline double PitchIncrement(double p, const TDSPRateContext& c) {
   return 6.875 * std::exp((p + 3.0) * kLn2Over12) * c.InvRate;

@@ -21,6 +21,9 @@ TMonoSynth1::TMonoSynth1() {
   DefaultNrpnMaps = true;
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
+  // The shaped noise swings +-2: a note's attack at full velocity reached
+  // 2.6 of full scale.
+  OutputTrim = 0.33;
   Line.assign(static_cast<size_t>(kLongestDelayMs * Context->SamplesPerMs + 1), 0.0);
 }
 

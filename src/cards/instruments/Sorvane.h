@@ -199,7 +199,8 @@ class TSorvane2 : public TIdentifiedCard<TSorvane2, sorvane::TSorvaneCore> {
   // The framework's second parameter count.
   static constexpr int32_t kSecondParamCount = 108;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSorvane2() : TIdentifiedCard(2) {}
+  // Two oscillators at full level send a chord past full scale.
+  TSorvane2() : TIdentifiedCard(2) { OutputTrim = 0.25; }
 };
 }  // namespace Sorvane2
 

@@ -7,6 +7,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "dsp/envelopes/ADSRRun.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
@@ -1237,22 +1238,21 @@ void TTemplateSynthCore::ProcessAudio() {
   TailsOver = true;
   if (Thin.Routed && Oscs == 6) {
     RenderRouted();
-    return;
-  }
-  if (Thin.ExperimentalFm && Oscs == 2) {
+  } else if (Thin.ExperimentalFm && Oscs == 2) {
     RenderExperimentalFm();
-    return;
-  }
-  if (Thin.AlternativeFm && Oscs == 2) {
+  } else if (Thin.AlternativeFm && Oscs == 2) {
     RenderAlternativeFm();
-    return;
+  } else {
+    switch (Oscs) {
+      case 1: Render<1>(); break;
+      case 2: Render<2>(); break;
+      case 3: Render<3>(); break;
+      default: Render<6>(); break;
+    }
   }
-  switch (Oscs) {
-    case 1: Render<1>(); break;
-    case 2: Render<2>(); break;
-    case 3: Render<3>(); break;
-    default: Render<6>(); break;
-  }
+  if (OutputKnee)
+    monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6 / OutputTrim,
+                       0.97 / OutputTrim);
 }
 
 }  // namespace templateladder

@@ -119,6 +119,10 @@ class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
   int32_t FirstIndex = 4;
   int32_t LevelNumber = 1;
   TThinStage Thin;
+  // The output bends into a soft knee below full scale (after the trim): for
+  // thin cards whose envelope dB curve takes the velocity in on top of the
+  // voice gain, so a chord at full velocity stands some 40 dB over a note at 100.
+  bool OutputKnee = false;
   // First index past the rung's own table; the thin cards' ten start there.
   int32_t LevelEnd() const { return ModTypeIndex() + 1 + 15 * Oscs; }
   // The card's parameters after its rung's.
