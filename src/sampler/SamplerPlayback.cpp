@@ -1642,10 +1642,13 @@ void TDSPSamplerSample::SelectProgram(int32_t bank, int32_t sampleIndex) {
   Sample = nullptr;
   SelectedBank = bank;
   SelectedProgram = sampleIndex;
-  if (!Engine) return;
-  TSamplerBank* b = Engine->Banks.FindById(bank);
-  if (!b) return;
-  TSBSample* s = b->Samples.Get(sampleIndex);
+  TSBSample* s = OwnSample;
+  if (sampleIndex >= 0) {
+    if (!Engine) return;
+    TSamplerBank* b = Engine->Banks.FindById(bank);
+    if (!b) return;
+    s = b->Samples.Get(sampleIndex);
+  }
   if (!s) return;
   HasZones = true;
   Sample = s;

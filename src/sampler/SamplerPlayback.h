@@ -273,6 +273,9 @@ class TDSPSamplerSample : public TDSPSamplerControl {
   int32_t FrameCount = 0;
   double Position = 0.0;
   int32_t Direction = 1;
+  // What a sample index below 0 plays: a sample of the card's own, in no bank
+  // (null: nothing). The card keeps it for as long as its voices live.
+  TSBSample* OwnSample = nullptr;
 
  private:
   void PrepareBlock();

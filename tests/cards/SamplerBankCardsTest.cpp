@@ -272,11 +272,47 @@ TEST_F(SamplerBankCards, ANoteSoundsAtItsKey) {
       Set(*c, 51, 0);  // oscillator 2 silent
     } else {
       Set(*c, 32, kBankNumber);
+      if (unit == "InstrSampler21Sample") Set(*c, 33, 0);  // the bank's sine, not the card's own wave
     }
     const std::vector<double> l = Held(*c, t.Key);
     const double hz = NoteToFreq(t.Key);
     EXPECT_NEAR(PeakHz(l, t.Rate, hz / 1.1, hz * 1.1) / hz, 1.0, 0.003) << unit << " at " << t.Rate;
     EXPECT_GT(RmsOf(l), 0.01) << unit;
+  }
+}
+
+// A new WaveSynth plays its own wave, whatever the banks hold and a track's
+// program change: at its key across the range, and held for as long as the key is.
+TEST_F(SamplerBankCards, ANewWaveSynthPlaysItsOwnWaveSustained) {
+  auto c = Make("InstrSampler21Sample");
+  EXPECT_EQ(c->GetParamInt(33), -1);
+  EXPECT_EQ(c->ParamValueText(33, -1), "Own wave");
+  c->MidiIn(TSynthCardEventData{192, 0, 0, 0});  // program 0
+  Render(*c, 441);
+  EXPECT_EQ(c->GetParamInt(33), -1);
+  for (int key : {48, 69, 84}) {
+    monotest::Note(*c, key, 100);
+    const std::vector<double> l = Render(*c, 44100);
+    monotest::Note(*c, key, 0);
+    Render(*c, 44100);
+    const std::vector<double> early(l.begin() + 4410, l.begin() + 13230), late(l.end() - 8820, l.end());
+    const double hz = NoteToFreq(key);
+    EXPECT_NEAR(PeakHz(late, 44100, hz / 1.1, hz * 1.1) / hz, 1.0, 0.003) << key;
+    EXPECT_GT(RmsOf(late), 0.5 * RmsOf(early)) << key;
+    EXPECT_GT(RmsOf(late), 0.01) << key;
+  }
+}
+
+// The one-player cards sit at a player's level: a sine at -9 dBFS RMS held at
+// velocity 100 comes out no more than 15 dB lower (it was 18 to 24 dB lower).
+TEST_F(SamplerBankCards, TheOnePlayerCardsKeepTheirSamplesLevel) {
+  for (const char* unit : {"InstrSampler21Instr", "InstrSampler21Sample"}) {
+    auto c = Make(unit);
+    Set(*c, 32, kBankNumber);
+    Set(*c, 33, 0);
+    const double db = 20 * std::log10(RmsOf(Held(*c, 60)) / (16000.0 / 32768.0 / std::sqrt(2.0)));
+    EXPECT_GT(db, -15.0) << unit;
+    EXPECT_LT(db, 0.0) << unit;
   }
 }
 

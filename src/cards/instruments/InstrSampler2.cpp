@@ -510,8 +510,9 @@ void TSamplerCore::ProcessAudio() {
       const TOscSettings& s2 = Osc[1];
       const double* b1 = p1 ? p1->OutputBuffer + 2 * offset : nullptr;
       const double* b2 = p2 ? p2->OutputBuffer + 2 * offset : nullptr;
-      const double l1 = AmpOut[0] * (1.0 - RightWeight[0]), r1 = AmpOut[0] * RightWeight[0];
-      const double l2 = AmpOut[1] * (1.0 - RightWeight[1]), r2 = AmpOut[1] * RightWeight[1];
+      const double a1 = AmpOut[0] * PlayerGain, a2 = AmpOut[1] * PlayerGain;
+      const double l1 = a1 * (1.0 - RightWeight[0]), r1 = a1 * RightWeight[0];
+      const double l2 = a2 * (1.0 - RightWeight[1]), r2 = a2 * RightWeight[1];
       for (int32_t j = 0; j < pass; ++j) {
         const size_t k = static_cast<size_t>(j);
         const double e1 = x.Env1Buf[k], e2 = x.Env2Buf[k];
@@ -630,5 +631,6 @@ TSCSamplerCard2Base::TSCSamplerCard2Base() : TSamplerCore(samplerx::kOnePlayerLa
   DisplayName = "Sampler2";
   SecondName = "Sampler2";
   Description = "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and Envelope controls.";
+  PlayerGain = 4.0;  // one player through the layer's gains sat some 20 dB below its sample
 }
 }  // namespace InstrSampler21Osc

@@ -144,6 +144,8 @@ class TSamplerCore : public TSCSamplerBase {
   // Off while a program change sets the selection parameters itself.
   bool RefreshSwitch = true;
   bool InstrEnvelopesOff = false;
+  // The players' gain into the voice (before the output ceiling).
+  double PlayerGain = 1.0;
   int8_t KeySignature = 0;
   // The note each player was last given (tests read it).
   std::array<double, 2> LastNote{60.0, 60.0};

@@ -7,9 +7,11 @@
 // Threads: as their bases.
 
 #include <memory>
+#include <string>
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/InstrSampler2.h"
+#include "sampler/SamplerBank.h"
 
 class TDSPPLuginX;
 
@@ -56,11 +58,18 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrS
       .EditorHeight = 591};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TSynthCardInstrument();
-  // Parameter 33 picks a sample of the bank.
+  // Parameter 33 picks a sample of the bank; -1 (a new card's) the card's own wave.
   void DeclareParams() override;
+  std::string ParamValueText(int32_t index, double value) const override;
+  // A program stored without the program-change switch had it on.
+  int64_t LoadPluginChunk(TStream& stream) override;
+
+  // The card's own wave: a looped tone of eight harmonics at middle C, so a
+  // new card plays a pitched, sustained note whatever the banks hold.
+  TSBSample OwnWave;
 
  protected:
-  std::unique_ptr<TDSPSynthVoice> MakeVoice() override { return std::make_unique<samplerx::TSampleVoice1>(); }
+  std::unique_ptr<TDSPSynthVoice> MakeVoice() override;
 };
 }  // namespace InstrSampler21Sample
 std::unique_ptr<TDSPPLuginX> CreateWaveSynthCard(TDSPRateContext* context);
