@@ -65,10 +65,16 @@ void BuildWaveEditMenu(TWaveFileObject& w, TMenuModel& m) {
   if (undoOn) {
     const TUndoRedo* cur = w.Undo.CanUndo() ? w.Undo.GetStep(w.Undo.CurrentIndex) : nullptr;
     const TUndoRedo* next = w.Undo.CanRedo() ? w.Undo.GetStep(w.Undo.CurrentIndex + 1) : nullptr;
-    Posted(m, w, cur ? "Undo " + cur->Caption : "Nothing to undo", kWavePostUndo, {}, idle && cur, "Ctrl+Z");
-    Posted(m, w, next ? "Redo " + next->Caption : "Redo", kWavePostRedo, {}, idle && next, "Ctrl+Y; Ctrl+Shift+Z");
+    // An item that is off says why.
+    const std::string busy = "Stop playing or recording first.";
+    Posted(m, w, cur ? "Undo " + cur->Caption : "Nothing to undo", kWavePostUndo,
+           !idle ? busy : cur ? "" : "No edit to undo yet.", idle && cur, "Ctrl+Z");
+    Posted(m, w, next ? "Redo " + next->Caption : "Redo", kWavePostRedo,
+           !idle ? busy : next ? "" : "No undone edit to redo.", idle && next, "Ctrl+Y; Ctrl+Shift+Z");
     const int32_t steps = w.Undo.Count();
-    m.Add("Clear Undos ( " + std::to_string(steps) + " )", [&w] { w.ClearUndos(); }).Enabled = idle && steps > 0;
+    TMenuModelItem& clear = m.Add("Clear Undos ( " + std::to_string(steps) + " )", [&w] { w.ClearUndos(); }, {},
+                                  !idle ? busy : steps > 0 ? "" : "No undo steps are kept.");
+    clear.Enabled = idle && steps > 0;
     m.AddSeparator();
   }
   if (w.IsDirect()) {
@@ -252,11 +258,15 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
   TMenuModel schemes;
   const std::pair<const char*, int> schemeItems[] = {
       {"Blue", wcsBlue}, {"Green", wcsGreen}, {"Gray", wcsGray}, {"White", wcsWhite}};
+  // The scheme the colours are now is marked; none after a colour of the user's own.
+  const int current = haveOptions ? WaveEditorOptions()->CurrentScheme() : -1;
   for (const auto& [caption, tag] : schemeItems)
-    schemes.Add(caption, [&w, tag = tag] {
-      if (TWaveEditorOptions* o = WaveEditorOptions()) o->SetScheme(tag);
-      w.NotifyWaveData();
-    }).Enabled = haveOptions;
+    Radio(schemes, caption, tag == current,
+          [&w, tag = tag] {
+            if (TWaveEditorOptions* o = WaveEditorOptions()) o->SetScheme(tag);
+            w.NotifyWaveData();
+          },
+          {}, haveOptions);
   graphics.AddSub("Color Scheme", std::move(schemes));
   TMenuModel colors;
   using TColorField = uint32_t TWaveEditorValues::*;

@@ -114,6 +114,18 @@ bool TWaveEditorOptions::SetScheme(int tag) {
   return true;
 }
 
+int TWaveEditorOptions::CurrentScheme() const {
+  const TWaveEditorValues& v = Values_;
+  for (int tag = wcsBlue; tag <= wcsWhite; ++tag) {
+    const TScheme& s = kSchemes[tag];
+    if (v.WaveColor == s.Wave && v.MarkerLineColor == s.Marker && v.MajorLineColor == s.Major &&
+        v.MinorLineColor == s.Minor && v.BackgroundColor == s.Background && v.FadeColor == s.Fade &&
+        v.FontColor == s.Font)
+      return tag;
+  }
+  return -1;
+}
+
 int32_t TWaveEditorOptions::PeakBlockLarge() { return static_cast<int32_t>(kPeakSteps[0]); }
 int32_t TWaveEditorOptions::PeakBlockMedium() { return static_cast<int32_t>(kPeakSteps[1]); }
 int32_t TWaveEditorOptions::PeakBlockSmall() { return static_cast<int32_t>(kPeakSteps[2]); }

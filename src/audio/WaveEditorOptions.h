@@ -57,6 +57,8 @@ class TWaveEditorOptions {
   void SetDefaults();
   // The scheme of a menu item's tag; false (nothing changes) for another tag.
   bool SetScheme(int tag);
+  // The tag of the scheme whose colours the values hold; -1 when they match none.
+  int CurrentScheme() const;
 
   // Frames per peak entry of the coarse, middle and fine peak levels.
   static int32_t PeakBlockLarge();

@@ -127,7 +127,10 @@ void BuildWaveEffectsMenu(TWaveFileObject& wave, TMenuModel& menu) {
   const std::string last = TrimText(ReadGlobalString(kFxLastEffectSection, kFxLastEffectKey, ""));
   if (!last.empty()) menu.Add("Reload Last Effect", [w, last] { LoadWaveEffect(*w, last); }).Enabled = idle;
   menu.AddSeparator();
-  menu.Add("Apply Effect...", [w] { ApplyWaveEffect(*w); }).Enabled = idle && WaveEffectOf(wave) != nullptr;
+  const bool loaded = WaveEffectOf(wave) != nullptr;
+  menu.Add("Apply Effect...", [w] { ApplyWaveEffect(*w); }, {},
+           !idle ? "Stop playing or recording first." : loaded ? "" : "Load an effect above first.")
+      .Enabled = idle && loaded;
   menu.Add("Whats this?", [] {
     ShowInfoMessage(
         "Load a plugin and tweak the settings while the file is playing till it sounds like you want. Then click"

@@ -203,6 +203,12 @@ TEST_F(WaveEditorOptionsTest, SchemesByMenuTag) {
     EXPECT_EQ(o.Values().BackgroundColor, c.background) << c.tag;
     EXPECT_EQ(o.Values().FontColor, c.font) << c.tag;
     EXPECT_EQ(o.Values().GraphicRes, 5) << c.tag;
+    // The menu marks the scheme the colours are; a colour of the user's own leaves none marked.
+    EXPECT_EQ(o.CurrentScheme(), c.tag);
+    v = o.Values();
+    v.MinorLineColor ^= 1;
+    o.SetValues(v);
+    EXPECT_EQ(o.CurrentScheme(), -1) << c.tag;
   }
   TWaveEditorOptions o;
   o.SetScheme(wcsWhite);

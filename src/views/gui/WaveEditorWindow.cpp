@@ -1047,8 +1047,9 @@ void TWaveEditorWindow::FillSetupMenu(QMenu* setup, bool popup) {
     QAction* a = quality->addAction(caption);
     a->setCheckable(true);
     a->setData(rate);
-    // They show the engine's rate; choosing one changes nothing.
-    connect(a, &QAction::triggered, this, [this] { RefreshPopup(); });
+    // They only show the engine's rate: off, with where the rate is chosen.
+    a->setEnabled(false);
+    a->setStatusTip("Shows the sound device's output rate; Setup chooses it.");
     QualityItems_.push_back(a);
   }
   connect(setup->addAction("Whats this?"), &QAction::triggered, this,
@@ -1113,7 +1114,10 @@ void TWaveEditorWindow::BuildMenus() {
   connect(pfile->addAction("Export/Save As..."), &QAction::triggered, this, exportAs);
   pfile->addSeparator();
   connect(pfile->addAction("&Close"), &QAction::triggered, this, &QWidget::close);
-  Popup_->addMenu("&Edit")->addAction("<...>");
+  // The edit commands follow at the popup's end; this menu keeps only its placeholder.
+  QAction* placeholder = Popup_->addMenu("&Edit")->addAction("<...>");
+  placeholder->setEnabled(false);
+  placeholder->setStatusTip("The edit commands are at the end of this menu.");
   PopupVolume_ = Popup_->addMenu("Volume");
   PopupLoop_ = Popup_->addMenu("Loop");
   PopupOptions_ = Popup_->addMenu("Options");
@@ -1208,7 +1212,11 @@ void TWaveEditorWindow::RefreshPopup() {
   const int32_t rate = host.OutputRate ? host.OutputRate() : 0;
   for (QAction* a : QualityItems_) a->setChecked(a->data().toInt() == rate);
   for (QAction* a : DriverItems_) a->setChecked(a->data().toInt() == WaveDriverTagOfKind(kind));
-  if (LatencyMenu_) LatencyMenu_->menuAction()->setVisible(WaveLatencyMenuShown(kind));
+  if (LatencyMenu_) {
+    const bool shown = WaveLatencyMenuShown(kind);
+    LatencyMenu_->menuAction()->setVisible(shown);
+    LatencyMenu_->menuAction()->setStatusTip(shown ? QString() : "This sound device's latency is chosen in Setup.");
+  }
   UpdateMenus();
 }
 

@@ -61,6 +61,8 @@ class TDialogAnswerer : public QObject {
   QStringList Closed;
   int Shown = 0;  // dialogs and message boxes that appeared
   QStringList Captions;  // of every window that appeared
+  // A window the walk walks from inside its own loop: left open (its own dialogs and popups are answered).
+  QString Spared;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -75,6 +77,7 @@ class TDialogAnswerer : public QObject {
  private:
   void Answer() {
     QWidget* w = QApplication::activeModalWidget();
+    if (w && !Spared.isEmpty() && w->metaObject()->className() == Spared) w = nullptr;
     if (!w) w = QApplication::activePopupWidget();
     if (!w || !w->isVisible()) return;
     Closed << QString(w->metaObject()->className()) + " \"" + w->windowTitle() + "\"";

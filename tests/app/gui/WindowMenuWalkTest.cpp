@@ -8,7 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
 #include <QCryptographicHash>
@@ -20,12 +22,17 @@
 #include <QMimeData>
 #include <QPointer>
 #include <QScreen>
+#include <QScrollBar>
+#include <QSpinBox>
+#include <QTableWidget>
 #include <QTextStream>
 #include <QUrl>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
+#include <optional>
 #include <set>
 
 #include "../StartedSystem.h"
@@ -52,6 +59,23 @@
 #include "dialogs/gui/DialogConventions.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
+#include "audio/AudioTestSupport.h"
+#include "audio/PeakFile.h"
+#include "audio/WaveEditorOptions.h"
+#include "audio/WaveEffectLink.h"
+#include "audio/WaveFile.h"
+#include "cards/base/CardRegistrar.h"
+#include "cards/voices/SynthCardSeq64Synth.h"
+#include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
+#include "plugin/gui/InternalPluginWindow.h"
+#include "song/SongAudioPool.h"
+#include "synthesis/StepComposer.h"
+#include "synthesis/gui/ComposeDialogs.h"
+#include "ui/gui/SPThemeGUIControls.h"
+#include "ui/gui/SPThemeGUILabels.h"
+#include "views/gui/AudioFilePoolWindow.h"
+#include "views/gui/WaveEditorWindow.h"
 
 namespace fs = std::filesystem;
 using namespace menuwalk;
@@ -71,6 +95,7 @@ const char* const kWalkSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // Items whose effect the walk cannot see, each with why.
 const std::map<QString, QString> kUnseenEffects = {
     {"Redraw Panel", "draws the panel again: a panel that shows what it holds looks the same after"},
+    {"Recreate Graphic Data", "builds the wave's drawing data again from its samples: data that was right draws the same"},
 };
 
 TSequencer& ProjectSequencer() {
@@ -98,6 +123,10 @@ std::vector<TRoot> RootMenus(QWidget* w) {
         roots.push_back({a->text(), m, {}});
   for (QMenu* m : w->findChildren<QMenu*>()) {
     if (qobject_cast<QMenu*>(m->parent()) || seen.count(m)) continue;
+    bool overflow = false;  // a narrow menu bar's own popup repeats the bar's menus
+    for (QObject* p = m->parent(); p && p != w; p = p->parent())
+      if (qobject_cast<QMenuBar*>(p)) overflow = true;
+    if (overflow) continue;
     bool sub = false;  // a submenu made elsewhere and added
     for (QMenu* other : w->findChildren<QMenu*>())
       if (other != m && other->actions().contains(m->menuAction())) sub = true;
@@ -110,12 +139,100 @@ std::vector<TRoot> RootMenus(QWidget* w) {
   return roots;
 }
 
+// Events handled, and the objects let go on the way deleted: inside a window's own loop the walk's
+// processing would keep them to the end (a menu rebuilt at every look would pile up).
+void Settle() {
+  QApplication::processEvents();
+  QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
 // What is open now: the visible windows.
 std::set<QWidget*> VisibleWindows() {
   std::set<QWidget*> out;
   for (QWidget* t : QApplication::topLevelWidgets())
     if (t->isVisible()) out.insert(t);
   return out;
+}
+
+// The drawn controls of a card's panel the user sees now, by caption.
+template <class T>
+std::vector<T*> ShownControls(TSPThemeGUIControl* root, const std::string& caption) {
+  std::vector<T*> out;
+  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
+    if (!c->IsActive()) return;
+    if (auto* t = dynamic_cast<T*>(c); t && c->Caption == caption) out.push_back(t);
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
+      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
+  };
+  walk(root);
+  return out;
+}
+
+// A button as the user reads it: its caption, or its tip when it shows a picture.
+QString ButtonName(const QAbstractButton* b) {
+  QString name = b->text().isEmpty() ? b->toolTip() : b->text();
+  return name.remove('&');
+}
+
+QAbstractButton* FindButton(QWidget* w, const QString& name) {
+  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
+    if (b->isVisible() && ButtonName(b) == name) return b;
+  return nullptr;
+}
+
+// The push buttons of a dialog (its own and its button box's).
+QList<QAbstractButton*> PushButtons(QWidget* w) {
+  QList<QAbstractButton*> out;
+  for (QPushButton* b : w->findChildren<QPushButton*>()) out << b;
+  return out;
+}
+
+// The wave an editor window shows.
+TWaveFileObject* WaveOf(QWidget* w) {
+  auto* editor = qobject_cast<TWaveEditorWindow*>(w);
+  return editor ? editor->View()->ViewPort()->Panel()->Wave() : nullptr;
+}
+
+// The wave as an item may change it: its samples (when still), selection, loop, play state, undo and file.
+std::string WaveState(QWidget* w) {
+  TWaveFileObject* wave = WaveOf(w);
+  if (!wave) return {};
+  std::string s = std::to_string(wave->FrameCount()) + "/" + std::to_string(wave->Channels()) + "/" +
+                  std::to_string(wave->BitsPerSample()) + "/" + std::to_string(wave->Info.Format.SamplesPerSec) +
+                  "|sel " + std::to_string(wave->SelStart) + "-" + std::to_string(wave->SelEnd) + "|pos " +
+                  std::to_string(wave->PlayPosition) + "|play " + std::to_string(wave->Playing()) +
+                  std::to_string(wave->Recording()) + std::to_string(wave->Paused) + std::to_string(wave->PlayMode) +
+                  "|vol " + std::to_string(wave->Volume) + "|undo " + std::to_string(wave->Undo.CurrentIndex) + "/" +
+                  std::to_string(wave->Undo.Count()) + "|mod " + std::to_string(wave->Modified) + "|style " +
+                  std::to_string(wave->DrawStyle) + std::to_string(wave->WaveWidth);
+  for (const TSampleLoop& l : wave->Info.Loops) s.append(reinterpret_cast<const char*>(&l), sizeof l);
+  // Read while nothing plays: the player's read-ahead owns the stream then.
+  if (!wave->Playing() && !wave->Recording() && wave->FrameCount() > 0) {
+    std::vector<float> frames(size_t(wave->FrameCount()) * 2);
+    wave->ReadStereoFloatBlock(frames.data(), wave->FrameCount(), 0);
+    s += Hash(QByteArray(reinterpret_cast<const char*>(frames.data()), qsizetype(frames.size() * sizeof(float))))
+             .toStdString();
+  }
+  if (const TWaveEditorOptions* o = WaveEditorOptions()) {
+    const TWaveEditorValues& v = o->Values();
+    for (int64_t x : {int64_t(v.BackgroundColor), int64_t(v.FontColor), int64_t(v.DragSelection),
+                      int64_t(v.GraphicRes), int64_t(v.AllowFade), int64_t(v.FadeColor), int64_t(v.MarkerLineColor),
+                      int64_t(v.PCMDirect), int64_t(v.AudioUndoEnabled), int64_t(v.AudioUndoLimit),
+                      int64_t(v.OfflineBits), int64_t(v.MajorLineColor), int64_t(v.WaveColor),
+                      int64_t(v.MinorLineColor), int64_t(v.DrawInterpolation), int64_t(v.PlayInterpolation),
+                      int64_t(v.RecordMode), int64_t(v.NewFormat.Channels), int64_t(v.NewFormat.SamplesPerSec),
+                      int64_t(v.NewFormat.BitsPerSample), int64_t(v.NewFormat.FormatTag)})
+      s += "," + std::to_string(x);
+  }
+  if (const IWaveEffectHost* fx = WaveEffectOf(*wave)) s += "|effect " + fx->CardName();
+  std::error_code e;
+  const auto peaks = [](const std::string& f) { return f.empty() ? f : PeakFileName(f); };
+  for (const std::string& f : {wave->Filename, wave->WorkFileName, peaks(wave->Filename), peaks(wave->WorkFileName),
+                               WaveFileFolders().ClipboardFile})
+    if (!f.empty() && fs::exists(f, e))
+      s += "|" + f + " " + std::to_string(fs::file_size(f, e)) + " " +
+           std::to_string(fs::last_write_time(f, e).time_since_epoch().count());
+  return s;
 }
 
 class WindowMenuWalk : public ::testing::Test {
@@ -198,6 +315,7 @@ class WindowMenuWalk : public ::testing::Test {
         if (r.Prepare) r.Prepare();
         marks(r.Menu, r.Name + "/");
       }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     return out.join('\n');
   }
 
@@ -206,12 +324,16 @@ class WindowMenuWalk : public ::testing::Test {
     QString Name;                          // the path the user takes
     std::function<QWidget*()> Open;        // shows it (again), or null
     std::function<std::vector<TRoot>(QWidget*)> Roots = RootMenus;
+    std::function<QList<QAbstractButton*>(QWidget*)> Buttons = {};  // walked after the menus
+    std::function<void(QWidget*)> Fresh = {};                        // the state each item starts from
+    std::function<std::string(QWidget*)> State = {};                 // what its items change beyond the rest
+    QString StateName = {};
   };
 
   // Closes what is open beyond the windows kept.
   void CloseOthers(const std::set<QWidget*>& keep) {
     for (QWidget* t : QApplication::topLevelWidgets())
-      if (t->isVisible() && !keep.count(t)) t->close();
+      if (t->isVisible() && !keep.count(t) && !Held.count(t)) t->close();
     QApplication::processEvents();
   }
 
@@ -282,6 +404,8 @@ class WindowMenuWalk : public ::testing::Test {
       if (r.Menu) CollectActions(r.Menu, {r.Name}, items);
       for (const TWalkItem& i : items) shape << i.Name;
     }
+    if (way.Buttons)
+      for (QAbstractButton* b : way.Buttons(win)) shape << ButtonName(b);
     const QString kind = QString(win->metaObject()->className()) + "\n" + shape.join('\n');
     if (!Kinds.insert(kind).second) return;
     Walked << "== " + way.Name + " (" + win->metaObject()->className() + ")";
@@ -302,6 +426,15 @@ class WindowMenuWalk : public ::testing::Test {
       for (const QString& o : off) Disabled << o;
       for (TWalkItem& i : found) items.push_back({int(r), std::move(i)});
     }
+    // The buttons after the menus (root -1), each found again by its name.
+    if (way.Buttons)
+      for (QAbstractButton* b : way.Buttons(win)) {
+        const QString name = ButtonName(b);
+        if (!b->isVisible() || !b->isEnabled())
+          Disabled << way.Name + "/" + name + (b->isVisible() ? " (disabled)" : " (hidden)") + ": " + b->statusTip();
+        else
+          items.push_back({-1, TWalkItem{way.Name + "/" + name, {way.Name, name}, {}}});
+      }
     const std::map<int32_t, std::string> cards = RackCards();
     const QRect screen = Main->screen()->availableGeometry();
     for (const auto& [root, item] : items) {
@@ -338,30 +471,47 @@ class WindowMenuWalk : public ::testing::Test {
             for (int z = 0; z < bank.Instruments.Get(i)->Count(); ++z)
               if (TSBInstrumentZone* zone = bank.Instruments.Get(i)->Get(z)) zone->Name.clear();
         }
-      QApplication::processEvents();
-      if (size_t(root) >= roots.size() || !roots[size_t(root)].Menu) continue;
-      const TRoot& r = roots[size_t(root)];
-      if (r.Prepare) r.Prepare();
-      emit r.Menu->aboutToShow();
-      QAction* action = FindAlong(r.Menu->actions(), item.Path.mid(1));
-      if (!action || !action->isEnabled()) continue;
-      if (action->isCheckable() && action->isChecked() && action->data().isValid() && action->actionGroup()) continue;
+      if (way.Fresh) way.Fresh(win);
+      Settle();
+      const TRoot none;
+      QAbstractButton* button = root < 0 ? FindButton(win, item.Path.back()) : nullptr;
+      if (root < 0 && (!button || !button->isEnabled())) continue;
+      if (root >= 0 && (size_t(root) >= roots.size() || !roots[size_t(root)].Menu)) continue;
+      const TRoot& r = root < 0 ? none : roots[size_t(root)];
+      QAction* action = nullptr;
+      if (!button) {
+        if (r.Prepare) r.Prepare();
+        emit r.Menu->aboutToShow();
+        action = FindAlong(r.Menu->actions(), item.Path.mid(1));
+        if (!action || !action->isEnabled()) continue;
+        // The choice a group shows already: choosing it again changes nothing.
+        if (action->isCheckable() && action->isChecked() && action->actionGroup() &&
+            (action->data().isValid() || action->actionGroup()->isExclusive())) {
+          Walked << item.Name + ": the current choice";
+          continue;
+        }
+      }
 
       const std::set<QWidget*> before = VisibleWindows();
       const int dialogs = Answerer->Closed.size(), shown = Answerer->Shown, links = Links->Opened;
       const std::string song = SongState(seq), rack = RackState(), clip = ClipboardState(), bank = SamplerState();
       const QString marks = MenuMarks(roots);
+      const std::string state = way.State ? way.State(win) : std::string();
       const QImage picture = win->grab().toImage();
       const int undone = seq.UndoManager ? seq.UndoManager->CurrentIndex : -1;
       QPointer<QWidget> watched = win;
 
       // The menu shows its items afresh as it opens: the item is found again just before.
-      if (r.Prepare) r.Prepare();
-      action = FindAlong(r.Menu->actions(), item.Path.mid(1));
-      if (!action) continue;
-      action->trigger();
+      if (button) {
+        button->click();
+      } else {
+        if (r.Prepare) r.Prepare();
+        action = FindAlong(r.Menu->actions(), item.Path.mid(1));
+        if (!action) continue;
+        action->trigger();
+      }
       QApplication::processEvents();
-      QApplication::processEvents();
+      Settle();
 
       QStringList effects;
       for (QWidget* t : QApplication::topLevelWidgets()) {
@@ -370,7 +520,7 @@ class WindowMenuWalk : public ::testing::Test {
         const QRect g = t->frameGeometry();
         EXPECT_TRUE(screen.contains(g)) << item.Name.toStdString() << " opens " << t->metaObject()->className()
                                         << " off-screen";
-        if (!qobject_cast<QDialog*>(t)) {
+        if (!qobject_cast<QDialog*>(t) && !button) {
           const QString cls = t->metaObject()->className();
           const QString title = t->windowTitle();
           const TWindowWay parent = way;
@@ -403,6 +553,7 @@ class WindowMenuWalk : public ::testing::Test {
       if (RackState() != rack) effects << "rack";
       if (ClipboardState() != clip) effects << "clipboard";
       if (SamplerState() != bank) effects << "bank";
+      if (watched && way.State && way.State(watched) != state) effects << way.StateName;
       if (watched && watched->isVisible()) {
         if (MenuMarks(roots) != marks) effects << "marks";
         if (watched->grab().toImage() != picture) effects << "picture";
@@ -413,7 +564,7 @@ class WindowMenuWalk : public ::testing::Test {
       Walked << item.Name + ": " + effects.join(", ");
       if (seq.UndoManager && seq.UndoManager->CurrentIndex > undone) seq.Undo();
       // A setting ticked on or off is set back, so the next items meet the window as it was.
-      if (watched && watched->isVisible() && effects.contains("marks")) {
+      if (watched && watched->isVisible() && effects.contains("marks") && !button) {
         if (r.Prepare) r.Prepare();
         emit r.Menu->aboutToShow();
         if (QAction* again = FindAlong(r.Menu->actions(), item.Path.mid(1));
@@ -429,8 +580,109 @@ class WindowMenuWalk : public ::testing::Test {
     RestoreRack(cards);
   }
 
+  // The program with a song of two tracks, every dialog answered and every link caught.
+  void Start() {
+    Headless = std::make_unique<ScopedHeadlessUi>();
+    Main = std::make_unique<TAAForm_Main>();
+    ASSERT_TRUE(Main->InitWholeSystem());
+    Main->show();
+    QApplication::processEvents();
+    (*Headless)->QueueText(std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid");
+    Main->FindAction("File/Import MIDI...")->trigger();
+    QApplication::processEvents();
+    ASSERT_GE(AllClips(ProjectSequencer()).size(), 2u);
+    GlobalApp->Options.MDIMainWindows = false;  // each window its own, as the walk finds them
+    Rack().AutoCreateTracks = false;           // a new card asks nothing of its track
+
+    QtUi = std::make_unique<QtUiServices>();
+    InstallUiServices(QtUi.get());
+    Answerer = std::make_unique<TDialogAnswerer>();
+    Links = std::make_unique<TWindowWalkUrls>();
+    for (const char* scheme : {"http", "https", "mailto", "file"})
+      QDesktopServices::setUrlHandler(scheme, Links.get(), "Open");
+  }
+
+  void RunQueue(std::deque<TWindowWay>& queue) {
+    while (!queue.empty()) {
+      TWindowWay way = std::move(queue.front());
+      queue.pop_front();
+      WalkWindow(way, queue);
+    }
+  }
+
+  // Writes what was walked and what is off, and closes the program's windows.
+  void Finish(const QString& outputName) {
+    ::testing::Test::RecordProperty("walked", Walked.join("\n").toStdString());
+    QDir().mkpath(ZARVO_TEST_OUTPUT);
+    QFile out(QString(ZARVO_TEST_OUTPUT) + "/" + outputName);
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+      QTextStream text(&out);
+      text << Walked.join('\n') << "\n\n== disabled or hidden\n" << Disabled.join('\n') << "\n";
+    }
+    CloseOthers({Main.get()});
+    for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
+    Answerer.reset();
+    InstallUiServices(&**Headless);
+    ProjectSequencer().Modified = 0;
+    Main->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    Main.reset();
+    QtUi.reset();
+    Headless.reset();
+  }
+
+  void EndProgram() {
+    ShutdownSequence();
+    FinalizeUnits();
+    QStringList list;
+    for (const QString& f : Failures) list << f;
+    EXPECT_TRUE(Failures.empty()) << "enabled with no effect:\n  " << list.join("\n  ").toStdString();
+  }
+
+  // A window that runs its own loop (the wave editor, a settings dialog) is walked from inside that loop: a
+  // timer starts the walk once the window shows, the answerer leaves that window to the walk, and the windows
+  // under it stay open. An item that closes it finds it shown again: its loop ends only as the walk returns.
+  void WalkModal(const TWindowWay& way, const QString& className, std::deque<TWindowWay>& queue) {
+    Answerer->Spared = className;
+    bool reached = false;
+    QTimer timer;
+    timer.setInterval(0);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+      QWidget* w = nullptr;
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t->isVisible() && t->metaObject()->className() == className) w = t;
+      if (!w || reached) return;
+      reached = true;
+      timer.stop();
+      for (QWidget* t : VisibleWindows())
+        if (t != w) Held.insert(t);
+      QPointer<QWidget> shown = w;
+      TWindowWay inside = way;
+      inside.Open = [shown]() -> QWidget* {
+        if (shown && !shown->isVisible()) {
+          shown->show();
+          QApplication::processEvents();
+        }
+        return shown.data();
+      };
+      WalkWindow(inside, queue);
+      if (shown && way.Fresh) way.Fresh(shown);
+      if (shown) shown->close();
+    });
+    timer.start();
+    way.Open();  // returns as the window's loop ends
+    timer.stop();
+    Answerer->Spared.clear();
+    Held.clear();
+    CloseOthers({Main.get()});
+    if (!reached) Failures.insert(way.Name + " (the window did not open)");
+  }
+
   TProgramHome Home;
+  std::set<QWidget*> Held;  // windows under a modal one that the walk leaves open
+  std::unique_ptr<ScopedHeadlessUi> Headless;
   std::unique_ptr<TAAForm_Main> Main;
+  std::unique_ptr<QtUiServices> QtUi;
   std::unique_ptr<TDialogAnswerer> Answerer;
   std::unique_ptr<TWindowWalkUrls> Links;
   std::set<QString> Kinds, Failures;
@@ -442,27 +694,8 @@ class WindowMenuWalk : public ::testing::Test {
 
 TEST_F(WindowMenuWalk, EveryEnabledItemOfEveryWindowHasAnEffect) {
   {
-    ScopedHeadlessUi headless;
-    Main = std::make_unique<TAAForm_Main>();
-    ASSERT_TRUE(Main->InitWholeSystem());
-    Main->show();
-    QApplication::processEvents();
-    headless->QueueText(std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid");
-    Main->FindAction("File/Import MIDI...")->trigger();
-    QApplication::processEvents();
-    TSequencer& seq = ProjectSequencer();
-    ASSERT_GE(AllClips(seq).size(), 2u);
-    GlobalApp->Options.MDIMainWindows = false;  // each window its own, as the walk finds them
-    TSynth& synth = Rack();
-    synth.AutoCreateTracks = false;  // a new card asks nothing of its track
-
-    QtUiServices qt;
-    InstallUiServices(&qt);
-    Answerer = std::make_unique<TDialogAnswerer>();
-    Links = std::make_unique<TWindowWalkUrls>();
-    for (const char* scheme : {"http", "https", "mailto", "file"})
-      QDesktopServices::setUrlHandler(scheme, Links.get(), "Open");
-
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
     std::deque<TWindowWay> queue;
     // The rack window, with the menu of every kind of card the catalogue makes.
     queue.push_back({"Synth", [this]() -> QWidget* {
@@ -539,33 +772,134 @@ TEST_F(WindowMenuWalk, EveryEnabledItemOfEveryWindowHasAnEffect) {
                          }});
       }
     }
-    while (!queue.empty()) {
-      TWindowWay way = std::move(queue.front());
-      queue.pop_front();
-      WalkWindow(way, queue);
-    }
-
-    ::testing::Test::RecordProperty("walked", Walked.join("\n").toStdString());
-    QDir().mkpath(ZARVO_TEST_OUTPUT);
-    QFile out(QString(ZARVO_TEST_OUTPUT) + "/window-menu-walk.txt");
-    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-      QTextStream text(&out);
-      text << Walked.join('\n') << "\n\n== disabled or hidden\n" << Disabled.join('\n') << "\n";
-    }
-    CloseOthers({Main.get()});
-    for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
-    Answerer.reset();
-    InstallUiServices(&*headless);
-    seq.Modified = 0;
-    Main->close();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    Main.reset();
+    RunQueue(queue);
+    Finish("window-menu-walk.txt");
   }
-  ShutdownSequence();
-  FinalizeUnits();
-  QStringList list;
-  for (const QString& f : Failures) list << f;
-  EXPECT_TRUE(Failures.empty()) << "enabled with no effect:\n  " << list.join("\n  ").toStdString();
+  EndProgram();
+}
+
+// The windows that run their own loop, each reached as the user reaches it: the wave editor from the Audio Files
+// window's "Edit" on a file of the song, and the Marp's and a Seq64's compose settings from a card panel's
+// "Compose" menu. Each is walked from inside its loop.
+TEST_F(WindowMenuWalk, EveryEnabledItemOfTheModalWindowsHasAnEffect) {
+  {
+    Start();
+    ASSERT_FALSE(HasFatalFailure());
+    std::deque<TWindowWay> queue;
+
+    // A sine of four seconds (more than the widest zoom item shows) in the song's audio files, as the
+    // window's "Import File..." adds one.
+    const std::string file = Home.Path + "walk-sine.wav";
+    audiotest::WriteBytes(file, audiotest::PcmWave16(audiotest::Sine16(4 * 44100, 2, 440, 44100), 2, 44100));
+    TSongAudioPool* pool = ProjectSequencer().AudioFiles.get();
+    ASSERT_NE(pool, nullptr);
+    ASSERT_GT(pool->AddFile(file), 0);
+    TWindowWay editor{"View/Audio Files/Edit", [this]() -> QWidget* {
+                        Trigger("View/Audio Files");
+                        for (QWidget* t : QApplication::topLevelWidgets())
+                          if (auto* w = qobject_cast<TAForm_AudioFilePool*>(t); w && w->isVisible()) {
+                            if (auto* grid = w->findChild<QTableWidget*>()) grid->setCurrentCell(grid->rowCount() - 1, 0);  // the row under the heading
+                            if (QAbstractButton* edit = FindButton(w, "Edit")) edit->click();  // its loop runs here
+                          }
+                        return nullptr;
+                      },
+                      [](QWidget* w) {
+                        // The view's zoom button builds its menu as it opens: the walk's copy is built alike.
+                        auto* editor = qobject_cast<TWaveEditorWindow*>(w);
+                        auto* zoom = w->findChild<QMenu*>("Zoom");
+                        if (!zoom) {
+                          zoom = new QMenu(w);
+                          zoom->setObjectName("Zoom");
+                        }
+                        std::vector<TRoot> roots = RootMenus(w);
+                        for (TRoot& r : roots) {
+                          // The tool bar's "Command menu" button refreshes the popup as it opens it.
+                          if (r.Menu == editor->Popup()) {
+                            r.Name = "Command menu";
+                            r.Prepare = [editor] { editor->RefreshPopup(); };
+                          }
+                          if (r.Menu == zoom)
+                            r.Prepare = [editor, zoom] {
+                              zoom->clear();
+                              editor->View()->ViewPort()->BuildZoomMenu(*zoom);
+                            };
+                        }
+                        return roots;
+                      }};
+    // Each item meets the wave still, unedited, with a stretch selected and the play position inside it.
+    auto options = std::make_shared<std::optional<TWaveEditorValues>>();
+    editor.Fresh = [options](QWidget* w) {
+      TWaveFileObject* wave = WaveOf(w);
+      if (!wave) return;
+      // The editor's options as the walk found them.
+      if (TWaveEditorOptions* o = WaveEditorOptions()) {
+        if (!*options) *options = o->Values();
+        o->SetValues(**options);
+      }
+      if (wave->Recording()) wave->StopRecording();
+      if (wave->Playing()) wave->StopPlayback();
+      wave->Paused = false;
+      while (wave->Undo.CanUndo())
+        if (!wave->UndoEdit()) break;
+      wave->SetSelection(4000, 12000);
+      wave->SetPlayPosition(6000);
+      // The view zoomed in (three frames a pixel, no zoom item's) at the start, the selection out of sight.
+      TWaveViewPort* view = qobject_cast<TWaveEditorWindow*>(w)->View()->ViewPort();
+      view->ZoomToFramesPerPixel(3);
+      view->HorzBar()->setValue(0);
+      QApplication::processEvents();
+    };
+    editor.State = WaveState;
+    editor.StateName = "wave";
+    WalkModal(editor, "TWaveEditorWindow", queue);
+
+    // The compose settings of a Sorvane6 card, from its panel's Marp page and first Seq64 page.
+    for (const auto& [page, dialog] : {std::pair{"Marp", "TfrmMarpCompose"}, std::pair{"Seq64x1", "TfrmSeq64Compose"}}) {
+      TWindowWay compose{QString("Synth/Card Sorvane6/Panel/Seq/") + page + "/Compose/Settings",
+                         [this, page = std::string(page)]() -> QWidget* {
+                           Trigger("View/Synth");
+                           TAForm_Synth* rack = RackWindow();
+                           if (!rack) return nullptr;
+                           const int32_t id = CardOf(*rack, CardModuleIdOf("Sorvane6"));
+                           TDSPPLuginX* card = Rack().CardObject(id);
+                           if (!card) return nullptr;
+                           rack->PrepareCardMenu(id);
+                           for (QAction* a : rack->pmSynthCards->actions())
+                             if (a->objectName() == "miSynthCardPanel") a->trigger();
+                           QApplication::processEvents();
+                           TAAForm_InternalPlugin* panel = CardWindowOf(*card);
+                           if (!panel || !panel->EditorPanel()->Body()) return nullptr;
+                           TSPThemeGUIBody* body = CardEditorTree(*panel->EditorPanel()->Body());
+                           if (!body) return nullptr;
+                           // The panel's "Seq" page, then the sequencer's own page on it.
+                           for (const std::string& tab : {std::string("Seq"), page})
+                             for (TSPThemeGUINotebookButton* b : ShownControls<TSPThemeGUINotebookButton>(body, tab))
+                               b->Click(Qt::LeftButton, Qt::NoModifier);
+                           const auto buttons = ShownControls<TSPThemeGUIPopupButton>(body, "Compose");
+                           EXPECT_EQ(buttons.size(), 1u) << page;
+                           if (buttons.size() != 1) return nullptr;
+                           buttons[0]->Click(Qt::LeftButton, Qt::NoModifier);
+                           auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                           if (!menu) return nullptr;
+                           QAction* settings = FindAlong(menu->actions(), {"Settings"});
+                           menu->hide();
+                           EXPECT_TRUE(settings && settings->isEnabled()) << page << ": Compose/Settings";
+                           if (settings && settings->isEnabled()) settings->trigger();  // its loop runs here
+                           return nullptr;
+                         },
+                         [](QWidget*) { return std::vector<TRoot>{}; }};
+      compose.Buttons = PushButtons;
+      // A setting the user changed, so "Defaults" has one to put back.
+      compose.Fresh = [](QWidget* w) {
+        if (auto* d = qobject_cast<TfrmComposeBase*>(w))
+          if (QSpinBox* chance = d->Spin("Step Chance")) chance->setValue(chance->value() == 3 ? 4 : 3);
+      };
+      WalkModal(compose, dialog, queue);
+    }
+    RunQueue(queue);
+    Finish("window-menu-walk-modal.txt");
+  }
+  EndProgram();
 }
 
 #include "WindowMenuWalkTest.moc"
