@@ -14,6 +14,7 @@
 #include "cards/MonoCardSupport.h"
 #include "cards/instruments/TemplateLadderCore.h"
 #include "cards/registry/CardRegistry.h"
+#include "synthesis/FMIndexLimit.h"
 
 namespace {
 
@@ -158,6 +159,7 @@ class ExperimentalFm : public ::testing::TestWithParam<TFmCase> {};
 TEST_P(ExperimentalFm, RoutesFollowTheirFormulaSampleForSample) {
   const TFmCase& c = GetParam();
   auto card = TemplateLadderFmMakeCard("InstrXSFM2Osc2");
+  card->OutputTrim = 1.0;  // the card's own trim comes after the formula
   TemplateLadderFmSet(*card, 0, 127);  // the card's volume at unity
   TemplateLadderFmSet(*card, 104, c.Route);
   for (int n = 0; n < 3; ++n) TemplateLadderFmSet(*card, 105 + n, c.Depth[n]);
@@ -182,6 +184,12 @@ TEST_P(ExperimentalFm, RoutesFollowTheirFormulaSampleForSample) {
   ASSERT_NEAR(inc, 440.0 / 44100.0, 1e-9);
   double M[3];
   for (int n = 0; n < 3; ++n) M[n] = c.Depth[n] * static_cast<double>(1.0f / 127.0f);
+  // The card holds the depths so the sidebands stay inside the band.
+  // (A depth at or below zero is a modulator left off.)
+  const auto on = [&](int n) { return M[n] > 0.0 ? M[n] : 0.0; };
+  const double held = fmlimit::DepthScale(c.Route, on(0), on(1), on(2), inc);
+  if (held < 1.0)
+    for (double& m : M) m *= held;
   double phi = 0;
   for (size_t k = 0; k < s.size(); ++k) {
     ASSERT_NEAR(s[k], g * Sine(Bent(c.Route, phi, M)), 1e-9) << k;

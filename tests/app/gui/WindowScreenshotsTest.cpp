@@ -245,6 +245,10 @@ TEST(WindowScreenshotsAtTwiceTheScale, EveryWindow) {
   QProcess child;
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert("QT_SCALE_FACTOR", "2");
+  // ctest runs this program in shards: the child runs its one test whole.
+  env.remove("GTEST_SHARD_INDEX");
+  env.remove("GTEST_TOTAL_SHARDS");
+  env.remove("GTEST_SHARD_STATUS_FILE");
   child.setProcessEnvironment(env);
   child.setProcessChannelMode(QProcess::MergedChannels);
   child.start(QFileInfo("/proc/self/exe").symLinkTarget(),
