@@ -328,23 +328,34 @@ TEST_F(DesignExportHostTest, TheCoreShowsOnlyItsEntryAndNeedsNoWindowOrDeviceLib
 
 TEST_F(DesignExportHostTest, DamagedExportsAndTheBareCoreGiveNoPlugin) {
   auto card = NewCard(BuildInstrument);
-  const std::vector<uint8_t> good = ReadExported(Export(*card, "good.so"));
+  const fs::path goodPath = Export(*card, "good.so");
+  const std::vector<uint8_t> good = ReadExported(goodPath);
+  ASSERT_GT(good.size(), 8u) << goodPath;
+  fs::remove(goodPath);
   uint32_t n = 0;
   std::memcpy(&n, good.data() + good.size() - 4, 4);
-  auto truncated = std::vector<uint8_t>(good.begin(), good.end() - 7);
-  auto flipped = good;
-  flipped[good.size() - 4 - n / 2] ^= 0x11;
-  auto oversized = good;
-  const uint32_t big = 0x7fffffff;
-  std::memcpy(oversized.data() + oversized.size() - 4, &big, 4);
-  int i = 0;
-  const std::vector<const std::vector<uint8_t>*> files = {&truncated, &flipped, &oversized, nullptr};
-  for (const std::vector<uint8_t>* bytes : files) {
-    const fs::path path = bytes ? Folder / ("bad" + std::to_string(i++) + ".so") : fs::path(ZARVO_DESIGN_CORE_FILE);
-    if (bytes) WriteExported(path, *bytes);
+  ASSERT_LT(n / 2 + 4, good.size());
+  // One damaged copy at a time: the core is large in checking builds, and CI disks can be small.
+  const auto damaged = [&](int kind) {
+    std::vector<uint8_t> bytes = good;
+    if (kind == 0) bytes.resize(bytes.size() - 7);
+    if (kind == 1) bytes[bytes.size() - 4 - n / 2] ^= 0x11;
+    if (kind == 2) {
+      const uint32_t big = 0x7fffffff;
+      std::memcpy(bytes.data() + bytes.size() - 4, &big, 4);
+    }
+    return bytes;
+  };
+  for (int kind = 0; kind <= 3; ++kind) {
+    const bool bare = kind == 3;
+    const fs::path path = bare ? fs::path(ZARVO_DESIGN_CORE_FILE) : Folder / ("bad" + std::to_string(kind) + ".so");
+    if (!bare) WriteExported(path, damaged(kind));
     SCOPED_TRACE(path.string());
-    TVSTPlugin p;
-    EXPECT_FALSE(p.LoadPlugin(path.string()));
+    {
+      TVSTPlugin p;
+      EXPECT_FALSE(p.LoadPlugin(path.string()));
+    }
+    if (!bare) fs::remove(path);
   }
 }
 
