@@ -44,7 +44,8 @@ set(ZARVO_PCH_STD
 set(ZARVO_PCH_QT <QtCore> <QtGui> <QtWidgets>)
 set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 
-# zarvo_speed_up(TARGET [QT] [GTEST] [UNITY] [FOLDERS]): precompiled headers,
+# zarvo_speed_up(TARGET [QT] [GTEST] [UNITY] [FOLDERS] [PCH_FROM OTHER]): precompiled headers
+# (or OTHER's, where both compile with the same flags),
 # and with UNITY unity batches when ZARVO_UNITY is on, for one target. With
 # FOLDERS a batch takes files of one folder only, so a name two files keep to
 # themselves clashes only when both live in one folder.
@@ -59,8 +60,10 @@ set(ZARVO_PCH_GTEST <gtest/gtest.h> <gmock/gmock.h>)
 #   set_source_files_properties(FILE PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON) # why
 # Files with their own compile flags or definitions are left out by CMake.
 function(zarvo_speed_up target)
-  cmake_parse_arguments(arg "QT;GTEST;UNITY;FOLDERS" "" "" ${ARGN})
-  if(ZARVO_PCH)
+  cmake_parse_arguments(arg "QT;GTEST;UNITY;FOLDERS" "PCH_FROM" "" ${ARGN})
+  if(ZARVO_PCH AND arg_PCH_FROM)
+    target_precompile_headers(${target} REUSE_FROM ${arg_PCH_FROM})
+  elseif(ZARVO_PCH)
     set(_headers ${ZARVO_PCH_STD})
     if(arg_QT)
       list(APPEND _headers ${ZARVO_PCH_QT})
