@@ -101,6 +101,7 @@ TEST_F(StreamToDiskWindowTest, RackRefusesASecondStreamWhileOneRuns) {
   ASSERT_TRUE(StreamRackOutputToDisk(*Rack, 0, nullptr));
   TAForm_StreamToDisk* w = RackStreamWindow();
   ASSERT_NE(w, nullptr);
+  w->SetSettingsPath(Dir / "envStreamToDisk.env");  // no program folder here: keep its settings in the scratch folder
   w->FileEdit()->setText(QString::fromStdString(Dir / "rack.wav"));
   w->ControlClick();
   ASSERT_TRUE(w->Streaming());
