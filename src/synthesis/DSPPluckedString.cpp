@@ -5,6 +5,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "dsp/PluckLevel.h"
 
 namespace {
 
@@ -72,6 +73,32 @@ void TDSPPluckedString::Pluck() {
   for (int32_t i = 0; i < Length; ++i) {
     Exciter.ProcessSample();
     DelayLine[static_cast<size_t>(i)] = Exciter.Output;
+  }
+  LevelNoiseFill();
+}
+
+void TDSPPluckedString::LevelNoiseFill() {
+  LevelNoisePluck(DelayLine.data(), Length, WhiteNoiseVariance(Exciter), Damping + 0.0001, 0.5, Context->SampleRate);
+}
+
+void LevelNoisePluck(double* line, int32_t length, double variance, double chance, double pole, int32_t rate) {
+  if (!(variance > 0.0) || rate <= 0 || length < TDSPPluckedString::kMinLength) return;
+  chance = std::clamp(chance, 0.0, 1.0);
+  // A trip averages each sample, with this chance, as a one-pole of this pole.
+  const auto response = [&](double w) {
+    const double pass = (1.0 - pole) * (1.0 - pole) / std::max(1.0 - 2.0 * pole * std::cos(w) + pole * pole, 1e-12);
+    return 1.0 - chance * (1.0 - pass);
+  };
+  dsp::LevelLowHarmonics([line](int32_t i) -> double& { return line[i]; }, length, std::sqrt(length * variance),
+                         0.5 * rate / length, response);
+}
+
+double WhiteNoiseVariance(const TDSPOscillator& wave) {
+  if (wave.Bank() != 0) return 0.0;
+  switch (wave.WaveNumber()) {
+    case kWaveNoise: return 1.0 / 3.0;      // 2r - 1
+    case kWaveGaussian: return 1.0 / 24.0;  // 2 (mean of 8 r) - 1
+    default: return 0.0;
   }
 }
 

@@ -3,6 +3,7 @@
 // line filled with one period of an exciter oscillator at each pluck, read by
 // two taps that run through it at pitch-dependent speeds in opposite
 // directions, and damped by averaging neighbouring samples at random moments.
+// A white-noise pluck is levelled, so notes of one velocity sound alike.
 //
 // Threads: built and given its rate context on the GUI thread; SetPitch,
 // Pluck, ProcessBuffer and CopyStateFrom run on the audio thread and allocate
@@ -33,6 +34,11 @@ class TDSPPluckedString : public TDSPControl {
   void CopyStateFrom(const TDSPPluckedString* other);
   // Reseeds the damping's random source (tests, reproducible renders).
   void SeedRandom(uint64_t seed) { Rng.Seed(seed); }
+  // Reseeds it and the exciter's noise from the owner's seed: a render repeats.
+  void SeedNoise(uint64_t seed) {
+    Rng.Seed(seed);
+    Exciter.SeedNoise(NextNoiseSeed(seed));
+  }
 
   int32_t Sign = 1;  // flips at each wrap of the write position
   double LastAverage = 0.0;
@@ -49,8 +55,18 @@ class TDSPPluckedString : public TDSPControl {
   int32_t RequestedLength = 1;  // set by the owner, applied at the next pluck or pitch change
   std::array<double, kMaxLength + 1> DelayLine{};
 
+
  private:
   void UpdateLength();
+  void LevelNoiseFill();
 
   TOscRandom Rng;
 };
+
+// Levels a line of length samples freshly filled with white noise of this
+// variance (dsp/PluckLevel.h) for a loop that averages a sample with the one
+// before as a one-pole of this pole, with this chance a sample, one pass a
+// length. Audio thread; allocates nothing.
+void LevelNoisePluck(double* line, int32_t length, double variance, double chance, double pole, int32_t rate);
+// The variance of one sample of the oscillator's wave when it is white noise; 0 for any other wave.
+double WhiteNoiseVariance(const TDSPOscillator& wave);

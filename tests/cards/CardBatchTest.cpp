@@ -1,15 +1,17 @@
 // zarvo-batch cards, render --card and audition: the list against the rack's
 // table, a one-note song through every registered instrument card, the
-// refusals, and the audition's figures.
+// refusals, the audition's figures, and every card held to its limits.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -426,5 +428,73 @@ TEST(AuditionFigures, NameAnEffectsLevelSilenceAndCutTail) {
   ASSERT_FALSE(q.empty());
   EXPECT_NE(q[0].find("silent"), std::string::npos) << q[0];
 }
+
+// Every registered instrument and effect card, rendered and measured as the
+// audition does, keeps its kind's limits; a card outside them names itself,
+// the figure and the limit. The cards are heard in groups, a test each, so
+// the program's shards share the renders.
+constexpr int kAuditionGroups = 12;
+// The SoundFont the program's General MIDI card takes by default where it is
+// installed (scripts/setup installs it): the figures are those of
+// zarvo-batch audition, whose effects hear its notes.
+constexpr const char* kAuditionGM = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// The units of group g: every kGroups-th instrument or effect card, the master card in group 0.
+std::vector<std::string> AuditionGroup(int g) {
+  std::vector<std::string> units;
+  if (g == 0) units.push_back("MasterFX");
+  int i = 0;
+  for (const TCardEntry& e : RegisteredCards()) {
+    if (e.Identity->Kind != TCardKind::Instrument && e.Identity->Kind != TCardKind::Effect) continue;
+    if (i++ % kAuditionGroups == g) units.push_back(e.Identity->Unit);
+  }
+  return units;
+}
+
+// TMPDIR while the audition runs: its renders go into the test's own folder.
+class TTempDirFor {
+ public:
+  explicit TTempDirFor(const std::string& dir) {
+    if (const char* old = std::getenv("TMPDIR")) Old_ = old;
+    setenv("TMPDIR", dir.c_str(), 1);
+  }
+  ~TTempDirFor() {
+    if (Old_) setenv("TMPDIR", Old_->c_str(), 1);
+    else unsetenv("TMPDIR");
+  }
+
+ private:
+  std::optional<std::string> Old_;
+};
+
+class CardAudition : public ::testing::TestWithParam<int> {};
+
+TEST_P(CardAudition, EveryCardKeepsItsKindsLimits) {
+  if (!fs::exists(kAuditionGM)) GTEST_SKIP() << kAuditionGM << " is needed";
+  const std::vector<std::string> units = AuditionGroup(GetParam());
+  ASSERT_FALSE(units.empty());
+  TGMTempDir dir;
+  std::string args = "audition --soundfont '" + std::string(kAuditionGM) + "'";
+  for (const std::string& u : units) args += " " + u;
+  batchrun::TRun r;
+  {
+    TTempDirFor tmp(dir.Path(""));
+    r = batchrun::Batch(dir.Path(""), args);
+  }
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::vector<std::string> lines = Split(r.Out, '\n');
+  ASSERT_EQ(lines.size(), units.size() + 1) << r.Out;
+  const std::vector<std::string> header = Split(lines[0], '\t');
+  for (size_t i = 1; i < lines.size(); ++i) {
+    const std::vector<std::string> row = Split(lines[i], '\t');
+    ASSERT_EQ(row.size(), header.size()) << lines[i];
+    EXPECT_EQ(row[0], units[i - 1]);
+    std::string figures;
+    for (size_t f = 2; f + 1 < row.size(); ++f) figures += (f > 2 ? ", " : "") + header[f] + " " + row[f];
+    EXPECT_EQ(row.back(), "-") << row[0] << " (" << row[1] << "): " << row.back() << "\n  " << figures;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Groups, CardAudition, ::testing::Range(0, kAuditionGroups));
 
 }  // namespace

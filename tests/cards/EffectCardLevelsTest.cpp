@@ -86,7 +86,8 @@ TEST_P(EffectNoiseLevel, TheInputIsNotLostAtTheDefaultMix) {
 INSTANTIATE_TEST_SUITE_P(Cards, EffectNoiseLevel,
                          ::testing::Values("FXEchoDelay1", "FXDelay1", "FXFreeverb1", "FXReverb", "FXXSReverb1",
                                            "FXFlanger2", "FXChlanger1", "FXChorus1", "FXSTKChorus", "FXSTKPRCRev",
-                                           "FXChorusX", "FXPhaserX", "FXConvolver1", "FXEQVocoder1"));
+                                           "FXChorusX", "FXPhaserX", "FXConvolver1", "FXEQVocoder1", "FXChorus3",
+                                           "FXDelay4Tap1", "FXReverb3", "FXReverb4"));
 
 // A reverb at its defaults fades: 25 s after three seconds of noise stop,
 // its output is below -90 dBFS.

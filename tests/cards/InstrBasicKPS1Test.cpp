@@ -3,6 +3,7 @@
 // its pitch, and extreme keys, tunings, bends and lengths at three rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -148,6 +149,42 @@ TEST(WaveguideStringCard, Key57Sounds220Hz) {
   rig.On(57);
   const std::vector<double> x = rig.Run(400);
   EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 4410, 44100, 150, 440), 220.0, 2.2);
+}
+
+// At its defaults a plucked A4 at velocity 100 sounds between -40 and -6
+// dBFS over its first 800 ms without an offset, louder at 127 than at 40,
+// and four notes at 127 stay below full scale (it sounded near -45 dBFS with
+// a -50 dBFS offset, and a louder string would have sent the chord past it).
+TEST(WaveguideStringCard, ItsDefaultsSoundAtASaneLevel) {
+  const auto play = [](std::initializer_list<int> keys, int velocity, std::vector<double>& left, std::vector<double>& right) {
+    TRig rig(kUnit);
+    for (int key : keys) rig.On(key, velocity);
+    left = rig.Run(800, &right);
+  };
+  std::vector<double> l, r;
+  play({69}, 100, l, r);
+  double e = 0, sum = 0;
+  for (size_t i = 0; i < l.size(); ++i) {
+    e += l[i] * l[i] + r[i] * r[i];
+    sum += l[i] + r[i];
+  }
+  const double db = 10 * std::log10(e / (2.0 * l.size()));
+  EXPECT_GT(db, -40.0);
+  EXPECT_LT(db, -6.0);
+  EXPECT_LT(std::fabs(sum / (2.0 * l.size())), 0.00316) << "-50 dBFS of offset";
+  std::vector<double> soft, loud, ignored;
+  play({69}, 40, soft, ignored);
+  play({69}, 127, loud, ignored);
+  const auto energy = [](const std::vector<double>& x) {
+    double s = 0;
+    for (double v : x) s += v * v;
+    return s;
+  };
+  EXPECT_GT(energy(loud), 2 * energy(soft));
+  play({60, 64, 67, 72}, 127, l, r);
+  double peak = 0;
+  for (size_t i = 0; i < l.size(); ++i) peak = std::max({peak, std::fabs(l[i]), std::fabs(r[i])});
+  EXPECT_LT(peak, 1.0);
 }
 
 // Extreme keys, tunings, bends and lengths for ten seconds at three rates:

@@ -1,11 +1,14 @@
 // What the mono-synth family's cards sound like: pitch at the played key,
 // the organ's stock tuning in the spectrum, the organ sums, FM at zero depth,
-// every FM mode at its extremes finite, and no allocation on the audio thread
-// also while banks change from automation.
+// every FM mode at its extremes finite, no allocation on the audio thread
+// also while banks change from automation, and noise seeded by the card.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/NumberHelpers.h"
@@ -297,27 +300,96 @@ TEST(MonoCardLevels, DefaultsSoundAtSaneLevels) {
   for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc", "MonoNoise2"}) ownvoice::ExpectSaneLevels(unit);
 }
 
-// A pluck's noise burst gives each note a level of its own (some 10 dB
-// apart): the same limits on the mean of eight notes, and every chord.
+// The pluck cards' noise bursts are levelled and seeded by the card, so one
+// note measures them as the other cards are measured.
 TEST(MonoCardLevels, PluckCardsSoundAtSaneLevels) {
-  for (const char* unit : {"Trevanik", "Trevanik2"}) {
-    double held = 0, soft = 0, loud = 0, dc = -300, peak = 0;
-    const auto power = [](double db) { return std::pow(10.0, db / 10); };
-    constexpr int kNotes = 8;
-    for (int i = 0; i < kNotes; ++i) {
-      const ownvoice::TLevelFigures f = ownvoice::MeasureLevels(unit);
-      held += power(f.HeldDb) / kNotes;
-      soft += power(f.SoftDb) / kNotes;
-      loud += power(f.LoudDb) / kNotes;
-      dc = std::max(dc, f.DcDb);
-      peak = std::max(peak, f.ChordPeak);
-    }
-    EXPECT_GT(10 * std::log10(held), -40.0) << unit;
-    EXPECT_LT(10 * std::log10(held), -6.0) << unit;
-    EXPECT_GT(loud, 2 * soft) << unit;
-    EXPECT_LT(peak, 1.0) << unit;
-    EXPECT_LT(dc, -50.0) << unit;
-  }
+  for (const char* unit : {"Trevanik", "Trevanik2"}) ownvoice::ExpectSaneLevels(unit);
 }
+
+// Cards that draw noise take its seed from their unit and their place in the
+// rack: one song renders alike to the sample whatever the program made in
+// between, and two cards of one kind in a rack draw apart.
+struct TSeededCard {
+  const char* Unit;
+  std::vector<std::pair<int32_t, double>> Settings;  // what makes it draw noise, where its defaults do not
+};
+void PrintTo(const TSeededCard& c, std::ostream* os) { *os << c.Unit; }
+
+// A short song on a new card with this rack number: both channels of 300 blocks.
+std::vector<double> PlaySeededSong(const TSeededCard& c, int16_t rackId) {
+  ownvoice::TRig rig(c.Unit);
+  TDSPPLuginX* card = rig.Card.get();
+  card->RackId = rackId;
+  for (const auto& [index, value] : c.Settings) rig.Set(index, value);
+  std::vector<double> out;
+  for (int block = 0; block < 300; ++block) {
+    if (block == 0) monotest::Note(*card, 60, 100);
+    if (block == 40) monotest::Note(*card, 67, 90);
+    if (block == 120) monotest::Note(*card, 60, 0);
+    {
+      TAudioLockGuard lock;
+      card->Process();
+    }
+    const double* b = card->AudioOutputs[0]->OutputSum->OutputBlock();
+    out.insert(out.end(), b, b + 2 * card->BlockFrames());
+  }
+  return out;
+}
+
+class CardNoiseSeed : public ::testing::TestWithParam<TSeededCard> {};
+
+TEST_P(CardNoiseSeed, ASongRendersAlikeWhateverWasMadeBeforeAndTwoCardsDrawApart) {
+  const std::vector<double> first = PlaySeededSong(GetParam(), 3);
+  ASSERT_GT(monotest::Rms(first), 1e-4) << "the song sounds";
+  // Other cards made meanwhile, of this kind and of the others here.
+  {
+    std::vector<std::unique_ptr<ownvoice::TRig>> others;
+    for (const char* unit : {"InstrBasicKPS1", "Instr1OscHiHat1", "MonoNoise2", GetParam().Unit})
+      others.push_back(std::make_unique<ownvoice::TRig>(unit));
+  }
+  EXPECT_TRUE(PlaySeededSong(GetParam(), 3) == first) << "the second render differs";
+  EXPECT_FALSE(PlaySeededSong(GetParam(), 4) == first) << "a second card of this kind draws the same noise";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cards, CardNoiseSeed,
+                         ::testing::Values(TSeededCard{"InstrBasicKPS1", {}}, TSeededCard{"Instr1OscHiHat1", {}},
+                                           TSeededCard{"MonoSynth1Osc", {{19, 4}}}, TSeededCard{"MonoPerc1Osc", {}},
+                                           TSeededCard{"MonoNoise2", {}}, TSeededCard{"InstrBasicTube1", {}},
+                                           TSeededCard{"InstrKPSSynthMulti1", {{21, 28}}}, TSeededCard{"Trevanik", {}},
+                                           TSeededCard{"Trevanik2", {}}),
+                         [](const auto& p) { return std::string(p.param.Unit); });
+
+
+// A plucked string's noise burst is levelled: notes of one velocity, one
+// after another on one card, sound alike from 100 to 500 ms (each burst set
+// its own level before, 10 to 15 dB apart over a dozen notes).
+struct TSteadyPluck {
+  const char* Unit;
+  double SpreadDb;
+};
+void PrintTo(const TSteadyPluck& c, std::ostream* os) { *os << c.Unit; }
+class SteadyPluck : public ::testing::TestWithParam<TSteadyPluck> {};
+
+TEST_P(SteadyPluck, NotesOfOneVelocitySoundAlike) {
+  ownvoice::TRig rig(GetParam().Unit);
+  TDSPPLuginX* card = rig.Card.get();
+  double low = 1e300, high = 0;
+  for (int note = 0; note < 12; ++note) {
+    monotest::Note(*card, 69, 100);
+    std::vector<double> out;
+    monotest::Run(*card, 500, &out);
+    monotest::Note(*card, 69, 0);
+    monotest::Run(*card, 300);
+    const double rms = monotest::Rms(out, static_cast<size_t>(100 * card->BlockFrames()));
+    low = std::min(low, rms);
+    high = std::max(high, rms);
+  }
+  ASSERT_GT(low, 0.0);
+  EXPECT_LT(20 * std::log10(high / low), GetParam().SpreadDb);
+}
+INSTANTIATE_TEST_SUITE_P(Cards, SteadyPluck,
+                         ::testing::Values(TSteadyPluck{"InstrStifKarp1", 3.0}, TSteadyPluck{"InstrBasicKPS1", 3.0},
+                                           TSteadyPluck{"Trevanik", 6.0}),
+                         [](const auto& p) { return std::string(p.param.Unit); });
 
 }  // namespace

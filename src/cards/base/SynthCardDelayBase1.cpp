@@ -249,7 +249,8 @@ void TFilterPair::SetRateContext(TDSPRateContext* context) {
 
 // ---- single-line delays ----------------------------------------------------------------------------
 
-void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, TParamKind feedbackKind, int32_t dryDefault) {
+void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, TParamKind feedbackKind, int32_t dryDefault,
+                                               int32_t wetDefault) {
   UseMixParams(kDry, kWet);
   const TEffectParamRow rows[] = {
       {.Index = kUnit, .Name = "Length Unit",
@@ -263,7 +264,7 @@ void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, TParamKind feedbac
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = feedbackKind, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = panel, .X = 52, .Y = 36, .Caption = "Fbk"},
-      WetOutRow(kWet, panel, 96, 36, 65),
+      WetOutRow(kWet, panel, 96, 36, wetDefault),
       DryOutRow(kDry, panel, 140, 36, dryDefault),
   };
   DeclareParamRows(rows, std::size(rows));

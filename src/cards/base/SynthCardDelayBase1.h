@@ -186,7 +186,7 @@ class TSingleLineDelayBase : public TSynthCardDelay {
   void ConvertProgram(int32_t program, int32_t version) override;
 
  protected:
-  // dryDefault: the percent of the input in the output of a new card.
-  void DeclareCommonParams(int32_t panel, TParamKind feedbackKind, int32_t dryDefault = 35);
+  // dryDefault, wetDefault: the percent of the input and of the delayed signal in the output of a new card.
+  void DeclareCommonParams(int32_t panel, TParamKind feedbackKind, int32_t dryDefault = 35, int32_t wetDefault = 65);
   std::vector<int32_t> LengthParams{kLength};
 };

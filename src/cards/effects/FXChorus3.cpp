@@ -28,7 +28,8 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 54, 36, 65),
-      WetOutRow(kWet, p, 8, 36, 65),
+      // Three taps near the input at 65 stood 7 dB over it.
+      WetOutRow(kWet, p, 8, 36, 35),
       {.Index = kBaseDelay, .Name = "BaseDelay", .Description = "Modulator Speed",
        .Kind = TParamKind::TenthMs, .Unit = TParamUnit::TenthMs, .Min = 0, .Max = 999, .Default = 50,
        .Control = 1, .Panel = p, .X = 376, .Y = 36, .Caption = "BaseDly"},

@@ -70,11 +70,13 @@ void TSynthCardEffect::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   if (SummedLen_ != IRLen) Resum();
+  // "Dry Out" and "Wet Out" mix the input and the convolved signal.
+  const double dry = MixValues[kMixDry], wet = MixValues[kMixWet] * Gain;
   for (int32_t i = 0; i < frames; ++i) {
     IRRingLeft[IRPos] = r[2 * i];
     IRRingRight[IRPos] = r[2 * i + 1];
-    out[2 * i] = x[2 * i] * SumL_ * Gain;
-    out[2 * i + 1] = SumR_ * x[2 * i + 1] * Gain;
+    out[2 * i] = x[2 * i] * (dry + SumL_ * wet);
+    out[2 * i + 1] = x[2 * i + 1] * (dry + SumR_ * wet);
     // Slide the window one sample on: the new value in, the oldest out.
     int32_t old = IRPos - IRLen;
     if (old < 0) old += kRingSize;

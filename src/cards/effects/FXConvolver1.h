@@ -1,6 +1,7 @@
 #pragma once
 // "Convolution": each input sample (port 0) times the sum of the last IRLen
-// samples of the impulse-response input (port 1), times a gain.
+// samples of the impulse-response input (port 1), times a gain: the wet
+// signal, mixed with the input by "Wet Out" and "Dry Out".
 //
 // Threads as TSynthcardFX. The sum is kept running (one add and one subtract
 // per sample) and summed afresh whenever the ring wraps or the length

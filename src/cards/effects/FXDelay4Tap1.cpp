@@ -8,7 +8,8 @@ TSynthCardEffect::TSynthCardEffect() {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
-  DeclareCommonParams(kPanel, TParamKind::Bipolar);
+  // Wet Out 40: four taps and their echoes at 65 stood 7 dB over the input.
+  DeclareCommonParams(kPanel, TParamKind::Bipolar, 35, 40);
   const int32_t p = kPanel;
   const TEffectParamRow rows[] = {
       {.Index = 15, .Name = "Tap1Dly", .Description = "Delay Time for tap",

@@ -31,7 +31,8 @@ void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* 
   // tail at the default feedback took a minute to fade.
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, main, 140, 36, 65),
-      WetOutRow(kWet, main, 96, 36, 65),
+      // The tail at 65 stood 5 to 7.5 dB over the input.
+      WetOutRow(kWet, main, 96, 36, 45),
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,

@@ -12,7 +12,8 @@ void TSCReverb2::DeclareParams() {
   // tail at the default feedback took a minute to fade.
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, p, 140, 36, 65),
-      WetOutRow(kWet, p, 96, 36, 65),
+      // The tail at 65 stood 6.5 dB over the input.
+      WetOutRow(kWet, p, 96, 36, 45),
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,

@@ -103,6 +103,7 @@ void TSynthCardInstrument::KillAllVoices() {
 
 void TSynthCardInstrument::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   BlockHasSound = false;
   TailsOver = true;
   const int32_t n = BlockFrames();

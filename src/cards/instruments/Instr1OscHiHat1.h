@@ -49,7 +49,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   double LevelPercent = 0;
   bool Ended = false;
   double VelocityFactor = 0, Amplification = 1, PanValue = 0.5;
-  fx::TEffectRandom Random{monocard::NextCardSeed()};
+  fx::TEffectRandom Random;
+  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 };
 
 }  // namespace Instr1OscHiHat1

@@ -7,6 +7,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
+#include "synthesis/DSPPluckedString.h"
 
 namespace InstrBasicKPS1 {
 
@@ -32,7 +33,7 @@ double ReadString(const TVStringVoice& v, double pos) {
 }
 }  // namespace
 
-TVIvevezUvori::TVIvevezUvori() : Random(monocard::NextCardSeed()) {
+TVIvevezUvori::TVIvevezUvori() {
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
@@ -50,6 +51,7 @@ TVIvevezUvori::TVIvevezUvori() : Random(monocard::NextCardSeed()) {
     v.Exciter.SetAmplitude(1.0);
     v.ControlCounter = -1;
   }
+  OutputTrim = kOutputTrim;
   LastStarted = &StringVoices[0];
   LastStarted->CurrentNote = -1000;
   StringVoicesInUse = 5;
@@ -410,15 +412,18 @@ void TVIvevezUvori::UpdateString(TVStringVoice& v) {
     v.FilterPos = WrapInto(v.N * Position, v.N);
     v.Exciter.SetStartPhase(ExcitePhase);
     v.Exciter.ResetPhase();
-    const double P = v.N * Position;
     for (int32_t i = 0; i < v.N; ++i) {
       v.Exciter.ProcessSample();
-      const double x = v.Exciter.Output;
-      if (UsePosition) {
+      v.String[static_cast<size_t>(i)] = v.Exciter.Output;
+    }
+    // A noise burst's lowest harmonics are the held note: levelled, so notes
+    // of one velocity sound alike and the string holds no offset.
+    LevelNoisePluck(v.String.data(), v.N, WhiteNoiseVariance(v.Exciter), Probability + 0.0001, FilterAmount, rate);
+    if (UsePosition) {
+      const double P = v.N * Position;
+      for (int32_t i = 0; i < v.N; ++i) {
         const double w = i < P ? i / P : 1.0 - (i - P) / (v.N - P);
-        v.String[static_cast<size_t>(i)] = w * x * WindowAmp;
-      } else {
-        v.String[static_cast<size_t>(i)] = x;
+        v.String[static_cast<size_t>(i)] *= w * WindowAmp;
       }
     }
   }
@@ -473,6 +478,10 @@ void TVIvevezUvori::RenderVoice(TVStringVoice& v, int32_t frames, double& m) {
 
 void TVIvevezUvori::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) {
+    Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
+    for (TVStringVoice& v : StringVoices) v.Exciter.SeedNoise(monocard::CardSeed(kIdentity.Unit, RackId, 1 + v.Index));
+  }
   const int32_t frames = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
@@ -497,6 +506,7 @@ void TVIvevezUvori::ProcessAudio() {
   }
   RenderBlock();
   RenderOutputStage();
+  monocard::SoftKnee(out, 2 * frames, 0.6 / kOutputTrim, 0.97 / kOutputTrim);
 }
 
 }  // namespace InstrBasicKPS1

@@ -46,7 +46,7 @@ double Run(TDSPControl& c, double x) {
 }
 }  // namespace
 
-TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+TSynthCardInstrument::TSynthCardInstrument() {
   UseParamPagesEditor(*this);
   for (int32_t i = 0; i < kTubeVoices; ++i) {
     TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
@@ -456,6 +456,10 @@ void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frame
 
 void TSynthCardInstrument::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) {
+    Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
+    for (TTubeVoice& v : TubeVoices) v.Oscillator.SeedNoise(monocard::CardSeed(kIdentity.Unit, RackId, 1 + v.Index));
+  }
   if (ShapePending) {
     ShapePending = false;
     const double type = GetParamInt(kShapeType), amount = GetParamInt(kShapeAmt) * 0.001;

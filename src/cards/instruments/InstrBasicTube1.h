@@ -22,6 +22,7 @@
 #include <cstdint>
 
 #include "cards/base/CardIdentity.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthcardSynth.h"
 #include "dsp/DSPShaper.h"
@@ -136,6 +137,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void RenderVoice(TTubeVoice& v, double* out, int32_t frames);
   TDSPMultiFilter& GroupFilter(TTubeVoice& v, int32_t group);
   fx::TEffectRandom Random;
+  monocard::TRackSeed NoiseSeed;  // the generators' seed follows the card's place in the rack
 };
 
 }  // namespace InstrBasicTube1

@@ -28,7 +28,7 @@ int32_t TSynthCardInstrument::LongestLine(int32_t rate) {
   return static_cast<int32_t>(rate / NoteToFreq(kLowestPitch)) + 1;
 }
 
-TSynthCardInstrument::TSynthCardInstrument() : Random(monocard::NextCardSeed()) {
+TSynthCardInstrument::TSynthCardInstrument() {
   OutputTrim = kOutputTrim;
   UseParamPagesEditor(*this);
   KillAllVoices();
@@ -348,6 +348,7 @@ void TSynthCardInstrument::RenderString(TKSNote& n, int32_t s, double* out, int3
 
 void TSynthCardInstrument::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   const int32_t frames = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));

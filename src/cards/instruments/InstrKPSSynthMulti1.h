@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "plugin/CardEditorPages.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
@@ -114,6 +115,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void RenderString(TKSNote& note, int32_t s, double* out, int32_t frames);
   void LimitPeaks(double* out, int32_t count);
   TOscRandom Random;
+  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 };
 
 }  // namespace InstrKPSSynthMulti1

@@ -3,7 +3,7 @@
 // they run per sample with its coefficients from a cutoff and a damping, the
 // pitch-to-increment rule, the slow sine modulator's rate, and a seed per
 // card for the noise generators (so no card draws from the program-wide
-// generator on the audio thread).
+// generator on the audio thread, and a render repeats).
 //
 // The filter's tangent argument is held to [50 Hz, half the rate - 8 x
 // samples per ms] and the damping to 0.001 or more: a cutoff at or below 0 Hz
@@ -11,12 +11,14 @@
 // poles on or outside the unit circle.
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
+#include <string_view>
 
 #include "cards/base/SynthcardEffectBase1.h"
+#include "dsp/oscillators/DSPBaseOscillator.h"
 #include "engine/DSPBase.h"
 #include "plugin/ParamDescriptor.h"
 
@@ -134,11 +136,28 @@ struct TTwoPole {
   }
 };
 
-// A distinct seed per card made.
-inline uint64_t NextCardSeed() {
-  static std::atomic<uint64_t> counter{0x6A09E667F3BCC909ULL};
-  return counter.fetch_add(0x9E3779B97F4A7C15ULL) ^ 0xBB67AE8584CAA73BULL;
+// The seed of a card's noise: from its unit and its place in the rack, never
+// from what else the program made before, so a song renders alike every time
+// while two cards of one kind in a rack draw apart. stream tells a card's
+// generators apart (a voice's index).
+inline uint64_t CardSeed(std::string_view unit, int32_t rackId, uint64_t stream = 0) {
+  uint64_t h = 0xCBF29CE484222325ULL;  // FNV-1a of the unit
+  for (const char c : unit) h = (h ^ static_cast<uint8_t>(c)) * 0x100000001B3ULL;
+  h ^= static_cast<uint64_t>(static_cast<uint32_t>(rackId)) << 32;
+  return NextNoiseSeed(h ^ NextNoiseSeed(stream));
 }
+
+// Whether a card's generators are due a seed for its rack place: the rack
+// numbers a card after making it, so the card checks before it draws (note
+// starts, blocks) and seeds itself once per number.
+struct TRackSeed {
+  int32_t SeededFor = std::numeric_limits<int32_t>::min();
+  bool Due(int32_t rackId) {
+    if (rackId == SeededFor) return false;
+    SeededFor = rackId;
+    return true;
+  }
+};
 
 // The one page of a card with a page of its own: under the title panel, as
 // wide as it and height high; the title text right-aligned, 120 wide.

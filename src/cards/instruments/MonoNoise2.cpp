@@ -178,6 +178,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
 
 void TMonoSynth1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   UpdateVoiceCount();
   BlockHasSound = false;
   TailsOver = true;

@@ -60,7 +60,8 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   int32_t Length = 1, AskedLength = 1, Position = 0;
   bool LineRebuildPending = true;
   double Feedback = 0, RefeedWindow = 0, DryLevel = 1;
-  fx::TEffectRandom Random{monocard::NextCardSeed()};
+  fx::TEffectRandom Random;
+  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 
  private:
   void ControlUpdate(TDSPEnvVoice& v);

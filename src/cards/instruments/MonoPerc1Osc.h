@@ -49,7 +49,8 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   monocard::TPitchIncrementCache Increment;
   monocard::TTwoPole Filter;
   int32_t ControlCounter = -1;
-  fx::TEffectRandom Random{monocard::NextCardSeed()};
+  fx::TEffectRandom Random;
+  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 
  private:
   void ControlUpdate(TDSPEnvVoice& v);

@@ -255,6 +255,7 @@ double TMonoSynth1::Run(double phase, double* out, const double* env, int32_t co
 
 void TMonoSynth1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   UpdateVoiceCount();
   BlockHasSound = false;
   TailsOver = true;

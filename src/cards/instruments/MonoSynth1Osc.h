@@ -54,7 +54,8 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   double ShapeThreshold = 0.5;
   int8_t Waveform = 0;
   int32_t ControlCounter = -1;
-  fx::TEffectRandom Random{monocard::NextCardSeed()};
+  fx::TEffectRandom Random;
+  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
   // The block's output ceiling, and whether a run wrote a sample beyond it.
   double PeakLimit = 0.0;
   bool OverLimit = false;

@@ -50,7 +50,9 @@ class TMusicThrummer : public TMIDIMultiChannelSynth {
       .DisplayName = "MusicThrummer", .SecondName = "MThrummer",
       .Description = "Multi-channel soundfont compatible wavetable synthesizer. Similar to a MIDI soundcard that plays "
                      "Soundfonts.",
-      .HelpContext = 4117, .UniqueId = "MThr", .ParamCount = kThrummerParamCount};
+      .HelpContext = 4117, .UniqueId = "MThr", .ParamCount = kThrummerParamCount,
+      // Its default program is the bank's piano, whose note dies away while the key is held.
+      .Struck = true};
   // Made, initialised at the rack's rate and its voices built.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMusicThrummer();

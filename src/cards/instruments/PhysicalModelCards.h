@@ -17,6 +17,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/InstrXSeries.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "dsp/physical/DSPSTKFM.h"
 #include "dsp/physical/DSPSTKModal.h"
 #include "dsp/physical/DSPSTKShakers.h"
@@ -64,6 +65,16 @@ struct TModelTable {
 // The credit lines, our own wording.
 extern const char* const kToolkitCredit;
 
+// Plucked models whose noise burst's attack stands some 25 dB above the note
+// over its first 800 ms: a chord at full velocity bends into a soft knee
+// below full scale (magnitudes above 0.6 only).
+template <class TModel>
+constexpr bool kKneeModel = false;
+template <>
+constexpr bool kKneeModel<TDSPSTK_StifKarp> = true;
+template <>
+constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
+
 // The generic card: a framework with a model class and a table.
 template <class TModel, class TFramework>
 class TModelCard : public TFramework {
@@ -72,6 +83,11 @@ class TModelCard : public TFramework {
 
   bool DeclareCardParams() override;
   void CardCtrlChanged(int32_t index) override;
+  void ProcessAudio() override {
+    TFramework::ProcessAudio();
+    if constexpr (kKneeModel<TModel>)
+      monocard::SoftKnee(this->AudioOutputs[0]->OutputSum->OutputBlock(), 2 * this->BlockFrames(), 0.6, 0.97);
+  }
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override {
     std::unique_ptr<TQARNVoice> v = TFramework::CreateVoice(index);
     auto& s = static_cast<TDSPSTK_Voice2&>(*v);

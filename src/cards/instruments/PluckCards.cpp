@@ -17,6 +17,12 @@ TDSPPluckedString* StringOf(TQARNVoice& voice, int32_t string) {
   return v ? &v->PluckString : nullptr;
 }
 
+void SeedStrings(TQARNVoice& voice, std::string_view unit, int32_t rackId, int32_t index) {
+  for (int32_t s = 0; s < 2; ++s)
+    if (TDSPPluckedString* string = StringOf(voice, s))
+      string->SeedNoise(monocard::CardSeed(unit, rackId, static_cast<uint64_t>(2 * index + s) + 1));
+}
+
 bool ApplyStringParam(TMonoSynthModBase& card, const TStringParams& p, int32_t string, int32_t index) {
   const int32_t v = card.GetParamInt(index);
   if (index == p.Bank) {

@@ -6,7 +6,9 @@
 // Threads: as TMonoSynthModBase.
 
 #include <cstdint>
+#include <string_view>
 
+#include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/MonoSynthVEBase.h"
 
 namespace pluck {
@@ -21,5 +23,7 @@ bool ApplyStringParam(TMonoSynthModBase& card, const TStringParams& p, int32_t s
 // Declares one string's parameters (without the bank) and places them on page.
 void DeclareString(TMonoSynthModBase& card, const TStringParams& p, const std::string& prefix, int32_t page);
 TDSPPluckedString* StringOf(TQARNVoice& voice, int32_t string);
+// Seeds the strings of the voice with this index from the card's seed.
+void SeedStrings(TQARNVoice& voice, std::string_view unit, int32_t rackId, int32_t index);
 
 }  // namespace pluck

@@ -53,7 +53,11 @@ void TTrevanik::InitControllerMap(TParamCtrlMap& map) {
   for (int32_t p : {61, 62, 67, 68, 69, 70}) AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TTrevanik::CreateVoice(int16_t) { return std::make_unique<TDSPMonoPluckVoice>(); }
+std::unique_ptr<TQARNVoice> TTrevanik::CreateVoice(int16_t index) {
+  auto v = std::make_unique<TDSPMonoPluckVoice>();
+  pluck::SeedStrings(*v, kIdentity.Unit, RackId, index);
+  return v;
+}
 
 void TTrevanik::CtrlChanged(int32_t index) {
   TMonoSynthVEBase::CtrlChanged(index);
@@ -71,6 +75,8 @@ void TTrevanik::CtrlChanged(int32_t index) {
 
 void TTrevanik::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId))
+    for (size_t i = 0; i < Voices.size(); ++i) pluck::SeedStrings(*Voices[i], kIdentity.Unit, RackId, static_cast<int32_t>(i));
   UpdateVoiceCount();
   if (WaveRefresh) {
     WaveRefresh = false;

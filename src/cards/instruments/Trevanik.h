@@ -41,6 +41,9 @@ class TTrevanik : public TIdentifiedCard<TTrevanik, TMonoSynthVEBase> {
 
   double DetuneOffset = 0.0, EnvDetuneAmount = 0.0, LfoDetuneAmount = 0.0, TuneOffset = 0.0;
   int32_t OscPage = -1;
+
+ private:
+  monocard::TRackSeed NoiseSeed;  // the strings' seeds follow the card's place in the rack
 };
 
 }  // namespace Trevanik

@@ -71,7 +71,11 @@ void TTrevanik2::InitControllerMap(TParamCtrlMap& map) {
     AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TTrevanik2::CreateVoice(int16_t) { return std::make_unique<TDSPMonoPluckVoice2>(); }
+std::unique_ptr<TQARNVoice> TTrevanik2::CreateVoice(int16_t index) {
+  auto v = std::make_unique<TDSPMonoPluckVoice2>();
+  pluck::SeedStrings(*v, kIdentity.Unit, RackId, index);
+  return v;
+}
 
 void TTrevanik2::CtrlChanged(int32_t index) {
   TMonoSynthVEBase::CtrlChanged(index);
@@ -96,6 +100,8 @@ void TTrevanik2::CtrlChanged(int32_t index) {
 
 void TTrevanik2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
+  if (NoiseSeed.Due(RackId))
+    for (size_t i = 0; i < Voices.size(); ++i) pluck::SeedStrings(*Voices[i], kIdentity.Unit, RackId, static_cast<int32_t>(i));
   UpdateVoiceCount();
   if (WaveRefresh) {
     WaveRefresh = false;

@@ -46,6 +46,9 @@ class TTrevanik2 : public TIdentifiedCard<TTrevanik2, TMonoSynthVEBase> {
   double DetuneOffset = 0.0, Detune2Offset = 0.0, EnvMixAmount = 0.0, LfoMixAmount = 0.0, EnvDetuneAmount = 0.0,
          LfoDetuneAmount = 0.0, TuneOffset = 0.0, Tune2Offset = 0.0, OscMixLevel = 0.5;
   int32_t Osc1Page = -1, Osc2Page = -1;
+
+ private:
+  monocard::TRackSeed NoiseSeed;  // the strings' seeds follow the card's place in the rack
 };
 
 }  // namespace Trevanik2

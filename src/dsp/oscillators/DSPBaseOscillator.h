@@ -79,6 +79,9 @@ class TDSPBaseOscillator : public TDSPControl {
   virtual void TickWithPhaseOffset(double x);
   virtual void TickAndAdvance();
   virtual void CopyPhaseFrom(const TDSPBaseOscillator* other);
+  // A noise wave's generator restarts at seed (an owner that keeps its own
+  // seed renders alike every time); the other waves draw nothing.
+  virtual void SeedNoise(uint64_t /*seed*/) {}
 
   void SetStartPhase(double x);
 
@@ -185,6 +188,15 @@ class TOscRandom {
  private:
   uint64_t State = 0;
 };
+
+// A seed's next stream (splitmix64's step and finaliser): owners derive the
+// seeds of their generators from one seed of their own.
+inline uint64_t NextNoiseSeed(uint64_t x) {
+  x += 0x9E3779B97F4A7C15ull;
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  return x ^ (x >> 31);
+}
 
 // Note number to Hz as the oscillators compute it (69 = 440 Hz).
 inline double OscNoteToHz(double note) { return 6.875 * __builtin_exp2((note + 3.0) / 12.0); }

@@ -147,6 +147,7 @@ void TDSPOscillator::RebuildOscillator() {
     o->SetPitch(note);
     if (UseBuffers) o->FillModulationBuffers();
     o->SetStartPhase(startPhase);
+    if (OwnNoiseSeed) o->SeedNoise(NoiseSeed = NextNoiseSeed(NoiseSeed));
     Inner = o;
   };
   if (realTime) {
@@ -155,6 +156,12 @@ void TDSPOscillator::RebuildOscillator() {
   }
   TAudioLockGuard lock;
   build();
+}
+
+void TDSPOscillator::SeedNoise(uint64_t seed) {
+  OwnNoiseSeed = true;
+  NoiseSeed = seed;
+  Inner->SeedNoise(seed);
 }
 
 void TDSPOscillator::SetWave(double x) {

@@ -79,6 +79,10 @@ class TDSPOscillator : public TDSPControl {
   double GetAmplitude() const { return Inner->Amplitude; }
   // Parameters 3..8 of the designer's oscillator module: stored, no effect on the sound.
   void SetDesignerParameter(int index, double value);
+  // The noise waves draw from seed on, and after each rebuild from the next
+  // stream of it, instead of from the process-wide source: an owner that
+  // keeps a seed of its own renders alike every time.
+  void SeedNoise(uint64_t seed);
 
   TDSPBaseOscillator* InnerOscillator() const { return Inner; }
   int WaveNumber() const { return Wave; }
@@ -98,6 +102,8 @@ class TDSPOscillator : public TDSPControl {
   TDSPBaseOscillator* Inner = nullptr;
   int16_t BankNumber = 0;
   int16_t Wave = 0;
+  bool OwnNoiseSeed = false;
+  uint64_t NoiseSeed = 0;
   // One room: a rebuild reads what the new oscillator takes over, ends the
   // old one and builds the new one in its place (oscillators are many: every
   // sampler zone has three LFOs).

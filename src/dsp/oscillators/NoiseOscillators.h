@@ -17,6 +17,7 @@ class TNoiseOsc1 : public TDSPBaseOscillator {
   // Plain 2r - 1: the amplitude input is not read.
   void ProcessBlockFrom() override;
   void ProcessVoiceSample() override;
+  void SeedNoise(uint64_t seed) override { Rng.Seed(seed); }
   TOscRandom Rng;
 };
 
@@ -29,6 +30,7 @@ class TGaussianNoiseOsc1 : public TDSPBaseOscillator {
     for (int k = 0; k < 8; ++k) sum += Rng.Next();
     return 2.0 * sum / 8.0 - 1.0;
   }
+  void SeedNoise(uint64_t seed) override { Rng.Seed(seed); }
   TOscRandom Rng;
 };
 
@@ -37,6 +39,7 @@ class TNoiseOsc2 : public TDSPBaseOscillator {
  public:
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
+  void SeedNoise(uint64_t seed) override { Rng.Seed(seed); }
   TOscRandom Rng;
 };
 
@@ -45,6 +48,7 @@ class TNoiseOsc4 : public TDSPBaseOscillator {
  public:
   void ProcessSample() override;
   void ProcessBuffer(double* values) override;
+  void SeedNoise(uint64_t seed) override { Rng.Seed(seed); }
   TOscRandom Rng;
 };
 
@@ -56,6 +60,7 @@ class TNoiseOsc5 : public TDSPBaseOscillator {
     Output = r * (2.0 - r);
   }
   void ProcessBuffer(double* values) override;
+  void SeedNoise(uint64_t seed) override { Rng.Seed(seed); }
   TOscRandom Rng;
 };
 

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 #include <complex>
+#include <vector>
 
 #include "dsp/DSPMathUtils.h"
+#include "dsp/PluckLevel.h"
 
 using stk::LimitLoopDelay;
 using stk::Nint;
@@ -125,6 +127,8 @@ void TDSPSTK_StifKarp::SetFrequency(double f) {
   SetBaseLoopGain(BaseLoopGain);
   SetStretch(Stretching);
   Comb.SetDelay(PickupPosition * LastLength);
+  // A voice plucks at one pitch and then takes its key: the span heard is the key's period.
+  if (PluckPending) LevelPluck();
 }
 
 // The loop is the line, its one-sample read, the averaging filter's half
@@ -190,6 +194,43 @@ void TDSPSTK_StifKarp::Pluck(double a) {
     Delay.Input = 0.4 * n * PluckAmplitude + 0.6 * Delay.Output;
     Delay.ProcessSample();
   }
+  PluckPending = true;
+  LevelPluck();
+}
+
+// The noise's range skews it far off centre (at the default adjust it sits
+// at full scale nineteen times in twenty), so the few other values a period
+// holds set each pluck's level at random, 15 dB apart from note to note, and
+// its offset clicked through the pickup before the comb filled. The span the
+// loop plays (the last delay's worth written) loses its offset and takes
+// the level a pluck of plain noise (-1..1) leaves, its lowest harmonics that
+// noise's mean strength (dsp/PluckLevel.h); what is older takes the same gain.
+void TDSPSTK_StifKarp::LevelPluck() {
+  std::vector<double>& line = Delay.Inputs;
+  const int32_t length = Delay.Length;
+  if (length < 1) return;
+  const int32_t span = std::clamp(static_cast<int32_t>(std::ceil(Delay.GetDelay())), 1, length);
+  const auto at = [&](int32_t i) -> double& {
+    int32_t p = Delay.WritePos - span + i;
+    if (p < 0) p += length;
+    return line[static_cast<size_t>(p)];
+  };
+  double sum = 0.0, squares = 0.0;
+  for (int32_t i = 0; i < span; ++i) {
+    sum += at(i);
+    squares += at(i) * at(i);
+  }
+  const double mean = sum / span;
+  const double rms = std::sqrt(std::max(squares / span - mean * mean, 0.0));
+  const double target = kPluckRms * PluckAmplitude;
+  const double gain = rms > 1e-9 ? std::min(target / rms, 100.0) : 1.0;
+  for (int32_t i = 0; i < length; ++i) line[static_cast<size_t>(i)] = (line[static_cast<size_t>(i)] - mean) * gain;
+  Delay.Output = (Delay.Output - mean) * gain;
+  Delay.AllpassInput = (Delay.AllpassInput - mean) * gain;
+  // A trip keeps the loop gain and the averaging filter's cos^2(w / 2) of a harmonic.
+  const double keep = LoopGain * LoopGain;
+  dsp::LevelLowHarmonics(at, span, std::sqrt(static_cast<double>(span)) * target, 0.5 * LastFrequency,
+                         [keep](double w) { return keep * 0.5 * (1.0 + std::cos(w)); });
 }
 
 void TDSPSTK_StifKarp::NoteOn(double f, double a) {
@@ -212,6 +253,7 @@ void TDSPSTK_StifKarp::ControlChange(int16_t number, double raw) {
 }
 
 void TDSPSTK_StifKarp::ProcessSample() {
+  PluckPending = false;
   double t = LoopGain * Delay.Output;
   for (TDSPSTK_BiQuad& f : Stiff) {
     f.Input = t;

@@ -54,6 +54,8 @@ class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
   void SetPickupPosition(double p);
   void SetBaseLoopGain(double g);
   void Pluck(double amplitude);
+  // The played span's offset off and its level set (after a pluck, and again when the key follows it).
+  void LevelPluck();
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -72,9 +74,14 @@ class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
   double Stretching = 0.9999;
   double PluckAmplitude = 0.3;
   double PickupPosition = 0.4;
+  bool PluckPending = false;  // plucked, no sample played yet
   static constexpr double kDecayReferenceHz = 45.0;
-  // The pluck's noise is held to full scale: the string is lifted back to a
-  // player's level, and four loud plucks stay below full scale.
+  // What a pluck of noise in -1..1 leaves in the line at amplitude 1: 0.4
+  // of the noise through the fill's comb of feedback 0.6.
+  static constexpr double kPluckRms = 0.4 * 0.57735026918962576 / 0.8;
+  // The pluck's noise is held to full scale and levelled: the string is
+  // lifted back to a player's level; the card bends four loud plucks below
+  // full scale.
   static constexpr double kOutputGain = 2.5;
 };
 
@@ -96,8 +103,9 @@ class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
 
   static constexpr double kLightDamping = 0.2;
   // The pluck's noise is held to full scale: the string is lifted back to a
-  // player's level, and four loud plucks stay below full scale.
-  static constexpr double kOutputGain = 1.1;
+  // player's level (a note at velocity 100 sat near -42 dBFS at 1.1); the
+  // card bends four loud plucks below full scale.
+  static constexpr double kOutputGain = 2.2;
   int8_t Polarity = 1;
   TDSPSTK_DElayA Delay;
   TDSPSTK_OneZero LoopFilter;

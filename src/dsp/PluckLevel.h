@@ -1,0 +1,62 @@
+#pragma once
+// Levelling of a plucked loop's noise fill. What rings on after a pluck's
+// attack is the loop's few lowest harmonics (its filter takes the others down
+// within the first tenths of a second), and a fresh burst of noise draws
+// their strength at random: notes of one velocity came out some 10 dB apart,
+// and one whose first harmonic drew weak sounded an octave up. The fill's
+// offset goes and each of those harmonics gets the strength given (white
+// noise's mean), keeping its phase, so the burst stays a burst of noise.
+//
+// Audio thread (a note start): allocates nothing, no sine per sample.
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+namespace dsp {
+
+// The lowest harmonics levelled (at most).
+constexpr int32_t kLevelledHarmonics = 24;
+
+// at(i) is the loop's sample i of length (one trip round the loop); passes
+// the trips it makes in half a second; response(w) the power a trip keeps of
+// the harmonic at w radians a sample. Harmonics of which less than a hundredth
+// is left half a second in are left as they are.
+template <class TAt, class TResponse>
+void LevelLowHarmonics(TAt&& at, int32_t length, double strength, double passes, TResponse&& response) {
+  const int32_t L = length;
+  if (L < 4 || !(strength > 0.0) || !(passes > 0.0)) return;
+  double mean = 0.0;
+  for (int32_t i = 0; i < L; ++i) mean += at(i);
+  mean /= L;
+  for (int32_t i = 0; i < L; ++i) at(i) -= mean;
+  for (int32_t k = 1; k <= kLevelledHarmonics && 2 * k < L; ++k) {
+    const double w = 2.0 * M_PI * k / L;
+    if (std::pow(std::clamp(response(w), 0.0, 1.0), passes) < 0.01) break;
+    // The harmonic's phasor turns by w a sample.
+    const double cw = std::cos(w), sw = std::sin(w);
+    double re = 0.0, im = 0.0, c = 1.0, s = 0.0;
+    for (int32_t i = 0; i < L; ++i) {
+      re += at(i) * c;
+      im -= at(i) * s;
+      const double next = c * cw - s * sw;
+      s = s * cw + c * sw;
+      c = next;
+    }
+    const double magnitude = std::hypot(re, im);
+    // A harmonic that drew nothing at all keeps its nothing: it has no phase to keep.
+    if (!(magnitude > 1e-12)) continue;
+    const double scale = (strength / magnitude - 1.0) * 2.0 / L;
+    const double dr = re * scale, di = im * scale;
+    c = 1.0;
+    s = 0.0;
+    for (int32_t i = 0; i < L; ++i) {
+      at(i) += dr * c - di * s;
+      const double next = c * cw - s * sw;
+      s = s * cw + c * sw;
+      c = next;
+    }
+  }
+}
+
+}  // namespace dsp
