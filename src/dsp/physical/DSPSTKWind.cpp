@@ -385,9 +385,27 @@ void TDSPSTK_BlowBotl::InitModel() {
   MaxPressure = 0.0;
 }
 
+// The resonator keeps the width in cents it has at 440 Hz and 44.1 kHz
+// (radius 0.999) at every key and rate: with one width in hertz a low note's
+// band spanned a third of a tone, and the breath noise pulled its pitch
+// there. Its centre sits just above the note, where its lead makes up for
+// the sample the loop reads it late (the high notes were 7 cents flat).
 void TDSPSTK_BlowBotl::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  Resonator.SetResonance(f, 0.999, true);
+  const double rate = RateOf(*this);
+  const auto radius = [&](double hz) { return std::pow(kResonatorRadius, hz / 440.0 * 44100.0 / rate); };
+  const double w = dsp::kTwoPiSingle * f / rate;
+  double centre = f;
+  if (w < 0.5 * dsp::kPiSingle) {
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+    for (int step = 0; step < 4; ++step) {
+      const double r = radius(centre), a1 = -2.0 * r * std::cos(dsp::kTwoPiSingle * centre / rate);
+      const double lead = std::arg((1.0 - z2) / (1.0 + a1 * z1 + r * r * z2));
+      const double q = dsp::kPiSingle * centre / rate / (1.0 - r);
+      centre *= 1.0 - (lead - w) / (2.0 * q);
+    }
+  }
+  Resonator.SetResonance(centre, radius(centre), true);
 }
 
 void TDSPSTK_BlowBotl::StartBlowing(double amplitude, double rate) {

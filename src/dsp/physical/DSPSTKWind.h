@@ -137,10 +137,12 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
   void ProcessSample() override;
 
   static constexpr double kResonatorLimit = 10.0;
-  // The breath noise at full level: more drowns the jet and the note with it.
-  static constexpr double kFullNoise = 20.0;
-  // Four loud notes stay below full scale.
-  static constexpr double kOutputScale = 0.05;
+  static constexpr double kResonatorRadius = 0.999;
+  // The breath noise at full level: the noise enters the resonator, so more
+  // pulls the note's pitch about (at 20 the default level swung it 30 cents).
+  static constexpr double kFullNoise = 2.5;
+  // A held note near -33 dBFS; four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.15;
   TDSPSTK_JetTabl Jet;
   TDSPSTK_BiQuad Resonator;
   TDSPSTK_PoleZero DCBlocker;
