@@ -522,9 +522,9 @@ void TDSPSTK_Flute::SetFrequency(double f) {
   JetDelay.SetDelay(JetDelayLength(f));
 }
 
-// One and a half periods less what the rest of the loop adds at the note:
-// the sample the bore is read late, the loop filter's lag, the DC blocker's
-// lead and the path through the jet beside the bore's end. The jet swings
+// One and a half periods, set right by what the rest of the loop adds at the
+// note: the sample the bore is read late, the loop filter's lag, the DC
+// blocker's lead and the path through the jet beside the bore's end. The jet swings
 // far into its limit, so its gain is the one that holds the loop's gain at
 // one (its output's fundamental against its input's is real); its phase
 // then follows from the jet's delay. Two samples off the bore instead left
@@ -657,6 +657,7 @@ void TDSPSTK_Brass::InitModel() {
   Vibrato.SetFrequency(6.137);
   VibratoGain = 1.0;
   MaxPressure = 0.0;
+  LipDrive = 1.0 / kLeastPressure;
   LipTarget = 0.0;
   LipRadius = kLipRadius;
 }
@@ -674,8 +675,9 @@ void TDSPSTK_Brass::SetFrequency(double f) {
   LipRadius = std::pow(kLipRadius, f / 440.0 * 44100.0 / rate);
   Lip.SetResonance(f, LipRadius, false);
   Lip.SetGain(kLipOpening * (1.0 + Lip.A[1] + Lip.A[2]));
-  // Unity at the top, so a lossless bore (reflection 1) does not grow.
-  const double pole = 1.0 - dsp::kTwoPiSingle * f / std::exp2(kBlockerOctaves) / rate;
+  // Unity at the top, so a lossless bore (reflection 1) does not grow; a
+  // note near the rate keeps the pole inside the unit circle.
+  const double pole = 1.0 - dsp::kTwoPiSingle * std::min(f / std::exp2(kBlockerOctaves), rate / 16.0) / rate;
   DCBlocker.SetBlockZero(pole);
   DCBlocker.SetGain(0.5 * (1.0 + pole));
   SlideTarget = BoreLength(f);
@@ -683,9 +685,9 @@ void TDSPSTK_Brass::SetFrequency(double f) {
   Delay.SetDelay((SlideControl + 0.5) * SlideTarget);
 }
 
-// Two periods less what the rest of the loop adds at the note: the sample
-// the bore is read late, the DC blocker's lead and the lead of the lips at
-// their rest opening (a quarter period when they sit on the note).
+// Two periods, less the sample the bore is read late, plus what the DC
+// blocker and the lips at their rest opening lead by at the note (near a
+// quarter period when the lips sit on the note).
 double TDSPSTK_Brass::BoreLength(double f) const {
   const double w = dsp::kTwoPiSingle * f / RateOf(*this);
   const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
@@ -709,6 +711,7 @@ void TDSPSTK_Brass::SetLip(double f) {
 void TDSPSTK_Brass::StartBlowing(double amplitude, double rate) {
   Adsr.SetAttackRate(rate);
   MaxPressure = amplitude;
+  LipDrive = 1.0 / (amplitude > kLeastPressure ? amplitude : kLeastPressure);
   Adsr.KeyOn();
 }
 
@@ -760,7 +763,7 @@ void TDSPSTK_Brass::ProcessSample() {
   const double mouth = breath * MouthFactor;
   const double bore = BoreReflection * Delay.Output;
   // The lips answer the pressure across them against the note's breath.
-  Lip.Input = (mouth - bore) / (MaxPressure > kLeastPressure ? MaxPressure : kLeastPressure);
+  Lip.Input = (mouth - bore) * LipDrive;
   Lip.ProcessSample();
   double q = Lip.Output * Lip.Output;
   if (q > 1.0) q = 1.0;

@@ -232,7 +232,9 @@ class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
   // The last lip tension and slide sent (raw), NaN before any.
   double LastTension = std::numeric_limits<double>::quiet_NaN();
   double LastSlide = std::numeric_limits<double>::quiet_NaN();
-  // The breath the lips' drive is taken against at the softest.
+  // The lips' drive per unit of pressure across them: one over the note's
+  // breath, taken at kLeastPressure at the softest.
+  double LipDrive = 1.0 / kLeastPressure;
   static constexpr double kLeastPressure = 0.01;
   // A held note near -30 dBFS; four loud notes stay below full scale.
   static constexpr double kOutputScale = 2.5;
