@@ -338,13 +338,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, TunedPitch,
                          ::testing::Values("InstrWoodWind1", "InstrStifKarp1", "InstrPlucked1", "InstrRhodes1",
                                            "InstrBowed1", "InstrBeeThree1", "InstrHevyMetl1"));
 
-// At its defaults the Flute's strongest line is its key, from its lowest key
-// to the top of its range; below that it overblows. The loop filter opens
-// with the rate, so at 96 kHz the lowest key that speaks is higher.
+// At its defaults the Flute's strongest line is its key, within 10 cents,
+// from C2 to the top of its range at every rate (its loop's DC blocker at
+// 70 Hz let the keys below A3 overblow and pulled the rest up to 36 cents sharp).
 TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
-  const std::pair<int32_t, int> lowest[] = {{44100, 57}, {48000, 57}, {96000, 69}};
-  for (const auto& [rate, low] : lowest)
-    for (int key : {low, low + 7, low + 12, 96}) {
+  for (int32_t rate : {44100, 48000, 96000})
+    for (int key : {36, 45, 57, 69, 84, 96}) {
       Rig r("InstrFlute1", rate);
       r.Note(key);
       std::vector<double> l;
@@ -352,8 +351,49 @@ TEST(TunedPitch, TheFluteSpeaksAtItsKeyFromItsLowestKeyUp) {
       const std::vector<double> tail(l.begin() + static_cast<long>(0.2 * rate), l.end());
       const double hz = NoteToFreq(key);
       EXPECT_GT(monotest::Rms(tail), 0.05) << key << " at " << rate;
-      EXPECT_NEAR(monotest::Cents(PeakHz(tail, rate, 30, 6000), hz), 0.0, 60.0) << key << " at " << rate;
+      EXPECT_NEAR(monotest::Cents(PeakHz(tail, rate, 30, 6000), hz), 0.0, 10.0) << key << " at " << rate;
     }
+}
+
+// The blown models at their defaults, a held note at velocity 100 on a new
+// card at its key within 10 cents (autocorrelation of the last 8192 samples
+// of 600 ms): the brass across its range (the lips' fixed gain left it
+// silent or on a high mode), the bottle with its breath noise (which swung
+// it by 30 cents).
+TEST(TunedPitch, TheBlownModelsSpeakAtTheKeyAcrossTheirRange) {
+  const std::pair<const char*, std::vector<int>> cases[] = {
+      {"InstrBrass1", {36, 48, 60, 69, 84, 96}},
+      {"InstrBlowBotl1", {48, 60, 69, 84, 96}},
+  };
+  for (const auto& [unit, keys] : cases)
+    for (int key : keys) {
+      Rig r(unit);
+      r.Note(key, 100);
+      std::vector<double> l;
+      r.Render(static_cast<size_t>(0.6 * 44100), l);
+      const std::vector<double> window(l.end() - 8192, l.end());
+      EXPECT_GT(monotest::Rms(window), 0.01) << unit << " " << key;
+      EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(key)), 0.0, 10.0)
+          << unit << " " << key;
+    }
+}
+
+// A program taken up while a brass note sounds (a render takes up the
+// card's program just after its first note starts) sends every control
+// again: the note keeps its lips and its key. The default lip tension sent
+// again pulled the lips to 3.4 times the note.
+TEST(TunedPitch, TheBrassKeepsItsNoteWhenItsProgramIsTakenUpAgain) {
+  Rig r("InstrBrass1");
+  r.Note(69, 100);
+  std::vector<double> l;
+  r.Render(static_cast<size_t>(0.1 * 44100), l);
+  r.Made->SetProgram(r.Made->GetCurrentProgram());
+  ASSERT_TRUE(r.Made->ProgramChangePending());
+  l.clear();
+  r.Render(static_cast<size_t>(0.5 * 44100), l);
+  EXPECT_FALSE(r.Made->ProgramChangePending());
+  const std::vector<double> window(l.end() - 8192, l.end());
+  EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(69)), 0.0, 10.0);
 }
 
 // A bowed string at rest speaks at its key on a card's first note: C3 and
@@ -422,7 +462,8 @@ TEST_P(DefaultSound, AHeldNoteIsInTuneAtASaneLevelAndAChordStaysBelowFullScale) 
 INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                          ::testing::Values(TDefaultSound{"InstrWoodWind1", true}, TDefaultSound{"InstrStifKarp1", true},
                                            TDefaultSound{"InstrRhodes1", true}, TDefaultSound{"InstrPercFlut1", true},
-                                           TDefaultSound{"InstrBlowBotl1", false}, TDefaultSound{"InstrFMVoices1", true},
+                                           TDefaultSound{"InstrBlowBotl1", true}, TDefaultSound{"InstrFMVoices1", true},
+                                           TDefaultSound{"InstrBrass1", true}, TDefaultSound{"InstrFlute1", true},
                                            TDefaultSound{"InstrSitar1", true}, TDefaultSound{"InstrBowed1", true},
                                            TDefaultSound{"InstrSaxofony1", true}, TDefaultSound{"InstrBlowHole1", true},
                                            TDefaultSound{"PAMSynth2", true}, TDefaultSound{"InstrModalbar1", true},

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 
 #include "dsp/DSPMathUtils.h"
 
@@ -384,9 +385,27 @@ void TDSPSTK_BlowBotl::InitModel() {
   MaxPressure = 0.0;
 }
 
+// The resonator keeps the width in cents it has at 440 Hz and 44.1 kHz
+// (radius 0.999) at every key and rate: with one width in hertz a low note's
+// band spanned a third of a tone, and the breath noise pulled its pitch
+// there. Its centre sits just above the note, where its lead makes up for
+// the sample the loop reads it late (the high notes were 7 cents flat).
 void TDSPSTK_BlowBotl::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  Resonator.SetResonance(f, 0.999, true);
+  const double rate = RateOf(*this);
+  const auto radius = [&](double hz) { return std::pow(kResonatorRadius, hz / 440.0 * 44100.0 / rate); };
+  const double w = dsp::kTwoPiSingle * f / rate;
+  double centre = f;
+  if (w < 0.5 * dsp::kPiSingle) {
+    const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+    for (int step = 0; step < 4; ++step) {
+      const double r = radius(centre), a1 = -2.0 * r * std::cos(dsp::kTwoPiSingle * centre / rate);
+      const double lead = std::arg((1.0 - z2) / (1.0 + a1 * z1 + r * r * z2));
+      const double q = dsp::kPiSingle * centre / rate / (1.0 - r);
+      centre *= 1.0 - (lead - w) / (2.0 * q);
+    }
+  }
+  Resonator.SetResonance(centre, radius(centre), true);
 }
 
 void TDSPSTK_BlowBotl::StartBlowing(double amplitude, double rate) {
@@ -481,7 +500,9 @@ void TDSPSTK_Flute::InitModel() {
   L = Nint(rate / 8.0 + 1.0);
   BoreDelay.SetMaxDelay(L, 100.0);
   JetDelay.SetMaxDelay(L, 49.0);
-  DCBlocker.SetBlockZero(0.99);
+  // Near 3.5 Hz: the DC blocker sits in the loop, and at 0.99 (70 Hz) its
+  // lead pulled the notes sharp and let the keys below A3 overblow.
+  DCBlocker.SetBlockZero(1.0 - dsp::kTwoPiSingle * kBlockerHz / rate);
   Filter.SetPole(0.7 - 2205.0 / rate);
   Filter.SetGain(-1.0);
   Adsr.SetAllTimes(0.005, 0.01, 0.8, 0.01);
@@ -497,18 +518,46 @@ void TDSPSTK_Flute::Clear() {
 void TDSPSTK_Flute::SetFrequency(double f) {
   if (!(f > 0.0)) f = 12.0;
   LastFrequency = f;
-  const double d = BoreLength(f);
-  BoreDelay.SetDelay(d);
-  JetDelay.SetDelay(d * JetRatio);
+  BoreDelay.SetDelay(BoreLength(f));
+  JetDelay.SetDelay(JetDelayLength(f));
 }
 
+// One and a half periods, set right by what the rest of the loop adds at the
+// note: the sample the bore is read late, the loop filter's lag, the DC
+// blocker's lead and the path through the jet beside the bore's end. The jet swings
+// far into its limit, so its gain is the one that holds the loop's gain at
+// one (its output's fundamental against its input's is real); its phase
+// then follows from the jet's delay. Two samples off the bore instead left
+// the note 12 to 36 cents sharp.
 double TDSPSTK_Flute::BoreLength(double f) const {
-  return LimitLoopDelay(RateOf(*this) / (f * kBoreModeRatio) - 2.0, L);
+  const int32_t rate = RateOf(*this);
+  const double w = dsp::kTwoPiSingle * f / rate;
+  const double plain = LimitLoopDelay(rate / (f * kBoreModeRatio) - 2.0, L);
+  if (!(w > 0.0 && w < dsp::kPiSingle)) return plain;
+  using TComplex = std::complex<double>;
+  const TComplex z1 = std::polar(1.0, -w);
+  const TComplex loop = Filter.B[0] * Filter.Gain / (1.0 + Filter.A[1] * z1) * (1.0 - z1) / (1.0 + DCBlocker.A[1] * z1);
+  const TComplex jet = std::polar(1.0, -w * JetDelayLength(f));
+  // |end - jet reflection x gain x jet| = 1 / |loop|, for the larger real gain.
+  const double c = std::real(jet), need = 1.0 / std::abs(loop);
+  const double room = EndReflection * EndReflection * (c * c - 1.0) + need * need;
+  const double gain = room >= 0.0 && JetReflection > 0.0 ? (EndReflection * c + std::sqrt(room)) / JetReflection : 1.0;
+  const double lead = std::arg(loop * (EndReflection - JetReflection * gain * jet));
+  const double turns = std::nearbyint((w * (plain + 1.0) - lead) / dsp::kTwoPiSingle);
+  return LimitLoopDelay((dsp::kTwoPiSingle * turns + lead) / w - 1.0, L);
 }
 
+// The jet's delay is its share of the bore's plain length: taken from the
+// tuned bore, the jet's phase would move with the tuning and a note could
+// settle on another mode.
+double TDSPSTK_Flute::JetDelayLength(double f) const {
+  return JetRatio * LimitLoopDelay(RateOf(*this) / (f * kBoreModeRatio) - 2.0, L);
+}
+
+// The jet's delay moves the bore's tuning with it.
 void TDSPSTK_Flute::SetJetDelay(double ratio) {
   JetRatio = ratio;
-  JetDelay.SetDelay(ratio * BoreLength(LastFrequency));
+  SetFrequency(LastFrequency);
 }
 
 void TDSPSTK_Flute::StartBlowing(double amplitude, double rate) {
@@ -566,6 +615,22 @@ void TDSPSTK_Flute::ProcessSample() {
 }
 
 // ---- brass
+// The bore is two periods of the note long, so the lips, tuned to the note,
+// play its second mode. The lips are a resonator driven by the pressure
+// across them (against the breath, so every velocity plays the same way and
+// only louder); the open area is the square of their position. Their
+// resonance keeps one width in octaves at every key and their rest opening
+// is the same at every key: with a fixed gain the low keys' lips stood wide
+// open (the bore cut out of the loop) and the high keys' barely moved.
+
+namespace {
+// The lip resonator's radius at 440 Hz and 44.1 kHz; others keep its width.
+constexpr double kLipRadius = 0.997;
+// The lips' opening under the pressure across them, at rest (their gain at DC).
+constexpr double kLipOpening = 1.2;
+// The loop's DC blocker sits this many octaves below the note.
+constexpr double kBlockerOctaves = 3.0;
+}  // namespace
 
 TDSPSTK_Brass::TDSPSTK_Brass() {
   ShareRateContext();
@@ -592,7 +657,9 @@ void TDSPSTK_Brass::InitModel() {
   Vibrato.SetFrequency(6.137);
   VibratoGain = 1.0;
   MaxPressure = 0.0;
+  LipDrive = 1.0 / kLeastPressure;
   LipTarget = 0.0;
+  LipRadius = kLipRadius;
 }
 
 void TDSPSTK_Brass::Clear() {
@@ -603,21 +670,48 @@ void TDSPSTK_Brass::Clear() {
 
 void TDSPSTK_Brass::SetFrequency(double f) {
   if (!(f > 0.0)) f = 12.0;
-  SlideTarget = RateOf(*this) / f * 2.0 + 3.0;
+  const double rate = RateOf(*this);
+  LipTarget = f;
+  LipRadius = std::pow(kLipRadius, f / 440.0 * 44100.0 / rate);
+  Lip.SetResonance(f, LipRadius, false);
+  Lip.SetGain(kLipOpening * (1.0 + Lip.A[1] + Lip.A[2]));
+  // Unity at the top, so a lossless bore (reflection 1) does not grow; a
+  // note near the rate keeps the pole inside the unit circle.
+  const double pole = 1.0 - dsp::kTwoPiSingle * std::min(f / std::exp2(kBlockerOctaves), rate / 16.0) / rate;
+  DCBlocker.SetBlockZero(pole);
+  DCBlocker.SetGain(0.5 * (1.0 + pole));
+  SlideTarget = BoreLength(f);
   SlideControl = 0.5;
   Delay.SetDelay((SlideControl + 0.5) * SlideTarget);
-  LipTarget = f;
-  Lip.SetResonance(f, 0.997, false);
+}
+
+// Two periods, less the sample the bore is read late, plus what the DC
+// blocker and the lips at their rest opening lead by at the note (near a
+// quarter period when the lips sit on the note).
+double TDSPSTK_Brass::BoreLength(double f) const {
+  const double w = dsp::kTwoPiSingle * f / RateOf(*this);
+  const std::complex<double> z1 = std::polar(1.0, -w), z2 = z1 * z1;
+  const double blocker = std::arg((1.0 - z1) / (1.0 + DCBlocker.A[1] * z1));
+  const double mouth = Adsr.SustainLevel * MouthFactor;
+  const double x0 = Lip.Gain / (1.0 + Lip.A[1] + Lip.A[2]) * mouth;
+  double lips = 0.0;
+  if (x0 * x0 < 1.0) {
+    const std::complex<double> h = Lip.Gain / (1.0 + Lip.A[1] * z1 + Lip.A[2] * z2);
+    lips = std::arg((1.0 - x0 * x0) - 2.0 * mouth * x0 * h);
+  }
+  const double d = (2.0 * dsp::kTwoPiSingle + blocker + lips) / w - 1.0;
+  return d < 0.5 ? 0.5 : d;
 }
 
 void TDSPSTK_Brass::SetLip(double f) {
   if (!(f > 0.0)) f = 12.0;
-  Lip.SetResonance(f, 0.997, false);
+  Lip.SetResonance(f, LipRadius, false);
 }
 
 void TDSPSTK_Brass::StartBlowing(double amplitude, double rate) {
   Adsr.SetAttackRate(rate);
   MaxPressure = amplitude;
+  LipDrive = 1.0 / (amplitude > kLeastPressure ? amplitude : kLeastPressure);
   Adsr.KeyOn();
 }
 
@@ -634,12 +728,23 @@ void TDSPSTK_Brass::NoteOn(double f, double a) {
 
 void TDSPSTK_Brass::NoteOff(double a) { StopBlowing(0.005 * a); }
 
+// The lip tension and the slide move the sounding note from where its start
+// put them. A card sends every control again when a program is taken up,
+// which may come just after a note starts: a tension or slide that did not
+// change leaves the note alone (the card's default tension, sent again,
+// pulled the lips of a program's first note to a high mode).
 void TDSPSTK_Brass::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
   switch (number) {
     case 1: VibratoGain = 0.4 * v; break;
-    case 2: SetLip(LipTarget * std::pow(4.0, 2.0 * v - 1.0)); break;
+    case 2:
+      if (raw == LastTension) break;
+      LastTension = raw;
+      SetLip(LipTarget * std::pow(4.0, 2.0 * v - 1.0));
+      break;
     case 4:
+      if (raw == LastSlide) break;
+      LastSlide = raw;
       SlideControl = v;
       Delay.SetDelay((v + 0.5) * SlideTarget);
       break;
@@ -657,7 +762,8 @@ void TDSPSTK_Brass::ProcessSample() {
   const double breath = MaxPressure * Adsr.Output + VibratoGain * Vibrato.Output;
   const double mouth = breath * MouthFactor;
   const double bore = BoreReflection * Delay.Output;
-  Lip.Input = mouth - bore;
+  // The lips answer the pressure across them against the note's breath.
+  Lip.Input = (mouth - bore) * LipDrive;
   Lip.ProcessSample();
   double q = Lip.Output * Lip.Output;
   if (q > 1.0) q = 1.0;
@@ -666,5 +772,5 @@ void TDSPSTK_Brass::ProcessSample() {
   DCBlocker.ProcessSample();
   Delay.Input = DCBlocker.Output;
   Delay.ProcessSample();
-  Output = Delay.Output;
+  Output = kOutputScale * Delay.Output;
 }

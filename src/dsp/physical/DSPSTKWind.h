@@ -12,6 +12,7 @@
 // thread); everything else is real-time safe.
 
 #include <cstdint>
+#include <limits>
 
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "dsp/physical/DSPSTKBase.h"
@@ -136,10 +137,12 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
   void ProcessSample() override;
 
   static constexpr double kResonatorLimit = 10.0;
-  // The breath noise at full level: more drowns the jet and the note with it.
-  static constexpr double kFullNoise = 20.0;
-  // Four loud notes stay below full scale.
-  static constexpr double kOutputScale = 0.05;
+  static constexpr double kResonatorRadius = 0.999;
+  // The breath noise at full level: the noise enters the resonator, so more
+  // pulls the note's pitch about (at 20 the default level swung it 30 cents).
+  static constexpr double kFullNoise = 2.5;
+  // A held note near -33 dBFS; four loud notes stay below full scale.
+  static constexpr double kOutputScale = 0.15;
   TDSPSTK_JetTabl Jet;
   TDSPSTK_BiQuad Resonator;
   TDSPSTK_PoleZero DCBlocker;
@@ -160,8 +163,9 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   void Clear();
   void SetFrequency(double frequency) override;
   void SetJetDelay(double ratio);
-  // The bore delay in samples for a note of f Hz (within the line).
+  // The bore and jet delays in samples for a note of f Hz (within the line).
   double BoreLength(double f) const;
+  double JetDelayLength(double f) const;
   void StartBlowing(double amplitude, double rate);
   void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
@@ -189,6 +193,8 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   double JetRatio = 0.32;
   // Four loud notes stay below full scale (0.07 sent them past it).
   static constexpr double kOutputScale = 0.02;
+  // The loop's DC blocker's corner.
+  static constexpr double kBlockerHz = 3.5;
 };
 
 class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
@@ -199,6 +205,9 @@ class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
   void Clear();
   void SetFrequency(double frequency) override;
   void SetLip(double frequency);
+  // The bore delay for a note of f Hz at the slide's centre, from the lips
+  // and DC blocker SetFrequency has set.
+  double BoreLength(double f) const;
   void StartBlowing(double amplitude, double rate);
   void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
@@ -219,4 +228,14 @@ class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
   double MouthFactor = 0.3;
   double SlideControl = 0.5;
   double BoreReflection = 0.85;
+  double LipRadius = 0.997;  // the note's lip resonator radius
+  // The last lip tension and slide sent (raw), NaN before any.
+  double LastTension = std::numeric_limits<double>::quiet_NaN();
+  double LastSlide = std::numeric_limits<double>::quiet_NaN();
+  // The lips' drive per unit of pressure across them: one over the note's
+  // breath, taken at kLeastPressure at the softest.
+  double LipDrive = 1.0 / kLeastPressure;
+  static constexpr double kLeastPressure = 0.01;
+  // A held note near -30 dBFS; four loud notes stay below full scale.
+  static constexpr double kOutputScale = 2.5;
 };

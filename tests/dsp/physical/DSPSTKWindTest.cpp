@@ -60,15 +60,17 @@ TEST(DSPSTKWind, EachModelSoundsAndFallsSilentAfterNoteOff) {
     model->ControlChange(8, 64);  // the clarinet has no bore reflection until told
     Tame(*model);
     model->NoteOn(220.0, 0.8);
-    if (m.Name == "Brass") model->ControlChange(2, 127);  // the lip an octave up speaks
     const std::vector<double> on = stkprobe::Render(*model, 22050);
     EXPECT_TRUE(stkprobe::AllFinite(on)) << m.Name;
     EXPECT_GT(stkprobe::Rms(on, 11025), 1e-3) << m.Name;
     EXPECT_LT(stkprobe::Peak(on), 50.0) << m.Name;
     model->NoteOff(1.0);
-    const std::vector<double> off = stkprobe::Render(*model, 44100);
+    // The flute's bore rings on for half a second more: its loop's DC blocker
+    // no longer takes a share of the note on every trip.
+    const int ring = m.Name == "Flute" ? 66150 : 44100;
+    const std::vector<double> off = stkprobe::Render(*model, ring);
     EXPECT_TRUE(stkprobe::AllFinite(off)) << m.Name;
-    EXPECT_LT(stkprobe::Rms(off, 39690), 1e-4 * stkprobe::Rms(on, 11025)) << m.Name;
+    EXPECT_LT(stkprobe::Rms(off, static_cast<size_t>(ring - 4410)), 1e-4 * stkprobe::Rms(on, 11025)) << m.Name;
   }
 }
 
@@ -87,6 +89,8 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
       {2, 0.8, {110.0, 220.0, 440.0}, {44100, 96000}},
       {1, 0.6, {110.0, 220.0}, {44100}},
       {4, 0.8, {440.0, 880.0}, {44100, 48000}},
+      {3, 0.8, {110.0, 440.0, 1760.0}, {44100, 96000}},
+      {5, 0.8, {55.0, 220.0, 880.0, 2637.0}, {44100, 96000}},
   };
   for (const TCase& c : cases) {
     for (int32_t r : c.Rates) {
@@ -102,6 +106,10 @@ TEST(DSPSTKWind, PlaysThePitchItIsGiven) {
         const std::vector<double> out = stkprobe::Render(*model, r / 2);
         const double heard = stkprobe::PitchOf(out, r, static_cast<size_t>(r / 8));
         EXPECT_NEAR(heard / f, 1.0, 0.02) << m.Name << " " << f << " Hz at " << r;
+        // The bottle and the brass are tuned by the phase their whole loop adds.
+        if (c.Model == 3 || c.Model == 5) {
+          EXPECT_NEAR(1200.0 * std::log2(heard / f), 0.0, 10.0) << m.Name << " " << f << " Hz at " << r;
+        }
       }
     }
   }
@@ -115,7 +123,9 @@ TEST(DSPSTKWind, ListedControlsChangeTheSound) {
       model->ControlChange(8, 64);
       if (number) model->ControlChange(number, 9);
       model->NoteOn(330.0, 0.7);
-      if (number) model->ControlChange(number, 9);
+      // Another value after the note start: the brass's note keeps its lips
+      // and slide when the same value comes again.
+      if (number) model->ControlChange(number, 10);
       return stkprobe::Render(*model, 8000);
     };
     const std::vector<double> base = play(0);
@@ -148,12 +158,14 @@ TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
     EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), blowhole.L);
     flute.SetFrequency(f);
     EXPECT_EQ(flute.LastFrequency, 12.0);
-    EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 44100 / (12.0 * 2.0 / 3.0) - 2.0);  // a bore of 1.5 periods
+    EXPECT_NEAR(flute.BoreDelay.GetDelay(), 44100 / (12.0 * 2.0 / 3.0), 0.01 * 5512.5);  // a bore of 1.5 periods
+    EXPECT_LE(flute.BoreDelay.GetDelay(), flute.L);
     brass.SetFrequency(f);
     EXPECT_EQ(brass.LipTarget, 12.0);
-    EXPECT_DOUBLE_EQ(brass.SlideTarget, 44100 / 12.0 * 2.0 + 3.0);
+    EXPECT_NEAR(brass.SlideTarget / (44100 / 12.0 * 2.0), 1.0, 0.15);  // two periods and what the lips add
     bottle.SetFrequency(f);
-    EXPECT_DOUBLE_EQ(bottle.Resonator.A[1], -2.0 * 0.999 * std::cos(dsp::kTwoPiSingle * 10.0 / 44100));
+    const TDSPSTK_BiQuad& b = bottle.Resonator;
+    EXPECT_NEAR(std::acos(-b.A[1] / (2.0 * std::sqrt(b.A[2]))) * 44100 / dsp::kTwoPiSingle, 10.0, 0.01);
   }
   // So high that the delay would not be positive: 0.3 samples.
   clarinet.SetFrequency(1e6);
@@ -180,7 +192,8 @@ TEST(DSPSTKWind, BrassLipFollowsControlTwo) {
   const TCase cases[] = {{0.0, 0.25}, {63.5, 1.0}, {127.0, 4.0}};
   for (const TCase& c : cases) {
     brass.ControlChange(2, c.Raw);
-    EXPECT_NEAR(brass.Lip.A[1], -2.0 * 0.997 * std::cos(dsp::kTwoPiSingle * 300.0 * c.Factor / 44100), 1e-7) << c.Raw;
+    EXPECT_NEAR(brass.Lip.A[1], -2.0 * brass.LipRadius * std::cos(dsp::kTwoPiSingle * 300.0 * c.Factor / 44100), 1e-7)
+        << c.Raw;
   }
   // A new note puts the slide back in the middle.
   brass.ControlChange(4, 10);
