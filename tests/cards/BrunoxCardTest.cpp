@@ -335,10 +335,11 @@ TEST(BrunoxRobustness, RandomParameterWalksStayFiniteAndBelow24dBFS) {
 
 namespace {
 
-// The three-modulator chains at their defaults: a held A4 at velocity 100
-// leaves no more than -50 dB of its energy above 16 kHz off its harmonics
-// (8192 samples from 200 ms, Hann window); their sidebands past half the
-// rate folded back as tones between the harmonics (-6 to -29 dB).
+// The three-modulator chains and the bent-phase cards at their defaults: a
+// held A4 at velocity 100 leaves no more than -50 dB of its energy above
+// 16 kHz off its harmonics (8192 samples from 200 ms, Hann window); their
+// partials past half the rate folded back as tones between the harmonics
+// (-6 to -29 dB, the bent phases -11 dB).
 class FMChainAliasing : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(FMChainAliasing, AHeldNoteLeavesNoFoldedSidebands) {
@@ -370,7 +371,8 @@ TEST_P(FMChainAliasing, AHeldNoteLeavesNoFoldedSidebands) {
   }
   EXPECT_LT(10 * std::log10(off / (static_cast<double>(n) * total) + 1e-30), -50.0) << GetParam();
 }
-INSTANTIATE_TEST_SUITE_P(Cards, FMChainAliasing, ::testing::Values("Brunox", "InstrXSFM2Osc2", "InstrFMTobrinSuper"));
+INSTANTIATE_TEST_SUITE_P(Cards, FMChainAliasing,
+                         ::testing::Values("Brunox", "InstrXSFM2Osc2", "InstrFMTobrinSuper", "KeltridA", "InstrFMXS2OSC"));
 
 // The four-voice card's chord at full velocity ran past full scale into the
 // output's peak limit.

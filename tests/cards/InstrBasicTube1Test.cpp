@@ -129,8 +129,10 @@ TEST(TubeCard, ALowNoteSoundsAfterItsSilentStart) {
   EXPECT_GT(late, 0.01);
 }
 
-// The tube's loop is the pitch delay; the allpass stage (on by default) adds
-// a period of its own inside the loop, so the tube then sounds an octave lower.
+// The tube's loop is the pitch delay and the sample the feedback waits; the
+// allpass stage (off by default) adds a period of its own inside the loop, so
+// the tube then sounds an octave lower. Within 10 cents: the loop took a whole
+// number of samples and one more (-17 cents at 220 Hz).
 TEST(TubeCard, PitchFollowsTheKey) {
   const struct {
     int AllpassOn, Key;
@@ -141,10 +143,14 @@ TEST(TubeCard, PitchFollowsTheKey) {
     rig.Set(TInstrBasicTube1::kAllpassOn, c.AllpassOn);
     rig.On(c.Key);
     const std::vector<double> x = rig.Run(1000);
-    EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 22050, 44100, c.Hz / 3, c.Hz * 3), c.Hz, c.Hz * 0.015)
+    EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 22050, 44100, c.Hz / 3, c.Hz * 3), c.Hz, c.Hz * 0.0058)
         << c.AllpassOn << " " << c.Key;
   }
 }
+
+// At its defaults: no offset from the excitation's constant part, a chord at
+// full velocity below full scale, held notes at sane levels, louder with velocity.
+TEST(TubeCard, DefaultsSoundAtSaneLevels) { ownvoice::ExpectSaneLevels(kInstrBasicTube1Unit); }
 
 // Extreme keys, tunings, bends, lengths and stage tunes for ten seconds at three rates: every sample finite.
 TEST(TubeCard, ExtremeSettingsStayFinite) {

@@ -470,7 +470,8 @@ INSTANTIATE_TEST_SUITE_P(Cards, DefaultSound,
                                            TDefaultSound{"InstrShakers1", false, true},
                                            TDefaultSound{"MonoKick1Osc", false},
                                            TDefaultSound{"InstrBandedWG1", true}, TDefaultSound{"Brunox", true},
-                                           TDefaultSound{"InstrXSFM2Osc2", true}),
+                                           TDefaultSound{"InstrXSFM2Osc2", true},
+                                           TDefaultSound{"InstrMesh2D1", false, true}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
 // The flute's four loud notes stay below full scale at its defaults.

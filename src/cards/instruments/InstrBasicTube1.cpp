@@ -48,6 +48,8 @@ double Run(TDSPControl& c, double x) {
 
 TSynthCardInstrument::TSynthCardInstrument() {
   UseParamPagesEditor(*this);
+  OutputDcBlock = true;  // the excitation's constant part runs round the loop: an offset
+  OutputTrim = 0.5;      // each voice saturates near half of full scale: a chord at full velocity reached it
   for (int32_t i = 0; i < kTubeVoices; ++i) {
     TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
     v.State = kVoiceFree;
@@ -113,7 +115,9 @@ void TSynthCardInstrument::DeclareParams() {
       {kNoiseMod, 53, -1000, 1000, 0, "NoiseMod", "Noise to modulation"},
       {kPitchMod, 53, -1000, 1000, 0, "PitchMod", "Pitch to modulation"},
       {kFbkScale, 46, -150, 150, 99, "FbkScale", ""},
-      {kAllpassOn, 11, 0, 1, 1, "AllpassOn", ""},
+      // Off: the stage, tuned to the key, puts the loop's strongest modes at
+      // the odd multiples of half the key (an octave down).
+      {kAllpassOn, 11, 0, 1, 0, "AllpassOn", ""},
       {kAllpassTune, 25, -36, 36, 0, "AllpassTune", "Coarse tune for allpass filter"},
       {kAllpassFine, 26, -100, 100, 0, "AllpassFine", kFineText},
       {kAllpassFbk, 53, -1000, 1000, 500, "AllpassFbk", "Allpass filter feedback level"},
@@ -389,7 +393,9 @@ void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
   }
   const double rate = Context->SampleRate;
   // Inside the tube: a delay of at least one sample and less than the tube.
-  v.PitchDelay = std::clamp(rate / NoteToFreq(p + DelayTune), 1.0, static_cast<double>(v.TubeSize - 1));
+  // The feedback sample waits one sample before it enters the tube again, so
+  // the loop is the pitch delay and that sample: the period less one.
+  v.PitchDelay = std::clamp(rate / NoteToFreq(p + DelayTune) - 1.0, 1.0, static_cast<double>(v.TubeSize - 1));
   v.AllpassLength = rate / NoteToFreq(p + AllpassTune);
   SizeStage(v.AllpassLength, v.AllpassSize, v.AllpassStep);
   v.CombLength = rate / NoteToFreq(p + CombTune);
@@ -438,13 +444,15 @@ void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frame
       v.AllpassPos = WrapInto(v.AllpassPos + v.AllpassStep, v.AllpassSize);
       s = o;
     }
-    double t = v.Tube[static_cast<size_t>(ri)];
+    // The feedback reads between two samples, as the output does, so the loop
+    // keeps the fraction of the period.
+    const int32_t ri1 = ri + 1 >= size ? 0 : ri + 1;
+    double t = (1.0 - rf) * v.Tube[static_cast<size_t>(ri)] + rf * v.Tube[static_cast<size_t>(ri1)];
     v.Tube[static_cast<size_t>(v.WriteIndex)] = s;
     if (TubeFilterOn) t = Run(v.TubeFilter, t);
     t = Run(v.Shaper, t);
     t = Run(v.Saturator, t);
     v.FeedbackSample = t;
-    const int32_t ri1 = ri + 1 >= size ? 0 : ri + 1;
     double o = (1.0 - rf) * v.Tube[static_cast<size_t>(ri)] + rf * v.Tube[static_cast<size_t>(ri1)];
     v.WriteIndex += v.WriteStep;
     if (v.WriteIndex >= size) v.WriteIndex = 0;

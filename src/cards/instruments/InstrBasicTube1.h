@@ -12,6 +12,13 @@
 // tube length: the pitch delay within the tube, the comb and allpass sizes
 // within their lines, positions wrapped by floor modulo.
 //
+// The loop is tuned to the key: the feedback reads the tube between two
+// samples, as the output does, and the pitch delay is the period less the
+// sample the feedback waits before it enters the tube again. The allpass
+// stage starts off (tuned to the key it doubles the loop's period), and the
+// output passes a DC blocker (the excitation's constant part runs round the
+// loop).
+//
 // Threads: notes and render on the audio thread under the audio lock,
 // allocating nothing (the lines live inside the card). A shaper change only
 // raises a flag; the render applies it. A filter type change swaps the filter
@@ -119,7 +126,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
 
   bool ShapePending = false;
   double LfoPitchAmount = 0, LfoNoiseAmount = 0, CombFeedback = 0.5, FeedbackAdjust = 0.85, FeedbackOffset = 0.25;
-  bool OutputFilterOn = false, AllpassOn = true, CombOn = false, TubeFilterOn = false, FeedbackFilterOn = true,
+  bool OutputFilterOn = false, AllpassOn = false, CombOn = false, TubeFilterOn = false, FeedbackFilterOn = true,
        InputFilterOn = false;
   double CombDamping = 0.04, CombKeep = 0.96;
   TTubeVoice* LastStarted = nullptr;

@@ -29,6 +29,11 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
     Thin.On = true;
     Thin.AlternativeFm = true;
     OutputDcBlock = true;  // the bent phases read the wave unevenly: an offset
+    // With its depths held a held note sat near -43 dBFS; the knee holds a
+    // full-velocity chord's attack, where the voices start in phase, below
+    // full scale.
+    OutputTrim = 2.5;
+    OutputKnee = true;
   }
 };
 

@@ -12,6 +12,7 @@
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRandomizers.h"
 #include "plugin/PluginMenus.h"
+#include "synthesis/PhaseStageLimit.h"
 
 using namespace xsp;
 
@@ -71,7 +72,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
   OutputDcBlock = true;  // the bent phases read the sine unevenly: an offset
-  OutputTrim = 0.3;      // a chord at full velocity went past full scale
+  OutputTrim = 0.6;      // a chord at full velocity went past full scale (0.3 before the depths were held)
   FilterOption = 1;
   Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE | kPresetCategoryShortOsc;
@@ -383,6 +384,14 @@ void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
   // The wrap limits, held where a wrap still ends.
   v.WrapAt = std::max(kMinWrap, (1.0 + m(kMaxPhase)) * MaxPhase);
   v.WrapBy = std::max(kMinWrap, (1.0 + m(kPhaseDiff)) * PhaseDiff);
+  // Each chain's depths held so its bent phase's partials stay within the band.
+  const double range = std::max(v.WrapAt, std::fabs(v.WrapAt - v.WrapBy));
+  for (size_t ch = 0; ch < 2; ++ch) {
+    double* k = v.ModulatorDepth.data() + 3 * ch;
+    const double held = stagelimit::DepthScale(k, range, v.OscPhaseStep[ch]);
+    if (held < 1.0)
+      for (size_t j = 0; j < 3; ++j) k[j] *= held;
+  }
   EndVoiceUpdate(v, v);
 }
 

@@ -9,6 +9,11 @@
 // wrap nor let the phase grow without bound. The oscillators do not modulate
 // each other.
 //
+// The bent phases can run far steeper than the plain one, so the waves they
+// read would sound partials well past half the rate, folded back between the
+// harmonics: each chain's three depths are held by one factor so that the
+// fastest partial stays within the band (synthesis/PhaseStageLimit.h).
+//
 // The card places every block of its layers at its own indices (the
 // modulator block 106-135 sits inside the envelope extras), renders each
 // voice pass by pass at the pass's offset in the block, and draws its random

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/NumberHelpers.h"
+#include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "engine/AudioLock.h"
 #include "plugin/ParamDescriptor.h"
@@ -326,7 +327,9 @@ ZARVO_STK_UNIT(InstrFMVoices1, kFMVoices, )
 ZARVO_STK_UNIT(InstrSitar1, kSitar, )
 ZARVO_STK_UNIT(InstrSaxofony1, kSaxofony, )
 ZARVO_STK_UNIT(InstrBlowHole1, kBlowHole, )
-ZARVO_STK_UNIT(InstrMesh2D1, kMesh2D, )
+// The default mesh rings for some 50 ms: over a struck note's 800 ms a held A4
+// sat at -53 dBFS.
+ZARVO_STK_UNIT(InstrMesh2D1, kMesh2D, OutputTrim = 6.0)
 ZARVO_STK_UNIT(InstrBandedWG1, kBandedWG, )
 ZARVO_STK_UNIT(InstrModalbar1, kModalBar, )
 #undef ZARVO_STK_UNIT
@@ -371,6 +374,11 @@ void TSynthCardInstrument::InitVoiceNote(int16_t index) {
       if (TDSPSTK_Instrmnt* m = v.Model(n)) m->ControlChange(kControls[k], std::nearbyint(Stored[2 * k + static_cast<size_t>(n)]));
   for (int32_t n = 0; n < 2; ++n)
     if (TDSPSTK_Instrmnt* m = v.Model(n)) m->NoteOn(440.0, v.Velocity);
+}
+
+void TSynthCardInstrument::ProcessAudio() {
+  TIdentifiedCard::ProcessAudio();
+  monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6 / OutputTrim, 0.97 / OutputTrim);
 }
 }  // namespace InstrMesh2D1
 

@@ -252,6 +252,10 @@ ZARVO_STK_CARD(InstrMesh2D1, TDSPSTK_Mesh2D, TStaticBase, "Mesh2D", "MeSh", 1229
                "Perry R. Cook and Gary P. Scavone.")
   // The models are cleared, given the stored controls and excited after the note values.
   void InitVoiceNote(int16_t index) override;
+  // Every note strikes the same mesh at the same point (the key sets no
+  // pitch), so a chord's strikes add in phase: a soft knee above 0.6 of full
+  // scale (after the trim) holds them below it.
+  void ProcessAudio() override;
 };
 }  // namespace InstrMesh2D1
 ZARVO_STK_CARD(InstrBandedWG1, TDSPSTK_BandedWG, TStaticBase, "BandedWG", "BdWg", 1228, 677,

@@ -12,6 +12,7 @@
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
 #include "synthesis/FMIndexLimit.h"
+#include "synthesis/PhaseStageLimit.h"
 
 namespace templateladder {
 
@@ -695,6 +696,18 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
         for (size_t j = 0; j < 3; ++j)
           v.ModDepth[3 * k + j] =
               (v.Env1.Level * ModEnv1[3 * k + j] + v.Env2.Level * ModEnv2[3 * k + j] + sum) * ModAmt[3 * k + j];
+        // The depths held so the bent phase's partials stay within the band,
+        // for a wave that counts its phase in cycles as the stages do (a
+        // table wave's phase runs its entries through the stages' sines, many
+        // cycles a sample, whatever the depths).
+        TDSPBaseOscillator& inner = *v.Osc(static_cast<int32_t>(k)).InnerOscillator();
+        if (inner.GetPhaseScale(false) == 1.0) {
+          double* depth = v.ModDepth.data() + 3 * k;
+          const double range = std::max(MaxPhase, std::fabs(MaxPhase - PhaseDiff));
+          const double held = stagelimit::DepthScale(depth, range, inner.Increment);
+          if (held < 1.0)
+            for (size_t j = 0; j < 3; ++j) depth[j] *= held;
+        }
       }
     }
   }
