@@ -35,7 +35,7 @@ bool SelectWaveDriver(TSoundEngineClient& client, int tag) {
 }
 
 std::string WaveLatencyRefusedText() {
-  return "Did not set output latency. Use the PulseAudio driver (Setup > Driver > DirectX) for this to work.";
+  return "Did not set output latency. Use the PulseAudio driver (Setup > Driver > PulseAudio) for this to work.";
 }
 
 bool SetWaveOutputLatency(TSoundEngineClient& client, int32_t ms) {

@@ -1,6 +1,6 @@
 #pragma once
 // The wave editor's Setup menu against the sound engine: the Driver items
-// ("DirectX", "ASIO") select the engine's driver kinds, and a latency the
+// ("PulseAudio", "JACK") select the engine's driver kinds, and a latency the
 // engine refuses is explained in a message that names our driver.
 
 #include <cstdint>
@@ -8,8 +8,8 @@
 
 struct TSoundEngineClient;
 
-// The Driver menu's items by tag: 1 "DirectX" (sequencing: the PulseAudio
-// driver), 2 "ASIO" (live performance: the JACK driver).
+// The Driver menu's items by tag: 1 "PulseAudio" (sequencing: the
+// "DirectSound" kind), 2 "JACK" (live performance: the ASIO kind).
 constexpr int kWaveDriverTagDirectX = 1;
 constexpr int kWaveDriverTagAsio = 2;
 

@@ -218,7 +218,7 @@ void TSPASIODriver::LoadDriver() {
   if (Owner) Owner->ResumeDrivers();
   Busy = false;
   Ui().SetBusyCursor(false);
-  if (!ok) ShowErrorMessage("ASIO Driver Failed! (" + why + ")");
+  if (!ok) ShowErrorMessage("JACK Driver Failed! (" + why + ")");
 }
 
 bool TSPASIODriver::Probe(std::string& why) {
@@ -326,7 +326,7 @@ void TSPASIODriver::StartOutput() {
   std::string why;
   if (!Client_ || Lost) {
     if (!OpenClient(why)) {
-      ShowErrorMessage("ERROR: Could not start ASIO driver! (" + why + ")");
+      ShowErrorMessage("ERROR: Could not start the JACK driver! (" + why + ")");
       OutputRunning = false;
       return;
     }
@@ -338,7 +338,7 @@ void TSPASIODriver::StartOutput() {
   Stopped = false;
   if (jack_activate(AsClient(Client_)) != 0) {
     Stopped = true;
-    ShowErrorMessage("ERROR: Could not start ASIO driver!");
+    ShowErrorMessage("ERROR: Could not start the JACK driver!");
     OutputRunning = false;
     return;
   }

@@ -32,7 +32,7 @@ std::unique_ptr<TSPAudioDriver> CreateSystemAudioDriver(TSPSoundEngine* engine, 
     auto d = TCustomSPDriver::CreateDriver<TSPASIODriver>(engine);
     d->ReadSettings();
     if (d->Probe(why)) return d;
-    ReportFallback(d->LoadedName().empty() ? "ASIO (JACK)" : d->LoadedName(), why);
+    ReportFallback(d->LoadedName().empty() ? "JACK" : d->LoadedName(), why);
     return nullptr;
   }
   std::unique_ptr<TSPDirectSoundDriver> d;

@@ -190,21 +190,21 @@ void TDSoundDevices::Enumerate() {
   EnumerationFailed = !ListSystemDevices(Present, why);
   if (EnumerationFailed) {
     if (IsOutput)
-      ShowInfoMessage("Error creating DirectSound drivers. Maybe DirectX is not installed.");
+      ShowInfoMessage("Error creating the PulseAudio driver. Maybe PulseAudio is not running.");
     else
-      ShowErrorMessage("Error creating DirectSoundCapture device.");
+      ShowErrorMessage("Error creating the PulseAudio recording device.");
     return;
   }
   if (Present.empty()) {
     if (IsOutput)
       ShowInfoMessage(
-          "The Directsound system shows no valid audio out devices for use\r\nby the Directsound driver.\r\n"
-          "Either Directsound is not installed or there is no Soundcard or Onboard sound active in your windows "
+          "PulseAudio shows no valid audio out devices for use\r\nby the PulseAudio driver.\r\n"
+          "Either PulseAudio is not running or there is no sound card or onboard sound active in your "
           "system.");
     else
       ShowErrorMessage(
-          "Windows shows no Directsound devices for use by audio input driver .\r\nThere may be a problem with the "
-          "Directsound installation or no Soundcard is enabled in the Windows configuration .");
+          "PulseAudio shows no devices for use by the audio input driver .\r\nThere may be a problem with the "
+          "PulseAudio server or no sound card is enabled in the system's sound settings .");
     return;
   }
   int16_t index = 0;
@@ -325,7 +325,7 @@ void TDefaultOutDevices::Enumerate() {
   FreeDevices();
   if (!RtAudioApiCompiled(Api)) {
     EnumerationFailed = true;
-    ShowInfoMessage("Error creating DirectSound drivers. Maybe DirectX is not installed.");
+    ShowInfoMessage("Error creating the ALSA driver: this build has no ALSA support.");
     return;
   }
   auto dev = std::make_unique<TDSoundOutDevice>(this, nullptr);
@@ -341,7 +341,7 @@ void TDefaultInDevices::Enumerate() {
   SetSampleRate(22050, -1);
   if (!RtAudioApiCompiled(Api)) {
     EnumerationFailed = true;
-    ShowErrorMessage("Error creating DirectSoundCapture device.");
+    ShowErrorMessage("Error creating the ALSA recording device: this build has no ALSA support.");
     return;
   }
   auto dev = std::make_unique<TDSoundInDevice>(this, nullptr);

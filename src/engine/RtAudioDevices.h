@@ -238,7 +238,7 @@ class TSPDirectSoundDriver : public TSPAudioDriver {
   // Stops the devices whose stream failed and tells the user (GUI thread).
   void CheckLostDevices();
   // The kind's name in messages.
-  virtual std::string KindName() const { return "DirectSound (PulseAudio)"; }
+  virtual std::string KindName() const { return "PulseAudio"; }
 
   TRtAudioApi Api;
   TSPWaveFormat WaveFormat;  // PCM, 2 channels, 44100, 16 bits

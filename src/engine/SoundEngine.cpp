@@ -438,19 +438,18 @@ void TSPSoundEngine::SetAudioDriverKind(int32_t kindIn) {
       const TDriverKindState s = state(kind);
       if (s == TDriverKindState::NoDevices) {
         ShowInfoMessage(
-            "OpenASIO is found, but no ASIO devices are enabled on the system.\r\n\r\nIf you don't know what ASIO is, "
-            "don't bother, just use DirectSound, otherwise install OpenASIO");
+            "The JACK audio server runs, but it offers no audio devices.\r\n\r\nIf you don't know what JACK is, "
+            "don't bother, just use PulseAudio, otherwise check the JACK server's settings");
         kind = kDriverKindDirectSound;
       } else if (s == TDriverKindState::Missing) {
         ShowInfoMessage(
-            "OpenASIO not found. Get it from the Zarvo website or search the internet for OpenASIO.\r\n\r\n"
-            "OpenASIO is a dll file and you'll need to put it in the Zarvo root directory or windows directory.\r\n\r\n"
-            "If you don't know what ASIO is, don't bother, just use DirectSound.");
+            "JACK not found. Install the JACK audio server (jackd, or PipeWire's JACK support) and start it.\r\n\r\n"
+            "If you don't know what JACK is, don't bother, just use PulseAudio.");
         kind = kDriverKindDirectSound;
       }
     }
     if (kind == kDriverKindDirectSound && state(kind) != TDriverKindState::Available) {
-      ShowInfoMessage("DirectSound is not present on this system. DirectX 7.0 or later must be installed.");
+      ShowInfoMessage("PulseAudio is not present on this system: the default ALSA device plays instead.");
       kind = kDriverKindDefault;
     }
     DriverKind = kind;

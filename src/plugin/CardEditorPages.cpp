@@ -83,7 +83,11 @@ void UseParamPagesEditor(TEffectEditorSource& source, int32_t width, int32_t hei
 
 TEffectEditorLayout ParamPagesLayout(const TEffectEditorSource& source, const std::string& title,
                                      const std::vector<TParamPage>& pages) {
-  TEffectEditorLayout layout = TEffectEditorSource::StartLayout(title, source.EditorWidth, source.EditorHeight);
-  if (source.HasEditor) AddParamPages(layout, pages, kParamPagesFirstPanel);
+  // As tall as its pages (a fixed height left an empty band under one row of knobs).
+  TEffectEditorLayout layout = TEffectEditorSource::StartLayout(title, source.EditorWidth, 0);
+  if (!source.HasEditor || !AddParamPages(layout, pages, kParamPagesFirstPanel)) {
+    layout.Height = source.EditorHeight;
+    layout.Panels[0].Height = layout.Height;
+  }
   return layout;
 }

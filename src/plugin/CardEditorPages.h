@@ -51,9 +51,10 @@ inline int32_t ParamPagesWidth(const TEffectEditorSource& source) { return sourc
 // A page of the parameters of the given ranges (first and last included).
 TParamPage ParamRangePage(const std::string& caption, std::initializer_list<std::pair<int32_t, int32_t>> ranges);
 // A card editor that is only such pages: sets the source's size, and its
-// layout record (the title panel, then the pages from kParamPagesFirstPanel).
+// layout record (the title panel, then the pages from kParamPagesFirstPanel),
+// which is as tall as its pages whatever height the source gives.
 void UseParamPagesEditor(TEffectEditorSource& source);
-// The same at a size of the card's own; the height grows to hold the pages.
+// The same at a width of the card's own.
 void UseParamPagesEditor(TEffectEditorSource& source, int32_t width, int32_t height);
 TEffectEditorLayout ParamPagesLayout(const TEffectEditorSource& source, const std::string& title,
                                      const std::vector<TParamPage>& pages);

@@ -402,14 +402,14 @@ TEST_F(SoundEngineTest, InputStateAndDriverKind) {
   EXPECT_EQ(client.AudioDriverKind(), 1);
   EXPECT_NE(SoundEngine->AudioDriver, nullptr);
 
-  // ASIO missing: the message, then DirectSound.
+  // JACK missing: the message, then PulseAudio.
   SetAudioDriverFactory({nullptr, [](uint8_t k) {
                            return k == kDriverKindAsio ? TDriverKindState::Missing : TDriverKindState::Available;
                          }});
   client.SetAudioDriverKind(2);
   EXPECT_EQ(client.AudioDriverKind(), 1);
   ASSERT_EQ(Ui->Count(TSoundEngineKind::Info), 1u);
-  EXPECT_EQ(Ui->Texts(TSoundEngineKind::Info)[0].rfind("OpenASIO not found.", 0), 0u);
+  EXPECT_EQ(Ui->Texts(TSoundEngineKind::Info)[0].rfind("JACK not found.", 0), 0u);
   UnregisterEngineClient(client);
 }
 

@@ -16,6 +16,9 @@ namespace {
 constexpr const char* kSection = "WINDOWPLACES";
 constexpr int kLeastHeightBelowStrip = 240;
 constexpr const char* kPlaced = "windowPlaced";
+// Set on windows of which there are many of one name, each sized and placed
+// by its owner (the card editors): kept on the screen, never given a stored place.
+constexpr const char* kOwnPlace = "ownPlace";
 
 QRect Stored(const QString& name) {
   const QStringList parts =
@@ -72,7 +75,7 @@ void TWindowPlacement::Place(QWidget* window) {
   if (!window->property(kPlaced).toBool()) {
     window->setProperty(kPlaced, true);
     // Its last place, when it had one.
-    const QRect last = name.isEmpty() ? QRect() : Stored(name);
+    const QRect last = name.isEmpty() || window->property(kOwnPlace).toBool() ? QRect() : Stored(name);
     if (last.isValid()) window->setGeometry(FitInto(last, WindowArea(window)));
   }
   // The frame may be larger than the client area: fit the frame, move the window by the difference.
@@ -87,7 +90,7 @@ void TWindowPlacement::Place(QWidget* window) {
 
 void TWindowPlacement::Remember(QWidget* window) {
   const QString name = window->objectName();
-  if (name.isEmpty() || !window->property(kPlaced).toBool()) return;
+  if (name.isEmpty() || !window->property(kPlaced).toBool() || window->property(kOwnPlace).toBool()) return;
   const QRect g = window->geometry();
   WriteGlobalString(kSection, name.toStdString(),
                     QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());

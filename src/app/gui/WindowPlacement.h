@@ -3,6 +3,8 @@
 // the screen's available geometry, below the main strip (the transport stays
 // visible), and a window shown again comes back where it was last, also after
 // a restart (its place is kept in the settings by the window's object name).
+// A window with the property "ownPlace" set (one of many of a name, each
+// placed by its owner) is only kept on the screen.
 
 #include <QObject>
 #include <QPointer>

@@ -154,32 +154,32 @@ void TMonoSynthModBase::DeclareParams() {
     int32_t Index, Page, Kind, Left, Top;
     const char* Caption;
   } kControls[] = {
-      {kMsGain, MainPage, 1, 4, 1, "Gain"},          {kMsTuneCoarse, MainPage, 1, 44, 1, "Crs"},
-      {kMsTuneFine, MainPage, 1, 84, 1, "Fine"},     {kMsLegato, MainPage, 25, 124, 1, "Legato"},
-      {kMsNumVoices, MainPage, 25, 124, 16, "Voices"}, {kMsGlideTime, MainPage, 1, 170, 1, "Glide"},
-      {kMsBendRange, MainPage, 25, 210, 31, "Bend+"}, {kMsKeyVol, MainPage, 23, 322, 1, "Key->Vol"},
-      {kMsKeySpd, MainPage, 23, 322, 16, "Key->Spd"}, {kMsVelSpd, MainPage, 23, 322, 31, "Vel->Spd"},
+      {kMsGain, MainPage, 1, 4, 33, "Gain"},         {kMsTuneCoarse, MainPage, 1, 44, 33, "Crs"},
+      {kMsTuneFine, MainPage, 1, 84, 33, "Fine"},    {kMsLegato, MainPage, 25, 200, 4, "Legato"},
+      {kMsNumVoices, MainPage, 25, 200, 19, "Voices"}, {kMsGlideTime, MainPage, 1, 124, 33, "Glide"},
+      {kMsBendRange, MainPage, 25, 200, 34, "Bend+"}, {kMsKeyVol, MainPage, 23, 322, 4, "Key->Vol"},
+      {kMsKeySpd, MainPage, 23, 322, 19, "Key->Spd"}, {kMsVelSpd, MainPage, 23, 322, 34, "Vel->Spd"},
       {kMsModEnvDelay, ModEnvPage, 1, 6, 36, "Dly"},  {kMsModEnvAttack, ModEnvPage, 1, 46, 36, "A"},
       {kMsModEnvHold, ModEnvPage, 1, 86, 36, "H"},    {kMsModEnvDecay, ModEnvPage, 1, 126, 36, "D"},
       {kMsModEnvSustain, ModEnvPage, 1, 166, 36, "S"}, {kMsModEnvRelease, ModEnvPage, 1, 206, 36, "R"},
-      {kMsModEnvSpeed, ModEnvPage, 1, 246, 36, "Spd"}, {kMsModEnvCurve, ModEnvPage, 25, 132, 3, "Crv"},
+      {kMsModEnvSpeed, ModEnvPage, 1, 246, 36, "Spd"}, {kMsModEnvCurve, ModEnvPage, 25, 160, 3, "Crv"},
       {kMsModEnvToPitch, ModEnvPage, 23, 352, 4, "To Pitch"},
       {kMsModEnvToCutoff, ModEnvPage, 23, 352, 18, "To Cutoff"},
       {kMsModEnvToPitchRange, ModEnvPage, 23, 352, 32, "Pitch Rng"},
       {kMsModEnvToCutoffRange, ModEnvPage, 23, 352, 46, "Cutoff Rng"},
-      {kMsLfoDelay, LfoPage, 1, 4, 36, "Dly"},        {kMsLfoWave, LfoPage, 25, 4, 3, ""},
-      {kMsLfoNNRst, LfoPage, 25, 90, 3, "NNRst"},     {kMsLfoFrq, LfoPage, 1, 44, 36, "Frq"},
-      {kMsLfoAmp, LfoPage, 1, 84, 36, "Amp"},         {kMsLfoAbs, LfoPage, 25, 90, 18, "Abs"},
+      {kMsLfoDelay, LfoPage, 1, 4, 36, "Dly"},        {kMsLfoWave, LfoPage, 25, 4, 79, ""},
+      {kMsLfoNNRst, LfoPage, 25, 92, 79, "NNRst"},    {kMsLfoFrq, LfoPage, 1, 44, 36, "Frq"},
+      {kMsLfoAmp, LfoPage, 1, 84, 36, "Amp"},         {kMsLfoAbs, LfoPage, 25, 162, 79, "Abs"},
       {kMsLfoToPitch, LfoPage, 23, 184, 4, "To Pitch"}, {kMsLfoToCutoff, LfoPage, 23, 184, 18, "To Cutoff"},
       {kMsLfoToPitchRange, LfoPage, 23, 184, 32, "Pitch Rng"},
       {kMsLfoToCutoffRange, LfoPage, 23, 184, 46, "Cutoff Rng"},
       {kMsLfoToVolume, LfoPage, 23, 184, 60, "To Volume"},
-      {kMsFilterType, FilterPage, 25, 4, 3, ""},      {kMsCutoff, FilterPage, 1, 4, 36, "Cut"},
+      {kMsFilterType, FilterPage, 25, 44, 3, ""},     {kMsCutoff, FilterPage, 1, 4, 36, "Cut"},
       {kMsCutoffFine, FilterPage, 1, 44, 36, "Fine"}, {kMsQ, FilterPage, 1, 84, 36, "Q"},
       {kMsBandwidth, FilterPage, 1, 124, 36, "BW"},
-      {kMsDistPre, DrivePage, 25, 4, 3, "Pre"},       {kMsPreDrive, DrivePage, 1, 4, 36, "Drv"},
-      {kMsDistPost, DrivePage, 25, 84, 3, "Post"},    {kMsPostDrive, DrivePage, 1, 84, 36, "Drv"},
-      {kMsClip, DrivePage, 25, 164, 3, "Clip"},       {kMsClipScale, DrivePage, 1, 164, 36, "Lev"},
+      {kMsDistPre, DrivePage, 25, 26, 20, "Pre"},     {kMsPreDrive, DrivePage, 1, 4, 47, "Drv"},
+      {kMsDistPost, DrivePage, 25, 102, 20, "Post"},  {kMsPostDrive, DrivePage, 1, 84, 47, "Drv"},
+      {kMsClip, DrivePage, 25, 172, 20, "Clip"},      {kMsClipScale, DrivePage, 1, 164, 47, "Lev"},
   };
   for (const auto& c : kControls)
     PlaceControl(d(c.Index), c.Kind, c.Page, c.Left, c.Top, c.Kind == 1 ? 1 : 0, c.Caption, c.Kind == 1 ? 0 : 34);
@@ -199,8 +199,8 @@ void TMonoSynthModBase::DeclareEnvContGroup(const TEnvContGroup& g) {
     int32_t Index, Kind, Left, Top;
     const char* Caption;
   } kControls[] = {{g.Amount, 23, 64, 76, "EC"},   {g.Vel, 23, 138, 76, "VC"},   {g.Key, 23, 212, 76, "KC"},
-                   {g.ModWheel, 23, 286, 76, "MC"}, {g.XFade, 23, 360, 76, "EXF"}, {g.Pattern, 25, 322, 61, "LGTP"},
-                   {g.Mode, 25, 322, 46, "LGT*"},  {g.XNN, 25, 210, 46, "NN?"}};
+                   {g.ModWheel, 23, 286, 76, "MC"}, {g.XFade, 23, 360, 76, "EXF"}, {g.Pattern, 25, 322, 64, "LGTP"},
+                   {g.Mode, 25, 322, 49, "LGT*"},  {g.XNN, 25, 200, 49, "NN?"}};
   for (const auto& c : kControls) PlaceControl(d(c.Index), c.Kind, MainPage, c.Left, c.Top, 0, c.Caption, 34);
 }
 

@@ -202,8 +202,8 @@ void TAForm_SoundSetup::btnOkClick() {
     return;
   }
   if (Engine_.DriverKind == kDriverKindDirectSound) {
-    if (ConfirmYesNo("The DirectX audio driver does not seem to be active. If there is a problem, please restart and "
-                     "choose the relevant devices for the DIRECTX driver. Would you like to choose the device now?")) {
+    if (ConfirmYesNo("The PulseAudio audio driver does not seem to be active. If there is a problem, please restart and "
+                     "choose the relevant devices for the PulseAudio driver. Would you like to choose the device now?")) {
       ShowInfoMessage(
           "Click the DRIVER setup button and choose the right device, or just use the default wave mapper option.");
       return;
@@ -760,11 +760,11 @@ TAForm_ASIOSetup::TAForm_ASIOSetup(TSPASIODriver& driver, QWidget* owner)
     : TModalQuickForm(owner, "JACK Setup", 4039), Driver_(driver) {
   auto* v = new QVBoxLayout(this);
   auto* top = new QHBoxLayout;
-  top->addWidget(new QLabel("ASIO Driver"));
+  top->addWidget(new QLabel("JACK Device"));
   ComboBoxASIOdrivers = new TQuickComboBox;
   top->addWidget(ComboBoxASIOdrivers);
   v->addLayout(top);
-  auto* info = new QGroupBox("   ASIO Driver Information   ");
+  auto* info = new QGroupBox("   JACK Device Information   ");
   auto* ig = new QVBoxLayout(info);
   for (QLabel** l : {&lblName, &lblVersion, &lblInputChannels, &lblOutputChannels, &lblOutputLatency}) {
     *l = new QLabel;
@@ -789,7 +789,7 @@ TAForm_ASIOSetup::TAForm_ASIOSetup(TSPASIODriver& driver, QWidget* owner)
   bg->addWidget(lbBuffers);
   buffers->hide();
   v->addWidget(buffers);
-  v->addWidget(new QLabel("The ASIO kind runs on the JACK audio server; each JACK device is listed as a driver."));
+  v->addWidget(new QLabel("Plays through the JACK audio server; each JACK device is listed here."));
   auto* tip = new QLabel("If the JACK server stops or freezes the program, check its settings with the JACK tools (https://jackaudio.org).");
   tip->setWordWrap(true);
   v->addWidget(tip);

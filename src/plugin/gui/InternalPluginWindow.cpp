@@ -50,6 +50,9 @@ TCardWindowLinks& CardWindowLinks() {
 
 TAAForm_InternalPlugin::TAAForm_InternalPlugin(QWidget* parent) : QWidget(parent, Qt::Window) {
   setObjectName("InternalPluginWindow");
+  // Every card's editor has its own size and keeps its own place (the card
+  // stores it): no place shared by all the card windows is given back to it.
+  setProperty("ownPlace", true);
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowTitle(QStringLiteral("  Plugin"));
   auto* layout = new QVBoxLayout(this);
@@ -219,14 +222,14 @@ void TAAForm_InternalPlugin::ShowToolsMenu() {
   Tools_->popup(b ? b->mapToGlobal(QPoint(0, b->height())) : QCursor::pos());
 }
 
-QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar) {
+QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar, int frame) {
   const bool wide = panel.width() >= screen.width(), tall = screen.height() < panel.height();
   int w;
   if (panel.width() < kMinWidth) w = kMinWidth;
   else if (wide) w = screen.width() - 40;
-  else w = panel.width() + 12;
-  int h = tall ? screen.height() - 20 : stripHeight + panel.height() + 30;
-  if (tall && !wide) w = std::min(std::max(w, panel.width() + 12 + scrollBar), screen.width() - 40);
+  else w = panel.width() + 2 * frame;
+  int h = tall ? screen.height() - 20 : stripHeight + panel.height() + 2 * frame;
+  if (tall && !wide) w = std::min(std::max(w, panel.width() + 2 * frame + scrollBar), screen.width() - 40);
   if (wide && !tall) h = std::min(h + scrollBar, screen.height() - 20);
   return {w, h};
 }
@@ -250,7 +253,7 @@ void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCard
     }
   const QRect screen = AvailableAreaAt(pos());
   resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height(),
-                       Scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll_)));
+                       Scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll_), Scroll_->frameWidth()));
   PlayPCKeyboard_->setChecked(PlayPCKeyboardSetting());
   FillProgramList();
   const std::string name = card.GetDisplayName();

@@ -76,8 +76,10 @@ class TAAForm_InternalPlugin : public QWidget {
   // The size the window takes for an editor panel of this size on a screen
   // of this size (the tool strip's height given). A side the screen cuts
   // brings its scroll bar (scrollBar pixels), which the other side makes room
-  // for, so that side still shows whole.
-  static QSize WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar = 0);
+  // for, so that side still shows whole. The size is the window's inside: the
+  // desktop adds the title bar and borders, so where the screen holds the
+  // editor only the scroll box's frame (frame pixels on each side) is added.
+  static QSize WindowSizeFor(QSize panel, QSize screen, int stripHeight, int scrollBar = 0, int frame = 0);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -25,6 +25,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <filesystem>
 
 #include "audio/AudioFilesHistory.h"
@@ -1264,12 +1265,25 @@ void TSamplerWindow::StopSample() {
 
 // ---- opening -------------------------------------------------------------------------
 
+namespace {
+// The frame no larger than the workspace's view (nor smaller than it can be)
+// and moved into it.
+void FitIntoWorkspace(QMdiSubWindow& sub) {
+  const QSize room = sub.mdiArea()->viewport()->size();
+  if (room.isEmpty()) return;
+  sub.resize(sub.size().boundedTo(room.expandedTo(sub.minimumSizeHint())));
+  sub.move(std::clamp(sub.x(), 0, std::max(0, room.width() - sub.width())),
+           std::clamp(sub.y(), 0, std::max(0, room.height() - sub.height())));
+}
+}  // namespace
+
 TSamplerWindow* FindSamplerWindow(const TSamplerEngine* engine) { return SamplerWindows().value(engine); }
 
 TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiArea* area) {
   auto* engine = dynamic_cast<TSamplerEngine*>(sequencer.SamplerEngine);
   if (!engine) return nullptr;
   TSamplerWindow* w = FindSamplerWindow(engine);
+  const bool made = !w;
   if (!w) {
     w = new TSamplerWindow(engine, area ? nullptr : owner);
     SamplerWindows().insert(engine, w);
@@ -1295,6 +1309,9 @@ TSamplerWindow* ShowSamplerWindow(TSequencer& sequencer, QWidget* owner, QMdiAre
     sub->mdiArea()->show();
     sub->mdiArea()->raise();
     sub->isMinimized() ? sub->showNormal() : sub->show();
+    // The workspace has its size only now that it shows: a new frame is kept
+    // inside it (one wider than the workspace was placed off its left edge).
+    if (made) FitIntoWorkspace(*sub);
     sub->mdiArea()->setActiveSubWindow(sub);
   }
   w->show();

@@ -1023,9 +1023,10 @@ void TWaveEditorWindow::FillSetupMenu(QMenu* setup, bool popup) {
     });
   }
   QMenu* driver = setup->addMenu("Driver");
+  // Named for the sound systems the two kinds play through here; the tags stay.
   const std::pair<const char*, int> drivers[] = {
-      {popup ? "DirectX ( Sequencing )" : "DirectX", kWaveDriverTagDirectX},
-      {popup ? "ASIO ( Live Performance )" : "ASIO", kWaveDriverTagAsio}};
+      {popup ? "PulseAudio ( Sequencing )" : "PulseAudio", kWaveDriverTagDirectX},
+      {popup ? "JACK ( Live Performance )" : "JACK", kWaveDriverTagAsio}};
   for (const auto& [caption, tag] : drivers) {
     QAction* a = driver->addAction(caption);
     a->setCheckable(true);

@@ -31,6 +31,7 @@
 #include "views/gui/SamplerWindow.h"
 
 #include <QMdiArea>
+#include <algorithm>
 #include <QMdiSubWindow>
 #include <QPushButton>
 #include <QLabel>
@@ -79,9 +80,12 @@ TEST_F(MainWindowSampler, WithSharedWindowsTheSamplerOpensInTheWorkspaceAndStays
   ASSERT_NE(sub, nullptr);
   EXPECT_EQ(sub->mdiArea(), Window->ChildArea());
   EXPECT_TRUE(Window->ChildArea()->isVisible());
-  // The frame holds the window at its own size, not at its layout's small hint.
-  EXPECT_GE(w->width(), 824);
-  EXPECT_GE(w->height(), 552);
+  // The frame holds the window at its own size, not at its layout's small
+  // hint, as far as the workspace reaches (the frame stays inside it).
+  const QSize room = Window->ChildArea()->viewport()->size() - (sub->size() - w->size());
+  EXPECT_GE(w->width(), std::min(824, room.width()));
+  EXPECT_GE(w->height(), std::min(552, room.height()));
+  EXPECT_GT(w->width(), w->sizeHint().width());
   w->close();
   QApplication::processEvents();
   EXPECT_TRUE(w->isVisible());

@@ -123,15 +123,17 @@ TEST(CardEditorWindowSizeTest, WindowFollowsThePanelWithinTheScreen) {
   struct TCase {
     QSize Panel, Screen, Expected;
   };
+  // The inside of the window: the strip and the panel in a scroll box of a
+  // 1-pixel frame, no empty band beside or under the editor.
   const TCase cases[] = {
-      {{200, 100}, {1920, 1080}, {378, 30 + 100 + 30}},  // narrow editors get the minimum width
-      {{377, 100}, {1920, 1080}, {378, 160}},
-      {{378, 100}, {1920, 1080}, {390, 160}},
-      {{2000, 100}, {1920, 1080}, {1880, 160}},  // wider than the screen
-      {{500, 1200}, {1920, 1080}, {512, 1060}},  // taller than the screen
+      {{200, 100}, {1920, 1080}, {378, 30 + 100 + 2}},  // narrow editors get the minimum width
+      {{377, 100}, {1920, 1080}, {378, 132}},
+      {{378, 100}, {1920, 1080}, {380, 132}},
+      {{2000, 100}, {1920, 1080}, {1880, 132}},  // wider than the screen
+      {{500, 1200}, {1920, 1080}, {502, 1060}},  // taller than the screen
   };
   for (const TCase& c : cases)
-    EXPECT_EQ(TAAForm_InternalPlugin::WindowSizeFor(c.Panel, c.Screen, 30), c.Expected)
+    EXPECT_EQ(TAAForm_InternalPlugin::WindowSizeFor(c.Panel, c.Screen, 30, 0, 1), c.Expected)
         << c.Panel.width() << "x" << c.Panel.height();
 }
 

@@ -153,6 +153,9 @@ TEST_F(WaveEditorWindowTest, LatencyItemsFollowTheEngine) {
   // The driver items select the engine's kinds; only the sequencing one shows the latencies.
   QMenu* drv = setup->actions()[2]->menu();
   ASSERT_EQ(drv->actions().size(), 2);
+  // Named for the sound systems those kinds play through on Linux.
+  EXPECT_EQ(drv->actions()[0]->text(), "PulseAudio ( Sequencing )");
+  EXPECT_EQ(drv->actions()[1]->text(), "JACK ( Live Performance )");
   for (auto [item, kind, shown] : {std::tuple{1, kDriverKindAsio, false}, std::tuple{0, kDriverKindDirectSound, true}}) {
     drv->actions()[item]->trigger();
     EXPECT_EQ(engine.Kinds.back(), kind);
