@@ -17,7 +17,7 @@ QString PlainCaption(QString caption) {
 }
 }  // namespace
 
-QString NotAvailableTip(const QString& caption) { return PlainCaption(caption) + ": not available yet"; }
+QString NotAvailableTip(const QString& caption) { return PlainCaption(caption) + ": its window is missing here"; }
 
 void MarkNotAvailable(QAction* a) {
   a->setEnabled(false);

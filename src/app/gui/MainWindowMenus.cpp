@@ -552,7 +552,7 @@ void TAAForm_Main::RefreshMenuChecks() {
   MarkTags(SubmenuOf(f, "Project/Project MIDI Bank Select Method"), seq ? seq->BankSelectMethod : -1);
   MarkTags(SubmenuOf(f, "Project/Midi In Mode"), seq ? seq->ProjectSettings.Byte(psMidiInMode) : -1);
   MarkTags(SubmenuOf(f, "Project/Midi Clock"), seq ? seq->SyncMode() : -1);
-  // Items of the song need one; those of windows still to come stay disabled.
+  // Items of the song need one.
   const bool song = seq != nullptr;
   for (const char* p : {"Edit/Cut",
                         "Edit/Copy",
@@ -590,7 +590,11 @@ void TAAForm_Main::RefreshMenuChecks() {
     }
   // The song's list windows.
   for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler", "View/Audio Files"})
-    if (QAction* a = FindAction(p)) SetAvailable(a, song);
+    if (QAction* a = FindAction(p)) {
+      SetAvailable(a, true);
+      a->setEnabled(song);
+      a->setStatusTip(song ? QString() : QStringLiteral("Open or start a song first: the window shows the song's own list."));
+    }
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 

@@ -305,7 +305,7 @@ void TAAForm_Main::BuildTransportBar() {
     if (action)
       b->OnClick = [action](TQuickButton*) { action(); };
     else
-      MarkNotAvailable(b, caption);  // its window comes later
+      MarkNotAvailable(b, caption);  // no window to open
     row->addWidget(b);
     return b;
   };
