@@ -61,6 +61,13 @@ QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const 
   return sub;
 }
 
+void LeaveOut(QAction* a, const QString& reason, bool hide) {
+  a->setEnabled(false);
+  a->setProperty(kNotAvailable, false);
+  a->setStatusTip(reason);
+  if (hide) a->setVisible(false);
+}
+
 void ClearNotAvailableTips(QWidget* window) {
   for (QMenu* m : window->findChildren<QMenu*>()) {
     for (QAction* a : m->actions())

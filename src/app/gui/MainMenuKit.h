@@ -20,5 +20,7 @@ void MarkNotAvailable(QAction* action);
 void MarkNotAvailable(QWidget* button, const QString& caption);
 // Enables or marks an item by whether its command can run now; `available` false marks it.
 void SetAvailable(QAction* action, bool available);
+// An item the menu keeps but does not offer: disabled (hidden when hide), its tip saying why.
+void LeaveOut(QAction* action, const QString& reason, bool hide);
 // Drops the missing-window tip of every enabled item under the window (after the menus are wired).
 void ClearNotAvailableTips(QWidget* window);
