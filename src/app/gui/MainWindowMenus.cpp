@@ -468,7 +468,7 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   metronome->setCheckable(true);
   PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");
   for (const char* caption : {"Save CPU by minimizing drawing", "Save CPU by cancelling gradient panels"})
-    LeaveOut(AddItem(options, caption), "The windows draw only what changed: there is no drawing to cut down.", true);
+    LeaveOut(AddItem(options, caption), "The program has no cheaper drawing mode to switch to.", true);
   QAction* mdi = Enabled(AddItem(options, "Use MDI For Main Panels"), this, [this] {
     ToggleMdiMainWindows();
     RefreshMenuChecks();
