@@ -395,7 +395,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
                               : QString());
       if (a->isCheckable()) a->setChecked(has && c->GetParamNormalized(index) >= 0.5f);
     }
-    else if (n == "miProperties1") ShowForCard(a, !hasEditor, "This card has a drawn panel: Panel shows its parameters.");
+    else if (n == "miProperties1") ShowForCard(a, !hasEditor, "This card has a panel of its own: Panel shows its parameters.");
     else if (n == "miSynthCardPanel") ShowForCard(a, hasEditor, "This card has no drawn panel: Parameters lists its values.");
     else if (n == "miLinkedSCD" || n == "miAboutLinkedSCD") {
       auto* design = dynamic_cast<TPBPlugin*>(c);
