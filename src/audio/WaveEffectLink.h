@@ -27,9 +27,11 @@ class IWaveEffectHost : public IWaveEffect {
   // previous card stays and the user was told why where there is a reason.
   virtual bool Load(const std::string& name) = 0;
   virtual bool HasCard() const = 0;
-  // Built-in cards run without an editor window; plug-ins need theirs.
+  // A built-in card shows its drawn editor where it has one and runs without
+  // one otherwise; a plug-in needs its own editor window.
   virtual bool BuiltIn() const = 0;
   virtual bool HasEditor() const = 0;
+  // Opens the card's editor: a plug-in's window or a built-in card's panel.
   virtual void ShowEditor() = 0;
   virtual std::string CardName() const = 0;
   // Audio thread, audio lock held: runs stereo frames through the card in

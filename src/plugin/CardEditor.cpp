@@ -192,7 +192,7 @@ void TDSPPLuginX::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
                                                : ControllerMapWindowShow != nullptr);
       if (!ready) {
         it.Enabled = false;
-        it.Hint = std::string(k.Caption) + ": not available yet";
+        it.Hint = std::string(k.Caption) + ": its window is missing here";
       }
     }
     menu.AddSub("Pick MIDI", std::move(pick));

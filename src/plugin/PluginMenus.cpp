@@ -157,7 +157,7 @@ struct TTagged {
 
 }  // namespace
 
-std::string PluginMenuNotAvailableTip(const std::string& caption) { return caption + ": not available yet"; }
+std::string PluginMenuNotAvailableTip(const std::string& caption) { return caption + ": its window is missing here"; }
 
 void SetPluginMenuHelp(std::function<void(int32_t context)> showHelp) { HelpHandler() = std::move(showHelp); }
 

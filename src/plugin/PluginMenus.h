@@ -46,7 +46,7 @@ void AddPresetFolderMenu(TDSPBasePlugin& plugin, const std::string& folder, TMen
 
 // The mod-res "Whats this?" text.
 extern const char* const kModResHelpText;
-// The status tip of an item whose dialog is not built yet: "<caption>: not available yet".
+// The status tip of an item whose window this run lacks: "<caption>: its window is missing here".
 std::string PluginMenuNotAvailableTip(const std::string& caption);
 
 // "Help..." asks this for the plug-in's help context; the program installs its

@@ -157,7 +157,13 @@ bool TWaveEffectHost::HasEditor() const {
 }
 
 void TWaveEffectHost::ShowEditor() {
-  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) vst->ShowEditor();
+  if (!Card_) return;
+  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) {
+    vst->ShowEditor();
+    return;
+  }
+  // A built-in effect shows its drawn editor, the one the rack's "Panel" opens.
+  Card_->ShowEditor();
 }
 
 std::string TWaveEffectHost::CardName() const { return Card_ ? Card_->GetDisplayName() : std::string(); }

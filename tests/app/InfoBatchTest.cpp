@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 
 #include "../base/ProgramHome.h"
@@ -59,6 +60,26 @@ TEST(InfoBatch, EachFileOnlyWindowsReadIsSummarisedOrRefusedWithTheReason) {
     EXPECT_NE(refused.Err.find(c.Refusal), std::string::npos) << refused.Err;
     EXPECT_EQ(refused.Err.find(bad.string(), refused.Err.find(bad.string()) + 1), std::string::npos) << refused.Err;
   }
+}
+
+// Without a file, info lists the start-up units: each one runs ("ready") or
+// says why this build has no need of it; none is left unbuilt.
+TEST(InfoBatch, EveryStartUpUnitRunsOrSaysWhyItIsNotNeeded) {
+  TProgramHome home;
+  const batchrun::TRun run = batchrun::Batch(home.Path, "info");
+  ASSERT_EQ(run.Code, 0) << run.Err;
+  const size_t head = run.Out.find("Start-up units:\n");
+  ASSERT_NE(head, std::string::npos) << run.Out;
+  std::istringstream lines(run.Out.substr(head + 16));
+  int units = 0;
+  for (std::string line; std::getline(lines, line);) {
+    ++units;
+    const bool ready = line.size() > 6 && line.compare(line.size() - 6, 6, " ready") == 0;
+    const bool explained = line.find(" not needed here: ") != std::string::npos;
+    EXPECT_TRUE(ready || explained) << line;
+    EXPECT_EQ(line.find("not built"), std::string::npos) << line;
+  }
+  EXPECT_GE(units, 30) << run.Out;
 }
 
 }  // namespace

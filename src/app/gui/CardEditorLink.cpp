@@ -143,7 +143,8 @@ void InstallCardEditorWindows() {
   };
   links.CardPort = [](TDSPPLuginX& card) -> int32_t {
     TSynth* synth = RackOf(card);
-    TSynthCardSlot* slot = synth ? synth->SlotOf(&card) : nullptr;
+    if (!synth) return -1;  // the wave editor's effect, outside the rack
+    TSynthCardSlot* slot = synth->SlotOf(&card);
     return slot ? slot->Id : card.RackId;
   };
   links.PortUser = [](TDSPPLuginX& card, int32_t port) -> std::string {

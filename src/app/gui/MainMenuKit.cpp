@@ -17,7 +17,7 @@ QString PlainCaption(QString caption) {
 }
 }  // namespace
 
-QString NotAvailableTip(const QString& caption) { return PlainCaption(caption) + ": not available yet"; }
+QString NotAvailableTip(const QString& caption) { return PlainCaption(caption) + ": its window is missing here"; }
 
 void MarkNotAvailable(QAction* a) {
   a->setEnabled(false);
@@ -59,6 +59,13 @@ QMenu* AddSubmenu(QMenu* menu, const char* caption, std::initializer_list<const 
       AddItem(sub, i);
   }
   return sub;
+}
+
+void LeaveOut(QAction* a, const QString& reason, bool hide) {
+  a->setEnabled(false);
+  a->setProperty(kNotAvailable, false);
+  a->setStatusTip(reason);
+  if (hide) a->setVisible(false);
 }
 
 void ClearNotAvailableTips(QWidget* window) {

@@ -162,7 +162,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   InstallWaveEditor(this);
   InstallCardEditorWindows();
   InstallHelpKey(this);
-  // Arrangement popup commands whose dialogs are not built show disabled, as the menus do.
+  // Arrangement popup commands whose dialogs are missing show disabled, as the menus do.
   TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
   BuildMenus();
   BuildTransportBar();

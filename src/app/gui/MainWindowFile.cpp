@@ -80,7 +80,7 @@ TCustomDeltaProject* TAAForm_Main::FileProject() const {
 
 void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
   QMenu* file = bar->addMenu("File");
-  // Each item: caption, shortcut, what it does (null: its window is not built yet).
+  // Each item: caption, shortcut, what it does (null: its window is missing, the item stays off).
   struct TItem {
     const char* Caption;
     const char* Shortcut;

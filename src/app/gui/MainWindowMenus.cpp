@@ -215,15 +215,28 @@ void TAAForm_Main::BuildEditMenu(QMenuBar* bar) {
       RefreshUndoCaptions();
     });
   }
-  // Hidden: rhythm quantize does nothing yet; time shift has its own window.
-  AddItem(edit, "Rhythm Quantize", "F5")->setVisible(false);
-  AddItem(edit, "Timeshift", "F7")->setVisible(false);
+  // The time shift and its dialog are built: the item is shown and runs them.
+  Enabled(AddItem(edit, "Timeshift", "F7"), this, [this] {
+    TSequencer* seq = MenuSequencer();
+    if (!seq || !seq->CheckRecord()) return;
+    SongEditCommands()->DoTimeShift();
+    RefreshUndoCaptions();
+  });
+  // Items the menu keeps but does not offer, each with why.
+  LeaveOut(AddItem(edit, "Rhythm Quantize", "F5"), "Rhythm quantizing has no routine: Quantize (F4) quantizes.", true);
   QMenu* create = AddSubmenu(edit, "Create", {"Random Sequence", "Harmony", "Controllers For Notes"});
-  create->menuAction()->setVisible(false);
-  // Filling and randomising durations between times are not there yet: shown, disabled.
-  AddSubmenu(edit, "Format Durations", {"Fill Between Times", "Random Between Times"});
-  edit->addMenu("Function")->setEnabled(false);
-  AddItem(edit, "Insert Program Change", "Ctrl+B")->setVisible(false);
+  for (QAction* a : create->actions())
+    LeaveOut(a, "The arrangement's Edit popup has Harmonize; a random sequence and controllers for notes have no routine.",
+             false);
+  LeaveOut(create->menuAction(),
+           "The arrangement's Edit popup has Harmonize; a random sequence and controllers for notes have no routine.", true);
+  // Filling and randomising durations between times have no routine: shown, disabled.
+  QMenu* durations = AddSubmenu(edit, "Format Durations", {"Fill Between Times", "Random Between Times"});
+  for (QAction* a : durations->actions())
+    LeaveOut(a, "Durations are not filled or randomised between times: Length Fixed and Randomize change lengths.", false);
+  LeaveOut(edit->addMenu("Function")->menuAction(), "The menu holds no functions.", false);
+  LeaveOut(AddItem(edit, "Insert Program Change", "Ctrl+B"),
+           "A clip's event list (its popup's Event Table) inserts program changes.", true);
   connect(edit, &QMenu::aboutToShow, this, [this] { RefreshUndoCaptions(); });
 }
 
@@ -286,7 +299,7 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
   connect(tempos, &QAction::triggered, this, [this] {
     if (TSequencer* s = MenuSequencer()) s->TempoList->ShowEditor();
   });
-  AddItem(view, "Event Table")->setVisible(false);
+  LeaveOut(AddItem(view, "Event Table"), "A clip's event list opens from the clip's popup (Event Table).", true);
   QAction* markers = AddItem(view, "Markers");
   connect(markers, &QAction::triggered, this,
           [this] { RunSongCommand([](TSequencer& s) { return s.CheckRecord() && s.Markers->EditWithUndo(); }); });
@@ -454,8 +467,8 @@ void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   });
   metronome->setCheckable(true);
   PCKeyboardChannelMenu_ = options->addMenu("PC Keyboard Channel");
-  AddItem(options, "Save CPU by minimizing drawing")->setVisible(false);
-  AddItem(options, "Save CPU by cancelling gradient panels")->setVisible(false);
+  for (const char* caption : {"Save CPU by minimizing drawing", "Save CPU by cancelling gradient panels"})
+    LeaveOut(AddItem(options, caption), "The program has no cheaper drawing mode to switch to.", true);
   QAction* mdi = Enabled(AddItem(options, "Use MDI For Main Panels"), this, [this] {
     ToggleMdiMainWindows();
     RefreshMenuChecks();
@@ -525,10 +538,13 @@ void TAAForm_Main::RefreshUndoCaptions() {
   QAction* clear = edit->actions()[2];
   undo->setText(QString::fromStdString(s.Undo));
   undo->setEnabled(s.UndoEnabled);
+  undo->setStatusTip(s.UndoEnabled ? QString() : QStringLiteral("No step of the song to undo yet."));
   redo->setText(QString::fromStdString(s.Redo));
   redo->setEnabled(s.RedoEnabled);
+  redo->setStatusTip(s.RedoEnabled ? QString() : QStringLiteral("No undone step to redo."));
   clear->setText(QString::fromStdString(s.Clear));
   clear->setEnabled(s.ClearEnabled);
+  clear->setStatusTip(s.ClearEnabled ? QString() : QStringLiteral("No undo steps are kept."));
 }
 
 void TAAForm_Main::RefreshMenuChecks() {
@@ -552,7 +568,7 @@ void TAAForm_Main::RefreshMenuChecks() {
   MarkTags(SubmenuOf(f, "Project/Project MIDI Bank Select Method"), seq ? seq->BankSelectMethod : -1);
   MarkTags(SubmenuOf(f, "Project/Midi In Mode"), seq ? seq->ProjectSettings.Byte(psMidiInMode) : -1);
   MarkTags(SubmenuOf(f, "Project/Midi Clock"), seq ? seq->SyncMode() : -1);
-  // Items of the song need one; those of windows still to come stay disabled.
+  // Items of the song need one.
   const bool song = seq != nullptr;
   for (const char* p : {"Edit/Cut",
                         "Edit/Copy",
@@ -568,6 +584,7 @@ void TAAForm_Main::RefreshMenuChecks() {
                         "Edit/Interpolate",
                         "Edit/Thin data",
                         "Edit/Force To Key",
+                        "Edit/Timeshift",
                         "Track/Put Blank MIDI Clip",
                         "Track/Zozizaz1",
                         "Options/Reset Editing Parameters",
@@ -578,6 +595,7 @@ void TAAForm_Main::RefreshMenuChecks() {
     TEditParams defaults;
     DefaultEditParams(defaults);
     a->setEnabled(defaults.Bytes != seq->EditParams.Bytes);
+    a->setStatusTip(a->isEnabled() ? QString() : QStringLiteral("The editing parameters are at their defaults."));
   }
   // The time base dialog is the edit commands' own (not a model dialog).
   for (const char* p : {"Project/Timebase", "Project/Midi In Mode", "Project/Midi Clock", "Project/Project MIDI Bank Select Method",
@@ -590,7 +608,11 @@ void TAAForm_Main::RefreshMenuChecks() {
     }
   // The song's list windows.
   for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler", "View/Audio Files"})
-    if (QAction* a = FindAction(p)) SetAvailable(a, song);
+    if (QAction* a = FindAction(p)) {
+      SetAvailable(a, true);
+      a->setEnabled(song);
+      a->setStatusTip(song ? QString() : QStringLiteral("Open or start a song first: the window shows the song's own list."));
+    }
   if (CustomRateMenu_) CustomRateMenu_->setEnabled(song);
 }
 

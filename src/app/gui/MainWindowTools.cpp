@@ -90,7 +90,7 @@ void TAAForm_Main::BuildWindowMenu(QMenuBar* bar) {
     items[index]->setEnabled(true);
     connect(items[index], &QAction::triggered, this, action);
   };
-  // Arrange Icons has nothing to arrange: the workspace keeps no icons.
+  LeaveOut(items[0], "The workspace keeps no icons to arrange.", false);
   wire(1, [this] { ChildArea()->cascadeSubWindows(); });
   wire(2, [this] { ChildArea()->tileSubWindows(); });
   wire(3, [this] { ChildArea()->tileSubWindows(); });

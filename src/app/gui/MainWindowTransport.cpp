@@ -305,7 +305,7 @@ void TAAForm_Main::BuildTransportBar() {
     if (action)
       b->OnClick = [action](TQuickButton*) { action(); };
     else
-      MarkNotAvailable(b, caption);  // its window comes later
+      MarkNotAvailable(b, caption);  // no window to open
     row->addWidget(b);
     return b;
   };
@@ -562,6 +562,7 @@ void TAAForm_Main::ShowTransportState() {
   t.Stop->SetFlat(!playing);
   // Stopped, Stop has nothing to stop.
   t.Stop->setEnabled(t.Play->isEnabled() && (playing || recording || paused));
+  t.Stop->setStatusTip(t.Stop->isEnabled() ? QString() : QStringLiteral("Nothing plays or records."));
   t.Pause->SetFlat(paused);
   CheckMenuItems(this, "Record", recording);
   CheckMenuItems(this, "Play", playing);

@@ -31,7 +31,11 @@ void TPAMSynth::BuildRackMenu(TMenuModel& menu) {
       recent.Add(e.Caption, [this, name = e.Hint] {
         if (IsFile(name)) LoadSamplerBank(name);
       }, {}, e.Hint);
-  if (recent.Empty()) menu.Add("Re-Open", nullptr).Enabled = false;
+  if (recent.Empty()) {
+    TMenuModelItem& none = menu.Add("Re-Open", nullptr);
+    none.Enabled = false;
+    none.Hint = "No bank was opened yet.";
+  }
   else menu.AddSub("Re-Open", std::move(recent));
   menu.Add("Clear Loaded SoundFont", [this] { ClearLoadedBank(); });
   const bool own = LoadedBank > 0 && !BankFileName.empty();

@@ -205,8 +205,12 @@ void TAForm_SPPanelDlg::BuildMenu() {
     if (DesignerServices().ShowHelp) DesignerServices().ShowHelp(1205);
   })->setEnabled(bool(DesignerServices().ShowHelp));
   for (QAction* a : pmForms->actions())
-    if (!a->isEnabled()) a->setStatusTip("Not available in this run.");
-  connect(pmForms, &QMenu::aboutToShow, this, [this] { miDesignMode->setVisible(!InsideCard); });
+    if (!a->isEnabled()) a->setStatusTip("This command needs a window this run does not have.");
+  connect(pmForms, &QMenu::aboutToShow, this, [this] {
+    miDesignMode->setVisible(!InsideCard);
+    miDesignMode->setStatusTip(InsideCard ? QStringLiteral("A card's panel is played, not designed: the structure window edits its design.")
+                                          : QString());
+  });
 }
 
 void TAForm_SPPanelDlg::BuildPanelView() {

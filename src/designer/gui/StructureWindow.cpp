@@ -318,7 +318,7 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
     if (Master && EditDesignSettings(*Master)) Master->Recompile();
   });
   for (QAction* a : pmMenu->actions())
-    if (!a->isEnabled() && a->statusTip().isEmpty()) a->setStatusTip("Not available in this run.");
+    if (!a->isEnabled() && a->statusTip().isEmpty()) a->setStatusTip("This command needs a window this run does not have.");
 }
 
 void TAForm_SPStructureDlgBase::SavePlugin() {

@@ -241,7 +241,6 @@ void TModalForm_ExportToAudioFile::LoadSettings(const TExportSettings& settings,
   tbPrePlay->setValue(v.PrePlayPct);
   cbxPrePlay->setChecked(v.PrePlay);
   cbxAutoImportFile->setChecked(v.AutoImport);
-  AutoEdit_ = v.AutoEdit;
   cbxAutoEditFile->setChecked(v.AutoEdit);
   cbxForceAllData->setChecked(v.ForceAllData);
   cbxUseProjectFn->setChecked(v.UseProjectFn);
@@ -271,7 +270,7 @@ TExportDialogValues TModalForm_ExportToAudioFile::Values() const {
   v.Normalize = cbxNormalize->isChecked();
   v.ForceAllData = cbxForceAllData->isChecked();
   v.AutoImport = cbxAutoImportFile->isChecked();
-  v.AutoEdit = AutoEdit_;
+  v.AutoEdit = cbxAutoEditFile->isChecked();
   v.UseProjectFn = cbxUseProjectFn->isChecked();
   v.FileName = edtFilename->text().toStdString();
   v.KeyMin = keyMin->value();
@@ -287,8 +286,6 @@ TExportDialogValues TModalForm_ExportToAudioFile::Values() const {
 TExportSettings TModalForm_ExportToAudioFile::Answers() const {
   TExportSettings s = Start_;
   FillExportSettings(Values(), Tpqn_, SongEnd_, s);
-  // The window's Edit stays off until the wave editor is there.
-  s.Edit = false;
   s.Format = std::make_shared<TAudioFormat>(Format_);
   return s;
 }

@@ -79,7 +79,6 @@ class TModalForm_ExportToAudioFile : public TSeqDialog {
   TExportSettings Start_;
   int32_t Tpqn_ = 120, SongEnd_ = 0;
   int32_t Updating_ = 0;
-  bool AutoEdit_ = false;  // remembered; its control waits for the wave editor
 };
 
 extern TModalForm_ExportToAudioFile* ModalForm_ExportToAudioFile;

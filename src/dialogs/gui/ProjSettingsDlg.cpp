@@ -77,7 +77,7 @@ TAForm_ProjSettings::TAForm_ProjSettings(TProjectSettings& record, TSequencer* s
   syncBox->addLayout(syncForm);
   spin(sync, syncForm, "aeLocalDElay", "Delay");
   spin(sync, syncForm, "aeOutputPort", "Port");
-  // Machine control is not built: its group stays hidden.
+  // The program has no MIDI machine control: its group stays hidden.
   auto* mmc = new QGroupBox("Midi Machine Control", sync);
   auto* mmcBox = new QVBoxLayout(mmc);
   check(mmc, mmcBox, "cbxbroadcastMMC", "Broadcast MMC");
@@ -112,7 +112,7 @@ TAForm_ProjSettings::TAForm_ProjSettings(TProjectSettings& record, TSequencer* s
   clockBox->addLayout(clockForm);
   combo(clock, clockForm, "cbxClockSource", "Clock Source", kClockSources);
   spin(clock, clockForm, "aeSPPOffset", "SPP Offset");
-  // SMPTE is not built: its controls stay hidden.
+  // The program has no SMPTE clock: its controls stay hidden.
   auto* smpte = new QWidget(clock);
   auto* smpteForm = new QFormLayout(smpte);
   combo(smpte, smpteForm, "cbxSMPTEFormat", "SMPTE Format", kSmpteFormats);

@@ -3,6 +3,7 @@
 #include "ui/gui/HelpContextProperty.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QHBoxLayout>
@@ -189,7 +190,7 @@ void TAAForm_InternalPlugin::BuildToolsMenu() {
     if (CardWindowLinks().ShowKeyboardMap) CardWindowLinks().ShowKeyboardMap();
   },
           static_cast<bool>(CardWindowLinks().ShowKeyboardMap),
-          CardWindowLinks().ShowKeyboardMap ? QString() : QString("The PC keyboard map is not available here"));
+          CardWindowLinks().ShowKeyboardMap ? QString() : QString("The PC keyboard map's window is missing here"));
   AddTool("Reset PC keyboard Transpose To C4", [] { CardWindowLinks().ResetKeyboardTranspose(); },
           static_cast<bool>(CardWindowLinks().ResetKeyboardTranspose));
   Tools_->addSeparator();
@@ -261,6 +262,12 @@ void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCard
   setWindowTitle(QString::fromStdString(second.empty() || second == name
                                             ? name + " (Native Plugin)"
                                             : name + " (Native Plugin) - " + second));
+  // A card outside the rack (the wave editor's effect) has no port to change.
+  if (QAction* port = ToolsItem("Change Plugin Port");
+      port && CardWindowLinks().CardPort && CardWindowLinks().CardPort(card) < 0) {
+    port->setEnabled(false);
+    port->setStatusTip("The card runs outside the rack, so it has no port to change");
+  }
   if (card.AlwaysOn)
     for (const char* caption : {"Scale Parameter", "Write Controllers To Track", "Change Plugin Port",
                                 "Show PC Keyboard Map", "Reset PC keyboard Transpose To C4"})
@@ -411,7 +418,9 @@ bool ShowCardEditor(TDSPPLuginX& card, std::string& problem) {
     problem = "This plugin has no editor.";
     return false;
   }
-  auto* w = new TAAForm_InternalPlugin;
+  // Opened from a modal window (the wave editor's Effects menu), it is that window's child: a window
+  // of its own would get no input while the modal one runs.
+  auto* w = new TAAForm_InternalPlugin(QApplication::activeModalWidget());
   PluginWindows().push_back(w);
   w->InitWindow(card, std::move(body));
   if (card.EditorLeft != -10000 && card.EditorTop != -10000) {

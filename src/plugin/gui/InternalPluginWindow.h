@@ -3,7 +3,8 @@
 // (tools menu, program stepping and selector, preset files off disk) above a
 // scroll box holding the editor panel. One window per card at most; the card
 // opens it through its editor command (CardEditorHook, installed by
-// InstallCardEditorHook). A top-level window of its own. GUI thread.
+// InstallCardEditorHook). A top-level window of its own, the child of the
+// modal window it was opened from when there is one. GUI thread.
 //
 // Locks: a program change takes the audio lock around the card call only;
 // preset files are read aside and swapped in under the lock by the card.
@@ -29,8 +30,8 @@ struct TCardWindowLinks {
   std::function<void(TDSPPLuginX&)> CardActivated;    // becomes the rack's active card
   std::function<void(TDSPPLuginX&)> SongModified;     // the owning song is marked modified
   std::function<void()> ResetKeyboardTranspose;       // the PC keyboard's root key back to C4
-  // The card's port number; the display name of another card of its rack
-  // on a port ("" when free); moving the card to a port.
+  // The card's port number (-1 for a card outside a rack); the display name
+  // of another card of its rack on a port ("" when free); moving the card to a port.
   std::function<int32_t(TDSPPLuginX&)> CardPort;
   std::function<std::string(TDSPPLuginX&, int32_t)> PortUser;
   std::function<void(TDSPPLuginX&, int32_t)> SetCardPort;

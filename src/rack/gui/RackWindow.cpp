@@ -46,7 +46,16 @@ std::string DropAmpersands(std::string s) {
 // Ampersands shown as such in a menu caption.
 QString MenuText(const std::string& s) { return QString::fromStdString(s).replace("&", "&&"); }
 
-const char* const kNotHere = "This command needs a window that is not part of this program yet.";
+const char* const kNotHere = "This command needs a window this run does not have.";
+
+// Shows or hides a card item for the card the menu is made for; hidden, its tip says why, shown it
+// has its own tip again.
+void ShowForCard(QAction* a, bool shown, const char* reason) {
+  static constexpr const char* kOwnTip = "ownTip";
+  if (!a->property(kOwnTip).isValid()) a->setProperty(kOwnTip, a->statusTip());
+  a->setVisible(shown);
+  a->setStatusTip(shown ? a->property(kOwnTip).toString() : QString(reason));
+}
 
 }  // namespace
 
@@ -386,15 +395,15 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
                               : QString());
       if (a->isCheckable()) a->setChecked(has && c->GetParamNormalized(index) >= 0.5f);
     }
-    else if (n == "miProperties1") a->setVisible(!hasEditor);
-    else if (n == "miSynthCardPanel") a->setVisible(hasEditor);
+    else if (n == "miProperties1") ShowForCard(a, !hasEditor, "This card has a panel of its own: Panel shows its parameters.");
+    else if (n == "miSynthCardPanel") ShowForCard(a, hasEditor, "This card has no drawn panel: Parameters lists its values.");
     else if (n == "miLinkedSCD" || n == "miAboutLinkedSCD") {
       auto* design = dynamic_cast<TPBPlugin*>(c);
-      a->setVisible(design != nullptr);
+      ShowForCard(a, design != nullptr, "Only a designed plug-in card is stored in the song or on disk.");
       if (n == "miLinkedSCD") a->setChecked(design && design->SaveInSong);
     }
     else if (n == "miOscilloscope1" || n == "miStreamToDisk1") {
-      a->setVisible(master);
+      ShowForCard(a, master, "Only the master card's output, the rack's final output, is shown or streamed.");
       const bool hooked = n == "miOscilloscope1" ? bool(RackWindowHooks().ScopeCard) : bool(RackWindowHooks().StreamCard);
       a->setEnabled(hooked);
       if (!hooked) a->setStatusTip(kNotHere);
@@ -427,6 +436,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
         a->setChecked(false);
         a->setCheckable(false);
         a->setEnabled(false);
+        a->setStatusTip("A divider: only sampler and VST cards route program changes here.");
       }
     }
   }
@@ -717,7 +727,10 @@ void TAForm_Synth::BuildViewMenu() {
     connect(a, &QAction::triggered, this, [this, caption] { AddCatalogueCard(caption); });
   }
   // Groups with no card are not shown.
-  for (auto& [name, m] : groups) m->menuAction()->setVisible(!m->isEmpty());
+  for (auto& [name, m] : groups) {
+    m->menuAction()->setVisible(!m->isEmpty());
+    if (m->isEmpty()) m->menuAction()->setStatusTip("The catalogue has no card of this group.");
+  }
   VstMenu_ = pmSynths->addMenu("VST");
   VstMenu_->setObjectName("miVST");
   VstMenu_->menuAction()->setStatusTip("VST");
@@ -824,6 +837,7 @@ void TAForm_Synth::UpdateMenus() {
   for (const std::string& f : Recent_)
     connect(RecentMenu_->addAction(MenuText(f)), &QAction::triggered, this, [this, f] { AddPluginFile(f); });
   RecentMenu_->menuAction()->setVisible(!Recent_.empty());
+  RecentMenu_->menuAction()->setStatusTip(Recent_.empty() ? QStringLiteral("No plug-in file was opened yet.") : QString());
   // The folders are read again: a plug-in written since (an exported design) is listed.
   FillVstList();
   VstMenu_->clear();
@@ -843,7 +857,11 @@ void TAForm_Synth::UpdateMenus() {
   VstMenu_->addSeparator();
   AddScanItem(VstMenu_);
   VstMenu_->menuAction()->setVisible(!VstLibraries.empty());
+  VstMenu_->menuAction()->setStatusTip(VstLibraries.empty() ? QStringLiteral("No .so plug-in is in the VST folders.")
+                                                            : QStringLiteral("VST"));
   NoVstMenu_->menuAction()->setVisible(VstLibraries.empty());
+  NoVstMenu_->menuAction()->setStatusTip(VstLibraries.empty() ? QString()
+                                                              : QStringLiteral("The VST folders hold plug-ins: the VST menu lists them."));
   // Design files list under their folders; a click opens one in a new design card.
   const TPaths* paths = GlobalPaths();
   for (auto [menu, kind, tip, none] :

@@ -62,7 +62,7 @@ const char* DialogOf(const TMenuAction& a) {
   }
 }
 
-// False when the command's window is not built: its click would do nothing.
+// False when the command's window is missing from this run: its click would do nothing.
 bool CommandAvailable(const TTrackMaster& tm, const TMenuAction& a) {
   if (a.Handler == TMenuHandler::Command && (a.Value == 53 || a.Value == 54 || a.Value == 56))
     return static_cast<bool>(tm.ShowComposer);  // the composer window
@@ -75,7 +75,7 @@ QString NotAvailableTip(QString caption) {
   caption.remove('&');
   caption = caption.trimmed();
   while (caption.endsWith('.')) caption.chop(1);
-  return caption.trimmed() + ": not available yet";
+  return caption.trimmed() + ": its window is missing here";
 }
 
 // tm: the track master whose popup the items are (their tags name its actions); null: none known.

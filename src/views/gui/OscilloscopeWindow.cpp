@@ -159,6 +159,7 @@ void TAAForm_Oscilloscope::UpdateControls() {
   for (int32_t m = 0; m < 3; ++m) ModeActions_[m]->setChecked(m == Settings_.Mode);
   Fading_->setChecked(Settings_.Fading);
   SaveAs_->setEnabled(!Running_);
+  SaveAs_->setStatusTip(Running_ ? QStringLiteral("Pause the display first: the picture saved is the one it holds.") : QString());
   Pause_->setText(Running_ ? "Pause" : "Continue");
 }
 

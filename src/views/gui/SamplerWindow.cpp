@@ -841,6 +841,18 @@ void TSamplerWindow::BuildMenus() {
             pasteMix->setEnabled(writable && c.PasteInto);
             pasteReplace->setEnabled(writable && c.PasteInto);
             pasteNew->setEnabled(writable && c.PasteNew && Copied_.Presets == Model_.IsPresetLevel());
+            // Why a paste is off: a bank that cannot be written, nothing copied, a copy of the other
+            // level, or (Paste Insert) a copy from another bank.
+            const bool sameLevel = Copied_.Presets == Model_.IsPresetLevel();
+            for (QAction* paste : {pasteInsert, pasteMix, pasteReplace, pasteNew}) {
+              QString why;
+              if (Model_.HasBank() && !writable) why = kReadOnlyBankTip;
+              else if (!CopiedStillThere()) why = "Copy an instrument or a preset first.";
+              else if (!sameLevel) why = "The copy is of the other level of the bank.";
+              else if (paste == pasteInsert && Copied_.Bank != Model_.CurrentBank()) why = "Paste Insert takes an item of this bank only.";
+              else why = "Choose an instrument or a preset to paste into first.";
+              paste->setStatusTip(paste->isEnabled() ? QString() : why);
+            }
             for (QAction* a : bankWide) {
               a->setEnabled(writable);
               a->setStatusTip(Model_.HasBank() && !writable ? QString(kReadOnlyBankTip) : QString());

@@ -58,6 +58,10 @@ void MenuKeysOnlyWhileOpen(QMenu& menu) {
 
 constexpr int kBorder = 2;
 constexpr int kWaveEditorHelpContext = 1284;
+constexpr const char* kInsertClipTip = "Inserts the selected portion of the wave as a clip.";
+// Why "Insert selection as clip" is not offered in a sample's editor.
+constexpr const char* kNoClipOfSampleTip =
+    "A sampler sample is no file of the song's audio files, so it cannot become a clip";
 
 // Option colours hold red in the low byte.
 QColor WaveEditorColorOf(uint32_t c) { return QColor(c & 0xff, (c >> 8) & 0xff, (c >> 16) & 0xff); }
@@ -983,6 +987,7 @@ void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
                               [this] { Wave_.InsertSelectionAsClip(); });
   // Only a file of the song's audio pool can become a clip.
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
+  if (Mode_ != TWaveEditMode::AudioClip) insert->setStatusTip(kNoClipOfSampleTip);
   l->addStretch(1);
 }
 
@@ -1130,7 +1135,7 @@ void TWaveEditorWindow::BuildMenus() {
     UpdateMenus();
   });
   QAction* insert = Popup_->addAction("Insert selection as clip");
-  insert->setStatusTip("Inserts the selected portion of the wave as a clip.");
+  insert->setStatusTip(Mode_ == TWaveEditMode::AudioClip ? kInsertClipTip : kNoClipOfSampleTip);
   insert->setVisible(Mode_ == TWaveEditMode::AudioClip);
   connect(insert, &QAction::triggered, this, [this] { Wave_.InsertSelectionAsClip(); });
   PopupSeparator_ = Popup_->addSeparator();

@@ -41,7 +41,9 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "arrangement/FrozenTrack.h"
+#include "audio/WaveFile.h"
 #include "dialogs/gui/DialogConventions.h"
+#include "dialogs/gui/ExportToAudioDlg.h"
 #include "dialogs/gui/FreezeTracksDlg.h"
 #include "dialogs/gui/ImportMidiFileDlg.h"
 #include "engine/MMTimer.h"
@@ -52,6 +54,7 @@
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
+#include "song/SongAudioPool.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "support/LoudnessCompare.h"
@@ -59,6 +62,7 @@
 #include "views/gui/ArrangementWindowAdapter.h"
 #include "views/gui/MixerWindow.h"
 #include "views/gui/SequencerWindows.h"
+#include "views/gui/WaveEditorWindow.h"
 
 namespace fs = std::filesystem;
 
@@ -649,6 +653,40 @@ TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
   const std::vector<double> theirs = ReadWaveMono(batch, batchRate);
   ASSERT_EQ(batchRate, rate);
   EXPECT_GE(Correlation(LoudnessPerSecond(ours, rate), LoudnessPerSecond(theirs, rate)), 0.9);
+}
+
+// File > Export Audio with "Import into audio files" and "Open in editor after
+// import" ticked: the written file joins the song's audio files and opens in
+// the wave editor.
+TEST_F(MainWindowAcceptance, ExportAudioOpensTheImportedFileInTheWaveEditor) {
+  if (!DialogAvailable(kExportDialogName)) GTEST_SKIP() << "the export dialog is not registered";
+  TSequencer& seq = *Seq;
+  OpenMidiFile();
+  const std::string wav = home.Path + "edited.wav";
+  Answers.Then("export", ExportTo(wav, [](QWidget& dialog) {
+                 auto* form = qobject_cast<TModalForm_ExportToAudioFile*>(&dialog);
+                 ASSERT_NE(form, nullptr) << TAcceptanceModalAnswers::Describe(&dialog).toStdString();
+                 if (!form->cbxAutoImportFile->isChecked()) form->cbxAutoImportFile->click();
+                 ASSERT_TRUE(form->cbxAutoEditFile->isEnabled()) << "Open in editor after import";
+                 if (!form->cbxAutoEditFile->isChecked()) form->cbxAutoEditFile->click();
+               }));
+  Answers.Then("progress", [](QWidget&) {}, true);
+  QString caption;
+  uint32_t frames = 0;
+  Answers.Then("editor", [&](QWidget& modal) {
+    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
+    ASSERT_NE(editor, nullptr) << TAcceptanceModalAnswers::Describe(&modal).toStdString();
+    caption = editor->windowTitle();
+    frames = editor->View()->ViewPort()->Panel()->Wave()->FrameCount();
+    editor->close();
+  });
+  Answers.Then("progress again", [](QWidget&) {}, true);  // in front again once the editor is closed
+  Trigger("File/Export Audio...");
+  ExpectAllAnswered();
+  EXPECT_TRUE(caption.contains("edited.wav")) << caption.toStdString();
+  EXPECT_GT(frames, 10u * 44100u) << "the six bars of the song";
+  ASSERT_NE(seq.AudioFiles, nullptr);
+  EXPECT_GE(seq.AudioFiles->FindFile(wav), 0) << "the file is not in the song's audio files";
 }
 
 // Piano and bass of the imported song frozen from the track menu: played from

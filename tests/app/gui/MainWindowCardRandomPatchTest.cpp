@@ -11,6 +11,7 @@
 #include "MainWindowTestSupport.h"
 #include "base/MenuModel.h"
 #include "base/UndoManager.h"
+#include "cards/base/CardRegistrar.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
@@ -91,6 +92,38 @@ TEST_F(MainWindowCardRandomPatch, EditUndoGivesTheCardItsProgramBack) {
   Trigger("Edit/Undo Random Patch");
   const std::vector<std::string> told = QtUi.Texts(HeadlessUiServices::TCallKind::Info);
   EXPECT_NE(std::find(told.begin(), told.end(), "The card of \"Random Patch\" is no longer in the rack."), told.end());
+}
+
+// An XSP card's panel reaches its generated patches the same way: "Auto" ›
+// "Instr1" draws a new program through the card's generator, one step of the
+// history that Edit › Undo takes back.
+TEST_F(MainWindowCardRandomPatch, AnXspCardsAutoMenuGeneratesAPatch) {
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  const int32_t id = synth->NewCardId();
+  ASSERT_TRUE(synth->AddSynthCard(CardModuleIdOf("Brunox"), 0, 0, id, false));
+  TDSPPLuginX* card = synth->CardObject(id);
+  ASSERT_NE(card, nullptr);
+  std::string problem;
+  ASSERT_TRUE(ShowCardEditor(*card, problem)) << problem;
+  TAAForm_InternalPlugin* w = CardWindowOf(*card);
+  ASSERT_NE(w, nullptr);
+  TDSPEditorPanel& panel = *w->EditorPanel();
+  TSPThemeGUIBody* body = panel.Body() ? CardEditorTree(*panel.Body()) : nullptr;
+  ASSERT_NE(body, nullptr);
+  for (const char* selector : {"Preset", "Auto"}) EXPECT_NE(Captioned(*body, selector), nullptr) << selector;
+  TSPThemeGUIControl* autoButton = Captioned(*body, "Auto");
+  ASSERT_NE(autoButton, nullptr);
+  const std::vector<float> before = Program(*card);
+  bool chosen = false;
+  TSPThemeGUIBody::MenuShown = [&](TSPThemeGUIBody& b, const QPoint&) { chosen = b.PopupMenu->Trigger({"Instr1"}); };
+  Click(panel, autoButton->BoundsRect().center());
+  QApplication::processEvents();
+  ASSERT_TRUE(chosen);
+  EXPECT_NE(Program(*card), before);
+  Trigger("Edit/Undo Random Patch");
+  EXPECT_EQ(Program(*card), before);
+  w->close();
 }
 
 }  // namespace

@@ -274,7 +274,12 @@ TEST_F(MainWindowDesignWindows, ADesignBuiltWithTheMouseIsExportedListedAndPlays
   synth->AutoCreateTracks = false;
   TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
-  ASSERT_TRUE(rack->AddCatalogueCard("New Plugin"));
+  emit rack->pmSynths->aboutToShow();
+  QAction* newPlugin = rack->pmSynths->findChild<QAction*>("miNewPlugin");
+  ASSERT_TRUE(newPlugin && newPlugin->isEnabled());
+  const int32_t cards = synth->CardCount();
+  newPlugin->trigger();  // the rack menu's "New Plugin"
+  ASSERT_EQ(synth->CardCount(), cards + 1);
   const int32_t id = synth->SlotAt(synth->CardCount() - 1).Id;
   auto* builder = dynamic_cast<TPBPlugin*>(synth->CardObject(id));
   ASSERT_NE(builder, nullptr);

@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -63,6 +64,8 @@ class TDialogAnswerer : public QObject {
   QStringList Captions;  // of every window that appeared
   // A window the walk walks from inside its own loop: left open (its own dialogs and popups are answered).
   QString Spared;
+  // Questions answered on purpose, by their text, with the button named (the rest are cancelled).
+  std::map<QString, QMessageBox::StandardButton> Replies;
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override {
@@ -82,7 +85,11 @@ class TDialogAnswerer : public QObject {
     if (!w || !w->isVisible()) return;
     Closed << QString(w->metaObject()->className()) + " \"" + w->windowTitle() + "\"";
     if (auto* box = qobject_cast<QMessageBox*>(w)) {
-      if (QAbstractButton* b = box->escapeButton())
+      const auto reply = Replies.find(box->text());
+      if (QAbstractButton* chosen = reply == Replies.end() ? nullptr : box->button(reply->second)) {
+        Closed.back() += " answered " + chosen->text().remove('&');
+        chosen->click();
+      } else if (QAbstractButton* b = box->escapeButton())
         b->click();
       else
         box->reject();
@@ -94,6 +101,12 @@ class TDialogAnswerer : public QObject {
   }
   QTimer Timer_;
 };
+
+// A tip that says the command's window is missing: never true of the whole program.
+inline bool SaysWindowMissing(const QString& tip) {
+  return tip.contains("not available yet") || tip.contains("its window is missing here") ||
+         tip.contains("this run does not have");
+}
 
 inline std::vector<TTrackClip*> AllClips(TSequencer& seq) {
   std::vector<TTrackClip*> clips;
@@ -118,6 +131,15 @@ struct TWalkItem {
   std::function<void()> Click;
 };
 
+// Items the program keeps hidden by design whose tip is a hint rather than a reason, with the reason.
+inline const std::map<QString, QString>& HiddenByDesign() {
+  static const std::map<QString, QString> reasons = {
+      {"Save All Presets", "never shown: Save Bank writes every preset of the card"},
+      {"Write Controllers To Track", "never shown: the program writes no controller values into tracks from a card"},
+  };
+  return reasons;
+}
+
 // Every enabled leaf of the menu, each menu opened as the user opens it. A
 // disabled or hidden leaf goes to off with its status tip (the reason shown).
 inline void CollectActions(QMenu* menu, const QStringList& path, std::vector<TWalkItem>& out,
@@ -127,7 +149,9 @@ inline void CollectActions(QMenu* menu, const QStringList& path, std::vector<TWa
     if (a->isSeparator()) continue;
     const QStringList here = path + QStringList{a->text()};
     if (!a->isVisible() || !a->isEnabled()) {
-      if (off) *off << here.join('/') + (a->isVisible() ? " (disabled)" : " (hidden)") + ": " + a->statusTip();
+      const auto design = a->isVisible() ? HiddenByDesign().end() : HiddenByDesign().find(a->text());
+      const QString reason = design == HiddenByDesign().end() ? a->statusTip() : design->second;
+      if (off) *off << here.join('/') + (a->isVisible() ? " (disabled)" : " (hidden)") + ": " + reason;
       continue;
     }
     if (a->menu())

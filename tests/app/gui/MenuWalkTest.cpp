@@ -9,6 +9,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMenuBar>
@@ -17,6 +19,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTest>
+#include <QTextStream>
 #include <QTimer>
 #include <QToolBar>
 #include <filesystem>
@@ -181,26 +184,27 @@ TEST_F(MenuWalk, EveryEnabledActionOfTheMainWindowHasAnEffect) {
     const QRect screen = w.screen()->availableGeometry();
 
     std::vector<TWalkItem> items;
+    QStringList off;  // disabled and hidden items with their reasons
     for (QAction* a : w.menuBar()->actions())
-      if (a->menu() && a->isVisible() && a->isEnabled()) CollectActions(a->menu(), {a->text()}, items);
+      if (a->menu() && a->isVisible() && a->isEnabled()) CollectActions(a->menu(), {a->text()}, items, &off);
     for (TQuickButton* b : w.findChild<QToolBar*>("TransportBar")->findChildren<TQuickButton*>()) {
-      if (!b->isVisible() || !b->isEnabled()) continue;
+      if (!b->isVisible() || !b->isEnabled()) {
+        off << "Transport/" + b->objectName() + (b->isVisible() ? " (disabled)" : " (hidden)") + ": " + b->statusTip();
+        continue;
+      }
       QPointer<TQuickButton> p = b;
       items.push_back({"Transport/" + b->objectName(), {}, [p] {
                          if (p) QTest::mouseClick(p, Qt::LeftButton);
                        }});
     }
     ASSERT_GT(items.size(), 60u);
-    // A command that works never says it is not there yet.
-    for (QAction* a : w.findChildren<QAction*>()) {
-      if (!a->isEnabled()) continue;
-      EXPECT_FALSE(a->statusTip().contains("not available")) << a->text().toStdString() << ": " << a->statusTip().toStdString();
-    }
-    for (QWidget* b : w.findChildren<QWidget*>()) {
-      if (!b->isEnabled()) continue;
-      EXPECT_FALSE(b->toolTip().contains("not available") || b->statusTip().contains("not available"))
+    for (const QString& o : off) EXPECT_FALSE(o.endsWith("): ")) << "off without a reason: " << o.toStdString();
+    // No command, on or off, says its window is missing: the whole program has every window.
+    for (QAction* a : w.findChildren<QAction*>())
+      EXPECT_FALSE(SaysWindowMissing(a->statusTip())) << a->text().toStdString() << ": " << a->statusTip().toStdString();
+    for (QWidget* b : w.findChildren<QWidget*>())
+      EXPECT_FALSE(SaysWindowMissing(b->toolTip()) || SaysWindowMissing(b->statusTip()))
           << b->objectName().toStdString() << ": " << b->toolTip().toStdString();
-    }
 
     QStringList walked;
     for (const TWalkItem& item : items) {
@@ -268,6 +272,10 @@ TEST_F(MenuWalk, EveryEnabledActionOfTheMainWindowHasAnEffect) {
     for (QWidget* t : QApplication::topLevelWidgets())
       if (t != &w && t->isVisible()) t->close();
     ::testing::Test::RecordProperty("walked", walked.join("\n").toStdString());
+    QDir().mkpath(ZARVO_TEST_OUTPUT);
+    QFile out(QString(ZARVO_TEST_OUTPUT) + "/main-menu-walk.txt");
+    if (out.open(QIODevice::WriteOnly | QIODevice::Truncate))
+      QTextStream(&out) << walked.join('\n') << "\n\n== disabled or hidden\n" << off.join('\n') << "\n";
     // Captions are for users: no form numbers, no class names.
     const QRegularExpression internal(R"(^\s*\d|\bT[A-Z]?[A-Za-z]*(Form|Dlg)\w*|\bT(Delta|Custom)[A-Z]\w*)");
     for (const QString& caption : answerer.Captions)

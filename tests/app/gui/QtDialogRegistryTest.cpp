@@ -86,7 +86,7 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
       ASSERT_NE(options, nullptr);
       emit w.FindMenu("Project")->aboutToShow();
       EXPECT_FALSE(options->isEnabled());
-      EXPECT_EQ(options->statusTip(), "Options: not available yet");
+      EXPECT_EQ(options->statusTip(), "Options: its window is missing here");
 
       RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
         f["cbxMidiInMode"] = "1";

@@ -25,8 +25,10 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTest>
 #include <QTextStream>
 #include <QUrl>
+#include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -74,8 +76,10 @@
 #include "synthesis/gui/ComposeDialogs.h"
 #include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SPThemeGUILabels.h"
+#include "ui/gui/SpeedButtonX.h"
 #include "views/gui/AudioFilePoolWindow.h"
 #include "views/gui/WaveEditorWindow.h"
+#include "support/WaitFor.h"
 
 namespace fs = std::filesystem;
 using namespace menuwalk;
@@ -169,22 +173,56 @@ std::vector<T*> ShownControls(TSPThemeGUIControl* root, const std::string& capti
 }
 
 // A button as the user reads it: its caption, or its tip when it shows a picture.
-QString ButtonName(const QAbstractButton* b) {
-  QString name = b->text().isEmpty() ? b->toolTip() : b->text();
+QString ButtonName(const QWidget* w) {
+  const auto* b = qobject_cast<const QAbstractButton*>(w);
+  QString name = b && !b->text().isEmpty() ? b->text() : w->toolTip();
   return name.remove('&');
 }
 
-QAbstractButton* FindButton(QWidget* w, const QString& name) {
-  for (QAbstractButton* b : w->findChildren<QAbstractButton*>())
-    if (b->isVisible() && ButtonName(b) == name) return b;
+bool IsButton(const QWidget* w) { return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const TSpeedButtonX*>(w); }
+
+QWidget* FindButton(QWidget* w, const QString& name) {
+  for (QWidget* b : w->findChildren<QWidget*>())
+    if (IsButton(b) && b->isVisible() && ButtonName(b) == name) return b;
   return nullptr;
 }
 
 // The push buttons of a dialog (its own and its button box's).
-QList<QAbstractButton*> PushButtons(QWidget* w) {
-  QList<QAbstractButton*> out;
+QList<QWidget*> PushButtons(QWidget* w) {
+  QList<QWidget*> out;
   for (QPushButton* b : w->findChildren<QPushButton*>()) out << b;
   return out;
+}
+
+// The picture buttons of the wave editor's tool bar, left to right.
+QList<QWidget*> ToolBarButtons(QWidget* w) {
+  QList<QWidget*> out;
+  for (TSpeedButtonX* b : w->findChildren<TSpeedButtonX*>()) out << b;
+  std::sort(out.begin(), out.end(), [](QWidget* a, QWidget* b) { return a->x() < b->x(); });
+  return out;
+}
+
+// The tool bar's winding buttons act while they are held down.
+const std::set<QString> kHeldButtons = {"Rewind", "Fast-forward"};
+
+// A click as the user gives it; a winding button is held until what it changes has changed (or a limit).
+void PressButton(QWidget* b, const std::function<std::string()>& state) {
+  if (auto* push = qobject_cast<QAbstractButton*>(b)) {
+    push->click();
+    return;
+  }
+  const QPoint centre = b->rect().center();
+  if (!kHeldButtons.count(ButtonName(b))) {
+    QTest::mouseClick(b, Qt::LeftButton, {}, centre);
+    return;
+  }
+  const std::string before = state ? state() : std::string();
+  QTest::mousePress(b, Qt::LeftButton, {}, centre);
+  WaitFor([&] {
+    QApplication::processEvents();
+    return state && state() != before;
+  }, 5000);
+  QTest::mouseRelease(b, Qt::LeftButton, {}, centre);
 }
 
 // The wave an editor window shows.
@@ -232,6 +270,19 @@ std::string WaveState(QWidget* w) {
     if (!f.empty() && fs::exists(f, e))
       s += "|" + f + " " + std::to_string(fs::file_size(f, e)) + " " +
            std::to_string(fs::last_write_time(f, e).time_since_epoch().count());
+  return s;
+}
+
+// The card a card window shows: its programs' names, the current one and its values.
+std::string CardWindowState(QWidget* w) {
+  auto* window = qobject_cast<TAAForm_InternalPlugin*>(w);
+  TDSPPLuginX* card = window ? window->Card() : nullptr;
+  if (!card) return {};
+  std::vector<std::string> names;
+  card->FillProgramList(0, names);
+  std::string s = std::to_string(card->GetCurrentProgram());
+  for (const std::string& n : names) s += "|" + n;
+  for (int32_t i = 0; i < card->ParamCount(); ++i) s += "," + std::to_string(card->GetParamNormalized(i));
   return s;
 }
 
@@ -324,8 +375,10 @@ class WindowMenuWalk : public ::testing::Test {
     QString Name;                          // the path the user takes
     std::function<QWidget*()> Open;        // shows it (again), or null
     std::function<std::vector<TRoot>(QWidget*)> Roots = RootMenus;
-    std::function<QList<QAbstractButton*>(QWidget*)> Buttons = {};  // walked after the menus
-    std::function<void(QWidget*)> Fresh = {};                        // the state each item starts from
+    std::function<QList<QWidget*>(QWidget*)> Buttons = {};  // walked after the menus
+    std::function<void(QWidget*)> Fresh = {};               // the state each item starts from
+    // What one item needs beyond that to have something to act on (a playing wave for Stop).
+    std::function<void(QWidget*, const QString&)> Ready = {};
     std::function<std::string(QWidget*)> State = {};                 // what its items change beyond the rest
     QString StateName = {};
   };
@@ -405,17 +458,15 @@ class WindowMenuWalk : public ::testing::Test {
       for (const TWalkItem& i : items) shape << i.Name;
     }
     if (way.Buttons)
-      for (QAbstractButton* b : way.Buttons(win)) shape << ButtonName(b);
+      for (QWidget* b : way.Buttons(win)) shape << ButtonName(b) + (b->isVisibleTo(win) ? "" : " (hidden)");
     const QString kind = QString(win->metaObject()->className()) + "\n" + shape.join('\n');
     if (!Kinds.insert(kind).second) return;
     Walked << "== " + way.Name + " (" + win->metaObject()->className() + ")";
 
-    // A command that works never says it is not there yet.
-    for (QAction* a : win->findChildren<QAction*>()) {
-      if (!a->isEnabled()) continue;
-      EXPECT_FALSE(a->statusTip().contains("not available"))
+    // No command, on or off, says its window is missing: the whole program has every window.
+    for (QAction* a : win->findChildren<QAction*>())
+      EXPECT_FALSE(SaysWindowMissing(a->statusTip()))
           << way.Name.toStdString() << ": " << a->text().toStdString() << ": " << a->statusTip().toStdString();
-    }
 
     std::vector<std::pair<int, TWalkItem>> items;  // root index, item
     for (size_t r = 0; r < roots.size(); ++r) {
@@ -423,20 +474,32 @@ class WindowMenuWalk : public ::testing::Test {
       std::vector<TWalkItem> found;
       QStringList off;
       if (roots[r].Menu) CollectActions(roots[r].Menu, {way.Name + "/" + roots[r].Name}, found, &off);
-      for (const QString& o : off) Disabled << o;
+      for (const QString& o : off) {
+        Disabled << o;
+        EXPECT_FALSE(o.endsWith("): ")) << "off without a reason: " << o.toStdString();
+      }
       for (TWalkItem& i : found) items.push_back({int(r), std::move(i)});
     }
     // The buttons after the menus (root -1), each found again by its name.
     if (way.Buttons)
-      for (QAbstractButton* b : way.Buttons(win)) {
+      for (QWidget* b : way.Buttons(win)) {
         const QString name = ButtonName(b);
-        if (!b->isVisible() || !b->isEnabled())
+        if (!b->isVisible() || !b->isEnabled()) {
           Disabled << way.Name + "/" + name + (b->isVisible() ? " (disabled)" : " (hidden)") + ": " + b->statusTip();
+          EXPECT_FALSE(b->statusTip().isEmpty()) << "off without a reason: " << Disabled.back().toStdString();
+        }
         else
           items.push_back({-1, TWalkItem{way.Name + "/" + name, {way.Name, name}, {}}});
       }
     const std::map<int32_t, std::string> cards = RackCards();
     const QRect screen = Main->screen()->availableGeometry();
+    // A card's window changes its card, which need not be in the rack (the wave editor's effect).
+    std::function<std::string(QWidget*)> stateOf = way.State;
+    QString stateName = way.StateName;
+    if (!stateOf && qobject_cast<TAAForm_InternalPlugin*>(win)) {
+      stateOf = CardWindowState;
+      stateName = "card";
+    }
     for (const auto& [root, item] : items) {
       // The VST menu's libraries are the system's own plug-ins: a test loads none of them.
       if (item.Path.size() > 2 && item.Path[1] == "VST") {
@@ -472,9 +535,16 @@ class WindowMenuWalk : public ::testing::Test {
               if (TSBInstrumentZone* zone = bank.Instruments.Get(i)->Get(z)) zone->Name.clear();
         }
       if (way.Fresh) way.Fresh(win);
+      if (way.Ready) way.Ready(win, item.Path.back());
+      // A card window's program has a name, so a copy to an empty slot has a program to copy
+      // (an empty current program is itself the empty slot, and copying it changes nothing).
+      if (auto* cw = qobject_cast<TAAForm_InternalPlugin*>(win); cw && cw->Card()) {
+        TDSPPLuginX& card = *cw->Card();
+        if (card.GetProgramName(card.GetCurrentProgram()).empty()) card.SetProgramName(card.GetCurrentProgram(), "Walk");
+      }
       Settle();
       const TRoot none;
-      QAbstractButton* button = root < 0 ? FindButton(win, item.Path.back()) : nullptr;
+      QWidget* button = root < 0 ? FindButton(win, item.Path.back()) : nullptr;
       if (root < 0 && (!button || !button->isEnabled())) continue;
       if (root >= 0 && (size_t(root) >= roots.size() || !roots[size_t(root)].Menu)) continue;
       const TRoot& r = root < 0 ? none : roots[size_t(root)];
@@ -496,14 +566,14 @@ class WindowMenuWalk : public ::testing::Test {
       const int dialogs = Answerer->Closed.size(), shown = Answerer->Shown, links = Links->Opened;
       const std::string song = SongState(seq), rack = RackState(), clip = ClipboardState(), bank = SamplerState();
       const QString marks = MenuMarks(roots);
-      const std::string state = way.State ? way.State(win) : std::string();
+      const std::string state = stateOf ? stateOf(win) : std::string();
       const QImage picture = win->grab().toImage();
       const int undone = seq.UndoManager ? seq.UndoManager->CurrentIndex : -1;
       QPointer<QWidget> watched = win;
 
       // The menu shows its items afresh as it opens: the item is found again just before.
       if (button) {
-        button->click();
+        PressButton(button, [&way, watched] { return watched && way.State ? way.State(watched) : std::string(); });
       } else {
         if (r.Prepare) r.Prepare();
         action = FindAlong(r.Menu->actions(), item.Path.mid(1));
@@ -553,7 +623,7 @@ class WindowMenuWalk : public ::testing::Test {
       if (RackState() != rack) effects << "rack";
       if (ClipboardState() != clip) effects << "clipboard";
       if (SamplerState() != bank) effects << "bank";
-      if (watched && way.State && way.State(watched) != state) effects << way.StateName;
+      if (watched && stateOf && stateOf(watched) != state) effects << stateName;
       if (watched && watched->isVisible()) {
         if (MenuMarks(roots) != marks) effects << "marks";
         if (watched->grab().toImage() != picture) effects << "picture";
@@ -622,6 +692,7 @@ class WindowMenuWalk : public ::testing::Test {
     CloseOthers({Main.get()});
     for (const char* scheme : {"http", "https", "mailto", "file"}) QDesktopServices::unsetUrlHandler(scheme);
     Answerer.reset();
+    QtUi->FreeProgressWindow();  // a window of the program's own goes before the program
     InstallUiServices(&**Headless);
     ProjectSequencer().Modified = 0;
     Main->close();
@@ -666,6 +737,8 @@ class WindowMenuWalk : public ::testing::Test {
         return shown.data();
       };
       WalkWindow(inside, queue);
+      // The windows its items opened (an effect's editor) are walked while its loop still runs.
+      RunQueue(queue);
       if (shown && way.Fresh) way.Fresh(shown);
       if (shown) shown->close();
     });
@@ -799,7 +872,7 @@ TEST_F(WindowMenuWalk, EveryEnabledItemOfTheModalWindowsHasAnEffect) {
                         for (QWidget* t : QApplication::topLevelWidgets())
                           if (auto* w = qobject_cast<TAForm_AudioFilePool*>(t); w && w->isVisible()) {
                             if (auto* grid = w->findChild<QTableWidget*>()) grid->setCurrentCell(grid->rowCount() - 1, 0);  // the row under the heading
-                            if (QAbstractButton* edit = FindButton(w, "Edit")) edit->click();  // its loop runs here
+                            if (auto* edit = qobject_cast<QAbstractButton*>(FindButton(w, "Edit"))) edit->click();  // its loop runs here
                           }
                         return nullptr;
                       },
@@ -851,7 +924,50 @@ TEST_F(WindowMenuWalk, EveryEnabledItemOfTheModalWindowsHasAnEffect) {
     };
     editor.State = WaveState;
     editor.StateName = "wave";
+    // The tool bar's buttons after the menus; Stop and Pause meet the wave playing.
+    editor.Buttons = ToolBarButtons;
+    editor.Ready = [](QWidget* w, const QString& item) {
+      auto* window = qobject_cast<TWaveEditorWindow*>(w);
+      TWaveFileObject* wave = WaveOf(w);
+      if (!window || !wave || (item != "Stop" && item != "Pause")) return;
+      window->Button("Play")->Click();
+      EXPECT_TRUE(WaitFor([&] {
+        QApplication::processEvents();
+        return wave->Playing();
+      })) << "the wave does not play for " << item.toStdString();
+    };
     WalkModal(editor, "TWaveEditorWindow", queue);
+
+    // The same editor on a sample of a bank, from the sampler window's Samples › Edit (a bank the
+    // user may write: a copy of the sound font). Closing it after edits asks whether they go back
+    // into the sample: the walk says No, so the bank keeps its sample.
+    const std::string bankFile = Home.Path + "walk-bank.sf2";
+    std::error_code copied;
+    ASSERT_TRUE(fs::copy_file(kWalkSoundFont, bankFile, copied)) << copied.message();
+    fs::permissions(bankFile, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add);
+    TWindowWay sample = editor;
+    sample.Name = "View/Sampler/Samples/Edit";
+    sample.Open = [this, bankFile]() -> QWidget* {
+      Trigger("View/Sampler");
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (auto* sampler = qobject_cast<TSamplerWindow*>(t); sampler && sampler->isVisible()) {
+          if (!sampler->Model().HasBank()) {
+            EXPECT_TRUE(sampler->OpenBank(bankFile));
+          }
+          sampler->ShowPage(1);
+          sampler->ChooseSample(0);
+          QMenu* samples = t->findChild<QMenu*>("pmSamples");
+          if (!samples) return nullptr;
+          emit samples->aboutToShow();
+          QAction* edit = FindAlong(samples->actions(), {"Edit"});
+          EXPECT_TRUE(edit && edit->isEnabled()) << "Samples/Edit";
+          if (edit && edit->isEnabled()) edit->trigger();  // its loop runs here
+        }
+      return nullptr;
+    };
+    Answerer->Replies["Save the changes back to the sampler sample?"] = QMessageBox::No;
+    WalkModal(sample, "TWaveEditorWindow", queue);
+    Answerer->Replies.clear();
 
     // The compose settings of a Sorvane6 card, from its panel's Marp page and first Seq64 page.
     for (const auto& [page, dialog] : {std::pair{"Marp", "TfrmMarpCompose"}, std::pair{"Seq64x1", "TfrmSeq64Compose"}}) {

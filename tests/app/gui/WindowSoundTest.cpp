@@ -9,10 +9,14 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QSlider>
 #include <QTest>
 #include <QToolButton>
+#include <QTableWidget>
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdint>
@@ -23,24 +27,35 @@
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "audio/WaveEffectLink.h"
 #include "audio/WaveFile.h"
+#include "cards/effects/FXPan1.h"
+#include "dialogs/gui/AudioFileFxDlg.h"
+#include "dialogs/gui/LinkClipsDlg.h"
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "cards/SamplerCardTestSupport.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/gui/DSPEditorPanel.h"
 #include "plugin/gui/InternalPluginWindow.h"
 #include "plugin/gui/PluginChooserDialog.h"
 #include "rack/gui/RackView.h"
 #include "rack/MidiKeyboard.h"
 #include "rack/Synth.h"
+#include "rack/WaveEffectHost.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SoundFont2Writer.h"
 #include "base/Streams.h"
 #include "song/SequencerTrack.h"
+#include "song/SongAudioPool.h"
+#include "song/TrackClip.h"
+#include "song/TrackClipList.h"
 #include "song/TrackList.h"
+#include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SpeedButtonX.h"
 #include "ui/gui/VirtualKeys.h"
+#include "views/gui/AudioFilePoolWindow.h"
 #include "views/gui/OscilloscopeWindow.h"
 #include "views/gui/SamplerWindow.h"
 #include "views/gui/WaveEditorWindow.h"
@@ -320,6 +335,261 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
   });
   Trigger("Tools/Ondrix");
   EXPECT_TRUE(ran);
+}
+
+// The item of a window's menu bar along the captions, each menu opened on the way.
+QAction* MenuBarItem(QWidget& window, const QStringList& path) {
+  auto* bar = window.findChild<QMenuBar*>();
+  if (!bar) return nullptr;
+  QList<QAction*> level = bar->actions();
+  QAction* found = nullptr;
+  for (const QString& caption : path) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (QString(a->text()).remove('&') == caption) found = a;
+    if (!found) return nullptr;
+    if (QMenu* m = found->menu()) {
+      emit m->aboutToShow();
+      level = m->actions();
+    }
+  }
+  return found;
+}
+
+// The shown card window (its panel) of a card, or null.
+TAAForm_InternalPlugin* ShownCardWindow() {
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* p = qobject_cast<TAAForm_InternalPlugin*>(w); p && p->isVisible()) return p;
+  return nullptr;
+}
+
+// Left and right levels of interleaved stereo, in dB.
+struct TStereoDb {
+  double Left = -200, Right = -200;
+};
+TStereoDb StereoDb(const std::vector<float>& v) {
+  double l = 0, r = 0;
+  const size_t frames = v.size() / 2;
+  for (size_t i = 0; i < frames; ++i) {
+    l += double(v[2 * i]) * v[2 * i];
+    r += double(v[2 * i + 1]) * v[2 * i + 1];
+  }
+  if (!frames) return {};
+  return {Db(std::sqrt(l / double(frames))), Db(std::sqrt(r / double(frames)))};
+}
+
+// What the device plays over the next ms, paced as a sound card asks.
+TStereoDb ListenStereo(int ms) {
+  std::vector<float> heard;
+  TEnginePump pump;
+  pump.Paced = true;  // the wave is read ahead by its own thread
+  pump.Run(40, [](const float*, int32_t) {});  // a buffer already on its way
+  pump.Run(ms, [&](const float* v, int32_t n) { heard.insert(heard.end(), v, v + n); });
+  return StereoDb(heard);
+}
+
+// The pointer as a knob drag reads it, moved by the test.
+struct TDragPointer : TSPPointerServices {
+  QPoint Pos() override { return At; }
+  void SetPos(const QPoint& p) override { At = p; }
+  void HideCursor() override {}
+  void RestoreCursor() override {}
+  uint32_t NowMs() override { return Now; }
+  QPoint At{500, 500};
+  uint32_t Now = 1000;
+};
+
+// Effects › Util › PanMod in the wave editor opened by Tools › Ondrix: the
+// card's drawn panel opens in a window of its own beside the editor (its
+// child, so it takes input while the editor runs); turning its "Base" knob
+// fully left is heard at once while the file plays (the right channel falls
+// away), and "Apply Effect..." writes that setting into the selection.
+TEST_F(WindowSound, WaveEditorEffectOpensItsPanelWhoseKnobIsHeardAndApplied) {
+  const std::string wav = Home.Path + "fx-sine.wav";
+  WriteSineWave(wav, 44100, 3.0, 440.0, 0.5);
+  TDragPointer pointer;
+  InstallSPPointerServices(&pointer);
+
+  TModalAnswers answers;
+  answers.Then(TypeFileName(wav));
+  bool ran = false;
+  answers.Then([&](QWidget& modal) {
+    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
+    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
+    struct TCloser {
+      TWaveEditorWindow* W;
+      ~TCloser() {
+        W->Button("Stop")->Click();
+        W->close();
+      }
+    } closer{editor};
+    TWaveFileObject& wave = *editor->View()->ViewPort()->Panel()->Wave();
+    for (QSlider* s : editor->findChildren<QSlider*>())
+      if (s->toolTip() == "Master wave output volume") s->setValue(100);
+    wave.SetSelection(0, wave.FrameCount());
+    wave.SetPlayPosition(0);
+
+    QAction* panMod = MenuBarItem(*editor, {"Effects", "Util", "PanMod"});
+    ASSERT_TRUE(panMod && panMod->isEnabled());
+    panMod->trigger();
+    QApplication::processEvents();
+    IWaveEffectHost* fx = WaveEffectOf(wave);
+    ASSERT_NE(fx, nullptr);
+    EXPECT_EQ(fx->CardName(), "PanMod");
+    TAAForm_InternalPlugin* panel = ShownCardWindow();
+    ASSERT_NE(panel, nullptr) << "the effect opened no panel";
+    auto* host = dynamic_cast<TWaveEffectHost*>(fx);
+    ASSERT_NE(host, nullptr);
+    ASSERT_EQ(panel->Card(), host->Card());
+    EXPECT_EQ(panel->parentWidget(), editor) << "a window of its own gets no input while the editor runs";
+    EXPECT_FALSE(panel->ToolsItem("Change Plugin Port")->isEnabled()) << "a card outside the rack has no port";
+    TDSPPLuginX& card = *host->Card();
+
+    QTest::mouseClick(editor->Button("Play"), Qt::LeftButton);
+    ASSERT_TRUE(wave.Playing());
+    const TStereoDb centred = ListenStereo(300);
+    EXPECT_GT(centred.Right, -20.0);
+    EXPECT_NEAR(centred.Left, centred.Right, 1.0) << "the balance's centre passes both channels";
+
+    // "Base" dragged down to the left as the user turns it.
+    TDSPEditorPanel& drawn = *panel->EditorPanel();
+    drawn.grab();  // the first paint places the controls
+    constexpr int32_t kBase = FXPan1::TSynthCardEffect::kPos;
+    auto* knob = static_cast<TSPThemeGUIControl*>(card.GlobalValues[static_cast<size_t>(kBase)].Control);
+    ASSERT_NE(knob, nullptr);
+    ASSERT_EQ(knob->Caption, "Base");
+    const QPoint centre = knob->BoundsRect().center();
+    auto send = [&](QEvent::Type type, QPoint at) {
+      QMouseEvent e(type, QPointF(at), QPointF(drawn.mapToGlobal(at)),
+                    type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
+                    type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+      QApplication::sendEvent(&drawn, &e);
+    };
+    send(QEvent::MouseButtonPress, centre);
+    for (int step = 1; step <= 400 && card.GetParamNormalized(kBase) > 0.0f; ++step) {
+      pointer.Now += 40;
+      pointer.At.ry() += 3;  // downwards lowers the value
+      send(QEvent::MouseMove, centre + QPoint(0, 3 * step));
+    }
+    send(QEvent::MouseButtonRelease, centre);
+    ASSERT_LT(card.GetParamNormalized(kBase), 0.05f) << "the knob did not turn";
+    const TStereoDb left = ListenStereo(300);
+    EXPECT_NEAR(left.Left, centred.Left, 1.0);
+    EXPECT_LT(left.Right, left.Left - 12.0) << "the turn was not heard while playing";
+    QTest::mouseClick(editor->Button("Stop"), Qt::LeftButton);
+    ASSERT_FALSE(wave.Playing());
+
+    // Applied: the dialog's OK renders the setting into the selection (a work copy that is not
+    // 32-bit float asks first whether to convert it: No).
+    if (wave.BitsPerSample() != 32 || wave.Info.Format.FormatTag != kWaveFormatFloat)
+      answers.Then([](QWidget& w) {
+        auto* box = qobject_cast<QMessageBox*>(&w);
+        ASSERT_NE(box, nullptr) << w.metaObject()->className();
+        box->button(QMessageBox::No)->click();
+      });
+    answers.Then([](QWidget& w) {
+      auto* dialog = qobject_cast<TModalDialog_AudioFileFX*>(&w);
+      ASSERT_NE(dialog, nullptr) << w.metaObject()->className();
+      dialog->QuickButton6->click();  // "No Fade"
+      dialog->cbxMatchAmplitude->setChecked(false);
+      QTest::mouseClick(dialog->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+    });
+    std::vector<float> frames(size_t{wave.FrameCount()} * 2);
+    ASSERT_TRUE(wave.ReadStereoFloatBlock(frames.data(), wave.FrameCount(), 0));
+    const TStereoDb original = StereoDb({frames.begin() + 44100 * 2, frames.end()});
+    QAction* apply = MenuBarItem(*editor, {"Effects", "Apply Effect..."});
+    ASSERT_TRUE(apply && apply->isEnabled());
+    apply->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(WaveEffectOf(wave), nullptr) << "applying frees the effect";
+    EXPECT_EQ(ShownCardWindow(), nullptr) << "its panel goes with it";
+    ASSERT_TRUE(wave.ReadStereoFloatBlock(frames.data(), wave.FrameCount(), 0));
+    const TStereoDb written = StereoDb({frames.begin() + 44100 * 2, frames.end()});  // past the card's first blocks
+    // The left channel passes at the card's volume (its knob's default is 3 dB down).
+    EXPECT_GT(written.Left, original.Left - 4.0);
+    EXPECT_LT(written.Right, written.Left - 12.0) << "the setting was not applied";
+    ran = true;
+  });
+  Trigger("Tools/Ondrix");
+  InstallSPPointerServices(nullptr);
+  EXPECT_TRUE(ran);
+}
+
+// "Insert selection as clip" in the editor of a song's audio file, by the
+// tool bar's +C button and by the command menu's item: each goes through the
+// "Insert Wave Section As Clip..." dialog onto the audio track chosen there,
+// and the song then plays the section at the device.
+TEST_F(WindowSound, WaveEditorInsertsTheSelectionAsAClipThatPlays) {
+  Trigger("Track/Audio Channel Tracks/1 Track");
+  ASSERT_EQ(Seq->Tracks->Count(), 1);
+  TSequencerTrack* track = Seq->Tracks->GetTrack(0);
+  const std::string wav = Home.Path + "clip-sine.wav";
+  WriteSineWave(wav, 44100, 3.0, 440.0, 0.5);
+  ASSERT_NE(Seq->AudioFiles, nullptr);
+  const int32_t id = Seq->AudioFiles->AddFile(wav);
+  ASSERT_GT(id, 0);
+
+  TModalAnswers answers;
+  QStringList dialogs;
+  auto intoTheTrack = [&](QWidget& w) {
+    auto* d = qobject_cast<TfrmInsertAudioClip*>(&w);
+    ASSERT_NE(d, nullptr) << w.metaObject()->className();
+    dialogs << d->windowTitle();
+    d->cmbxTracks->setCurrentIndex(0);
+    QTest::mouseClick(d->findChild<QPushButton*>("btnOK"), Qt::LeftButton);
+  };
+  bool ran = false;
+  answers.Then([&](QWidget& modal) {
+    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
+    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
+    struct TCloser {
+      TWaveEditorWindow* W;
+      ~TCloser() { W->close(); }
+    } closer{editor};
+    TWaveFileObject& wave = *editor->View()->ViewPort()->Panel()->Wave();
+    // The button, then the popup's item, each on its own section.
+    answers.Then(intoTheTrack);
+    wave.SetSelection(0, 44100);
+    TSpeedButtonX* button = editor->Button("Insert selection as clip in the sequencer");
+    ASSERT_TRUE(button && button->isVisible());
+    QTest::mouseClick(button, Qt::LeftButton);
+    QApplication::processEvents();
+    answers.Then(intoTheTrack);
+    wave.SetSelection(44100, 88200);
+    editor->RefreshPopup();
+    QAction* item = nullptr;
+    for (QAction* a : editor->Popup()->actions())
+      if (a->text() == "Insert selection as clip") item = a;
+    ASSERT_TRUE(item && item->isVisible() && item->isEnabled());
+    item->trigger();
+    QApplication::processEvents();
+    ran = true;
+  });
+  TAForm_AudioFilePool* pool = nullptr;
+  Trigger("View/Audio Files");
+  for (QWidget* t : QApplication::topLevelWidgets())
+    if (auto* w = qobject_cast<TAForm_AudioFilePool*>(t); w && w->isVisible()) pool = w;
+  ASSERT_NE(pool, nullptr);
+  auto* grid = pool->findChild<QTableWidget*>();
+  ASSERT_NE(grid, nullptr);
+  grid->setCurrentCell(grid->rowCount() - 1, 0);  // the file's row, under the heading
+  QPushButton* edit = nullptr;
+  for (QPushButton* b : pool->findChildren<QPushButton*>())
+    if (b->text().remove('&') == "Edit") edit = b;
+  ASSERT_NE(edit, nullptr);
+  QTest::mouseClick(edit, Qt::LeftButton);  // the editor's loop runs here
+  EXPECT_TRUE(ran);
+  EXPECT_EQ(dialogs, (QStringList{"Insert Wave Section As Clip...", "Insert Wave Section As Clip..."}));
+  ASSERT_EQ(track->ClipList.Count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    auto* pattern = static_cast<TAudioPattern*>(track->ClipList.GetClip(i)->Pattern);
+    EXPECT_EQ(pattern->AudioFileId, id);
+  }
+  pool->close();
+
+  Seq->SetPosition(false, 0);
+  const TPlayed played = PlayFor(*Window, *Seq, 1000);
+  EXPECT_GT(played.RmsDb, -30.0) << "the clip did not play";
 }
 
 // A card's editor window with "Play PC keyboard" ticked: a key plays the card

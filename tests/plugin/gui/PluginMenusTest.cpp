@@ -44,7 +44,7 @@ TEST(PluginQMenuTest, TheCardsItemsComeFirstAndActionsRunTheModel) {
   QAction* controllers = ActionNamed(*menu, "Controllers");
   ASSERT_NE(controllers, nullptr);
   EXPECT_FALSE(controllers->isEnabled());
-  EXPECT_EQ(controllers->statusTip(), "Controllers: not available yet");
+  EXPECT_EQ(controllers->statusTip(), "Controllers: its window is missing here");
 
   actions[0]->trigger();
   EXPECT_EQ(card.OwnClicks, 1);

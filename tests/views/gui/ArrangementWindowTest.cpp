@@ -313,7 +313,7 @@ TEST_F(ArrangementWindow, PopupCommandsWithoutTheirDialogAreDisabledWithATip) {
   for (const char* caption : {"Clip Properties ...", "Select In Composer"}) {
     ASSERT_TRUE(seen.count(caption)) << caption;
     EXPECT_FALSE(seen[caption].Enabled) << caption;
-    EXPECT_TRUE(seen[caption].Tip.endsWith(": not available yet")) << caption;
+    EXPECT_TRUE(seen[caption].Tip.endsWith(": its window is missing here")) << caption;
   }
   ASSERT_TRUE(seen.count("New Clip ..."));
   EXPECT_TRUE(seen["New Clip ..."].Enabled);
