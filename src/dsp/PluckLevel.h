@@ -59,4 +59,34 @@ void LevelLowHarmonics(TAt&& at, int32_t length, double strength, double passes,
   }
 }
 
+// Turns the loop's first harmonic (at(i) its sample i of length) to phase
+// radians at sample 0, keeping its strength and everything else of the fill;
+// a first harmonic of nothing stays nothing.
+template <class TAt>
+void TurnFirstHarmonic(TAt&& at, int32_t length, double phase) {
+  const int32_t L = length;
+  if (L < 4 || !std::isfinite(phase)) return;
+  const double w = 2.0 * M_PI / L;
+  const double cw = std::cos(w), sw = std::sin(w);
+  double re = 0.0, im = 0.0, c = 1.0, s = 0.0;
+  for (int32_t i = 0; i < L; ++i) {
+    re += at(i) * c;
+    im -= at(i) * s;
+    const double next = c * cw - s * sw;
+    s = s * cw + c * sw;
+    c = next;
+  }
+  const double magnitude = std::hypot(re, im);
+  if (!(magnitude > 1e-12)) return;
+  const double dr = (magnitude * std::cos(phase) - re) * 2.0 / L, di = (magnitude * std::sin(phase) - im) * 2.0 / L;
+  c = 1.0;
+  s = 0.0;
+  for (int32_t i = 0; i < L; ++i) {
+    at(i) += dr * c - di * s;
+    const double next = c * cw - s * sw;
+    s = s * cw + c * sw;
+    c = next;
+  }
+}
+
 }  // namespace dsp

@@ -81,6 +81,21 @@ void TDSPPluckedString::LevelNoiseFill() {
   LevelNoisePluck(DelayLine.data(), Length, WhiteNoiseVariance(Exciter), Damping + 0.0001, 0.5, Context->SampleRate);
 }
 
+void TDSPPluckedString::PlaceFundamental(double seconds) {
+  ZARVO_REALTIME_SCOPE();
+  const int32_t rate = Context->SampleRate;
+  if (!(WhiteNoiseVariance(Exciter) > 0.0) || rate <= 0 || !(seconds >= 0.0)) return;
+  // A sample is averaged with the one before with this chance: on the mean a
+  // one-pole of pole chance / 2 a trip, whose lag the first harmonic takes each trip.
+  const double pole = 0.5 * std::clamp(Damping + 0.0001, 0.0, 1.0);
+  const double w = 2.0 * M_PI / Length;
+  const double lag = std::atan2(pole * std::sin(w), 1.0 - pole * std::cos(w));
+  double phase = lag * seconds * rate / Length;
+  if (StringGain < 0.0) phase += M_PI;
+  dsp::TurnFirstHarmonic([this](int32_t i) -> double& { return DelayLine[static_cast<size_t>(i)]; }, Length,
+                         std::remainder(phase, 2.0 * M_PI));
+}
+
 void LevelNoisePluck(double* line, int32_t length, double variance, double chance, double pole, int32_t rate) {
   if (!(variance > 0.0) || rate <= 0 || length < TDSPPluckedString::kMinLength) return;
   chance = std::clamp(chance, 0.0, 1.0);

@@ -3,7 +3,8 @@
 // line filled with one period of an exciter oscillator at each pluck, read by
 // two taps that run through it at pitch-dependent speeds in opposite
 // directions, and damped by averaging neighbouring samples at random moments.
-// A white-noise pluck is levelled, so notes of one velocity sound alike.
+// A white-noise pluck is levelled, so notes of one velocity sound alike, and
+// its fundamental can be placed in time (PlaceFundamental).
 //
 // Threads: built and given its rate context on the GUI thread; SetPitch,
 // Pluck, ProcessBuffer and CopyStateFrom run on the audio thread and allocate
@@ -30,6 +31,13 @@ class TDSPPluckedString : public TDSPControl {
   void Pluck();
   // One slice (samples per ms of the context) into values.
   void ProcessBuffer(double* values) override;
+  // Turns the first harmonic of a white-noise fill (its strength and the rest
+  // of the burst kept) so that the taps read it at its full, with the sign of
+  // StringGain, this many seconds after the pluck: the averaging delays it a
+  // little each trip, so its strength at the taps rises and falls as the note
+  // rings. Two strings so placed at one pitch add their fundamentals. Nothing
+  // for any other wave. Audio thread (a note start); allocates nothing.
+  void PlaceFundamental(double seconds);
   // Takes over positions, sign, last average and line of another string.
   void CopyStateFrom(const TDSPPluckedString* other);
   // Reseeds the damping's random source (tests, reproducible renders).

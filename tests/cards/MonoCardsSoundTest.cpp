@@ -17,6 +17,7 @@
 #include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/MonoFM.h"
 #include "cards/instruments/MonoOrgan.h"
+#include "cards/registry/CardAudition.h"
 #include "cards/registry/CardRegistry.h"
 #include "support/RealTimeBlock.h"
 
@@ -109,6 +110,28 @@ INSTANTIATE_TEST_SUITE_P(
                       TMonoCardsSoundPitchCase{"Wuxen2Mode1Plus", "Wuxen2", 64, kFM2Flat, 5},
                       TMonoCardsSoundPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
     [](const ::testing::TestParamInfo<TMonoCardsSoundPitchCase>& p) { return std::string(p.param.Name); });
+
+// The two-string pluck draws both its noise bursts from the card's place in
+// the rack: at every place, note after note across the range, it sounds the
+// key as the audition reads it (the two fundamentals at one pitch summed at
+// a random phase, and about one note in seven lost its fundamental to the
+// octave above).
+TEST(TwoStringPluck, SoundsTheKeyAcrossTheRangeAtEveryRackPlace) {
+  for (int16_t rack : {1, 2, 3, 4, 5, 6, 7, 8}) {
+    ownvoice::TRig rig("Trevanik2");
+    rig.Card->RackId = rack;
+    rig.Run(1);
+    for (int key : {24, 36, 48, 60, 72, 84, 96}) {
+      rig.On(key, 100);
+      const std::vector<double> out = rig.Run(300);
+      rig.Off(key);
+      rig.Run(200);
+      const std::vector<double> held(out.begin() + 150 * rig.Card->BlockFrames(), out.end());
+      EXPECT_NEAR(monotest::Cents(audition::FundamentalHz(held), NoteToFreq(key)), 0.0, 10.0)
+          << "rack place " << rack << ", key " << key;
+    }
+  }
+}
 
 TEST(MonoOrganSound, Classic2TuningPeaksAtTheOctaves) {
   TCardRate rate(44100);

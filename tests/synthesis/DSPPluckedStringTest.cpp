@@ -196,6 +196,56 @@ TEST(PluckedString, NonFinitePitchIsIgnored) {
   EXPECT_TRUE(synthtest::AllFinite(rig.Render(20)));
 }
 
+// Two white-noise strings at one pitch, each with its fundamental placed at
+// 250 ms: there their fundamentals add, whatever the bursts drew and whatever
+// the sign of the second string's gain, and that is where the fundamental is
+// at its strongest.
+struct TPlacedPair {
+  uint64_t Seed;
+  double Gain2;
+};
+void PrintTo(const TPlacedPair& p, std::ostream* os) { *os << "seed " << p.Seed << ", gain " << p.Gain2; }
+class PlacedFundamental : public ::testing::TestWithParam<TPlacedPair> {};
+
+TEST_P(PlacedFundamental, TwoStringsAtOnePitchAddTheirs) {
+  const auto play = [](uint64_t seed, double gain) {
+    TStringRig rig;
+    rig.S->SeedNoise(seed);
+    rig.S->Damping = 0.99;
+    rig.S->StringGain = gain;
+    rig.S->SetPitch(57.0, 0.0);
+    rig.S->Pluck();
+    rig.S->PlaceFundamental(0.25);
+    return rig.Render(700);
+  };
+  const std::vector<double> a = play(GetParam().Seed, 0.5), b = play(GetParam().Seed + 1000, GetParam().Gain2);
+  std::vector<double> sum(a.size());
+  for (size_t i = 0; i < a.size(); ++i) sum[i] = a[i] + b[i];
+  const auto fundamental = [](const std::vector<double>& x, int fromMs) {
+    const auto from = x.begin() + fromMs * 44;
+    return synthtest::AmplitudeAt(std::vector<double>(from, from + 100 * 44), kDSPPluckedStringRate, 220.0);
+  };
+  const double alone = fundamental(a, 200) + fundamental(b, 200);
+  ASSERT_GT(alone, 0.01);
+  EXPECT_GT(fundamental(sum, 200), 0.9 * alone);
+  for (int ms : {0, 50, 100, 300, 350, 400, 450, 500, 550, 600})
+    EXPECT_LT(fundamental(sum, ms), fundamental(sum, 200)) << ms << " ms";
+}
+INSTANTIATE_TEST_SUITE_P(Seeds, PlacedFundamental,
+                         ::testing::Values(TPlacedPair{1, 0.5}, TPlacedPair{2, 0.5}, TPlacedPair{3, 0.5},
+                                           TPlacedPair{4, 0.5}, TPlacedPair{5, 0.5}, TPlacedPair{6, -0.5},
+                                           TPlacedPair{7, -0.5}, TPlacedPair{8, -0.5}));
+
+// A wave other than white noise fills the line as it is: its phase is the wave's.
+TEST(PluckedString, PlacingLeavesAnyOtherWave) {
+  TStringRig rig;
+  rig.S->Exciter.SetWave(kWaveSaw);
+  rig.S->Pluck();
+  const auto line = rig.S->DelayLine;
+  rig.S->PlaceFundamental(0.25);
+  EXPECT_TRUE(rig.S->DelayLine == line);
+}
+
 TEST(PluckedString, PluckAndRenderAllocateNothing) {
   TStringRig rig;
   std::vector<double> slice(64);

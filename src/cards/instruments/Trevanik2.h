@@ -2,7 +2,8 @@
 // "Trevanik2": the two-string plucked card. Each voice plucks two strings
 // with their own exciter, tuning, chance, gain and length, and cross-fades
 // string 1 towards string 2 by a mix that the envelope, the LFO and
-// controller 70 move.
+// controller 70 move. A note start places both noise bursts' fundamentals so
+// that they add (TDSPPluckedString::PlaceFundamental).
 //
 // Threads: as TMonoSynthModBase.
 

@@ -98,54 +98,6 @@ std::vector<double> Mono(const std::vector<float>& s, size_t from, size_t to) {
   return m;
 }
 
-// The fundamental of x in Hz by the cumulative-mean-normalised difference
-// (autocorrelation's difference form), 30 Hz..4 kHz; NaN when nothing periodic.
-double FundamentalHz(const std::vector<double>& raw) {
-  const size_t maxLag = kRate / 30, minLag = kRate / 4000, width = 4096;
-  if (raw.size() < maxLag + width + 2) return kNaN;
-  // Four one-pole low-passes at 3 kHz first: noise and the top octave would blur the period.
-  std::vector<double> x = raw;
-  const double k = 1 - std::exp(-2 * M_PI * 3000.0 / kRate);
-  for (int pass = 0; pass < 4; ++pass) {
-    double y = 0;
-    for (double& v : x) {
-      y += k * (v - y);
-      v = y;
-    }
-  }
-  std::vector<double> d(maxLag + 2, 0.0), dn(maxLag + 2, 1.0);
-  for (size_t lag = 1; lag <= maxLag + 1; ++lag) {
-    double sum = 0;
-    for (size_t j = 0; j < width; ++j) {
-      const double diff = x[j] - x[j + lag];
-      sum += diff * diff;
-    }
-    d[lag] = sum;
-  }
-  double running = 0;
-  for (size_t lag = 1; lag <= maxLag + 1; ++lag) {
-    running += d[lag];
-    dn[lag] = running > 0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
-  }
-  size_t best = 0;
-  for (size_t lag = minLag; lag <= maxLag; ++lag)
-    if (dn[lag] < 0.15) {
-      while (lag + 1 <= maxLag && dn[lag + 1] < dn[lag]) ++lag;
-      best = lag;
-      break;
-    }
-  if (!best) {
-    best = minLag;
-    for (size_t lag = minLag; lag <= maxLag; ++lag)
-      if (dn[lag] < dn[best]) best = lag;
-    if (dn[best] > 0.5) return kNaN;
-  }
-  const double a = dn[best - 1], b = dn[best], c = dn[best + 1];
-  const double bend = a - 2 * b + c;
-  const double shift = bend > 0 ? 0.5 * (a - c) / bend : 0.0;
-  return kRate / (static_cast<double>(best) + std::clamp(shift, -0.5, 0.5));
-}
-
 double KeyHz(int32_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 // Energy above 16 kHz that lies off the harmonics of f0, against the whole
@@ -194,6 +146,54 @@ std::string Number(double v) {
 }
 
 }  // namespace
+
+// The fundamental of x in Hz by the cumulative-mean-normalised difference
+// (autocorrelation's difference form), 30 Hz..4 kHz; NaN when nothing periodic.
+double FundamentalHz(const std::vector<double>& raw) {
+  const size_t maxLag = kRate / 30, minLag = kRate / 4000, width = 4096;
+  if (raw.size() < maxLag + width + 2) return kNaN;
+  // Four one-pole low-passes at 3 kHz first: noise and the top octave would blur the period.
+  std::vector<double> x = raw;
+  const double k = 1 - std::exp(-2 * M_PI * 3000.0 / kRate);
+  for (int pass = 0; pass < 4; ++pass) {
+    double y = 0;
+    for (double& v : x) {
+      y += k * (v - y);
+      v = y;
+    }
+  }
+  std::vector<double> d(maxLag + 2, 0.0), dn(maxLag + 2, 1.0);
+  for (size_t lag = 1; lag <= maxLag + 1; ++lag) {
+    double sum = 0;
+    for (size_t j = 0; j < width; ++j) {
+      const double diff = x[j] - x[j + lag];
+      sum += diff * diff;
+    }
+    d[lag] = sum;
+  }
+  double running = 0;
+  for (size_t lag = 1; lag <= maxLag + 1; ++lag) {
+    running += d[lag];
+    dn[lag] = running > 0 ? d[lag] * static_cast<double>(lag) / running : 1.0;
+  }
+  size_t best = 0;
+  for (size_t lag = minLag; lag <= maxLag; ++lag)
+    if (dn[lag] < 0.15) {
+      while (lag + 1 <= maxLag && dn[lag + 1] < dn[lag]) ++lag;
+      best = lag;
+      break;
+    }
+  if (!best) {
+    best = minLag;
+    for (size_t lag = minLag; lag <= maxLag; ++lag)
+      if (dn[lag] < dn[best]) best = lag;
+    if (dn[best] > 0.5) return kNaN;
+  }
+  const double a = dn[best - 1], b = dn[best], c = dn[best + 1];
+  const double bend = a - 2 * b + c;
+  const double shift = bend > 0 ? 0.5 * (a - c) / bend : 0.0;
+  return kRate / (static_cast<double>(best) + std::clamp(shift, -0.5, 0.5));
+}
 
 const std::vector<TNote>& InstrumentNotes() {
   static const std::vector<TNote> notes = [] {

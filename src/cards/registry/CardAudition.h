@@ -37,6 +37,11 @@ std::vector<uint8_t> SideInputWave();
 // play a bank of their own; false when it could not be written.
 bool WriteToneBank(const std::string& path);
 
+// The fundamental of mono samples at kRate in Hz, as the pitch figure reads
+// it (30 Hz..4 kHz; a weak fundamental reads an octave up); NaN when nothing
+// periodic. Takes 5568 samples or more.
+double FundamentalHz(const std::vector<double>& samples);
+
 // A figure that was not measured is NaN; one below every sound is -inf.
 struct TFigures {
   bool Finite = true;

@@ -228,6 +228,14 @@ void TDSPMonoPluckVoice2::NoteOn(TVoiceNoteStart& note) {
   TDSPMonoPluckVoice::NoteOn(note);
   auto* source = dynamic_cast<TDSPMonoPluckVoice2*>(note.SourceVoice);
   StartString(PluckString2, source ? &source->PluckString2 : nullptr, note.Retrigger[kMonoPluckLegatoByte]);
+  if (note.Retrigger[kMonoPluckLegatoByte] != 0) return;
+  // Two noise bursts at one pitch summed their fundamentals at a random phase,
+  // and about one note in seven nearly lost it (it sounded an octave up): both
+  // come to their full together a quarter second in, when the burst's upper
+  // harmonics have died down.
+  constexpr double kFundamentalAtFull = 0.25;
+  PluckString.PlaceFundamental(kFundamentalAtFull);
+  PluckString2.PlaceFundamental(kFundamentalAtFull);
 }
 
 // ---- FM voices --------------------------------------------------------------------
