@@ -111,24 +111,29 @@ INSTANTIATE_TEST_SUITE_P(
                       TMonoCardsSoundPitchCase{"Wuxen3Fixed1Plus", "Wuxen3", 69, {{103, 0}, {113, 0}, {123, 0}, {64, 0}}, 5}),
     [](const ::testing::TestParamInfo<TMonoCardsSoundPitchCase>& p) { return std::string(p.param.Name); });
 
-// The two-string pluck draws both its noise bursts from the card's place in
-// the rack: at every place, note after note across the range, it sounds the
-// key as the audition reads it (the two fundamentals at one pitch summed at
-// a random phase, and about one note in seven lost its fundamental to the
-// octave above).
-TEST(TwoStringPluck, SoundsTheKeyAcrossTheRangeAtEveryRackPlace) {
-  for (int16_t rack : {1, 2, 3, 4, 5, 6, 7, 8}) {
-    ownvoice::TRig rig("Trevanik2");
-    rig.Card->RackId = rack;
-    rig.Run(1);
-    for (int key : {24, 36, 48, 60, 72, 84, 96}) {
-      rig.On(key, 100);
-      const std::vector<double> out = rig.Run(300);
-      rig.Off(key);
-      rig.Run(200);
-      const std::vector<double> held(out.begin() + 150 * rig.Card->BlockFrames(), out.end());
-      EXPECT_NEAR(monotest::Cents(audition::FundamentalHz(held), NoteToFreq(key)), 0.0, 10.0)
-          << "rack place " << rack << ", key " << key;
+// The pluck cards draw their noise bursts from the card's place in the rack:
+// at every place, note after note across the range, they sound the key as the
+// audition reads it. The two fundamentals of the two-string card at one pitch
+// summed at a random phase, and about one note in seven lost its fundamental
+// to the octave above; the one-string card's fundamental could start near a
+// fade (places 33 and 47 did at keys 96 and 72).
+TEST(PluckCardPitch, SoundsTheKeyAcrossTheRangeAtEveryRackPlace) {
+  const std::pair<const char*, std::vector<int16_t>> cases[] = {{"Trevanik", {1, 2, 3, 4, 33, 47}},
+                                                                {"Trevanik2", {1, 2, 3, 4, 5, 6, 7, 8}}};
+  for (const auto& [unit, racks] : cases) {
+    for (int16_t rack : racks) {
+      ownvoice::TRig rig(unit);
+      rig.Card->RackId = rack;
+      rig.Run(1);
+      for (int key : {24, 36, 48, 60, 72, 84, 96}) {
+        rig.On(key, 100);
+        const std::vector<double> out = rig.Run(300);
+        rig.Off(key);
+        rig.Run(200);
+        const std::vector<double> held(out.begin() + 150 * rig.Card->BlockFrames(), out.end());
+        EXPECT_NEAR(monotest::Cents(audition::FundamentalHz(held), NoteToFreq(key)), 0.0, 10.0)
+            << unit << " at rack place " << rack << ", key " << key;
+      }
     }
   }
 }

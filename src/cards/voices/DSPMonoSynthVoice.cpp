@@ -211,13 +211,23 @@ void TDSPMonoPluckVoice::StartString(TDSPPluckedString& string, const TDSPPlucke
     string.CopyStateFrom(source);
 }
 
+// A noise burst's fundamental swells and fades as the loop's averaging turns
+// it against the two taps; placed, it is at its full a quarter second in, when
+// the burst's upper harmonics have died down (left to chance, a note could
+// start near a fade and sound an octave up).
+constexpr double kPluckFundamentalAtFull = 0.25;
+
 void TDSPMonoPluckVoice::NoteOn(TVoiceNoteStart& note) {
   TDSPMonoSynthVoice::NoteOn(note);
   auto* source = dynamic_cast<TDSPMonoPluckVoice*>(note.SourceVoice);
   StartString(PluckString, source ? &source->PluckString : nullptr, note.Retrigger[kMonoPluckLegatoByte]);
+  if (note.Retrigger[kMonoPluckLegatoByte] == 0 && !TwoStrings) PluckString.PlaceFundamental(kPluckFundamentalAtFull);
 }
 
-TDSPMonoPluckVoice2::TDSPMonoPluckVoice2() { PluckString2.SetRateContext(Context); }
+TDSPMonoPluckVoice2::TDSPMonoPluckVoice2() {
+  TwoStrings = true;
+  PluckString2.SetRateContext(Context);
+}
 
 void TDSPMonoPluckVoice2::SetRateContext(TDSPRateContext* given) {
   TDSPMonoPluckVoice::SetRateContext(given);
@@ -231,11 +241,9 @@ void TDSPMonoPluckVoice2::NoteOn(TVoiceNoteStart& note) {
   if (note.Retrigger[kMonoPluckLegatoByte] != 0) return;
   // Two noise bursts at one pitch summed their fundamentals at a random phase,
   // and about one note in seven nearly lost it (it sounded an octave up): both
-  // come to their full together a quarter second in, when the burst's upper
-  // harmonics have died down.
-  constexpr double kFundamentalAtFull = 0.25;
-  PluckString.PlaceFundamental(kFundamentalAtFull);
-  PluckString2.PlaceFundamental(kFundamentalAtFull);
+  // come to their full together.
+  PluckString.PlaceFundamental(kPluckFundamentalAtFull);
+  PluckString2.PlaceFundamental(kPluckFundamentalAtFull);
 }
 
 // ---- FM voices --------------------------------------------------------------------

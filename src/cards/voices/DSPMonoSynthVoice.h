@@ -139,6 +139,7 @@ class TDSPMonoPluckVoice : public TDSPMonoSynthVoice {
 
  protected:
   static void StartString(TDSPPluckedString& string, const TDSPPluckedString* source, uint8_t mode);
+  bool TwoStrings = false;  // the two-string voice places both strings' fundamentals itself
 };
 
 class TDSPMonoPluckVoice2 : public TDSPMonoPluckVoice {
