@@ -167,26 +167,34 @@ double PartialDb(const std::vector<double>& x, double rate, double hz) {
 }
 
 // At its defaults the tube speaks at its key from C2 to C7 whatever its place
-// in the rack (the breath noise's seed): the period by autocorrelation within
-// 10 cents, and the fundamental the strongest partial by 10 dB over half the
-// key and the next four harmonics. The loop used to lock onto the harmonics
-// nearest a fixed 1 kHz band (C3's fifth harmonic 30 dB over its fundamental,
-// A4 read an octave up on some seeds) and to pull notes from C6 up flat.
+// in the rack (the breath noise's seed) and the rate: the period by
+// autocorrelation within 10 cents, and the fundamental the strongest partial
+// by 10 dB over half the key and the next four harmonics. The loop used to
+// lock onto the harmonics nearest a fixed 1 kHz band (C3's fifth harmonic
+// 30 dB over its fundamental, A4 read an octave up on some seeds) and to pull
+// notes from C6 up flat.
 TEST(TubeCard, TheFundamentalLeadsInTuneFromC2ToC7) {
-  for (int key : {36, 48, 60, 69, 84, 96}) {
-    const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
-    for (int16_t rack : {0, 1, 2}) {
-      TRig rig(kInstrBasicTube1Unit);
-      rig.Card->RackId = rack;
-      rig.On(key, 100);
-      const std::vector<double> all = rig.Run(700);
-      const std::vector<double> x(all.begin() + 8820, all.end());
-      SCOPED_TRACE(::testing::Message() << "key " << key << ", rack " << rack);
-      EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 0, 44100, hz / 3, hz * 3), hz, hz * 0.0058);
-      const double fundamental = PartialDb(x, 44100, hz);
-      EXPECT_GT(fundamental - PartialDb(x, 44100, hz / 2), 10.0);
-      for (int h = 2; h <= 5; ++h) EXPECT_GT(fundamental - PartialDb(x, 44100, hz * h), 10.0) << "harmonic " << h;
-    }
+  struct TCase {
+    int32_t Rate;
+    int Key;
+    int16_t Rack;
+  };
+  std::vector<TCase> cases;
+  for (int key : {36, 48, 60, 69, 84, 96})
+    for (int16_t rack : {0, 1, 2}) cases.push_back({44100, key, rack});
+  for (const TCase c : {TCase{48000, 36, 0}, TCase{48000, 96, 0}, TCase{96000, 69, 1}}) cases.push_back(c);
+  for (const TCase& c : cases) {
+    const double hz = 440.0 * std::pow(2.0, (c.Key - 69) / 12.0), rate = c.Rate;
+    TRig rig(kInstrBasicTube1Unit, c.Rate);
+    rig.Card->RackId = c.Rack;
+    rig.On(c.Key, 100);
+    const std::vector<double> all = rig.Run(700);
+    const std::vector<double> x(all.begin() + c.Rate / 5, all.end());
+    SCOPED_TRACE(::testing::Message() << "key " << c.Key << ", rack " << c.Rack << ", rate " << c.Rate);
+    EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 0, rate, hz / 3, hz * 3), hz, hz * 0.0058);
+    const double fundamental = PartialDb(x, rate, hz);
+    EXPECT_GT(fundamental - PartialDb(x, rate, hz / 2), 10.0);
+    for (int h = 2; h <= 5; ++h) EXPECT_GT(fundamental - PartialDb(x, rate, hz * h), 10.0) << "harmonic " << h;
   }
 }
 
@@ -207,6 +215,7 @@ TEST(TubeCard, ExtremeSettingsStayFinite) {
       rig.Set(TInstrBasicTube1::kBendRange, 36);
       rig.Set(TInstrBasicTube1::kTubeLength, c.Length);
       rig.Set(TInstrBasicTube1::kCombOn, 1);
+      rig.Set(TInstrBasicTube1::kAllpassOn, 1);
       for (int i : {TInstrBasicTube1::kDelayTune, TInstrBasicTube1::kAllpassTune, TInstrBasicTube1::kCombTune}) rig.Set(i, c.StageTune);
       rig.Set(TInstrBasicTube1::kModAmt, 1000);
       rig.Set(TInstrBasicTube1::kPitchMod, 1000);
