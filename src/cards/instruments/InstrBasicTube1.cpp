@@ -412,7 +412,7 @@ void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
   // period of its own (its length). The comb stage rings at the harmonics of
   // its own period and leaves the tube's in force.
   const double loopHz = AllpassOn ? rate / (rate / hz + v.AllpassLength) : hz;
-  if (loopHz != v.TrackedHz) TrackTube(v, loopHz);
+  if (loopHz != v.TrackedHz || rate != v.TrackedRate) TrackTube(v, loopHz);
   // Inside the tube: a delay of at least one sample and less than the tube.
   // The feedback sample waits one sample before it enters the tube again;
   // the loss and the stages that are on add their phase at the loop's
@@ -446,6 +446,7 @@ double TSynthCardInstrument::StageLag(const TTubeVoice& v, double w) const {
 void TSynthCardInstrument::TrackTube(TTubeVoice& v, double hz) {
   v.TrackedHz = hz;
   const double rate = Context->SampleRate;
+  v.TrackedRate = rate;
   const double w = 2.0 * M_PI * std::min(hz, 0.49 * rate) / rate;
   v.LoopOmega = w;
   v.LossCoeff = 1.0 - std::exp(-w * kLossCorner);

@@ -100,8 +100,8 @@ struct TTubeVoice {
   // The feedback filter's cutoff (Hz) and bandwidth as this voice last
   // received them (a new filter's own until then), before the transposition.
   double FeedbackCutoff = 8000.0, FeedbackBandwidth = 0.5;
-  // The loop frequency the feedback filter and the loss were set for; 0: due.
-  double TrackedHz = 0;
+  // The loop frequency and the rate the feedback filter and the loss were set for; 0: due.
+  double TrackedHz = 0, TrackedRate = 0;
   double LossCoeff = 1.0, LossState = 0;
   double LoopOmega = 1.0, LossLag = 0;  // the loop's frequency (radians a sample), the loss's phase there
 };
