@@ -1,9 +1,11 @@
 // The tube card: its working values, the voice a note takes when all are
 // busy, legato continuing the tube, the first note without glide, the clip of
 // the feedback path, a low note that sounds after its silent start, its
-// pitch, and extreme keys, tunings, bends and lengths at three rates.
+// pitch with and without its stages, its fundamental leading from C2 to C7,
+// and extreme keys, tunings, bends and lengths at three rates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -131,20 +133,68 @@ TEST(TubeCard, ALowNoteSoundsAfterItsSilentStart) {
 
 // The tube's loop is the pitch delay and the sample the feedback waits; the
 // allpass stage (off by default) adds a period of its own inside the loop, so
-// the tube then sounds an octave lower. Within 10 cents: the loop took a whole
-// number of samples and one more (-17 cents at 220 Hz).
+// the tube then sounds an octave lower; the comb stage rings at the key and
+// leaves the pitch alone. Within 10 cents: the loop took a whole number of
+// samples and one more (-17 cents at 220 Hz); with the comb stage A3 read an
+// octave down, and a loop that ignored the stages' phase put it 20 cents flat.
 TEST(TubeCard, PitchFollowsTheKey) {
   const struct {
-    int AllpassOn, Key;
+    int AllpassOn, CombOn, Key;
     double Hz;
-  } kCases[] = {{0, 33, 55}, {0, 45, 110}, {0, 57, 220}, {1, 45, 55}, {1, 57, 110}};
+  } kCases[] = {{0, 0, 33, 55},  {0, 0, 45, 110},   {0, 0, 57, 220}, {1, 0, 45, 55},
+                {1, 0, 57, 110}, {1, 0, 84, 523.25}, {0, 1, 45, 110}, {0, 1, 57, 220}};
   for (const auto& c : kCases) {
     TRig rig(kInstrBasicTube1Unit);
     rig.Set(TInstrBasicTube1::kAllpassOn, c.AllpassOn);
+    rig.Set(TInstrBasicTube1::kCombOn, c.CombOn);
     rig.On(c.Key);
     const std::vector<double> x = rig.Run(1000);
     EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 22050, 44100, c.Hz / 3, c.Hz * 3), c.Hz, c.Hz * 0.0058)
-        << c.AllpassOn << " " << c.Key;
+        << c.AllpassOn << c.CombOn << " " << c.Key;
+  }
+}
+
+// The amplitude of the partial at hz in x (Hann window), in dB.
+double PartialDb(const std::vector<double>& x, double rate, double hz) {
+  double re = 0, im = 0;
+  const size_t n = x.size();
+  for (size_t i = 0; i < n; ++i) {
+    const double w = 0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+    re += w * x[i] * std::cos(2 * M_PI * hz * static_cast<double>(i) / rate);
+    im += w * x[i] * std::sin(2 * M_PI * hz * static_cast<double>(i) / rate);
+  }
+  return 20 * std::log10(std::max(std::hypot(re, im) * 4 / static_cast<double>(n), 1e-12));
+}
+
+// At its defaults the tube speaks at its key from C2 to C7 whatever its place
+// in the rack (the breath noise's seed) and the rate: the period by
+// autocorrelation within 10 cents, and the fundamental the strongest partial
+// by 10 dB over half the key and the next four harmonics. The loop used to
+// lock onto the harmonics nearest a fixed 1 kHz band (C3's fifth harmonic
+// 30 dB over its fundamental, A4 read an octave up on some seeds) and to pull
+// notes from C6 up flat.
+TEST(TubeCard, TheFundamentalLeadsInTuneFromC2ToC7) {
+  struct TCase {
+    int32_t Rate;
+    int Key;
+    int16_t Rack;
+  };
+  std::vector<TCase> cases;
+  for (int key : {36, 48, 60, 69, 84, 96})
+    for (int16_t rack : {0, 1, 2}) cases.push_back({44100, key, rack});
+  for (const TCase c : {TCase{48000, 36, 0}, TCase{48000, 96, 0}, TCase{96000, 69, 1}}) cases.push_back(c);
+  for (const TCase& c : cases) {
+    const double hz = 440.0 * std::pow(2.0, (c.Key - 69) / 12.0), rate = c.Rate;
+    TRig rig(kInstrBasicTube1Unit, c.Rate);
+    rig.Card->RackId = c.Rack;
+    rig.On(c.Key, 100);
+    const std::vector<double> all = rig.Run(700);
+    const std::vector<double> x(all.begin() + c.Rate / 5, all.end());
+    SCOPED_TRACE(::testing::Message() << "key " << c.Key << ", rack " << c.Rack << ", rate " << c.Rate);
+    EXPECT_NEAR(ownvoice::AutocorrelationHz(x, 0, rate, hz / 3, hz * 3), hz, hz * 0.0058);
+    const double fundamental = PartialDb(x, rate, hz);
+    EXPECT_GT(fundamental - PartialDb(x, rate, hz / 2), 10.0);
+    for (int h = 2; h <= 5; ++h) EXPECT_GT(fundamental - PartialDb(x, rate, hz * h), 10.0) << "harmonic " << h;
   }
 }
 
@@ -165,6 +215,7 @@ TEST(TubeCard, ExtremeSettingsStayFinite) {
       rig.Set(TInstrBasicTube1::kBendRange, 36);
       rig.Set(TInstrBasicTube1::kTubeLength, c.Length);
       rig.Set(TInstrBasicTube1::kCombOn, 1);
+      rig.Set(TInstrBasicTube1::kAllpassOn, 1);
       for (int i : {TInstrBasicTube1::kDelayTune, TInstrBasicTube1::kAllpassTune, TInstrBasicTube1::kCombTune}) rig.Set(i, c.StageTune);
       rig.Set(TInstrBasicTube1::kModAmt, 1000);
       rig.Set(TInstrBasicTube1::kPitchMod, 1000);

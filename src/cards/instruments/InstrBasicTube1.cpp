@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <complex>
 #include <cstring>
 
 #include "base/NumberHelpers.h"
@@ -192,7 +193,15 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
       return;
     }
     for (int32_t i = 0; i < TubeVoicesInUse; ++i) {
-      TDSPMultiFilter& f = GroupFilter(TubeVoices[static_cast<size_t>(i)], group);
+      TTubeVoice& t = TubeVoices[static_cast<size_t>(i)];
+      TDSPMultiFilter& f = GroupFilter(t, group);
+      if (group == kFeedbackFilter) {
+        // The render transposes these with the loop.
+        if (k == kFilterCutoff) t.FeedbackCutoff = v;
+        else if (k == kFilterB) t.FeedbackBandwidth = v * 0.001;
+        t.TrackedHz = 0;
+        if (k == kFilterCutoff || k == kFilterB) continue;
+      }
       if (k == kFilterType) {
         f.SetFilterType(v);
         continue;
@@ -331,6 +340,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
   v.GlideStart = LastStarted->CurrentNote == -1000 ? e.Data1 : LastStarted->CurrentNote;
   v.Note = e.Data1;
   v.PitchCounter = -1;
+  v.TrackedHz = 0;
   v.Age = 0;
   v.LfoPhase = 0.001;
   LastStarted = &v;
@@ -390,16 +400,66 @@ void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
     std::fill_n(v.Tube.begin(), used, 0.0);
     std::fill_n(v.Allpass.begin(), used, 0.0);
     std::fill_n(v.Comb.begin(), used, 0.0);
+    v.LossState = 0;
   }
   const double rate = Context->SampleRate;
-  // Inside the tube: a delay of at least one sample and less than the tube.
-  // The feedback sample waits one sample before it enters the tube again, so
-  // the loop is the pitch delay and that sample: the period less one.
-  v.PitchDelay = std::clamp(rate / NoteToFreq(p + DelayTune) - 1.0, 1.0, static_cast<double>(v.TubeSize - 1));
+  const double hz = NoteToFreq(p + DelayTune);
   v.AllpassLength = rate / NoteToFreq(p + AllpassTune);
   SizeStage(v.AllpassLength, v.AllpassSize, v.AllpassStep);
   v.CombLength = rate / NoteToFreq(p + CombTune);
   SizeStage(v.CombLength, v.CombSize, v.CombStep);
+  // The loop's frequency: the tube's; the allpass stage, when on, adds a
+  // period of its own (its length). The comb stage rings at the harmonics of
+  // its own period and leaves the tube's in force.
+  const double loopHz = AllpassOn ? rate / (rate / hz + v.AllpassLength) : hz;
+  if (loopHz != v.TrackedHz || rate != v.TrackedRate) TrackTube(v, loopHz);
+  // Inside the tube: a delay of at least one sample and less than the tube.
+  // The feedback sample waits one sample before it enters the tube again;
+  // the loss and the stages that are on add their phase at the loop's
+  // frequency. The pitch delay is the period less all that, so the round
+  // trip is a whole number of the loop's cycles.
+  const double w = v.LoopOmega, base = rate / hz;
+  const double lag = v.LossLag + (CombOn || AllpassOn ? StageLag(v, w) : 0.0);
+  const double excess = std::remainder(w * base + lag, 2.0 * M_PI);
+  v.PitchDelay = std::clamp(base - 1.0 - excess / w, 1.0, static_cast<double>(v.TubeSize - 1));
+}
+
+double TSynthCardInstrument::StageLag(const TTubeVoice& v, double w) const {
+  using C = std::complex<double>;
+  C h = 1.0;
+  // A stage reads its line between the slot in hand and the next, written a
+  // lap of size / step samples before: on average half a sample less than that.
+  if (CombOn) {
+    // The comb line's delay, and its damped feedback around it.
+    const C z = std::polar(1.0, -w * (v.CombSize / v.CombStep - 0.5));
+    const C damp = CombDamping / (1.0 - CombKeep * std::polar(1.0, -w));
+    h *= z / (1.0 - CombFeedback * damp * z);
+  }
+  if (AllpassOn) {
+    const C z = std::polar(1.0, -w * (v.AllpassSize / v.AllpassStep - 0.5));
+    h *= ((1.0 + AllpassFeedback) * z - 1.0) / (1.0 - AllpassFeedback * z);
+  }
+  const double lag = -std::arg(h);
+  return std::isfinite(lag) ? lag : 0.0;
+}
+
+void TSynthCardInstrument::TrackTube(TTubeVoice& v, double hz) {
+  v.TrackedHz = hz;
+  const double rate = Context->SampleRate;
+  v.TrackedRate = rate;
+  const double w = 2.0 * M_PI * std::min(hz, 0.49 * rate) / rate;
+  v.LoopOmega = w;
+  v.LossCoeff = 1.0 - std::exp(-w * kLossCorner);
+  // The loss's phase lag at the loop's frequency.
+  const double keep = 1.0 - v.LossCoeff;
+  v.LossLag = std::atan2(keep * std::sin(w), 1.0 - keep * std::cos(w));
+  TDSPCustomFilter* c = v.FeedbackFilter.GetFilter();
+  if (!c) return;
+  // The filters read a cutoff as at 44100 Hz and a bandwidth in half rates:
+  // both scaled so that the band lies where a loop of 1 kHz has it, moved to hz.
+  const double ratio = hz / kFeedbackReferenceHz, toRate = 22050.0 / Context->HalfRate;
+  c->SetCutoff(std::min(v.FeedbackCutoff * ratio, 0.45 * rate) * toRate);
+  c->SetBandwidth(v.FeedbackBandwidth * ratio * toRate);
 }
 
 void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frames) {
@@ -449,6 +509,8 @@ void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frame
     const int32_t ri1 = ri + 1 >= size ? 0 : ri + 1;
     double t = (1.0 - rf) * v.Tube[static_cast<size_t>(ri)] + rf * v.Tube[static_cast<size_t>(ri1)];
     v.Tube[static_cast<size_t>(v.WriteIndex)] = s;
+    v.LossState = Flush(v.LossState + v.LossCoeff * (t - v.LossState));
+    t = v.LossState;
     if (TubeFilterOn) t = Run(v.TubeFilter, t);
     t = Run(v.Shaper, t);
     t = Run(v.Saturator, t);

@@ -14,10 +14,18 @@
 //
 // The loop is tuned to the key: the feedback reads the tube between two
 // samples, as the output does, and the pitch delay is the period less the
-// sample the feedback waits before it enters the tube again. The allpass
-// stage starts off (tuned to the key it doubles the loop's period), and the
-// output passes a DC blocker (the excitation's constant part runs round the
-// loop).
+// sample the feedback waits before it enters the tube again and less the
+// phase that the tube's loss and the stages that are on add at the loop's
+// frequency. The allpass stage starts off (tuned to the key it doubles the
+// loop's period), and the output passes a DC blocker (the excitation's
+// constant part runs round the loop).
+//
+// The loop speaks at its fundamental at every key: the feedback filter is
+// transposed with the loop (its cutoff and bandwidth are those of a loop
+// sounding 1 kHz, so a cutoff of 1000 centres the band on the key and 2000 on
+// its second harmonic), and the tube loses its highs on every round trip (one
+// pole at three times the loop's frequency), so that no upper harmonic gains
+// on the fundamental and the saturator is driven gently.
 //
 // Threads: notes and render on the audio thread under the audio lock,
 // allocating nothing (the lines live inside the card). A shaper change only
@@ -44,6 +52,10 @@ namespace InstrBasicTube1 {
 constexpr int32_t kTubeVoices = 12;
 constexpr int32_t kLineLength = 12001;
 constexpr int32_t kLongestStage = 12000;
+// The feedback filter's settings are those of a loop sounding this frequency.
+constexpr double kFeedbackReferenceHz = 1000.0;
+// The tube's loss: a one-pole low-pass at this multiple of the loop's frequency.
+constexpr double kLossCorner = 3.0;
 
 // Excitation noise: 2 r / (range + 1) - 1 for r uniform in 0..99999.
 class TNoiseGen {
@@ -85,6 +97,13 @@ struct TTubeVoice {
   int32_t PitchCounter = -1;
   double NoiseModFactor = 1.0;
   double PitchDelay = 1.0;
+  // The feedback filter's cutoff (Hz) and bandwidth as this voice last
+  // received them (a new filter's own until then), before the transposition.
+  double FeedbackCutoff = 8000.0, FeedbackBandwidth = 0.5;
+  // The loop frequency and the rate the feedback filter and the loss were set for; 0: due.
+  double TrackedHz = 0, TrackedRate = 0;
+  double LossCoeff = 1.0, LossState = 0;
+  double LoopOmega = 1.0, LossLag = 0;  // the loop's frequency (radians a sample), the loss's phase there
 };
 
 class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth>,
@@ -142,6 +161,10 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
 
  private:
   void RenderVoice(TTubeVoice& v, double* out, int32_t frames);
+  // The feedback filter and the loss set for the loop's frequency hz.
+  void TrackTube(TTubeVoice& v, double hz);
+  // The phase lag (radians) of the comb and allpass stages that are on, at w.
+  double StageLag(const TTubeVoice& v, double w) const;
   TDSPMultiFilter& GroupFilter(TTubeVoice& v, int32_t group);
   fx::TEffectRandom Random;
   monocard::TRackSeed NoiseSeed;  // the generators' seed follows the card's place in the rack
