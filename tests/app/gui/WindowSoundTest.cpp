@@ -266,7 +266,37 @@ std::map<const TSequencerTrack*, int16_t> TrackPorts(TSequencer& seq) {
   return ports;
 }
 
-using WindowSound = TMainWindowTest;
+class WindowSound : public TMainWindowTest {
+ protected:
+  // Tools > Ondrix on WAV, body run inside the editor's own loop with its master
+  // volume at full; the editor is stopped and closed whatever happens in body, so
+  // a fault never hangs the test. False when body never ran.
+  bool InOndrix(TModalAnswers& answers, const std::string& wav,
+                const std::function<void(TWaveEditorWindow&, TWaveFileObject&)>& body);
+};
+
+bool WindowSound::InOndrix(TModalAnswers& answers, const std::string& wav,
+                           const std::function<void(TWaveEditorWindow&, TWaveFileObject&)>& body) {
+  answers.Then(TypeFileName(wav));
+  bool ran = false;
+  answers.Then([&](QWidget& modal) {
+    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
+    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
+    struct TCloser {
+      TWaveEditorWindow* W;
+      ~TCloser() {
+        W->Button("Stop")->Click();
+        W->close();
+      }
+    } closer{editor};
+    for (QSlider* s : editor->findChildren<QSlider*>())
+      if (s->toolTip() == "Master wave output volume") s->setValue(100);
+    body(*editor, *editor->View()->ViewPort()->Panel()->Wave());
+    ran = true;
+  });
+  Trigger("Tools/Ondrix");
+  return ran;
+}
 
 }  // namespace
 
@@ -281,24 +311,10 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
   const double fileRms = WriteSineWave(wav, 44100, 3.0, 440.0, 0.5);
 
   TModalAnswers answers;
-  answers.Then(TypeFileName(wav));
-  bool ran = false;
-  answers.Then([&](QWidget& modal) {
-    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
-    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
-    // The window closes whatever happens below, so a fault never hangs the test.
-    struct TCloser {
-      TWaveEditorWindow* W;
-      ~TCloser() {
-        W->Button("Stop")->Click();
-        W->close();
-      }
-    } closer{editor};
+  EXPECT_TRUE(InOndrix(answers, wav, [&](TWaveEditorWindow& window, TWaveFileObject& wave) {
+    TWaveEditorWindow* editor = &window;
     editor->resize(900, 500);
     QApplication::processEvents();
-    TWaveFileObject& wave = *editor->View()->ViewPort()->Panel()->Wave();
-    for (QSlider* s : editor->findChildren<QSlider*>())
-      if (s->toolTip() == "Master wave output volume") s->setValue(100);
     TWaveEditorPanel* panel = editor->View()->ViewPort()->Panel();
     const QRect r = panel->WaveRect();
     const QPoint from(r.left() + r.width() / 4, r.center().y()), to(r.left() + r.width() * 3 / 4, r.center().y());
@@ -331,10 +347,7 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
     TPaintCounter paints(panel);
     for (int i = 0; i < 200 && paints.Count == 0; ++i) QTest::qWait(10);
     EXPECT_GT(paints.Count, 0) << "the play cursor was not redrawn";
-    ran = true;
-  });
-  Trigger("Tools/Ondrix");
-  EXPECT_TRUE(ran);
+  }));
 }
 
 // The item of a window's menu bar along the captions, each menu opened on the way.
@@ -411,21 +424,8 @@ TEST_F(WindowSound, WaveEditorEffectOpensItsPanelWhoseKnobIsHeardAndApplied) {
   InstallSPPointerServices(&pointer);
 
   TModalAnswers answers;
-  answers.Then(TypeFileName(wav));
-  bool ran = false;
-  answers.Then([&](QWidget& modal) {
-    auto* editor = qobject_cast<TWaveEditorWindow*>(&modal);
-    ASSERT_NE(editor, nullptr) << modal.metaObject()->className();
-    struct TCloser {
-      TWaveEditorWindow* W;
-      ~TCloser() {
-        W->Button("Stop")->Click();
-        W->close();
-      }
-    } closer{editor};
-    TWaveFileObject& wave = *editor->View()->ViewPort()->Panel()->Wave();
-    for (QSlider* s : editor->findChildren<QSlider*>())
-      if (s->toolTip() == "Master wave output volume") s->setValue(100);
+  EXPECT_TRUE(InOndrix(answers, wav, [&](TWaveEditorWindow& window, TWaveFileObject& wave) {
+    TWaveEditorWindow* editor = &window;
     wave.SetSelection(0, wave.FrameCount());
     wave.SetPlayPosition(0);
 
@@ -508,11 +508,8 @@ TEST_F(WindowSound, WaveEditorEffectOpensItsPanelWhoseKnobIsHeardAndApplied) {
     // The left channel passes at the card's volume (its knob's default is 3 dB down).
     EXPECT_GT(written.Left, original.Left - 4.0);
     EXPECT_LT(written.Right, written.Left - 12.0) << "the setting was not applied";
-    ran = true;
-  });
-  Trigger("Tools/Ondrix");
+  }));
   InstallSPPointerServices(nullptr);
-  EXPECT_TRUE(ran);
 }
 
 // "Insert selection as clip" in the editor of a song's audio file, by the
