@@ -38,6 +38,7 @@
 #include "engine/SilentAudioDriver.h"
 #include "engine/SoundEngine.h"
 #include "sequencer/Sequencer.h"
+#include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/QuickButtons.h"
 #include "arrangement/TrackMaster.h"
 #include "views/gui/SequencerWindows.h"
@@ -45,6 +46,20 @@
 #include "rack/gui/RackWindow.h"
 
 namespace mainwindowtest {
+
+// The drawn controls of a card's panel the user sees now, by caption.
+template <class T>
+std::vector<T*> ShownControls(TSPThemeGUIControl* root, const std::string& caption) {
+  std::vector<T*> out;
+  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
+    if (!c->IsActive()) return;
+    if (auto* t = dynamic_cast<T*>(c); t && c->Caption == caption) out.push_back(t);
+    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
+      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
+  };
+  walk(root);
+  return out;
+}
 
 // Answers the sequencer dialogs as they open, in order; one with no answer
 // left is cancelled and named in Unexpected, so a fault never hangs the test.

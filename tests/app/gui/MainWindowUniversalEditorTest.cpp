@@ -26,22 +26,9 @@ namespace {
 
 class MainWindowUniversalEditor : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {};
 
-template <class T>
-std::vector<T*> Shown(TSPThemeGUIControl* root, const std::string& caption) {
-  std::vector<T*> out;
-  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
-    if (!c->IsActive()) return;
-    if (auto* t = dynamic_cast<T*>(c); t && c->Caption == caption) out.push_back(t);
-    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
-      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
-  };
-  walk(root);
-  return out;
-}
-
 TMenuModel MenuOf(TSPThemeGUIBody* body, const char* caption) {
   TMenuModel m;
-  const auto buttons = Shown<TSPThemeGUIPopupButton>(body, caption);
+  const auto buttons = mainwindowtest::ShownControls<TSPThemeGUIPopupButton>(body, caption);
   EXPECT_EQ(buttons.size(), 1u) << caption;
   if (buttons.size() == 1) buttons[0]->OnBuildMenu(buttons[0], m, false);
   return m;
@@ -75,15 +62,15 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
 
   // Each top button shows its own page: the oscillator's "Cmd" button is shown only on its page.
   for (int32_t n = 1; n <= 8; ++n) {
-    const auto b = Shown<TSPThemeGUINotebookButton>(body, "Osc" + std::to_string(n));
+    const auto b = mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Osc" + std::to_string(n));
     ASSERT_EQ(b.size(), 1u) << n;
     b[0]->Click(Qt::LeftButton, Qt::NoModifier);
-    EXPECT_EQ(Shown<TSPThemeGUIPopupButton>(body, "Cmd").size(), 1u) << n;
-    EXPECT_EQ(Shown<TSPThemeGUINotebookButton>(body, "Filters").size(), 1u) << n;
+    EXPECT_EQ(mainwindowtest::ShownControls<TSPThemeGUIPopupButton>(body, "Cmd").size(), 1u) << n;
+    EXPECT_EQ(mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Filters").size(), 1u) << n;
   }
-  Shown<TSPThemeGUINotebookButton>(body, "XSyn").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
-  EXPECT_TRUE(Shown<TSPThemeGUINotebookButton>(body, "Filters").empty());
-  EXPECT_EQ(Shown<TSPThemeGUIPopupButton>(body, "Cmd").size(), 1u);  // the FM matrix's
+  mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "XSyn").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
+  EXPECT_TRUE(mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Filters").empty());
+  EXPECT_EQ(mainwindowtest::ShownControls<TSPThemeGUIPopupButton>(body, "Cmd").size(), 1u);  // the FM matrix's
   const TMenuModel matrix = MenuOf(body, "Cmd");
   ASSERT_TRUE(matrix.Trigger({"6x6 Algorithm", "32"}));
   EXPECT_EQ(card->GetParamInt(TPAMSynth::MatrixCell(0, 6, 6)), 100);
@@ -91,9 +78,9 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
 
   // Oscillator 2's values copied and pasted onto oscillator 6.
   card->SetParamNormalized(universal::OscParamIndex(2, 200), 0.3);
-  Shown<TSPThemeGUINotebookButton>(body, "Osc2").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
+  mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Osc2").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
   ASSERT_TRUE(MenuOf(body, "Cmd").Trigger({"Copy"}));
-  Shown<TSPThemeGUINotebookButton>(body, "Osc6").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
+  mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Osc6").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
   const TMenuModel presets = MenuOf(body, "Cmd");
   ASSERT_NE(presets.Find({"Paste"}), nullptr);
   EXPECT_TRUE(presets.Find({"Paste"})->Enabled);
@@ -101,8 +88,8 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
   EXPECT_FLOAT_EQ(card->GetParamNormalized(universal::OscParamIndex(6, 200)), 0.3f);
 
   // The PAM row of oscillator 6: "Reset" and "Wave" act on it.
-  Shown<TSPThemeGUINotebookButton>(body, "Wave").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
-  Shown<TSPThemeGUINotebookButton>(body, "PAM").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
+  mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "Wave").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
+  mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, "PAM").at(0)->Click(Qt::LeftButton, Qt::NoModifier);
   ASSERT_TRUE(MenuOf(body, "Wave").Trigger({MenuOf(body, "Wave").Items[4].Caption}));
   EXPECT_EQ(card->GetParamInt(universal::OscParamIndex(6, 650)), 4);
   ASSERT_TRUE(MenuOf(body, "Reset").Trigger({"Wave"}));

@@ -158,20 +158,6 @@ std::set<QWidget*> VisibleWindows() {
   return out;
 }
 
-// The drawn controls of a card's panel the user sees now, by caption.
-template <class T>
-std::vector<T*> ShownControls(TSPThemeGUIControl* root, const std::string& caption) {
-  std::vector<T*> out;
-  std::function<void(TSPThemeGUIControl*)> walk = [&](TSPThemeGUIControl* c) {
-    if (!c->IsActive()) return;
-    if (auto* t = dynamic_cast<T*>(c); t && c->Caption == caption) out.push_back(t);
-    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c))
-      for (int i = 0; i < p->Children.Count(); ++i) walk(p->Children[i]);
-  };
-  walk(root);
-  return out;
-}
-
 // A button as the user reads it: its caption, or its tip when it shows a picture.
 QString ButtonName(const QWidget* w) {
   const auto* b = qobject_cast<const QAbstractButton*>(w);
@@ -989,9 +975,9 @@ TEST_F(WindowMenuWalk, EveryEnabledItemOfTheModalWindowsHasAnEffect) {
                            if (!body) return nullptr;
                            // The panel's "Seq" page, then the sequencer's own page on it.
                            for (const std::string& tab : {std::string("Seq"), page})
-                             for (TSPThemeGUINotebookButton* b : ShownControls<TSPThemeGUINotebookButton>(body, tab))
+                             for (TSPThemeGUINotebookButton* b : mainwindowtest::ShownControls<TSPThemeGUINotebookButton>(body, tab))
                                b->Click(Qt::LeftButton, Qt::NoModifier);
-                           const auto buttons = ShownControls<TSPThemeGUIPopupButton>(body, "Compose");
+                           const auto buttons = mainwindowtest::ShownControls<TSPThemeGUIPopupButton>(body, "Compose");
                            EXPECT_EQ(buttons.size(), 1u) << page;
                            if (buttons.size() != 1) return nullptr;
                            buttons[0]->Click(Qt::LeftButton, Qt::NoModifier);
