@@ -31,7 +31,7 @@
 // 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
-// Usage: live_playback [--seconds S (each of the grid, 5)] [--long S (10)] [--soundfont FILE]
+// Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 #include <unistd.h>
 
 #include <cstdio>
@@ -182,9 +182,10 @@ int main(int argc, char** argv) {
         const TSoundCardClock card(*s.Seq);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
-          for (int rate : {44100, 48000})
-            for (int frames : {64, 128, 256})
-              PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
+          if (seconds > 0)
+            for (int rate : {44100, 48000})
+              for (int frames : {64, 128, 256})
+                PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
         }
         if (s.Effects.size() == 4) {
           std::printf("load %s\n", LoadText().c_str());

@@ -13,6 +13,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 #include "cards/hosts/AudioChannelCard.h"
 #include "cards/hosts/AudioInputCard.h"
 #include "cards/hosts/AudioThrummerCard.h"
@@ -499,6 +500,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     RoutingDirty = true;
   }
   LastAddedSlot = raw;
+  ShareLivePool(*c);
   RebuildPortRouting();
   if (interactive && !isMaster && MasterCard && c->GetCategory() == kCategoryInstrument &&
       ReadGlobalBool("NEWPLUGINS", "AUTOCONNECT", true))

@@ -34,6 +34,7 @@
 
 class TSynth;
 class TSynthCardMaster;
+class TWorkerPool;
 struct TSoundEngineClient;
 class TSequencer;
 struct TSynthTapBlock;
@@ -163,6 +164,14 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
   void SetOfflineQuietSlices(int32_t slices) override;
   void EndOfflineRender() override;
+  // A General MIDI card renders its voices and starts its notes on the rack's
+  // live pool (LiveRenderThreads of them), mixed in the order one thread
+  // mixes them: the same output to the bit. Any other card is left alone; an
+  // offline render gives the cards its own pool meanwhile. GUI thread.
+  void ShareLivePool(TDSPPLuginX& card);
+  // The threads of a live pool on this machine: half its cores, 1 to 6 (1: none).
+  static int32_t LiveRenderThreads();
+  TWorkerPool* LivePool() const { return LivePool_.get(); }
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -267,6 +276,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   TRackMasterView& MasterView() { return View_; }
 
   // Fields.
+  // The threads the General MIDI cards' voices render on while the song plays
+  // live (ShareLivePool); made with the first such card, gone after the cards.
+  std::unique_ptr<TWorkerPool> LivePool_;
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;

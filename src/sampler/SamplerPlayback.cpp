@@ -229,7 +229,17 @@ thread_local std::vector<double>* t_threadWork = nullptr;
 
 std::vector<double>& SharedWork() { return t_threadWork ? *t_threadWork : MainWork(); }
 
+// The live pools' workers' pairs (UseLiveSamplerWork), grown with MainWork.
+std::array<std::vector<double>, kMostLiveSamplerWorkers>& LiveWork() {
+  static std::array<std::vector<double>, kMostLiveSamplerWorkers> work;
+  return work;
+}
+
 }  // namespace
+
+void UseLiveSamplerWork(int32_t worker) {
+  t_threadWork = &LiveWork()[static_cast<size_t>(std::clamp(worker, 1, kMostLiveSamplerWorkers - 1))];
+}
 
 void UseThreadSamplerWork() {
   thread_local std::vector<double> own;
@@ -243,6 +253,8 @@ void TDSPSamplerInstr::SizeBuffers() {
   WorkFrames_ = n;
   std::vector<double>& work = MainWork();
   if (work.size() < static_cast<size_t>(2 * n)) work.assign(static_cast<size_t>(2 * n), 0.0);
+  for (size_t w = 1; w < LiveWork().size(); ++w)
+    if (LiveWork()[w].size() < work.size()) LiveWork()[w].assign(work.size(), 0.0);
 }
 
 void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
