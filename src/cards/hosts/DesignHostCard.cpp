@@ -191,10 +191,7 @@ void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
     ControlValueChanged(k, 0, value);
     return;
   }
-  {
-    TAudioLockGuard lock;
-    SetParamNormalized(k, value);
-  }
+  SetParamFromWindow(k, value);
   if (HostNotification.Routine) Notify(kNotifyParam, k);
 }
 

@@ -482,13 +482,10 @@ void TRackView::SetBarFrom(TSynthCardPanel& panel, int bar, int x) {
   TDSPPLuginX* card = Synth_.CardObject(panel.Id);
   if (!card || !card->IsParamIndex(bar)) return;
   const double v = std::clamp(static_cast<double>(x) / panel.Width, 0.0, 1.0);
-  int shown = 0;
-  {
-    TAudioLockGuard lock;
-    card->SetParamNormalized(bar, v);
-    shown = static_cast<int>(card->GetParamValue(bar));
-    (bar == 0 ? panel.Volume : panel.Pan) = card->GetParamNormalized(bar);
-  }
+  // The stored value shows the drag at once; the card's block takes it up.
+  card->SetParamFromWindow(bar, v);
+  const int shown = static_cast<int>(card->GetParamValue(bar));
+  (bar == 0 ? panel.Volume : panel.Pan) = card->GetParamNormalized(bar);
   LastHint_ = QString(bar == 0 ? "Volume - " : "Pan - ") + QString::number(shown);
   QToolTip::showText(mapToGlobal(QPoint(panel.Left + 2, panel.Top + 2)), LastHint_, this);
   update(panel.Bounds());
