@@ -512,19 +512,26 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
     case 64: ChannelSustain(channel, ch.Midi.ControllerValues[64] >= 0.5); break;
     case 69:
       if (ch.Midi.ControllerValues[69] >= 0.5)
-        for (auto& v : Voices)
+        ForEachBusyVoice([&](int32_t i) {
+          TSamplerCardVoice* v = CardVoice(i);
           if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
+        });
       break;
     default: break;
   }
-  for (auto& v : Voices)
-    if (v->Channel == channel && v->State != kVoiceFree) v->ControllerChanged(index);
+  // The busy voices only: a song's reset of every controller on every
+  // channel would otherwise walk the whole pool for each of them.
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v->Channel == channel) v->ControllerChanged(index);
+  });
   ChannelControllerChanged(channel, index);
 }
 
 void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
-  for (auto& v : Voices) {
-    if (v->Channel != c || v->State == kVoiceFree) continue;
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v->Channel != c) return;
     if (on) {
       if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
         v->Held = true;
@@ -535,7 +542,7 @@ void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
       v->Held = v->NoteOffPending = false;
       if (release) v->NoteOff();
     }
-  }
+  });
 }
 
 void TMIDIMultiChannelSynth::ResetControllers(int channel) {
