@@ -31,7 +31,10 @@
 // 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
+// The General MIDI card renders on the rack's live pool (half the cores, up
+// to six threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
+//                      [--one-thread]
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +50,8 @@
 #include "app/StartupSequence.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
@@ -134,14 +139,16 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
 
 int main(int argc, char** argv) {
   double seconds = 5, longSeconds = 10;
+  bool oneThread = false;
   std::string soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (a == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
     else if (a == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
+    else if (a == "--one-thread") oneThread = true;
     else {
-      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE]\n");
+      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE] [--one-thread]\n");
       return 2;
     }
   }
@@ -180,6 +187,10 @@ int main(int argc, char** argv) {
                     LoadText().c_str(), std::thread::hardware_concurrency(),
                     !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
         const TSoundCardClock card(*s.Seq);
+        auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(s.Rack->CardObject(s.Gm));
+        if (oneThread && gm) gm->SetRenderPool(nullptr);
+        std::printf("the General MIDI card renders on %d thread(s)\n",
+                    gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           if (seconds > 0)

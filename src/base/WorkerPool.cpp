@@ -54,11 +54,26 @@ TWorkerPool::~TWorkerPool() {
 
 void TWorkerPool::Open(uint32_t generation, int32_t width) {
   const int32_t n = width <= 0 ? Threads() : std::min(width, Threads());
-  for (int32_t w = 1; w < n; ++w) {
-    std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(w)].Generation;
-    word.store(generation, std::memory_order_release);
-    word.notify_one();
-  }
+  OpenWidth_.store(n, std::memory_order_relaxed);
+  // Every worker still spinning sees the run at once; of those asleep the
+  // caller wakes the first only, and each woken one the next two (WakeNext):
+  // a sound card's callback pays for one wake-up, not one per thread.
+  for (int32_t w = 1; w < n; ++w)
+    Wake_[static_cast<size_t>(w)].Generation.store(generation, std::memory_order_release);
+  if (n > 1) Wake_[1].Generation.notify_one();
+}
+
+void TWorkerPool::Prewake() {
+  const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
+  if (Started_ > 0 || n < 2) return;
+  TakeStanding();
+  // A generation no claim names: the workers find no job in it and spin on.
+  Open(++Generation_, n);
+}
+
+void TWorkerPool::WakeNext(int32_t worker) {
+  const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
+  for (int32_t w = 2 * worker; w <= 2 * worker + 1 && w < n; ++w) Wake_[static_cast<size_t>(w)].Generation.notify_one();
 }
 
 int32_t TWorkerPool::ThreadsFor(int32_t asked) {
@@ -202,6 +217,7 @@ void TWorkerPool::Work(int32_t worker) {
     }
     seen = now;
     if (Quit_.load(std::memory_order_relaxed)) return;
+    WakeNext(worker);
     if (const int32_t wanted = Priority_.load(std::memory_order_relaxed); wanted != priority) {
       // Where the system refuses, the thread stays as it is and is not asked again.
       sched_param p{};

@@ -54,6 +54,11 @@ class TWorkerPool {
   // The job and its context must live until Finish returns. width as for Run.
   void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr, int32_t width = 0);
   void TakeOpenJobs() { TakeJobs(0, Generation_); }
+  // Wakes the threads the last run opened, with no work for them: a run that
+  // comes within their spin (a few tens of microseconds) finds them awake
+  // instead of waking them itself. Between runs (none started), on the
+  // thread that runs them.
+  void Prewake();
   void Finish();
   bool Started() const { return Started_ > 0; }
 
@@ -89,6 +94,8 @@ class TWorkerPool {
   // Opens the run just set up to `width` threads: tells the first width - 1
   // workers its number.
   void Open(uint32_t generation, int32_t width);
+  // A woken worker wakes workers 2w and 2w + 1 of the run it was woken for.
+  void WakeNext(int32_t worker);
   std::vector<std::thread> Workers_;
   // The last run each worker was woken for, on a line of its own: a worker
   // waits on its own word, so a run wakes only the workers it asks for.
@@ -109,6 +116,7 @@ class TWorkerPool {
   void (*Lead_)(void*) = nullptr;
   // The standing of the run's caller (CallerPriority, IsRealTimeThread), set before it opens.
   std::atomic<int32_t> Priority_{0};
+  std::atomic<int32_t> OpenWidth_{0};  // the threads the run opened (the caller's included)
   std::atomic<bool> RealTimeRun_{false};
   void TakeStanding();
   std::atomic<bool> Quit_{false};

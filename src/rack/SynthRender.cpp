@@ -162,6 +162,9 @@ void TSynth::RenderAudio(float* values, int32_t count) {
   TAudioLockGuard lock;
   ZARVO_REALTIME_SCOPE();
   if (MasterCard && values && count > 0) {
+    // The live pool's threads wake while the song's tick runs, before the
+    // General MIDI cards hand them their voices.
+    if (LivePool_ && OfflineDepth_ == 0) LivePool_->Prewake();
     // The guard times whole master blocks.
     const bool measuring = MasterCard->BlockPosition == 0;
     if (measuring) CpuGuard.Start();
