@@ -32,7 +32,7 @@
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
 // The General MIDI card renders on the rack's live pool (half the cores, up
-// to six threads), or with --one-thread on the callback's thread alone.
+// to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread]
 #include <unistd.h>

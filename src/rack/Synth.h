@@ -183,7 +183,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // mixes them: the same output to the bit. Any other card is left alone; an
   // offline render gives the cards its own pool meanwhile. GUI thread.
   void ShareLivePool(TDSPPLuginX& card);
-  // The threads of a live pool on this machine: half its cores, 1 to 6 (1: none).
+  // The threads of a live pool on this machine: half its cores, 1 to 4 (1: none).
   static int32_t LiveRenderThreads();
   TWorkerPool* LivePool() const { return LivePool_.get(); }
 

@@ -384,7 +384,7 @@ namespace {
 constexpr int32_t kLiveShareZoneBlocks = 16;
 // Spans of quiet blocks are an offline render's: a live pool keeps no room for them.
 constexpr size_t kLiveSpanStoreValues = 1;
-constexpr int32_t kMostLiveRenderThreads = 6;
+constexpr int32_t kMostLiveRenderThreads = 4;
 static_assert(kMostLiveRenderThreads < kMostLiveSamplerWorkers);
 }  // namespace
 
