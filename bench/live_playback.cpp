@@ -31,8 +31,8 @@
 // 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
-// The General MIDI card renders on the rack's live pool (half the cores, up
-// to four threads), or with --one-thread on the callback's thread alone.
+// The General MIDI card starts its notes on the rack's live pool (half the
+// cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread]
 #include <unistd.h>
@@ -189,7 +189,7 @@ int main(int argc, char** argv) {
         const TSoundCardClock card(*s.Seq);
         auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(s.Rack->CardObject(s.Gm));
         if (oneThread && gm) gm->SetRenderPool(nullptr);
-        std::printf("the General MIDI card renders on %d thread(s)\n",
+        std::printf("the General MIDI card starts its notes on %d thread(s)\n",
                     gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;

@@ -63,14 +63,6 @@ void TWorkerPool::Open(uint32_t generation, int32_t width) {
   if (n > 1) Wake_[1].Generation.notify_one();
 }
 
-void TWorkerPool::Prewake() {
-  const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
-  if (Started_ > 0 || n < 2) return;
-  TakeStanding();
-  // A generation no claim names: the workers find no job in it and spin on.
-  Open(++Generation_, n);
-}
-
 void TWorkerPool::WakeNext(int32_t worker) {
   const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
   for (int32_t w = 2 * worker; w <= 2 * worker + 1 && w < n; ++w) Wake_[static_cast<size_t>(w)].Generation.notify_one();

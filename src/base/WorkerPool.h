@@ -54,11 +54,6 @@ class TWorkerPool {
   // The job and its context must live until Finish returns. width as for Run.
   void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr, int32_t width = 0);
   void TakeOpenJobs() { TakeJobs(0, Generation_); }
-  // Wakes the threads the last run opened, with no work for them: a run that
-  // comes within their spin (a few tens of microseconds) finds them awake
-  // instead of waking them itself. Between runs (none started), on the
-  // thread that runs them.
-  void Prewake();
   void Finish();
   bool Started() const { return Started_ > 0; }
 

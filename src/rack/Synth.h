@@ -178,10 +178,11 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
   void SetOfflineQuietSlices(int32_t slices) override;
   void EndOfflineRender() override;
-  // A General MIDI card renders its voices and starts its notes on the rack's
-  // live pool (LiveRenderThreads of them), mixed in the order one thread
-  // mixes them: the same output to the bit. Any other card is left alone; an
-  // offline render gives the cards its own pool meanwhile. GUI thread.
+  // A General MIDI card starts a block's notes on the rack's live pool
+  // (LiveRenderThreads of them) side by side, as an offline render does: the
+  // same output to the bit; its voices render on the callback's thread. Any
+  // other card is left alone; an offline render gives the cards its own pool
+  // meanwhile. GUI thread.
   void ShareLivePool(TDSPPLuginX& card);
   // The threads of a live pool on this machine: half its cores, 1 to 4 (1: none).
   static int32_t LiveRenderThreads();

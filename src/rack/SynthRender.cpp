@@ -162,9 +162,6 @@ void TSynth::RenderAudio(float* values, int32_t count) {
   TAudioLockGuard lock;
   ZARVO_REALTIME_SCOPE();
   if (MasterCard && values && count > 0) {
-    // The live pool's threads wake while the song's tick runs, before the
-    // General MIDI cards hand them their voices.
-    if (LivePool_ && OfflineDepth_ == 0) LivePool_->Prewake();
     // The guard times whole master blocks.
     const bool measuring = MasterCard->BlockPosition == 0;
     if (measuring) CpuGuard.Start();
@@ -378,9 +375,9 @@ void TSynth::BeginOfflineRender(int32_t rate) {
 }
 
 namespace {
-// A live pool's threads take part in a block's work from this many zones
-// each (a few tens of microseconds): a dense song's hundreds of zones go on
-// all of them, a few voices stay on the callback's thread.
+// The work a live pool's thread must get to take part, in zones rendered a
+// block: this little makes every thread take part in a block's note starts
+// from the fourth on (a chord's dozens of starts, some ten microseconds each).
 constexpr int32_t kLiveShareZoneBlocks = 16;
 // Spans of quiet blocks are an offline render's: a live pool keeps no room for them.
 constexpr size_t kLiveSpanStoreValues = 1;

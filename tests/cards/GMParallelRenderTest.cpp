@@ -351,8 +351,7 @@ TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
 
 // Live play on a pool (the rack's own, or one of three threads where the
 // machine has too few cores for it) gives the samples of one thread to the
-// bit, in the blocks the starts of a chord and the voices' renders share out
-// and in those the callback's thread renders alone; the workers count as
+// bit, with the starts of each chord shared out; the workers count as
 // real-time threads there (a checking build stops at an allocation).
 TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
   auto renderLive = [&](bool pooled, int32_t liveShare) {
@@ -383,7 +382,7 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
   double peak = 0;
   for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
   ASSERT_GT(peak, 0.01) << "the song sounds";
-  for (int32_t liveShare : {1, 0}) {  // every block shared; the rack's own share
+  for (int32_t liveShare : {1, 0}) {  // every start shared; the rack's own share
     SCOPED_TRACE(liveShare);
     const std::vector<float> many = renderLive(true, liveShare);
     ASSERT_EQ(many.size(), one.size());

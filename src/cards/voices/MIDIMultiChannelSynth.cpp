@@ -233,7 +233,6 @@ struct TMIDIMultiChannelSynth::TParallelRender {
     return State[static_cast<size_t>(k)].Value.compare_exchange_strong(open, kTaken, std::memory_order_acq_rel);
   }
   bool Done(int32_t k) const { return State[static_cast<size_t>(k)].Value.load(std::memory_order_acquire) == kDone; }
-  bool Open(int32_t k) const { return State[static_cast<size_t>(k)].Value.load(std::memory_order_relaxed) == kOpen; }
 };
 
 
@@ -914,6 +913,9 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
+  // Live, a block's voices stay on the callback's thread, where their state
+  // is in the cache; a chord's note starts go on the pool (StartPendingNotes).
+  if (p.Live) return false;
   // Too few voices to share even if each sounded the most zones: no pass over them here.
   if (p.Width(int64_t{ActiveVoices} * kMostSpanZones, p.ShareZoneBlocks) < 2) return false;
   int32_t count = 0;
@@ -937,43 +939,20 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   // Job 0, on this thread, mixes the voices in the one-thread order, so the
   // sums are the same to the bit; a voice nobody took yet it renders itself,
   // and while it waits for one a worker renders, it renders the last open one.
-  // Offline, job k + 1 renders voice k unless someone took it first. Live,
-  // where a block is short and a voice's state is best found in the cache
-  // of the thread that rendered its last block, thread w takes the voices
-  // whose places are w modulo the width, the same ones from block to block;
-  // job 0 takes its own ones first while it waits.
-  const bool own = p.Live;
-  auto mine = [&](int32_t k, int32_t thread) { return p.Busy[static_cast<size_t>(k)] % width == thread; };
+  // Job k + 1 renders voice k unless someone took it first.
   auto job = [&](int32_t index, int32_t worker) {
     if (index > 0) {
+      if (!p.Take(index - 1)) return;
       if (worker > 0) p.UseWorkerWork(worker);
-      if (own) {
-        for (int32_t k = 0; k < count; ++k)
-          if (mine(k, worker) && p.Take(k)) render(k);
-        return;
-      }
-      if (p.Take(index - 1)) render(index - 1);
+      render(index - 1);
       return;
     }
-    int32_t back = count - 1, ahead = 0;
-    // The next of this thread's own voices after k, taken; false when none is left.
-    auto takeOwn = [&](int32_t k) {
-      while (ahead < count && !(ahead > k && mine(ahead, 0) && p.Take(ahead))) ++ahead;
-      return ahead < count;
-    };
+    int32_t back = count - 1;
     for (int32_t k = 0; k < count; ++k) {
-      // Another thread's voice not yet taken: its thread may be on its way,
-      // and this one's own voices come first.
-      if (own && !mine(k, 0))
-        while (p.Open(k) && takeOwn(k)) render(ahead++);
       if (p.Take(k)) {
         render(k);
       } else {
         for (int32_t spins = 0; !p.Done(k); ++spins) {
-          if (own && takeOwn(k)) {
-            render(ahead++);
-            continue;
-          }
           while (back > k && !p.Take(back)) --back;
           if (back > k) {
             render(back--);
@@ -985,7 +964,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
       MixBlock(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
     }
   };
-  p.Pool->Run(own ? width : count + 1, job, width);
+  p.Pool->Run(count + 1, job, width);
   return true;
 }
 
