@@ -12,7 +12,8 @@ namespace {
 // The main program and the program's own libraries.
 bool IsProgramObject(const char* name) { return !name || !*name || std::strstr(name, "libzarvo") != nullptr; }
 
-int MapObjectPages(dl_phdr_info* info, size_t, void* pageSize) {
+// Every page is read whole, red zones of the address sanitizer's globals among them.
+__attribute__((no_sanitize_address)) int MapObjectPages(dl_phdr_info* info, size_t, void* pageSize) {
   if (!IsProgramObject(info->dlpi_name)) return 0;
   const auto page = *static_cast<const uintptr_t*>(pageSize);
   for (int i = 0; i < info->dlpi_phnum; ++i) {
