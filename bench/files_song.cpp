@@ -37,6 +37,16 @@
 // walk of each piece's blocks); save 208-218 -> 192-279 ms, peak 37 -> 49 B
 // per event; open unchanged. With cores free the store takes the time of one
 // piece, about an eighth.
+// December 19, load 6-7, 15 cores: save 92 / 105 ms (1 / 16 tracks), 49 / 37
+// B per event; open 123 / 173 ms, 93 / 86 B per event; through the sequencer
+// save 90 / 116 ms, open 115-258 / 188-267 ms (the 16-track open and, on a
+// busy machine, the sequencer's open stay over 150 ms: the events' lists,
+// RecalcTimes, NewEvent and fresh pages lead its profile). zlib's own
+// deflate at level 1 in the same eight pieces, each ended by a full flush
+// (BM_DeflateOnProjectBody/3, a conforming stream any reader inflates), takes
+// 37-43 ms where the store takes 19-26 ms, about twice its processor time,
+// and is 8 % larger (6.10 against 5.63 MB): the store keeps libdeflate and
+// the walk over each piece's blocks.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

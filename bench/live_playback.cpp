@@ -31,6 +31,19 @@
 // 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
+// December 19, after the controller walk over busy voices only, the chord's
+// note starts on the rack's live pool, the program's code mapped and bound at
+// start-up and the panels and bars off the audio lock; release build, 15
+// cores of a virtual machine shared with other builds, the goal's case for
+// 8-30 s each, this build and the one before it in turn (13 and 8 runs):
+// before, median 11.0-16.1 %, 99.9th 60.8-272 % (half the runs below 90 %),
+// worst 75-814 %; after, median 12.3-18.6 %, 99.9th 55-281 % (half below
+// 80 %; --one-thread 61-180 %), worst 72-491 %; page faults in the first
+// callbacks 4-6 before, 0-2 after; with the edits, 99.9th 24-34 % after
+// against 44 % before in the runs side by side. The goal is not met here:
+// on this machine a real-time thread woke up to 17 ms late and a callback's
+// CPU time counts the time the host took its core away (the worst callbacks
+// come and go from run to run, in either build).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
