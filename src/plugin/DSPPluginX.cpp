@@ -417,7 +417,7 @@ bool TDSPPLuginX::BlocksRunning() const {
 }
 
 void TDSPPLuginX::SetParamFromWindow(int32_t index, double value) {
-  if (BlocksRunning()) {
+  if (BlocksRunning() && ValueInSlot(index)) {
     PostParamChange(index, value);
     return;
   }

@@ -248,6 +248,10 @@ class TDSPPLuginX : public TDSPBasePlugin {
   // device plays, the card is off the rack's road) it is set at once under
   // the audio lock, with what it derives, as no block would come to set it.
   void SetParamFromWindow(int32_t index, double value);
+  // Whether value `index` is kept in the card's value slots, where a post
+  // shows it at once (a card that keeps some elsewhere says no for those:
+  // they are set under the lock instead).
+  virtual bool ValueInSlot(int32_t index) const { (void)index; return true; }
   // A block of this card began within the last kBlocksRunningNs. Any thread.
   bool BlocksRunning() const;
   // The block's start notes its time (audio thread).

@@ -191,7 +191,12 @@ void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
     ControlValueChanged(k, 0, value);
     return;
   }
-  SetParamFromWindow(k, value);
+  {
+    // A design's own values live in its controls, which the card's posts do
+    // not reach: set under the lock, as before.
+    TAudioLockGuard lock;
+    SetParamNormalized(k, value);
+  }
   if (HostNotification.Routine) Notify(kNotifyParam, k);
 }
 
