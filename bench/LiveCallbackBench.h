@@ -189,6 +189,7 @@ struct TCallbackFigures {
   // Page faults taken in callbacks, and in the worst one; times the callback
   // thread was put off its core by the system.
   uint64_t Faults = 0, WorstFaults = 0, Preempted = 0;
+  double WorstAtS = 0;  // when the worst callback came, from the first one
   bool Fifo = false;
 };
 
@@ -265,6 +266,7 @@ class TDeviceClock {
     f.WorstWakeMs = *std::max_element(Wake_.begin(), Wake_.begin() + static_cast<std::ptrdiff_t>(Count_)) / 1e6;
     const auto worst = std::max_element(Wall_.begin(), Wall_.begin() + static_cast<std::ptrdiff_t>(Count_)) - Wall_.begin();
     f.WorstFaults = Faults_[static_cast<size_t>(worst)];
+    f.WorstAtS = (Woke_[static_cast<size_t>(worst)] - Woke_[0]) / 1e9;
     for (size_t i = 0; i < Count_; ++i) f.Faults += Faults_[i];
     f.Preempted = Preempted_;
     // Each callback's wake-up and end (CLOCK_MONOTONIC, ns) appended to the
@@ -459,8 +461,8 @@ inline void PrintFigures(const char* what, const TCallbackFigures& f) {
       what, f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999, 100 * f.Worst, 100 * f.WorstCpu,
       f.PeriodMs, static_cast<unsigned long long>(f.Late), static_cast<unsigned long long>(f.SilentSlices),
       f.WorstWakeMs, f.Fifo ? "" : " (normal priority)");
-  std::printf("%-34s page faults in callbacks %llu (the worst callback %llu), put off the core %llu times\n", "",
-              static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults),
+  std::printf("%-34s page faults in callbacks %llu (the worst callback %llu, %.3f s in), put off the core %llu times\n",
+              "", static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults), f.WorstAtS,
               static_cast<unsigned long long>(f.Preempted));
   if (kCountersBuilt)
     std::printf("%-34s audio-side threads: %llu allocations, %llu frees, %llu lock waits, %llu file opens "

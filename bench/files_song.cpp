@@ -37,9 +37,20 @@
 // walk of each piece's blocks); save 208-218 -> 192-279 ms, peak 37 -> 49 B
 // per event; open unchanged. With cores free the store takes the time of one
 // piece, about an eighth.
+// December 19, load 6-7, 15 cores: save 92 / 105 ms (1 / 16 tracks), 49 / 37
+// B per event; open 123 / 173 ms, 93 / 86 B per event; through the sequencer
+// save 90 / 116 ms, open 115-258 / 188-267 ms (the 16-track open and, on a
+// busy machine, the sequencer's open stay over 150 ms: the events' lists,
+// RecalcTimes, NewEvent and fresh pages lead its profile). zlib's own
+// deflate at level 1 in the same eight pieces, each ended by a full flush
+// (BM_DeflateOnProjectBody/3, a conforming stream any reader inflates), takes
+// 37-43 ms where the store takes 19-26 ms, about twice its processor time,
+// and is 8 % larger (6.10 against 5.63 MB): the store keeps libdeflate and
+// the walk over each piece's blocks.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
+#include <zlib.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -48,9 +59,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/UiServices.h"
@@ -260,10 +273,50 @@ void BM_ExportMidiFile(benchmark::State& state) {
 }
 BENCHMARK(BM_ExportMidiFile)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// zlib's own deflate over the body in as many pieces as the store makes, each
+// on a thread of its own and ended by a full flush (the last finished), the
+// pieces joined into one zlib stream with the checksums combined: what the
+// store would be without the walk over each libdeflate piece's blocks.
+// Answers the stream's size; the stream is checked by inflating it.
+size_t ZlibInFlushedPieces(const std::vector<uint8_t>& in, int level, std::vector<uint8_t>& out) {
+  const size_t pieces = std::min<size_t>(kDeflatePiecesMax, std::max<size_t>(in.size() / kDeflatePieceMin, 1));
+  std::vector<std::vector<uint8_t>> made(pieces);
+  std::vector<uLong> adler(pieces, 1);
+  {
+    std::vector<std::thread> threads;
+    for (size_t k = 0; k < pieces; ++k)
+      threads.emplace_back([&, k] {
+        const size_t from = in.size() * k / pieces, to = in.size() * (k + 1) / pieces;
+        z_stream z{};
+        deflateInit2(&z, level, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY);
+        made[k].resize(deflateBound(&z, to - from) + 16);
+        z.next_in = const_cast<Bytef*>(in.data() + from);
+        z.avail_in = static_cast<uInt>(to - from);
+        z.next_out = made[k].data();
+        z.avail_out = static_cast<uInt>(made[k].size());
+        deflate(&z, k + 1 == pieces ? Z_FINISH : Z_FULL_FLUSH);
+        made[k].resize(made[k].size() - z.avail_out);
+        deflateEnd(&z);
+        adler[k] = adler32(1, in.data() + from, static_cast<uInt>(to - from));
+      });
+    for (std::thread& t : threads) t.join();
+  }
+  out.assign({0x78, static_cast<uint8_t>(level < 2 ? 0x01 : level < 6 ? 0x5E : level == 6 ? 0x9C : 0xDA)});
+  uLong sum = adler[0];
+  for (size_t k = 0; k < pieces; ++k) {
+    out.insert(out.end(), made[k].begin(), made[k].end());
+    const size_t from = in.size() * k / pieces, to = in.size() * (k + 1) / pieces;
+    if (k > 0) sum = adler32_combine(sum, adler[k], static_cast<z_off_t>(to - from));
+  }
+  for (int b = 3; b >= 0; --b) out.push_back(static_cast<uint8_t>(sum >> (8 * b)));
+  return out.size();
+}
+
 // The floor under save and open: the compressor alone on the same project
 // body. 0: the body's store (libdeflate, in pieces on several threads); 1: its inflate, once, as
 // open does; 2: zlib's level 3 in one call, what the body was stored as
-// before (its size is the one to stay within 10 % of).
+// before (its size is the one to stay within 10 % of); 3: zlib's level 1 in
+// flushed pieces on as many threads (ZlibInFlushedPieces), weighed against 0.
 void BM_DeflateOnProjectBody(benchmark::State& state) {
   ScopedHeadlessUi ui;
   TFiles& f = Files(1);
@@ -280,14 +333,23 @@ void BM_DeflateOnProjectBody(benchmark::State& state) {
       packed = DeflateWhole(bytes.data(), bytes.size(), kProjectBodyLevel);
     else if (state.range(0) == 1)
       benchmark::DoNotOptimize(InflateWhole(packed.Data(), packed.Size, back.data(), back.size()));
-    else
+    else if (state.range(0) == 2)
       CompressBuffer(bytes.data(), bytes.size(), back, 3, zlibLength);
+    else
+      zlibLength = ZlibInFlushedPieces(bytes, 1, back);
+  }
+  if (state.range(0) == 3) {
+    std::vector<uint8_t> again(bytes.size());
+    const int64_t n = InflateWhole(back.data(), back.size(), again.data(), again.size());
+    if (n != static_cast<int64_t>(bytes.size()) || again != bytes) state.SkipWithError("the flushed pieces do not inflate to the body");
   }
   state.counters["body_MB"] = static_cast<double>(bytes.size()) / 1e6;
-  state.counters["packed_MB"] = static_cast<double>(state.range(0) == 2 ? zlibLength : packed.Size) / 1e6;
-  state.SetLabel(state.range(0) == 0 ? "libdeflate store" : state.range(0) == 1 ? "libdeflate inflate" : "zlib level 3");
+  state.counters["packed_MB"] = static_cast<double>(state.range(0) >= 2 ? zlibLength : packed.Size) / 1e6;
+  static const char* const kLabels[] = {"libdeflate store", "libdeflate inflate", "zlib level 3",
+                                        "zlib level 1, flushed pieces"};
+  state.SetLabel(kLabels[state.range(0)]);
 }
-BENCHMARK(BM_DeflateOnProjectBody)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DeflateOnProjectBody)->Arg(0)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- the sequencer: what the program's import, save and open do ----------------------
 

@@ -31,7 +31,23 @@
 // 91.5 %, worst 596 %, 783 late, 227 silent slices (the knobs take the audio
 // lock). On the silent device's own clock (the engine's timer thread runs the
 // song under the audio lock) the callback found the lock busy 7 times a second.
-// Usage: live_playback [--seconds S (each of the grid, 5)] [--long S (10)] [--soundfont FILE]
+// December 19, after the controller walk over busy voices only, the chord's
+// note starts on the rack's live pool, the program's code mapped and bound at
+// start-up and the panels and bars off the audio lock; release build, 15
+// cores of a virtual machine shared with other builds, the goal's case for
+// 8-30 s each, this build and the one before it in turn (13 and 8 runs):
+// before, median 11.0-16.1 %, 99.9th 60.8-272 % (half the runs below 90 %),
+// worst 75-814 %; after, median 12.3-18.6 %, 99.9th 55-281 % (half below
+// 80 %; --one-thread 61-180 %), worst 72-491 %; page faults in the first
+// callbacks 4-6 before, 0-2 after; with the edits, 99.9th 24-34 % after
+// against 44 % before in the runs side by side. The goal is not met here:
+// on this machine a real-time thread woke up to 17 ms late and a callback's
+// CPU time counts the time the host took its core away (the worst callbacks
+// come and go from run to run, in either build).
+// The General MIDI card starts its notes on the rack's live pool (half the
+// cores, up to four threads), or with --one-thread on the callback's thread alone.
+// Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
+//                      [--one-thread]
 #include <unistd.h>
 
 #include <cstdio>
@@ -47,6 +63,8 @@
 #include "app/StartupSequence.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
@@ -134,14 +152,16 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
 
 int main(int argc, char** argv) {
   double seconds = 5, longSeconds = 10;
+  bool oneThread = false;
   std::string soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "--seconds" && i + 1 < argc) seconds = std::atof(argv[++i]);
     else if (a == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
     else if (a == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
+    else if (a == "--one-thread") oneThread = true;
     else {
-      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE]\n");
+      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE] [--one-thread]\n");
       return 2;
     }
   }
@@ -180,11 +200,16 @@ int main(int argc, char** argv) {
                     LoadText().c_str(), std::thread::hardware_concurrency(),
                     !kCountersBuilt ? "left out (sanitizer build)" : counted ? "on" : "MISSING CALLS");
         const TSoundCardClock card(*s.Seq);
+        auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(s.Rack->CardObject(s.Gm));
+        if (oneThread && gm) gm->SetRenderPool(nullptr);
+        std::printf("the General MIDI card starts its notes on %d thread(s)\n",
+                    gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
-          for (int rate : {44100, 48000})
-            for (int frames : {64, 128, 256})
-              PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
+          if (seconds > 0)
+            for (int rate : {44100, 48000})
+              for (int frames : {64, 128, 256})
+                PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
         }
         if (s.Effects.size() == 4) {
           std::printf("load %s\n", LoadText().c_str());

@@ -17,6 +17,12 @@
 // callback median 9.9 %, 99.9th 113.6 %, worst 361 %, 106 late, 12 silent
 // slices; windows hidden, GUI thread 6.1 %, longest stall 12.5 ms; callback
 // median 16.3 %, 99.9th 112.4 %, worst 200 %, 80 late, 6 silent slices.
+// December 19, release build, load 7-8 on 15 shared cores, 10 s each, the
+// build before this round and this one: windows open, GUI thread 22.4 / 22.8 %
+// of one core, longest stall 11.2 / 13.1 ms (the rack's panels no longer take
+// the audio lock, the transport's position read still does); the callback's
+// figures vary from run to run in both builds on this machine (see
+// live_playback).
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>

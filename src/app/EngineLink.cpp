@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/AppGlobals.h"
+#include "base/CodePages.h"
 #include "base/GlobalSettings.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/ProjectList.h"
@@ -103,6 +104,8 @@ void StartProgramServices(bool systemDrivers) {
   ShutdownHooks().FreeProjects = &FreeProgramProjects;
   ShutdownHooks().UnregisterEngineClient = &UnregisterProgramClient;
   if (!ProgramClientRegistered) {
+    // Before any device runs: the audio thread's first calls find their code mapped.
+    MapProgramCode();
     if (systemDrivers) InstallSystemSoundDrivers();
     RegisterEngineClient(ProgramClient, nullptr);
     ProgramClientRegistered = true;

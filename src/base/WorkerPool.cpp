@@ -1,9 +1,12 @@
 #include "base/WorkerPool.h"
 
+#include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <chrono>
+
+#include "base/RealTime.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -51,11 +54,18 @@ TWorkerPool::~TWorkerPool() {
 
 void TWorkerPool::Open(uint32_t generation, int32_t width) {
   const int32_t n = width <= 0 ? Threads() : std::min(width, Threads());
-  for (int32_t w = 1; w < n; ++w) {
-    std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(w)].Generation;
-    word.store(generation, std::memory_order_release);
-    word.notify_one();
-  }
+  OpenWidth_.store(n, std::memory_order_relaxed);
+  // Every worker still spinning sees the run at once; of those asleep the
+  // caller wakes the first only, and each woken one the next two (WakeNext):
+  // a sound card's callback pays for one wake-up, not one per thread.
+  for (int32_t w = 1; w < n; ++w)
+    Wake_[static_cast<size_t>(w)].Generation.store(generation, std::memory_order_release);
+  if (n > 1) Wake_[1].Generation.notify_one();
+}
+
+void TWorkerPool::WakeNext(int32_t worker) {
+  const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
+  for (int32_t w = 2 * worker; w <= 2 * worker + 1 && w < n; ++w) Wake_[static_cast<size_t>(w)].Generation.notify_one();
 }
 
 int32_t TWorkerPool::ThreadsFor(int32_t asked) {
@@ -70,6 +80,26 @@ int32_t TWorkerPool::ThreadsFor(int32_t asked) {
   return std::clamp(asked, 1, kMaxThreads);
 }
 
+int32_t TWorkerPool::CallerPriority() {
+  // A thread's scheduling is set as it starts: once read, it is kept.
+  thread_local int32_t priority = -1;
+  if (priority < 0) {
+    int policy = SCHED_OTHER;
+    sched_param p{};
+    priority = pthread_getschedparam(pthread_self(), &policy, &p) == 0 &&
+                       (policy == SCHED_FIFO || policy == SCHED_RR)
+                   ? p.sched_priority
+                   : 0;
+  }
+  return priority;
+}
+
+void TWorkerPool::TakeStanding() {
+  Priority_.store(CallerPriority(), std::memory_order_relaxed);
+  // An offline render's threads may allocate what a live one has made for it beforehand.
+  RealTimeRun_.store(IsRealTimeThread() && !OfflineRenderRunning(), std::memory_order_relaxed);
+}
+
 void TWorkerPool::Run(int32_t jobs, TJob job, void* context, int32_t width) {
   Finish();
   if (jobs <= 0) return;
@@ -77,6 +107,7 @@ void TWorkerPool::Run(int32_t jobs, TJob job, void* context, int32_t width) {
     for (int32_t k = 0; k < jobs; ++k) job(context, k, 0);
     return;
   }
+  TakeStanding();
   Job_ = job;
   Context_ = context;
   Width_ = width;
@@ -105,6 +136,7 @@ void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void
   Started_ = std::clamp(jobs, 0, kMaxRound);
   Done_.store(0, std::memory_order_relaxed);
   if (Started_ == 0) return;
+  TakeStanding();
   const uint32_t generation = ++Generation_;
   Claim_.store(Pack(generation, Started_, 0), std::memory_order_release);
   Open(generation, width);
@@ -160,6 +192,7 @@ void TWorkerPool::TakeJobs(int32_t worker, uint32_t generation) {
 void TWorkerPool::Work(int32_t worker) {
   const std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(worker)].Generation;
   uint32_t seen = 0;
+  int32_t priority = 0;  // this thread's real-time priority (0: normal)
   for (;;) {
     uint32_t now = word.load(std::memory_order_acquire);
     std::chrono::steady_clock::time_point since;
@@ -176,6 +209,19 @@ void TWorkerPool::Work(int32_t worker) {
     }
     seen = now;
     if (Quit_.load(std::memory_order_relaxed)) return;
-    TakeJobs(worker, now);
+    WakeNext(worker);
+    if (const int32_t wanted = Priority_.load(std::memory_order_relaxed); wanted != priority) {
+      // Where the system refuses, the thread stays as it is and is not asked again.
+      sched_param p{};
+      p.sched_priority = wanted;
+      pthread_setschedparam(pthread_self(), wanted > 0 ? SCHED_FIFO : SCHED_OTHER, &p);
+      priority = wanted;
+    }
+    if (RealTimeRun_.load(std::memory_order_relaxed)) {
+      ZARVO_REALTIME_SCOPE();
+      TakeJobs(worker, now);
+    } else {
+      TakeJobs(worker, now);
+    }
   }
 }

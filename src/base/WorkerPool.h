@@ -66,6 +66,14 @@ class TWorkerPool {
   static void WaitWhile(const std::atomic<int32_t>& word, int32_t seen);
   static void Wake(std::atomic<int32_t>& word) { word.notify_all(); }
 
+  // A run's workers take on the caller's standing: a caller at real-time
+  // priority (a sound card's callback thread) has them at its priority, so a
+  // busy machine does not put a voice a worker took behind other programs,
+  // and inside its real-time scope they count as real-time threads too. A
+  // caller at normal priority leaves them at normal priority.
+  // The caller's real-time priority (0: none), read once per thread.
+  static int32_t CallerPriority();
+
   // The threads a render asked for: 0 is every core this process may run on
   // (its CPU set); held to 1..kMaxThreads.
   static int32_t ThreadsFor(int32_t asked);
@@ -81,6 +89,8 @@ class TWorkerPool {
   // Opens the run just set up to `width` threads: tells the first width - 1
   // workers its number.
   void Open(uint32_t generation, int32_t width);
+  // A woken worker wakes workers 2w and 2w + 1 of the run it was woken for.
+  void WakeNext(int32_t worker);
   std::vector<std::thread> Workers_;
   // The last run each worker was woken for, on a line of its own: a worker
   // waits on its own word, so a run wakes only the workers it asks for.
@@ -99,5 +109,10 @@ class TWorkerPool {
   int32_t Started_ = 0;
   int32_t Width_ = 0;
   void (*Lead_)(void*) = nullptr;
+  // The standing of the run's caller (CallerPriority, IsRealTimeThread), set before it opens.
+  std::atomic<int32_t> Priority_{0};
+  std::atomic<int32_t> OpenWidth_{0};  // the threads the run opened (the caller's included)
+  std::atomic<bool> RealTimeRun_{false};
+  void TakeStanding();
   std::atomic<bool> Quit_{false};
 };

@@ -405,6 +405,30 @@ void TDSPPLuginX::PostParamChange(int32_t index, double value) {
   ParamPostTail_.store(tail + 1, std::memory_order_release);
 }
 
+namespace {
+int64_t SteadyNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+}  // namespace
+
+bool TDSPPLuginX::BlocksRunning() const {
+  return SteadyNs() - LastBlockNs_.load(std::memory_order_relaxed) < kBlocksRunningNs;
+}
+
+void TDSPPLuginX::SetParamFromWindow(int32_t index, double value) {
+  if (BlocksRunning() && ValueInSlot(index)) {
+    PostParamChange(index, value);
+    return;
+  }
+  TAudioLockGuard lock;
+  // Turns posted before come first, as a block would apply them.
+  ApplyPostedParams();
+  SetParamNormalized(index, value);
+}
+
+void TDSPPLuginX::NoteBlockBegun() { LastBlockNs_.store(SteadyNs(), std::memory_order_relaxed); }
+
 void TDSPPLuginX::ApplyPostedParams() {
   uint32_t head = ParamPostHead_.load(std::memory_order_relaxed);
   const uint32_t tail = ParamPostTail_.load(std::memory_order_acquire);

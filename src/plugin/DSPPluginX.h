@@ -242,6 +242,21 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void PostParamChange(int32_t index, double value);
   // The posted values in their order; the block's start calls it, under the audio lock.
   void ApplyPostedParams();
+  // A value set from a window (a rack bar, a parameter row, a design's own
+  // control; GUI thread): while the card's blocks run it is posted, so the
+  // window never holds the lock a block needs; when no block ran lately (no
+  // device plays, the card is off the rack's road) it is set at once under
+  // the audio lock, with what it derives, as no block would come to set it.
+  void SetParamFromWindow(int32_t index, double value);
+  // Whether value `index` is kept in the card's value slots, where a post
+  // shows it at once (a card that keeps some elsewhere says no for those:
+  // they are set under the lock instead).
+  virtual bool ValueInSlot(int32_t index) const { (void)index; return true; }
+  // A block of this card began within the last kBlocksRunningNs. Any thread.
+  bool BlocksRunning() const;
+  // The block's start notes its time (audio thread).
+  void NoteBlockBegun();
+  static constexpr int64_t kBlocksRunningNs = 100'000'000;
 
   // ---- controller map ----
   void InitControllerMap(TParamCtrlMap& map) override;
@@ -498,6 +513,8 @@ class TDSPPLuginX : public TDSPBasePlugin {
   static constexpr uint32_t kParamPostCapacity = 256;
   std::array<TParamPost, kParamPostCapacity> ParamPosts_{};
   std::atomic<uint32_t> ParamPostHead_{0}, ParamPostTail_{0};
+  // When the last block began (steady clock, ns; written by the block).
+  std::atomic<int64_t> LastBlockNs_{INT64_MIN / 2};
   std::mutex ParamPostWriters_;
 };
 

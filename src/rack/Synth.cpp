@@ -13,6 +13,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "base/WorkerPool.h"
 #include "cards/hosts/AudioChannelCard.h"
 #include "cards/hosts/AudioInputCard.h"
 #include "cards/hosts/AudioThrummerCard.h"
@@ -499,6 +500,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
     RoutingDirty = true;
   }
   LastAddedSlot = raw;
+  ShareLivePool(*c);
   RebuildPortRouting();
   if (interactive && !isMaster && MasterCard && c->GetCategory() == kCategoryInstrument &&
       ReadGlobalBool("NEWPLUGINS", "AUTOCONNECT", true))
@@ -878,37 +880,48 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
   return 1;
 }
 
+bool TCardEventRing::Push(const TCardEventRecord& record) {
+  const uint32_t tail = Tail_.load(std::memory_order_relaxed);
+  if (tail - Head_.load(std::memory_order_acquire) == kCardEventQueueCapacity) return false;
+  Slots_[tail % kCardEventQueueCapacity] = record;
+  Tail_.store(tail + 1, std::memory_order_release);
+  return true;
+}
+
+bool TCardEventRing::Pop(TCardEventRecord& record) {
+  const uint32_t head = Head_.load(std::memory_order_relaxed);
+  if (head == Tail_.load(std::memory_order_acquire)) return false;
+  record = Slots_[head % kCardEventQueueCapacity];
+  Head_.store(head + 1, std::memory_order_release);
+  return true;
+}
+
 void TSynth::QueueCardEvent(const TCardEventRecord& record) {
   // Only a recording sequencer wants parameter and MIDI reports; program changes always go.
   if (record.Kind != kCardEventProgram && !(Sequencer && Sequencer->Recording && Sequencer->Playing.load())) return;
-  TAudioLockGuard lock;
-  if (EventCount_ == kCardEventQueueCapacity) {
-    ++DroppedEvents_;
-    return;
-  }
-  TCardEventRecord& slot = Events_[static_cast<size_t>((EventHead_ + EventCount_) % kCardEventQueueCapacity)];
-  slot = record;
-  if (record.Kind == kCardEventParam) {
-    if (TDSPPLuginX* c = CardObject(record.CardId); c && c->IsParamIndex(record.Param)) {
-      slot.Value = c->GetParamNormalized(record.Param);
-      slot.HasValue = true;
+  TCardEventRecord r = record;
+  if (r.Kind == kCardEventParam) {
+    if (TDSPPLuginX* c = CardObject(r.CardId); c && c->IsParamIndex(r.Param)) {
+      r.Value = c->GetParamNormalized(r.Param);
+      r.HasValue = true;
     }
   }
-  slot.Time = Sequencer ? Sequencer->SongPosition() : 0;
-  ++EventCount_;
+  r.Time = Sequencer ? Sequencer->SongPosition() : 0;
+  bool kept = false;
+  if (AudioLockHeldByThisThread()) {
+    kept = AudioEvents_.Push(r);
+  } else {
+    const std::lock_guard<std::mutex> writer(OtherEventWriters_);
+    kept = OtherEvents_.Push(r);
+  }
+  if (!kept) DroppedEvents_.fetch_add(1, std::memory_order_relaxed);
 }
 
 int32_t TSynth::DeliverCardEvents() {
   int32_t n = 0;
   for (;;) {
     TCardEventRecord r;
-    {
-      TAudioLockGuard lock;
-      if (EventCount_ == 0) break;
-      r = Events_[static_cast<size_t>(EventHead_)];
-      EventHead_ = (EventHead_ + 1) % kCardEventQueueCapacity;
-      --EventCount_;
-    }
+    if (!AudioEvents_.Pop(r) && !OtherEvents_.Pop(r)) break;
     ++n;
     if (r.Kind == kCardEventProgram) {
       if (OnCardNotify) OnCardNotify(r);

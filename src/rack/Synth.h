@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@
 
 class TSynth;
 class TSynthCardMaster;
+class TWorkerPool;
 struct TSoundEngineClient;
 class TSequencer;
 struct TSynthTapBlock;
@@ -127,6 +129,19 @@ struct TCardEventRecord {
 constexpr int32_t kCardEventParam = 1, kCardEventMidi = 2, kCardEventProgram = 3;
 constexpr int32_t kCardEventQueueCapacity = 1024;
 
+// Card reports on their way to the GUI thread: a fixed ring of one writer at
+// a time and the GUI thread reading; neither waits for the other.
+class TCardEventRing {
+ public:
+  // False (nothing kept) when full.
+  bool Push(const TCardEventRecord& record);
+  bool Pop(TCardEventRecord& record);
+
+ private:
+  std::array<TCardEventRecord, kCardEventQueueCapacity> Slots_{};
+  std::atomic<uint32_t> Head_{0}, Tail_{0};
+};
+
 class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboardSink {
  public:
   // client may be null (tests, batch): no audio source, nothing to suspend.
@@ -163,6 +178,15 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
   void SetOfflineQuietSlices(int32_t slices) override;
   void EndOfflineRender() override;
+  // A General MIDI card starts a block's notes on the rack's live pool
+  // (LiveRenderThreads of them) side by side, as an offline render does: the
+  // same output to the bit; its voices render on the callback's thread. Any
+  // other card is left alone; an offline render gives the cards its own pool
+  // meanwhile. GUI thread.
+  void ShareLivePool(TDSPPLuginX& card);
+  // The threads of a live pool on this machine: half its cores, 1 to 4 (1: none).
+  static int32_t LiveRenderThreads();
+  TWorkerPool* LivePool() const { return LivePool_.get(); }
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -243,7 +267,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   int32_t CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, double a, double b, void* data);
   // GUI thread: handles the queued card reports; answers how many ran.
   int32_t DeliverCardEvents();
-  uint64_t DroppedCardEvents() const { return DroppedEvents_; }
+  uint64_t DroppedCardEvents() const { return DroppedEvents_.load(std::memory_order_relaxed); }
   std::function<void(const TCardEventRecord&)> OnCardNotify;  // message 2033
   std::function<void(const TCardEventRecord&)> OnRecordEvent;  // a recorded automation or card MIDI event
   bool CardNotify2033Suppressed = false;
@@ -267,6 +291,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   TRackMasterView& MasterView() { return View_; }
 
   // Fields.
+  // The threads the General MIDI cards' voices render on while the song plays
+  // live (ShareLivePool); made with the first such card, gone after the cards.
+  std::unique_ptr<TWorkerPool> LivePool_;
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;
@@ -338,9 +365,12 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::unique_ptr<TCustomPortBuffers> PortBuffers_;
   std::vector<float> PortScratch_;
   // Card reports for the GUI thread.
-  std::array<TCardEventRecord, kCardEventQueueCapacity> Events_{};
-  int32_t EventHead_ = 0, EventCount_ = 0;
-  uint64_t DroppedEvents_ = 0;
+  // What the audio side reports (its threads hold the audio lock, one at a
+  // time), and what the other threads report (one at a time by their own
+  // mutex): a window's turn while the song records never takes the audio lock.
+  TCardEventRing AudioEvents_, OtherEvents_;
+  std::mutex OtherEventWriters_;
+  std::atomic<uint64_t> DroppedEvents_{0};
   uint32_t RandomSeed_ = 1;
   // What an offline render put aside: rates, clock hook, guard; depth of nesting.
   int32_t OfflineDepth_ = 0, OfflineProjectRate_ = 0, OfflineDeviceRate_ = 0;

@@ -17,6 +17,7 @@
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
 #include "rack/SynthRecordSources.h"
+#include "sampler/SamplerThreadWork.h"
 #include "song/xsStreamUtils.h"
 
 namespace {
@@ -373,6 +374,30 @@ void TSynth::BeginOfflineRender(int32_t rate) {
   }
 }
 
+namespace {
+// The work a live pool's thread must get to take part, in zones rendered a
+// block: this little makes every thread take part in a block's note starts
+// from the fourth on (a chord's dozens of starts, some ten microseconds each).
+constexpr int32_t kLiveShareZoneBlocks = 16;
+// Spans of quiet blocks are an offline render's: a live pool keeps no room for them.
+constexpr size_t kLiveSpanStoreValues = 1;
+constexpr int32_t kMostLiveRenderThreads = 4;
+static_assert(kMostLiveRenderThreads < kMostLiveSamplerWorkers);
+}  // namespace
+
+int32_t TSynth::LiveRenderThreads() { return std::clamp(TWorkerPool::ThreadsFor(0) / 2, 1, kMostLiveRenderThreads); }
+
+void TSynth::ShareLivePool(TDSPPLuginX& card) {
+  auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(&card);
+  if (!gm || OfflineDepth_ > 0) return;
+  if (!LivePool_) {
+    const int32_t threads = LiveRenderThreads();
+    if (threads < 2) return;
+    LivePool_ = std::make_unique<TWorkerPool>(threads);
+  }
+  if (gm->RenderPool() != LivePool_.get()) gm->SetRenderPool(LivePool_.get(), kLiveSpanStoreValues, kLiveShareZoneBlocks, true);
+}
+
 void TSynth::SetOfflineQuietSlices(int32_t slices) {
   if (OfflineDepth_ == 0) return;
   TAudioLockGuard lock;
@@ -391,6 +416,8 @@ void TSynth::EndOfflineRender() {
     pools.erase(it);
     break;
   }
+  for (const auto& slot : CardList)
+    if (TDSPPLuginX* card = slot ? slot->Card() : nullptr) ShareLivePool(*card);
   SetRates(OfflineProjectRate_, OfflineDeviceRate_);
   {
     TAudioLockGuard lock;

@@ -229,7 +229,17 @@ thread_local std::vector<double>* t_threadWork = nullptr;
 
 std::vector<double>& SharedWork() { return t_threadWork ? *t_threadWork : MainWork(); }
 
+// The live pools' workers' pairs (UseLiveSamplerWork), grown with MainWork.
+std::array<std::vector<double>, kMostLiveSamplerWorkers>& LiveWork() {
+  static std::array<std::vector<double>, kMostLiveSamplerWorkers> work;
+  return work;
+}
+
 }  // namespace
+
+void UseLiveSamplerWork(int32_t worker) {
+  t_threadWork = &LiveWork()[static_cast<size_t>(std::clamp(worker, 1, kMostLiveSamplerWorkers - 1))];
+}
 
 void UseThreadSamplerWork() {
   thread_local std::vector<double> own;
@@ -243,6 +253,8 @@ void TDSPSamplerInstr::SizeBuffers() {
   WorkFrames_ = n;
   std::vector<double>& work = MainWork();
   if (work.size() < static_cast<size_t>(2 * n)) work.assign(static_cast<size_t>(2 * n), 0.0);
+  for (size_t w = 1; w < LiveWork().size(); ++w)
+    if (LiveWork()[w].size() < work.size()) LiveWork()[w].assign(work.size(), 0.0);
 }
 
 void TDSPSamplerInstr::SetRateContext(TDSPRateContext* given) {
@@ -714,12 +726,22 @@ void TDSPSamplerInstr::StartNote() {
       v = &(c.NoteValues = combined);
     c.Values = v;
     SetupZone(c, ZoneObjects(at), *v);
+    // Where the note's first block reads, asked for now: a sample a note
+    // starts seldom has its lines in the cache, and the reader would stall
+    // on each in turn. Four lines a channel hold a 1-ms block's frames up to
+    // about an octave and a half above the sample's rate.
+    const int16_t* first = c.Sample->Values();
+    if (first) {
+      first += static_cast<ptrdiff_t>(c.Position) * c.Channels;
+      const char* line = reinterpret_cast<const char*>(first);
+      for (int k = 0; k < 4 * c.Channels; ++k) __builtin_prefetch(line + 64 * k);
+    }
     if (SoundingZones.size() < static_cast<size_t>(kHotZones))
       Hot_[SoundingZones.size()] =
           THotZone{&c,
                    c.Kernel1[0],
                    v,
-                   c.Sample->Values(),
+                   first,
                    {nullptr, nullptr},
                    c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u,
                    false};

@@ -1,6 +1,7 @@
-// The GM card's offline render on a worker pool: every thread count gives the
-// samples of the plain block-by-block walk to the bit, sends and output pairs
-// included, block by block and in spans of quiet blocks rendered ahead.
+// The GM card's render on a worker pool: every thread count gives the samples
+// of the plain block-by-block walk to the bit, sends and output pairs
+// included, block by block and in spans of quiet blocks rendered ahead
+// offline, and block by block on the rack's live pool.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -329,19 +330,64 @@ TEST_F(GMParallelRender, TheOneThreadWalkLeavesThePlayersBuffersAlone) {
 }
 
 // The rack hands its General MIDI card a pool of the threads the render asked
-// for while it renders offline, and takes it back at the end.
+// for while it renders offline, and gives it back its live pool at the end
+// (none on a machine of fewer than four cores).
 TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
   TMusicThrummer& card = AddGM();
+  EXPECT_EQ(card.RenderPool(), Rack->LivePool());
+  EXPECT_EQ(Rack->LivePool() != nullptr, TSynth::LiveRenderThreads() > 1);
   for (int32_t threads : {1, 3}) {
     SCOPED_TRACE(threads);
     SetOfflineRenderThreads(threads);
     Rack->BeginOfflineRender(44100);
     ASSERT_NE(card.RenderPool(), nullptr);
+    EXPECT_NE(card.RenderPool(), Rack->LivePool());
     EXPECT_EQ(card.RenderPool()->Threads(), threads);
     Rack->EndOfflineRender();
-    EXPECT_EQ(card.RenderPool(), nullptr);
+    EXPECT_EQ(card.RenderPool(), Rack->LivePool());
   }
   SetOfflineRenderThreads(0);
+}
+
+// Live play on a pool (the rack's own, or one of three threads where the
+// machine has too few cores for it) gives the samples of one thread to the
+// bit, with the starts of each chord shared out; the workers count as
+// real-time threads there (a checking build stops at an allocation).
+TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
+  auto renderLive = [&](bool pooled, int32_t liveShare) {
+    Engine->SetSynth(nullptr);
+    Rack = std::make_unique<TSynth>();
+    Rack->Init();
+    Rack->SetSamplerEngine(Engine.get());
+    Rack->CpuGuard.SetEnabled(false);
+    Engine->SetSynth(Rack.get());
+    TMusicThrummer& card = AddGM();
+    {
+      TAudioLockGuard lock;
+      card.SetSongVoices(256);
+    }
+    std::unique_ptr<TWorkerPool> own;
+    if (!pooled) {
+      card.SetRenderPool(nullptr);
+    } else {
+      TWorkerPool* pool = Rack->LivePool();
+      if (!pool) pool = (own = std::make_unique<TWorkerPool>(3)).get();
+      if (liveShare > 0 || own) card.SetRenderPool(pool, 1, std::max(liveShare, 1), true);
+    }
+    std::vector<float> out = Play(card, DenseEvents(), 1500);
+    card.SetRenderPool(nullptr);
+    return out;
+  };
+  const std::vector<float> one = renderLive(false, 0);
+  double peak = 0;
+  for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
+  ASSERT_GT(peak, 0.01) << "the song sounds";
+  for (int32_t liveShare : {1, 0}) {  // every start shared; the rack's own share
+    SCOPED_TRACE(liveShare);
+    const std::vector<float> many = renderLive(true, liveShare);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+  }
 }
 
 }  // namespace

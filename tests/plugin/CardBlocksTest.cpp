@@ -467,4 +467,23 @@ TEST(CardBlocksTest, AControlTurnStaysWithItsProgram) {
   EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), other);
 }
 
+// A value set from a window (a rack bar, a parameter row) waits for the
+// card's next block while its blocks run, so the window never takes the audio
+// lock from them; a card whose blocks do not run (no device plays) takes it at
+// once, with what it derives.
+TEST(CardBlocksTest, AWindowsValueWaitsForTheNextBlockOnlyWhileBlocksRun) {
+  TTestCard card;
+  ASSERT_FALSE(card.BlocksRunning());
+  card.SetParamFromWindow(TTestCard::kCutoff, 0.3);
+  EXPECT_EQ(card.CtrlCalls, std::vector<int32_t>{TTestCard::kCutoff});
+  RunBlock(card);
+  ASSERT_TRUE(card.BlocksRunning());
+  card.CtrlCalls.clear();
+  card.SetParamFromWindow(TTestCard::kCutoff, 0.6);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), 0.6f);
+  EXPECT_TRUE(card.CtrlCalls.empty());
+  RunBlock(card);
+  EXPECT_EQ(card.CtrlCalls, std::vector<int32_t>{TTestCard::kCutoff});
+}
+
 }  // namespace

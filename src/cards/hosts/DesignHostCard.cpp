@@ -192,6 +192,8 @@ void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
     return;
   }
   {
+    // A design's own values live in its controls, which the card's posts do
+    // not reach: set under the lock, as before.
     TAudioLockGuard lock;
     SetParamNormalized(k, value);
   }

@@ -58,6 +58,8 @@ class TPBPlugin : public TPBPluginBase {
   float GetParamValue(int32_t k) override;
   int32_t GetParamInt(int32_t k) override;
   float GetParamNormalized(int32_t k) override;
+  // A design's own values live in its controls, not in the value slots.
+  bool ValueInSlot(int32_t k) const override { return k < kBaseParamCount; }
   // A design parameter takes the value rounded to a whole number.
   void SetParamValue(int32_t k, double x) override;
   void SetParamValueAutomated(int32_t k, double x) override;

@@ -134,6 +134,16 @@ struct TMIDIMultiChannelSynth::TChainCursor {
 struct TMIDIMultiChannelSynth::TParallelRender {
   enum : uint8_t { kOpen, kTaken, kDone };
   TWorkerPool* Pool = nullptr;
+  // A live render's pool (the sound card's callback waits for it): its
+  // workers use work buffers sized beforehand, never their own.
+  bool Live = false;
+  // A worker's work buffers for the players it renders.
+  void UseWorkerWork(int32_t worker) const {
+    if (Live)
+      UseLiveSamplerWork(worker);
+    else
+      UseThreadSamplerWork();
+  }
   // The zone blocks and note starts a thread must get to take part (1: it
   // takes part in all it may).
   int32_t ShareZoneBlocks = kShareZoneBlocks, ShareStarts = kShareStarts;
@@ -224,6 +234,7 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   }
   bool Done(int32_t k) const { return State[static_cast<size_t>(k)].Value.load(std::memory_order_acquire) == kDone; }
 };
+
 
 // ---- voice -----------------------------------------------------------------------------------------------
 
@@ -501,19 +512,26 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
     case 64: ChannelSustain(channel, ch.Midi.ControllerValues[64] >= 0.5); break;
     case 69:
       if (ch.Midi.ControllerValues[69] >= 0.5)
-        for (auto& v : Voices)
+        ForEachBusyVoice([&](int32_t i) {
+          TSamplerCardVoice* v = CardVoice(i);
           if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
+        });
       break;
     default: break;
   }
-  for (auto& v : Voices)
-    if (v->Channel == channel && v->State != kVoiceFree) v->ControllerChanged(index);
+  // The busy voices only: a song's reset of every controller on every
+  // channel would otherwise walk the whole pool for each of them.
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v->Channel == channel) v->ControllerChanged(index);
+  });
   ChannelControllerChanged(channel, index);
 }
 
 void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
-  for (auto& v : Voices) {
-    if (v->Channel != c || v->State == kVoiceFree) continue;
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v->Channel != c) return;
     if (on) {
       if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
         v->Held = true;
@@ -524,7 +542,7 @@ void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
       v->Held = v->NoteOffPending = false;
       if (release) v->NoteOff();
     }
-  }
+  });
 }
 
 void TMIDIMultiChannelSynth::ResetControllers(int channel) {
@@ -700,7 +718,7 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
   TParallelRender& p = *Parallel_;
   const auto count = static_cast<int32_t>(p.Pending.size());
   auto start = [&](int32_t k, int32_t worker) {
-    if (worker > 0) UseThreadSamplerWork();
+    if (worker > 0) p.UseWorkerWork(worker);
     TSamplerCardVoice& v = *p.Pending[static_cast<size_t>(k)];
     v.Sampler.StartNote();
     v.StartPending = false;
@@ -734,11 +752,13 @@ void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) 
 
 // ---- render ---------------------------------------------------------------------------------------------------------
 
-void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues, int32_t shareZoneBlocks) {
+void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreValues, int32_t shareZoneBlocks,
+                                           bool live) {
   std::unique_ptr<TParallelRender> made;
   if (pool) {
     made = std::make_unique<TParallelRender>();
     made->Pool = pool;
+    made->Live = live;
     if (shareZoneBlocks > 0) {
       made->ShareZoneBlocks = shareZoneBlocks;
       made->ShareStarts = std::max(1, static_cast<int32_t>(int64_t{shareZoneBlocks} * kShareStarts / kShareZoneBlocks));
@@ -893,6 +913,9 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
+  // Live, a block's voices stay on the callback's thread, where their state
+  // is in the cache; a chord's note starts go on the pool (StartPendingNotes).
+  if (p.Live) return false;
   // Too few voices to share even if each sounded the most zones: no pass over them here.
   if (p.Width(int64_t{ActiveVoices} * kMostSpanZones, p.ShareZoneBlocks) < 2) return false;
   int32_t count = 0;
@@ -920,7 +943,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   auto job = [&](int32_t index, int32_t worker) {
     if (index > 0) {
       if (!p.Take(index - 1)) return;
-      if (worker > 0) UseThreadSamplerWork();
+      if (worker > 0) p.UseWorkerWork(worker);
       render(index - 1);
       return;
     }
@@ -1083,7 +1106,7 @@ void TMIDIMultiChannelSynth::RunSpanStep(int32_t renderFirst, int32_t turn, int3
   double* const renderStore = renders > 0 ? storeOf(renderFirst) : nullptr;
   const double* const mixStore = mixes > 0 ? storeOf(mixFirst) : nullptr;
   auto render = [&](int32_t job, int32_t worker) {
-    if (worker > 0) UseThreadSamplerWork();
+    if (worker > 0) p.UseWorkerWork(worker);
     const int32_t k = p.Order[static_cast<size_t>(job)];
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     double* out = renderStore + static_cast<size_t>(k - renderFirst) * p.SpanStride;
@@ -1205,7 +1228,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t threads, int32_t
 
 void TMIDIMultiChannelSynth::RunChainGroup(int32_t worker) {
   TParallelRender& p = *Parallel_;
-  if (worker > 0) UseThreadSamplerWork();
+  if (worker > 0) p.UseWorkerWork(worker);
   // The thread's own group when nobody took it yet, else the first one left
   // (a thread that came late, or one more than the groups).
   const int32_t used = p.ChainGroups;

@@ -186,7 +186,8 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // The pool's threads take part only in work that gives each of them at
   // least `shareZoneBlocks` zones rendered a block (0: the default, about a
   // millisecond; 1: in all work they may share); the rest this thread does.
-  void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0, int32_t shareZoneBlocks = 0);
+  // `live`: the pool serves the sound card's callback (see UseLiveSamplerWork).
+  void SetRenderPool(TWorkerPool* pool, size_t spanStoreValues = 0, int32_t shareZoneBlocks = 0, bool live = false);
   TWorkerPool* RenderPool() const;
   // Offline render with a pool, before each block: this block and the
   // blocks - 1 after it bring the card no input (no event, no parameter

@@ -335,8 +335,7 @@ void TAForm_SynthCard::SetRowPosition(int row, double position) {
       MarkModified();
     } else {
       MarkModified();
-      TAudioLockGuard lock;
-      c->SetParamNormalized(i, position);
+      c->SetParamFromWindow(i, position);
     }
     c->HostMessage(2071, nullptr, 0, i, 0);
   }
@@ -458,10 +457,7 @@ void TAForm_SynthCard::Randomise(bool all) {
   }
   if (values.empty()) return;
   MarkModified();
-  {
-    TAudioLockGuard lock;
-    for (const auto& [i, v] : values) c->SetParamNormalized(i, v);
-  }
+  for (const auto& [i, v] : values) c->SetParamFromWindow(i, v);
   RepaintRows();
 }
 

@@ -8,6 +8,7 @@
 #include <QSlider>
 #include <QToolTip>
 #include <algorithm>
+#include <atomic>
 #include <ctime>
 #include <cmath>
 
@@ -220,12 +221,15 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
       wires.reserve(wires.size() + count);
       int64_t start = 0, end = 0;
       {
-        // What the audio thread changes: flags, volume, pan and wire gains.
-        TAudioLockGuard lock;
+        // What the audio thread changes (flags, volume, pan, wire gains) is
+        // read as it stands, each value whole, without the audio lock: the
+        // panel shows the last block's state, and a block never finds the
+        // lock taken for a repaint.
         start = ThreadCpuNs();
+        auto now = [](auto& field) { return std::atomic_ref(field).load(std::memory_order_relaxed); };
         panel.Category = card->GetCategory();
-        panel.Active = card->Active;
-        panel.Sounding = card->Sounding;
+        panel.Active = now(card->Active);
+        panel.Sounding = now(card->Sounding);
         panel.Volume = card->IsParamIndex(0) ? card->GetParamNormalized(0) : 0.0;
         panel.Pan = card->IsParamIndex(1) ? card->GetParamNormalized(1) : 0.5;
         for (uint8_t kind = 0; kind < 2; ++kind) {
@@ -239,7 +243,7 @@ void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& sh
               r.FromPort = static_cast<int32_t>(port);
               r.ToPort = w->RemotePort;
               r.Kind = kind;
-              r.Gain = w->Gain;
+              r.Gain = now(w->Gain);
               wires.emplace_back(r, w->Remote());
             }
           }
@@ -482,13 +486,10 @@ void TRackView::SetBarFrom(TSynthCardPanel& panel, int bar, int x) {
   TDSPPLuginX* card = Synth_.CardObject(panel.Id);
   if (!card || !card->IsParamIndex(bar)) return;
   const double v = std::clamp(static_cast<double>(x) / panel.Width, 0.0, 1.0);
-  int shown = 0;
-  {
-    TAudioLockGuard lock;
-    card->SetParamNormalized(bar, v);
-    shown = static_cast<int>(card->GetParamValue(bar));
-    (bar == 0 ? panel.Volume : panel.Pan) = card->GetParamNormalized(bar);
-  }
+  // The stored value shows the drag at once; the card's block takes it up.
+  card->SetParamFromWindow(bar, v);
+  const int shown = static_cast<int>(card->GetParamValue(bar));
+  (bar == 0 ? panel.Volume : panel.Pan) = card->GetParamNormalized(bar);
   LastHint_ = QString(bar == 0 ? "Volume - " : "Pan - ") + QString::number(shown);
   QToolTip::showText(mapToGlobal(QPoint(panel.Left + 2, panel.Top + 2)), LastHint_, this);
   update(panel.Bounds());

@@ -44,7 +44,7 @@ struct TSynthCardPanel {
   std::string Caption;
   std::vector<TPanelPort> Ports;  // inputs first (audio, then MIDI), then outputs
   int32_t LineHeight = 0;
-  int64_t HoldNs = 0;  // how long the last snapshot held the audio lock for this card
+  int64_t HoldNs = 0;  // how long the last snapshot took to read this card's live state (no lock held)
 
   QRect Bounds() const { return QRect(Left, Top, Width, Height); }
   // Strictly inside (edges are not hits).
@@ -81,14 +81,14 @@ struct TRackSnapshot {
   std::vector<TSynthCardPanel> Panels;
   std::vector<TRackWire> Wires;
   int32_t ActiveId = -1;
-  // The longest single hold of the audio lock during the last snapshot: the
-  // thread's processor time under the lock, in ns.
+  // The longest read of one card's live state during the last snapshot: the
+  // thread's processor time, in ns (the audio lock is not taken for it).
   int64_t LongestHoldNs = 0;
 };
-// Reads the rack: ports and names first (only this thread changes them), then
-// one short hold of the audio lock per card for what the audio thread
-// changes (flags, volume, pan, wire gains); panels and wires are laid out
-// after it.
+// Reads the rack: ports, names and wire lists (only this thread changes
+// them), then what the audio thread changes (flags, volume, pan, wire gains)
+// value by value as it stands, without the audio lock; panels and wires are
+// laid out after it.
 void TakeRackSnapshot(TSynth& synth, const TPanelFonts& fonts, TRackSnapshot& shot);
 // Wire ends and arrowheads from the panels' anchors.
 void PlaceWires(TRackSnapshot& shot);

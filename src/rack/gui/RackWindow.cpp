@@ -23,7 +23,6 @@
 #include "plugin/PluginFolderScan.h"
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/SCSamplerBase.h"
-#include "engine/AudioLock.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/MasterCard.h"
@@ -460,10 +459,7 @@ void TAForm_Synth::RunCardCommand(int32_t id, int32_t commandId) {
 
 void TAForm_Synth::CenterPan(int32_t id) {
   if (TDSPPLuginX* c = Synth_.CardObject(id)) {
-    {
-      TAudioLockGuard lock;
-      c->SetParamNormalized(1, 0.5);
-    }
+    c->SetParamFromWindow(1, 0.5);
     View_->Refresh();
     MarkModified();
   }
@@ -472,10 +468,7 @@ void TAForm_Synth::CenterPan(int32_t id) {
 void TAForm_Synth::RandomPan(int32_t id) {
   if (TDSPPLuginX* c = Synth_.CardObject(id)) {
     const double v = std::uniform_real_distribution<double>(0.0, 1.0)(Random_);
-    {
-      TAudioLockGuard lock;
-      c->SetParamNormalized(1, v);
-    }
+    c->SetParamFromWindow(1, v);
     View_->Refresh();
     MarkModified();
   }
@@ -490,11 +483,8 @@ void TAForm_Synth::SoloCommand(int32_t id) {
 void TAForm_Synth::ToggleMute(int32_t id) {
   TDSPPLuginX* c = Synth_.CardObject(id);
   if (!c || !c->IsParamIndex(2)) return;
-  {
-    TAudioLockGuard lock;
-    c->SetParamNormalized(2, c->GetParamNormalized(2) == 0.0f ? 1.0 : 0.0);
-    c->UpdateActive();
-  }
+  // Setting the value makes the card work out whether it plays (UpdateActive).
+  c->SetParamFromWindow(2, c->GetParamNormalized(2) == 0.0f ? 1.0 : 0.0);
   View_->Refresh();
   MarkModified();
 }

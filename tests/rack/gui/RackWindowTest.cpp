@@ -31,6 +31,7 @@
 #include "song/SequencerTrack.h"
 #include "support/DesignFiles.h"
 #include "support/FileFaults.h"
+#include "support/WaitFor.h"
 #include "ui/CardColors.h"
 #include "ui/gui/GraphicsX.h"
 
@@ -605,6 +606,37 @@ TEST_F(RackWindowTest, RepaintsHoldTheLockBrieflyWhileSixtyFourCardsRender) {
   audio.Stop();
   EXPECT_GT(audio.Blocks(), 0);
   EXPECT_LE(longest, 50'000) << "ns";
+}
+
+// The panels' refresh, the volume and pan bars and the mute item read and set
+// a card while another thread holds the audio lock, as a long block does,
+// without waiting for it: the values show at once and the card's next block
+// takes them up.
+TEST_F(RackWindowTest, PanelsAndBarsDoNotWaitForTheAudioLock) {
+  const int32_t sine = Add(kSineCardId);
+  Wire(sine, MasterId());
+  Render(2);  // the card's blocks run
+  TDSPPLuginX& card = *Rack->CardObject(sine);
+  ASSERT_TRUE(card.BlocksRunning());
+  std::atomic<bool> held{false}, done{false}, released{false};
+  std::thread holder([&] {
+    TAudioLockGuard lock;
+    held = true;
+    WaitFor([&] { return done.load(); });
+    released = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+  View().Refresh();
+  Window->CenterPan(sine);
+  Window->ToggleMute(sine);
+  const bool returnedWhileHeld = !released;
+  done = true;
+  holder.join();
+  EXPECT_TRUE(returnedWhileHeld);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(1), 0.5f);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(2), 1.0f);
+  Render(1);
+  EXPECT_FALSE(card.Active) << "the next block mutes the card";
 }
 
 TEST_F(RackWindowTest, CardCommandsFollowDeleteInReverseOrderAndReachTheCard) {
