@@ -494,14 +494,16 @@ int64_t TCustomEventList::WriteEvents(TStream& s, int kind, int32_t from, int32_
   WriteInt32(s, 0);
   int32_t n = 0;
   bool ranged = from != -1 && to != -1;
+  TEventBytesOut out(s);
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
     if (kind != -1 && e->EventType != kind) continue;
     if (ranged && (e->Time < from || e->Time > to)) continue;
-    WriteEvent(s, *e);
+    out.Write(*e);
     ++n;
   }
+  out.Flush();
   int64_t end = s.GetPosition();
   s.SetPosition(start);
   WriteInt32(s, n);
@@ -523,8 +525,7 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
   });
 }
 
-void WriteEvent(TStream& s, const TEventRecord& e) {
-  uint8_t buf[32];
+size_t EncodeEventHead(const TEventRecord& e, uint8_t* buf) {
   uint8_t* p = buf;
   bool hasData = !e.Data.empty();
   bool chanShort = e.Channel >= 0 && e.Channel <= 254;
@@ -535,8 +536,7 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
     Put16(p, e.Data2);
     Put8(p, static_cast<uint8_t>(e.Channel));
     Put32(p, e.Time);
-    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
-    return;
+    return static_cast<size_t>(p - buf);
   }
   if (!hasData &&
       (e.EventType == midi::kKeyPressure || e.EventType == midi::kControlChange || e.EventType == midi::kChannelPressure) &&
@@ -546,8 +546,7 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
     Put8(p, static_cast<uint8_t>(e.Data2));
     Put8(p, static_cast<uint8_t>(e.Channel));
     Put32(p, e.Time);
-    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
-    return;
+    return static_cast<size_t>(p - buf);
   }
   if (Inside16(e.Data1) && Inside16(e.Data2) && Inside16(e.Length) && Inside16(e.Channel)) {
     Put8(p, 0);
@@ -567,8 +566,31 @@ void WriteEvent(TStream& s, const TEventRecord& e) {
   Put32(p, e.Time);
   Put8(p, hasData ? 1 : 0);
   if (hasData) Put32(p, static_cast<int32_t>(e.Data.size()));
-  s.WriteBuffer(buf, static_cast<size_t>(p - buf));
-  if (hasData) s.WriteBuffer(e.Data.data(), e.Data.size());
+  return static_cast<size_t>(p - buf);
+}
+
+void WriteEvent(TStream& s, const TEventRecord& e) {
+  uint8_t buf[kEventHeadBytes];
+  s.WriteBuffer(buf, EncodeEventHead(e, buf));
+  if (!e.Data.empty()) s.WriteBuffer(e.Data.data(), e.Data.size());
+}
+
+void TEventBytesOut::Write(const TEventRecord& e) {
+  if (sizeof Buf_ - Used_ < kEventHeadBytes) Flush();
+  Used_ += EncodeEventHead(e, Buf_ + Used_);
+  if (e.Data.empty()) return;
+  if (e.Data.size() > sizeof Buf_ - Used_) {
+    Flush();
+    S_.WriteBuffer(e.Data.data(), e.Data.size());
+    return;
+  }
+  std::memcpy(Buf_ + Used_, e.Data.data(), e.Data.size());
+  Used_ += e.Data.size();
+}
+
+void TEventBytesOut::Flush() {
+  if (Used_ > 0) S_.WriteBuffer(Buf_, Used_);
+  Used_ = 0;
 }
 
 namespace {

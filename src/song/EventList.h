@@ -2,6 +2,7 @@
 // Event lists: own their events, keep them sorted, rebuild note offs from note
 // ons, cache the end and last start times, and stream as "EvtL"/"EvtS".
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -83,6 +84,27 @@ class TTrackEventList : public TEventList {
 };
 
 void WriteEvent(TStream& s, const TEventRecord& event);
+// The bytes WriteEvent puts before an event's data (at most kEventHeadBytes);
+// answers how many.
+constexpr size_t kEventHeadBytes = 32;
+size_t EncodeEventHead(const TEventRecord& event, uint8_t* out);
+
+// WriteEvent through a buffer of its own: a song's millions of events reach
+// the stream in a few large writes. Flush before the stream is used again
+// (what is left unflushed is dropped).
+class TEventBytesOut {
+ public:
+  explicit TEventBytesOut(TStream& s) : S_(s) {}
+  TEventBytesOut(const TEventBytesOut&) = delete;
+  TEventBytesOut& operator=(const TEventBytesOut&) = delete;
+  void Write(const TEventRecord& event);
+  void Flush();
+
+ private:
+  TStream& S_;
+  size_t Used_ = 0;
+  uint8_t Buf_[16384];
+};
 void ReadEvent(TStream& s, TEventRecord& event);
 void ReadOldEvent(TStream& s, TEventRecord& event);
 
