@@ -145,7 +145,6 @@ class TEventWriter {
   struct TOff {
     int32_t Time, Key;
     int16_t Channel;
-    uint32_t Seq;  // the note-on's place among the events
   };
 
   // Up to the event count, which follows.
@@ -162,6 +161,7 @@ class TEventWriter {
     out.Write(Off_);
   }
 
+  static constexpr size_t kPrefetchAhead = 16;
   // The common case in one pass over the events and no copy of them: a list
   // in order whose notes all end after they start. Each event is preceded by
   // the note-offs of earlier notes that sort before it, which are then all
@@ -171,26 +171,24 @@ class TEventWriter {
     const int64_t countAt = s.GetPosition();
     WriteInt32(s, 0);
     Pending_.clear();
-    const auto later = [](const TOff& a, const TOff& b) {
-      if (a.Time != b.Time) return a.Time > b.Time;
-      return a.Key != b.Key ? a.Key > b.Key : a.Seq > b.Seq;
-    };
     const int offRank = EventSortRank(midi::kNoteOff);
     TEventBytesOut out(s);
     const TEventRecord* previous = nullptr;
-    uint32_t notes = 0;
     int32_t n = 0;
-    for (void* p : list.Raw()) {
-      auto* e = static_cast<const TEventRecord*>(p);
+    void** const items = list.Raw().begin();
+    const size_t count = list.Raw().size();
+    for (size_t i = 0; i < count; ++i) {
+      // A song's events lie all over the pool: ask for later ones while this is written.
+      if (i + kPrefetchAhead < count) __builtin_prefetch(items[i + kPrefetchAhead]);
+      auto* e = static_cast<const TEventRecord*>(items[i]);
       if (!e || e->EventType == midi::kNoteOff) continue;
       if (previous && e->Time <= previous->Time && (e->Time < previous->Time || EventSortLess(e, previous)))
         return false;
       previous = e;
       // A note-off sorts before an event of its time by their kinds' ranks.
-      while (!Pending_.empty() && (Pending_.front().Time < e->Time ||
-                                   (Pending_.front().Time == e->Time && EventSortRank(e->EventType) > offRank))) {
-        PutOff(out, Pending_.front());
-        std::pop_heap(Pending_.begin(), Pending_.end(), later);
+      while (!Pending_.empty() && (Pending_.back().Time < e->Time ||
+                                   (Pending_.back().Time == e->Time && EventSortRank(e->EventType) > offRank))) {
+        PutOff(out, Pending_.back());
         Pending_.pop_back();
         ++n;
       }
@@ -199,12 +197,16 @@ class TEventWriter {
       if (e->EventType != midi::kNoteOn) continue;
       const int32_t end = SatAdd(e->Time, e->Length);
       if (end <= e->Time) return false;
-      Pending_.push_back({end, e->Data1, e->Channel, notes++});
-      std::push_heap(Pending_.begin(), Pending_.end(), later);
+      // Behind the note-offs of its time and key that are already waiting: theirs go first.
+      const TOff off{end, e->Data1, e->Channel};
+      Pending_.push_back(off);
+      auto at = Pending_.end() - 1;
+      for (; at != Pending_.begin() && (at[-1].Time < end || (at[-1].Time == end && at[-1].Key <= off.Key)); --at)
+        *at = at[-1];
+      *at = off;
     }
     for (; !Pending_.empty(); ++n) {
-      PutOff(out, Pending_.front());
-      std::pop_heap(Pending_.begin(), Pending_.end(), later);
+      PutOff(out, Pending_.back());
       Pending_.pop_back();
     }
     out.Flush();
@@ -225,7 +227,7 @@ class TEventWriter {
     }
     StableSortNearlySorted(Events_.begin(), Events_.end(), EventSortLess);
     for (const TEventRecord* e : Events_)
-      if (e->EventType == midi::kNoteOn) Offs_.push_back({SatAdd(e->Time, e->Length), e->Data1, e->Channel, 0});
+      if (e->EventType == midi::kNoteOn) Offs_.push_back({SatAdd(e->Time, e->Length), e->Data1, e->Channel});
     // Note-offs order by time and key (their other fields are all alike).
     auto offLess = [](const TOff& a, const TOff& b) { return a.Time != b.Time ? a.Time < b.Time : a.Key < b.Key; };
     StableSortNearlySorted(Offs_.begin(), Offs_.end(), offLess);
@@ -255,7 +257,9 @@ class TEventWriter {
     return off;
   }();
   std::vector<const TEventRecord*> Events_;
-  std::vector<TOff> Offs_, Pending_;  // Pending_: a heap, the earliest note-off at its front
+  std::vector<TOff> Offs_;
+  // The note-offs of WriteInOrder not written yet, the latest first: the next one is at the back.
+  std::vector<TOff> Pending_;
 };
 
 class TSongFileSequenceChunk : public TProjectSequenceChunk {
