@@ -47,6 +47,20 @@
 // 37-43 ms where the store takes 19-26 ms, about twice its processor time,
 // and is 8 % larger (6.10 against 5.63 MB): the store keeps libdeflate and
 // the walk over each piece's blocks.
+// Against that walk, zlib's own deflate ending each piece with a full flush
+// (no walk needed), 8 pieces at its level 1: 212-223 ms of CPU, 58-78 ms wall
+// at load 16, 6.10 MB; libdeflate 83 ms and the walk about 32 ms of CPU,
+// 41-45 ms wall, 5.63 MB. The walk stays.
+// The body's chunk writer went over each clip's events four times and called
+// the stream for each event; now a clip in order (as an import or an edit
+// leaves it) is written in one pass, its note-offs waiting in a short sorted
+// list, 16 KB to the stream at a time. Its instructions for the 1-track song
+// (callgrind) 246M -> 144M. Beside the build before, in turn, at load 4-7
+// (1 track / 16): the chunk's events 36-72 / 33-68 -> 17-52 / 25-52 ms,
+// typically 50 / 50 -> 26 / 31 (its layout, 4-14 ms, unchanged); save 64-75 / 70-94 -> 51-63 / 59-67 ms,
+// fresh 93-123 / 84-114 -> 82-99 / 59-69 ms, peak 49 / 37 -> 37 / 37 B per
+// event; the sequencer's save 58-82 / 84-129 -> 72-83 / 69-89 ms; open
+// unchanged (80-140 ms).
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -84,6 +84,9 @@ class THuffman {
 // Walks a raw deflate stream's blocks without inflating them: where its final
 // block's header is and where the stream ends, in bits. A piece compressed on
 // its own ends with a final block; joined to the next it must not be final.
+// (zlib's own deflate could end each piece with a full flush and need no
+// walk, but at its fastest level it takes about twice the time of libdeflate
+// and this walk together, for a stream 8 % larger.)
 class TBlockWalker {
  public:
   TBlockWalker(const uint8_t* bytes, size_t size) : Bytes_(bytes), Size_(size), Limit_(size * 8) {}

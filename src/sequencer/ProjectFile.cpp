@@ -135,6 +135,90 @@ class TBodyStream final : public TStream {
 class TEventWriter {
  public:
   void Write(TStream& s, const TCustomEventList& list) {
+    const int64_t start = s.GetPosition();
+    if (WriteInOrder(s, list)) return;
+    s.SetPosition(start);
+    WriteSorted(s, list);
+  }
+
+ private:
+  struct TOff {
+    int32_t Time, Key;
+    int16_t Channel;
+  };
+
+  // Up to the event count, which follows.
+  static void WriteHead(TStream& s) {
+    WriteTag(s, "EvtL");
+    WriteInt16(s, 1);
+    WriteTag(s, "EvtS");
+    WriteInt16(s, 3);
+  }
+  void PutOff(TEventBytesOut& out, const TOff& o) {
+    Off_.Time = o.Time;
+    Off_.Data1 = o.Key;
+    Off_.Channel = o.Channel;
+    out.Write(Off_);
+  }
+
+  static constexpr size_t kPrefetchAhead = 16;
+  // The common case in one pass over the events and no copy of them: a list
+  // in order whose notes all end after they start. Each event is preceded by
+  // the note-offs of earlier notes that sort before it, which are then all
+  // known. False (the stream's bytes past the start undefined) for any other list.
+  bool WriteInOrder(TStream& s, const TCustomEventList& list) {
+    WriteHead(s);
+    const int64_t countAt = s.GetPosition();
+    WriteInt32(s, 0);
+    Pending_.clear();
+    const int offRank = EventSortRank(midi::kNoteOff);
+    TEventBytesOut out(s);
+    const TEventRecord* previous = nullptr;
+    int32_t n = 0;
+    void** const items = list.Raw().begin();
+    const size_t count = list.Raw().size();
+    for (size_t i = 0; i < count; ++i) {
+      // A song's events lie all over the pool: ask for later ones while this is written.
+      if (i + kPrefetchAhead < count) __builtin_prefetch(items[i + kPrefetchAhead]);
+      auto* e = static_cast<const TEventRecord*>(items[i]);
+      if (!e || e->EventType == midi::kNoteOff) continue;
+      if (previous && e->Time <= previous->Time && (e->Time < previous->Time || EventSortLess(e, previous)))
+        return false;
+      previous = e;
+      // A note-off sorts before an event of its time by their kinds' ranks.
+      while (!Pending_.empty() && (Pending_.back().Time < e->Time ||
+                                   (Pending_.back().Time == e->Time && EventSortRank(e->EventType) > offRank))) {
+        PutOff(out, Pending_.back());
+        Pending_.pop_back();
+        ++n;
+      }
+      out.Write(*e);
+      ++n;
+      if (e->EventType != midi::kNoteOn) continue;
+      const int32_t end = SatAdd(e->Time, e->Length);
+      if (end <= e->Time) return false;
+      // Behind the note-offs of its time and key that are already waiting: theirs go first.
+      const TOff off{end, e->Data1, e->Channel};
+      Pending_.push_back(off);
+      auto at = Pending_.end() - 1;
+      for (; at != Pending_.begin() && (at[-1].Time < end || (at[-1].Time == end && at[-1].Key <= off.Key)); --at)
+        *at = at[-1];
+      *at = off;
+    }
+    for (; !Pending_.empty(); ++n) {
+      PutOff(out, Pending_.back());
+      Pending_.pop_back();
+    }
+    out.Flush();
+    const int64_t end = s.GetPosition();
+    s.SetPosition(countAt);
+    WriteInt32(s, n);
+    s.SetPosition(end);
+    return true;
+  }
+
+  // Any list: the events sorted, the note-offs sorted, and the two merged.
+  void WriteSorted(TStream& s, const TCustomEventList& list) {
     Events_.clear();
     Offs_.clear();
     for (void* p : list.Raw()) {
@@ -147,36 +231,35 @@ class TEventWriter {
     // Note-offs order by time and key (their other fields are all alike).
     auto offLess = [](const TOff& a, const TOff& b) { return a.Time != b.Time ? a.Time < b.Time : a.Key < b.Key; };
     StableSortNearlySorted(Offs_.begin(), Offs_.end(), offLess);
-    WriteTag(s, "EvtL");
-    WriteInt16(s, 1);
-    WriteTag(s, "EvtS");
-    WriteInt16(s, 3);
+    WriteHead(s);
     WriteInt32(s, static_cast<int32_t>(Events_.size() + Offs_.size()));
-    TEventRecord off;
-    off.EventType = midi::kNoteOff;
+    TEventBytesOut out(s);
     size_t i = 0, j = 0;
     while (i < Events_.size() || j < Offs_.size()) {
       if (j < Offs_.size()) {
-        off.Time = Offs_[j].Time;
-        off.Data1 = Offs_[j].Key;
-        off.Channel = Offs_[j].Channel;
-        if (i == Events_.size() || EventSortLess(&off, Events_[i])) {
-          WriteEvent(s, off);
+        Off_.Time = Offs_[j].Time;
+        Off_.Data1 = Offs_[j].Key;
+        Off_.Channel = Offs_[j].Channel;
+        if (i == Events_.size() || EventSortLess(&Off_, Events_[i])) {
+          out.Write(Off_);
           ++j;
           continue;
         }
       }
-      WriteEvent(s, *Events_[i++]);
+      out.Write(*Events_[i++]);
     }
+    out.Flush();
   }
 
- private:
-  struct TOff {
-    int32_t Time, Key;
-    int16_t Channel;
-  };
+  TEventRecord Off_ = [] {
+    TEventRecord off;
+    off.EventType = midi::kNoteOff;
+    return off;
+  }();
   std::vector<const TEventRecord*> Events_;
   std::vector<TOff> Offs_;
+  // The note-offs of WriteInOrder not written yet, the latest first: the next one is at the back.
+  std::vector<TOff> Pending_;
 };
 
 class TSongFileSequenceChunk : public TProjectSequenceChunk {

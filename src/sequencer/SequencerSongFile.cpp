@@ -376,8 +376,12 @@ namespace {
 void AddStandIns(const TCustomEventList& list, TPattern& p) {
   bool anyStart = false;
   int32_t last = 0, end = 0;
-  for (void* q : list.Raw()) {
-    auto* e = static_cast<const TEventRecord*>(q);
+  void** const items = list.Raw().begin();
+  const size_t count = list.Raw().size();
+  for (size_t i = 0; i < count; ++i) {
+    // A song's events lie all over the pool: ask for later ones while this one is looked at.
+    if (i + 16 < count) __builtin_prefetch(items[i + 16]);
+    auto* e = static_cast<const TEventRecord*>(items[i]);
     // Note-offs are dropped and made again from the note-ons.
     if (!e || e->EventType == midi::kNoteOff) continue;
     if (!anyStart || e->Time > last) last = e->Time;

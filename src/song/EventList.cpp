@@ -96,14 +96,6 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
   return true;
 }
 
-inline void Put8(uint8_t*& p, uint8_t v) { *p++ = v; }
-inline void Put16(uint8_t*& p, int32_t v) {
-  *p++ = static_cast<uint8_t>(v);
-  *p++ = static_cast<uint8_t>(static_cast<uint32_t>(v) >> 8);
-}
-inline void Put32(uint8_t*& p, int32_t v) {
-  for (int i = 0; i < 4; ++i) *p++ = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
-}
 inline int32_t Get16(const uint8_t*& p) {
   int16_t v = static_cast<int16_t>(p[0] | (p[1] << 8));
   p += 2;
@@ -115,9 +107,6 @@ inline int32_t Get32(const uint8_t*& p) {
   p += 4;
   return static_cast<int32_t>(v);
 }
-
-bool In16(int32_t v) { return v >= -32768 && v <= 32767; }
-bool Inside16(int32_t v) { return v > -32768 && v < 32767; }
 
 int32_t ReadPacked(TStream& s, int32_t previous) {
   uint8_t size = ReadByte(s);
@@ -494,14 +483,16 @@ int64_t TCustomEventList::WriteEvents(TStream& s, int kind, int32_t from, int32_
   WriteInt32(s, 0);
   int32_t n = 0;
   bool ranged = from != -1 && to != -1;
+  TEventBytesOut out(s);
   for (void* p : Raw()) {
     auto* e = static_cast<TEventRecord*>(p);
     if (!e) continue;
     if (kind != -1 && e->EventType != kind) continue;
     if (ranged && (e->Time < from || e->Time > to)) continue;
-    WriteEvent(s, *e);
+    out.Write(*e);
     ++n;
   }
+  out.Flush();
   int64_t end = s.GetPosition();
   s.SetPosition(start);
   WriteInt32(s, n);
@@ -524,51 +515,24 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
 }
 
 void WriteEvent(TStream& s, const TEventRecord& e) {
-  uint8_t buf[32];
-  uint8_t* p = buf;
-  bool hasData = !e.Data.empty();
-  bool chanShort = e.Channel >= 0 && e.Channel <= 254;
-  if (!hasData && (e.EventType == kEventRpn || e.EventType == kEventNrpn || e.EventType == midi::kPitchBend) &&
-      In16(e.Data1) && In16(e.Data2) && e.Length <= 0 && chanShort) {
-    Put8(p, e.EventType);
-    Put16(p, e.Data1);
-    Put16(p, e.Data2);
-    Put8(p, static_cast<uint8_t>(e.Channel));
-    Put32(p, e.Time);
-    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
+  uint8_t buf[kEventHeadBytes];
+  s.WriteBuffer(buf, EncodeEventHead(e, buf));
+  if (!e.Data.empty()) s.WriteBuffer(e.Data.data(), e.Data.size());
+}
+
+void TEventBytesOut::WriteData(const std::vector<uint8_t>& data) {
+  if (data.size() > sizeof Buf_ - Used_) {
+    Flush();
+    S_.WriteBuffer(data.data(), data.size());
     return;
   }
-  if (!hasData &&
-      (e.EventType == midi::kKeyPressure || e.EventType == midi::kControlChange || e.EventType == midi::kChannelPressure) &&
-      e.Data1 >= 0 && e.Data1 <= 255 && e.Data2 >= 0 && e.Data2 <= 255 && e.Length <= 0 && chanShort) {
-    Put8(p, e.EventType);
-    Put8(p, static_cast<uint8_t>(e.Data1));
-    Put8(p, static_cast<uint8_t>(e.Data2));
-    Put8(p, static_cast<uint8_t>(e.Channel));
-    Put32(p, e.Time);
-    s.WriteBuffer(buf, static_cast<size_t>(p - buf));
-    return;
-  }
-  if (Inside16(e.Data1) && Inside16(e.Data2) && Inside16(e.Length) && Inside16(e.Channel)) {
-    Put8(p, 0);
-    Put16(p, e.EventType);
-    Put16(p, e.Data1);
-    Put16(p, e.Data2);
-    Put16(p, e.Length);
-    Put16(p, e.Channel);
-  } else {
-    Put8(p, 1);
-    Put32(p, e.EventType);
-    Put32(p, e.Data1);
-    Put32(p, e.Data2);
-    Put32(p, e.Length);
-    Put32(p, e.Channel);
-  }
-  Put32(p, e.Time);
-  Put8(p, hasData ? 1 : 0);
-  if (hasData) Put32(p, static_cast<int32_t>(e.Data.size()));
-  s.WriteBuffer(buf, static_cast<size_t>(p - buf));
-  if (hasData) s.WriteBuffer(e.Data.data(), e.Data.size());
+  std::memcpy(Buf_ + Used_, data.data(), data.size());
+  Used_ += data.size();
+}
+
+void TEventBytesOut::Flush() {
+  if (Used_ > 0) S_.WriteBuffer(Buf_, Used_);
+  Used_ = 0;
 }
 
 namespace {

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -153,6 +155,77 @@ TEST(ProjectFileBytes, BodyOfEveryEventShapeIsPinned) {
     std::memcpy(body2.data() + 48, body.Bytes().data() + 48, 8);
     std::memcpy(body2.data() + 32, body.Bytes().data() + 32, 8);
     EXPECT_EQ(body2, body.Bytes());
+  }
+}
+
+// Each clip's events go into the file as its pattern holds them once the
+// pattern has rebuilt their note-offs: for lists in order, whose note-offs
+// meet other events at one tick, and for the lists that need sorting first.
+TEST(ProjectFileBytes, ClipEventsAreWrittenAsTheirPatternHoldsThem) {
+  ScopedHeadlessUi ui;
+  using TEvents = std::vector<TEventRecord*>;
+  const auto on = [](int32_t time, int32_t key, int32_t length, int16_t ch = 0) {
+    return Event(midi::kNoteOn, time, key, 100, length, ch);
+  };
+  const struct {
+    const char* Name;
+    std::function<TEvents()> Make;
+  } cases[] = {
+      // A note ends where the next of its key starts, beside a controller and a bend of that tick.
+      {"offs meet note-ons",
+       [&] {
+         return TEvents{on(0, 60, 120), Event(midi::kControlChange, 120, 7, 90), Event(midi::kPitchBend, 120, 0, 300),
+                        on(120, 60, 60), on(120, 62, 60), on(200, 60, 1)};
+       }},
+      // One key on four channels: note-offs of one tick and key keep their notes' order.
+      {"one key on four channels",
+       [&] { return TEvents{on(0, 36, 96, 9), on(0, 36, 96, 3), on(0, 36, 96, 5), on(0, 36, 96, 1), on(48, 35, 48),
+                            on(48, 36, 48, 2)}; }},
+      // Note-offs of the list are made again; wide values take the long form.
+      {"stale offs and wide values",
+       [&] {
+         return TEvents{on(10, 70000, 40000), Event(midi::kNoteOff, 20, 70000, 0),
+                        Event(kEventRpn, 30, 40000, -70000, 5), on(30, 61, 2, 400)};
+       }},
+      {"a data event beyond the write buffer",
+       [&] {
+         TEventRecord* sx = Event(midi::kSysEx, 50, 0, 0);
+         sx->Data.assign(40000, 0x11);
+         sx->Data.front() = 0xF0;
+         sx->Data.back() = 0xF7;
+         return TEvents{on(0, 60, 100), sx, on(60, 61, 10)};
+       }},
+      // Notes whose note-offs sort before them.
+      {"a note of no length", [&] { return TEvents{on(0, 59, 30), on(10, 60, 0)}; }},
+      {"a note that ends before it starts", [&] { return TEvents{on(0, 59, 30), on(10, 61, -5)}; }},
+      {"a note at the last tick", [&] { return TEvents{on(0, 59, 30), on(INT32_MAX, 63, 1)}; }},
+      // Lists the pattern puts in order first.
+      {"an earlier event after a later", [&] { return TEvents{on(90, 60, 30), Event(midi::kProgramChange, 0, 5, 0)}; }},
+      {"one tick out of order",
+       [&] {
+         return TEvents{on(60, 58, 30), on(90, 60, 30), on(90, 59, 30), Event(midi::kControlChange, 90, 7, 100)};
+       }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TSongFileData song;
+    song.Tpqn = 480;
+    auto track = std::make_unique<TSongFileTrack>();
+    track->Number = 1;
+    TSongFileClip clip;
+    TEventList held;
+    for (TEventRecord* e : c.Make()) {
+      clip.Events->Raw().push_back(e);
+      held.Raw().push_back(CloneEvent(*e));
+    }
+    track->Clips.push_back(std::move(clip));
+    song.Tracks.push_back(std::move(track));
+    held.RebuildNoteOffs();
+    TMemoryStream expected, body;
+    held.SaveToStream(expected);
+    WriteProjectBody(body, song, 45001.5);
+    const std::vector<uint8_t>& b = body.Bytes();
+    EXPECT_NE(std::search(b.begin(), b.end(), expected.Bytes().begin(), expected.Bytes().end()), b.end());
   }
 }
 
