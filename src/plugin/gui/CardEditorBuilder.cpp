@@ -1,11 +1,13 @@
 // The builder of the card editors and the body the editor panel hosts.
 #include "plugin/gui/CardEditorBuilder.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <vector>
 
 #include "base/MenuModel.h"
@@ -65,12 +67,16 @@ class TCardEditorTree final : public TCardEditorBody, public TCardEditorView {
   }
   void Retheme(int32_t themeIndex) override {
     Body->SetThemeIndex(static_cast<int16_t>(themeIndex));
+    FitCaptions();
     RefreshAll();
   }
+  // The captions of the placed controls fitted to their room in the theme's fonts.
+  void FitCaptions();
   void SetLearning(bool on) override { Body->PickMode = on; }
 
   std::unique_ptr<TSPThemeGUIBody> Body;
   std::vector<TSPThemeGUIPanel*> Panels;
+  std::vector<TSPThemeGUIControl*> Placed;  // the parameters' controls
 
  private:
   // The host's hooks onto the body (the panel sets Repaint and HostWindow on Attach).
@@ -261,7 +267,69 @@ void FitCaptionsToNeighbours(const std::vector<TSPThemeGUIControl*>& controls) {
     c->CaptionRoom = static_cast<int16_t>(room > kGap ? room - kGap : 0);
   }
 }
+
+// The room above cannot tell a short caption beside from a long one, nor a
+// control a row down from one beside: a shortened caption that, drawn whole,
+// stays inside its panel and kGap clear of everything else drawn there is
+// shown whole. Each control is drawn aside (every page at once) to learn
+// what it covers; the captions are taken in order, each against the others
+// as they stand by then.
+void WidenCaptionsThatFit(TSPThemeGUIBody& body, const std::vector<TSPThemeGUIPanel*>& panels,
+                          const std::vector<TSPThemeGUIControl*>& controls) {
+  constexpr int kGap = 2;
+  std::vector<TSPThemeGUIControl*> cut;
+  for (TSPThemeGUIControl* c : controls)
+    if (c->ShowCaption && c->CaptionRoom > 0 && c->fSPThemeControl && c->ShownCaption() != c->CaptionText())
+      cut.push_back(c);
+  if (cut.empty()) return;
+  const bool attached = body.Attached;
+  body.Attached = true;
+  std::vector<int16_t> pages;
+  for (TSPThemeGUIPanel* p : panels) {
+    pages.push_back(p->CurrentPage);
+    p->CurrentPage = p->PageNo;
+  }
+  QImage scratch(std::max<int>(body.Width, 1), std::max<int>(body.Height, 1), QImage::Format_RGB32);
+  QPainter dc(&scratch);
+  std::map<TSPThemeGUIControl*, QRect> covers;
+  auto draw = [&dc](TSPThemeGUIControl& c) {
+    const QRect painted = c.PaintedRect, thumb = c.ThumbRect;
+    c.Paint(dc);
+    const QRect r = c.HasPainted() ? c.PaintedRect : c.BoundsRect();
+    c.PaintedRect = painted;
+    c.ThumbRect = thumb;
+    return r;
+  };
+  auto cover = [&](TSPThemeGUIControl* c) {
+    if (dynamic_cast<TSPThemeGUIPanel*>(c)) return c->BoundsRect();
+    auto it = covers.find(c);
+    return it != covers.end() ? it->second : covers.emplace(c, draw(*c)).first->second;
+  };
+  for (TSPThemeGUIControl* c : cut) {
+    auto* parent = dynamic_cast<TSPThemeGUIPanel*>(c->Parent);
+    if (!parent) continue;
+    const int16_t fitted = c->CaptionRoom;
+    c->CaptionRoom = 0;
+    const QRect whole = draw(*c);
+    bool clear = parent->BoundsRect().contains(whole);
+    const QRect apart = whole.adjusted(-kGap, 0, kGap, 0);
+    for (TSPThemeGUIControl* o : parent->Children)
+      if (clear && o != c) clear = !apart.intersects(cover(o));
+    if (clear)
+      covers[c] = whole;
+    else
+      c->CaptionRoom = fitted;
+  }
+  dc.end();
+  for (size_t i = 0; i < panels.size(); ++i) panels[i]->CurrentPage = pages[i];
+  body.Attached = attached;
+}
 }  // namespace
+
+void TCardEditorTree::FitCaptions() {
+  FitCaptionsToNeighbours(Placed);
+  WidenCaptionsThatFit(*Body, Panels, Placed);
+}
 
 std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   auto* source = dynamic_cast<TEffectEditorSource*>(&card);
@@ -500,8 +568,9 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     if (static_cast<size_t>(i) < card.GlobalValues.size()) card.GlobalValues[static_cast<size_t>(i)].Control = c;
     placed.push_back(c);
   }
-  FitCaptionsToNeighbours(placed);
   body.SetThemeIndex(theme);
+  tree->Placed = std::move(placed);
+  tree->FitCaptions();
   card.EditorView = tree.get();
   return tree;
 }
