@@ -651,9 +651,10 @@ void TSynthcardGFVUridu::PlaceChainMainControls(int32_t panel) {
     int16_t Top, Left, Field, Options;
   };
   // Each effect's switch with its order list 30 pixels to the right; the
-  // power switch, gains and shifts at the left.
+  // power switch, gains and shifts at the left ("Post-Gain" a knob's width
+  // and caption clear of "Pre-Gain").
   static const TRow kRows[] = {
-      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 20, 2, 0},    {11, 1, "Post-Gain", 40, 68, 2, 0},
+      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 20, 2, 0},    {11, 1, "Post-Gain", 40, 74, 2, 0},
       {1, 1, "Pre-Shift", 40, 128, 2, 0},     {2, 1, "Post-Shift", 40, 188, 2, 0}, {297, 1, "Out-Gain", 40, 248, 2, 0},
       {12, 22, "Reverb", 10, 365, 0, 0x22},   {3, 25, "", 10, 395, 0, 0},          {124, 22, "Chorus", 10, 505, 0, 0x22},
       {7, 25, "", 10, 535, 0, 0},             {35, 22, "Distortion", 35, 365, 0, 0x22}, {4, 25, "", 35, 395, 0, 0},
