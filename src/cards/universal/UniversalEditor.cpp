@@ -526,7 +526,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   // The chain under everything.
   xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, chainEnd, chainButtons,
                           chainAreas, title.Width, 160);
-  // The top row's pages (at least the Part's 240 high) and the layer's pages
+  // The top row's pages (at least kRootHeight high) and the layer's pages
   // are as tall as the page shown: what each page shows besides its own pages.
   if (SkinnedEditor) {
     SetOwnHeights(layout, chainEnd);
