@@ -25,6 +25,9 @@ struct TEditorPanel {
   // (group 0: always shown).
   int32_t PageGroup = 0, PageNo = 0;
   int32_t Style = -1;  // panel style index; -1 the kind's default
+  // In a layout with FollowGroups: the height the panel needs for what it
+  // shows besides its own pages (0: its Height, which then stays).
+  int32_t OwnHeight = 0;
   int32_t Right() const { return Left + Width; }
   int32_t Bottom() const { return Top + Height; }
 };
@@ -98,6 +101,11 @@ struct TEffectEditorLayout {
   std::vector<TEditorSubPresetButton> SubPresetButtons;
   std::vector<TEditorArea> Areas;
   std::vector<TEditorControl> Controls;
+  // Page groups of pages under the body whose area is as tall as the page
+  // shown (what lies below it moves up or down with it; the editor's height
+  // follows), so a short page leaves no empty band under it. Each page shown
+  // takes its OwnHeight or, with pages of its own, what its page shown needs.
+  std::vector<int32_t> FollowGroups;
   // The framework's selectors on the title panel, in the order added, each
   // placed after the one before (the first after the menu button): "Preset"
   // (the card's bank menu), "Auto" (its preset categories, shown only when

@@ -162,15 +162,19 @@ TEST(ChainPlacementTest, EveryControlSitsWhereTheTableSays) {
   const auto rows = ReadTsv("chain_placement.tsv");
   ASSERT_EQ(rows.size(), 268u);
   // Rows moved from the table so that no caption is cut at its page's edge
-  // or covers a page's title: slot, top, left, text options.
+  // or covers a page's title or another control: slot, top, left, text options.
   struct TMoved {
     int Slot, Top, Left, Options;
   };
-  const std::vector<TMoved> moved = {
-      {0, 18, 8, 36},    {3, 110, 2, 36},  {4, 110, 2, 36},   {5, 110, 2, 36},   {6, 110, 2, 36},
+  std::vector<TMoved> moved = {
+      {0, 4, 60, 36},    {3, 110, 2, 36},  {4, 110, 2, 36},   {5, 110, 2, 36},   {6, 110, 2, 36},
       {7, 110, 2, 36},   {8, 110, 2, 36},  {9, 110, 2, 36},   {10, 44, 20, 0},   {223, 2, 60, 36},
       {224, 52, 20, 36}, {227, 114, 20, 36}, {230, 68, 20, 36}, {233, 130, 20, 36}, {236, 36, 20, 0},
-      {239, 98, 20, 0}};
+      {239, 98, 20, 0},  {296, 4, 46, 36}};
+  // The FX LFO's second and third columns a field's width apart from its first.
+  for (size_t i = 0, n = moved.size(); i < n; ++i)
+    if (moved[i].Slot >= 224 && moved[i].Slot <= 241)
+      for (int k : {1, 2}) moved.push_back({moved[i].Slot + k, moved[i].Top, 20 + 63 * k, moved[i].Options});
   for (auto c : rows) {
     const int slot = std::stoi(c[0]);
     for (const TMoved& m : moved)
@@ -194,7 +198,7 @@ TEST(ChainPlacementTest, EveryControlSitsWhereTheTableSays) {
   const TParamDescriptor& src16 = card.Descriptor(card.SlotIndex(242 + 45));
   EXPECT_EQ(src16.Caption, "M16");
   EXPECT_EQ(src16.Top, 78);
-  EXPECT_EQ(src16.Left, 634);
+  EXPECT_EQ(src16.Left, 638);
   for (int s : {12, 35, 74, 99, 124, 153, 205}) {
     const TParamDescriptor& d = card.Descriptor(card.SlotIndex(s));
     EXPECT_EQ(d.Top, 2);

@@ -211,11 +211,12 @@ const char* const kEqNames[2][5] = {
 
 // Where each chain control sits: slot, page, control kind, caption, top, left, field, text options.
 // Moved from the stored table so no caption is cut at its page's edge or
-// covers a page's title: the "Order" captions stand right of their boxes,
-// "FX Out Enabled" under the page title, "FX Mod On" right of it, "Pre-Gain"
-// and the FX LFO's first column further in.
+// covers a page's title or another control: the "Order" captions stand right
+// of their boxes, "FX Out Enabled" and "FX Mod On" right of their page's
+// title, "Pre-Gain" and the FX LFO's first column further in, its columns a
+// field's width apart, the limiter's switch inside its page.
 const TChainPlacement kPlacements[] = {
-    {0, 0, 22, "FX Out Enabled", 18, 8, 0, 36},
+    {0, 0, 22, "FX Out Enabled", 4, 60, 0, 36},
     {1, 0, 1, "Pre-Shift", 44, 148, 2, 0},
     {2, 0, 1, "Post-Shift", 44, 210, 2, 0},
     {3, 3, 25, "Order", 110, 2, 1, 36},
@@ -440,29 +441,29 @@ const TChainPlacement kPlacements[] = {
     {222, 9, 23, "Dry", 2, 312, 1, 34},
     {223, 10, 22, "FX Mod On", 2, 60, 0, 36},
     {224, 10, 23, "", 52, 20, 1, 36},
-    {225, 10, 23, "", 52, 65, 1, 36},
-    {226, 10, 23, "", 52, 128, 1, 36},
+    {225, 10, 23, "", 52, 83, 1, 36},
+    {226, 10, 23, "", 52, 146, 1, 36},
     {227, 10, 23, "", 114, 20, 1, 36},
-    {228, 10, 23, "", 114, 65, 1, 36},
-    {229, 10, 23, "", 114, 128, 1, 36},
+    {228, 10, 23, "", 114, 83, 1, 36},
+    {229, 10, 23, "", 114, 146, 1, 36},
     {230, 10, 23, "", 68, 20, 1, 36},
-    {231, 10, 23, "", 68, 65, 1, 36},
-    {232, 10, 23, "", 68, 128, 1, 36},
+    {231, 10, 23, "", 68, 83, 1, 36},
+    {232, 10, 23, "", 68, 146, 1, 36},
     {233, 10, 23, "", 130, 20, 1, 36},
-    {234, 10, 23, "", 130, 65, 1, 36},
-    {235, 10, 23, "", 130, 128, 1, 36},
+    {234, 10, 23, "", 130, 83, 1, 36},
+    {235, 10, 23, "", 130, 146, 1, 36},
     {236, 10, 25, "FXLFO1", 36, 20, 1, 0},
-    {237, 10, 25, "FXLFO2", 36, 65, 1, 0},
-    {238, 10, 25, "FXLFO3", 36, 128, 1, 0},
+    {237, 10, 25, "FXLFO2", 36, 83, 1, 0},
+    {238, 10, 25, "FXLFO3", 36, 146, 1, 0},
     {239, 10, 25, "FXLFO4", 98, 20, 1, 0},
-    {240, 10, 25, "FXLFO5", 98, 65, 1, 0},
-    {241, 10, 25, "FXLFO6", 98, 128, 1, 0},
+    {240, 10, 25, "FXLFO5", 98, 83, 1, 0},
+    {241, 10, 25, "FXLFO6", 98, 146, 1, 0},
     {290, 0, 25, "FX Process Type", 4, 148, 1, 36},
     {292, 1, 1, "Max", 34, 8, 1, 0},
     {293, 1, 1, "Amt", 34, 48, 1, 0},
     {294, 1, 1, "Atk", 95, 8, 1, 0},
     {295, 1, 1, "Rls", 95, 48, 1, 0},
-    {296, 1, 25, "", 4, 50, 0, 36},
+    {296, 1, 25, "", 4, 46, 0, 36},
     {297, 0, 1, "Final Gain", 44, 292, 2, 0},
     {298, 2, 25, "", 20, 4, 1, 0},
     {299, 2, 25, "", 38, 4, 1, 36},
@@ -626,7 +627,7 @@ void TSynthcardGFVUridu::DeclareParams() {
     if (IsParamIndex(j + 2))
       DeclareParam(TParamKind::FaderGain, Descriptor(j + 2), "FXMod Amt" + num, 0, 1000, -1502, 1502,
                    "Amount of modulator.");
-    const int32_t k = n - 1, left = 207 + 61 * (k % 8), row = k < 8 ? 0 : 62;
+    const int32_t k = n - 1, left = 211 + 61 * (k % 8), row = k < 8 ? 0 : 62;
     const int32_t page = ChainPageBase + kChainPageFxMod;
     if (IsParamIndex(j)) PlaceControl(Descriptor(j), 25, page, left, 16 + row, 1, "M" + num, 0);
     if (IsParamIndex(j + 1)) PlaceControl(Descriptor(j + 1), 25, page, left, 31 + row, 1, "", 0);
@@ -650,9 +651,10 @@ void TSynthcardGFVUridu::PlaceChainMainControls(int32_t panel) {
     int16_t Top, Left, Field, Options;
   };
   // Each effect's switch with its order list 30 pixels to the right; the
-  // power switch, gains and shifts at the left.
+  // power switch, gains and shifts at the left ("Post-Gain" a knob's width
+  // and caption clear of "Pre-Gain").
   static const TRow kRows[] = {
-      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 20, 2, 0},    {11, 1, "Post-Gain", 40, 68, 2, 0},
+      {0, 22, "FX Enabled", 2, 148, 0, 0x24}, {10, 1, "Pre-Gain", 40, 20, 2, 0},    {11, 1, "Post-Gain", 40, 74, 2, 0},
       {1, 1, "Pre-Shift", 40, 128, 2, 0},     {2, 1, "Post-Shift", 40, 188, 2, 0}, {297, 1, "Out-Gain", 40, 248, 2, 0},
       {12, 22, "Reverb", 10, 365, 0, 0x22},   {3, 25, "", 10, 395, 0, 0},          {124, 22, "Chorus", 10, 505, 0, 0x22},
       {7, 25, "", 10, 535, 0, 0},             {35, 22, "Distortion", 35, 365, 0, 0x22}, {4, 25, "", 35, 395, 0, 0},

@@ -12,14 +12,15 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
-  // MinDly stands where the chorus cards have it, so the knob fits inside the LFO panel.
+  // MinDly follows Frq, Amt and Amp in the LFO panel's row of knobs, closer
+  // together so the four fit the panel (MinDly stood on Amp).
   const TEffectParamRow rows[] = {
       DryOutRow(kDry, m, 96, 36, 100),
       WetOutRow(kWet, m, 52, 36, 65),
       {.Index = kMinDelay, .Name = "Min Delay",
        .Description = "This is the offset from the delay position that is used as the base position for modulation.",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 150, .Default = 6,
-       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
+       .Control = 1, .Panel = l, .X = 238, .Y = 26, .Caption = "MinDly"},
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"},
@@ -31,13 +32,13 @@ void TSynthCardEffect::DeclareParams() {
        .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
       {.Index = kFreq, .Name = "Freq", .Description = "Frequency of the LFO",
        .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+       .Control = 1, .Panel = l, .X = 130, .Y = 26, .Caption = "Frq"},
       {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amplitude of the LFO waveform at synthesis",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 50,
-       .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "Amp"},
+       .Control = 1, .Panel = l, .X = 202, .Y = 26, .Caption = "Amp"},
       {.Index = kAmount, .Name = "Amount", .Description = "Amount to increase LFO->POSITION by",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 256, .Default = 10,
-       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amt"},
+       .Control = 1, .Panel = l, .X = 166, .Y = 26, .Caption = "Amt"},
       {.Index = kShift, .Name = "Shift", .Description = "Shift right channel modulation position",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1024, .Default = 0,
        .Control = 1, .Panel = m, .X = 66, .Y = 106, .Caption = "Shift+"},

@@ -27,13 +27,18 @@ void TKT852::CreatePages(TEffectEditorLayout& l) {
 }
 
 void TKT852::ArrangePages(TEffectEditorLayout& l) {
+  // The LFO page's bottom row sits under its column ("To Osc Mix" takes the
+  // column's last row): that row of pages is taller, and the editor with it.
+  constexpr int32_t kRow = kLfoTallPage;
+  l.Height += kRow - 92;
+  l.Panels[0].Height = l.Height;
   TMonoSynthModBase::ArrangePages(l);
   const TEditorPanel main = l.Panel(MainPage);
-  l.SetPanelRect(Osc1Page, main.Left, main.Bottom() + 2, 138, 92);
+  l.SetPanelRect(Osc1Page, main.Left, main.Bottom() + 2, 138, kRow);
   const TEditorPanel o1 = l.Panel(Osc1Page);
-  l.SetPanelRect(Osc2Page, o1.Right() + 2, o1.Top, 138, 92);
-  l.SetPanelRect(FilterPage, l.Panel(Osc2Page).Right() + 2, o1.Top, 162, 92);
-  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, o1.Top, 236, 92);
+  l.SetPanelRect(Osc2Page, o1.Right() + 2, o1.Top, 138, kRow);
+  l.SetPanelRect(FilterPage, l.Panel(Osc2Page).Right() + 2, o1.Top, 162, kRow);
+  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, o1.Top, 236, kRow);
   l.SetPanelRect(VolEnvPage, o1.Left, o1.Bottom() + 2, 244, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 90);
@@ -49,6 +54,7 @@ void TKT852::DeclareParams() {
   PlaceControl(d(kOscMix), 1, MainPage, 380, 20, 1, "OscMix", 0);
   PlaceControl(d(kModEnvToOscMix), 23, ModEnvPage, 352, 60, 0, "To Osc Mix", 34);
   PlaceControl(d(kModLfoToOscMix), 23, LfoPage, 184, 74, 0, "To Osc Mix", 34);
+  PlaceLfoRowClearOfColumn(false);
   const int32_t pages[2] = {Osc1Page, Osc2Page};
   const int32_t defaults[2] = {49, 73};
   for (int32_t k = 0; k < 2; ++k) {

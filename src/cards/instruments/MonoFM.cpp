@@ -88,6 +88,7 @@ void TMonoFMCard::DeclareParams() {
   DeclareParam(75, d(kCarrierAmp), "CarrierAmp", 0, 1000, -1502, 1502, "");
   PlaceControl(d(kModEnvToModFM), 23, ModEnvPage, 352, 60, 0, "To Mod FM", 34);
   PlaceControl(d(kModLfoToModFM), 23, LfoPage, 184, 74, 0, "To ModFM", 34);
+  PlaceLfoRowClearOfColumn(true);
   PlaceControl(d(kVolEnvToModFM), 23, ModEnvPage, 352, 74, 0, "VE TO ModFM", 34);
   PlaceControl(d(kMasterModFM), 1, MainPage, 380, 20, 1, "ModFM*", 0);
   PlaceControl(d(kFMMode), 25, CarrierPage, 64, 2, 0, "", 34);

@@ -65,8 +65,9 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
   // More oscillator rows than the standard four: the container grows to hold the pages below them.
   TEditorPanel& box = l.Panels.at(static_cast<size_t>(PageContainer));
   box.Height = std::max(box.Height, ve.Bottom() + 2 - box.Top);
-  // The selector (52 px wide) stays inside the 444-px main page.
-  l.Selectors.push_back({"Cmd", MainPage, 388, 70, {}, {}, {}, [this] { return BuildCommandMenu(); }});
+  // The selector stays inside the 444-px main page, right of the key column
+  // and above the bottom row's "EXF".
+  l.Selectors.push_back({"Cmd", MainPage, 384, 56, {}, {}, {}, [this] { return BuildCommandMenu(); }});
 }
 
 void TMonoOrganCard::DeclareParams() {

@@ -57,15 +57,21 @@ bool TModelCard<TModel, TFramework>::DeclareCardParams() {
       }
     }
   }
-  const uint32_t option = this->Layout().Static ? 0 : 34;
+  return true;
+}
+
+template <class TModel, class TFramework>
+void TModelCard<TModel, TFramework>::AddEditorItems(std::vector<typename TFramework::TEditorItem>& items) {
+  TFramework::AddEditorItems(items);
+  // Each model's controls on its oscillator's page, in the page's knob grid
+  // (the layer's controls there stand in that grid, not at the places the
+  // table gives against the framework's column).
   for (int32_t i = 0; i < Table.Count; ++i) {
     const TModelRow& r = Table.Rows[i];
     if (!r.Caption || r.Single) continue;
     for (int32_t n = 0; n < 2; ++n)
-      PlaceControl(this->Descriptor(r.Index + 9 * n), r.ControlKind, this->PageIndex(n == 0 ? "Osc1" : "Osc2"), r.Left,
-                   r.Top, r.Style, r.Caption, option);
+      items.push_back({.Param = r.Index + 9 * n, .Page = n == 0 ? "Osc1" : "Osc2", .Caption = r.Caption});
   }
-  return true;
 }
 
 template <class TModel, class TFramework>

@@ -82,6 +82,7 @@ class TModelCard : public TFramework {
   explicit TModelCard(const TModelTable& table) : Table(table) {}
 
   bool DeclareCardParams() override;
+  void AddEditorItems(std::vector<typename TFramework::TEditorItem>& items) override;
   void CardCtrlChanged(int32_t index) override;
   void ProcessAudio() override {
     TFramework::ProcessAudio();

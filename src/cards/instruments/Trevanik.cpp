@@ -23,12 +23,18 @@ TTrevanik::TTrevanik() {
 void TTrevanik::CreatePages(TEffectEditorLayout& l) { OscPage = l.AddPanel("Oscillator1", PageContainer); }
 
 void TTrevanik::ArrangePages(TEffectEditorLayout& l) {
+  // The LFO page's bottom row sits under its column ("To Detune" takes the
+  // column's last row): that row of pages is taller, and the editor with it.
+  // The oscillator page gives the LFO page the width its column's values need.
+  constexpr int32_t kRow = kLfoTallPage;
+  l.Height += kRow - 92;
+  l.Panels[0].Height = l.Height;
   TMonoSynthModBase::ArrangePages(l);
   const TEditorPanel main = l.Panel(MainPage);
-  l.SetPanelRect(OscPage, main.Left, main.Bottom() + 2, 284, 92);
+  l.SetPanelRect(OscPage, main.Left, main.Bottom() + 2, 278, kRow);
   const TEditorPanel osc = l.Panel(OscPage);
-  l.SetPanelRect(FilterPage, osc.Right() + 2, osc.Top, 162, 92);
-  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, osc.Top, l.Width - 14 - l.Panel(FilterPage).Right(), 92);
+  l.SetPanelRect(FilterPage, osc.Right() + 2, osc.Top, 162, kRow);
+  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, osc.Top, l.Width - 14 - l.Panel(FilterPage).Right(), kRow);
   l.SetPanelRect(VolEnvPage, osc.Left, osc.Bottom() + 2, 244, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 90);
@@ -42,6 +48,7 @@ void TTrevanik::DeclareParams() {
   DeclareParam(75, d(kModLfoToDetune), "ModLFOToDetune", 0, 0, -1000, 1000, "");
   PlaceControl(d(kModEnvToDetune), 23, ModEnvPage, 352, 60, 0, "To Detune", 34);
   PlaceControl(d(kModLfoToDetune), 23, LfoPage, 184, 74, 0, "To Detune", 34);
+  PlaceLfoRowClearOfColumn(false);
   pluck::DeclareString(*this, kString, "Osc1", OscPage);
   DeclareParam(107, d(kOsc1Bank), "Osc1Bank", 0, 0, 0, 256, "Osc wavebank select.");
   PlaceControl(d(kOsc1Bank), 25, OscPage, 144, 3, 1, "", 0);

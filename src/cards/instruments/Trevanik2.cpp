@@ -54,6 +54,7 @@ void TTrevanik2::DeclareParams() {
   PlaceControl(d(kModEnvToDetune), 23, ModEnvPage, 352, 74, 0, "To Detune", 34);
   PlaceControl(d(kModLfoToOscMix), 23, LfoPage, 184, 74, 0, "To Osc Mix", 34);
   PlaceControl(d(kModLfoToDetune), 23, LfoPage, 184, 88, 0, "To Detune", 34);
+  PlaceLfoRowClearOfColumn(true);
   const int32_t pages[2] = {Osc1Page, Osc2Page};
   for (int32_t s = 0; s < 2; ++s) {
     const pluck::TStringParams& p = kStrings[s];

@@ -155,7 +155,9 @@ struct TCardNode {
   const char* Button;
   int8_t Tag;
 };
-constexpr int32_t kGroupTop = 11, kGroupMain = 201, kGroupImages = 25500, kGroupXSyn = 200, kGroupLayer = 10;
+// The layer's pages switch in a group of their own (in group 10, shared with
+// the effect chain's row, each row switched the other's pages).
+constexpr int32_t kGroupTop = 11, kGroupMain = 201, kGroupImages = 25500, kGroupXSyn = 200, kGroupLayer = 12;
 // The id of the layer's envelope page moved under the main page.
 constexpr int32_t kLayerEnv = 1000;
 const TCardNode kCardNodes[] = {
@@ -192,6 +194,14 @@ constexpr int32_t kImagePages[6] = {kPageImage1, kPageImage2, kPageImage3, kPage
 constexpr int32_t kRootHeight = 240, kRootGap = 21, kColumn = 62, kTopStep = 58, kLayerStep = 64, kImageStep = 65;
 constexpr int32_t kSubWidth = 710, kSubHeight = 204, kFilterSubHeight = 212, kWaveColumn = 122;
 constexpr int32_t kCaptionRoom = 18;
+// The oscillator's "Cmd" menu: the next place in its column of page buttons
+// (at the top of the root it lay over the pages' titles and sub-page buttons).
+constexpr int32_t kOscCmdLeft = 2, kOscCmdTop = 2 + 20 * 10;
+// Stage-two pages: their sub-page buttons start right of the page's title.
+constexpr int32_t kStage2TitleRoom = 44;
+struct TRect {
+  int32_t Left, Top, Width, Height;
+};
 // Room a control takes below and right of its place, by control kind: a knob
 // with caption and value, a value box, a switch.
 void ControlRoom(int32_t kind, int32_t& w, int32_t& h) {
@@ -335,6 +345,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   PagePanels = tree.Panels;
   const int32_t count = std::min<int32_t>(ParamCount(), static_cast<int32_t>(declared.size()));
   std::vector<std::pair<int32_t, int32_t>> extent(layout.Panels.size() + 1, {0, 0});
+  std::vector<std::vector<TRect>> own(layout.Panels.size() + 1);  // each panel's controls, in its pixels
   for (int32_t i = 0; i < count; ++i) {
     const int32_t id = declared[static_cast<size_t>(i)];
     if (id < 0) continue;
@@ -348,6 +359,12 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
     auto& e = extent[static_cast<size_t>(d.Page)];
     e.first = std::max(e.first, d.Left + w);
     e.second = std::max(e.second, d.Top + h);
+    // A caption drawn left of its box takes room left of the control's place
+    // (about six pixels a letter).
+    int32_t captionLeft = 0;
+    if (d.ControlKind != 1 && HorizontalAlignment(d.GuiFlags) == THorzAlign::Left)
+      captionLeft = 6 * static_cast<int32_t>(d.Caption.size()) + 2;
+    own[static_cast<size_t>(d.Page)].push_back({d.Left - captionLeft, d.Top, w + captionLeft, h});
   }
 
   // The width a panel shown with its parent needs: its controls', or its own side panels' side by side.
@@ -357,26 +374,54 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
       if (layout.Panels[c].Parent == static_cast<int32_t>(k) && layout.Panels[c].PageGroup == 0) sides += need(c) + 2;
     return std::max({60, extent[k].first + 4, sides});
   };
-  // Panels shown with their parent: side by side after the parent's own controls.
+  // The height a panel shown with its parent needs: its controls', or its own side panels' in a row.
+  std::function<int32_t(size_t)> needHeight = [&](size_t k) {
+    int32_t sides = 0;
+    for (size_t c = k + 1; c < layout.Panels.size(); ++c)
+      if (layout.Panels[c].Parent == static_cast<int32_t>(k) && layout.Panels[c].PageGroup == 0)
+        sides = std::max(sides, kCaptionRoom + needHeight(c) + 2);
+    return std::max({20, extent[k].second + 4, sides});
+  };
+  // Panels shown with their parent, each at the highest, then leftmost, place
+  // clear of the parent's own controls and of the panels placed before it
+  // (beside the controls where the page has room, so a page is no taller
+  // than its content needs); one too wide for any goes under everything.
   auto placeSides = [&](int32_t parentPanel) {
     const TEditorPanel parent = layout.Panel(parentPanel);
-    const auto& own = extent[static_cast<size_t>(parentPanel)];
-    int32_t x = parent.Left + std::max(2, own.first + 2), y = parent.Top + kCaptionRoom, rowBottom = y;
+    std::vector<TRect> taken;
+    for (const TRect& r : own[static_cast<size_t>(parentPanel)])
+      taken.push_back({parent.Left + r.Left, parent.Top + r.Top, r.Width, r.Height});
+    const int32_t left = parent.Left + 2, right = parent.Right() - 2, top = parent.Top + kCaptionRoom;
     for (size_t k = 2; k < layout.Panels.size(); ++k) {
       TEditorPanel& p = layout.Panels[k];
       if (p.Parent != parentPanel || p.PageGroup != 0 || p.Width > 0) continue;
-      const int32_t w = need(k);
-      // A panel that would pass the parent's right edge starts a row below the others.
-      if (x + w > parent.Right() - 2 && x > parent.Left + 2) {
-        x = parent.Left + 2;
-        y = std::max(rowBottom, parent.Top + own.second) + 2;
+      const int32_t w = need(k), h = needHeight(k);
+      std::vector<int32_t> xs{left}, ys{top};
+      for (const TRect& t : taken) {
+        xs.push_back(t.Left + t.Width + 2);
+        ys.push_back(t.Top + t.Height + 2);
       }
-      p.Left = x;
-      p.Top = y;
+      auto clear = [&](int32_t x, int32_t y) {
+        if (x < left || x + w > right || y < top) return false;
+        for (const TRect& t : taken)
+          if (x < t.Left + t.Width + 2 && t.Left < x + w + 2 && y < t.Top + t.Height + 2 && t.Top < y + h + 2)
+            return false;
+        return true;
+      };
+      int32_t bx = -1, by = -1;
+      for (int32_t y : ys)
+        for (int32_t x : xs)
+          if ((by < 0 || y < by || (y == by && x < bx)) && clear(x, y)) bx = x, by = y;
+      if (by < 0) {
+        bx = left;
+        by = top;
+        for (const TRect& t : taken) by = std::max(by, t.Top + t.Height + 2);
+      }
+      p.Left = bx;
+      p.Top = by;
       p.Width = w;
-      p.Height = std::max({20, parent.Bottom() - 2 - y, extent[k].second + 4});
-      x = p.Right() + 2;
-      rowBottom = std::max(rowBottom, p.Bottom());
+      p.Height = h;
+      taken.push_back({bx, by, w, h});
     }
   };
   for (size_t k = chainEnd; k < layout.Panels.size(); ++k) {
@@ -481,7 +526,45 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   // The chain under everything.
   xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, chainEnd, chainButtons,
                           chainAreas, title.Width, 160);
+  // The top row's pages (at least kRootHeight high) and the layer's pages
+  // are as tall as the page shown: what each page shows besides its own pages.
+  if (SkinnedEditor) {
+    SetOwnHeights(layout, chainEnd);
+    layout.FollowGroups = {kGroupTop, kGroupLayer};
+  }
   return layout;
+}
+
+void TPAMSynth::SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const {
+  const size_t n = layout.Panels.size();
+  std::vector<int32_t> own(n, 20);
+  auto hold = [&](int32_t panel, int32_t bottom) {
+    if (panel >= static_cast<int32_t>(firstPanel) && static_cast<size_t>(panel) < n)
+      own[static_cast<size_t>(panel)] = std::max(own[static_cast<size_t>(panel)], bottom);
+  };
+  for (int32_t i = 0; i < ParamCount() && IsParamIndex(i); ++i) {
+    const TParamDescriptor& d = Descriptor(i);
+    if (d.Page < 0 || d.ControlKind < 0) continue;
+    int32_t w = 0, h = 0;
+    ControlRoom(d.ControlKind, w, h);
+    hold(d.Page, d.Top + h + 4);
+  }
+  for (const TEditorControl& c : layout.Controls) hold(c.Panel, c.Top + c.Height + 2);
+  for (const TEditorSelector& s : layout.Selectors) hold(s.Panel, s.Top + 18);
+  for (const TEditorSubPresetButton& b : layout.SubPresetButtons) hold(b.Panel, b.Top + 18);
+  for (const TEditorPageButton& b : layout.PageButtons)
+    if (b.Panel > 0 && static_cast<size_t>(b.Panel) < n) {
+      const int32_t parent = layout.Panels[static_cast<size_t>(b.Panel)].Parent;
+      if (parent > 0) hold(parent, b.Top - layout.Panels[static_cast<size_t>(parent)].Top + 18);
+    }
+  for (size_t k = firstPanel; k < n; ++k) {
+    const TEditorPanel& p = layout.Panels[k];
+    if (p.PageGroup == 0 && p.Parent > 0) hold(p.Parent, p.Bottom() - layout.Panels[static_cast<size_t>(p.Parent)].Top + 2);
+  }
+  for (size_t k = firstPanel; k < n; ++k) {
+    TEditorPanel& p = layout.Panels[k];
+    p.OwnHeight = std::min(p.Height, p.Parent == 0 && p.PageGroup == kGroupTop ? std::max(own[k], kRootHeight) : own[k]);
+  }
 }
 
 void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page,
@@ -489,7 +572,7 @@ void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const 
   // A row of sub-page buttons (wrapping), the sub-pages under it: an
   // envelope's drawn shape, a map's table or the pads on top, the parameters' knobs below.
   constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106, kMapW = 434, kMapH = 120;
-  const int32_t perRow = std::max(1, (width - 4) / kStep);
+  const int32_t perRow = std::max(1, (width - 4 - kStage2TitleRoom) / kStep);
   const auto subs = static_cast<int32_t>(page.Subs.size());
   const int32_t subTop = top + 2 + kRow * ((subs + perRow - 1) / perRow) + 2;
   int32_t bottom = subTop;
@@ -498,7 +581,7 @@ void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const 
     const int32_t p = layout.AddPanel("", panel);
     layout.SetPanelPage(p, page.Group, n);
     layout.PageButtons.push_back(
-        {sub.Caption, page.Group, n, p, left + 2 + kStep * (n % perRow), top + 2 + kRow * (n / perRow)});
+        {sub.Caption, page.Group, n, p, left + 2 + kStage2TitleRoom + kStep * (n % perRow), top + 2 + kRow * (n / perRow)});
     int32_t knobsTop = 34;
     if (sub.Envelope >= 0) {
       TEditorControl c;
@@ -598,7 +681,7 @@ void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
           RedrawEditor();
         };
       }
-    selector(PanelOfPage(o, kRoot), "Cmd", 212, 2, [this, o] { return BuildOscPresetMenu(o); });
+    selector(PanelOfPage(o, kRoot), "Cmd", kOscCmdLeft, kOscCmdTop, [this, o] { return BuildOscPresetMenu(o); });
     for (const TEnvelopeEditorRow& e : kEnvelopeEditors)
       if (auto* c = control(TEditorControlKind::EnvelopeEditor, PanelOfPage(o, e.Page), "", EditorTag(o, e.Slot),
                             e.Left, e.Top, e.Width, e.Height)) {

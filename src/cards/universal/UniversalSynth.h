@@ -415,6 +415,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   static constexpr int32_t kMapTagOffset = 50;
   static constexpr int32_t EditorTag(int32_t osc0, int32_t slot) { return 100 * osc0 + slot; }
   void AddEditorControls(TEffectEditorLayout& layout);
+  // Each panel's OwnHeight from what stands on it (panels from firstPanel on).
+  void SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const;
   // A page of the layer's second stage on panel (top-left corner at left, top).
   void AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page, int32_t left,
                      int32_t top, int32_t width);

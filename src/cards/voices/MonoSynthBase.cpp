@@ -185,6 +185,14 @@ void TMonoSynthModBase::DeclareParams() {
     PlaceControl(d(c.Index), c.Kind, c.Page, c.Left, c.Top, c.Kind == 1 ? 1 : 0, c.Caption, c.Kind == 1 ? 0 : 34);
 }
 
+void TMonoSynthModBase::PlaceLfoRowClearOfColumn(bool widePage) {
+  // The row keeps its spacing: the wave at 4, "NNRst" at 92, "Abs" at 162.
+  const int32_t shift = widePage ? 254 : 0, top = widePage ? 79 : 93;
+  PlaceControl(Descriptor(kMsLfoWave), 25, LfoPage, 4 + shift, top, 0, "", 34);
+  PlaceControl(Descriptor(kMsLfoNNRst), 25, LfoPage, 92 + shift, top, 0, "NNRst", 34);
+  PlaceControl(Descriptor(kMsLfoAbs), 25, LfoPage, 162 + shift, top, 0, "Abs", 34);
+}
+
 void TMonoSynthModBase::DeclareEnvContGroup(const TEnvContGroup& g) {
   auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   DeclareParam(75, d(g.Amount), "EnvContAmt", 0, 0, 0, 1502, "Envelope continue factor");

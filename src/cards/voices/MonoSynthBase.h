@@ -134,6 +134,11 @@ class TMonoSynthModBase : public TMonoSynthBase {
 
   // ---- shared card chores ----
   void DeclareEnvContGroup(const TEnvContGroup& g);
+  // For a card whose LFO page's right column runs below "To Volume": the
+  // page's bottom row (wave, "NNRst", "Abs") leaves the column's rows, to
+  // its right on a wide page, else under it on a page kLfoTallPage high.
+  void PlaceLfoRowClearOfColumn(bool widePage);
+  static constexpr int32_t kLfoTallPage = 108;
   // True when index belonged to the group and was applied.
   bool ApplyEnvContGroup(const TEnvContGroup& g, int32_t index);
   // Resets to default the listed indices of a program.

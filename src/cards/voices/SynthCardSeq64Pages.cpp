@@ -23,8 +23,8 @@ constexpr int32_t kMenuBox = 25, kBox = 23;
 // Caption left of the box, centred on it; or right of it (the Seq pages'
 // arp column, whose captions would otherwise run under the menu buttons).
 constexpr uint32_t kBoxFlags = 0x22, kCaptionRight = 0x24;
-// Page-switch buttons: the row on the main page, and how far apart.
-constexpr int32_t kSwitchTop = 2, kSwitchStep = 60;
+// Page-switch buttons: the row on the main page, right of its title, and how far apart.
+constexpr int32_t kSwitchTop = 2, kSwitchLeft = 32, kSwitchStep = 60;
 // The pages on the main page: left as stored, their top below the switch
 // row (a stored top of 8 would put the row over the pages' first row).
 constexpr int32_t kPageLeft = 2, kPageTop = kSwitchTop + kButtonHeight + 2, kPageHeight = 400;
@@ -75,18 +75,19 @@ constexpr TBox kStrumBoxes[] = {
     {"Diat", kMarpStrumDiatonic, kMenuBox, 301, 4},
 };
 
-// A Seq page's settings.
+// A Seq page's settings (the first column one pixel in from the stored
+// place, so "XMode" stays inside the page).
 constexpr TBox kSeqBoxes[] = {
-    {"", kS64Power, kMenuBox, 36, 2},          {"Mode", kS64Mode, kMenuBox, 118, 2},
+    {"", kS64Power, kMenuBox, 37, 2},          {"Mode", kS64Mode, kMenuBox, 118, 2},
     {"Oct", kS64Oct, kMenuBox, 206, 2},        {"TUnit", kS64Unit, kMenuBox, 290, 2},
     {"Steps", kS64Steps, kMenuBox, 376, 2},    {"PchM", kS64PtchM, kMenuBox, 454, 2},
     {"LvlM", kS64LevlM, kMenuBox, 528, 2},     {"2P", kS64ToPitch, kBox, 592, 2},
     {"Arp", kS64ArpChord, kMenuBox, 702, 4, kCaptionRight},   {"ArpM", kS64ArpMode, kMenuBox, 702, 17, kCaptionRight},
     {"Arp%", kS64ArpChance, kBox, 702, 30, kCaptionRight},    {"Diat", kS64Diatonic, kMenuBox, 702, 43, kCaptionRight},
     {"Diat%", kS64DiatChance, kBox, 702, 56, kCaptionRight},  {"Key", kS64KeySig, kMenuBox, 702, 69, kCaptionRight},
-    {"Len", kS64Len, kBox, 36, 20},            {"LenF", kS64LenF, kBox, 36, 33},
-    {"Swing", kS64Swing, kBox, 36, 46},        {"Glide", kS64Glide, kBox, 36, 59},
-    {"XMode", kS64XMode, kMenuBox, 36, 72},    {"G-On", kS64Gate, kBox, 120, 20},
+    {"Len", kS64Len, kBox, 37, 20},            {"LenF", kS64LenF, kBox, 37, 33},
+    {"Swing", kS64Swing, kBox, 37, 46},        {"Glide", kS64Glide, kBox, 37, 59},
+    {"XMode", kS64XMode, kMenuBox, 37, 72},    {"G-On", kS64Gate, kBox, 120, 20},
     {"G-Off", kS64GateOff, kBox, 120, 33},     {"G-Amt", kS64GateAmt, kBox, 120, 46},
     {"LvlAmt", kS64LvlAmt, kBox, 120, 59},     {"SE-G", kS64SeToGate, kBox, 120, 72},
     {"SE-P", kS64SeToPitch, kBox, 204, 20},    {"SE-L", kS64SeToLevel, kBox, 204, 33},
@@ -111,7 +112,8 @@ struct TLaneGrid {
 };
 constexpr TLaneGrid kMarpGrid{kMarpLanes, 92, 92, {"", "Pch", "Len", "Gld", "Bnd", "SM1", "SM2"}};
 constexpr TLaneGrid kSeqGrid{kSeq64Lanes, 102, 66, {"", "LenX", "Crv", "Mid", "Amp"}};
-constexpr int32_t kLaneLeft = 26, kLaneColumn = 47, kLaneStep = 13, kStepsPerRow = 16;
+// The lanes' captions ("LenX") stand left of the first column, inside the page.
+constexpr int32_t kLaneLeft = 29, kLaneColumn = 47, kLaneStep = 13, kStepsPerRow = 16;
 
 // What a page needs to hold what stands on it (page pixels).
 struct TExtent {
@@ -247,7 +249,7 @@ void TSynthCardSeq64Synth::AddStepSequencerPages(TEffectEditorLayout& layout, in
     layout.SetPanelPage(page, kStepPageGroup, group);
     layout.Panels[static_cast<size_t>(page)].Style = page == MarpPage ? kSeqPageStyle + 1 : kSeqPageStyle;
     layout.PageButtons.push_back(
-        {caption, kStepPageGroup, group, page, main.Left + kSwitchStep * group, main.Top + kSwitchTop});
+        {caption, kStepPageGroup, group, page, main.Left + kSwitchLeft + kSwitchStep * group, main.Top + kSwitchTop});
     ++group;
   }
   // The area the switch buttons redraw: the row and the pages under it.

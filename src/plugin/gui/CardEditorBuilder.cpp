@@ -1,11 +1,14 @@
 // The builder of the card editors and the body the editor panel hosts.
 #include "plugin/gui/CardEditorBuilder.h"
 
+#include <QImage>
 #include <QMouseEvent>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
+#include <map>
 #include <vector>
 
 #include "base/MenuModel.h"
@@ -65,12 +68,31 @@ class TCardEditorTree final : public TCardEditorBody, public TCardEditorView {
   }
   void Retheme(int32_t themeIndex) override {
     Body->SetThemeIndex(static_cast<int16_t>(themeIndex));
+    FitCaptions();
     RefreshAll();
   }
+  // The captions of the placed controls fitted to their room in the theme's fonts.
+  void FitCaptions();
+  // Areas of the layout's FollowGroups as tall as their page shown, what lies
+  // below in its place under them, the body as tall as that; tells the host
+  // when the editor's size changed.
+  void Reflow();
   void SetLearning(bool on) override { Body->PickMode = on; }
 
   std::unique_ptr<TSPThemeGUIBody> Body;
   std::vector<TSPThemeGUIPanel*> Panels;
+  std::vector<TSPThemeGUIControl*> Placed;  // the parameters' controls
+
+  // ---- what Reflow starts from: the tree as built ----
+  struct TFollowArea {
+    int32_t Group, Bottom;
+  };
+  std::vector<TFollowArea> FollowAreas;  // top to bottom
+  std::map<TSPThemeGUIPanel*, int32_t> OwnHeights;
+  std::vector<int16_t> BuiltHeights;  // by Panels index
+  std::vector<std::pair<TSPThemeGUIControl*, int16_t>> BuiltTops;  // the body's children
+  std::vector<TSPThemeGUIBody::TArea> BuiltAreas;
+  int16_t BuiltBodyHeight = 0;
 
  private:
   // The host's hooks onto the body (the panel sets Repaint and HostWindow on Attach).
@@ -261,7 +283,128 @@ void FitCaptionsToNeighbours(const std::vector<TSPThemeGUIControl*>& controls) {
     c->CaptionRoom = static_cast<int16_t>(room > kGap ? room - kGap : 0);
   }
 }
+
+// The room above cannot tell a short caption beside from a long one, nor a
+// control a row down from one beside: a shortened caption that, drawn whole,
+// stays inside its panel and kGap clear of everything else drawn there is
+// shown whole. Each control is drawn aside (every page at once) to learn
+// what it covers; the captions are taken in order, each against the others
+// as they stand by then.
+void WidenCaptionsThatFit(TSPThemeGUIBody& body, const std::vector<TSPThemeGUIPanel*>& panels,
+                          const std::vector<TSPThemeGUIControl*>& controls) {
+  constexpr int kGap = 2;
+  std::vector<TSPThemeGUIControl*> cut;
+  for (TSPThemeGUIControl* c : controls)
+    if (c->ShowCaption && c->CaptionRoom > 0 && c->fSPThemeControl && c->ShownCaption() != c->CaptionText())
+      cut.push_back(c);
+  if (cut.empty()) return;
+  const bool attached = body.Attached;
+  body.Attached = true;
+  std::vector<int16_t> pages;
+  for (TSPThemeGUIPanel* p : panels) {
+    pages.push_back(p->CurrentPage);
+    p->CurrentPage = p->PageNo;
+  }
+  QImage scratch(std::max<int>(body.Width, 1), std::max<int>(body.Height, 1), QImage::Format_RGB32);
+  QPainter dc(&scratch);
+  std::map<TSPThemeGUIControl*, QRect> covers;
+  auto draw = [&dc](TSPThemeGUIControl& c) {
+    const QRect painted = c.PaintedRect, thumb = c.ThumbRect;
+    c.Paint(dc);
+    const QRect r = c.HasPainted() ? c.PaintedRect : c.BoundsRect();
+    c.PaintedRect = painted;
+    c.ThumbRect = thumb;
+    return r;
+  };
+  auto cover = [&](TSPThemeGUIControl* c) {
+    if (dynamic_cast<TSPThemeGUIPanel*>(c)) return c->BoundsRect();
+    auto it = covers.find(c);
+    return it != covers.end() ? it->second : covers.emplace(c, draw(*c)).first->second;
+  };
+  for (TSPThemeGUIControl* c : cut) {
+    auto* parent = dynamic_cast<TSPThemeGUIPanel*>(c->Parent);
+    if (!parent) continue;
+    const int16_t fitted = c->CaptionRoom;
+    c->CaptionRoom = 0;
+    const QRect whole = draw(*c);
+    bool clear = parent->BoundsRect().contains(whole);
+    const QRect apart = whole.adjusted(-kGap, 0, kGap, 0);
+    for (TSPThemeGUIControl* o : parent->Children)
+      if (clear && o != c) clear = !apart.intersects(cover(o));
+    if (clear)
+      covers[c] = whole;
+    else
+      c->CaptionRoom = fitted;
+  }
+  dc.end();
+  for (size_t i = 0; i < panels.size(); ++i) panels[i]->CurrentPage = pages[i];
+  body.Attached = attached;
+}
 }  // namespace
+
+namespace {
+// A control moved with its panel: its place, and what the editors of a
+// card's data keep of it (their drawing areas).
+void PlaceSubtree(TSPThemeGUIControl& c) {
+  c.UpdatePosition();
+  c.SPUpdate();
+  if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c))
+    for (TSPThemeGUIControl* k : p->Children) PlaceSubtree(*k);
+}
+bool ShownPage(const TSPThemeGUIPanel& p) { return p.PageGroup > 0 && p.PageNo == p.CurrentPage; }
+}  // namespace
+
+void TCardEditorTree::Reflow() {
+  if (FollowAreas.empty()) return;
+  TSPThemeGUIBody& body = *Body;
+  const QSize before = body.EditorSize();
+  for (size_t i = 1; i < Panels.size(); ++i) Panels[i]->Height = BuiltHeights[i];
+  // A page shown with pages of its own is as tall as it needs with the one it shows.
+  std::function<int32_t(TSPThemeGUIPanel&)> fit = [&](TSPThemeGUIPanel& p) -> int32_t {
+    const auto it = OwnHeights.find(&p);
+    if (it == OwnHeights.end()) return p.Height;
+    int32_t h = it->second;
+    for (TSPThemeGUIControl* k : p.Children)
+      if (auto* c = dynamic_cast<TSPThemeGUIPanel*>(k); c && ShownPage(*c)) h = std::max(h, c->Top - p.Top + fit(*c) + 2);
+    p.Height = static_cast<int16_t>(h);
+    return h;
+  };
+  std::vector<int32_t> deltas(FollowAreas.size(), 0);
+  for (size_t a = 0; a < FollowAreas.size(); ++a)
+    for (const auto& [c, top] : BuiltTops)
+      if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c); p && p->PageGroup == FollowAreas[a].Group && ShownPage(*p))
+        deltas[a] = top + fit(*p) - FollowAreas[a].Bottom;
+  // What was built at or below an area's bottom moves with it.
+  auto shiftAt = [&](int32_t y) {
+    int32_t shift = 0;
+    for (size_t a = 0; a < FollowAreas.size(); ++a)
+      if (y >= FollowAreas[a].Bottom) shift += deltas[a];
+    return shift;
+  };
+  for (const auto& [c, top] : BuiltTops) {
+    const auto target = static_cast<int16_t>(top + shiftAt(top));
+    if (c->RelTop == target) continue;
+    c->RelTop = target;
+    PlaceSubtree(*c);
+  }
+  body.Areas = BuiltAreas;
+  for (TSPThemeGUIBody::TArea& r : body.Areas) {
+    const int32_t bottom = r.Rect.bottom() + 1;
+    r.Rect.translate(0, shiftAt(r.Rect.top()));
+    for (size_t a = 0; a < FollowAreas.size(); ++a)
+      if (r.Id == FollowAreas[a].Group && bottom >= FollowAreas[a].Bottom) r.Rect.setBottom(r.Rect.bottom() + deltas[a]);
+  }
+  int32_t total = 0;
+  for (int32_t d : deltas) total += d;
+  body.Height = static_cast<int16_t>(BuiltBodyHeight + total);
+  body.Refresh(true, true, nullptr, false);
+  if (body.EditorSize() != before && Resized) Resized();
+}
+
+void TCardEditorTree::FitCaptions() {
+  FitCaptionsToNeighbours(Placed);
+  WidenCaptionsThatFit(*Body, Panels, Placed);
+}
 
 std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   auto* source = dynamic_cast<TEffectEditorSource*>(&card);
@@ -500,8 +643,32 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     if (static_cast<size_t>(i) < card.GlobalValues.size()) card.GlobalValues[static_cast<size_t>(i)].Control = c;
     placed.push_back(c);
   }
-  FitCaptionsToNeighbours(placed);
   body.SetThemeIndex(theme);
+  tree->Placed = std::move(placed);
+  tree->FitCaptions();
+  if (!layout.FollowGroups.empty()) {
+    TCardEditorTree& t = *tree;
+    for (size_t i = 0; i < t.Panels.size(); ++i) {
+      t.BuiltHeights.push_back(t.Panels[i]->Height);
+      if (i > 0 && i < panels.size() && panels[i].OwnHeight > 0) t.OwnHeights[t.Panels[i]] = panels[i].OwnHeight;
+    }
+    for (TSPThemeGUIControl* c : body.Children) t.BuiltTops.emplace_back(c, c->RelTop);
+    for (int32_t g : layout.FollowGroups) {
+      int32_t top = -1, bottom = -1;
+      for (TSPThemeGUIControl* c : body.Children)
+        if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c); p && p->PageGroup == g) {
+          top = top < 0 ? p->Top : std::min<int32_t>(top, p->Top);
+          bottom = std::max<int32_t>(bottom, p->Bottom());
+        }
+      if (top >= 0) t.FollowAreas.push_back({g, bottom});
+    }
+    std::sort(t.FollowAreas.begin(), t.FollowAreas.end(),
+              [](const TCardEditorTree::TFollowArea& a, const TCardEditorTree::TFollowArea& b) { return a.Bottom < b.Bottom; });
+    t.BuiltAreas = body.Areas;
+    t.BuiltBodyHeight = body.Height;
+    t.Reflow();
+    body.OnPageShown = [&t](int, int) { t.Reflow(); };
+  }
   card.EditorView = tree.get();
   return tree;
 }

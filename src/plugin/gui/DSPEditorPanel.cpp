@@ -24,6 +24,7 @@ void TDSPEditorPanel::DetachBody() {
   Body_->Attached = false;
   Body_->HostWindow = nullptr;
   Body_->Repaint = nullptr;
+  Body_->Resized = nullptr;
   Body_ = nullptr;
 }
 
@@ -33,6 +34,11 @@ void TDSPEditorPanel::Attach(TCardEditorBody& body) {
   // Repaints are queued, never painted from inside the body's own call.
   body.Repaint = [this] {
     if (!Destroying) update();
+  };
+  body.Resized = [this] {
+    if (Destroying || !Body_) return;
+    setFixedSize(Body_->EditorSize());
+    if (OnResized) OnResized();
   };
   body.HostWindow = this;
   body.Attached = true;

@@ -24,8 +24,10 @@ class TCardEditorBody {
   // the body ends the gesture as a release would, so nothing stays captured.
   virtual void MouseLost() {}
 
-  // Set by the host while attached: the body calls Repaint when its picture changed.
+  // Set by the host while attached: the body calls Repaint when its picture
+  // changed, Resized when its editor size did.
   std::function<void()> Repaint;
+  std::function<void()> Resized;
   QWidget* HostWindow = nullptr;
   bool Attached = false;
 };
@@ -39,6 +41,8 @@ class TDSPEditorPanel : public QWidget {
   // Sizes the panel to the body's editor, hosts the body and shows the panel.
   void Attach(TCardEditorBody& body);
   TCardEditorBody* Body() const { return Body_; }
+  // After the panel took the body's new size (the window fits itself to it).
+  std::function<void()> OnResized;
 
  protected:
   // Lets go of the body as the destructor does; a panel that owns its body

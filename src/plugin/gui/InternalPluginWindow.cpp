@@ -235,6 +235,12 @@ QSize TAAForm_InternalPlugin::WindowSizeFor(QSize panel, QSize screen, int strip
   return {w, h};
 }
 
+void TAAForm_InternalPlugin::FitTo(QSize shown) {
+  const QRect screen = AvailableAreaAt(pos());
+  resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height(),
+                       Scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll_), Scroll_->frameWidth()));
+}
+
 void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCardEditorBody> body) {
   Card_ = &card;
   SetHelpContext(this, card.HelpContext);
@@ -252,9 +258,9 @@ void TAAForm_InternalPlugin::InitWindow(TDSPPLuginX& card, std::unique_ptr<TCard
       Scroll_->hide();
       shown = front->size();
     }
-  const QRect screen = AvailableAreaAt(pos());
-  resize(WindowSizeFor(shown, screen.size(), Strip_->sizeHint().height(),
-                       Scroll_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, Scroll_), Scroll_->frameWidth()));
+  FitTo(shown);
+  // An editor whose page areas follow the page shown changes its height: the window follows it.
+  if (!Front_) Panel_->OnResized = [this] { FitTo(Panel_->size()); };
   PlayPCKeyboard_->setChecked(PlayPCKeyboardSetting());
   FillProgramList();
   const std::string name = card.GetDisplayName();

@@ -88,6 +88,8 @@ class TAAForm_InternalPlugin : public QWidget {
   void changeEvent(QEvent* event) override;
 
  private:
+  // The window sized to show an editor (or front panel) of this size, within the screen.
+  void FitTo(QSize shown);
   void BuildToolStrip();
   void BuildToolsMenu();
   void ShowToolsMenu();

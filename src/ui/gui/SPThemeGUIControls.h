@@ -296,6 +296,9 @@ class TSPThemeGUIBody : public TSPThemeGUIPanel {
   std::unique_ptr<TMenuModel> PopupMenu;
   int PopupMenuTag = 0;
   bool Attached = false;
+  // A page button showed its page (group, page); the tree may change its
+  // layout then. May free nothing.
+  std::function<void(int group, int page)> OnPageShown;
 
   void MouseMove(Qt::KeyboardModifiers shift, int x, int y, bool& handled) override;
 

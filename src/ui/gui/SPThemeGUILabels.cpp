@@ -114,6 +114,7 @@ void TSPThemeGUINotebookButton::Click(Qt::MouseButton, Qt::KeyboardModifiers) {
   TSPThemeGUIControl* target = parent;
   for (int i = 0; i < Levels && target; ++i) target = target->Parent;
   if (auto* panel = dynamic_cast<TSPThemeGUIPanel*>(target)) panel->SelectPage(group, page);
+  if (!alive.expired() && body && body->OnPageShown) body->OnPageShown(group, page);
   if (alive.expired() || areaId == -1 || !body) return;
   body->Refresh(true, true, body->FindArea(areaId), true);
 }

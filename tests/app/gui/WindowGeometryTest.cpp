@@ -1,14 +1,12 @@
 // The windows as a musician opens them, measured on the real widgets: a card
-// editor's drawn controls lie clear of one another and of their panels'
-// titles, a card editor window opens at its own editor's size (as far as the
-// screen holds it) with no empty band around the editor, a knob-page editor
-// is no taller than its pages, and the sampler sits inside its workspace frame.
+// editor window opens at its own editor's size (as far as the screen holds
+// it) with no empty band around the editor, a knob-page editor is no taller
+// than its pages, and the sampler sits inside its workspace frame. (Every
+// card editor's pages drawn clear: tests/plugin/gui/CardEditorLayoutTest.)
 #include <gtest/gtest.h>
 
-#include <QImage>
 #include <QMdiArea>
 #include <QMdiSubWindow>
-#include <QPainter>
 #include <QScreen>
 #include <QScrollArea>
 #include <string>
@@ -27,7 +25,6 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "ui/gui/SPThemeGUIControls.h"
-#include "ui/gui/SkinDraw.h"
 #include "views/gui/SamplerWindow.h"
 
 namespace {
@@ -37,55 +34,6 @@ using namespace mainwindowtest;
 std::string Where(const QRect& r) {
   return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
          std::to_string(r.height());
-}
-
-std::string Name(TSPThemeGUIControl& c) {
-  const std::string caption = c.CaptionText();
-  return caption.empty() ? "param " + std::to_string(c.ParamIndex) : caption;
-}
-
-// The pixels a panel's title covers, drawn alone (a control drawn over the
-// whole title would hide it from a comparison of the finished picture).
-QRect TitleRect(TSPThemeGUIPanel& panel, const QSize& body) {
-  if (!panel.ShowCaption || !panel.fSPThemeControl || panel.CaptionText().empty()) return {};
-  QImage image(body, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::transparent);
-  {
-    QPainter dc(&image);
-    QRect r = panel.BoundsRect();
-    DrawValueBox(*panel.fSPThemeControl, dc, r, panel.CaptionText());
-  }
-  QRect covered;
-  for (int y = 0; y < image.height(); ++y)
-    for (int x = 0; x < image.width(); ++x)
-      if (qAlpha(image.pixel(x, y)) != 0) covered |= QRect(x, y, 1, 1);
-  return covered;
-}
-
-// Every control of the shown pages, drawn: none over another, none cut at its
-// panel's edge, none over a panel's title.
-void ExpectControlsClear(TDSPEditorPanel& host, TSPThemeGUIBody& body) {
-  card_editor_pictures::ExpectCaptionsClear(host, body);
-  std::vector<TSPThemeGUIControl*> drawn;
-  std::vector<std::pair<TSPThemeGUIPanel*, QRect>> titles;
-  card_editor_pictures::WalkShown(body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel&) {
-    if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(&c)) {
-      if (QRect t = TitleRect(*p, QSize(body.Width, body.Height)); !t.isEmpty()) titles.emplace_back(p, t);
-    } else if (c.HasPainted()) {
-      drawn.push_back(&c);
-    }
-  });
-  ASSERT_GT(drawn.size(), 10u);
-  for (size_t i = 0; i < drawn.size(); ++i) {
-    for (size_t j = i + 1; j < drawn.size(); ++j)
-      EXPECT_FALSE(drawn[i]->PaintedRect.intersects(drawn[j]->PaintedRect))
-          << Name(*drawn[i]) << " " << Where(drawn[i]->PaintedRect) << " over " << Name(*drawn[j]) << " "
-          << Where(drawn[j]->PaintedRect);
-    for (const auto& [panel, title] : titles)
-      EXPECT_FALSE(drawn[i]->PaintedRect.intersects(title))
-          << Name(*drawn[i]) << " " << Where(drawn[i]->PaintedRect) << " over the title of \"" << panel->Caption
-          << "\" " << Where(title);
-  }
 }
 
 class WindowGeometry : public TMainWindowTestOf<HeadlessUiServices> {
@@ -116,17 +64,6 @@ class WindowGeometry : public TMainWindowTestOf<HeadlessUiServices> {
     return w.EditorPanel()->Body() ? CardEditorTree(*w.EditorPanel()->Body()) : nullptr;
   }
 };
-
-TEST_F(WindowGeometry, TheMonoSynthCardsEditorDrawsEachControlClearOfTheOthers) {
-  Trigger("Track/KT719");
-  TDSPPLuginX* card = LastTrackCard();
-  ASSERT_NE(card, nullptr);
-  TAAForm_InternalPlugin* w = OpenEditor(*card);
-  ASSERT_NE(w, nullptr);
-  TSPThemeGUIBody* body = BodyOf(*w);
-  ASSERT_NE(body, nullptr);
-  ExpectControlsClear(*w->EditorPanel(), *body);
-}
 
 // Each card's window takes its own editor's size (the first one opened gave
 // its size to every later one), fits it without an empty band beside or under

@@ -88,7 +88,8 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
   EXPECT_EQ(layout.Panel(card.ArpPage).Parent, card.MarpPage);
   EXPECT_EQ(layout.Panel(card.StrumPage).Parent, card.MarpPage);
 
-  // Switch row: "Marp" then "Seq64x1".."Seq64x4", 60 pixels apart at top 2 of the main page.
+  // Switch row: "Marp" then "Seq64x1".."Seq64x4", 60 pixels apart at top 2 of the main page,
+  // right of the main page's title.
   const std::vector<std::string> captions{"Marp", "Seq64x1", "Seq64x2", "Seq64x3", "Seq64x4"};
   ASSERT_EQ(layout.PageButtons.size(), captions.size());
   for (size_t k = 0; k < captions.size(); ++k) {
@@ -96,7 +97,7 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
     EXPECT_EQ(b.Caption, captions[k]);
     EXPECT_EQ(b.Group, TSynthCardSeq64Synth::kStepPageGroup);
     EXPECT_EQ(b.Page, static_cast<int32_t>(k));
-    EXPECT_EQ(b.Left, main.Left + 60 * static_cast<int32_t>(k));
+    EXPECT_EQ(b.Left, main.Left + 32 + 60 * static_cast<int32_t>(k));
     EXPECT_EQ(b.Top, main.Top + 2);
     const TEditorPanel& page = layout.Panel(b.Panel);
     EXPECT_EQ(page.PageGroup, TSynthCardSeq64Synth::kStepPageGroup);
@@ -109,7 +110,7 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
   ASSERT_EQ(layout.Areas.size(), 1u);
   const TEditorArea& area = layout.Areas[0];
   EXPECT_EQ(area.Index, TSynthCardSeq64Synth::kStepPageGroup);
-  EXPECT_EQ(area.Left, main.Left - 2);
+  EXPECT_EQ(area.Left, main.Left + 30);
   EXPECT_EQ(area.Top, main.Top);
   EXPECT_EQ(area.Right, layout.Panel(card.Seq64Page[0]).Right() + 2);
   EXPECT_EQ(area.Bottom, layout.Panel(card.Seq64Page[0]).Bottom() + 2);
@@ -136,13 +137,13 @@ TEST_F(SeqCardPagesTest, EveryMarpAndSeq64ParameterStandsOnItsPage) {
   const TParamDescriptor& key = card.Descriptor(card.KindParam(kMarpKeySig));
   EXPECT_EQ(std::make_tuple(key.Left, key.Top, key.Caption), std::make_tuple(733, 2, std::string("Key")));
   const TParamDescriptor& pitch17 = card.Descriptor(card.KindParam(kMarpSettings + 7 * 17 + 1));
-  EXPECT_EQ(std::make_tuple(pitch17.Left, pitch17.Top), std::make_tuple(26 + 47, 92 + 92 + 13));
+  EXPECT_EQ(std::make_tuple(pitch17.Left, pitch17.Top), std::make_tuple(29 + 47, 92 + 92 + 13));
   const TParamDescriptor& pitch16 = card.Descriptor(card.KindParam(kMarpSettings + 7 * 16 + 1));
   EXPECT_EQ(pitch16.Caption, "Pch");
   const TParamDescriptor& arpMode = card.Descriptor(card.KindParam(kMarpKinds + kSeq64Kinds * 2 + kS64ArpMode));
   EXPECT_EQ(std::make_tuple(arpMode.Left, arpMode.Top, arpMode.ControlKind), std::make_tuple(702, 17, 25));
   const TParamDescriptor& amp63 = card.Descriptor(TSeqTestCard::Seq64Param(3, kSeq64Settings + 5 * 63 + 4));
-  EXPECT_EQ(std::make_tuple(amp63.Left, amp63.Top), std::make_tuple(26 + 47 * 15, 102 + 66 * 3 + 13 * 4));
+  EXPECT_EQ(std::make_tuple(amp63.Left, amp63.Top), std::make_tuple(29 + 47 * 15, 102 + 66 * 3 + 13 * 4));
 }
 
 TEST_F(SeqCardPagesTest, WithoutTheMarpTheFirstSequencersButtonLeadsTheRow) {
@@ -151,7 +152,7 @@ TEST_F(SeqCardPagesTest, WithoutTheMarpTheFirstSequencersButtonLeadsTheRow) {
   EXPECT_EQ(card.MarpPage, -1);
   ASSERT_EQ(layout.PageButtons.size(), 2u);
   EXPECT_EQ(layout.PageButtons[0].Caption, "Seq64x1");
-  EXPECT_EQ(layout.PageButtons[0].Left, layout.Panel(card.Main).Left);
+  EXPECT_EQ(layout.PageButtons[0].Left, layout.Panel(card.Main).Left + 32);
   EXPECT_EQ(layout.PageButtons[0].Page, 0);
   EXPECT_EQ(layout.PageButtons[1].Caption, "Seq64x2");
   for (const TEditorSelector& s : layout.Selectors) EXPECT_NE(s.Panel, card.MarpPage);

@@ -1,6 +1,7 @@
 // Every card the rack can make opens a drawn editor (the VST host without a
 // plug-in shows its drawn view): a tree with parameter controls, every
-// control inside its panel; its picture goes to the test output folder, and
+// control inside its panel (a page not shown of an area that follows the
+// page shown aside); its picture goes to the test output folder, and
 // every card but the effects (CardEditorScreenshotsTest) is drawn in the five
 // themes too. Opening, drawing and closing all of them in one rack leaves the
 // saved project the same to the byte.
@@ -123,6 +124,9 @@ TEST_F(CardEditorAllCardsTest, EveryCardOpensADrawnEditorAndOpeningChangesNothin
     WalkAll(*body, [&](TSPThemeGUIControl& c, TSPThemeGUIPanel& parent) {
       params += c.ParamIndex >= 0 ? 1 : 0;
       buttons += dynamic_cast<TSPThemeGUINotebookButton*>(&c) ? 1 : 0;
+      // A page not shown holds no place in an area that follows the page shown
+      // (what is on it is still inside it; every page shown: CardEditorLayoutTest).
+      if (dynamic_cast<TSPThemeGUIPanel*>(&c) && c.PageGroup > 0 && c.PageNo != c.CurrentPage) return;
       const QRect in = &parent == body ? bodyRect : parent.BoundsRect();
       EXPECT_TRUE(in.contains(c.BoundsRect()))
           << (c.Caption.empty() ? "param " + std::to_string(c.ParamIndex) : c.Caption) << " outside its panel";
