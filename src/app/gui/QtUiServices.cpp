@@ -14,7 +14,43 @@
 
 namespace {
 QWidget* Parent() { return QApplication::activeWindow(); }
+
+// The first pattern's extension of a filter ("Wave Files (*.wav)" gives
+// "wav"); none where it holds a wildcard or there is no pattern.
+QString FilterExtension(const QString& filter) {
+  const int open = filter.lastIndexOf('(');
+  const int close = filter.lastIndexOf(')');
+  if (open < 0 || close < open) return {};
+  const QString first = filter.mid(open + 1, close - open - 1).simplified().section(' ', 0, 0);
+  if (!first.startsWith("*.")) return {};
+  const QString ext = first.mid(2);
+  if (ext.isEmpty() || ext.contains('*') || ext.contains('?') || ext.contains('[')) return {};
+  return ext;
+}
 }  // namespace
+
+QString QtFileFilter(const std::string& filter) {
+  const QString text = Q(filter);
+  if (!text.contains('|')) return text;
+  // "Description|*.a;*.b|Other|*.c": pairs of a description and its patterns.
+  const QStringList parts = text.split('|');
+  QStringList filters;
+  for (int i = 0; i < parts.size(); i += 2) {
+    QString description = parts[i].trimmed();
+    if (i + 1 >= parts.size()) {
+      if (!description.isEmpty()) filters << description;
+      break;
+    }
+    QStringList patterns = parts[i + 1].split(';', Qt::SkipEmptyParts);
+    for (QString& p : patterns) p = p.trimmed();
+    // A description that names its patterns already ("Modules(*.sci)") keeps its words only.
+    if (const int open = description.indexOf('('); open >= 0 && description.endsWith(')'))
+      description = description.left(open).trimmed();
+    if (description.isEmpty()) description = patterns.join(' ');
+    filters << description + " (" + patterns.join(' ') + ")";
+  }
+  return filters.join(";;");
+}
 
 void QtUiServices::ShowErrorMessage(const std::string& text) {
   QMessageBox::critical(Parent(), QApplication::applicationName(), Q(text));
@@ -38,13 +74,21 @@ bool QtUiServices::InputQuery(const std::string& caption, const std::string& pro
   return ok;
 }
 bool QtUiServices::OpenFileDialog(const std::string& title, const std::string& filter, std::string& fileName) {
-  QString r = QFileDialog::getOpenFileName(Parent(), Q(title), Q(fileName), Q(filter));
+  QString r = QFileDialog::getOpenFileName(Parent(), Q(title), Q(fileName), QtFileFilter(filter));
   if (r.isEmpty()) return false;
   fileName = r.toStdString();
   return true;
 }
 bool QtUiServices::SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) {
-  QString r = QFileDialog::getSaveFileName(Parent(), Q(title), Q(fileName), Q(filter));
+  QFileDialog dialog(Parent(), Q(title), Q(fileName), QtFileFilter(filter));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  // A name typed without its type gets the type chosen in the list, before
+  // the dialog asks whether to replace a file of that name.
+  dialog.setDefaultSuffix(FilterExtension(dialog.selectedNameFilter()));
+  QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                   [&dialog](const QString& f) { dialog.setDefaultSuffix(FilterExtension(f)); });
+  if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+  const QString r = dialog.selectedFiles().first();
   if (r.isEmpty()) return false;
   fileName = r.toStdString();
   return true;

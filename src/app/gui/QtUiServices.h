@@ -1,6 +1,12 @@
 #pragma once
 // UiServices for the windowed program: Qt message boxes, dialogs and the progress window.
+#include <QString>
+
 #include "base/UiServices.h"
+
+// A file filter as Qt's dialogs read it: "Description|*.a;*.b|..." pairs
+// become "Description (*.a *.b);;..."; a filter in Qt's form stays as it is.
+QString QtFileFilter(const std::string& filter);
 
 class QtUiServices : public UiServices {
  public:

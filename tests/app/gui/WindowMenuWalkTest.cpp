@@ -38,6 +38,7 @@
 #include <set>
 
 #include "../StartedSystem.h"
+#include "MainWindowTestSupport.h"
 #include "MenuWalkSupport.h"
 #include "app/AudioDeviceMenu.h"
 #include "app/DeltaApplication.h"

@@ -20,6 +20,8 @@
 #include <QTreeWidget>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -27,7 +29,9 @@
 #include <vector>
 
 #include "MainWindowTestSupport.h"
+#include "audio/CodecLibraries.h"
 #include "audio/WaveEffectLink.h"
+#include "audio/WaveSaveTypes.h"
 #include "audio/WaveFile.h"
 #include "cards/effects/FXPan1.h"
 #include "dialogs/gui/AudioFileFxDlg.h"
@@ -64,6 +68,7 @@ namespace windowsound {
 namespace {
 
 using namespace mainwindowtest;
+namespace fs = std::filesystem;
 
 constexpr double kPi = 3.14159265358979323846;
 
@@ -266,6 +271,25 @@ std::map<const TSequencerTrack*, int16_t> TrackPorts(TSequencer& seq) {
   return ports;
 }
 
+// The item of a window's menu bar along the captions, each menu opened on the way.
+QAction* MenuBarItem(QWidget& window, const QStringList& path) {
+  auto* bar = window.findChild<QMenuBar*>();
+  if (!bar) return nullptr;
+  QList<QAction*> level = bar->actions();
+  QAction* found = nullptr;
+  for (const QString& caption : path) {
+    found = nullptr;
+    for (QAction* a : level)
+      if (QString(a->text()).remove('&') == caption) found = a;
+    if (!found) return nullptr;
+    if (QMenu* m = found->menu()) {
+      emit m->aboutToShow();
+      level = m->actions();
+    }
+  }
+  return found;
+}
+
 class WindowSound : public TMainWindowTest {
  protected:
   // Tools > Ondrix on WAV, body run inside the editor's own loop with its master
@@ -350,23 +374,60 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
   }));
 }
 
-// The item of a window's menu bar along the captions, each menu opened on the way.
-QAction* MenuBarItem(QWidget& window, const QStringList& path) {
-  auto* bar = window.findChild<QMenuBar*>();
-  if (!bar) return nullptr;
-  QList<QAction*> level = bar->actions();
-  QAction* found = nullptr;
-  for (const QString& caption : path) {
-    found = nullptr;
-    for (QAction* a : level)
-      if (QString(a->text()).remove('&') == caption) found = a;
-    if (!found) return nullptr;
-    if (QMenu* m = found->menu()) {
-      emit m->aboutToShow();
-      level = m->actions();
+
+// Tools > Ondrix, File > Export/Save As... once for each type the dialog
+// lists, that type chosen in its list and the name typed without one: each
+// file is written as the type chosen and reads back as it (MP3 by mpg123).
+TEST_F(WindowSound, WaveEditorSavesAsEachListedTypeAndItReadsBackAsThatType) {
+  ASSERT_EQ(std::system("command -v mpg123 >/dev/null 2>&1"), 0) << "mpg123 is missing: run scripts/setup";
+  const std::string wav = Home.Path + "take.wav";
+  WriteSineWave(wav, 44100, 0.5, 440.0, 0.5);
+  const QStringList types = QString(kWaveSaveTypesFilter).split(";;");
+  ASSERT_GE(types.size(), 8);
+  TModalAnswers answers;
+  std::vector<std::string> saved;
+  EXPECT_TRUE(InOndrix(answers, wav, [&](TWaveEditorWindow& editor, TWaveFileObject&) {
+    for (int i = 0; i < types.size(); ++i) {
+      const std::string bare = Home.Path + "saved" + std::to_string(i);
+      answers.Then([&, type = types[i], bare](QWidget& modal) {
+        auto* dialog = qobject_cast<QFileDialog*>(&modal);
+        ASSERT_NE(dialog, nullptr) << modal.metaObject()->className();
+        dialog->selectNameFilter(type);
+        emit dialog->filterSelected(type);
+        TypeFileName(bare)(modal);
+      });
+      QAction* saveAs = MenuBarItem(editor, {"File", "Export/Save As..."});
+      ASSERT_TRUE(saveAs && saveAs->isEnabled());
+      saveAs->trigger();
+      QApplication::processEvents();
+      const std::string ext = types[i].section('(', 1).section(' ', 0, 0).section(')', 0, 0).mid(1).toStdString();
+      saved.push_back(bare + ext);
+      EXPECT_TRUE(fs::exists(saved.back())) << saved.back() << " (" << types[i].toStdString() << ")";
     }
+  }));
+  ASSERT_EQ(saved.size(), static_cast<size_t>(types.size()));
+  for (const std::string& name : saved) {
+    SCOPED_TRACE(name);
+    if (!fs::exists(name)) continue;
+    if (fs::path(name).extension() == ".mp3") {
+      const std::string decoded = name + ".wav";
+      ASSERT_EQ(std::system(("mpg123 -q -w '" + decoded + "' '" + name + "' 2>/dev/null").c_str()), 0);
+      sndfile::SF_INFO info{};
+      sndfile::SNDFILE* f = sndfile::sf_open(decoded.c_str(), sndfile::SFM_READ, &info);
+      ASSERT_NE(f, nullptr);
+      sndfile::sf_close(f);
+      EXPECT_GE(info.frames, 22050);
+      continue;
+    }
+    sndfile::SF_INFO info{};
+    sndfile::SNDFILE* f = sndfile::sf_open(name.c_str(), sndfile::SFM_READ, &info);
+    ASSERT_NE(f, nullptr) << "not readable as its type";
+    sndfile::sf_close(f);
+    const int32_t major = fs::path(name).extension() == ".wav" ? 0x010000 : SndFileFormatForName(name) & 0xFF0000;
+    EXPECT_EQ(info.format & 0xFF0000, major);
+    EXPECT_EQ(info.frames, 22050);
+    EXPECT_EQ(info.channels, 2);
   }
-  return found;
 }
 
 // The shown card window (its panel) of a card, or null.
