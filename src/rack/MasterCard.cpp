@@ -281,7 +281,7 @@ bool TSynthCardMaster::PullCards() {
   if (samplerSounded) {
     std::memcpy(out, SamplerCard->AudioOutputs[0]->OutputSum->OutputBlock(), values * sizeof(double));
     result = true;
-  } else if (Bypass) {
+  } else if (Bypass || PassThrough) {
     PassInputToOutput();
     result = true;
   } else {

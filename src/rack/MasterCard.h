@@ -73,6 +73,7 @@ class TSynthCardMaster : public TSynthcardGFVUridu, public TEffectEditorSource {
   int32_t LastStamp = -1;
   double NoiseLevel = 0.0, QuantizeStep = 0.0;
   bool EqOn = false, MonoOn = false, FxOn = false, ExtraPending = false;
+  bool PassThrough = false;  // a freeze's render: the input goes out as it came
 
  private:
   void PlaceControls();

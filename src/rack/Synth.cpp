@@ -225,6 +225,8 @@ bool MakeFrozenAudioCardIn(TSynthRackLink& link) {
   const bool added = rack->AddSynthCard(kAudioChannelModuleId, place, place, id, false);
   rack->AutoCreateTracks = autoTracks;
   if (!added) return false;
+  // At full volume: the frozen file already holds the tracks' own levels.
+  if (TSynthCardSlot* slot = rack->SlotById(id); slot && slot->Card()) slot->Card()->SetParamFromWindow(0, 1.0);
   TAudioLockGuard lock;
   if (rack->MasterSlot) rack->ConnectCards(id, 0, rack->MasterSlot->Id, 0, 0, false);
   return rack->FrozenAudioCard() != nullptr;

@@ -177,6 +177,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void BeginOfflineRender(int32_t rate) override;
   void RenderOfflineSlice(float* values, int32_t count) override { RenderAudio(values, count); }
   void SetOfflineQuietSlices(int32_t slices) override;
+  void SetMasterPassThrough(bool on) override;
   void EndOfflineRender() override;
   // A General MIDI card starts a block's notes on the rack's live pool
   // (LiveRenderThreads of them) side by side, as an offline render does: the

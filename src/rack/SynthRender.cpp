@@ -404,6 +404,12 @@ void TSynth::SetOfflineQuietSlices(int32_t slices) {
   ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& card) { card.SetQuietBlocks(slices); });
 }
 
+void TSynth::SetMasterPassThrough(bool on) {
+  TAudioLockGuard lock;
+  if (auto* master = MasterSlot ? dynamic_cast<TSynthCardMaster*>(MasterSlot->Card()) : nullptr)
+    master->PassThrough = on;
+}
+
 void TSynth::EndOfflineRender() {
   if (OfflineDepth_ == 0 || --OfflineDepth_ > 0) return;
   CountOfflineRender(-1);

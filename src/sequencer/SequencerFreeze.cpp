@@ -126,6 +126,19 @@ bool TSequencer::FreezeTracks(TRenderResult& result) {
   const bool pcm16 = result.FormatTag == kWaveFormatPcm;
   TWaveFormatEx source{}, target{};
   TOfflineRender render(*this, result.SampleRate);
+  // The file holds what the tracks send the master: played back, it goes
+  // through the master once, as the live tracks do.
+  struct TMasterPassThrough {
+    TSynthRackLink* Rack;
+    explicit TMasterPassThrough(TSynthRackLink* rack) : Rack(rack) {
+      if (Rack) Rack->SetMasterPassThrough(true);
+    }
+    ~TMasterPassThrough() {
+      if (Rack) Rack->SetMasterPassThrough(false);
+    }
+    TMasterPassThrough(const TMasterPassThrough&) = delete;
+    TMasterPassThrough& operator=(const TMasterPassThrough&) = delete;
+  } passThrough(Synth);
   MakeFloatWaveFormat(2, static_cast<uint32_t>(render.Rate()), source);
   MakeWaveFormat(pcm16 ? kWaveFormatPcm : kWaveFormatFloat, 2, static_cast<uint32_t>(render.Rate()),
                  pcm16 ? 16 : 32, target);

@@ -152,6 +152,10 @@ class TSynthRackLink {
   // from outside (track events, tempo, the render's own notes off), so cards
   // may render that far ahead. 0 or 1: nothing known.
   virtual void SetOfflineQuietSlices(int32_t slices) { (void)slices; }
+  // While on, the master hands on what reaches it unchanged: a freeze writes
+  // what the tracks send the master, which plays the frozen file through
+  // itself again (its volume and effects would count twice).
+  virtual void SetMasterPassThrough(bool on) { (void)on; }
   virtual void EndOfflineRender() {}
 };
 

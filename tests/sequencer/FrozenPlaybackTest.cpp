@@ -159,6 +159,9 @@ TEST_F(FrozenPlayback, SharedEntriesPlayOnceAndMutedTracksAreSilent) {
     for (float x : v) p = std::max(p, std::fabs(x));
     return p;
   };
+  // A new master ramps to its volume over its first blocks (the freeze's
+  // render passed them through): the level is taken once it stands.
+  Play(100, 48000);
   const float one = peak(Play(4000, 48000));
   ASSERT_GT(one, 0.05f);
   TSequencerTrack* twin = ClickTrack(8);

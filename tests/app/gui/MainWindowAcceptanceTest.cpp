@@ -731,9 +731,9 @@ TEST_F(MainWindowAcceptance, FrozenTracksPlayAsTheLiveSong) {
 
   const std::vector<double> frozen = PlayedFromStart(*Window, 12000);
   EXPECT_GE(Correlation(LoudnessPerSecond(live, rate), LoudnessPerSecond(frozen, rate)), 0.99);
-  // Heard, and not the whole song again over the drums still playing live.
-  EXPECT_GT(RmsDb(frozen), RmsDb(live) - 4.0);
-  EXPECT_LT(RmsDb(frozen), RmsDb(live) + 0.5);
+  // As loud as live: not the whole song again over the drums still playing
+  // live, nor the master's volume twice (once in the file, once on playback).
+  EXPECT_NEAR(RmsDb(frozen), RmsDb(live), 0.5);
 
   QAction* undo = EditItem(*Window, 0);
   ASSERT_TRUE(undo && undo->isEnabled());
