@@ -127,10 +127,11 @@ void TAudioLevelMeter::TimerTick() {
 
 void TAudioLevelMeter::Draw() {
   const QSize s(std::max(width(), 1), std::max(height(), 1));
-  // A tick that leaves the picture as it is (a silent channel) draws nothing.
-  const TDrawn drawn{s, FModel.Shown1(), FModel.Shown2(), FVertical, FBarStyle};
-  if (!FBuffer.isNull() && drawn == FDrawn) return;
-  FDrawn = drawn;
+  // A tick that leaves the picture as it is (a silent channel, a level that
+  // moved by less than a pixel) draws nothing.
+  std::vector<int32_t> key = PictureKey();
+  if (!FBuffer.isNull() && FBuffer.size() == s && key == FDrawn) return;
+  FDrawn = std::move(key);
   if (FBuffer.size() != s) FBuffer = QImage(s, QImage::Format_RGB32);
   FBuffer.fill(kBlack);
   QPainter p(&FBuffer);
@@ -138,6 +139,25 @@ void TAudioLevelMeter::Draw() {
   else DrawLeds(p);
   p.end();
   update();
+}
+
+std::vector<int32_t> TAudioLevelMeter::PictureKey() const {
+  const int w = width(), h = height();
+  const float shown[2] = {FModel.Shown1(), FModel.Shown2()};
+  std::vector<int32_t> key{w, h, FVertical ? 1 : 0, FBarStyle ? 1 : 0};
+  for (const float v : shown) {
+    if (FVertical) {
+      for (const TMeterRun& r : FBarStyle ? VerticalBarRuns(h, v) : VerticalLedRuns(h, v)) {
+        key.push_back(r.From);
+        key.push_back(r.To);
+        key.push_back(static_cast<int32_t>(r.Color));
+      }
+    } else {
+      const int len = FBarStyle ? w - 1 : w;
+      key.push_back(RoundToInt((1 - std::fabs(static_cast<double>(v))) * len));
+    }
+  }
+  return key;
 }
 
 void TAudioLevelMeter::DrawBars(QPainter& p) {

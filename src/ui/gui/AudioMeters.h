@@ -8,6 +8,7 @@
 #include <QImage>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "ui/FaderModel.h"
 
@@ -49,13 +50,10 @@ class TAudioLevelMeter : public QWidget {
 
   TBarMeterModel FModel;
   QImage FBuffer;
-  // What the buffer shows.
-  struct TDrawn {
-    QSize Size;
-    float Shown1 = 0, Shown2 = 0;
-    bool Vertical = false, BarStyle = true;
-    bool operator==(const TDrawn&) const = default;
-  } FDrawn;
+  // What the picture is made of (size, style, the lit lengths), as DrawBars
+  // and DrawLeds use it; the buffer shows FDrawn.
+  std::vector<int32_t> PictureKey() const;
+  std::vector<int32_t> FDrawn;
   bool FVertical = false, FBarStyle = true, FInResize = false;
 };
 

@@ -232,6 +232,40 @@ TEST(AudioLevelMeter, MetersOfOneIntervalRedrawTogether) {
   }
 }
 
+// A tick that leaves the picture as it was repaints nothing; one that lights
+// another row does.
+TEST(AudioLevelMeter, RepaintsOnlyWhenThePictureChanges) {
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      Count += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  QWidget form;
+  form.resize(100, 200);
+  auto* m = new TAudioLevelMeter(&form);
+  m->SetIsVertical(true);
+  m->SetFalloff(false);
+  m->setGeometry(10, 10, 15, 161);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  m->installEventFilter(&paints);
+  auto tick = [&](float level) {
+    const int before = paints.Count;
+    m->AddLevel(level, level);
+    m->TimerTick();
+    QApplication::processEvents();
+    return paints.Count - before;
+  };
+  EXPECT_EQ(tick(0.5f), 1);
+  EXPECT_EQ(tick(0.5f), 0);
+  EXPECT_EQ(tick(0.5001f), 0);  // less than a row
+  EXPECT_EQ(tick(0.6f), 1);
+  m->SetBarStyle(false);
+  EXPECT_EQ(tick(0.6f), 1);  // the same level as LEDs
+}
+
 TEST(AudioLevelMeter, ThicknessIsOdd) {
   QWidget form;
   auto& m = *new TAudioLevelMeter(&form);
