@@ -23,6 +23,18 @@
 // the audio lock, the transport's position read still does); the callback's
 // figures vary from run to run in both builds on this machine (see
 // live_playback).
+// December 19, later, release build, load 4-5 on 15 shared cores (two test
+// programs running), 10 s each, the build before this round and this one
+// (the position read without the lock; the arrangement's cursor and the
+// meters' copies no longer go through the raster engine's thread pool; the
+// mixer's meters on one timer): windows open, GUI thread 21.7 / 15.2-15.5 %
+// of one core, longest stall 11.8 / 8.7-10.3 ms; windows hidden 7.3 /
+// 4.4-4.5 %. With the meters drawing only a changed picture, load 3.2, three
+// runs: windows open 14.9-15.2 %, longest stall 10.6-11.3 ms; hidden 4.7-5.9 %. Silent slices 1-5 in both builds, with the windows hidden too:
+// the GUI thread took the audio lock twice in 8 s of play (two page turns
+// of the arrangement), while the engine's timer thread takes it about 1,100
+// times a second (TSPSoundEngine::TimerTick, counted with uprobes); the
+// callback's other figures vary from run to run in both builds.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>

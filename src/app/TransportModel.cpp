@@ -8,6 +8,7 @@
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
+#include "sequencer/SequencerPosition.h"
 #include "song/EventRecord.h"
 #include "song/MeterKeys.h"
 #include "song/TempoList.h"
@@ -16,16 +17,12 @@
 TTransportPosition ReadTransportPosition(TSequencer& seq) {
   TTransportPosition p;
   if (!seq.PlayPosition) return p;
-  int32_t tempoIndex = 0;
-  double externalTempo = 0.0;
-  {
-    // Only the copy runs under the lock: every moment it is held the audio thread may find it taken.
-    TAudioLockGuard lock;
-    p.Ticks = seq.PlayPosition->Ticks;
-    p.Ms = seq.PlayPosition->MsExact;
-    tempoIndex = seq.PlayPosition->TempoIndex;
-    externalTempo = seq.MeasuredExternalTempo;
-  }
+  // The audio side publishes the position: the read never waits for the audio lock.
+  const TPublishedPosition published = seq.PlayPosition->Published();
+  p.Ticks = published.Ticks;
+  p.Ms = published.MsExact;
+  const int32_t tempoIndex = published.TempoIndex;
+  const double externalTempo = seq.MeasuredExternalTempo.load(std::memory_order_relaxed);
   // The meter and tempo lists change on this thread only.
   TBarRecord bar;
   seq.MeterKeys->GetBarAtTime(p.Ticks, bar);

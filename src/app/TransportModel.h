@@ -1,6 +1,6 @@
 #pragma once
 // What the transport bar shows and the main timer decides, without widgets:
-// the play position copied under the audio lock, its texts, the tempo edit,
+// the play position as the audio side publishes it, its texts, the tempo edit,
 // the sample-rate text and the autosave interval.
 
 #include <cstdint>
@@ -18,7 +18,8 @@ struct TTransportPosition {
   double Tempo = 0.0;  // BPM in force there
 };
 
-// Takes the audio lock only for the copy, so the clock never waits on a display.
+// Reads the position the clock publishes, without the audio lock: the display
+// never waits on the clock, nor the clock on a display.
 TTransportPosition ReadTransportPosition(TSequencer& seq);
 // "bar:beat:tick", padded to 3, 2 and 3 digits.
 std::string PositionText(const TTransportPosition& pos);

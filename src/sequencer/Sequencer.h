@@ -195,8 +195,8 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // The engine's timer callback id; 0 while the synth's clock hook drives the clock.
   int32_t ClockRegistrationId = 0;
   int32_t RecordLatencyMs = 0;
-  // BPM.
-  double MeasuredExternalTempo = 120.0;
+  // BPM; the transport bar reads it without the audio lock.
+  std::atomic<double> MeasuredExternalTempo{120.0};
   // Outgoing MIDI clock: the last position seen and the ticks × 24 not yet covered by a clock.
   double MidiClockLastTick = 0.0;
   int64_t MidiClockAccumulator24 = 0;

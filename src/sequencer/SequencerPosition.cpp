@@ -51,6 +51,7 @@ void TSequencerPosition::Reset() {
   TickFraction = 0.0;
   StartDelayMs = 0;
   MsPerTick = 1.2;
+  Publish();
 }
 
 void TSequencerPosition::ResetIdleClock() {
@@ -75,6 +76,7 @@ void TSequencerPosition::SetTicks(int32_t ticks) {
     MsExact = TempoMapTicksToMs(list, ticks);
     Ms = RoundToInt(MsExact);
   }
+  Publish();
   if (OnChange) OnChange(*this);
 }
 
@@ -111,6 +113,7 @@ void TSequencerPosition::AdvanceMs(double ms) {
   MsExact += ms;
   Ms = RoundToInt(MsExact);
   UpdateTempoIndex();
+  Publish();
 }
 
 void TSequencerPosition::AdvanceIdleMs(double ms) {
@@ -161,6 +164,28 @@ void TSequencerPosition::PostPosition() {
   TAudioLockGuard lock;
   Host_->PostPositionMessage(toggle);
   Host_->StopAtSongEnd();
+}
+
+void TSequencerPosition::Publish() {
+  const uint32_t count = PublishCount_.load(std::memory_order_relaxed);
+  PublishCount_.store(count + 1, std::memory_order_relaxed);
+  std::atomic_thread_fence(std::memory_order_release);
+  PublishedTicks_.store(Ticks, std::memory_order_relaxed);
+  PublishedTempoIndex_.store(TempoIndex, std::memory_order_relaxed);
+  PublishedMs_.store(MsExact, std::memory_order_relaxed);
+  PublishCount_.store(count + 2, std::memory_order_release);
+}
+
+TPublishedPosition TSequencerPosition::Published() const {
+  TPublishedPosition p;
+  for (;;) {
+    const uint32_t before = PublishCount_.load(std::memory_order_acquire);
+    p.Ticks = PublishedTicks_.load(std::memory_order_relaxed);
+    p.TempoIndex = PublishedTempoIndex_.load(std::memory_order_relaxed);
+    p.MsExact = PublishedMs_.load(std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_acquire);
+    if ((before & 1u) == 0 && PublishCount_.load(std::memory_order_relaxed) == before) return p;
+  }
 }
 
 void TSequencerPosition::GetBarBeatTick(int32_t& bar, int32_t& beat, int32_t& tick) {

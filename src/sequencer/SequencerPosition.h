@@ -2,6 +2,7 @@
 // Song positions that advance in milliseconds through the tempo map, and the
 // metronome that clicks once per quarter note; the table of built-in card names.
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -31,6 +32,13 @@ class TSongClockHost {
     (void)port;
     (void)message;
   }
+};
+
+// The part of a position other threads read without the audio lock.
+struct TPublishedPosition {
+  int32_t Ticks = 0;
+  int32_t TempoIndex = 0;
+  double MsExact = 0.0;
 };
 
 class TSequencerPosition {
@@ -69,8 +77,21 @@ class TSequencerPosition {
   void PostPosition();
   void GetBarBeatTick(int32_t& bar, int32_t& beat, int32_t& tick);
 
+  // Copies Ticks, TempoIndex and MsExact where Published() finds them. The
+  // routines above call it; code that sets those fields itself calls it after.
+  // One writer at a time (they hold the audio lock); never waits.
+  void Publish();
+  // The last published copy, whole, from any thread; never waits on a lock
+  // (it retries the copy while a publish is under way).
+  TPublishedPosition Published() const;
+
  private:
   TSongClockHost* Host_;
+  // A sequence lock: odd while a publish is under way.
+  std::atomic<uint32_t> PublishCount_{0};
+  std::atomic<int32_t> PublishedTicks_{0};
+  std::atomic<int32_t> PublishedTempoIndex_{0};
+  std::atomic<double> PublishedMs_{0.0};
   // Advances ms on the main clock, switching tempo exactly at tempo events.
   void AdvanceTicks(double ms);
 };

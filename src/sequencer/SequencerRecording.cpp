@@ -342,6 +342,7 @@ void TSequencer::SyncAdvanceOneClock() {
     p->ElapsedMs += MsPerExternalClock;
     p->MsExact += MsPerExternalClock;
     p->Ms = static_cast<int32_t>(std::nearbyint(p->MsExact));
+    p->Publish();
   }
   CheckLoop();
   UpdateTimeInfo();

@@ -63,6 +63,31 @@ TEST(TransportModel, PositionTextsAcrossBarsAndHours) {
   }
 }
 
+// The display reads the position while another thread holds the audio lock
+// (the clock, a long edit): the read does not wait for it.
+TEST(TransportModel, PositionReadDoesNotWaitForTheAudioLock) {
+  TSongHarness h;
+  TSequencer& s = *h.Seq;
+  s.TPQN = 120;
+  s.RecalcTempoMap();
+  s.SetPosition(false, 2 * 480 + 120);
+  std::promise<void> held, release;
+  std::thread holder([&, go = release.get_future()] {
+    TAudioLockGuard lock;
+    held.set_value();
+    go.wait();
+  });
+  held.get_future().wait();
+  auto read = std::async(std::launch::async, [&] { return ReadTransportPosition(s); });
+  const bool returned = WaitFor([&] { return read.wait_for(std::chrono::seconds(0)) == std::future_status::ready; });
+  release.set_value();
+  holder.join();
+  EXPECT_TRUE(returned);
+  const TTransportPosition p = read.get();
+  EXPECT_EQ(PositionText(p), "003:02:000");
+  EXPECT_DOUBLE_EQ(p.Tempo, 120.0);
+}
+
 // The edit rewrites the tempo in force at the play position; the map follows.
 TEST(TransportModel, TempoEditRewritesTheEventInForceAndTheMap) {
   TSongHarness h;

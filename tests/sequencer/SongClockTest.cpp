@@ -1,7 +1,9 @@
 // Tempo map, time conversions, positions and the metronome.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "sequencer/SequencerPosition.h"
@@ -153,6 +155,47 @@ TEST(SequencerPosition, PostsThrottledWithToggle) {
   ASSERT_EQ(h.posts.size(), 49u);
   EXPECT_EQ(std::count(h.posts.begin(), h.posts.end(), 0), 1);
   EXPECT_EQ(h.posts[47], 0);  // 48 steps counted (including the unposted first), then 0
+}
+
+// Every move of the position reaches the copy other threads read.
+TEST(SequencerPosition, PublishedCopyFollowsEveryMove) {
+  TClockHost h;
+  h.AddTempo(240, 6000);
+  TSequencerPosition p(&h);
+  auto expectPublished = [&p](const char* step) {
+    const TPublishedPosition c = p.Published();
+    EXPECT_EQ(c.Ticks, p.Ticks) << step;
+    EXPECT_EQ(c.TempoIndex, p.TempoIndex) << step;
+    EXPECT_EQ(c.MsExact, p.MsExact) << step;
+  };
+  p.SetTicks(230);
+  expectPublished("set");
+  EXPECT_EQ(p.Published().Ticks, 230);
+  p.AdvanceMs(100);  // across the tempo change
+  expectPublished("advance");
+  EXPECT_EQ(p.Published().TempoIndex, 1);
+  p.Reset();
+  expectPublished("reset");
+  EXPECT_EQ(p.Published().Ticks, 0);
+}
+
+// A reader on another thread never sees the fields of two different moves.
+TEST(SequencerPosition, PublishedCopyIsNeverTorn) {
+  TClockHost h;
+  h.AddTempo(1000, 6000);
+  TSequencerPosition p(&h);
+  std::atomic<bool> stop{false};
+  std::thread clock([&] {
+    for (int32_t k = 0; !stop.load(); k = (k + 7) % 2000) p.SetTicks(k);
+  });
+  int torn = 0;
+  for (int i = 0; i < 200000; ++i) {
+    const TPublishedPosition c = p.Published();
+    if (c.TempoIndex != (c.Ticks >= 1000 ? 1 : 0) || c.MsExact != TempoMapTicksToMs(h.tempo, c.Ticks)) ++torn;
+  }
+  stop = true;
+  clock.join();
+  EXPECT_EQ(torn, 0);
 }
 
 TEST(Metronome, ClickLengthAndAccents) {

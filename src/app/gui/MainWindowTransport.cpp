@@ -207,14 +207,6 @@ void CheckMenuItems(QWidget* window, const char* text, bool checked) {
     }
 }
 
-// Message 2034: the engine's last output levels into the meter.
-void DeliverOutputLevels(void* object, const TPostBackRecord*) {
-  auto* window = static_cast<TAAForm_Main*>(object);
-  if (window->Closing) return;
-  if (auto* meter = window->findChild<TAudioLevelMeterEx*>("AudioLevelMeterEx1"))
-    meter->AddLevels(OutputLevelLeft.load(std::memory_order_relaxed), OutputLevelRight.load(std::memory_order_relaxed));
-}
-
 }  // namespace
 
 struct TAAForm_Main::TTransportBar : public TSequencerView {
@@ -472,7 +464,15 @@ void TAAForm_Main::StartMainTimer() {
   }
   // The position dialog of the edit commands reads bars and beats of this song.
   SetGetTicksSongLink(t.TimeLink.get());
-  SetOutputLevelReceiver(TPostHandler{&DeliverOutputLevels, this});
+  // Message 2034: the engine's last output levels into the meter (the bar's own
+  // pointer: a search of the window's children at each message weighed on playback).
+  SetOutputLevelReceiver(TPostHandler{[](void* object, const TPostBackRecord*) {
+                                        auto* bar = static_cast<TTransportBar*>(object);
+                                        if (bar->Window->Closing || !bar->Meter) return;
+                                        bar->Meter->AddLevels(OutputLevelLeft.load(std::memory_order_relaxed),
+                                                              OutputLevelRight.load(std::memory_order_relaxed));
+                                      },
+                                      &t});
   if (!MillisecondClock) MillisecondClock = SystemMilliseconds;
   if (!AudioInputActive) AudioInputActive = [this] { return Input() && Input()->AudioIn.On(); };
   t.Autosave.Start(MillisecondClock());

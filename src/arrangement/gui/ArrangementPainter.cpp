@@ -505,10 +505,12 @@ void TArrangementPainter::PaintMouseFeedback(QPainter& p) {
 
 // ---- play cursor --------------------------------------------------------------------------------
 
-void TArrangementPainter::DrawPlayCursor(QPainter& p) const {
+void TArrangementPainter::DrawPlayCursor(QPainter& p) const { Invert(p, PlayCursorRect()); }
+
+QRect TArrangementPainter::PlayCursorRect() const {
   const TArrRect& c = Tm_.Lay.ClipArea;
-  if (Tm_.CursorX < c.Left || Tm_.CursorX >= c.Right) return;
-  Invert(p, QRect(Tm_.CursorX, c.Top, 1, c.Height()));
+  if (Tm_.CursorX < c.Left || Tm_.CursorX >= c.Right) return {};
+  return QRect(Tm_.CursorX, c.Top, 1, c.Height());
 }
 
 TArrangementPainter::TCursorMove TArrangementPainter::UpdatePlayCursor(int32_t songTick, bool playing) {

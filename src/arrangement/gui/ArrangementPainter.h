@@ -51,6 +51,8 @@ class TArrangementPainter {
   void PaintClips(QPainter& p, const TArrRow& row);
   // The play cursor over whatever the painter shows (buffer or window), at CursorX.
   void DrawPlayCursor(QPainter& p) const;
+  // Where DrawPlayCursor inverts; empty while the cursor is outside the clips.
+  QRect PlayCursorRect() const;
 
   // The song position moved: columns to repaint (old and new x), or paged
   // when the view scrolled instead (the window then repaints everything).

@@ -1,10 +1,17 @@
 #include "ui/gui/AudioMeters.h"
 
+#include <QCoreApplication>
+#include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
+#include <QTimer>
 #include <algorithm>
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "base/NumberHelpers.h"
+#include "ui/gui/GraphicsX.h"
 
 namespace {
 const QColor kRed(255, 0, 0), kGreen(0, 255, 0), kBlack(0, 0, 0);
@@ -16,17 +23,78 @@ void FillLTRB(QPainter& p, int l, int t, int r, int b, const QColor& c) {
 
 // ---- the bar meter -------------------------------------------------------------------------
 
+namespace {
+// One timer per interval for all bar meters: with a timer each, a mixer's
+// meters woke the event loop one by one, and each woke a repaint of its own.
+// The timers live with the application; one with no meters stands still.
+struct TMeterClock {
+  QPointer<QTimer> Timer;
+  std::vector<TAudioLevelMeter*> Meters;
+};
+std::map<uint32_t, TMeterClock>& MeterClocks() {
+  static std::map<uint32_t, TMeterClock> clocks;
+  return clocks;
+}
+
+void LeaveMeterClock(TAudioLevelMeter* m) {
+  auto& clocks = MeterClocks();
+  for (auto it = clocks.begin(); it != clocks.end(); ++it) {
+    auto& list = it->second.Meters;
+    const auto at = std::find(list.begin(), list.end(), m);
+    if (at == list.end()) continue;
+    list.erase(at);
+    if (list.empty() && it->second.Timer) it->second.Timer->stop();
+    return;
+  }
+}
+
+void JoinMeterClock(TAudioLevelMeter* m, uint32_t ms) {
+  LeaveMeterClock(m);
+  TMeterClock& clock = MeterClocks()[ms];
+  clock.Meters.push_back(m);
+  if (clock.Timer) {
+    if (!clock.Timer->isActive()) clock.Timer->start();
+    return;
+  }
+  clock.Timer = new QTimer(QCoreApplication::instance());
+  clock.Timer->setInterval(static_cast<int>(ms));
+  QObject::connect(clock.Timer.data(), &QTimer::timeout, [ms] {
+    auto& clocks = MeterClocks();
+    const auto it = clocks.find(ms);
+    if (it == clocks.end()) return;
+    // A meter's event may free meters or change their intervals.
+    const std::vector<TAudioLevelMeter*> meters = it->second.Meters;
+    for (TAudioLevelMeter* meter : meters) {
+      const auto now = clocks.find(ms);
+      if (now == clocks.end()) return;
+      const auto& list = now->second.Meters;
+      if (std::find(list.begin(), list.end(), meter) != list.end()) meter->TimerTick();
+    }
+  });
+  clock.Timer->start();
+}
+
+bool InMeterClock(const TAudioLevelMeter* m, uint32_t ms) {
+  const auto& clocks = MeterClocks();
+  const auto it = clocks.find(ms);
+  return it != clocks.end() && it->second.Timer && it->second.Timer->isActive() &&
+         std::find(it->second.Meters.begin(), it->second.Meters.end(), m) != it->second.Meters.end();
+}
+}  // namespace
+
 TAudioLevelMeter::TAudioLevelMeter(QWidget* owner) : QWidget(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   resize(145, 45);
-  FTimer.setInterval(static_cast<int>(FModel.TimerInterval()));
-  connect(&FTimer, &QTimer::timeout, this, [this] { TimerTick(); });
-  FTimer.start();
+  JoinMeterClock(this, FModel.TimerInterval());
 }
 
+TAudioLevelMeter::~TAudioLevelMeter() { LeaveMeterClock(this); }
+
 void TAudioLevelMeter::SetTimerInterval(uint32_t ms) {
-  if (FModel.SetTimerInterval(ms)) FTimer.setInterval(static_cast<int>(ms));
+  if (FModel.SetTimerInterval(ms)) JoinMeterClock(this, ms);
 }
+
+bool TAudioLevelMeter::TimerActive() const { return InMeterClock(this, FModel.TimerInterval()); }
 
 void TAudioLevelMeter::SetIsVertical(bool v) {
   FVertical = v;
@@ -59,6 +127,11 @@ void TAudioLevelMeter::TimerTick() {
 
 void TAudioLevelMeter::Draw() {
   const QSize s(std::max(width(), 1), std::max(height(), 1));
+  // A tick that leaves the picture as it is (a silent channel, a level that
+  // moved by less than a pixel) draws nothing.
+  std::vector<int32_t> key = PictureKey();
+  if (!FBuffer.isNull() && FBuffer.size() == s && key == FDrawn) return;
+  FDrawn = std::move(key);
   if (FBuffer.size() != s) FBuffer = QImage(s, QImage::Format_RGB32);
   FBuffer.fill(kBlack);
   QPainter p(&FBuffer);
@@ -66,6 +139,25 @@ void TAudioLevelMeter::Draw() {
   else DrawLeds(p);
   p.end();
   update();
+}
+
+std::vector<int32_t> TAudioLevelMeter::PictureKey() const {
+  const int w = width(), h = height();
+  const float shown[2] = {FModel.Shown1(), FModel.Shown2()};
+  std::vector<int32_t> key{w, h, FVertical ? 1 : 0, FBarStyle ? 1 : 0};
+  for (const float v : shown) {
+    if (FVertical) {
+      for (const TMeterRun& r : FBarStyle ? VerticalBarRuns(h, v) : VerticalLedRuns(h, v)) {
+        key.push_back(r.From);
+        key.push_back(r.To);
+        key.push_back(static_cast<int32_t>(r.Color));
+      }
+    } else {
+      const int len = FBarStyle ? w - 1 : w;
+      key.push_back(RoundToInt((1 - std::fabs(static_cast<double>(v))) * len));
+    }
+  }
+  return key;
 }
 
 void TAudioLevelMeter::DrawBars(QPainter& p) {
@@ -109,10 +201,10 @@ void TAudioLevelMeter::DrawLeds(QPainter& p) {
   }
 }
 
-void TAudioLevelMeter::paintEvent(QPaintEvent*) {
+void TAudioLevelMeter::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   if (FBuffer.size() != size()) p.fillRect(rect(), kBlack);
-  if (!FBuffer.isNull()) p.drawImage(0, 0, FBuffer);
+  if (!FBuffer.isNull()) BlitExposed(p, e->region(), FBuffer);
 }
 
 // ---- the peak meter ------------------------------------------------------------------------

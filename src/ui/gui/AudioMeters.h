@@ -1,13 +1,14 @@
 #pragma once
 // Two small meters fed by their owners: the two-channel bar meter that
-// averages what it was handed and redraws from its own timer (solid bars or
-// LED columns), and the one-channel peak meter with a slowly falling hold.
+// averages what it was handed and redraws at its timer interval (solid bars or
+// LED columns; the bar meters of one interval share one timer, so a mixer's
+// meters redraw together), and the one-channel peak meter with a slowly falling hold.
 // The arithmetic lives in ui/FaderModel. GUI thread.
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 #include <functional>
+#include <vector>
 
 #include "ui/FaderModel.h"
 
@@ -15,6 +16,7 @@ class TAudioLevelMeter : public QWidget {
   Q_OBJECT
  public:
   explicit TAudioLevelMeter(QWidget* owner = nullptr);
+  ~TAudioLevelMeter() override;
 
   // One pair of values, 1.0 = full scale.
   void AddLevel(float first, float second) { FModel.AddLevel(first, second); }
@@ -34,7 +36,7 @@ class TAudioLevelMeter : public QWidget {
   void TimerTick();
   const TBarMeterModel& Model() const { return FModel; }
   const QImage& Buffer() const { return FBuffer; }
-  bool TimerActive() const { return FTimer.isActive(); }
+  bool TimerActive() const;
 
  protected:
   void paintEvent(QPaintEvent*) override;
@@ -47,8 +49,11 @@ class TAudioLevelMeter : public QWidget {
   void ApplyConstraints();
 
   TBarMeterModel FModel;
-  QTimer FTimer;
   QImage FBuffer;
+  // What the picture is made of (size, style, the lit lengths), as DrawBars
+  // and DrawLeds use it; the buffer shows FDrawn.
+  std::vector<int32_t> PictureKey() const;
+  std::vector<int32_t> FDrawn;
   bool FVertical = false, FBarStyle = true, FInResize = false;
 };
 

@@ -318,6 +318,19 @@ void InvertRectArea(QPainter& dc, const QRect& r) {
   dc.restore();
 }
 
+void BlitExposed(QPainter& p, const QRegion& exposed, const QImage& image,
+                 const std::function<void(const QRect&)>& each) {
+  for (const QRect& part : exposed) {
+    const QRect r = part.intersected(image.rect());
+    if (r.isEmpty()) continue;
+    p.save();
+    p.setClipRect(r);
+    p.drawImage(r.topLeft(), image, r);
+    if (each) each(r);
+    p.restore();
+  }
+}
+
 void HatchRect(QPainter& dc, const QRect& r) {
   int L = r.x(), T = r.y(), R = RectRight(r), B = RectBottom(r);
   if (r.width() <= 0 || r.height() <= 0) return;

@@ -13,7 +13,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QRect>
+#include <QRegion>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -82,6 +84,13 @@ void DrawBevelFrameDC(QPainter& dc, const QRect& r, TColor frame, int count, TCo
 QPainter::CompositionMode CompositionModeForRop2(int rasterMode);
 
 void InvertRectArea(QPainter& dc, const QRect& r);
+// Copies `image` (its top-left at the widget's) into the exposed part of a
+// paint, one rectangle at a time: under a clip of several rectangles the
+// raster engine splits a tall copy over its thread pool, and waking those
+// threads costs more than a small repaint's copy itself. `each`, when given,
+// draws over every rectangle with the painter clipped to it.
+void BlitExposed(QPainter& p, const QRegion& exposed, const QImage& image,
+                 const std::function<void(const QRect&)>& each = {});
 void HatchRect(QPainter& dc, const QRect& r);
 void ShadeRadial(QImage& canvas, const QRect& r, bool brightCentre, float factor);
 void DrawPicture(const QImage* picture, QPainter& canvas, bool tile, TColor background, const QRect& r,

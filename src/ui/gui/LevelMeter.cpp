@@ -58,8 +58,16 @@ void TAudioLevelMeterEx::Render() {
   // cross the edge or an earlier text is left out rather than drawn over it.
   FTextRects.clear();
   const QRect inside(0, 0, w, ch);
-  auto place = [&](const QRect& box, const QString& s) {
+  auto measure = [&](const QRect& box, const QString& s) {
+    for (const TPlacedText& t : FPlaced)
+      if (t.Box == box && t.Text == s && t.Font == c.font()) return t.Used;
     const QRect used = c.fontMetrics().boundingRect(box, Qt::AlignLeft | Qt::AlignTop, s);
+    if (FPlaced.size() >= 64) FPlaced.erase(FPlaced.begin(), FPlaced.begin() + 32);
+    FPlaced.push_back({box, s, c.font(), used});
+    return used;
+  };
+  auto place = [&](const QRect& box, const QString& s) {
+    const QRect used = measure(box, s);
     if (!inside.contains(used)) return;
     for (const QRect& r : FTextRects)
       if (r.intersects(used)) return;

@@ -55,4 +55,14 @@ class TAudioLevelMeterEx : public QWidget {
   int FFontSize = 8;
   int FTicksDrawn = 0;
   std::vector<QRect> FTextRects;
+  // Where each text of the last renders landed (the meter's few labels and
+  // level texts come back at every tick): laying one out to measure it led
+  // the render's cost.
+  struct TPlacedText {
+    QRect Box;
+    QString Text;
+    QFont Font;
+    QRect Used;
+  };
+  std::vector<TPlacedText> FPlaced;
 };

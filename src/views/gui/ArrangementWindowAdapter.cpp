@@ -14,6 +14,7 @@
 #include "rack/OnScreenKeyboard.h"
 #include "sequencer/Sequencer.h"
 #include "ui/SeqTheme.h"
+#include "ui/gui/GraphicsX.h"
 #include "views/gui/SequencerWindows.h"
 
 namespace {
@@ -268,8 +269,18 @@ void TArrangementWindow::Paint(QPainter& p) {
     Painter_->Render(size.width(), size.height());
     Dirty_ = false;
   }
-  p.drawImage(0, 0, Painter_->BackBuffer());
-  Painter_->DrawPlayCursor(p);
+  // The cursor is the buffer's column inverted, as DrawPlayCursor's inversion
+  // gives it: an inverting fill of a tall column goes to the raster engine's
+  // thread pool, and waking its threads at every move cost more than the copy.
+  const QImage& image = Painter_->BackBuffer();
+  const QRect cursor = Painter_->PlayCursorRect();
+  BlitExposed(p, Form_.ExposedRegion(), image, [&](const QRect& r) {
+    if (const QRect c = cursor.intersected(r); !c.isEmpty()) {
+      QImage column = image.copy(c);
+      column.invertPixels();
+      p.drawImage(c.topLeft(), column);
+    }
+  });
 }
 
 void TArrangementWindow::PositionMoved() {

@@ -2,12 +2,14 @@
 
 #include <QFontMetrics>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QPolygonF>
 #include <QResizeEvent>
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "base/FontStyle.h"
 #include "song/MeterKeys.h"
@@ -153,13 +155,14 @@ void TCustomBarView::HatchClipRange(QPainter& dc, TTrackClip* clip) {
 }
 
 void TCustomBarView::paintEvent(QPaintEvent* e) {
-  (void)e;
   QPainter dc(this);
+  Exposed_ = e->rect();
   // What was drawn before a failure stays.
   try {
     PaintView(dc);
   } catch (...) {
   }
+  Exposed_ = rect();
 }
 
 void TCustomBarView::resizeEvent(QResizeEvent* e) {
@@ -219,7 +222,14 @@ void TBarViewTimeBar::PaintView(QPainter& dc) {
   dc.setPen(ToQColor(QCBKFont.Color));
   QFontMetrics fm(font);
   if (!Caption_.empty()) dc.drawText(QPoint(2, 2 + fm.ascent()), QString::fromStdString(Caption_));
+  // The play marker's moves repaint two narrow columns: a label far from
+  // them (by more than its widest possible half) would be clipped whole, and
+  // measuring and shaping each one at every move weighed on playback.
+  const QRect exposed = ExposedRect().isEmpty() ? area : ExposedRect();
+  const int widest = fm.maxWidth() + 2;
   for (const TBarLabel& label : BarLabels(*seq->MeterKeys, Geo_)) {
+    const int reach = widest * (3 + static_cast<int>(std::to_string(label.BarNumber).size())) / 2;
+    if (label.MiddleX + reach < exposed.left() || label.MiddleX - reach > exposed.right()) continue;
     QString text = QStringLiteral("-%1-").arg(label.BarNumber);
     double w = fm.horizontalAdvance(text);
     double x = label.MiddleX - w * 0.5;

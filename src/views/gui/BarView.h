@@ -75,6 +75,8 @@ class TCustomBarView : public TSequencerControl {
   void mouseMoveEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   double MouseXToTick(double x) const;
+  // The part of the view the paint in progress covers (the whole view outside a paint).
+  const QRect& ExposedRect() const { return Exposed_; }
 
   TBarGeometry Geo_;
   int32_t TopRow_ = -1;
@@ -84,6 +86,7 @@ class TCustomBarView : public TSequencerControl {
  private:
   friend class TSeqPosControl;
   TSeqPosControl* Marker_ = nullptr;
+  QRect Exposed_;
   TBarViewInfoBar* InfoBar_ = nullptr;
   QMetaObject::Connection InfoBarGone_;
 };

@@ -3,6 +3,7 @@
 #include <QCloseEvent>
 #include <QShowEvent>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QVBoxLayout>
 
@@ -34,9 +35,9 @@ TSequencerClientArea::TSequencerClientArea(TAForm_Sequencer* form) : QWidget(for
   setObjectName("SequencerClientArea");
 }
 
-void TSequencerClientArea::paintEvent(QPaintEvent*) {
+void TSequencerClientArea::paintEvent(QPaintEvent* e) {
   QPainter p(this);
-  Form_->PaintArea(p);
+  Form_->PaintArea(p, e->region());
 }
 
 void TSequencerClientArea::resizeEvent(QResizeEvent* e) {
@@ -97,7 +98,7 @@ void TAForm_Sequencer::InitWindow() {
   AreaResized();
 }
 
-void TAForm_Sequencer::PaintArea(QPainter& p) {
+void TAForm_Sequencer::PaintArea(QPainter& p, const QRegion& exposed) {
   TSequencer* seq = Sequencer();
   const TSequencerWindowHooks& hooks = SequencerWindowHooks();
   if (!seq || !hooks.Paint) {
@@ -107,6 +108,7 @@ void TAForm_Sequencer::PaintArea(QPainter& p) {
   }
   std::lock_guard<std::recursive_mutex> guard(PaintLock());
   Painting_ = true;
+  Exposed_ = exposed.isEmpty() ? QRegion(Area_->rect()) : exposed;
   try {
     hooks.Paint(*this, *seq, p);
   } catch (...) {

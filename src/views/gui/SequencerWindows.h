@@ -3,6 +3,7 @@
 // into whose client area the arrangement paints, and the clip editor, which
 // holds one track editor for one clip.
 
+#include <QRegion>
 #include <QWidget>
 
 #include <functional>
@@ -21,7 +22,7 @@ class TAForm_Sequencer;
 struct TSequencerWindowHooks {
   // The window took or leaves the song's arrangement (window reference of the track master).
   std::function<void(TAForm_Sequencer&, TSequencer&)> Attach, Detach;
-  // Paints the whole arrangement.
+  // Paints the arrangement (the window's ExposedRegion() is what the paint covers).
   std::function<void(TAForm_Sequencer&, TSequencer&, QPainter&)> Paint;
   // The play position moved: the play cursor is redrawn or the view scrolls.
   std::function<void(TAForm_Sequencer&, TSequencer&)> DrawPositionCursor;
@@ -70,7 +71,9 @@ class TAForm_Sequencer : public TSequencerMDIForm {
   void SongCleared() override;
 
   // The window's parts, called by its client area.
-  void PaintArea(QPainter& p);
+  void PaintArea(QPainter& p, const QRegion& exposed = QRegion());
+  // The part of the client area the paint in progress covers; the whole area otherwise.
+  const QRegion& ExposedRegion() const { return Exposed_; }
   void AreaResized();
   void AreaMouse(QMouseEvent& e, int kind);  // 0 press, 1 move, 2 release
 
@@ -85,6 +88,7 @@ class TAForm_Sequencer : public TSequencerMDIForm {
   bool Painting_ = false;
   bool Attached_ = false;
   int32_t CursorDraws_ = 0;
+  QRegion Exposed_;
 };
 
 // The clip editor: a track editor for one clip; freed when closed.

@@ -1,4 +1,5 @@
 // The fader, the bar meter and the peak meter as drawn and as driven by the mouse and keys.
+#include <QApplication>
 #include <QDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -6,6 +7,7 @@
 #include "ui/gui/AudioFader.h"
 #include "ui/gui/AudioMeters.h"
 #include "ui/gui/GraphicsX.h"
+#include "support/WaitFor.h"
 
 namespace {
 QString OutputPath(const char* name) {
@@ -179,6 +181,89 @@ TEST(AudioLevelMeter, VerticalBarsLightHalfAndAllOfTheirHeight) {
   EXPECT_TRUE(IsColor(m->Buffer(), 3, 2, QColor(255, 0, 0)));
   EXPECT_TRUE(IsColor(m->Buffer(), 3, 158, QColor(0, 255, 0)));
   m->Buffer().save(OutputPath("ui-audio-level-meter.png"));
+}
+
+// The meters of one interval redraw at the same turn of the event loop, one
+// made later and one whose interval came back among them; one freed by
+// another's event is left out of the turn.
+TEST(AudioLevelMeter, MetersOfOneIntervalRedrawTogether) {
+  QWidget form;
+  form.resize(200, 100);
+  std::vector<TAudioLevelMeter*> meters;
+  auto add = [&] {
+    auto* m = new TAudioLevelMeter(&form);
+    m->setGeometry(10, 10 + 12 * static_cast<int>(meters.size()), 145, 11);
+    meters.push_back(m);
+    return m;
+  };
+  add();
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  auto drawnOnce = [](TAudioLevelMeter* m) {
+    return WaitFor([m] {
+      QApplication::processEvents();
+      return !m->Buffer().isNull();
+    });
+  };
+  ASSERT_TRUE(drawnOnce(meters[0]));
+  add()->show();
+  TAudioLevelMeter* slow = add();
+  slow->show();
+  slow->SetTimerInterval(60);
+  EXPECT_EQ(slow->TimerInterval(), 60u);
+  slow->SetTimerInterval(20);
+  TAudioLevelMeter* freed = add();
+  freed->show();
+  meters[0]->OnMeterEvent = [&](TAudioLevelMeter*, int32_t) {
+    delete freed;
+    freed = nullptr;
+  };
+  for (TAudioLevelMeter* m : meters) EXPECT_TRUE(m->TimerActive());
+  for (TAudioLevelMeter* m : meters) m->AddLevel(m == meters[0] ? 1.5f : 0.5f, 0.5f);
+  // The first meter's level over full scale frees the last meter in its turn.
+  ASSERT_TRUE(WaitFor([&] {
+    QApplication::processEvents();
+    return meters[0]->Model().Count() == 0;
+  }));
+  EXPECT_EQ(freed, nullptr);
+  for (size_t i = 1; i + 1 < meters.size(); ++i) {
+    EXPECT_EQ(meters[i]->Model().Count(), 0u) << i;
+    EXPECT_FALSE(meters[i]->Buffer().isNull()) << i;
+  }
+}
+
+// A tick that leaves the picture as it was repaints nothing; one that lights
+// another row does.
+TEST(AudioLevelMeter, RepaintsOnlyWhenThePictureChanges) {
+  struct TPaints : QObject {
+    int Count = 0;
+    bool eventFilter(QObject*, QEvent* e) override {
+      Count += e->type() == QEvent::Paint;
+      return false;
+    }
+  } paints;
+  QWidget form;
+  form.resize(100, 200);
+  auto* m = new TAudioLevelMeter(&form);
+  m->SetIsVertical(true);
+  m->SetFalloff(false);
+  m->setGeometry(10, 10, 15, 161);
+  form.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  m->installEventFilter(&paints);
+  auto tick = [&](float level) {
+    const int before = paints.Count;
+    m->AddLevel(level, level);
+    m->TimerTick();
+    QApplication::processEvents();
+    return paints.Count - before;
+  };
+  EXPECT_EQ(tick(0.5f), 1);
+  EXPECT_EQ(tick(0.5f), 0);
+  EXPECT_EQ(tick(0.5001f), 0);  // less than a row
+  EXPECT_EQ(tick(0.6f), 1);
+  m->SetBarStyle(false);
+  EXPECT_EQ(tick(0.6f), 1);  // the same level as LEDs
 }
 
 TEST(AudioLevelMeter, ThicknessIsOdd) {

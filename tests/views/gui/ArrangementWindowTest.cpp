@@ -193,6 +193,7 @@ TEST_F(ArrangementWindow, PlayCursorMovesRepaintTwoColumnsAndPagesRepaintAll) {
     spy.Rects.clear();
     const int full = Adapter->Painter().FullPaints;
     const int32_t oldX = Tm->CursorX;
+    const QImage before = Adapter->Painter().Composed();
     Song.Seq->PlayPosition->Ticks = Tm->XToTick(c.X);
     Window->PositionChanged();
     Settle();
@@ -202,10 +203,17 @@ TEST_F(ArrangementWindow, PlayCursorMovesRepaintTwoColumnsAndPagesRepaintAll) {
       continue;
     }
     EXPECT_EQ(Adapter->Painter().FullPaints, full);
+    QRegion columns;
     for (const QRect& r : spy.Rects) {
       EXPECT_EQ(r.width(), 1);
       EXPECT_TRUE(r.x() == oldX || r.x() == Tm->CursorX) << r.x();
+      columns += r;
     }
+    // Painting just those columns over what was shown gives the whole picture
+    // with the cursor moved, pixel for pixel.
+    QImage shown = before;
+    Area()->render(&shown, columns.boundingRect().topLeft(), columns, QWidget::DrawChildren);
+    EXPECT_EQ(shown, Adapter->Painter().Composed());
   }
   Area()->removeEventFilter(&spy);
 }
