@@ -61,8 +61,11 @@ void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows,
       const std::string step = std::to_string(s + 1);
       TParamDescriptor& d = card.Descriptor(first + 32 * lane + s);
       DeclareParam(r.Kind, d, r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
+      // The level lane's boxes carry the step numbers above them; each other
+      // lane's name stands left of its first box, in the row's own height.
       const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
-      PlaceControl(d, 23, page, 33 + 47 * (s % 16), 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption, 0);
+      PlaceControl(d, 23, page, 33 + 47 * (s % 16), 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption,
+                   lane == 0 ? 0 : kCaptionLeft);
     }
 }
 

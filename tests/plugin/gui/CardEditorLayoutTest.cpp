@@ -112,7 +112,7 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
   static inline const std::set<std::string> kStillToMend = {
       "InstrAudioChannel1", "InstrAudioThrummer1",  "InstrBasicKPS1",    "InstrDrumTamdor1",
       "InstrKPSSynthMulti1", "InstrMidiArpeggiator", "InstrSamplerCard1", "InstrSamplerMireval",
-      "SoundThrummerSynth1", "instrMidiArpX"};
+      "SoundThrummerSynth1"};
 
   // The controls shown now, drawn.
   void CheckShown(TSPThemeGUIBody& body) {
