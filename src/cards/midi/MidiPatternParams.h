@@ -44,8 +44,10 @@ extern const TLaneRow kStepLanes[8];
 // controls on `page`, 47 px apart from x 33, the first rows 16 px apart from
 // y 231, the second `drop` px lower. The level lane's controls carry the step
 // numbers, the first control of the other rows the lane's caption at its left.
+// A `left` beyond 33 gives the captions more room: the columns then stand
+// closer, so the last one still ends where it does from 33.
 void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows, int32_t lanes, int32_t page,
-                      int32_t drop);
+                      int32_t drop, int32_t left = 33);
 
 // The "Beat" submenu: "Whole" .. "Thirty Second Triplet", tags 31..39.
 void AddBeatMenu(TMenuModel& menu, const std::function<void(int32_t tag)>& onClick);
