@@ -31,13 +31,6 @@ TEffectEditorLayout TUniversalFX::BuildEditorLayout() {
   layout.AddPanel("Universal FX");
   layout.SetPanelRect(kPanel, title.Left, title.Bottom() + 1, title.Width, 106);
   AddChainPages(layout, kPanel);
-  // The editor is too narrow for the FX LFO page's matrix beside the
-  // FX/FXMod column: the page reaches left into the column, clear of its
-  // buttons, as far as the matrix needs.
-  const int32_t fxMod = ChainPageBase + kChainPageFxMod;
-  const TEditorPanel lfo = layout.Panel(fxMod);
-  if (lfo.Width < kFxModMatrixWidth)
-    layout.SetPanelRect(fxMod, lfo.Right() - kFxModMatrixWidth, lfo.Top, kFxModMatrixWidth, lfo.Height);
   return layout;
 }
 
