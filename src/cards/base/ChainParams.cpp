@@ -627,7 +627,7 @@ void TSynthcardGFVUridu::DeclareParams() {
     if (IsParamIndex(j + 2))
       DeclareParam(TParamKind::FaderGain, Descriptor(j + 2), "FXMod Amt" + num, 0, 1000, -1502, 1502,
                    "Amount of modulator.");
-    const int32_t k = n - 1, left = 211 + 61 * (k % 8), row = k < 8 ? 0 : 62;
+    const int32_t k = n - 1, left = kFxModMatrixLeft + kFxModMatrixStep * (k % 8), row = k < 8 ? 0 : 62;
     const int32_t page = ChainPageBase + kChainPageFxMod;
     if (IsParamIndex(j)) PlaceControl(Descriptor(j), 25, page, left, 16 + row, 1, "M" + num, 0);
     if (IsParamIndex(j + 1)) PlaceControl(Descriptor(j + 1), 25, page, left, 31 + row, 1, "", 0);

@@ -1,6 +1,7 @@
 // The instrument base's editor side: the effect chain's pages in a card's
 // layout record, their sub-preset groups, the "Beat" selector and the
 // "Tuner" submenu. Every card that carries the chain lays its pages out here.
+#include <algorithm>
 #include <iterator>
 #include <string>
 
@@ -52,6 +53,7 @@ constexpr TButtonRow kRow[] = {{kChainPageReverb, "Reverb", 10, 7},   {kChainPag
 
 constexpr int32_t kPageHeight = 150, kRowStep = 64, kPresetLeft = 2, kPresetTop = 128, kBeatLeft = 300;
 constexpr int32_t kFxColumn = 80, kLimiterWidth = 95;
+constexpr int32_t kFxButtonsRight = 62;  // the FX/FXMod buttons' right edge inside the column, with a gap
 
 }  // namespace
 
@@ -90,7 +92,11 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
   layout.SetPanelRect(page(kChainPageFxOut), out.Left + kFxColumn, out.Top + 2, out.Width - kFxColumn - 2,
                       out.Height - 3);
   const TEditorPanel fx = layout.Panel(page(kChainPageFxOut));
-  layout.SetPanelRect(page(kChainPageFxMod), fx.Left, fx.Top, fx.Width, fx.Height);
+  // On an editor too narrow for the FX LFO page's modulation matrix beside
+  // the column, that page reaches left into the column, clear of its
+  // buttons, as far as the matrix needs.
+  const int32_t lfoWidth = std::max(fx.Width, std::min(kFxModMatrixWidth, fx.Right() - out.Left - kFxButtonsRight));
+  layout.SetPanelRect(page(kChainPageFxMod), fx.Right() - lfoWidth, fx.Top, lfoWidth, fx.Height);
   layout.SetPanelRect(page(kChainPageLimiter), fx.Right() - kLimiterWidth - 2, fx.Top + 2, kLimiterWidth,
                       fx.Height - 4);
   const TEditorPanel lim = layout.Panel(page(kChainPageLimiter));

@@ -67,6 +67,10 @@ enum TChainPage : int32_t {
   kChainPageFxOut, kChainPageLimiter, kChainPageOutFilter, kChainPageReverb, kChainPageDistortion,
   kChainPagePhaser, kChainPageDelay, kChainPageChorus, kChainPageXFilter, kChainPageEq, kChainPageFxMod,
 };
+// The FX LFO page's modulation matrix: eight columns of fields from this
+// left edge on, and the page width the last column needs.
+constexpr int32_t kFxModMatrixLeft = 211, kFxModMatrixStep = 61, kFxModMatrixField = 60;
+constexpr int32_t kFxModMatrixWidth = kFxModMatrixLeft + 7 * kFxModMatrixStep + kFxModMatrixField + 2;
 // Where a chain slot's control sits (the routings are placed by rule); null for none.
 // Options are the control's text options (0x22 left-aligned and vertically
 // centred, 0x24 right-aligned and centred): a value field in the top row

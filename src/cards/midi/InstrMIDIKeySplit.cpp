@@ -28,21 +28,21 @@ void TMIDIKeySplit::DeclareParams() {
     PlaceControl(Descriptor(i), kind, panel, left, top, 0, caption, 0);
   };
   DeclareParam(8, Descriptor(kSplitKey), "SplitKey", 0, 60, 0, 127, "");
-  PlaceControl(Descriptor(kSplitKey), 23, kMainPanel, 150, 25, 0, "Split Key", 0);
+  PlaceControl(Descriptor(kSplitKey), 23, kMainPanel, 150, kBoxTop + kBoxPitch, 0, "Split Key", 0);
   for (int side = 0; side < 2; ++side) {
     const int32_t first = side == 0 ? kLeftTune : kRightTune;
     const int32_t panel = side == 0 ? kLeftPanel : kRightPanel;
     const std::string name = side == 0 ? "Left" : "Right";
     DeclareParam(8, Descriptor(first), name + "Tune", 0, side == 0 ? 24 : -24, -60, 60, "");
-    PlaceControl(Descriptor(first), 23, panel, 100, 28, 0, "Tune", 0);
+    PlaceControl(Descriptor(first), 23, panel, 100, kBoxTop, 0, "Tune", 0);
     DeclareParam(83, Descriptor(first + 1), name + "Gain", 0, 1000, 0, 4000, "");
-    PlaceControl(Descriptor(first + 1), 23, panel, 100, 43, 0, "Gain", 0);
-    sw(first + 2, (name + "SendNotes").c_str(), "", 1, panel, 25, "Send Notes", 100, 58);
-    sw(first + 3, (name + "SendCCS").c_str(), "", 1, panel, 25, "Send CCS", 100, 73);
+    PlaceControl(Descriptor(first + 1), 23, panel, 100, kBoxTop + kBoxPitch, 0, "Gain", 0);
+    sw(first + 2, (name + "SendNotes").c_str(), "", 1, panel, 25, "Send Notes", 100, kBoxTop + 2 * kBoxPitch);
+    sw(first + 3, (name + "SendCCS").c_str(), "", 1, panel, 25, "Send CCS", 100, kBoxTop + 3 * kBoxPitch);
   }
-  sw(kUseVolume, "Use Vol", "Use Volume", 0, kMainPanel, 25, "Use Volume", 280, 10);
-  sw(kUsePan, "Use Pan", "Use Pan", 0, kMainPanel, 25, "Use Pan", 280, 25);
-  sw(kSplitEnabled, "SplitEnabled", "", 1, kMainPanel, 23, "Split On", 150, 40);
+  sw(kUseVolume, "Use Vol", "Use Volume", 0, kMainPanel, 25, "Use Volume", 280, kBoxTop);
+  sw(kUsePan, "Use Pan", "Use Pan", 0, kMainPanel, 25, "Use Pan", 280, kBoxTop + kBoxPitch);
+  sw(kSplitEnabled, "SplitEnabled", "", 1, kMainPanel, 23, "Split On", 150, kBoxTop + 2 * kBoxPitch);
 }
 
 void TMIDIKeySplit::CardCtrlChanged(int32_t index) {

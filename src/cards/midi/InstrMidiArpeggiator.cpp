@@ -17,6 +17,12 @@ using namespace midipattern;
 namespace {
 
 constexpr int32_t kMainPage = 2, kComposePage = 3, kArpPage = 4, kStrumPage = 5, kEnvPage = 6;
+// The boxes' columns, each with room for its longest caption at its left.
+constexpr int32_t kMainColumns[3] = {76, 200, 326};
+constexpr int32_t kComposeColumns[4] = {57, 159, 259, 356};
+// The compose and strum pages start right of the settings' third column,
+// wide enough for four columns of boxes with their captions.
+constexpr int32_t kComposeLeft = 380, kComposeWidth = 405;
 
 TPatternCommandLayout CommandLayout() {
   TPatternCommandLayout l = PatternLayoutOf<TMidiMod>(8);
@@ -100,7 +106,8 @@ void TMidiMod::DeclareParams() {
   pct(kPchMax, "Max", 25, -100, "");
   pct(kBendMin, "Min", -25, -100, "");
   pct(kBendMax, "Max", 25, -100, "");
-  DeclareStepLanes(*this, kFirstLane, kStepLanes, 8, kMainPage, 141);
+  // The lanes start a little further right: "Glide%" needs more room at their left than the others.
+  DeclareStepLanes(*this, kFirstLane, kStepLanes, 8, kMainPage, 141, 38);
   DeclareEnvelopeRows(*this, kEnvMix, {"Seq1EnvMix", "Seq1EnvAttack", "Seq1EnvDecay", "Seq1EnvSustain", "Seq1EnvRelease"});
   for (int32_t i : {kUseVolume, kUsePan, kSeqOn, kCtrlPrecision, kRouteNotesOnly, kSmartMod, kComposeEnabled})
     d(i).IsGlobal = true;
@@ -119,24 +126,31 @@ void TMidiMod::DeclareParams() {
       "TUnit",        "OctMode",      "PitchM",       "StpMod1 Type", "StpMod1 Num",  "StpMod2 Type", "StpMod2 Num",
       "StpMod3 Type", "StpMod3 Num",  "Send Bend",    "Send Mod",     "RouteNoteOnly", "Diatonic",    "Diatonic%",
       "KeySig",       "Smart Mod",    "Diatonic Mode", "Overlap"};
+  // Every box's caption stands left of it, so the stacks keep their rows 15,
+  // 14 and 13 pixels apart; the first rows start under the pages' titles.
+  // Twelve settings a column in the first two, which reach down to Env;
+  // eight in the third, which ends above Arp.
   for (size_t k = 0; k < std::size(kMainControls); ++k)
-    PlaceControl(d(kMainControls[k]), 23, kMainPage, 8 + 82 * static_cast<int32_t>(k / 11),
-                 4 + 15 * static_cast<int32_t>(k % 11), 0, kMainCaptions[k], 0);
+    PlaceControl(d(kMainControls[k]), 23, kMainPage, kMainColumns[k / 12], 16 + 15 * static_cast<int32_t>(k % 12), 0,
+                 kMainCaptions[k], kCaptionLeft);
   static constexpr const char* kComposeCaptions[] = {
       "Level", "Pitch",  "LenScale", "GlideScale", "Pitchbend", "StepMod1", "StepMod2", "StepMod3",
       "Min",   "Max",    "Off%",     "Tie%",       "Chord",     "Chord%",   "Chance%",  "Alter",
       "Enabled", "LvlMin", "LvlMax", "PchMin",     "PchMax",    "BendMin",  "BendMax"};
   for (int32_t k = 0; k <= kBendMax - kComposeLevel; ++k)
-    PlaceControl(d(kComposeLevel + k), 23, kComposePage, 4 + 92 * (k / 6), 2 + 14 * (k % 6), 0, kComposeCaptions[k],
-                 0);
+    PlaceControl(d(kComposeLevel + k), 23, kComposePage, kComposeColumns[k / 6], 16 + 14 * (k % 6), 0,
+                 kComposeCaptions[k], kCaptionLeft);
   const int32_t arp[] = {kArp, kArpMode, kArpChance, kArpOffset};
   const char* arpCaptions[] = {"Chord", "Mode", "Arp%", "Shift"};
-  for (int32_t k = 0; k < 4; ++k) PlaceControl(d(arp[k]), 23, kArpPage, 50, 2 + 13 * k, 0, arpCaptions[k], 0);
+  for (int32_t k = 0; k < 4; ++k)
+    PlaceControl(d(arp[k]), 23, kArpPage, 70, 3 + 13 * k, 0, arpCaptions[k], kCaptionLeft);
   const char* strumCaptions[] = {"Chord", "Diatonic", "Speed", "Mode"};
   for (int32_t k = 0; k < 4; ++k)
-    PlaceControl(d(kStrumChord + k), 23, kStrumPage, 50 + 160 * (k / 2), 4 + 16 * (k % 2), 0, strumCaptions[k], 0);
+    PlaceControl(d(kStrumChord + k), 23, kStrumPage, 100 + 160 * (k / 2), 4 + 16 * (k % 2), 0, strumCaptions[k],
+                 kCaptionLeft);
   const char* envCaptions[] = {"Mix", "Atk", "Dcy", "Sus", "Rel"};
-  for (int32_t k = 0; k < 5; ++k) PlaceControl(d(kEnvMix + k), 23, kEnvPage, 30 + 76 * k, 2, 0, envCaptions[k], 0);
+  for (int32_t k = 0; k < 5; ++k)
+    PlaceControl(d(kEnvMix + k), 23, kEnvPage, 54 + 68 * k, 2, 0, envCaptions[k], kCaptionLeft);
 }
 
 void TMidiMod::CardCtrlChanged(int32_t index) {
@@ -331,13 +345,15 @@ TEffectEditorLayout TMidiMod::BuildEditorLayout() {
   const int32_t main = AddPanelUnderTitle(layout, "MIDI Mod", 500, 98);
   const TEditorPanel m = layout.Panel(main);
   const int32_t compose = layout.AddPanel("Compose", main);
-  layout.SetPanelRect(compose, m.Left + 409, m.Top + 2, 371, 172);
+  layout.SetPanelRect(compose, m.Left + kComposeLeft, m.Top + 2, kComposeWidth, 172);
+  // Arp and Env stand at places in the editor, as the MIDI Arp card's do
+  // (below the main page's top by as much, Env lay over the lanes' first row).
   const int32_t arp = layout.AddPanel("Arp", main);
-  layout.SetPanelRect(arp, m.Left + 252, m.Top + 172, 128, 57);
+  layout.SetPanelRect(arp, 252, 172, 128, 57);
   const int32_t strum = layout.AddPanel("Strum", main);
-  layout.SetPanelRect(strum, m.Left + 409, m.Top + 2 + 172, 371, 40);
+  layout.SetPanelRect(strum, m.Left + kComposeLeft, m.Top + 2 + 172, kComposeWidth, 40);
   const int32_t env = layout.AddPanel("Env", main);
-  layout.SetPanelRect(env, m.Left + 2, m.Top + 230, 386, 18);
+  layout.SetPanelRect(env, 2, 230, kComposeLeft - 4, 18);
   Commands.AddButtons(*this, layout, compose);
   return layout;
 }

@@ -25,11 +25,15 @@ void TMidiRouter::DeclareParams() {
     int32_t Left, Top;
     const char* Caption;
   };
-  static constexpr TRow kRows[] = {{kOnlyNotes, "Only Notes", "Only notes", 1, 150, 25, "Only Notes"},
-                                   {kUseTune, "Use Tune", "Use Tune", 1, 150, 40, "Use Tune"},
-                                   {kUseGain, "Use Gain", "Use Gain", 0, 150, 55, "Use Gain"},
-                                   {kUseVolume, "Use Vol", "Use Volume", 0, 280, 10, "Use Volume"},
-                                   {kUsePan, "Use Pan", "Use Pan", 0, 280, 25, "Use Pan"}};
+  // Three columns of two: Tune and its note switch, the two Use switches
+  // of tune and gain, then those of volume and pan (a box with its caption
+  // is 24 pixels tall; four of them do not fit the panel's height).
+  constexpr int32_t r1 = kBoxTop, r2 = kBoxTop + kBoxPitch;
+  static constexpr TRow kRows[] = {{kOnlyNotes, "Only Notes", "Only notes", 1, 150, r2, "Only Notes"},
+                                   {kUseTune, "Use Tune", "Use Tune", 1, 215, r1, "Use Tune"},
+                                   {kUseGain, "Use Gain", "Use Gain", 0, 215, r2, "Use Gain"},
+                                   {kUseVolume, "Use Vol", "Use Volume", 0, 280, r1, "Use Volume"},
+                                   {kUsePan, "Use Pan", "Use Pan", 0, 280, r2, "Use Pan"}};
   for (const TRow& r : kRows) {
     DeclareParam(11, Descriptor(r.Index), r.Name, 0, r.Default, 0, 1, r.Description);
     PlaceControl(Descriptor(r.Index), 25, kPanel, r.Left, r.Top, 0, r.Caption, 0);

@@ -54,15 +54,20 @@ const TLaneRow kStepLanes[8] = {
     {"SM3-", "Step Mod 3 - ", 109, -1, 1000, -1, "SM3"}};
 
 void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows, int32_t lanes, int32_t page,
-                      int32_t drop) {
+                      int32_t drop, int32_t left) {
+  constexpr int32_t kLastColumn = 33 + 15 * 47;
   for (int32_t lane = 0; lane < lanes; ++lane)
     for (int32_t s = 0; s < 32; ++s) {
       const TLaneRow& r = rows[lane];
       const std::string step = std::to_string(s + 1);
       TParamDescriptor& d = card.Descriptor(first + 32 * lane + s);
       DeclareParam(r.Kind, d, r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
+      // The level lane's boxes carry the step numbers above them; each other
+      // lane's name stands left of its first box, in the row's own height.
       const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
-      PlaceControl(d, 23, page, 33 + 47 * (s % 16), 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption, 0);
+      const int32_t x = left + ((kLastColumn - left) * (s % 16) + 7) / 15;
+      PlaceControl(d, 23, page, x, 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption,
+                   lane == 0 ? 0 : kCaptionLeft);
     }
 }
 

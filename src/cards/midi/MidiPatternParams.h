@@ -19,6 +19,10 @@ struct TSettingMap {
   TSetting Kind;
 };
 
+// A value box's text options that put its caption left of it, centred on
+// the box's height: a stack of boxes a row apart keeps each caption in its row.
+constexpr uint32_t kCaptionLeft = 0x22;
+
 // Steps, Len, LenF, Swing, Glide (-1: the card has none), Oct, Unit, Mode, PitchMode.
 void DeclareSequencerRows(TDSPBasePlugin& card, const std::array<int32_t, 9>& index);
 // Arp chord, arp mode, arp chance, diatonic, diatonic chance, key signature, arp offset, diatonic mode.
@@ -39,9 +43,11 @@ extern const TLaneRow kStepLanes[8];
 // The lanes' steps from `first` on, lane by lane; each lane two rows of 16
 // controls on `page`, 47 px apart from x 33, the first rows 16 px apart from
 // y 231, the second `drop` px lower. The level lane's controls carry the step
-// numbers, the first control of the other rows the lane's caption.
+// numbers, the first control of the other rows the lane's caption at its left.
+// A `left` beyond 33 gives the captions more room: the columns then stand
+// closer, so the last one still ends where it does from 33.
 void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows, int32_t lanes, int32_t page,
-                      int32_t drop);
+                      int32_t drop, int32_t left = 33);
 
 // The "Beat" submenu: "Whole" .. "Thirty Second Triplet", tags 31..39.
 void AddBeatMenu(TMenuModel& menu, const std::function<void(int32_t tag)>& onClick);

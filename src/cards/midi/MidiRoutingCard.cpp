@@ -60,5 +60,5 @@ void TMidiRoutingCard::DeclareGainTune(int32_t page) {
   DeclareParam(25, Descriptor(11), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
   if (page < 0) return;
   PlaceControl(Descriptor(10), 1, page, 22, 36, 1, "Gain", 0);
-  PlaceControl(Descriptor(11), 23, page, 150, 10, 0, "Tune", 0);
+  PlaceControl(Descriptor(11), 23, page, 150, kBoxTop, 0, "Tune", 0);
 }

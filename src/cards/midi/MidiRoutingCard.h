@@ -95,6 +95,9 @@ class TMidiRoutingCard : public TSynthcardMidiBase {
   TMidiNoteRoutes Routes;
 
  protected:
+  // The value boxes' rows: a box with its caption above is 24 pixels tall,
+  // so the first row leaves the caption room and the rows stand a pixel apart.
+  static constexpr int32_t kBoxTop = 14, kBoxPitch = 25;
   // A note on or off (velocity 0 counts as off) sent where the card's
   // settings say (Destinations) or, for an off, where its note on went.
   void RouteNote(const TSynthCardEventData& event);

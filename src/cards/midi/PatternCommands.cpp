@@ -83,23 +83,26 @@ void TPatternCommands::AddButtons(TSynthcardGFVUridu& host, TEffectEditorLayout&
   auto button = [&](const char* caption, int32_t tag, int32_t column, int32_t top) {
     host.AddButtonControl(layout, panel, caption, tag, x(column), top, [this](int32_t t) { Button(t); });
   };
-  button("<<", 2, 0, 150);
-  button(">>", 3, 1, 150);
-  button("Compose", 1, 2, 150);
-  button("Alter", 20, 3, 150);
-  button("Swap", 21, 3, 130);
-  button("VFine", 43, 0, 110);
-  button("Fine", 40, 1, 110);
-  button("Medium", 41, 2, 110);
-  button("Coarse", 42, 3, 110);
-  button("All", 11, 0, 90);
-  button("None", 10, 1, 90);
+  // The rows from the page's bottom up, 18 pixels apart: the compose
+  // page's boxes above them take six rows under its title.
+  constexpr int32_t row[4] = {154, 136, 118, 100};
+  button("<<", 2, 0, row[0]);
+  button(">>", 3, 1, row[0]);
+  button("Compose", 1, 2, row[0]);
+  button("Alter", 20, 3, row[0]);
+  button("Swap", 21, 3, row[1]);
+  button("VFine", 43, 0, row[2]);
+  button("Fine", 40, 1, row[2]);
+  button("Medium", 41, 2, row[2]);
+  button("Coarse", 42, 3, row[2]);
+  button("All", 11, 0, row[3]);
+  button("None", 10, 1, row[3]);
   auto popup = [&](const char* caption, int32_t column, std::function<TMenuModel()> build) {
     TEditorSelector s;
     s.Caption = caption;
     s.Panel = panel;
     s.Left = x(column);
-    s.Top = 130;
+    s.Top = row[1];
     s.BuildMenu = std::move(build);
     layout.Selectors.push_back(std::move(s));
   };

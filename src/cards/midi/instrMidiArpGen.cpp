@@ -37,25 +37,29 @@ void TMIDIArpGen::DeclareParams() {
   for (int32_t i : {kUseVolume, kUsePan, kSeqOn, kCtrlPrecision, kSmartMod}) d(i).IsGlobal = true;
   PolyphonyParam = kVoices;
 
-  PlaceControl(d(kSeqOn), 22, kMainPanel, 84, 2, 0, "Sequencer On", 0);
+  // A value box stands under its 12-pixel caption, so its rows are 25
+  // pixels apart: the voice column stands under the knobs with Func... at
+  // its left, the timing and pitch boxes and the diatonic ones form two
+  // columns right of the knobs, Arp and Env hold rows of boxes.
+  PlaceControl(d(kSeqOn), 22, kMainPanel, 84, 10, 0, "Sequencer On", 0);
   const struct {
     int32_t I, Kind, Panel, Left, Top, Style;
     const char* Caption;
   } kControls[] = {
-      {kLen, 1, kMainPanel, 8, 38, 1, "Len"},           {kLenF, 1, kMainPanel, 48, 38, 1, "LenF"},
-      {kSwing, 1, kMainPanel, 88, 38, 1, "Swing"},      {kTune, 1, kMainPanel, 128, 38, 1, "Tune"},
-      {kGain, 1, kMainPanel, 168, 38, 1, "Gain"},       {kVoices, 25, kMainPanel, 63, 110, 0, "Voices"},
-      {kLegato, 25, kMainPanel, 63, 125, 0, "Legato"},  {kUseVolume, 25, kMainPanel, 63, 140, 0, "Use Volume"},
-      {kUsePan, 25, kMainPanel, 63, 155, 0, "Use Pan"}, {kOverlap, 25, kMainPanel, 63, 170, 0, "Overlap"},
-      {kSteps, 25, kMainPanel, 278, 4, 0, "Steps"},     {kUnit, 25, kMainPanel, 278, 18, 0, "TUnit"},
-      {kPitchMode, 25, kMainPanel, 278, 38, 0, "PitchM"}, {kOct, 25, kMainPanel, 278, 52, 0, "Oct"},
-      {kMode, 25, kMainPanel, 278, 66, 1, "OctMode"},   {kDiatonic, 25, kMainPanel, 278, 83, 0, "Diatonic"},
-      {kDiatChance, 23, kMainPanel, 278, 97, 0, "Diatonic%"}, {kDiatonicMode, 25, kMainPanel, 278, 111, 0, "Diatonic Mode"},
-      {kKeySig, 25, kMainPanel, 278, 125, 0, "KeySig"}, {kArp, 25, kArpPanel, 50, 18, 0, "Chord"},
-      {kArpMode, 25, kArpPanel, 50, 32, 0, "Mode"},     {kArpChance, 23, kArpPanel, 50, 46, 0, "Arp%"},
-      {kArpOffset, 23, kArpPanel, 50, 60, 0, "Shift"},  {kEnvMix, 23, kEnvPanel, 51, 2, 0, "Mix"},
-      {kEnvAttack, 23, kEnvPanel, 51, 15, 0, "Atk"},    {kEnvDecay, 23, kEnvPanel, 51, 28, 0, "Dcy"},
-      {kEnvSustain, 23, kEnvPanel, 51, 41, 0, "Sus"},   {kEnvRelease, 23, kEnvPanel, 51, 54, 0, "Rel"}};
+      {kLen, 1, kMainPanel, 8, 42, 1, "Len"},            {kLenF, 1, kMainPanel, 48, 42, 1, "LenF"},
+      {kSwing, 1, kMainPanel, 88, 42, 1, "Swing"},       {kTune, 1, kMainPanel, 128, 42, 1, "Tune"},
+      {kGain, 1, kMainPanel, 168, 42, 1, "Gain"},        {kVoices, 25, kMainPanel, 70, 98, 0, "Voices"},
+      {kLegato, 25, kMainPanel, 70, 123, 0, "Legato"},   {kUseVolume, 25, kMainPanel, 70, 148, 0, "Use Volume"},
+      {kUsePan, 25, kMainPanel, 70, 173, 0, "Use Pan"},  {kOverlap, 25, kMainPanel, 70, 198, 0, "Overlap"},
+      {kSteps, 25, kMainPanel, 250, 14, 0, "Steps"},     {kUnit, 25, kMainPanel, 250, 39, 0, "TUnit"},
+      {kPitchMode, 25, kMainPanel, 250, 64, 0, "PitchM"}, {kOct, 25, kMainPanel, 250, 89, 0, "Oct"},
+      {kMode, 25, kMainPanel, 250, 114, 1, "OctMode"},   {kDiatonic, 25, kMainPanel, 350, 14, 0, "Diatonic"},
+      {kDiatChance, 23, kMainPanel, 350, 39, 0, "Diatonic%"}, {kDiatonicMode, 25, kMainPanel, 350, 64, 0, "Diatonic Mode"},
+      {kKeySig, 25, kMainPanel, 350, 89, 0, "KeySig"},   {kArp, 25, kArpPanel, 14, 30, 0, "Chord"},
+      {kArpMode, 25, kArpPanel, 14, 55, 0, "Mode"},      {kArpChance, 23, kArpPanel, 76, 30, 0, "Arp%"},
+      {kArpOffset, 23, kArpPanel, 76, 55, 0, "Shift"},   {kEnvMix, 23, kEnvPanel, 8, 30, 0, "Mix"},
+      {kEnvAttack, 23, kEnvPanel, 58, 30, 0, "Atk"},     {kEnvDecay, 23, kEnvPanel, 108, 30, 0, "Dcy"},
+      {kEnvSustain, 23, kEnvPanel, 8, 55, 0, "Sus"},     {kEnvRelease, 23, kEnvPanel, 58, 55, 0, "Rel"}};
   for (const auto& c : kControls) PlaceControl(d(c.I), c.Kind, c.Panel, c.Left, c.Top, c.Style, c.Caption, 0);
 }
 
@@ -117,12 +121,12 @@ TEffectEditorLayout TMIDIArpGen::BuildEditorLayout() {
   const int32_t arp = layout.AddPanel("Arp");
   layout.SetPanelRect(arp, 130, 172, 136, 77);
   const int32_t env = layout.AddPanel("Env");
-  layout.SetPanelRect(env, 280, 172, 136, 77);
+  layout.SetPanelRect(env, 280, 172, 158, 77);  // three boxes across
   TEditorSelector func;
   func.Caption = "Func...";
   func.Panel = kMainPanel;
-  func.Left = 20;
-  func.Top = 85;
+  func.Left = 6;
+  func.Top = 98;
   func.BuildMenu = [this] { return BuildFunctionMenu(); };
   layout.Selectors.push_back(std::move(func));
   layout.AddKeyboardChannelControl();

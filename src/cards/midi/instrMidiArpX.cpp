@@ -16,6 +16,8 @@ using namespace midipattern;
 namespace {
 
 constexpr int32_t kMainPage = 2, kComposePage = 3, kEnvPage = 4;
+// The compose page's five columns of boxes, each with room for its longest caption at its left.
+constexpr int32_t kComposeColumns[5] = {58, 148, 246, 344, 440};
 
 TPatternCommandLayout CommandLayout() {
   using R = TMIDIRiff;
@@ -99,18 +101,21 @@ void TMIDIRiff::DeclareParams() {
   static constexpr const char* kMainCaptions[] = {"Tune", "Voices", "Legato", "Steps",  "Len",       "LenF",
                                                   "Swing", "Glide", "Oct",    "TUnit",  "OctMode",   "PitchM",
                                                   "Send Bend", "Send Pan", "Overlap"};
+  // Every box's caption stands left of it, so the stacks keep their rows
+  // 15 and 14 pixels apart; the first rows start under the pages' titles.
   for (size_t k = 0; k < std::size(kMainControls); ++k)
-    PlaceControl(d(kMainControls[k]), 23, kMainPage, 8 + 82 * static_cast<int32_t>(k / 11),
-                 4 + 15 * static_cast<int32_t>(k % 11), 0, kMainCaptions[k], 0);
+    PlaceControl(d(kMainControls[k]), 23, kMainPage, k < 11 ? 56 : 170, 16 + 15 * static_cast<int32_t>(k % 11), 0,
+                 kMainCaptions[k], kCaptionLeft);
   static constexpr const char* kComposeCaptions[] = {
       "Level",   "Pitch",   "LenScale", "GlideScale", "Pitchbend", "Pan",      "Len Min",  "Len Max",
       "Off%",    "Tie%",    "Chord",    "Chord%",     "Chance%",   "Alter",    "Enabled",  "LvlMin",
       "LvlMax",  "PitchMin", "PitchMax", "BendMin",   "BendMax",   "Glide Min", "Glide Max", "Pan Min", "Pan Max"};
   for (int32_t k = 0; k <= kComposePanMax - kComposeLevel; ++k)
-    PlaceControl(d(kComposeLevel + k), 23, kComposePage, 4 + 92 * (k / 6), 2 + 14 * (k % 6), 0, kComposeCaptions[k],
-                 0);
+    PlaceControl(d(kComposeLevel + k), 23, kComposePage, kComposeColumns[k / 6], 16 + 14 * (k % 6), 0,
+                 kComposeCaptions[k], kCaptionLeft);
   const char* envCaptions[] = {"Mix", "Atk", "Dcy", "Sus", "Rel"};
-  for (int32_t k = 0; k < 5; ++k) PlaceControl(d(kEnvMix + k), 23, kEnvPage, 30 + 92 * k, 2, 0, envCaptions[k], 0);
+  for (int32_t k = 0; k < 5; ++k)
+    PlaceControl(d(kEnvMix + k), 23, kEnvPage, 70 + 92 * k, 2, 0, envCaptions[k], kCaptionLeft);
 }
 
 void TMIDIRiff::CardCtrlChanged(int32_t index) {
