@@ -110,10 +110,10 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
   }
   // Editors whose pages still draw controls over one another or beyond their panels.
   static inline const std::set<std::string> kStillToMend = {
-      "InstrAudioChannel1", "InstrAudioThrummer1", "InstrBasicKPS1",      "InstrDrumTamdor1",
-      "InstrKPSSynthMulti1", "InstrMIDIKeySplit",  "InstrMidiArpeggiator", "InstrMidiChanSplit",
-      "InstrMidiRouter",    "InstrSamplerCard1",   "InstrSamplerMireval",  "SoundThrummerSynth1",
-      "UniversalFX1",       "instrMidiArpGen",     "instrMidiArpX"};
+      "InstrAudioChannel1", "InstrAudioThrummer1", "InstrBasicKPS1",      "InstrKPSSynthMulti1",
+      "InstrMIDIKeySplit",  "InstrMidiArpeggiator", "InstrMidiChanSplit", "InstrMidiRouter",
+      "InstrSamplerCard1",  "InstrSamplerMireval",  "SoundThrummerSynth1", "instrMidiArpGen",
+      "instrMidiArpX"};
 
   // The controls shown now, drawn.
   void CheckShown(TSPThemeGUIBody& body) {
