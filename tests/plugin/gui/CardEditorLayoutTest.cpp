@@ -110,7 +110,6 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
   }
   // Editors whose pages still draw controls over one another or beyond their panels.
   static inline const std::set<std::string> kStillToMend = {
-      "InstrAudioChannel1", "InstrAudioThrummer1",
       "InstrMIDIKeySplit",  "InstrMidiArpeggiator", "InstrMidiChanSplit", "InstrMidiRouter",
       "InstrSamplerCard1",  "InstrSamplerMireval",  "SoundThrummerSynth1", "instrMidiArpGen",
       "instrMidiArpX"};
