@@ -111,7 +111,7 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
   // Editors whose pages still draw controls over one another or beyond their panels.
   static inline const std::set<std::string> kStillToMend = {
       "InstrMIDIKeySplit",  "InstrMidiArpeggiator", "InstrMidiChanSplit", "InstrMidiRouter",
-      "InstrSamplerCard1",  "InstrSamplerMireval",  "SoundThrummerSynth1", "instrMidiArpGen",
+      "SoundThrummerSynth1", "instrMidiArpGen",
       "instrMidiArpX"};
 
   // The controls shown now, drawn.
