@@ -110,8 +110,7 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
   }
   // Editors whose pages still draw controls over one another or beyond their panels.
   static inline const std::set<std::string> kStillToMend = {
-      "InstrMIDIKeySplit",  "InstrMidiArpeggiator", "InstrMidiChanSplit", "InstrMidiRouter",
-      "SoundThrummerSynth1", "instrMidiArpGen",
+      "InstrMIDIKeySplit", "InstrMidiArpeggiator", "InstrMidiChanSplit", "InstrMidiRouter", "instrMidiArpGen",
       "instrMidiArpX"};
 
   // The controls shown now, drawn.
