@@ -225,12 +225,6 @@ TEST_P(CardEditorLayout, EveryPageDrawsItsControlsClear) {
   }
 }
 
-class CardEditorPageAreas : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { UseSkinPictures(); }
-  static void TearDownTestSuite() { DropSkinPictures(); }
-};
-
 TSPThemeGUINotebookButton* PageButton(TSPThemeGUIPanel& root, const std::string& caption, int group) {
   for (TSPThemeGUIControl* c : root.Children) {
     if (auto* b = dynamic_cast<TSPThemeGUINotebookButton*>(c); b && b->Caption == caption && b->PageGroup == group)
@@ -241,11 +235,17 @@ TSPThemeGUINotebookButton* PageButton(TSPThemeGUIPanel& root, const std::string&
   return nullptr;
 }
 
-// The universal card's editor is as tall as the pages it shows: its layer's
-// page area takes the height of the page shown, the effect chain's row stays
-// right under it, and the host panel follows the editor's size.
-TEST_F(CardEditorPageAreas, TheUniversalEditorsLayerAreaFollowsThePageShown) {
-  const TCardEntry* entry = FindRegisteredCard("PAMSynth2");
+// The universal card's and an XSP card's editors are as tall as the pages
+// they show: the page area takes the height of the page shown, the effect
+// chain's row stays right under it, and the host panel follows the editor's size.
+class CardEditorPageAreasFollow : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { UseSkinPictures(); }
+  static void TearDownTestSuite() { DropSkinPictures(); }
+};
+
+TEST_P(CardEditorPageAreasFollow, TheAreaFollowsThePageShown) {
+  const TCardEntry* entry = FindRegisteredCard(GetParam());
   ASSERT_NE(entry, nullptr);
   std::unique_ptr<TDSPPLuginX> card = entry->New();
   if (!card->Initialised()) card->Initialize();
@@ -282,6 +282,7 @@ TEST_F(CardEditorPageAreas, TheUniversalEditorsLayerAreaFollowsThePageShown) {
   EXPECT_LE(master.ChainRow - master.PageBottom, 8) << "no band under the page shown";
   EXPECT_EQ(again.Height, master.Height);
 }
+INSTANTIATE_TEST_SUITE_P(UniversalAndXSP, CardEditorPageAreasFollow, ::testing::Values("PAMSynth2", "Sorvane6"));
 
 std::vector<std::string> RegisteredUnits() {
   std::vector<std::string> units;
