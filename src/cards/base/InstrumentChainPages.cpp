@@ -52,7 +52,7 @@ constexpr TButtonRow kRow[] = {{kChainPageReverb, "Reverb", 10, 7},   {kChainPag
                                {kChainPageEq, "EQ", 16, 7},           {-1, "FX Out", 17, 8}};
 
 constexpr int32_t kPageHeight = 150, kRowStep = 64, kPresetLeft = 2, kPresetTop = 128, kBeatLeft = 300;
-constexpr int32_t kFxColumn = 80, kLimiterWidth = 95;
+constexpr int32_t kFxColumn = 64, kLimiterWidth = 95;
 constexpr int32_t kFxButtonsRight = 62;  // the FX/FXMod buttons' right edge inside the column, with a gap
 
 }  // namespace
@@ -87,8 +87,9 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
     layout.SetPanelRect(page(k), anchor.Left, top, title.Width, kPageHeight);
   layout.SetPanelRect(output, anchor.Left, top, title.Width, kPageHeight);
   const TEditorPanel out = layout.Panel(output);
-  // The "FX"/"FXMod" column is wide enough that the captions of the LFO
-  // page's left column, drawn centred over their fields, stay clear of it.
+  // The "FX"/"FXMod" column leaves the LFO page room for the eight columns
+  // of the routing matrix on the narrower (772-pixel) editors; the LFO
+  // page's left column stands far enough in that its captions stay clear.
   layout.SetPanelRect(page(kChainPageFxOut), out.Left + kFxColumn, out.Top + 2, out.Width - kFxColumn - 2,
                       out.Height - 3);
   const TEditorPanel fx = layout.Panel(page(kChainPageFxOut));

@@ -434,6 +434,9 @@ void TAudioChannelBase::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.SetPanelRect(PanelPitchShift, f1.Right() + 2, f1.Top, 242, 90);
   layout.SetPanelRect(PanelFilter2, layout.Panel(PanelPitchShift).Right() + 2, f1.Top, 242, 90);
   layout.SetPanelRect(PanelFxMain, ac.Left + 2, f1.Bottom() + 2, ac.Width - 4, 106);
+  // The inner panels stand 2 pixels in at its top, over where its title
+  // would be drawn: the strip shows no title of its own.
+  layout.Panels[static_cast<size_t>(PanelAudioChannel)].Caption.clear();
   AddChainPages(layout, PanelAudioChannel);
   layout.TitleWidth = 120;
   layout.TitleLeft = main.Width - 122;

@@ -81,12 +81,15 @@ void TAudioThrummer::DeclareParams() {
     const TGlobalRow& r = kGlobalRows[g];
     DeclareParam(r.Kind, Descriptor(kGlobalCutoff + g), r.Name, 0, r.Default, r.Min, r.Max, r.Description);
   }
-  PlaceControl(Descriptor(kChanFXMode), 25, PanelFxMain, 74, 6, 0, "Chan FX Mode", 34);
-  PlaceControl(Descriptor(kGlobalCutoff), 23, PanelFxMain, 74, 21, 0, "Global Cutoff", 34);
-  PlaceControl(Descriptor(kGlobalQ), 23, PanelFxMain, 74, 36, 0, "Global Q", 34);
+  // The left column 6 pixels further in than stored, so "Chan FX Mode",
+  // drawn left of its box, stays inside the panel.
+  constexpr int32_t kLeft = 80;
+  PlaceControl(Descriptor(kChanFXMode), 25, PanelFxMain, kLeft, 6, 0, "Chan FX Mode", 34);
+  PlaceControl(Descriptor(kGlobalCutoff), 23, PanelFxMain, kLeft, 21, 0, "Global Cutoff", 34);
+  PlaceControl(Descriptor(kGlobalQ), 23, PanelFxMain, kLeft, 36, 0, "Global Q", 34);
   static const char* const kPlus[6] = {"Reverb++", "Chorus++", "Phaser++", "Delay++", "Dist++", "XFilter++"};
   for (int k = 0; k < 6; ++k)
-    PlaceControl(Descriptor(kReverbLevel + k), 23, PanelFxMain, 74 + 128, 6 + 15 * k, 0, kPlus[k], 34);
+    PlaceControl(Descriptor(kReverbLevel + k), 23, PanelFxMain, kLeft + 128, 6 + 15 * k, 0, kPlus[k], 34);
 
   for (int c = 0; c < kChannelCount; ++c) {
     const std::string prefix = "Ch" + std::to_string(c + 1);
@@ -100,7 +103,7 @@ void TAudioThrummer::DeclareParams() {
       PlaceControl(Descriptor(ChannelParam(c, k)), kind, panel, left, top, field, caption,
                    static_cast<uint32_t>(width));
     };
-    place(kChOutput, 25, ch, "Output", 4, 100, 1, 34);
+    place(kChOutput, 25, ch, "Output", 4, 106, 1, 34);  // "Output" clear of the panel's title
     place(kChVol, 1, ch, "Vol", 46, 8, 1, 0);
     place(kChPan, 1, ch, "Pan", 46, 54, 1, 0);
     place(kChReverb, 23, ch, "Reverb+", 24, 150, 0, 34);

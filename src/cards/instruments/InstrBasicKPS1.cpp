@@ -166,34 +166,10 @@ TEffectEditorLayout TVIvevezUvori::BuildEditorLayout() {
   const TEditorPanel env = layout.Panel(kEnvPage);
   layout.SetPanelRect(kExcitePage, env.Right() + 1, main.Top, box.Right() - env.Right() - 1, 80);
   layout.SetPanelRect(kStringPage, box.Left, main.Bottom() + 1, box.Width, 88);
-  // The effect area: 20 pixels under the container, the output page with the chain's pages.
-  layout.AddPanel("");
-  static const struct {
-    const char* Caption;
-    bool OnOutputPage;
-  } kPages[] = {{"FX Out", true},  {"Limiter", true}, {"Out Filter", true}, {"Reverb", false},
-                {"Distortion", false}, {"Phaser", false}, {"Delay", false},  {"Chorus", false},
-                {"XFilter", false}, {"EQ", false},      {"FX LFO", true}};
-  for (const auto& p : kPages) layout.AddPanel(p.Caption, p.OnOutputPage ? kOutputPage : 0);
-  auto page = [](int32_t chainPage) { return kFirstChainPage + chainPage; };
-  const int32_t top = box.Bottom() + 20;
-  for (int32_t k = kChainPageReverb; k <= kChainPageEq; ++k) layout.SetPanelRect(page(k), box.Left, top, title.Width, 150);
-  layout.SetPanelRect(kOutputPage, box.Left, top, title.Width, 150);
-  const TEditorPanel out = layout.Panel(kOutputPage);
-  layout.SetPanelRect(page(kChainPageFxOut), out.Left + 64, out.Top + 2, out.Width - 66, out.Height - 3);
-  const TEditorPanel fxOut = layout.Panel(page(kChainPageFxOut));
-  layout.SetPanelRect(page(kChainPageFxMod), fxOut.Left, fxOut.Top, fxOut.Width, fxOut.Height);
-  layout.SetPanelRect(page(kChainPageLimiter), fxOut.Right() - 80, fxOut.Top + 2, 78, fxOut.Height - 4);
-  const TEditorPanel lim = layout.Panel(page(kChainPageLimiter));
-  layout.SetPanelRect(page(kChainPageOutFilter), lim.Left - 79, lim.Top, 78, lim.Height);
-  static const int32_t kButtonPages[] = {kChainPageReverb, kChainPageChorus, kChainPageDistortion, kChainPageXFilter,
-                                         kChainPageDelay,  kChainPagePhaser, kChainPageEq,         -1};
-  for (int32_t k = 0; k < 8; ++k) {
-    const int32_t panel = kButtonPages[k] < 0 ? kOutputPage : page(kButtonPages[k]);
-    layout.PageButtons.push_back({layout.Panel(panel).Caption, kPageGroup, k, panel, box.Left + 64 * k, box.Bottom() + 2});
-  }
-  const TEditorPanel reverb = layout.Panel(page(kChainPageReverb));
-  layout.Areas.push_back({kPageGroup, box.Left - 2, box.Bottom(), reverb.Right() + 2, reverb.Bottom() + 2});
+  // The effect area: the chain's pages 20 pixels under the container. The
+  // card keeps no sub-preset groups, so its pages carry no "Preset" buttons.
+  AddChainPages(layout, kContainerPage);
+  layout.SubPresetButtons.clear();
   layout.TitleWidth = 120;
   layout.TitleLeft = title.Width - 122;
   return layout;

@@ -60,14 +60,14 @@ class TVIvevezUvori : public TIdentifiedCard<TVIvevezUvori, TSynthCardSynthBase>
       .Unit = "InstrBasicKPS1", .ClassName = "InstrBasicKPS1.TVIvevezUvori", .Kind = TCardKind::Instrument,
       .DisplayName = "VIvevezUvori V 1.02", .SecondName = "VIvevezUvori",
       .Description = "String instrument using a basic digital waveguide.", .HelpContext = 1218,
-      .UniqueId = "StRg", .ParamCount = kParamCount, .EditorWidth = 760, .EditorHeight = 380, .Struck = true};
+      .UniqueId = "StRg", .ParamCount = kParamCount, .EditorWidth = 772, .EditorHeight = 380, .Struck = true};
   // A plucked note sounded near -45 dBFS over its first 800 ms at velocity
   // 100; its noise burst's attack stands some 25 dB above that, so loud
   // chords bend into a soft knee below full scale after the trim.
   static constexpr double kOutputTrim = 2.5;
   // Editor panels: 2 the container, 3-6 its pages, from 7 the chain's pages.
   static constexpr int32_t kContainerPage = 2, kMainPage = 3, kEnvPage = 4, kExcitePage = 5, kStringPage = 6,
-                           kOutputPage = 7, kFirstChainPage = 8, kPageGroup = 10;
+                           kFirstChainPage = 8;
 
   TVIvevezUvori();
 

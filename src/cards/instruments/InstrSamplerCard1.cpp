@@ -80,7 +80,8 @@ void TMirevalBase::DeclareParams() {
     if (r.Index == kVoices) PolyphonyParam = kVoices;
   }
   for (const TControlRow& c : kControls)
-    PlaceControl(Descriptor(c.Index), c.ControlKind, kSamplerPage, c.Left, c.Top, c.Field, c.Caption, 0);
+    PlaceControl(Descriptor(c.Index), c.ControlKind, kSamplerPage, c.Left, c.Top, c.Field, c.Caption,
+                 static_cast<uint32_t>(c.Width));
   SamplerPanelIndex = kSamplerPage;
   AddChainSubPresetGroups();
   LoadDefaults();

@@ -72,18 +72,30 @@ const TChannelParamInfo kChannelParams[kThrummerChannelParams] = {
 
 // Where channel parameter k sits: on the channel page (0), in "Mod Wheel"
 // (1) or in "Modulation Envelope" (2); control kind 1 a knob, 23 a value
-// box, 25 a value box that opens the value list; panel -1: no control.
+// box, 25 a value box that opens the value list; panel -1: no control. The
+// channel page's rows (selectors, knobs, send boxes, filter and output) stand
+// far enough apart for the captions drawn over them; the Mod Wheel's four
+// boxes keep their 18-pixel column with their captions at their left.
 struct TChannelPlace {
-  int16_t Panel, Kind, Left, Top;
+  int16_t Panel, Kind, Left, Top, Options;
 };
+constexpr int16_t kSelectorRow = 28, kKnobRow = 54, kSendRow = 98, kOutputRow = 124, kSubKnobRow = 30;
+constexpr int16_t kCaptionLeft = 34;
 const TChannelPlace kChannelPlaces[kThrummerChannelParams] = {
-    {0, 1, 12, 46},   {0, 1, 66, 46},   {0, 25, 48, 24},  {0, 25, 348, 24}, {0, 25, 198, 24},  {0, 1, 120, 46},
-    {0, 1, 174, 46},  {0, 1, 228, 46},  {0, 1, 282, 46},  {0, 1, 336, 46},  {0, 1, 390, 46},   {2, 1, 8, 24},
-    {2, 1, 62, 24},   {2, 1, 116, 24},  {2, 1, 170, 24},  {0, 1, 444, 46},  {0, 1, 498, 46},   {2, 1, 224, 24},
-    {1, 1, 62, 24},   {1, 1, 8, 24},    {1, 1, 116, 24},  {1, 1, 170, 24},  {1, 23, 240, 24},  {1, 23, 240, 42},
-    {1, 23, 240, 60}, {1, 23, 240, 78}, {0, 23, 48, 104}, {0, 1, 714, 46},  {0, 25, 498, 24},  {0, 25, 648, 24},
-    {0, 1, 552, 46},  {0, 1, 606, 46},  {0, 1, 660, 46},  {0, 23, 156, 104}, {0, 23, 264, 104}, {0, 23, 480, 104},
-    {0, 23, 588, 104}, {0, 23, 372, 104}, {0, 23, 696, 104}, {0, 25, 48, 126}, {-1, 0, 0, 0},    {-1, 0, 0, 0},
+    {0, 1, 12, kKnobRow, 0},           {0, 1, 66, kKnobRow, 0},          {0, 25, 48, kSelectorRow, 0},
+    {0, 25, 348, kSelectorRow, 0},     {0, 25, 198, kSelectorRow, 0},    {0, 1, 120, kKnobRow, 0},
+    {0, 1, 174, kKnobRow, 0},          {0, 1, 228, kKnobRow, 0},         {0, 1, 282, kKnobRow, 0},
+    {0, 1, 336, kKnobRow, 0},          {0, 1, 390, kKnobRow, 0},         {2, 1, 8, kSubKnobRow, 0},
+    {2, 1, 62, kSubKnobRow, 0},        {2, 1, 116, kSubKnobRow, 0},      {2, 1, 170, kSubKnobRow, 0},
+    {0, 1, 444, kKnobRow, 0},          {0, 1, 498, kKnobRow, 0},         {2, 1, 224, kSubKnobRow, 0},
+    {1, 1, 62, kSubKnobRow, 0},        {1, 1, 8, kSubKnobRow, 0},        {1, 1, 116, kSubKnobRow, 0},
+    {1, 1, 170, kSubKnobRow, 0},       {1, 23, 300, 24, kCaptionLeft},   {1, 23, 300, 42, kCaptionLeft},
+    {1, 23, 300, 60, kCaptionLeft},    {1, 23, 300, 78, kCaptionLeft},   {0, 23, 48, kSendRow, 0},
+    {0, 1, 714, kKnobRow, 0},          {0, 25, 498, kSelectorRow, 0},    {0, 25, 648, kSelectorRow, 0},
+    {0, 1, 552, kKnobRow, 0},          {0, 1, 606, kKnobRow, 0},         {0, 1, 660, kKnobRow, 0},
+    {0, 23, 156, kSendRow, 0},         {0, 23, 264, kSendRow, 0},        {0, 23, 480, kSendRow, 0},
+    {0, 23, 588, kSendRow, 0},         {0, 23, 372, kSendRow, 0},        {0, 23, 696, kSendRow, 0},
+    {0, 25, 48, kOutputRow, 0},        {-1, 0, 0, 0, 0},                 {-1, 0, 0, 0, 0},
 };
 
 std::string ChannelParamName(int32_t c, const char* suffix) { return "Chn" + std::to_string(c + 1) + suffix; }
@@ -137,13 +149,13 @@ void TMusicThrummer::DeclareParams() {
     if (!IsParamIndex(kThrummerGainEx + c)) break;
     DeclareParam(TParamKind::Number, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
     const int32_t page = kFirstChannelPanel + c;
-    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, page, 198, 126, 0, "Audio Output Index", 0);
+    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, page, 198, kOutputRow, 0, "Audio Output Index", 0);
     DeclareParam(TParamKind::Number, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60,
                  "");
-    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, page, 348, 126, 0, "Key+", 0);
+    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, page, 348, kOutputRow, 0, "Key+", 0);
     DeclareParam(TParamKind::FaderGain, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0,
                  1502, "");
-    PlaceControl(Descriptor(kThrummerGainEx + c), 1, page, 498, 118, 0, "GainX", 0);
+    PlaceControl(Descriptor(kThrummerGainEx + c), 1, page, 498, kOutputRow, 0, "GainX", 0);
     for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
       const TChannelParamInfo& p = kChannelParams[k];
       TParamDescriptor& d = Descriptor(ChannelParam(c, k));
@@ -152,7 +164,7 @@ void TMusicThrummer::DeclareParams() {
       const TChannelPlace& at = kChannelPlaces[k];
       if (p.Caption && at.Panel >= 0)
         PlaceControl(d, at.Kind, at.Panel == 0 ? page : at.Panel == 1 ? ModWheelPanel(c) : ModEnvelopePanel(c),
-                     at.Left, at.Top, 0, p.Caption, 0);
+                     at.Left, at.Top, 0, p.Caption, static_cast<uint32_t>(at.Options));
     }
   }
   AddChainSubPresetGroups();
@@ -186,17 +198,26 @@ void TMusicThrummer::ArrangeEditor(TEffectEditorLayout& layout) {
   const TEditorPanel fx = layout.Panel(kFxPanel);
   layout.Areas.push_back({kChannelPageGroup, fx.Left, fx.Top, fx.Right(), fx.Bottom()});
   // The chain's pages under a strip on the "FX" page: they hang from that
-  // page and are held inside the panel they sit in.
+  // page and are held inside the panel they sit in; what stands in the
+  // right half of a narrowed page (the limiter, the output filter) moves
+  // left with its edge.
   layout.AddPanel("Effect Chain", kFxPanel);
   layout.SetPanelRect(kChainStrip, fx.Left + 2, fx.Top + 2, fx.Width - 4, 18);
-  const int32_t firstChainPanel = static_cast<int32_t>(layout.Panels.size());
-  if (AddChainPages(layout, kChainStrip))
-    for (size_t i = static_cast<size_t>(firstChainPanel); i < layout.Panels.size(); ++i) {
+  const size_t firstChainPanel = layout.Panels.size();
+  if (AddChainPages(layout, kChainStrip)) {
+    std::vector<int32_t> narrowed(layout.Panels.size(), 0);
+    for (size_t i = firstChainPanel; i < layout.Panels.size(); ++i) {
       TEditorPanel& p = layout.Panels[i];
       if (p.Parent == 0) p.Parent = kFxPanel;
       const TEditorPanel& parent = layout.Panels[static_cast<size_t>(p.Parent)];
-      p.Width = std::min(p.Width, parent.Right() - 1 - p.Left);
+      if (p.Left - parent.Left > parent.Width / 2) p.Left -= narrowed[static_cast<size_t>(p.Parent)];
+      const int32_t over = p.Right() - (parent.Right() - 1);
+      if (over > 0) {
+        p.Width -= over;
+        narrowed[i] = over;
+      }
     }
+  }
 
   TEditorSelector cmd;
   cmd.Caption = "Cmd";

@@ -87,6 +87,8 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
   PlaceParamPages(pages, firstPanel, title.Width, [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); },
                   kGrid);
   int32_t gridHeight = ParamPagesHeight(ParamPageRows(pages, title.Width, kGrid), kGrid);
+  std::vector<int32_t> need;  // what each knob page needs of its own
+  for (const TParamPage& p : pages) need.push_back(ParamPagesHeight(ParamPageRows({p}, title.Width, kGrid), kGrid));
   for (const TEditorItem& i : items) {
     if (!IsParamIndex(i.Param)) continue;
     TParamDescriptor& d = Descriptor(i.Param);
@@ -96,6 +98,8 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
     if (i.Left >= 0 && i.Top >= 0) {
       PlaceControl(d, i.Kind, panel, i.Left, i.Top, i.Kind == 1 ? 1 : 0, i.Caption, i.Kind == 1 ? 0 : kBoxFlags);
       gridHeight = std::max(gridHeight, i.Top + kItemHeight);
+      int32_t& own = need[static_cast<size_t>(it - pages.begin())];
+      own = std::max(own, i.Top + kItemHeight);
     } else if (!i.Caption.empty()) {
       d.Caption = i.Caption;
     }
@@ -119,13 +123,21 @@ TEffectEditorLayout TSynthCardXSPSynth::BuildXspEditorLayout(int32_t width, int3
   };
   for (const TParamPage& p : pages) addPage(p.Caption);
   if (steps) AddStepSequencerPages(layout, addPage("Seq"));
-  // Every page is as large as the largest (the step pages grow theirs).
+  // Every page is built as large as the largest (the step pages grow
+  // theirs); shown, each is as tall as it needs (the knob grid, or the step
+  // page shown), and the chain under them follows.
   int32_t pageHeight = gridHeight, pageWidth = title.Width;
+  std::vector<int32_t> own = need;
+  if (steps) own.push_back(layout.Panel(panels.back()).Height);
   for (int32_t p : panels) {
     pageHeight = std::max(pageHeight, layout.Panel(p).Height);
     pageWidth = std::max(pageWidth, layout.Panel(p).Width);
   }
-  for (int32_t p : panels) layout.SetPanelRect(p, title.Left, top, pageWidth, pageHeight);
+  for (size_t k = 0; k < panels.size(); ++k) {
+    layout.SetPanelRect(panels[k], title.Left, top, pageWidth, pageHeight);
+    layout.Panels[static_cast<size_t>(panels[k])].OwnHeight = own[k];
+  }
+  layout.FollowGroups = {kXspPageGroup};
   const int32_t bottom = top + pageHeight;
   layout.Areas.push_back({kXspPageGroup, title.Left, rowTop - 1, title.Left + pageWidth, bottom + 1});
 

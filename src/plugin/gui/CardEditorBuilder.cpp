@@ -270,16 +270,25 @@ void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
 }
 
 // A caption may take the room between its control and the nearest one in
-// the same row of its panel; a longer one is shortened there (whole in the hint).
+// the same row of its panel; a longer one is shortened there (whole in the
+// hint). A control alone in its row takes the panel's column step (the
+// nearest one in any row), so a long caption there does not run past the
+// panel's edge.
 void FitCaptionsToNeighbours(const std::vector<TSPThemeGUIControl*>& controls) {
   constexpr int kSameRow = 16, kGap = 2;
   for (TSPThemeGUIControl* c : controls) {
-    int room = 0;
+    int room = 0, column = 0;
     for (const TSPThemeGUIControl* o : controls) {
-      if (o == c || o->Parent != c->Parent || std::abs(o->RelTop - c->RelTop) >= kSameRow) continue;
+      if (o == c || o->Parent != c->Parent) continue;
       const int apart = std::abs(o->RelLeft - c->RelLeft);
-      if (apart > 0 && (room == 0 || apart < room)) room = apart;
+      if (apart <= 0) continue;
+      if (std::abs(o->RelTop - c->RelTop) < kSameRow) {
+        if (room == 0 || apart < room) room = apart;
+      } else if (column == 0 || apart < column) {
+        column = apart;
+      }
     }
+    if (room == 0) room = column;
     c->CaptionRoom = static_cast<int16_t>(room > kGap ? room - kGap : 0);
   }
 }

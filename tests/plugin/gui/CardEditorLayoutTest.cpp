@@ -104,15 +104,10 @@ class CardEditorLayout : public ::testing::TestWithParam<std::string> {
     const std::string caption = c.CaptionText();
     return "\"" + (caption.empty() ? "param " + std::to_string(c.ParamIndex) : caption) + "\"";
   }
-  // A finding once, however many page states show it (a card still to mend only counts them).
+  // A finding once, however many page states show it.
   void Report(const std::string& what) {
-    if (Reported.insert(what).second && !kStillToMend.count(GetParam())) ADD_FAILURE() << GetParam() << ": " << what;
+    if (Reported.insert(what).second) ADD_FAILURE() << GetParam() << ": " << what;
   }
-  // Editors whose pages still draw controls over one another or beyond their panels.
-  static inline const std::set<std::string> kStillToMend = {
-      "InstrAudioChannel1",  "InstrAudioThrummer1", "InstrBasicKPS1",      "InstrKPSSynthMulti1",
-      "InstrSamplerCard1",   "InstrSamplerMireval", "SoundThrummerSynth1"};
-
   // The controls shown now, drawn.
   void CheckShown(TSPThemeGUIBody& body) {
     body.NeedsRebuild = true;
@@ -220,16 +215,7 @@ TEST_P(CardEditorLayout, EveryPageDrawsItsControlsClear) {
     if (more) CheckShown(*body);
   }
   EXPECT_EQ(pressed.size(), buttons.size()) << "page buttons never shown";
-  if (kStillToMend.count(GetParam())) {
-    EXPECT_FALSE(Reported.empty()) << "drawn clear now: take it off the list of editors still to mend";
-  }
 }
-
-class CardEditorPageAreas : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() { UseSkinPictures(); }
-  static void TearDownTestSuite() { DropSkinPictures(); }
-};
 
 TSPThemeGUINotebookButton* PageButton(TSPThemeGUIPanel& root, const std::string& caption, int group) {
   for (TSPThemeGUIControl* c : root.Children) {
@@ -241,11 +227,17 @@ TSPThemeGUINotebookButton* PageButton(TSPThemeGUIPanel& root, const std::string&
   return nullptr;
 }
 
-// The universal card's editor is as tall as the pages it shows: its layer's
-// page area takes the height of the page shown, the effect chain's row stays
-// right under it, and the host panel follows the editor's size.
-TEST_F(CardEditorPageAreas, TheUniversalEditorsLayerAreaFollowsThePageShown) {
-  const TCardEntry* entry = FindRegisteredCard("PAMSynth2");
+// The universal card's and an XSP card's editors are as tall as the pages
+// they show: the page area takes the height of the page shown, the effect
+// chain's row stays right under it, and the host panel follows the editor's size.
+class CardEditorPageAreasFollow : public ::testing::TestWithParam<const char*> {
+ protected:
+  static void SetUpTestSuite() { UseSkinPictures(); }
+  static void TearDownTestSuite() { DropSkinPictures(); }
+};
+
+TEST_P(CardEditorPageAreasFollow, TheAreaFollowsThePageShown) {
+  const TCardEntry* entry = FindRegisteredCard(GetParam());
   ASSERT_NE(entry, nullptr);
   std::unique_ptr<TDSPPLuginX> card = entry->New();
   if (!card->Initialised()) card->Initialize();
@@ -282,6 +274,7 @@ TEST_F(CardEditorPageAreas, TheUniversalEditorsLayerAreaFollowsThePageShown) {
   EXPECT_LE(master.ChainRow - master.PageBottom, 8) << "no band under the page shown";
   EXPECT_EQ(again.Height, master.Height);
 }
+INSTANTIATE_TEST_SUITE_P(UniversalAndXSP, CardEditorPageAreasFollow, ::testing::Values("PAMSynth2", "Sorvane6"));
 
 std::vector<std::string> RegisteredUnits() {
   std::vector<std::string> units;
