@@ -69,11 +69,11 @@ extern const char* const kToolkitCredit;
 // over its first 800 ms: a chord at full velocity bends into a soft knee
 // below full scale (magnitudes above 0.6 only).
 template <class TModel>
-constexpr bool kKneeModel = false;
+inline constexpr bool kKneeModel = false;
 template <>
-constexpr bool kKneeModel<TDSPSTK_StifKarp> = true;
+inline constexpr bool kKneeModel<TDSPSTK_StifKarp> = true;
 template <>
-constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
+inline constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
 
 // The generic card: a framework with a model class and a table.
 template <class TModel, class TFramework>
@@ -113,25 +113,25 @@ using TStaticBase = InstrXSeriesStatic1::TInstrXSeriesStatic;
 
 // Models whose sound holds no pitch to the key (shakers, a struck mesh).
 template <class TModel>
-constexpr bool kUnpitchedModel = false;
+inline constexpr bool kUnpitchedModel = false;
 template <>
-constexpr bool kUnpitchedModel<TDSPSTK_Shakers> = true;
+inline constexpr bool kUnpitchedModel<TDSPSTK_Shakers> = true;
 template <>
-constexpr bool kUnpitchedModel<TDSPSTK_Mesh2D> = true;
+inline constexpr bool kUnpitchedModel<TDSPSTK_Mesh2D> = true;
 
 // Struck and plucked models: a held note dies away.
 template <class TModel>
-constexpr bool kStruckModel = kUnpitchedModel<TModel>;
+inline constexpr bool kStruckModel = kUnpitchedModel<TModel>;
 template <>
-constexpr bool kStruckModel<TDSPSTK_ModalBar> = true;
+inline constexpr bool kStruckModel<TDSPSTK_ModalBar> = true;
 template <>
-constexpr bool kStruckModel<TDSPSTK_Plucked> = true;
+inline constexpr bool kStruckModel<TDSPSTK_Plucked> = true;
 template <>
-constexpr bool kStruckModel<TDSPSTK_StifKarp> = true;
+inline constexpr bool kStruckModel<TDSPSTK_StifKarp> = true;
 template <>
-constexpr bool kStruckModel<TDSPSTK_Sitar> = true;
+inline constexpr bool kStruckModel<TDSPSTK_Sitar> = true;
 template <>
-constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
+inline constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
 
 }  // namespace stkcards
 
