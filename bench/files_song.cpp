@@ -61,6 +61,20 @@
 // fresh 93-123 / 84-114 -> 82-99 / 59-69 ms, peak 49 / 37 -> 37 / 37 B per
 // event; the sequencer's save 58-82 / 84-129 -> 72-83 / 69-89 ms; open
 // unchanged (80-140 ms).
+// A program that had already made and freed songs opened them far slower
+// than a fresh one: the event pool's free list (last freed first) had come
+// to run all over memory, so each record made was a cache miss and so was
+// each event of the song read into those slots, at every later walk. Records
+// now come from slabs in address order whatever order they were freed in,
+// and an open walks the events once (the reader notes their order and times;
+// lists take their storage over whole). Beside the build before, in turn, one
+// run of Import|Open|Save each at load 21-22 on 15 cores (1 track / 16): open
+// 294-390 / 272-546 -> 52-124 / 53-56 ms, peak 93 / 86 -> 85 / 85 B per
+// event; the sequencer's open 407-640 / 347-394 -> 80-154 / 66-150 ms (CPU
+// 347-362 / 341-366 -> 71-72 / 63-71 ms); save 170-186 / 174-178 -> 78-120 /
+// 87-130 ms, 36 B per event both; import 156-221 / 358-502 -> 105 / 81-147 ms.
+// Instructions of a fresh process's open (callgrind, 1 track / 16): 467M /
+// 480M -> 358M / 354M, of which the inflate is 201M.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

@@ -170,7 +170,7 @@ TCustomEventList::~TCustomEventList() {
 void TCustomEventList::Clear() {
   TUpdateBracket<TCustomSequencerList> b(*this);
   bool any = Count() > 0;
-  for (void* p : Raw()) delete static_cast<TEventRecord*>(p);
+  DeleteEvents(Raw().begin(), Raw().size());
   Raw().clear();
   if (any) Changed();
 }

@@ -86,6 +86,20 @@ void FreeEvent(TEventRecord*& event) {
   event = nullptr;
 }
 
+void DeleteEvents(void* const* events, size_t count) {
+  if (!kPoolEvents) {
+    for (size_t i = 0; i < count; ++i) delete static_cast<TEventRecord*>(events[i]);
+    return;
+  }
+  TSlotPool::TGiveBatch back(EventPool());
+  for (size_t i = 0; i < count; ++i) {
+    auto* e = static_cast<TEventRecord*>(events[i]);
+    if (!e) continue;
+    e->~TEventRecord();
+    back.Give(e);
+  }
+}
+
 void CopyEvent(const TEventRecord& s, TEventRecord& t) {
   t.EventType = s.EventType;
   t.Time = s.Time;

@@ -71,13 +71,37 @@ void* TSlotPool::Take() {
   return c.Slots + bit * Slot_;
 }
 
-void TSlotPool::Give(void* slot) noexcept {
+uint64_t* TSlotPool::WordOf(void* slot, uint64_t& bit) const noexcept {
   auto* p = static_cast<unsigned char*>(slot);
   unsigned char* slab = reinterpret_cast<unsigned char*>(reinterpret_cast<uintptr_t>(p) & ~(kSlab - 1));
   const size_t i = static_cast<size_t>(p - slab - static_cast<ptrdiff_t>(Header_)) / Slot_;
-  const uint64_t bit = uint64_t{1} << (i % 64);
-  const uint64_t was = std::atomic_ref<uint64_t>(Bits(slab)[i / 64]).fetch_or(bit, std::memory_order_release);
+  bit = uint64_t{1} << (i % 64);
+  return Bits(slab) + i / 64;
+}
+
+void TSlotPool::Give(void* slot) noexcept {
+  uint64_t bit = 0;
+  uint64_t* word = WordOf(slot, bit);
+  const uint64_t was = std::atomic_ref<uint64_t>(*word).fetch_or(bit, std::memory_order_release);
   if (was & bit) std::abort();  // given back twice
+}
+
+void TSlotPool::TGiveBatch::Give(void* slot) noexcept {
+  uint64_t bit = 0;
+  uint64_t* word = Pool_.WordOf(slot, bit);
+  if (word != Word_) {
+    Flush();
+    Word_ = word;
+  }
+  if (Bits_ & bit) std::abort();  // given back twice
+  Bits_ |= bit;
+}
+
+void TSlotPool::TGiveBatch::Flush() noexcept {
+  if (!Bits_) return;
+  const uint64_t was = std::atomic_ref<uint64_t>(*Word_).fetch_or(Bits_, std::memory_order_release);
+  if (was & Bits_) std::abort();  // given back twice
+  Bits_ = 0;
 }
 
 void TSlotPool::Refill(TCursor& c) {

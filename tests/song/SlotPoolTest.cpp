@@ -47,9 +47,16 @@ TEST(SlotPool, ScatteredFreesAreTakenAgainInAddressOrder) {
   EXPECT_EQ(slabs, 3u);
   EXPECT_EQ(Walk(first).Descents, 0u);
   EXPECT_EQ(Walk(first).SlabChanges, 2u);
+  // Half one by one in a scattered order, half in a batch as a list freed whole gives them.
   std::vector<uintptr_t> order = first;
   std::shuffle(order.begin(), order.end(), std::mt19937(5));
-  for (uintptr_t p : order) pool.Give(reinterpret_cast<void*>(p));
+  const size_t half = n / 2;
+  for (size_t i = 0; i < half; ++i) pool.Give(reinterpret_cast<void*>(order[i]));
+  std::sort(order.begin() + static_cast<std::ptrdiff_t>(half), order.end());
+  {
+    TSlotPool::TGiveBatch batch(pool);
+    for (size_t i = half; i < n; ++i) batch.Give(reinterpret_cast<void*>(order[i]));
+  }
   std::vector<uintptr_t> again = TakeMany(pool, n);
   // The rest of the last slab, then the sweep begins again at the first.
   EXPECT_EQ(Walk(again).Descents, 0u);
