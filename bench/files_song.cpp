@@ -67,14 +67,19 @@
 // each event of the song read into those slots, at every later walk. Records
 // now come from slabs in address order whatever order they were freed in,
 // and an open walks the events once (the reader notes their order and times;
-// lists take their storage over whole). Beside the build before, in turn, one
-// run of Import|Open|Save each at load 21-22 on 15 cores (1 track / 16): open
-// 294-390 / 272-546 -> 52-124 / 53-56 ms, peak 93 / 86 -> 85 / 85 B per
-// event; the sequencer's open 407-640 / 347-394 -> 80-154 / 66-150 ms (CPU
-// 347-362 / 341-366 -> 71-72 / 63-71 ms); save 170-186 / 174-178 -> 78-120 /
-// 87-130 ms, 36 B per event both; import 156-221 / 358-502 -> 105 / 81-147 ms.
-// Instructions of a fresh process's open (callgrind, 1 track / 16): 467M /
-// 480M -> 358M / 354M, of which the inflate is 201M.
+// lists take their storage over whole; a packed body is read into huge
+// pages). Beside the build before, in turn, one run of Import|Open|Save each
+// on 15 cores (1 track / 16), at load 3 / at load 21-22 (that one before the
+// packed body's huge pages): open 246-258 /
+// 242-246 -> 50-51 / 56 ms (294-390 / 272-546 -> 52-124 / 53-56), peak 93 /
+// 86 -> 85 / 85 B per event; the sequencer's open 331-340 / 341-360 -> 71-72
+// / 70-72 ms (407-640 / 347-394 -> 80-154 / 66-150); save 92-104 / 101-103
+// -> 69-70 / 65-66 ms, 36 B per event both; the sequencer's save 119-132 /
+// 98-140 -> 64-75 / 62-63 ms; import 149-165 / 218-251 -> 98-106 / 82-93 ms.
+// The fresh process's open (fresh_ms) still swings between about 70 and 260
+// ms with the first touch of new memory (the kernel clearing huge pages leads
+// the slow runs), as before. Instructions of a fresh process's open
+// (callgrind, 1 track / 16): 467M / 480M -> 358M / 354M, 201M of it the inflate.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>
