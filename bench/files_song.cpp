@@ -61,6 +61,25 @@
 // fresh 93-123 / 84-114 -> 82-99 / 59-69 ms, peak 49 / 37 -> 37 / 37 B per
 // event; the sequencer's save 58-82 / 84-129 -> 72-83 / 69-89 ms; open
 // unchanged (80-140 ms).
+// A program that had already made and freed songs opened them far slower
+// than a fresh one: the event pool's free list (last freed first) had come
+// to run all over memory, so each record made was a cache miss and so was
+// each event of the song read into those slots, at every later walk. Records
+// now come from slabs in address order whatever order they were freed in,
+// and an open walks the events once (the reader notes their order and times;
+// lists take their storage over whole; a packed body is read into huge
+// pages). Beside the build before, in turn, one run of Import|Open|Save each
+// on 15 cores (1 track / 16), at load 3 / at load 21-22 (that one before the
+// packed body's huge pages): open 246-258 /
+// 242-246 -> 50-51 / 56 ms (294-390 / 272-546 -> 52-124 / 53-56), peak 93 /
+// 86 -> 85 / 85 B per event; the sequencer's open 331-340 / 341-360 -> 71-72
+// / 70-72 ms (407-640 / 347-394 -> 80-154 / 66-150); save 92-104 / 101-103
+// -> 69-70 / 65-66 ms, 36 B per event both; the sequencer's save 119-132 /
+// 98-140 -> 64-75 / 62-63 ms; import 149-165 / 218-251 -> 98-106 / 82-93 ms.
+// The fresh process's open (fresh_ms) still swings between about 70 and 260
+// ms with the first touch of new memory (the kernel clearing huge pages leads
+// the slow runs), as before. Instructions of a fresh process's open
+// (callgrind, 1 track / 16): 467M / 480M -> 358M / 354M, 201M of it the inflate.
 #include <benchmark/benchmark.h>
 
 #include <malloc.h>

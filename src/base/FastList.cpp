@@ -6,6 +6,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 #include "base/UiServices.h"
 
@@ -213,11 +214,21 @@ void TCustomXSList::SetCount(int n) {
   if (n < 0) throw std::out_of_range("List count out of bounds (" + std::to_string(n) + ")");
   if (n > Capacity_) SetCapacity(n);
   if (n > Count_) {
-    for (int i = Count_; i < n; ++i) Items_[i] = nullptr;
+    std::fill(Items_ + Count_, Items_ + n, nullptr);
     Count_ = n;
   } else {
-    while (Count_ > n) Delete(Count_ - 1);
+    // From the end, as Delete would take them, without moving the rest.
+    while (Count_ > n) {
+      void* item = Items_[--Count_];
+      if (item) Notify(item, TListNotification::Deleted);
+    }
   }
+}
+
+void TCustomXSList::SwapItems(TCustomXSList& other) noexcept {
+  std::swap(Items_, other.Items_);
+  std::swap(Count_, other.Count_);
+  std::swap(Capacity_, other.Capacity_);
 }
 
 void TCustomXSList::SetCapacity(int n) {

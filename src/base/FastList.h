@@ -85,6 +85,8 @@ class TCustomXSList {
   virtual void TrimCapacity();
   virtual int AddUnique(void* item);
   void TrimCapacityStatic();
+  // Exchanges the two lists' storage in one step, without notifications.
+  void SwapItems(TCustomXSList& other) noexcept;
 
  protected:
   virtual void Notify(void* item, TListNotification action);

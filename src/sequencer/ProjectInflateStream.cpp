@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "engine/WholeDeflate.h"
@@ -13,22 +12,34 @@ namespace {
 // A deflate stream expands its input at most this many times.
 constexpr size_t kMostExpansion = 1032;
 
+// Room for the inflated body: as much as the packed bytes can expand to, up
+// to the readers' limit, in whole huge pages.
+size_t BodyRoom(int64_t length) {
+  const size_t most = std::min(kMaxDecompressedSize, static_cast<size_t>(length) * kMostExpansion + 4096);
+  return (most + TReservedBytes::kHugePage - 1) / TReservedBytes::kHugePage * TReservedBytes::kHugePage;
+}
+
 }  // namespace
 
 TProjectInflateStream::TProjectInflateStream(TStream& source, int64_t from, int64_t length)
     : Src_(source),
       From_(from),
       Length_(std::max<int64_t>(length, 0)),
-      Body_(std::min(kMaxDecompressedSize, static_cast<size_t>(Length_) * kMostExpansion + 4096)) {
+      Room_(BodyRoom(Length_)),
+      Body_(Room_ + static_cast<size_t>(Length_)) {
   Inflate();
 }
 
 void TProjectInflateStream::Inflate() {
+  // The packed bytes are read in behind the body's room, into the same huge
+  // pages (a few page faults where a buffer of their own took thousands),
+  // and given back once inflated.
   const auto length = static_cast<size_t>(Length_);
-  const auto packed = std::make_unique_for_overwrite<uint8_t[]>(length);
+  uint8_t* const packed = Body_.Data() + Room_;
   Src_.SetPosition(From_);
-  if (Src_.Read(packed.get(), length) != length) throw EStreamError("the project data ends early");
-  const int64_t size = InflateWhole(packed.get(), length, Body_.Data(), Body_.Reserved());
+  if (Src_.Read(packed, length) != length) throw EStreamError("the project data ends early");
+  const int64_t size = InflateWhole(packed, length, Body_.Data(), Room_);
+  Body_.GiveBack(Room_, Body_.Reserved());
   if (size == kInflateTooLarge || (size >= 0 && static_cast<size_t>(size) > kMaxDecompressedSize))
     throw EStreamError("the project data expands beyond " + std::to_string(kMaxDecompressedSize >> 20) + " MB");
   if (size < 0) throw EStreamError("the project data is damaged");

@@ -39,6 +39,7 @@ class TProjectInflateStream final : public TStream {
 
   TStream& Src_;
   int64_t From_, Length_;
+  size_t Room_;  // the body's room; the packed bytes are read in behind it
   TReservedBytes Body_;
   int64_t Size_ = 0, Position_ = 0, Released_ = 0;
 };

@@ -34,6 +34,10 @@
 
 namespace {
 
+// Room kept per event for a song held as bytes: the longest fixed form (an
+// event's data, rarely there, may still grow the copy).
+constexpr size_t kEventBytesReserved = 32;
+
 // A list copied through its own stream form (both ends have the same format).
 template <class A, class B>
 void CopyList(A& from, B& to) {
@@ -78,6 +82,13 @@ void TSequencerSequenceChunk::Load(TStream& s, TSongFileData& song) {
       Seq.AudioFiles->LoadFromStream(m);
     }
   }
+  // The song as it stands is kept as bytes, to be put back should the file
+  // fail: room for all its events is reserved (address space, not touched), so
+  // the copy of a large song is never moved as it grows.
+  size_t events = 0;
+  for (void* p : Seq.TrackMaster->Patterns.Raw())
+    if (p) events += static_cast<size_t>(static_cast<TPattern*>(p)->Count());
+  Before.Reserve(events * kEventBytesReserved + (size_t{1} << 16));
   // The arrangement reports a damaged chunk itself and restores the song; the
   // project file must still fail as a whole.
   if (LoadWholeSequence(*Seq.TrackMaster, Seq, s, &Before) == 0) {
@@ -327,27 +338,25 @@ void ToSongFileData(TSequencer& seq, TSongFileData& song, bool take) {
         TUpdateBracket<TCustomSequencerList> bracket(*clip.Events);
         // A pattern is in order: its events go over as they stand.
         if (take && --uses[c->Pattern] == 0) {
-          // The pointers move over and the pattern lets go of them (nil items
-          // leave a list without freeing anything).
-          TRawItems from = c->Pattern->Raw(), to = clip.Events->Raw();
-          to.resize(from.size());
-          if (!from.empty()) std::memcpy(to.begin(), from.begin(), from.size() * sizeof(void*));
-          from.clear();
-          c->Pattern->SetCapacity(0);
-          auto less = [](void* a, void* b) {
-            return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
-          };
-          // What inserting one by one in order would give.
-          bool inOrder = true;
-          void* previous = nullptr;
-          for (void* p : clip.Events->Raw()) {
-            auto* e = static_cast<TEventRecord*>(p);
-            e->Selected = e->Marked = false;
-            if (previous && less(p, previous)) inOrder = false;
-            previous = p;
+          // The events move over in one step; a pattern as it was read knows
+          // its order and times, and its events are neither selected nor marked.
+          clip.Events->TakeEvents(*c->Pattern);
+          if (!clip.Events->TimesCurrent) {
+            auto less = [](void* a, void* b) {
+              return EventSortLess(static_cast<TEventRecord*>(a), static_cast<TEventRecord*>(b));
+            };
+            // What inserting one by one in order would give.
+            bool inOrder = true;
+            void* previous = nullptr;
+            for (void* p : clip.Events->Raw()) {
+              auto* e = static_cast<TEventRecord*>(p);
+              e->Selected = e->Marked = false;
+              if (previous && less(p, previous)) inOrder = false;
+              previous = p;
+            }
+            if (!inOrder) std::stable_sort(clip.Events->Raw().begin(), clip.Events->Raw().end(), less);
+            clip.Events->Changed();
           }
-          if (!inOrder) std::stable_sort(clip.Events->Raw().begin(), clip.Events->Raw().end(), less);
-          clip.Events->Changed();
         } else {
           for (int k = 0; k < c->Pattern->Count(); ++k) {
             TEventRecord* e = NewEvent();

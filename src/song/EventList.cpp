@@ -30,21 +30,40 @@ int EventSortRank(uint8_t kind) {
 
 namespace {
 
-// Events read but not yet handed to a list; frees them when a read fails.
+// Events read but not yet handed to a list: a list of their own, which frees
+// them when a read fails. Their times and order are taken as they are read
+// (as RecalcTimes takes them).
 struct TEventVector {
-  std::vector<TEventRecord*> Items;
-  ~TEventVector() {
-    for (TEventRecord* e : Items) delete e;
+  TEventList List;
+  int32_t LastStartTime = 0, EndTime = 0;
+  bool AnyStart = false, InOrder = true;
+  const TEventRecord* Previous = nullptr;
+  void Note(const TEventRecord& e) {
+    if (Previous && EventSortLess(&e, Previous)) InOrder = false;
+    Previous = &e;
+    if (e.EventType != midi::kNoteOff) {
+      if (!AnyStart || e.Time > LastStartTime) LastStartTime = e.Time;
+      AnyStart = true;
+    }
+    const int32_t t = e.EventType == midi::kNoteOn ? SatAdd(e.Time, e.Length) : e.Time;
+    if (t > EndTime) EndTime = t;
   }
-  size_t size() const { return Items.size(); }
-  bool empty() const { return Items.empty(); }
+  // Hands the times over with the events when they were read in order.
+  void PutTimes(TCustomEventList& list) const {
+    if (!InOrder) return;
+    list.EndTime = EndTime;
+    list.LastStartTime = AnyStart ? LastStartTime : 0;
+    list.TimesCurrent = true;
+  }
 };
 
-// The events go to the list in one copy (a song's lists hold millions).
-void AppendEvents(TRawItems items, const TEventVector& events) {
+// The events go to the end of the list in one copy (a song's lists hold millions).
+void AppendEvents(TRawItems items, TEventVector& events) {
+  TRawItems read = events.List.Raw();
   const size_t at = items.size();
-  items.resize(at + events.size());
-  std::copy(events.Items.begin(), events.Items.end(), items.begin() + at);
+  items.resize(at + read.size());
+  std::copy(read.begin(), read.end(), items.begin() + at);
+  read.clear();  // nil items: nothing is freed
 }
 
 // Bytes of an event's fixed part after its kind byte.
@@ -62,15 +81,18 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
   int version = static_cast<uint16_t>(ReadInt16(s));
   int32_t count = ReadInt32(s);
   CheckCount(s, count, 8, "event count");
-  auto& items = out.Items;
-  items.reserve(items.size() + static_cast<size_t>(count));
-  size_t first = items.size();
+  // Room for them all at once; each place is filled as its event is read.
+  TRawItems items = out.List.Raw();
+  const size_t first = items.size();
+  items.resize(first + static_cast<size_t>(count));
+  void** const place = items.begin() + first;
   std::vector<uint8_t> buf(std::min(size_t{1} << 16, static_cast<size_t>(count) * kLongestFixedEvent));
   int64_t bufStart = s.GetPosition();
   size_t at = 0, len = 0;
   for (int32_t i = 0; i < count; ++i) {
-    items.push_back(NewEvent());
-    TEventRecord& e = *items.back();
+    auto* made = NewEvent();
+    place[i] = made;
+    TEventRecord& e = *made;
     if (len - at < kLongestFixedEvent) {
       bufStart += static_cast<int64_t>(at);
       s.SetPosition(bufStart);
@@ -81,18 +103,22 @@ bool ParseEventBlock(TStream& s, TEventVector& out) {
       const uint8_t kind = buf[at];
       if (!DecodeFixedEvent(kind, buf.data() + at + 1, e)) {
         at += 1 + FixedEventBytes(kind);
+        out.Note(e);
         continue;
       }
     }
     s.SetPosition(bufStart + static_cast<int64_t>(at));
     ReadEvent(s, e);
+    out.Note(e);
     bufStart = s.GetPosition();
     at = len = 0;
   }
   s.SetPosition(bufStart + static_cast<int64_t>(at));
   if (version < 2)
-    for (size_t i = first; i < items.size(); ++i)
-      items[i]->Channel = static_cast<int16_t>(std::max(items[i]->Channel - 1, 0));
+    for (int32_t i = 0; i < count; ++i) {
+      auto* e = static_cast<TEventRecord*>(place[i]);
+      e->Channel = static_cast<int16_t>(std::max(e->Channel - 1, 0));
+    }
   return true;
 }
 
@@ -144,7 +170,7 @@ TCustomEventList::~TCustomEventList() {
 void TCustomEventList::Clear() {
   TUpdateBracket<TCustomSequencerList> b(*this);
   bool any = Count() > 0;
-  for (void* p : Raw()) delete static_cast<TEventRecord*>(p);
+  DeleteEvents(Raw().begin(), Raw().size());
   Raw().clear();
   if (any) Changed();
 }
@@ -167,6 +193,11 @@ bool TCustomEventList::RemoveIf(P pred) {
   return removed;
 }
 
+void TCustomEventList::Changed() {
+  TimesCurrent = false;
+  TCustomSequencerList::Changed();
+}
+
 void TCustomEventList::NotesChanged() {
   RebuildPending = true;
   Changed();
@@ -179,14 +210,17 @@ void TCustomEventList::DoChange() {
     // The rebuild drops the note-offs before ordering what remains: half the events to sort.
     RebuildPending = false;
     RebuildNoteOffsIfAlive();
+    TimesCurrent = false;
   }
   // A list that is in order (the usual case: a file's events, an edit at one
   // place) is walked once for both: its order is checked while its times are
   // taken, and it is sorted, and its times taken again, only when it is not.
-  if (!RecalcTimes()) {
+  // Events read in order, or taken from a list that knew its times, are not walked.
+  if (!TimesCurrent && !RecalcTimes()) {
     Sort();
     RecalcTimes();
   }
+  TimesCurrent = true;
   TCustomSequencerList::DoChange();
 }
 
@@ -273,6 +307,22 @@ void TCustomEventList::Sort() {
   };
   // Stable, for the same reason as in RebuildNoteOffs.
   StableSortNearlySorted(Raw().begin(), Raw().end(), less);
+}
+
+void TCustomEventList::TakeEvents(TCustomEventList& other) {
+  if (&other == this) return;
+  TUpdateBracket<TCustomSequencerList> b(*this);
+  Clear();
+  SwapItems(other);
+  const bool known = other.TimesCurrent;
+  const int32_t end = other.EndTime, last = other.LastStartTime;
+  other.EndTime = other.LastStartTime = 0;
+  other.TimesCurrent = false;
+  Changed();
+  if (!known) return;
+  EndTime = end;
+  LastStartTime = last;
+  TimesCurrent = true;
 }
 
 void TCustomEventList::AddSorted(TEventRecord* event) {
@@ -462,10 +512,11 @@ int64_t TCustomEventList::LoadFromStream(TStream& s) {
     }
     TUpdateBracket<TCustomSequencerList> b(*this);
     Clear();
-    AppendEvents(Raw(), events);
-    bool any = !events.empty();
-    std::vector<TEventRecord*>().swap(events.Items);
+    bool any = events.List.Count() > 0;
+    SwapItems(events.List);
     if (any) Changed();
+    // The list holds just what was read: its times are known already.
+    events.PutTimes(*this);
     return s.GetPosition() - start;
   });
 }
@@ -506,9 +557,8 @@ int64_t TCustomEventList::ReadEventBlock(TStream& s) {
     TEventVector events;
     if (!ParseEventBlock(s, events)) return 0;
     TUpdateBracket<TCustomSequencerList> b(*this);
+    bool any = events.List.Count() > 0;
     AppendEvents(Raw(), events);
-    bool any = !events.empty();
-    std::vector<TEventRecord*>().swap(events.Items);
     if (any) Changed();
     return s.GetPosition() - start;
   });

@@ -28,11 +28,16 @@ class TCustomEventList : public TCustomSequencerList {
   int32_t EndTime = 0;
   int32_t LastStartTime = 0;
   bool RebuildPending = false;
+  // The list is in order and its times stand for its events: set when they
+  // are taken (a change delivered, events read in order), cleared by every
+  // reported change. A delivery finding it set does not walk the events again.
+  bool TimesCurrent = false;
 
   TEventRecord* GetEvent(int index) const { return static_cast<TEventRecord*>(Get(index)); }
   void PutEvent(int index, TEventRecord* event) { Put(index, event); }
 
   void Clear() override;
+  void Changed() override;
   void DoChange() override;
   virtual void RebuildNoteOffsIfAlive();
   virtual void RebuildNoteOffs();
@@ -43,6 +48,9 @@ class TCustomEventList : public TCustomSequencerList {
   void Sort();
   // Inserts at its sorted place (binary search) and reports a change.
   void AddSorted(TEventRecord* event);
+  // Frees this list's events and takes over other's (other is left empty) in
+  // one step, with their times when other knows them; reports a change.
+  void TakeEvents(TCustomEventList& other);
 
   int32_t FirstTime() const;
   bool IsEmpty() const { return Count() == 0; }

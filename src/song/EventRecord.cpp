@@ -1,16 +1,14 @@
 #include "song/EventRecord.h"
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdlib>
 #include <new>
 #include <memory>
-#include <mutex>
 #include <vector>
 
 #include "base/MidiStatus.h"
+#include "song/SlotPool.h"
 #include "song/SongServices.h"
 
 namespace {
@@ -43,52 +41,18 @@ constexpr bool kPoolEvents = false;  // keep the sanitizer's view of every recor
 constexpr bool kPoolEvents = true;
 #endif
 
-// Slots are taken from 2 MB slabs and kept on a per-thread free list; a slot
-// freed on another thread simply joins that thread's list. Slabs are kept for
-// reuse. A slab is one huge page where the system grants it: a song of a
-// million events then costs a few dozen page faults instead of tens of thousands.
-struct TFreeSlot {
-  TFreeSlot* Next;
-};
-constexpr size_t kSlot = (sizeof(TEventRecord) + alignof(TEventRecord) - 1) / alignof(TEventRecord) * alignof(TEventRecord);
-constexpr size_t kSlab = size_t{2} << 20;
-constexpr size_t kSlotsPerSlab = kSlab / kSlot;
-struct TSlabFree {
-  void operator()(unsigned char* p) const { std::free(p); }
-};
-std::mutex g_slabLock;
-std::vector<std::unique_ptr<unsigned char[], TSlabFree>>& Slabs() {
-  static auto* slabs = new std::vector<std::unique_ptr<unsigned char[], TSlabFree>>();
-  return *slabs;
-}
-thread_local TFreeSlot* t_free = nullptr;
-
-void RefillSlots() {
-  auto* base = static_cast<unsigned char*>(std::aligned_alloc(kSlab, kSlab));
-  if (!base) throw std::bad_alloc();
-  std::unique_ptr<unsigned char[], TSlabFree> slab(base);
-#if defined(MADV_HUGEPAGE)
-  ::madvise(base, kSlab, MADV_HUGEPAGE);
-#endif
-  {
-    std::lock_guard<std::mutex> g(g_slabLock);
-    Slabs().push_back(std::move(slab));
-  }
-  for (size_t i = kSlotsPerSlab; i-- > 0;) {
-    auto* f = reinterpret_cast<TFreeSlot*>(base + i * kSlot);
-    f->Next = t_free;
-    t_free = f;
-  }
+// Records come from a pool of fixed-size slots (SlotPool.h). It lives as long
+// as the program: records may still be freed while it shuts down.
+TSlotPool& EventPool() {
+  static auto* pool = new TSlotPool(sizeof(TEventRecord));
+  return *pool;
 }
 
 }  // namespace
 
 void* TEventRecord::operator new(size_t size) {
   if (!kPoolEvents || size != sizeof(TEventRecord)) return ::operator new(size);
-  if (!t_free) RefillSlots();
-  TFreeSlot* f = t_free;
-  t_free = f->Next;
-  return f;
+  return EventPool().Take();
 }
 
 void TEventRecord::operator delete(void* p, size_t size) noexcept {
@@ -97,9 +61,7 @@ void TEventRecord::operator delete(void* p, size_t size) noexcept {
     ::operator delete(p);
     return;
   }
-  auto* f = static_cast<TFreeSlot*>(p);
-  f->Next = t_free;
-  t_free = f;
+  EventPool().Give(p);
 }
 
 TSongContext* CurrentSongContext() { return g_context; }
@@ -122,6 +84,20 @@ void SetEventDefaults(TEventRecord& e) {
 void FreeEvent(TEventRecord*& event) {
   delete event;
   event = nullptr;
+}
+
+void DeleteEvents(void* const* events, size_t count) {
+  if (!kPoolEvents) {
+    for (size_t i = 0; i < count; ++i) delete static_cast<TEventRecord*>(events[i]);
+    return;
+  }
+  TSlotPool::TGiveBatch back(EventPool());
+  for (size_t i = 0; i < count; ++i) {
+    auto* e = static_cast<TEventRecord*>(events[i]);
+    if (!e) continue;
+    e->~TEventRecord();
+    back.Give(e);
+  }
 }
 
 void CopyEvent(const TEventRecord& s, TEventRecord& t) {

@@ -2,6 +2,7 @@
 // The event record: one event of the song, its lifecycle, clamping and order,
 // and the plain records the song's other lists hold.
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,6 +38,8 @@ constexpr uint8_t kEventTempo = 81;
 TEventRecord* NewEvent();
 void SetEventDefaults(TEventRecord& event);
 void FreeEvent(TEventRecord*& event);
+// Frees the records (nil items are passed over): what a list freed whole does.
+void DeleteEvents(void* const* events, size_t count);
 void CopyEvent(const TEventRecord& source, TEventRecord& target);
 TEventRecord* CloneEvent(const TEventRecord& event);
 void ClampEditedEvent(TEventRecord& event);

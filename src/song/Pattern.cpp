@@ -154,26 +154,20 @@ void TPattern::ReadPatternChunk(TStream& s) {
   TPatternFields f;
   bool found = ParsePatternFields(s, f);
   if (!found && s.Remaining() < 4) throw EStreamError("unexpected end of data");
-  if (WithEvents) {
-    Clear();
-    TRawItems mine = Raw(), read = events.Raw();
-    mine.resize(read.size());
-    std::copy(read.begin(), read.end(), mine.begin());
-    read.clear();
-    events.TrimCapacityStatic();
+  if (found) {
+    if (KeepStoredId) PatternId = f.Id;
+    Name = f.Name;
+    UseColours = f.UseColours;
+    BackColour = f.BackColour;
+    UserValue1 = f.UserValue1;
+    FrameColour = f.FrameColour;
+    TextColour = f.TextColour;
+    UserValue2 = f.UserValue2;
+    ShowName = f.ShowName;
     Changed();
   }
-  if (!found) return;
-  if (KeepStoredId) PatternId = f.Id;
-  Name = f.Name;
-  UseColours = f.UseColours;
-  BackColour = f.BackColour;
-  UserValue1 = f.UserValue1;
-  FrameColour = f.FrameColour;
-  TextColour = f.TextColour;
-  UserValue2 = f.UserValue2;
-  ShowName = f.ShowName;
-  Changed();
+  // Last: the times the events were read with hold until the next change.
+  if (WithEvents) TakeEvents(events);
 }
 
 int64_t TPattern::LoadFromStream(TStream& s) {

@@ -13,7 +13,7 @@ void TRawItems::push_back(void* item) {
 }
 
 void TRawItems::resize(size_t n) {
-  for (size_t i = n; i < size(); ++i) L_->List()[i] = nullptr;  // nil items leave without notification
+  if (n < size()) std::fill(begin() + n, end(), nullptr);  // nil items leave without notification
   if (n > static_cast<size_t>(L_->Capacity())) reserve(n);
   L_->SetCount(static_cast<int>(n));
 }
@@ -29,15 +29,7 @@ void** TRawItems::erase(void** first, void** last) {
 }
 
 void TRawItems::swap(TRawItems other) {
-  if (other.L_ == L_) return;
-  std::vector<void*> mine(begin(), end());
-  std::vector<void*> theirs(other.begin(), other.end());
-  resize(0);
-  other.resize(0);
-  reserve(theirs.size());
-  other.reserve(mine.size());
-  for (void* p : theirs) push_back(p);
-  for (void* p : mine) other.push_back(p);
+  if (other.L_ != L_) L_->SwapItems(*other.L_);
 }
 
 void TRawItems::reserve(size_t n) {

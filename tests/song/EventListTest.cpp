@@ -372,3 +372,67 @@ TEST(EventListTest, AChangeSortsAListOutOfOrderAndTakesItsTimes) {
     EXPECT_EQ(list.LastStartTime, c.LastStartTime);
   }
 }
+
+// A list read from a stream takes its times as it reads; one read out of
+// order is still sorted. Taking the events over carries order and times, and
+// the next reported edit takes the times afresh.
+TEST(EventListTest, ReadAndTakenListsKeepOrderAndTimes) {
+  struct TCase {
+    const char* Name;
+    std::vector<TEventRecord*> (*Make)();
+    int32_t EndTime, LastStartTime;
+  };
+  const TCase cases[] = {
+      {"in order", [] { return std::vector<TEventRecord*>{Ev(0x90, 10, 60, 90, 100), Ev(0xB0, 20, 7, 1)}; }, 110, 20},
+      {"later time first", [] { return std::vector<TEventRecord*>{Ev(0xB0, 20, 7, 1), Ev(0x90, 10, 60, 90, 5)}; }, 20, 20},
+      {"one tick, keys reversed",
+       [] { return std::vector<TEventRecord*>{Ev(0x90, 10, 64, 90, 5), Ev(0x90, 10, 60, 90, 30)}; }, 40, 10},
+      {"note-offs only", [] { return std::vector<TEventRecord*>{Ev(0x80, 4, 60), Ev(0x80, 9, 61)}; }, 9, 0},
+      {"empty", [] { return std::vector<TEventRecord*>{}; }, 0, 0},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TEventRecord*> events = c.Make();
+    Bytes bytes = Cat({Tag("EvtL"), I16(1), Tag("EvtS"), I16(3), I32(static_cast<int32_t>(events.size()))});
+    for (TEventRecord* e : events) {
+      const Bytes one = Encoded(*e);
+      bytes.insert(bytes.end(), one.begin(), one.end());
+    }
+    TMemoryStream m(bytes);
+    std::vector<std::pair<int32_t, int32_t>> expected;  // time and key, sorted
+    std::stable_sort(events.begin(), events.end(), EventSortLess);
+    for (TEventRecord* e : events) {
+      expected.emplace_back(e->Time, e->Data1);
+      delete e;
+    }
+    auto order = [](const TCustomEventList& l) {
+      std::vector<std::pair<int32_t, int32_t>> v;
+      for (int i = 0; i < l.Count(); ++i) v.emplace_back(l.GetEvent(i)->Time, l.GetEvent(i)->Data1);
+      return v;
+    };
+    TEventList read;
+    read.Add(Ev(0xB0, 5000, 1, 1));  // replaced by what is read
+    m.SetPosition(0);
+    EXPECT_EQ(read.LoadFromStream(m), m.GetSize());
+    EXPECT_EQ(order(read), expected);
+    EXPECT_EQ(read.EndTime, c.EndTime);
+    EXPECT_EQ(read.LastStartTime, c.LastStartTime);
+
+    TEventList taken;
+    taken.Add(Ev(0xB0, 7000, 1, 1));
+    int changes = 0;
+    taken.OnChange = [&changes](TCustomSequencerList*) { ++changes; };
+    taken.TakeEvents(read);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(read.Count(), 0);
+    EXPECT_EQ(read.EndTime, 0);
+    EXPECT_EQ(order(taken), expected);
+    EXPECT_EQ(taken.EndTime, c.EndTime);
+    EXPECT_EQ(taken.LastStartTime, c.LastStartTime);
+    if (taken.Count() == 0) continue;
+    taken.GetEvent(0)->Time = 9000;
+    taken.Changed();
+    EXPECT_EQ(taken.GetEvent(taken.Count() - 1)->Time, 9000);
+    EXPECT_GE(taken.EndTime, 9000);
+  }
+}
