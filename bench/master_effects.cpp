@@ -12,10 +12,12 @@
 //           (64 MB read: on a shared machine, other programs and the instrument
 //           card's voices leave little of a card's lines cached from one of
 //           its blocks to the next);
-//   change: every block starts with one parameter change posted as an
-//           editor knob posts it (each own parameter in turn, two values
-//           apart), over noise; what a change builds off the audio thread is
-//           built between blocks, outside the timing.
+//   change: every 16th block (about 23 ms: an editor knob's pace) starts
+//           with one parameter change posted as the knob posts it (each own
+//           parameter in turn, two values apart), over noise; the figures
+//           are those of the blocks with a change (the blocks between them
+//           as the counter between_ns); what a change builds off the audio
+//           thread is built between blocks, outside the timing.
 // Run: build/release/bench/master_effects
 
 #include <benchmark/benchmark.h>
@@ -180,15 +182,23 @@ void BM_Change(benchmark::State& state, const char* unit) {
   rig.Run(3 * kBlocksPerSecond);
   const int32_t own = rig.Fx->ParamCount() - kBaseParamCount;
   int64_t k = 0;
-  TTimes t;
+  TTimes changed, between;
   for (auto _ : state)
-    for (int64_t b = 0; b < kBlocksPerSecond; ++b, ++k) {
-      const int32_t index = kBaseParamCount + static_cast<int32_t>(k % own);
-      rig.Fx->PostParamChange(index, (k / own) % 2 == 0 ? 0.4 : 0.6);
-      t.Add(rig.Block());
+    for (int64_t b = 0; b < kBlocksPerSecond; ++b) {
+      if (b % 16 == 0) {
+        const int32_t index = kBaseParamCount + static_cast<int32_t>(k % own);
+        rig.Fx->PostParamChange(index, (k / own) % 2 == 0 ? 0.4 : 0.6);
+        ++k;
+        changed.Add(rig.Block());
+      } else {
+        between.Add(rig.Block());
+      }
       DeliverPostsToGui();
     }
-  t.Report(state);
+  between.Report(state);
+  const double b = state.counters["ns_per_block"];
+  changed.Report(state);
+  state.counters["between_ns"] = b;
 }
 
 const bool kRegistered = [] {
