@@ -19,6 +19,18 @@
 //           as the counter between_ns); what a change builds off the audio
 //           thread is built between blocks, outside the timing.
 // Run: build/release/bench/master_effects
+// Figures of December 19 2026, release build, one core of 15 shared with
+// other builds (load 7-12), median of 5 runs, us per block, before -> after
+// the cards' rework (the lines stepped a stretch at a time, positions moved
+// on instead of taken modulo, lengths zeroing only what a shorter one left):
+// signal FreeVerb 4.8 -> 3.8-4.4, Chorus 2.4 -> 1.2, 3BandEQ 0.86 (as was),
+// Delay 0.65 (as was); cold FreeVerb 38 -> 27, Chorus 24 -> 19 (EQ and
+// Delay 14-17: the card frame's own misses); tail as signal for each card
+// (no cost of denormals on this machine's processor); change blocks
+// Chorus 8.7 -> 2.3 (99.9th 322 -> 120), Delay 16.4 -> 6.8 (99.9th 263 ->
+// 212; between the changes 0.7 -> 1.7 while a shorter length's leftovers
+// are zeroed). In the live benchmark's callback (perf samples of its
+// thread) the four cards took 24 us per 64-frame callback before, 15 after.
 
 #include <benchmark/benchmark.h>
 
