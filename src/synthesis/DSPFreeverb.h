@@ -5,7 +5,7 @@
 //
 // Threads: built on the GUI thread. Each line reserves room for spreads up to
 // kFreeverbMaxSpread, so ApplyBufferSizes within it allocates nothing; the
-// setters and ProcessSample are real-time safe.
+// setters, ProcessSample and the runs are real-time safe.
 
 #include <cstdint>
 #include <vector>
