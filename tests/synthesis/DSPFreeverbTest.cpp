@@ -159,13 +159,16 @@ TEST(DSPFreeverb, RunsGiveTheSamplesOfSampleSteps) {
     }
     for (int32_t i = 0; i < kSamples; i += c.Run) {
       const int32_t n = std::min(c.Run, kSamples - i);
-      if (c.Feedback == 0.0)
+      if (c.Feedback == 0.0) {
         runs.ProcessBlock(in.data() + i, got.data() + i, n);
-      else
+      } else {
         runs.ProcessBlockFed(in.data() + i, got.data() + i, n, c.Feedback, newWeight, oldWeight, gotState);
+      }
     }
     ASSERT_TRUE(std::isfinite(wantState));
-    if (c.Feedback != 0.0) EXPECT_EQ(gotState, wantState);
+    if (c.Feedback != 0.0) {
+      EXPECT_EQ(gotState, wantState);
+    }
     for (int32_t i = 0; i < kSamples; ++i)
       ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])
           << "spread " << c.Spread << " run " << c.Run << " feedback " << c.Feedback << " at " << i;
