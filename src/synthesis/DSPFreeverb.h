@@ -5,7 +5,7 @@
 //
 // Threads: built on the GUI thread. Each line reserves room for spreads up to
 // kFreeverbMaxSpread, so ApplyBufferSizes within it allocates nothing; the
-// setters and ProcessSample are real-time safe.
+// setters, ProcessSample and the runs are real-time safe.
 
 #include <cstdint>
 #include <vector>
@@ -64,6 +64,17 @@ class TDSPFreeverb : public TDSPControl {
   void Clear();
   void ProcessSample() override;
   void Recalculate() override;
+  // Before a block of frames samples: brings in what it will touch (the
+  // lines' next stretches and the network itself).
+  void PrefetchBlock(int32_t frames) const;
+  // n samples at once, each as ProcessSample takes Input and gives Output:
+  // the same values, each line stepped through the run in turn.
+  void ProcessBlock(const double* in, double* out, int32_t n);
+  // n samples with a return from the output: sample i takes
+  // in[i] + feedback × state, and then state := out[i] × newWeight + state ×
+  // oldWeight; step by step, as ProcessSample, the fields in locals meanwhile.
+  void ProcessBlockFed(const double* in, double* out, int32_t n, double feedback, double newWeight,
+                       double oldWeight, double& state);
 
   TDSPComb Combs[kCombs];
   TDSPAllpass Allpasses[kAllpasses];

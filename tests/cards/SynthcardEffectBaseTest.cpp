@@ -218,4 +218,41 @@ TEST(DelayBase, FailedBuildKeepsTheOldLines) {
   EXPECT_EQ(card.DelayL()[5], 0.25);
 }
 
+// A shorter length leaves samples past its end; block starts zero them a
+// stretch at a time, and a longer length later reads zero past the shortest
+// end it had, however much of that was zeroed by then.
+TEST(DelayBase, LongerLengthReadsZeroPastTheShortestEndBefore) {
+  InitFxTestServices();
+  TDSPRateContext r48{};
+  UpdateRateContext(r48, 48000, 48);
+  struct TStep {
+    uint32_t Length, BlocksAfter;
+  };
+  const std::vector<std::vector<TStep>> cases = {
+      {{1000, 0}, {24576, 0}},        {{1000, 1}, {24576, 0}},   {{1000, 3}, {20000, 0}},
+      {{1000, 50}, {24576, 0}},       {{10000, 2}, {12000, 0}},  {{5000, 1}, {2000, 0}, {24576, 0}},
+      {{2000, 2}, {9000, 1}, {4000, 0}, {24576, 0}},
+  };
+  for (const auto& steps : cases) {
+    TSpanCard card;
+    card.SetRateContext(&r48);
+    card.ResizeDelayBuffers();
+    ASSERT_EQ(card.LineLength, 24576u);
+    for (uint32_t i = 0; i < 24576; ++i) card.DelayL()[i] = card.DelayR()[i] = i + 1.0;
+    uint32_t shortest = 24576;
+    for (const TStep& s : steps) {
+      card.RequestLength(s.Length);
+      card.ResizeDelayBuffers();
+      ASSERT_EQ(card.LineLength, s.Length);
+      shortest = std::min(shortest, s.Length);
+      for (uint32_t b = 0; b < s.BlocksAfter; ++b) card.ResizeDelayBuffers();
+    }
+    for (uint32_t i = 0; i < card.LineLength; ++i) {
+      const double want = i < shortest ? i + 1.0 : 0.0;
+      ASSERT_EQ(card.DelayL()[i], want) << "case of " << steps.size() << " lengths, first " << steps[0].Length << ", at " << i;
+      ASSERT_EQ(card.DelayR()[i], want) << i;
+    }
+  }
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -112,4 +113,74 @@ TEST(DSPFreeverb, FreezeHoldsTheTailAndTinyValuesFlush) {
   comb.Buffer = {std::ldexp(1.0, -1014), 0.0};
   comb.ProcessSample();
   EXPECT_NE(comb.Output, 0.0);
+}
+
+// The runs give the samples and the state of sample steps to the bit: runs
+// of one sample, of a block, and longer than an allpass or a comb (a line
+// wraps inside the run), at settings from the defaults to freeze, without
+// feedback and with a return from the output.
+TEST(DSPFreeverb, RunsGiveTheSamplesOfSampleSteps) {
+  struct TCase {
+    int32_t Spread, Run;
+    double Room, Damp, Mode, Feedback;
+  };
+  const TCase cases[] = {
+      {0, 1, 0.638, 0.067, 0.0, 0.0},   {23, 64, 0.638, 0.067, 0.0, 0.0}, {23, 44, 0.9, 0.5, 0.0, 0.0},
+      {512, 700, 1.0, 0.0, 0.0, 0.0},   {7, 2000, 0.2, 1.0, 1.0, 0.0},    {23, 64, 0.638, 0.067, 0.0, 0.04},
+      {0, 13, 0.95, 0.2, 0.0, -0.05},   {300, 2000, 0.5, 0.5, 0.0, 0.03},
+  };
+  constexpr int32_t kSamples = 9000;
+  for (const TCase& c : cases) {
+    TDSPFreeverb steps, runs;
+    for (TDSPFreeverb* net : {&steps, &runs}) {
+      net->StereoSpread = c.Spread;
+      net->ApplyBufferSizes();
+      net->SetRoomSize(c.Room);
+      net->SetDamp(c.Damp);
+      net->SetMode(c.Mode);
+    }
+    // Noise for two thirds, then a tail through the tiny values into zeros.
+    std::vector<double> in(kSamples);
+    uint64_t seed = 5;
+    double level = 0.5;
+    for (int32_t i = 0; i < kSamples; ++i) {
+      seed = seed * 6364136223846793005ull + 1442695040888963407ull;
+      if (i > 2 * kSamples / 3) level *= 1e-3;
+      in[static_cast<size_t>(i)] = level * (static_cast<double>(seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
+    }
+    const double newWeight = 0.1, oldWeight = 0.9;
+    std::vector<double> want(kSamples), got(kSamples);
+    double wantState = 0.0, gotState = 0.0;
+    for (int32_t i = 0; i < kSamples; ++i) {
+      steps.Input = in[static_cast<size_t>(i)] + c.Feedback * wantState;
+      steps.ProcessSample();
+      want[static_cast<size_t>(i)] = steps.Output;
+      wantState = steps.Output * newWeight + wantState * oldWeight;
+    }
+    for (int32_t i = 0; i < kSamples; i += c.Run) {
+      const int32_t n = std::min(c.Run, kSamples - i);
+      if (c.Feedback == 0.0) {
+        runs.ProcessBlock(in.data() + i, got.data() + i, n);
+      } else {
+        runs.ProcessBlockFed(in.data() + i, got.data() + i, n, c.Feedback, newWeight, oldWeight, gotState);
+      }
+    }
+    ASSERT_TRUE(std::isfinite(wantState));
+    if (c.Feedback != 0.0) {
+      EXPECT_EQ(gotState, wantState);
+    }
+    for (int32_t i = 0; i < kSamples; ++i)
+      ASSERT_EQ(got[static_cast<size_t>(i)], want[static_cast<size_t>(i)])
+          << "spread " << c.Spread << " run " << c.Run << " feedback " << c.Feedback << " at " << i;
+    EXPECT_EQ(runs.Output, steps.Output);
+    for (int k = 0; k < TDSPFreeverb::kCombs; ++k) {
+      EXPECT_EQ(runs.Combs[k].BufferIndex, steps.Combs[k].BufferIndex);
+      EXPECT_EQ(runs.Combs[k].LowpassState, steps.Combs[k].LowpassState);
+      EXPECT_EQ(runs.Combs[k].Buffer, steps.Combs[k].Buffer);
+    }
+    for (int k = 0; k < TDSPFreeverb::kAllpasses; ++k) {
+      EXPECT_EQ(runs.Allpasses[k].BufferIndex, steps.Allpasses[k].BufferIndex);
+      EXPECT_EQ(runs.Allpasses[k].Buffer, steps.Allpasses[k].Buffer);
+    }
+  }
 }

@@ -64,15 +64,19 @@ bool TDelayLineBank::SetLength(int32_t k, uint32_t n, bool keep) {
   if (n < 1) n = 1;
   if (n <= line.L.size()) {
     if (keep) {
-      if (n > line.N) {
-        std::fill(line.L.begin() + line.N, line.L.begin() + n, 0.0);
-        std::fill(line.R.begin() + line.N, line.R.begin() + n, 0.0);
+      // Only [N, Dirty) past the old end can hold samples.
+      const uint32_t end = std::min(n, line.Dirty);
+      if (end > line.N) {
+        std::fill(line.L.begin() + line.N, line.L.begin() + end, 0.0);
+        std::fill(line.R.begin() + line.N, line.R.begin() + end, 0.0);
       }
     } else if (n != line.N) {
       std::fill(line.L.begin(), line.L.begin() + n, 0.0);
       std::fill(line.R.begin(), line.R.begin() + n, 0.0);
     }
+    if (n < line.N) line.Dirty = std::max(line.Dirty, line.N);
     line.N = n;
+    if (line.Dirty <= n) line.Dirty = 0;
     return true;
   }
   int expected = kReady;
@@ -91,11 +95,24 @@ bool TDelayLineBank::SetLength(int32_t k, uint32_t n, bool keep) {
       std::copy_n(SpareR_[i].begin(), m, line.R.begin());
     }
     line.N = n;
+    line.Dirty = 0;
     Capacity_[i].store(static_cast<uint32_t>(line.L.size()), std::memory_order_release);
   }
   State_.store(kReady, std::memory_order_release);
   if (!fits) Want(k, n);
   return fits;
+}
+
+void TDelayLineBank::ZeroSome(uint32_t budget) {
+  for (size_t i = 0; i < static_cast<size_t>(Count_); ++i) {
+    TLine& line = Lines_[i];
+    if (line.Dirty <= line.N) continue;
+    // From the top down: what is left stays one stretch [N, Dirty).
+    const uint32_t from = line.Dirty - std::min(budget, line.Dirty - line.N);
+    std::fill(line.L.begin() + from, line.L.begin() + line.Dirty, 0.0);
+    std::fill(line.R.begin() + from, line.R.begin() + line.Dirty, 0.0);
+    line.Dirty = from > line.N ? from : 0;
+  }
 }
 
 void TDelayLineBank::Free() {
@@ -110,6 +127,7 @@ void TDelayLineBank::Free() {
     std::vector<double>().swap(SpareL_[i]);
     std::vector<double>().swap(SpareR_[i]);
     Lines_[i].N = 0;
+    Lines_[i].Dirty = 0;
     Capacity_[i].store(0);
     Wanted_[i].store(0);
     Failed_[i].store(0);
@@ -176,6 +194,7 @@ void TSynthCardDelay::DryOnly(const double* in, double* out, double dry) const {
 }
 
 void TSynthCardDelay::ResizeDelayBuffers() {
+  Lines.ZeroSome(TDelayLineBank::kZeroPerBlock);
   if (!ResizePending.exchange(false)) return;
   const uint32_t n = std::max(LineSamples(RequestedLength.load()), MinLength());
   if (n == LineLength && Lines.Line(0).N == n) return;

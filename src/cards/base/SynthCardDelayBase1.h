@@ -28,6 +28,9 @@ class TDelayLineBank {
   struct TLine {
     std::vector<double> L, R;  // capacity: their size
     uint32_t N = 0;            // length in use
+    // Past N every sample is 0 but those in [N, Dirty), left by a shorter
+    // length; a longer length zeroes only what is left of them.
+    uint32_t Dirty = 0;
   };
 
   explicit TDelayLineBank(int32_t lines) : Count_(lines) {}
@@ -50,6 +53,11 @@ class TDelayLineBank {
   // and new positions read 0; else a line whose length changes is cleared.
   // False (the line unchanged) when the buffers are not built yet.
   bool SetLength(int32_t k, uint32_t n, bool keep);
+  // Audio thread, each block: zeroes up to budget of the samples a shorter
+  // length left past the end of each line, so that a longer length later
+  // finds them zero (and need not zero a whole stretch in one block).
+  void ZeroSome(uint32_t budget);
+  static constexpr uint32_t kZeroPerBlock = 4096;
   // Empties every line (GUI thread, the audio thread not inside the card).
   void Free();
   // Failed builds so far.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/RealTime.h"
+#include "dsp/RingPrefetch.h"
 #include "plugin/TailFloor.h"
 
 namespace FXChorus1 {
@@ -137,6 +138,8 @@ void TSynthCardEffect::ProcessAudio() {
   double v = Lfo.Step();
   Counter = 0;
   uint32_t w = static_cast<uint32_t>(WritePos);
+  PrefetchRing(dl, n, w, static_cast<uint32_t>(frames));
+  PrefetchRing(dr, n, w, static_cast<uint32_t>(frames));
   if (Sounding) TailRunning = true;
   if (!Sounding && (KeepData || !TailRunning)) {
     // No source delivered: replay (or clear) the lines.
@@ -162,15 +165,32 @@ void TSynthCardEffect::ProcessAudio() {
   const int64_t len = n;
   const int64_t d = std::llround((v + 1.0) * 0.5 * Depth) + MinDelay.load(std::memory_order_relaxed);
   const double sixth = static_cast<double>(0.16666667f);
+  // The base position moves on by one a sample as the write position does;
+  // each voice reads its offset (taken into [0, len) once) past it, and the
+  // right channel RightShift past that, each wrapped by one subtraction.
+  int64_t b = WrapIndex(static_cast<int64_t>(w) - d, len);
+  int64_t offset[kVoices];
+  const int64_t shift = WrapIndex(RightShift, len);
+  for (int32_t k = 0; k < kVoices; ++k) {
+    offset[k] = WrapIndex(VoiceOffset[static_cast<size_t>(k)], len);
+    int64_t p = b + offset[k];
+    if (p >= len) p -= len;
+    int64_t q = p + shift;
+    if (q >= len) q -= len;
+    PrefetchRing(dl, n, static_cast<uint32_t>(p), static_cast<uint32_t>(frames));
+    PrefetchRing(dr, n, static_cast<uint32_t>(q), static_cast<uint32_t>(frames));
+  }
   for (int32_t i = 0; i < frames; ++i) {
-    // Each position by one modulo into [0, len), whatever multiple it is off.
-    const int64_t b = WrapIndex(static_cast<int64_t>(w) - d, len);
     double yl = 0.0, yr = 0.0;
     for (int32_t k = 0; k < kVoices; ++k) {
-      const int64_t p = WrapIndex(b + VoiceOffset[static_cast<size_t>(k)], len);
+      int64_t p = b + offset[k];
+      if (p >= len) p -= len;
+      int64_t q = p + shift;
+      if (q >= len) q -= len;
       yl += dl[p];
-      yr += dr[WrapIndex(p + RightShift, len)];
+      yr += dr[q];
     }
+    if (++b >= len) b = 0;
     yl *= sixth;
     yr *= sixth;
     const double inL = in[2 * i], inR = in[2 * i + 1];

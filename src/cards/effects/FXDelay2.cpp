@@ -1,6 +1,7 @@
 #include "cards/effects/FXDelay2.h"
 
 #include "base/RealTime.h"
+#include "dsp/RingPrefetch.h"
 
 namespace FXDelay2 {
 
@@ -26,6 +27,8 @@ void TSynthCardEffect::ProcessAudio() {
   const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
   if (n == 0) return DryOnly(in, out, dry);
   uint32_t w = static_cast<uint32_t>(WritePos);
+  PrefetchRing(dl, n, w, static_cast<uint32_t>(frames));
+  PrefetchRing(dr, n, w, static_cast<uint32_t>(frames));
   for (int32_t i = 0; i < frames; ++i) {
     const double inL = in[2 * i], inR = in[2 * i + 1];
     const double a = dl[w], b = dr[w];

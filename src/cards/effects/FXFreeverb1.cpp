@@ -129,24 +129,44 @@ void TSCReverb3::ProcessAudio() {
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
   TDSPFreeverb* nets[2] = {&LeftReverb, &RightReverb};
-  for (int32_t i = 0; i < frames; ++i) {
-    const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
+  LeftReverb.PrefetchBlock(frames);
+  RightReverb.PrefetchBlock(frames);
+  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
+  // Each channel a stretch at a time: its network's input waits only for its
+  // own output. Without feedback the input does not wait at all, and the
+  // network runs each line through the stretch in turn (the feedback term
+  // would add only a zero, whose sign no line keeps; a state gone infinite
+  // takes the step by step way, where it makes the input NaN).
+  const bool unfed =
+      fb == 0.0 && std::isfinite(FeedbackState[0]) && std::isfinite(FeedbackState[1]);
+  constexpr int32_t kRun = 64;
+  double netIn[kRun], netOut[kRun];
+  for (int32_t start = 0; start < frames; start += kRun) {
+    const int32_t n = std::min(kRun, frames - start);
     for (int ch = 0; ch < 2; ++ch) {
-      const double x = in[2 * i + ch];
-      double y = x;
-      if (FilterSwitch) {
-        TFilterState& s = FilterState[ch];
-        y = B0 * x + B1 * s.X1 + B2 * s.X2 - A1 * s.Y1 - A2 * s.Y2;
-        s.X2 = s.X1;
-        s.X1 = x;
-        s.Y2 = s.Y1;
-        s.Y1 = y;
+      const double* x = in + 2 * start + ch;
+      double* o = out + 2 * start + ch;
+      for (int32_t i = 0; i < n; ++i) {
+        double y = x[2 * i];
+        if (FilterSwitch) {
+          TFilterState& s = FilterState[ch];
+          y = B0 * x[2 * i] + B1 * s.X1 + B2 * s.X2 - A1 * s.Y1 - A2 * s.Y2;
+          s.X2 = s.X1;
+          s.X1 = x[2 * i];
+          s.Y2 = s.Y1;
+          s.Y1 = y;
+        }
+        netIn[i] = kNetworkInputGain * y;
       }
-      TDSPFreeverb& net = *nets[ch];
-      net.Input = kNetworkInputGain * y + fb * FeedbackState[ch];
-      net.ProcessSample();
-      out[2 * i + ch] = net.Output * wet + x * dry;
-      FeedbackState[ch] = net.Output * NewWeight + FeedbackState[ch] * OldWeight;
+      if (unfed) {
+        nets[ch]->ProcessBlock(netIn, netOut, n);
+        double state = FeedbackState[ch];
+        for (int32_t i = 0; i < n; ++i) state = netOut[i] * NewWeight + state * OldWeight;
+        FeedbackState[ch] = state;
+      } else {
+        nets[ch]->ProcessBlockFed(netIn, netOut, n, fb, NewWeight, OldWeight, FeedbackState[ch]);
+      }
+      for (int32_t i = 0; i < n; ++i) o[2 * i] = netOut[i] * wet + x[2 * i] * dry;
     }
   }
   CheckSilence(out);
