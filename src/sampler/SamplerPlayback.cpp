@@ -406,11 +406,18 @@ std::unique_ptr<const TPresetKeyTable> MakeKeyTable(const TSBPreset& preset) {
       if (!iz || !iz->Sample) continue;
       if (i > kMostIndex || j > kMostIndex) return nullptr;
       const int from = std::max(low, int{iz->Generators.KeyLow}), to = std::min({high, int{iz->Generators.KeyHigh}, 127});
-      if (from <= to)
-        candidates.push_back({{static_cast<uint16_t>(i), static_cast<uint16_t>(j)}, from, to});
+      if (from <= to) {
+        const auto record = static_cast<uint16_t>(candidates.size());
+        candidates.push_back({{static_cast<uint16_t>(i), static_cast<uint16_t>(j), record}, from, to});
+      }
     }
   }
   auto t = std::make_unique<TPresetKeyTable>();
+  t->Records.reserve(candidates.size());
+  for (const TCandidate& c : candidates) {
+    const TSBPresetZone& pz = *preset.Get(c.Pair.PresetZone);
+    t->Records.push_back(MakePairRecord(pz, *pz.Instrument->Get(c.Pair.InstrumentZone)));
+  }
   t->ZoneCount = preset.Count();
   size_t total = 0;
   for (int key = 0; key < 128; ++key) {
@@ -611,7 +618,7 @@ void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& 
     TSBPresetZone* pz = preset->Get(pair.PresetZone);
     if (!pz || !pz->Instrument) continue;
     TSBInstrumentZone* iz = pz->Instrument->Get(pair.InstrumentZone);
-    if (iz && iz->Sample && !f(pz, iz, int{pair.InstrumentZone})) return;
+    if (iz && iz->Sample && !f(pz, iz, int{pair.InstrumentZone}, &table->Records[pair.Record])) return;
   }
 }
 
@@ -625,13 +632,13 @@ void TDSPSamplerInstr::ForEachZonePair(TSBPreset* preset, TSBInstrument* instrum
       if (!pz || !pz->Instrument) continue;
       for (int j = 0; j < pz->Instrument->Count(); ++j) {
         TSBInstrumentZone* iz = pz->Instrument->Get(j);
-        if (iz && iz->Sample && !f(pz, iz, j)) return;
+        if (iz && iz->Sample && !f(pz, iz, j, nullptr)) return;
       }
     }
   } else if (instrument) {
     for (int j = 0; j < instrument->Count(); ++j) {
       TSBInstrumentZone* iz = instrument->Get(j);
-      if (iz && iz->Sample && !f(nullptr, iz, j)) return;
+      if (iz && iz->Sample && !f(nullptr, iz, j, nullptr)) return;
     }
   }
 }
@@ -645,7 +652,7 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   CurrentPreset = nullptr;
   CurrentInstrument = nullptr;
   TSamplerBanks& banks = Engine->Banks;
-  auto add = [&](TSBPresetZone*, TSBInstrumentZone*, int) {
+  auto add = [&](TSBPresetZone*, TSBInstrumentZone*, int, const TPresetKeyTable::TRecord*) {
     HasZones = true;
     return false;
   };
@@ -695,13 +702,13 @@ void TDSPSamplerInstr::StartNote() {
   // A preset zone's pair is combined for the note into the slot's own block
   // (by way of this one when note modulators then change it).
   TSBZoneGenerators combined;
-  auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
+  auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index, const TPresetKeyTable::TRecord* record) {
     const bool soundFont = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     const auto at = static_cast<int32_t>(SoundingZones.size());
     const TSBZoneGenerators* v = nullptr;
     if (pz) {
       TSBZoneGenerators& into = soundFont || at >= SlotCount_ ? combined : Slot(at).NoteValues;
-      if (CombineForNote(*pz, index, Key, Velocity, into)) v = &into;
+      if (CombineForNote(*pz, index, Key, Velocity, record, into)) v = &into;
     } else {
       const auto& g = iz->Generators;
       if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh) v = &g;

@@ -163,7 +163,26 @@ void CombineGenerators(const TSBZoneGenerators& p, const TSBZoneGenerators& inst
   if (doubleVolume) r.Volume = r.Volume * 2;
 }
 
+bool TPresetKeyTable::TRecord::Holds(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
+                                     bool doubleVolume) const {
+  return DoubleVolume == doubleVolume && std::memcmp(&Preset, &preset, sizeof preset) == 0 &&
+         std::memcmp(&Instrument, &instrument, sizeof instrument) == 0;
+}
+
+TPresetKeyTable::TRecord MakePairRecord(const TSBPresetZone& zone, const TSBInstrumentZone& instrumentZone) {
+  const TSBInstrument* ins = instrumentZone.Instrument;
+  const bool doubleVolume = ins && ins->Bank && ins->Bank->DoubleVolume;
+  TPresetKeyTable::TRecord r{zone.Generators, instrumentZone.Generators, {}, doubleVolume};
+  CombineGenerators(r.Preset, r.Instrument, doubleVolume, r.Combined);
+  return r;
+}
+
 bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity, TSBZoneGenerators& out) {
+  return CombineForNote(zone, index, key, velocity, nullptr, out);
+}
+
+bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
+                    const TPresetKeyTable::TRecord* record, TSBZoneGenerators& out) {
   uint8_t kl = zone.Generators.KeyLow, kh = zone.Generators.KeyHigh;
   uint8_t vl = zone.Generators.VelocityLow, vh = zone.Generators.VelocityHigh;
   if (key < (kl == 255 ? 0 : kl) || key > (kh == 255 ? 127 : kh)) return false;
@@ -175,7 +194,11 @@ bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
   // The combined ranges lie inside the zone's own: most zones of a kit end here.
   const TSBZoneGenerators& g = z->Generators;
   if (key < g.KeyLow || key > g.KeyHigh || velocity < g.VelocityLow || velocity > g.VelocityHigh) return false;
-  CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, out);
+  const bool doubleVolume = ins->Bank && ins->Bank->DoubleVolume;
+  if (record && record->Holds(zone.Generators, g, doubleVolume))
+    out = record->Combined;
+  else
+    CombineGenerators(zone.Generators, g, doubleVolume, out);
   return key >= out.KeyLow && key <= out.KeyHigh && velocity >= out.VelocityLow && velocity <= out.VelocityHigh;
 }
 
