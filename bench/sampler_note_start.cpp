@@ -5,11 +5,13 @@
 // MIDI card makes them. Reports thread CPU time per note start (best of the
 // repetitions): warm, the same chord again and again, and cold, after the
 // caches were swept by a pass over 64 MB (the live case: the other voices'
-// blocks run between two chords).
+// blocks run between two chords). NOTE_START_ROUNDS=N starts the chord N
+// times an iteration (50 unless asked), for a profiler's samples.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <memory>
@@ -114,6 +116,12 @@ void StartChord(TShared& s) {
   }
 }
 
+int Rounds() {
+  const char* e = std::getenv("NOTE_START_ROUNDS");
+  const int n = e ? std::atoi(e) : 50;
+  return n >= 1 ? n : 50;
+}
+
 void Run(benchmark::State& state, bool cold) {
   TShared& s = Shared();
   if (!Prepare(s)) {
@@ -122,7 +130,7 @@ void Run(benchmark::State& state, bool cold) {
   }
   double best = 1e9, sink = 0.0;
   for (auto _ : state) {
-    for (int round = 0; round < 50; ++round) {
+    for (int round = 0, rounds = Rounds(); round < rounds; ++round) {
       if (cold)
         for (size_t i = 0; i < s.Sweep.size(); i += 8) sink += s.Sweep[i]++;
       const double t0 = ThreadSeconds();

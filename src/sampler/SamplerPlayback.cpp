@@ -782,6 +782,11 @@ bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
   if (!a.SoundFontRules || !b.SoundFontRules || !a.OwnValues() || !b.OwnValues()) return false;
   if (a.Channels != 1 || b.Channels != 1 || !a.Objects || !b.Objects || !a.Sample || !b.Sample) return false;
   if (!a.InstrumentZone || !b.InstrumentZone) return false;
+  // The few values that differ most often first: most pairs end there,
+  // before the blocks are compared.
+  if (a.Frames != b.Frames || a.RootKey != b.RootKey || a.InsertMask != b.InsertMask ||
+      a.Interpolation != b.Interpolation)
+    return false;
   // The values that pick the sample, place its loop and bounds, and give its
   // root key and scale may differ: what the setup made of them is compared below.
   auto neutral = [](TSBZoneGenerators v) {

@@ -280,6 +280,8 @@ bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBM
                          const std::vector<TSBModulator>* preset, int key, int velocity, TSBZoneGenerators& out,
                          float& gain) {
   gain = 1.0f;
+  // Most zones have none: nothing to sum (what the sums below would give).
+  if (instrument.empty() && (!preset || preset->empty())) return false;
   double sum[kGeneratorCount] = {};
   auto add = [&](const TSBModulator& m, double base) {
     double v = 0.0;
