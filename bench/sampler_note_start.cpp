@@ -141,6 +141,8 @@ void Run(benchmark::State& state, bool cold) {
   benchmark::DoNotOptimize(sink);
   state.counters["us_per_start"] = best * 1e6 / static_cast<double>(s.Chord.size());
   state.counters["us_per_chord"] = best * 1e6;
+  state.counters["player_bytes"] = static_cast<double>(s.Players.front()->StateBytes());
+  state.counters["zone_slots"] = s.Players.front()->Capacity();
 }
 
 void BM_ChordStartWarm(benchmark::State& state) { Run(state, false); }
