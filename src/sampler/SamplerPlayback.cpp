@@ -847,7 +847,26 @@ bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
 
 // Two filters of one kind whose block pass runs over two buffers at once.
 bool OnePassBiquad(TDSPCustomFilter* a, TDSPCustomFilter* b) {
-  return a && b && typeid(*a) == typeid(*b) && dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  if (!a || !b) return false;
+  const std::type_info& type = typeid(*a);
+  if (&type != &typeid(*b))
+    return type == typeid(*b) && dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  // One class: whether it is of the family is kept per class, so that a chord's
+  // starts do not walk the class tree (comparing names) for every pair of twins.
+  struct TKnown {
+    const std::type_info* Type;
+    bool Biquad;
+  };
+  thread_local std::array<TKnown, 8> known{};
+  for (const TKnown& k : known)
+    if (k.Type == &type) return k.Biquad;
+  const bool biquad = dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  for (TKnown& k : known)
+    if (!k.Type) {
+      k = {&type, biquad};
+      break;
+    }
+  return biquad;
 }
 
 }  // namespace
