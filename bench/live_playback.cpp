@@ -55,7 +55,7 @@
 // chord of 48 starts with their first blocks, 171-201 -> 136-150 us warm and
 // 383-467 -> 336-434 us with the caches swept. Live, release build, 15 cores
 // of a virtual machine whose host took cores away even at load 0.4-3 (the
-// calm callbacks' 99.9th 100-190 %): the goal's case for 30 s, base and this
+// calm callbacks' 99.9th 62-207 %): the goal's case for 30 s, base and this
 // build in turn (10 runs each), the chord callbacks' median 43-59 % before and
 // 42-57 % after (the same within the noise), 99.9th 68-243 % before and
 // 84-238 % after; for 180 s at load 8-12 (a tenth of the callbacks missed):
