@@ -5,10 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <typeinfo>
+#include <unordered_map>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -413,10 +415,29 @@ std::unique_ptr<const TPresetKeyTable> MakeKeyTable(const TSBPreset& preset) {
     }
   }
   auto t = std::make_unique<TPresetKeyTable>();
-  t->Records.reserve(candidates.size());
+  // Each zone's block copied once (an instrument's zones serve several
+  // preset zones), then the records made pointing at the copies.
+  std::vector<size_t> presetBlock(static_cast<size_t>(preset.Count()), SIZE_MAX);
+  std::unordered_map<const TSBInstrumentZone*, size_t> instrumentBlock;
+  std::vector<std::pair<size_t, size_t>> blocksOf;
+  blocksOf.reserve(candidates.size());
   for (const TCandidate& c : candidates) {
     const TSBPresetZone& pz = *preset.Get(c.Pair.PresetZone);
-    t->Records.push_back(MakePairRecord(pz, *pz.Instrument->Get(c.Pair.InstrumentZone)));
+    const TSBInstrumentZone* iz = pz.Instrument->Get(c.Pair.InstrumentZone);
+    size_t& p = presetBlock[c.Pair.PresetZone];
+    if (p == SIZE_MAX) {
+      p = t->Blocks.size();
+      t->Blocks.push_back(pz.Generators);
+    }
+    auto [at, added] = instrumentBlock.try_emplace(iz, t->Blocks.size());
+    if (added) t->Blocks.push_back(iz->Generators);
+    blocksOf.emplace_back(p, at->second);
+  }
+  t->Records.reserve(candidates.size());
+  for (size_t n = 0; n < candidates.size(); ++n) {
+    const TSBInstrument* ins = preset.Get(candidates[n].Pair.PresetZone)->Instrument;
+    t->Records.push_back(MakePairRecord(t->Blocks[blocksOf[n].first], t->Blocks[blocksOf[n].second],
+                                        ins->Bank && ins->Bank->DoubleVolume));
   }
   t->ZoneCount = preset.Count();
   size_t total = 0;

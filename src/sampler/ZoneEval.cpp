@@ -165,15 +165,14 @@ void CombineGenerators(const TSBZoneGenerators& p, const TSBZoneGenerators& inst
 
 bool TPresetKeyTable::TRecord::Holds(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
                                      bool doubleVolume) const {
-  return DoubleVolume == doubleVolume && std::memcmp(&Preset, &preset, sizeof preset) == 0 &&
-         std::memcmp(&Instrument, &instrument, sizeof instrument) == 0;
+  return DoubleVolume == doubleVolume && std::memcmp(Preset, &preset, sizeof preset) == 0 &&
+         std::memcmp(Instrument, &instrument, sizeof instrument) == 0;
 }
 
-TPresetKeyTable::TRecord MakePairRecord(const TSBPresetZone& zone, const TSBInstrumentZone& instrumentZone) {
-  const TSBInstrument* ins = instrumentZone.Instrument;
-  const bool doubleVolume = ins && ins->Bank && ins->Bank->DoubleVolume;
-  TPresetKeyTable::TRecord r{zone.Generators, instrumentZone.Generators, {}, doubleVolume};
-  CombineGenerators(r.Preset, r.Instrument, doubleVolume, r.Combined);
+TPresetKeyTable::TRecord MakePairRecord(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
+                                        bool doubleVolume) {
+  TPresetKeyTable::TRecord r{{}, &preset, &instrument, doubleVolume};
+  CombineGenerators(preset, instrument, doubleVolume, r.Combined);
   return r;
 }
 
