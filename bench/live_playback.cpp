@@ -44,6 +44,23 @@
 // on this machine a real-time thread woke up to 17 ms late and a callback's
 // CPU time counts the time the host took its core away (the worst callbacks
 // come and go from run to run, in either build).
+// December 19, later: the chord callbacks measured first (the callbacks' own
+// times against perf samples of them; --one-thread): a step of the song's
+// chords costs about 700 us over the calm callbacks, of which the note starts'
+// set-up about 400 (the first writes of each zone's state: cache misses more
+// than arithmetic), the search for voices about 50, the first blocks' filter
+// designs about 45. Since then each zone pair's combination is copied from a
+// record made with the key tables, a note-on walks the busy voices once, and
+// twins' filter classes are not looked up anew: bench/sampler_note_start, a
+// chord of 48 starts with their first blocks, 171-201 -> 136-150 us warm and
+// 383-467 -> 336-434 us with the caches swept. Live, release build, 15 cores
+// of a virtual machine whose host took cores away even at load 0.4-3 (the
+// calm callbacks' 99.9th 62-207 %): the goal's case for 30 s, base and this
+// build in turn (10 runs each), the chord callbacks' median 43-59 % before and
+// 42-57 % after (the same within the noise), 99.9th 68-243 % before and
+// 84-238 % after; for 180 s at load 8-12 (a tenth of the callbacks missed):
+// before median 18.6 %, 99.9th 233 %, worst 1400 %, 14890 late; after 19.1 %,
+// 319 %, 919 %, 14818 late. The goal is not met here.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -471,9 +471,23 @@ class TSBPresets;
 struct TPresetKeyTable {
   struct TPair {
     uint16_t PresetZone, InstrumentZone;  // indexes into the preset and into the zone's instrument
+    uint16_t Record;                      // its entry in Records
   };
   std::array<uint16_t, 129> First{};  // key k's pairs: Pairs[First[k]] up to Pairs[First[k + 1]]
   std::vector<TPair> Pairs;
+  // A pair's combination, made with the table from the two blocks it points
+  // at (copies kept in Blocks, each zone's once): a note start copies the
+  // combination while both blocks still hold those bytes (an edit since makes
+  // it combine them anew), and no combining runs there.
+  struct TRecord {
+    TSBZoneGenerators Combined;
+    const TSBZoneGenerators* Preset;
+    const TSBZoneGenerators* Instrument;
+    bool DoubleVolume;
+    bool Holds(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument, bool doubleVolume) const;
+  };
+  std::vector<TRecord> Records;
+  std::vector<TSBZoneGenerators> Blocks;  // never resized once the records point into it
   int32_t ZoneCount = 0;  // the preset's zones when built: another count means the table is not used
 };
 

@@ -5,10 +5,12 @@
 #include <bit>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 #include <new>
 #include <typeinfo>
+#include <unordered_map>
 
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 #include <immintrin.h>
@@ -406,11 +408,37 @@ std::unique_ptr<const TPresetKeyTable> MakeKeyTable(const TSBPreset& preset) {
       if (!iz || !iz->Sample) continue;
       if (i > kMostIndex || j > kMostIndex) return nullptr;
       const int from = std::max(low, int{iz->Generators.KeyLow}), to = std::min({high, int{iz->Generators.KeyHigh}, 127});
-      if (from <= to)
-        candidates.push_back({{static_cast<uint16_t>(i), static_cast<uint16_t>(j)}, from, to});
+      if (from <= to) {
+        const auto record = static_cast<uint16_t>(candidates.size());
+        candidates.push_back({{static_cast<uint16_t>(i), static_cast<uint16_t>(j), record}, from, to});
+      }
     }
   }
   auto t = std::make_unique<TPresetKeyTable>();
+  // Each zone's block copied once (an instrument's zones serve several
+  // preset zones), then the records made pointing at the copies.
+  std::vector<size_t> presetBlock(static_cast<size_t>(preset.Count()), SIZE_MAX);
+  std::unordered_map<const TSBInstrumentZone*, size_t> instrumentBlock;
+  std::vector<std::pair<size_t, size_t>> blocksOf;
+  blocksOf.reserve(candidates.size());
+  for (const TCandidate& c : candidates) {
+    const TSBPresetZone& pz = *preset.Get(c.Pair.PresetZone);
+    const TSBInstrumentZone* iz = pz.Instrument->Get(c.Pair.InstrumentZone);
+    size_t& p = presetBlock[c.Pair.PresetZone];
+    if (p == SIZE_MAX) {
+      p = t->Blocks.size();
+      t->Blocks.push_back(pz.Generators);
+    }
+    auto [at, added] = instrumentBlock.try_emplace(iz, t->Blocks.size());
+    if (added) t->Blocks.push_back(iz->Generators);
+    blocksOf.emplace_back(p, at->second);
+  }
+  t->Records.reserve(candidates.size());
+  for (size_t n = 0; n < candidates.size(); ++n) {
+    const TSBInstrument* ins = preset.Get(candidates[n].Pair.PresetZone)->Instrument;
+    t->Records.push_back(MakePairRecord(t->Blocks[blocksOf[n].first], t->Blocks[blocksOf[n].second],
+                                        ins->Bank && ins->Bank->DoubleVolume));
+  }
   t->ZoneCount = preset.Count();
   size_t total = 0;
   for (int key = 0; key < 128; ++key) {
@@ -611,7 +639,7 @@ void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& 
     TSBPresetZone* pz = preset->Get(pair.PresetZone);
     if (!pz || !pz->Instrument) continue;
     TSBInstrumentZone* iz = pz->Instrument->Get(pair.InstrumentZone);
-    if (iz && iz->Sample && !f(pz, iz, int{pair.InstrumentZone})) return;
+    if (iz && iz->Sample && !f(pz, iz, int{pair.InstrumentZone}, &table->Records[pair.Record])) return;
   }
 }
 
@@ -625,13 +653,13 @@ void TDSPSamplerInstr::ForEachZonePair(TSBPreset* preset, TSBInstrument* instrum
       if (!pz || !pz->Instrument) continue;
       for (int j = 0; j < pz->Instrument->Count(); ++j) {
         TSBInstrumentZone* iz = pz->Instrument->Get(j);
-        if (iz && iz->Sample && !f(pz, iz, j)) return;
+        if (iz && iz->Sample && !f(pz, iz, j, nullptr)) return;
       }
     }
   } else if (instrument) {
     for (int j = 0; j < instrument->Count(); ++j) {
       TSBInstrumentZone* iz = instrument->Get(j);
-      if (iz && iz->Sample && !f(nullptr, iz, j)) return;
+      if (iz && iz->Sample && !f(nullptr, iz, j, nullptr)) return;
     }
   }
 }
@@ -645,7 +673,7 @@ void TDSPSamplerInstr::SelectProgram(int32_t bank, int32_t program) {
   CurrentPreset = nullptr;
   CurrentInstrument = nullptr;
   TSamplerBanks& banks = Engine->Banks;
-  auto add = [&](TSBPresetZone*, TSBInstrumentZone*, int) {
+  auto add = [&](TSBPresetZone*, TSBInstrumentZone*, int, const TPresetKeyTable::TRecord*) {
     HasZones = true;
     return false;
   };
@@ -695,13 +723,13 @@ void TDSPSamplerInstr::StartNote() {
   // A preset zone's pair is combined for the note into the slot's own block
   // (by way of this one when note modulators then change it).
   TSBZoneGenerators combined;
-  auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index) {
+  auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index, const TPresetKeyTable::TRecord* record) {
     const bool soundFont = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     const auto at = static_cast<int32_t>(SoundingZones.size());
     const TSBZoneGenerators* v = nullptr;
     if (pz) {
       TSBZoneGenerators& into = soundFont || at >= SlotCount_ ? combined : Slot(at).NoteValues;
-      if (CombineForNote(*pz, index, Key, Velocity, into)) v = &into;
+      if (CombineForNote(*pz, index, Key, Velocity, record, into)) v = &into;
     } else {
       const auto& g = iz->Generators;
       if (Key >= g.KeyLow && Key <= g.KeyHigh && Velocity >= g.VelocityLow && Velocity <= g.VelocityHigh) v = &g;
@@ -775,6 +803,11 @@ bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
   if (!a.SoundFontRules || !b.SoundFontRules || !a.OwnValues() || !b.OwnValues()) return false;
   if (a.Channels != 1 || b.Channels != 1 || !a.Objects || !b.Objects || !a.Sample || !b.Sample) return false;
   if (!a.InstrumentZone || !b.InstrumentZone) return false;
+  // The few values that differ most often first: most pairs end there,
+  // before the blocks are compared.
+  if (a.Frames != b.Frames || a.RootKey != b.RootKey || a.InsertMask != b.InsertMask ||
+      a.Interpolation != b.Interpolation)
+    return false;
   // The values that pick the sample, place its loop and bounds, and give its
   // root key and scale may differ: what the setup made of them is compared below.
   auto neutral = [](TSBZoneGenerators v) {
@@ -835,7 +868,26 @@ bool ZonesAreTwins(const TInstrXSampleData& a, const TInstrXSampleData& b) {
 
 // Two filters of one kind whose block pass runs over two buffers at once.
 bool OnePassBiquad(TDSPCustomFilter* a, TDSPCustomFilter* b) {
-  return a && b && typeid(*a) == typeid(*b) && dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  if (!a || !b) return false;
+  const std::type_info& type = typeid(*a);
+  if (&type != &typeid(*b))
+    return type == typeid(*b) && dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  // One class: whether it is of the family is kept per class, so that a chord's
+  // starts do not walk the class tree (comparing names) for every pair of twins.
+  struct TKnown {
+    const std::type_info* Type;
+    bool Biquad;
+  };
+  thread_local std::array<TKnown, 8> known{};
+  for (const TKnown& k : known)
+    if (k.Type == &type) return k.Biquad;
+  const bool biquad = dynamic_cast<TCustomButterworthFilter*>(a) != nullptr;
+  for (TKnown& k : known)
+    if (!k.Type) {
+      k = {&type, biquad};
+      break;
+    }
+  return biquad;
 }
 
 }  // namespace

@@ -163,7 +163,25 @@ void CombineGenerators(const TSBZoneGenerators& p, const TSBZoneGenerators& inst
   if (doubleVolume) r.Volume = r.Volume * 2;
 }
 
+bool TPresetKeyTable::TRecord::Holds(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
+                                     bool doubleVolume) const {
+  return DoubleVolume == doubleVolume && std::memcmp(Preset, &preset, sizeof preset) == 0 &&
+         std::memcmp(Instrument, &instrument, sizeof instrument) == 0;
+}
+
+TPresetKeyTable::TRecord MakePairRecord(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
+                                        bool doubleVolume) {
+  TPresetKeyTable::TRecord r{{}, &preset, &instrument, doubleVolume};
+  CombineGenerators(preset, instrument, doubleVolume, r.Combined);
+  return r;
+}
+
 bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity, TSBZoneGenerators& out) {
+  return CombineForNote(zone, index, key, velocity, nullptr, out);
+}
+
+bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
+                    const TPresetKeyTable::TRecord* record, TSBZoneGenerators& out) {
   uint8_t kl = zone.Generators.KeyLow, kh = zone.Generators.KeyHigh;
   uint8_t vl = zone.Generators.VelocityLow, vh = zone.Generators.VelocityHigh;
   if (key < (kl == 255 ? 0 : kl) || key > (kh == 255 ? 127 : kh)) return false;
@@ -175,7 +193,11 @@ bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
   // The combined ranges lie inside the zone's own: most zones of a kit end here.
   const TSBZoneGenerators& g = z->Generators;
   if (key < g.KeyLow || key > g.KeyHigh || velocity < g.VelocityLow || velocity > g.VelocityHigh) return false;
-  CombineGenerators(zone.Generators, z->Generators, ins->Bank && ins->Bank->DoubleVolume, out);
+  const bool doubleVolume = ins->Bank && ins->Bank->DoubleVolume;
+  if (record && record->Holds(zone.Generators, g, doubleVolume))
+    out = record->Combined;
+  else
+    CombineGenerators(zone.Generators, g, doubleVolume, out);
   return key >= out.KeyLow && key <= out.KeyHigh && velocity >= out.VelocityLow && velocity <= out.VelocityHigh;
 }
 
@@ -257,6 +279,8 @@ bool ApplyNoteModulators(const TSBZoneGenerators& values, const std::vector<TSBM
                          const std::vector<TSBModulator>* preset, int key, int velocity, TSBZoneGenerators& out,
                          float& gain) {
   gain = 1.0f;
+  // Most zones have none: nothing to sum (what the sums below would give).
+  if (instrument.empty() && (!preset || preset->empty())) return false;
   double sum[kGeneratorCount] = {};
   auto add = [&](const TSBModulator& m, double base) {
     double v = 0.0;

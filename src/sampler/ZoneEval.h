@@ -20,6 +20,13 @@ void PrepareZoneEvaluation();
 // outside the preset zone's or the combined range; `out` may then hold
 // anything).
 bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity, TSBZoneGenerators& out);
+// The same with the pair's record of its preset's key table (or null): the
+// record's combination is copied while it holds the pair's blocks.
+bool CombineForNote(const TSBPresetZone& zone, int index, int key, int velocity,
+                    const TPresetKeyTable::TRecord* record, TSBZoneGenerators& out);
+// The record of a pair made from the copies of its blocks (off the audio thread).
+TPresetKeyTable::TRecord MakePairRecord(const TSBZoneGenerators& preset, const TSBZoneGenerators& instrument,
+                                        bool doubleVolume);
 
 // ---- SoundFont modulators at note start ----------------------------------------------
 // The value of a modulator source for a note: 0..1 (unipolar) or -1..1

@@ -293,6 +293,43 @@ TEST_F(GMCardTest, ChannelPolyphonyAndTransposedNotes) {
   EXPECT_EQ(releasing, 1);
 }
 
+// A key struck again on its channel fades the voice sounding it and takes
+// another; a voice already fading, or one of another channel, is left as it is.
+TEST_F(GMCardTest, AKeyStruckAgainFadesOnlyItsChannelsSoundingVoice) {
+  struct TStrike {
+    int Channel, Key;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TStrike> Strikes;
+    int Sounding0, Fading0, Sounding1;  // channel 0's sounding and fading voices on key 60, channel 1's
+  } cases[] = {
+      {"once", {{0, 60}}, 1, 0, 0},
+      {"twice", {{0, 60}, {0, 60}}, 1, 1, 0},
+      {"three times", {{0, 60}, {0, 60}, {0, 60}}, 1, 2, 0},
+      {"then on another channel", {{0, 60}, {1, 60}, {0, 60}}, 1, 1, 1},
+      {"another key between", {{0, 60}, {0, 64}, {0, 60}}, 1, 1, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TMusicThrummer& card = AddGM();
+    for (const TStrike& s : c.Strikes) {
+      card.MidiIn(TSynthCardEventData{144, static_cast<int16_t>(s.Key), 100, static_cast<int16_t>(s.Channel)});
+      Render(2);
+    }
+    int sounding0 = 0, fading0 = 0, sounding1 = 0;
+    for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i) {
+      const TSamplerCardVoice* v = card.CardVoice(i);
+      if (v->State == kVoiceFree || v->Key != 60) continue;
+      if (v->Channel == 0) (v->Fading ? fading0 : sounding0) += 1;
+      if (v->Channel == 1 && !v->Fading) ++sounding1;
+    }
+    EXPECT_EQ(sounding0, c.Sounding0);
+    EXPECT_EQ(fading0, c.Fading0);
+    EXPECT_EQ(sounding1, c.Sounding1);
+  }
+}
+
 // A channel at its limit gives up its quietest releasing voice, not its
 // oldest: a loud chord's tail outlives a soft note released with it.
 TEST_F(GMCardTest, StealingTakesTheQuietestReleasingVoice) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -20,6 +21,7 @@
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
+#include "sampler/ZoneEval.h"
 #include "song/MidiHelpers.h"
 
 namespace {
@@ -1164,6 +1166,49 @@ TEST_F(SamplerPlayback, PresetZonesOfAKeyFollowEveryChangeAfterTheNextSizing) {
   auto fresh = preset(1);
   EXPECT_EQ(heard, play(*fresh, 50, &freshZones));
   EXPECT_EQ(zones, std::vector<const TSBInstrumentZone*>{only});
+}
+
+// A note start copies each pair's combination made with the players' sizing:
+// blocks edited since (no new sizing: the edit moves no range) give their own
+// combination at the next note, as a player made afterwards plays it.
+TEST_F(SamplerPlayback, ZoneValuesEditedAfterTheSizingSoundAtTheNextNote) {
+  TSBPresetZone* pz = Preset->Get(0);
+  ASSERT_NE(pz, nullptr);
+  pz->Generators.Volume = -0.2f;  // preset values move the instrument zone's
+  pz->Generators.Env1Release = 1500;
+  auto p = MakePlayer(44100);
+  p->UsePresets = true;
+  p->SetPendingProgram(0, 0, 7, false);
+  auto sounding = [&](const char* step) {
+    SCOPED_TRACE(step);
+    Start(*p, 64);
+    ASSERT_EQ(p->SoundingCount(), 1);
+    TSBZoneGenerators want;
+    CombineGenerators(pz->Generators, Zone->Generators, Bank->DoubleVolume, want);
+    EXPECT_EQ(std::memcmp(&p->SoundingZone(0).NoteValues, &want, sizeof want), 0);
+    Render(*p, 64, 4);
+  };
+  sounding("as sized");
+  const struct {
+    const char* Name;
+    std::function<void()> Edit;
+  } edits[] = {
+      {"instrument zone volume", [&] { Zone->Generators.Volume = 0.3f; }},
+      {"instrument zone cutoff", [&] { Zone->Generators.Filter1Cutoff = 900.0f; }},
+      {"preset zone tuning", [&] { pz->Generators.CoarseTune = 5; }},
+      {"preset zone release", [&] { pz->Generators.Env1Release = 400; }},
+      {"back as sized",
+       [&] {
+         Zone->Generators.Volume = 1.0f;
+         Zone->Generators.Filter1Cutoff = 20000.0f;
+         pz->Generators.CoarseTune = NotSetGenerators().CoarseTune;
+         pz->Generators.Env1Release = 1500;
+       }},
+  };
+  for (const auto& e : edits) {
+    e.Edit();
+    sounding(e.Name);
+  }
 }
 
 // A card makes its voices before its banks arrive: their players keep no

@@ -560,7 +560,16 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   TAudioLockGuard lock;
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   const int32_t key = std::clamp<int32_t>(e.Data1 + ch.KeyAdd, 0, 127);
-  const int32_t count = ChannelVoiceCount(c);
+  // One walk gives the channel's voices and the first of them on the key:
+  // nothing below changes a voice before both are read.
+  int32_t count = 0;
+  TSamplerCardVoice* onKey = nullptr;
+  ForEachBusyVoice([&](int32_t i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v->Fading || v->Channel != c) return;
+    ++count;
+    if (!onKey && v->Key == key) onKey = v;
+  });
   const bool legato = (ch.LegatoOn || Raw(c, 68) >= 0.5) && count > 0;
   TSamplerCardVoice* chosen = nullptr;
   auto longest = [&](bool channelOnly) -> TSamplerCardVoice* {
@@ -572,14 +581,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
     });
     return best;
   };
-  auto sameKey = [&]() -> TSamplerCardVoice* {
-    TSamplerCardVoice* found = nullptr;
-    ForEachBusyVoice([&](int32_t i) {
-      TSamplerCardVoice* v = CardVoice(i);
-      if (!found && !v->Fading && v->Channel == c && v->Key == key) found = v;
-    });
-    return found;
-  };
+  auto sameKey = [&]() -> TSamplerCardVoice* { return onKey; };
   // A voice that has already sounded fades out rather than cut off; the note takes another.
   auto takeOrFade = [&](TSamplerCardVoice* v) -> TSamplerCardVoice* {
     if (!v) return nullptr;
@@ -616,7 +618,11 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   }
   if (!chosen) {
     TSamplerCardVoice *lastHere = nullptr, *neverUsed = nullptr, *anyFree = nullptr;
-    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()) && !lastHere; ++i) {
+    const auto size = static_cast<int32_t>(Voices.size());
+    constexpr int32_t kAhead = 4;  // the states a few voices on asked for early, their misses overlapping
+    for (int32_t i = 0; i < std::min(kAhead, size); ++i) __builtin_prefetch(&Voices[static_cast<size_t>(i)]->State);
+    for (int32_t i = 0; i < size && !lastHere; ++i) {
+      if (i + kAhead < size) __builtin_prefetch(&Voices[static_cast<size_t>(i + kAhead)]->State);
       TSamplerCardVoice* v = CardVoice(i);
       if (v->State != kVoiceFree) continue;
       if (v->LastChannel == c) lastHere = v;

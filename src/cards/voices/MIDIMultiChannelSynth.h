@@ -89,11 +89,8 @@ class TSamplerCardVoice : public TQARNVoice {
   void FadeOut() override;
   void ResetVoice() override;
 
-  TDSPSamplerInstr Sampler;
-  double GlideStartNote = 60.0;
-  double GainScale = 1.0;
-  // Envelope time factor of the note from the channel's key and velocity to speed; the sampler reads it.
-  float TimeScale = 1.0f;
+  // What a note-on's search for a voice reads comes first, beside the base's
+  // state: on the lines a walk over the voices reads anyway.
   int32_t Key = 60;
   // The voice's note started on this channel (-1: never used).
   int32_t LastChannel = -1;
@@ -102,6 +99,11 @@ class TSamplerCardVoice : public TQARNVoice {
   // Set up for its note, which its player starts when the card's MIDI events
   // of the block are through (or before anything else reads the player).
   bool StartPending = false;
+  TDSPSamplerInstr Sampler;
+  double GlideStartNote = 60.0;
+  double GainScale = 1.0;
+  // Envelope time factor of the note from the channel's key and velocity to speed; the sampler reads it.
+  float TimeScale = 1.0f;
 };
 
 class TMIDIMultiChannelSynth : public TSCSamplerBase {

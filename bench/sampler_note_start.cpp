@@ -1,0 +1,154 @@
+// Cost of a chord's note starts: the dense song's chord (the sixteen
+// channels' programs of bench/export_vs_fluidsynth, three keys each, FluidR3_GM
+// at 44.1 kHz, 1-ms blocks) started on 48 players, each with its first block
+// (where the filters are first set), in the sampler's own calls as the General
+// MIDI card makes them. Reports thread CPU time per note start (best of the
+// repetitions): warm, the same chord again and again, and cold, after the
+// caches were swept by a pass over 64 MB (the live case: the other voices'
+// blocks run between two chords). NOTE_START_ROUNDS=N starts the chord N
+// times an iteration (50 unless asked), for a profiler's samples.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/Streams.h"
+#include "engine/DSPBase.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerPlayback.h"
+
+namespace {
+
+const std::string kFile = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+constexpr int kRate = 44100;
+constexpr int kBankNumber = 1;
+// The dense song's programs and chord roots by channel (channel 10 the drums).
+constexpr std::array<int, 16> kPrograms = {0, 48, 19, 52, 89, 4, 40, 56, 61, 0, 24, 33, 71, 91, 95, 49};
+constexpr std::array<int, 16> kRoots = {60, 55, 48, 67, 62, 64, 72, 57, 53, 0, 59, 43, 69, 50, 65, 58};
+constexpr std::array<int, 3> kDrums = {36, 38, 42};
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+struct TNote {
+  int Bank, Program, Key, Velocity;
+  bool Percussion;
+};
+
+struct TShared {
+  TDSPRateContext Context;
+  TSamplerEngine Engine;
+  bool Loaded = false;
+  std::string Error;
+  std::vector<TNote> Chord;
+  std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
+  std::vector<double> Sweep;
+};
+
+TShared& Shared() {
+  static TShared* s = new TShared;  // the bank's sample memory outlives no static
+  return *s;
+}
+
+bool Prepare(TShared& s) {
+  if (s.Loaded) return s.Error.empty();
+  s.Loaded = true;
+  if (!std::filesystem::exists(kFile)) {
+    s.Error = "FluidR3_GM.sf2 is not installed";
+    return false;
+  }
+  InitRateContexts();
+  UpdateRateContext(s.Context, kRate, kRate / 1000);
+  auto bank = std::make_unique<TSamplerBank>();
+  bank->FileName = kFile;
+  TFileStream stream(kFile, TFileMode::OpenRead);
+  if (bank->LoadFromStream(stream, kFile) <= 0) {
+    s.Error = "the SoundFont did not load: " + bank->LastError;
+    return false;
+  }
+  bank->BankNumber = kBankNumber;
+  s.Engine.Banks.InstallBank(std::move(bank));
+  s.Engine.Banks.UpdateAll();
+  for (size_t c = 0; c < kPrograms.size(); ++c) {
+    static constexpr int kTriad[3] = {0, 4, 7};
+    for (int d = 0; d < 3; ++d) {
+      const bool drums = c == 9;
+      s.Chord.push_back({drums ? 128 : 0, drums ? 0 : kPrograms[c], drums ? kDrums[static_cast<size_t>(d)] : kRoots[c] + kTriad[d] - 5,
+                         50 + static_cast<int>(c * 11) % 70, drums});
+    }
+  }
+  for (size_t i = 0; i < s.Chord.size(); ++i) {
+    auto p = std::make_unique<TDSPSamplerInstr>();
+    p->ShareRateContext();
+    p->SetRateContext(&s.Context);
+    p->Engine = &s.Engine;
+    p->SetInterpolation(4);
+    p->PrepareForBanks();
+    s.Players.push_back(std::move(p));
+  }
+  s.Sweep.assign(size_t{8} << 20, 1.0);
+  return true;
+}
+
+void StartChord(TShared& s) {
+  for (size_t i = 0; i < s.Chord.size(); ++i) {
+    const TNote& n = s.Chord[i];
+    TDSPSamplerInstr& p = *s.Players[i];
+    p.SetProgramIfChanged(n.Bank, n.Program, kBankNumber, n.Percussion, false);
+    p.ResetContinuation();
+    p.Amplitude = 1.0;
+    p.ApplyPendingProgram();
+    p.SetVelocity(n.Velocity);
+    p.SetKey(n.Key);
+    p.SetNote(n.Key);
+    p.StartNote();
+    p.RenderBlock();
+  }
+}
+
+int Rounds() {
+  const char* e = std::getenv("NOTE_START_ROUNDS");
+  const int n = e ? std::atoi(e) : 50;
+  return n >= 1 ? n : 50;
+}
+
+void Run(benchmark::State& state, bool cold) {
+  TShared& s = Shared();
+  if (!Prepare(s)) {
+    state.SkipWithError(s.Error.c_str());
+    return;
+  }
+  double best = 1e9, sink = 0.0;
+  for (auto _ : state) {
+    for (int round = 0, rounds = Rounds(); round < rounds; ++round) {
+      if (cold)
+        for (size_t i = 0; i < s.Sweep.size(); i += 8) sink += s.Sweep[i]++;
+      const double t0 = ThreadSeconds();
+      StartChord(s);
+      best = std::min(best, ThreadSeconds() - t0);
+    }
+  }
+  benchmark::DoNotOptimize(sink);
+  state.counters["us_per_start"] = best * 1e6 / static_cast<double>(s.Chord.size());
+  state.counters["us_per_chord"] = best * 1e6;
+  state.counters["player_bytes"] = static_cast<double>(s.Players.front()->StateBytes());
+  state.counters["zone_slots"] = s.Players.front()->Capacity();
+}
+
+void BM_ChordStartWarm(benchmark::State& state) { Run(state, false); }
+void BM_ChordStartCold(benchmark::State& state) { Run(state, true); }
+
+}  // namespace
+
+BENCHMARK(BM_ChordStartWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ChordStartCold)->Unit(benchmark::kMillisecond)->Iterations(3);
