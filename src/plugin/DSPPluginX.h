@@ -242,11 +242,11 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void PostParamChange(int32_t index, double value);
   // The posted values in their order; the block's start calls it, under the audio lock.
   void ApplyPostedParams();
-  // A value set from a window (a rack bar, a parameter row, a design's own
-  // control; GUI thread): while the card's blocks run it is posted, so the
-  // window never holds the lock a block needs; when no block ran lately (no
-  // device plays, the card is off the rack's road) it is set at once under
-  // the audio lock, with what it derives, as no block would come to set it.
+  // A value set from a window (a rack bar, a parameter row; GUI thread):
+  // while the card's blocks run it is posted, so the window never holds the
+  // lock a block needs; when no block ran lately (no device plays, the card
+  // is off the rack's road) it is set at once under the audio lock, with
+  // what it derives, as no block would come to set it.
   void SetParamFromWindow(int32_t index, double value);
   // A posted value as its readers see it until the block sets it (the value
   // slot of the program the turn was made on), stored at once without the
