@@ -185,6 +185,7 @@ struct TCallbackFigures {
   double Median = 0, P999 = 0, Worst = 0, WorstCpu = 0, WorstWakeMs = 0;
   uint64_t Late = 0;            // done after its period had ended
   uint64_t SilentSlices = 0;    // slices the engine rendered as silence (audio lock busy)
+  TBriefAudioLockFigures Brief;  // the callback's waits for a short hold, and whom it gave up behind
   uint64_t Allocations = 0, Frees = 0, LockWaits = 0, ReEntries = 0, FileOpens = 0;
   // Page faults taken in callbacks, and in the worst one; times the callback
   // thread was put off its core by the system.
@@ -227,6 +228,7 @@ class TDeviceClock {
     Preempted_ = 0;
     Slice_.assign(static_cast<size_t>(2 * (Rate_ / 1000)), 0.0f);
     SilentBefore_ = SoundEngine->AudioSources.DropoutCount.load();
+    ResetBriefAudioLockFigures();
     A0_ = g_counts.Allocations;
     F0_ = g_counts.Frees;
     L0_ = g_counts.LockWaits;
@@ -250,6 +252,7 @@ class TDeviceClock {
     f.Callbacks = Count_;
     f.Late = Late_;
     f.SilentSlices = SoundEngine->AudioSources.DropoutCount.load() - SilentBefore_;
+    f.Brief = BriefAudioLockFigures();
     f.Allocations = g_counts.Allocations - A0_;
     f.Frees = g_counts.Frees - F0_;
     f.LockWaits = g_counts.LockWaits - L0_;
@@ -464,6 +467,11 @@ inline void PrintFigures(const char* what, const TCallbackFigures& f) {
   std::printf("%-34s page faults in callbacks %llu (the worst callback %llu, %.3f s in), put off the core %llu times\n",
               "", static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults), f.WorstAtS,
               static_cast<unsigned long long>(f.Preempted));
+  std::printf("%-34s the lock's short holds waited out %llu of %llu (the longest %.1f us); gave up behind an "
+              "audio-side thread %llu, another thread %llu\n", "",
+              static_cast<unsigned long long>(f.Brief.Won), static_cast<unsigned long long>(f.Brief.Waits),
+              f.Brief.LongestNs / 1000.0, static_cast<unsigned long long>(f.Brief.BusyBehindRealTime),
+              static_cast<unsigned long long>(f.Brief.BusyBehindOther));
   if (kCountersBuilt)
     std::printf("%-34s audio-side threads: %llu allocations, %llu frees, %llu lock waits, %llu file opens "
                 "(and %llu re-entries of a lock the thread holds)\n", "",

@@ -61,6 +61,17 @@
 // 84-238 % after; for 180 s at load 8-12 (a tenth of the callbacks missed):
 // before median 18.6 %, 99.9th 233 %, worst 1400 %, 14890 late; after 19.1 %,
 // 319 %, 919 %, 14818 late. The goal is not met here.
+// December 19, later: the callback met the edit thread's holds of the audio
+// lock, never the timer's (in this program the song's clock runs in the
+// callback, and the timer's tick, with nothing to do, no longer takes the
+// lock); the callback now waits out a hold younger than 100 us, and an edit
+// made while playing rebuilds the playing clips once. Silent slices in the
+// goal's case, alone / with the edits: before 0 / 18 in 30 s (88 in 180 s
+// the round before); after 0 / 0 in 30 s (load 20), 0 / 1 in 30 s (load 11,
+// test programs running), 0 / 2 in 180 s, 10-43 holds waited out, the longest
+// 46-54 us. What is left are GUI holds of more than 100 us; a trace of the
+// holds while the edits ran found the General MIDI card's sampler
+// preparation posted to the GUI thread (0.4-2.7 ms under the lock) among them.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

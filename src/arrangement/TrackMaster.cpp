@@ -141,6 +141,7 @@ void TTrackMaster::Clear() {
 }
 
 void TTrackMaster::RebuildClips() {
+  ++RebuildCount;
   TTrackFolder::RebuildClips();
   if (!Destroying) Refresh(false);
 }

@@ -60,6 +60,8 @@ class TTrackMaster : public TArrangementRoot {
   std::function<void(TTrackMaster*)> OnRepaint;
   // Counts repaints actually run (the painter itself lives with the window).
   int32_t RepaintCount = 0;
+  // Counts the rebuilds of every track's playing clips.
+  uint64_t RebuildCount = 0;
 
   // ---- tree ---------------------------------------------------------------------------
   void Update() override;

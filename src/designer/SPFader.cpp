@@ -1,6 +1,7 @@
 #include "designer/SPFader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -129,7 +130,9 @@ int32_t TSPGuiControl::ResolveProgram(int32_t program) const {
 float TSPGuiControl::GetNormalizedValue(int32_t program) const {
   if (Values.empty()) return 0.0f;
   const int32_t p = ResolveProgram(program);
-  return p < static_cast<int32_t>(Values.size()) ? Values[static_cast<size_t>(p)] : Values[0];
+  // A window may show a value while the audio thread reads or sets it: one word at a time.
+  const float& v = p < static_cast<int32_t>(Values.size()) ? Values[static_cast<size_t>(p)] : Values[0];
+  return std::atomic_ref<const float>(v).load(std::memory_order_relaxed);
 }
 
 // Held to 0..1; NaN and -0 (a value below a range of width 0) become +0, and
@@ -156,8 +159,16 @@ void TSPGuiControl::SetNormalizedValue(int32_t program, float x) {
     EnsurePrograms(p);
   }
   x = HeldNormalized(x);
-  Values[static_cast<size_t>(p)] = x;
+  std::atomic_ref<float>(Values[static_cast<size_t>(p)]).store(x, std::memory_order_relaxed);
   ValueChanged();
+}
+
+bool TSPGuiControl::ShowNormalizedValue(int32_t program, float x) {
+  const int32_t p = ResolveProgram(program);
+  if (p >= static_cast<int32_t>(Values.size())) return false;
+  std::atomic_ref<float>(Values[static_cast<size_t>(p)]).store(HeldNormalized(x), std::memory_order_relaxed);
+  RequestRedraw(false);
+  return true;
 }
 
 void TSPGuiControl::SetValue(int32_t program, float x) {

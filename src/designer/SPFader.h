@@ -84,6 +84,10 @@ class TSPGuiControl : public TSPNeverCritical {
   // thread a program beyond the array is not written (the array is sized to
   // the card's programs on the GUI thread).
   void SetNormalizedValue(int32_t program, float x);
+  // A window's value shown before the host card's next block sets it: stored
+  // (held to 0..1) and redrawn, nothing pushed nor compiled; no lock needed.
+  // False, storing nothing, when the program has no element yet.
+  bool ShowNormalizedValue(int32_t program, float x);
   void SetValue(int32_t program, float x);
   // GUI thread: grows Values to program + 1, new elements copying element 0.
   void EnsurePrograms(int32_t program);

@@ -1,5 +1,6 @@
 #include "engine/AudioLock.h"
 
+#include <time.h>
 #include <unistd.h>
 
 #include <array>
@@ -11,6 +12,10 @@
 #include <thread>
 
 #include "base/RealTimeLockWait.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#endif
 
 namespace {
 
@@ -75,6 +80,36 @@ std::array<std::atomic<TGuiFlag*>, kGuiFlagCapacity> g_flags{};
 
 // Depth of the audio lock on this thread (the mutex itself cannot say who holds it).
 thread_local int t_audioLockDepth = 0;
+
+// The hold in progress: when it began (0: the lock is free, or its holder
+// has not said yet) and whether its holder is an audio-side thread.
+std::atomic<int64_t> g_holdBeganNs{0};
+std::atomic<bool> g_holderRealTime{false};
+std::atomic<int64_t> g_briefWaitNs{kBriefAudioLockWaitNs};
+struct TBriefFigures {
+  std::atomic<uint64_t> Waits{0}, Won{0}, BusyBehindRealTime{0}, BusyBehindOther{0};
+  std::atomic<int64_t> LongestNs{0};
+};
+TBriefFigures g_brief;
+
+int64_t MonotonicNs() {
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+void NoteHoldBegun() {
+  g_holderRealTime.store(IsRealTimeThread(), std::memory_order_relaxed);
+  g_holdBeganNs.store(MonotonicNs(), std::memory_order_release);
+}
+
+void NoteHoldEnded() { g_holdBeganNs.store(0, std::memory_order_relaxed); }
+
+void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  _mm_pause();
+#endif
+}
 // Written under the audio lock, read by threads that have just taken it.
 void (*g_settle)(void*) = nullptr;
 void* g_settleObject = nullptr;
@@ -109,18 +144,72 @@ void EnterAudioLock() {
   // Re-entry by the holder never waits; a first entry may.
   if (t_audioLockDepth == 0) CheckRealTimeLockWait("audio lock");
   AudioLock().lock();
+  if (t_audioLockDepth == 0) NoteHoldBegun();
   if (t_audioLockDepth++ == 0) SettleLentWork();
 }
 void LeaveAudioLock() {
-  --t_audioLockDepth;
+  if (--t_audioLockDepth == 0) NoteHoldEnded();
   AudioLock().unlock();
 }
 bool TryEnterAudioLock() {
   // Real-time threads never wait for lent work: while an offline render runs,
   // the engine's clients they would reach the rack through are suspended.
   if (!AudioLock().try_lock()) return false;
-  ++t_audioLockDepth;
+  if (t_audioLockDepth++ == 0) NoteHoldBegun();
   return true;
+}
+
+bool TryEnterAudioLockBriefly() {
+  if (TryEnterAudioLock()) return true;
+  const int64_t bound = g_briefWaitNs.load(std::memory_order_relaxed);
+  const int64_t start = MonotonicNs();
+  const auto busy = [] {
+    (g_holderRealTime.load(std::memory_order_relaxed) ? g_brief.BusyBehindRealTime : g_brief.BusyBehindOther)
+        .fetch_add(1, std::memory_order_relaxed);
+    return false;
+  };
+  // A hold that has already lasted the bound is a long one: no wait.
+  int64_t began = g_holdBeganNs.load(std::memory_order_acquire);
+  if (began != 0 && start - began >= bound) return busy();
+  g_brief.Waits.fetch_add(1, std::memory_order_relaxed);
+  for (;;) {
+    CpuRelax();
+    if (TryEnterAudioLock()) {
+      const int64_t waited = MonotonicNs() - start;
+      g_brief.Won.fetch_add(1, std::memory_order_relaxed);
+      int64_t longest = g_brief.LongestNs.load(std::memory_order_relaxed);
+      while (waited > longest &&
+             !g_brief.LongestNs.compare_exchange_weak(longest, waited, std::memory_order_relaxed)) {
+      }
+      return true;
+    }
+    const int64_t now = MonotonicNs();
+    // Never longer than the bound in all, and never behind a hold that has lasted it.
+    began = g_holdBeganNs.load(std::memory_order_acquire);
+    if (now - start >= bound || (began != 0 && now - began >= bound)) return busy();
+  }
+}
+
+int64_t SetBriefAudioLockWait(int64_t ns) {
+  return g_briefWaitNs.exchange(ns < 0 ? 0 : ns, std::memory_order_relaxed);
+}
+
+TBriefAudioLockFigures BriefAudioLockFigures() {
+  TBriefAudioLockFigures f;
+  f.Waits = g_brief.Waits.load(std::memory_order_relaxed);
+  f.Won = g_brief.Won.load(std::memory_order_relaxed);
+  f.LongestNs = g_brief.LongestNs.load(std::memory_order_relaxed);
+  f.BusyBehindRealTime = g_brief.BusyBehindRealTime.load(std::memory_order_relaxed);
+  f.BusyBehindOther = g_brief.BusyBehindOther.load(std::memory_order_relaxed);
+  return f;
+}
+
+void ResetBriefAudioLockFigures() {
+  g_brief.Waits = 0;
+  g_brief.Won = 0;
+  g_brief.LongestNs = 0;
+  g_brief.BusyBehindRealTime = 0;
+  g_brief.BusyBehindOther = 0;
 }
 
 void SetAudioLockSettle(void (*settle)(void*), void* object) {

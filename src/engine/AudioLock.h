@@ -23,6 +23,24 @@ void EnterAudioLock();
 void LeaveAudioLock();
 // Non-blocking entry for real-time threads; false when another thread holds it.
 bool TryEnterAudioLock();
+// The device callback's entry: when another thread holds the lock, spins
+// (never sleeps, never allocates) while that hold is younger than the brief
+// wait, and never longer than the wait in all. A short hold (the timer's tick,
+// a swap on the GUI thread) then delays the slice by its own length instead
+// of silencing it; a hold that has lasted the wait is not waited for at all,
+// so a long one costs the callback at most one wait. False when it gave up.
+bool TryEnterAudioLockBriefly();
+constexpr int64_t kBriefAudioLockWaitNs = 100000;
+// Sets the brief wait (ns; tests); answers the one before.
+int64_t SetBriefAudioLockWait(int64_t ns);
+// What the brief entries met, since the start: waits begun, waits that got
+// the lock and the longest of those, and give-ups by the kind of holder.
+struct TBriefAudioLockFigures {
+  uint64_t Waits = 0, Won = 0, BusyBehindRealTime = 0, BusyBehindOther = 0;
+  int64_t LongestNs = 0;
+};
+TBriefAudioLockFigures BriefAudioLockFigures();
+void ResetBriefAudioLockFigures();
 // Work the calling thread lent out while it holds no lock (an offline render's
 // threads going on between two blocks): until cleared, any other thread that
 // enters the audio lock (not one that only tries it) first runs

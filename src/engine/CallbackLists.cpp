@@ -86,6 +86,7 @@ void TSPCallbackList::SwapIn(std::vector<TSPCallbackdata>& fresh) {
   {
     TAudioLockGuard lock;
     Items.swap(fresh);
+    Shared_.store(static_cast<int32_t>(Items.size()), std::memory_order_release);
   }
   fresh.clear();  // the old array; freed here, outside the lock
   fresh.shrink_to_fit();

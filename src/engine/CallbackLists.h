@@ -57,6 +57,9 @@ class TSPCallbackList {
   virtual void DispatchBusy(void* /*value*/) {}
 
   int32_t Count() const { return static_cast<int32_t>(Items.size()); }
+  // Count() for any thread, without the lock: a dispatching thread with
+  // nothing to call need not take it.
+  int32_t SharedCount() const { return Shared_.load(std::memory_order_acquire); }
   const std::vector<TSPCallbackdata>& Entries() const { return Items; }
   const TSPCallbackdata* FindById(int32_t id) const;
 
@@ -67,6 +70,7 @@ class TSPCallbackList {
   // Swaps a prepared array in under the audio lock; the old one dies outside it.
   void SwapIn(std::vector<TSPCallbackdata>& fresh);
   std::vector<TSPCallbackdata> Items;
+  std::atomic<int32_t> Shared_{0};
 };
 
 class TSPTimerCallbacks : public TSPCallbackList {

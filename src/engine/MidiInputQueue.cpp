@@ -8,6 +8,12 @@ uint32_t MidiInputClockUs() {
   return static_cast<uint32_t>(duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
+namespace {
+std::atomic<uint64_t> g_queued{0};
+}  // namespace
+
+uint64_t MidiInputQueuedCount() { return g_queued.load(std::memory_order_acquire); }
+
 TMidiInputQueue::TMidiInputQueue(size_t capacityBytes)
     : Capacity_(Rounded(capacityBytes < 4 * kHeader ? 4 * kHeader : capacityBytes)),
       Storage_(new uint64_t[Capacity_ / sizeof(uint64_t)]()),
@@ -35,5 +41,6 @@ bool TMidiInputQueue::Push(uint32_t message, const uint8_t* data, uint32_t lengt
   *h = THeader{static_cast<uint32_t>(need), message, length, arrivalUs};
   if (length) std::memcpy(reinterpret_cast<uint8_t*>(h) + kHeader, data, length);
   Write_.store(pos + need, std::memory_order_release);
+  g_queued.fetch_add(1, std::memory_order_acq_rel);
   return true;
 }

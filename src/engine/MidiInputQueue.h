@@ -16,6 +16,11 @@
 // (differences stay right across the wrap). Any thread, never waits.
 uint32_t MidiInputClockUs();
 
+// Records queued by every queue of the program so far: a drain that read it
+// first has taken at least that many, so an unchanged count means nothing
+// waits. Any thread, never waits.
+uint64_t MidiInputQueuedCount();
+
 class TMidiInputQueue {
  public:
   // Bytes of ring: records take 16 bytes of header plus their SysEx bytes,

@@ -13,6 +13,7 @@
 #include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/EngineClient.h"
+#include "engine/MidiInputQueue.h"
 #include "engine/SilentAudioDriver.h"
 
 TSPSoundEngine* SoundEngine = nullptr;
@@ -293,6 +294,8 @@ void TSPSoundEngine::CreateMidiDriver() {
   if (!driver) driver = TCustomSPDriver::CreateDriver<TSPNoMidiDriver>(this);
   driver->OnInput = [this](void* r) { MidiIn(r); };
   driver->ReadSettings();
+  // Its ports queue nothing before this: what other queues took is not the timer's to drain.
+  DrainedMidiInput_.store(MidiInputQueuedCount(), std::memory_order_release);
   MidiDriver = std::move(driver);
   MidiDriverCreated = true;
 }
@@ -553,7 +556,10 @@ void TSPSoundEngine::SendMidiShort(int32_t port, uint32_t message) {
 void TSPSoundEngine::DrainMidiInput() {
   ZARVO_ASSERT_AUDIO_LOCK_HELD();
   // The input table stands for a live driver whose input may run.
-  if (DeviceTables[kMidiInTable] && MidiDriver) MidiDriver->DrainInput();
+  if (!DeviceTables[kMidiInTable] || !MidiDriver) return;
+  const uint64_t queued = MidiInputQueuedCount();
+  MidiDriver->DrainInput();
+  DrainedMidiInput_.store(queued, std::memory_order_release);
 }
 
 // ---- thread entries ------------------------------------------------------------
@@ -563,6 +569,13 @@ void TSPSoundEngine::TimerTick(TMMTickRecord* tick) {
   // Milliseconds of ticks skipped while the lock was busy reach the next tick.
   TMMTickRecord record = *tick;
   record.ElapsedMs += CarriedTimerMs_;
+  // Nothing to call and no input queued since the last drain: the lock stays
+  // free for the device's callback.
+  if (TimerCallbacks.SharedCount() == 0 &&
+      MidiInputQueuedCount() == DrainedMidiInput_.load(std::memory_order_acquire)) {
+    CarriedTimerMs_ = 0;
+    return;
+  }
   if (!TryEnterAudioLock()) {
     TimerCallbacks.BusyCount.fetch_add(1, std::memory_order_relaxed);
     CarriedTimerMs_ = record.ElapsedMs;
@@ -576,7 +589,9 @@ void TSPSoundEngine::TimerTick(TMMTickRecord* tick) {
 
 void TSPSoundEngine::AudioOut(TSPOutputRequest* request) {
   ZARVO_REALTIME_SCOPE();
-  if (TryEnterAudioLock()) {
+  // A short hold (the timer's tick, an edit's swap) is waited out; only a
+  // long one leaves this slice silent.
+  if (TryEnterAudioLockBriefly()) {
     DrainMidiInput();
     AudioSources.DispatchValue(request);
     LeaveAudioLock();

@@ -157,6 +157,8 @@ class TSPSoundEngine : public TDSPControl {
 
  private:
   int32_t CarriedTimerMs_ = 0;  // timer thread only
+  // MidiInputQueuedCount() as the last drain found it (written under the lock).
+  std::atomic<uint64_t> DrainedMidiInput_{0};
 };
 
 // ---- globals ------------------------------------------------------------------

@@ -385,16 +385,28 @@ void TDSPPLuginX::ControlValueChanged(int32_t index, int32_t flags, double value
   Notify(kNotifyParam, index);
 }
 
+bool TDSPPLuginX::ShowPostedValue(int32_t index, int32_t program, float value) {
+  if (float* slot = ProgramValueSlot(program, index))
+    std::atomic_ref<float>(*slot).store(value, std::memory_order_relaxed);
+  return true;
+}
+
+void TDSPPLuginX::ApplyPostedValue(int32_t index, int32_t program, float value) {
+  // A program chosen since has its own values: the turn stays with the program it was made on.
+  if (program != CurrentProgram && IsParamIndex(index) && !Descriptor(index).IsGlobal) return;
+  SetParamNormalized(index, value);
+}
+
 void TDSPPLuginX::PostParamChange(int32_t index, double value) {
   if (std::isnan(value) || index < 0) return;
   value = std::clamp(value, 0.0, 1.0);
   std::unique_lock<std::mutex> writer(ParamPostWriters_);
-  // What readers of the value (the window, a save, the rack's reports) see until the block sets it.
-  if (float* slot = ValueSlot(index))
-    std::atomic_ref<float>(*slot).store(static_cast<float>(value), std::memory_order_relaxed);
   const uint32_t tail = ParamPostTail_.load(std::memory_order_relaxed);
-  if (tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity) {
-    // No block has run for all these turns: none is waiting on the lock.
+  // What readers of the value (the window, a save, the rack's reports) see until the block sets it.
+  const bool shown = ShowPostedValue(index, CurrentProgram, static_cast<float>(value));
+  if (!shown || tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity) {
+    // No block has run for all these turns (none is waiting on the lock), or
+    // the value has nowhere to show until a block sets it.
     writer.unlock();
     TAudioLockGuard lock;
     ApplyPostedParams();
@@ -417,7 +429,7 @@ bool TDSPPLuginX::BlocksRunning() const {
 }
 
 void TDSPPLuginX::SetParamFromWindow(int32_t index, double value) {
-  if (BlocksRunning() && ValueInSlot(index)) {
+  if (BlocksRunning()) {
     PostParamChange(index, value);
     return;
   }
@@ -434,9 +446,7 @@ void TDSPPLuginX::ApplyPostedParams() {
   const uint32_t tail = ParamPostTail_.load(std::memory_order_acquire);
   for (; head != tail; ++head) {
     const TParamPost& p = ParamPosts_[head % kParamPostCapacity];
-    // A program chosen since has its own values: the turn stays with the program it was made on.
-    if (p.Program != CurrentProgram && IsParamIndex(p.Index) && !Descriptor(p.Index).IsGlobal) continue;
-    SetParamNormalized(p.Index, p.Value);
+    ApplyPostedValue(p.Index, p.Program, p.Value);
   }
   ParamPostHead_.store(head, std::memory_order_release);
 }

@@ -242,16 +242,20 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void PostParamChange(int32_t index, double value);
   // The posted values in their order; the block's start calls it, under the audio lock.
   void ApplyPostedParams();
-  // A value set from a window (a rack bar, a parameter row, a design's own
-  // control; GUI thread): while the card's blocks run it is posted, so the
-  // window never holds the lock a block needs; when no block ran lately (no
-  // device plays, the card is off the rack's road) it is set at once under
-  // the audio lock, with what it derives, as no block would come to set it.
+  // A value set from a window (a rack bar, a parameter row; GUI thread):
+  // while the card's blocks run it is posted, so the window never holds the
+  // lock a block needs; when no block ran lately (no device plays, the card
+  // is off the rack's road) it is set at once under the audio lock, with
+  // what it derives, as no block would come to set it.
   void SetParamFromWindow(int32_t index, double value);
-  // Whether value `index` is kept in the card's value slots, where a post
-  // shows it at once (a card that keeps some elsewhere says no for those:
-  // they are set under the lock instead).
-  virtual bool ValueInSlot(int32_t index) const { (void)index; return true; }
+  // A posted value as its readers see it until the block sets it (the value
+  // slot of the program the turn was made on), stored at once without the
+  // lock; false when it cannot be shown so (the post is then set under the
+  // lock at once). A card that keeps some values elsewhere shows them there.
+  virtual bool ShowPostedValue(int32_t index, int32_t program, float value);
+  // A posted value set by the block (under the audio lock): the turn of a
+  // program left since stays with that program.
+  virtual void ApplyPostedValue(int32_t index, int32_t program, float value);
   // A block of this card began within the last kBlocksRunningNs. Any thread.
   bool BlocksRunning() const;
   // The block's start notes its time (audio thread).

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 #include <vector>
 
 #include "base/UndoManager.h"
@@ -104,7 +105,9 @@ void TSequencerEditHost::BeginArrangementUpdate() {
   Seq_.TrackMaster->BeginUpdate();
 }
 void TSequencerEditHost::EndArrangementUpdate() {
+  const uint64_t rebuilds = Seq_.TrackMaster->RebuildCount;
   if (Seq_.TrackMaster->UpdateCount > 0) Seq_.TrackMaster->EndUpdate();
+  RebuiltByUpdate_ = Seq_.TrackMaster->RebuildCount != rebuilds;
   Seq_.ReleaseClockForLoad();
 }
 void TSequencerEditHost::RaiseOnBeginEdit() {
@@ -112,7 +115,12 @@ void TSequencerEditHost::RaiseOnBeginEdit() {
 }
 void TSequencerEditHost::ResetControllers() { Seq_.ResetControllers(); }
 void TSequencerEditHost::SetModified() { Seq_.Modified = 1; }
-void TSequencerEditHost::ReseekTracks() { Seq_.TrackMaster->RebuildClips(); }
+// The update that ended the edit rebuilt the playing clips at the held
+// position already: a second rebuild would only take the audio lock again.
+void TSequencerEditHost::ReseekTracks() {
+  if (std::exchange(RebuiltByUpdate_, false)) return;
+  Seq_.TrackMaster->RebuildClips();
+}
 void TSequencerEditHost::NotifyDataChanged() { Seq_.NotifyDataChanged(); }
 void TSequencerEditHost::DeferredRepaint() { Seq_.TrackMaster->Refresh(false); }
 

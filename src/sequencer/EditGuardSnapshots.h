@@ -31,6 +31,7 @@ class TSequencerEditHost : public TEditGuardHost {
 
  private:
   TSequencer& Seq_;
+  bool RebuiltByUpdate_ = false;  // the last EndArrangementUpdate rebuilt the playing clips
 };
 
 // The kind of a history step that holds no song: one program of a rack card,

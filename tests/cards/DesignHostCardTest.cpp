@@ -4,11 +4,13 @@
 // stored values give clear errors.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -22,6 +24,7 @@
 #include "rack/Synth.h"
 #include "rack/SynthTestSupport.h"
 #include "song/xsStreamUtils.h"
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -293,6 +296,44 @@ TEST_F(DesignCardTest, SetValueRoundsAutomationDoesNot) {
   EXPECT_FLOAT_EQ(card.GetParamValue(10), 0.6f);
   EXPECT_EQ(card.GetParamInt(10), 1);
   EXPECT_FLOAT_EQ(card.GetParamNormalized(10), 0.3f);
+}
+
+// A turn of a design's own control, from its panel or from the card editor's
+// knob, is posted as any editor turn is: it returns while another thread
+// holds the audio lock, the control shows it at once, and the card's next
+// block sets it with what the control pushes into the design.
+TEST_F(DesignCardTest, AControlTurnReturnsWhileTheAudioLockIsHeldAndShowsAtOnce) {
+  TPBPlugin& card = NewCard({{0.0f, 2.0f, 0.1f, 8}, {0.0f, 1.0f, 0.01f, 8}});
+  Wire(Ids[0], MasterId());
+  std::vector<float> slice(static_cast<size_t>(2 * (Rack->RateContext().SampleRate / 1000)));
+  RenderInto(slice);
+  auto* fader = dynamic_cast<TSPFader*>(Faders[0]);
+  ASSERT_NE(fader, nullptr);
+  const double pushedBefore = fader->PushedValue();
+  ASSERT_NE(pushedBefore, 1.5);
+  std::atomic<bool> held{false}, done{false}, released{false};
+  std::thread holder([&] {
+    TAudioLockGuard lock;  // a long block
+    held = true;
+    WaitFor([&] { return done.load(); });
+    released = true;
+  });
+  ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+  Faders[0]->SetValueFromPanel(1.5f);     // the design's panel
+  card.ControlValueChanged(11, 0, 0.25);  // the card editor's knob
+  const bool returnedWhileHeld = !released;
+  const float shownPanel = card.GetParamValue(10), shownEditor = card.GetParamNormalized(11);
+  const double pushedWhileHeld = fader->PushedValue();
+  done = true;
+  holder.join();
+  EXPECT_TRUE(returnedWhileHeld);
+  EXPECT_FLOAT_EQ(shownPanel, 1.5f);
+  EXPECT_FLOAT_EQ(shownEditor, 0.25f);
+  EXPECT_EQ(pushedWhileHeld, pushedBefore);  // the design hears it from the block
+  RenderInto(slice);
+  EXPECT_DOUBLE_EQ(fader->PushedValue(), 1.5);
+  EXPECT_FLOAT_EQ(card.GetParamValue(10), 1.5f);
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(11), 0.25f);
 }
 
 TEST_F(DesignCardTest, AutomationControllersAndProgramsReachFadersWithoutAllocating) {

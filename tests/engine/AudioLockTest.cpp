@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 #include <vector>
+
+#include "support/WaitFor.h"
 
 namespace {
 
@@ -82,6 +85,76 @@ TEST(AudioLockTest, EnterBeforeInitCreatesLockAndInitKeepsIt) {
     LeaveAudioLock();
   });
   again.join();
+}
+
+// The brief wait for the length of one test.
+class TBriefWait {
+ public:
+  explicit TBriefWait(int64_t ns) : Saved_(SetBriefAudioLockWait(ns)) {}
+  ~TBriefWait() { SetBriefAudioLockWait(Saved_); }
+
+ private:
+  int64_t Saved_;
+};
+
+// The callback's entry waits out a short hold and gets the lock once it ends.
+TEST(AudioLockTest, BriefEntryWaitsOutAShortHold) {
+  const TBriefWait wait(60'000'000'000);  // far longer than the test: the hold ends first
+  ResetBriefAudioLockFigures();
+  EnterAudioLock();
+  std::atomic<int> got{-1};
+  std::thread audio([&] {
+    ZARVO_REALTIME_SCOPE();
+    const bool entered = TryEnterAudioLockBriefly();
+    if (entered) LeaveAudioLock();
+    got = entered ? 1 : 0;
+  });
+  ASSERT_TRUE(WaitFor([] { return BriefAudioLockFigures().Waits == 1; }));
+  EXPECT_EQ(got.load(), -1);  // still waiting while the hold lasts
+  LeaveAudioLock();
+  audio.join();
+  EXPECT_EQ(got.load(), 1);
+  const TBriefAudioLockFigures f = BriefAudioLockFigures();
+  EXPECT_EQ(f.Won, 1u);
+  EXPECT_GT(f.LongestNs, 0);
+  EXPECT_EQ(f.BusyBehindRealTime + f.BusyBehindOther, 0u);
+}
+
+// A hold that has lasted the wait is not waited for: the entry gives up at
+// once and says what kind of thread held the lock.
+TEST(AudioLockTest, BriefEntryGivesUpAtOnceBehindALongHold) {
+  const TBriefWait wait(1);
+  for (const bool realTimeHolder : {false, true}) {
+    SCOPED_TRACE(realTimeHolder ? "audio-side holder" : "GUI holder");
+    ResetBriefAudioLockFigures();
+    std::atomic<bool> held{false}, release{false};
+    std::thread holder([&] {
+      const auto hold = [&] {
+        held = true;
+        while (!release) std::this_thread::yield();
+        LeaveAudioLock();
+      };
+      if (realTimeHolder) {
+        TRealTimeScope scope("test tick");
+        if (TryEnterAudioLock()) hold();
+      } else {
+        EnterAudioLock();
+        hold();
+      }
+    });
+    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    std::thread audio([] {
+      ZARVO_REALTIME_SCOPE();
+      EXPECT_FALSE(TryEnterAudioLockBriefly());
+    });
+    audio.join();
+    release = true;
+    holder.join();
+    const TBriefAudioLockFigures f = BriefAudioLockFigures();
+    EXPECT_EQ(f.Waits, 0u);
+    EXPECT_EQ(f.BusyBehindRealTime, realTimeHolder ? 1u : 0u);
+    EXPECT_EQ(f.BusyBehindOther, realTimeHolder ? 0u : 1u);
+  }
 }
 
 }  // namespace

@@ -202,4 +202,31 @@ TEST_F(EngineThreadsTest, InputWhileTheGuiHoldsTheLockArrivesAtTheNextTick) {
   EXPECT_FALSE(SoundEngine->Timer->Running);
 }
 
+// A tick with no timer callback and no input queued since the last drain
+// leaves the audio lock alone; queued input makes the next tick take it.
+TEST_F(EngineThreadsTest, TicksWithNothingToDoLeaveTheLockAlone) {
+  TMidiSeen seen;
+  const int32_t id = Client.AddMidiDestination(&RecordMidi, &seen);
+  ASSERT_TRUE(SoundEngine->Timer->Running);
+  ASSERT_EQ(SoundEngine->TimerCallbacks.Count(), 0);
+  const uint32_t note = midi::PackShort(midi::kNoteOn, 62, 80);
+  {
+    TAudioLockGuard lock;
+    const uint64_t busy = SoundEngine->TimerCallbacks.BusyCount.load();
+    const uint64_t ticks = SoundEngine->Timer->TickCount();
+    ASSERT_TRUE(WaitFor([&] { return SoundEngine->Timer->TickCount() > ticks + 3; }));
+    EXPECT_EQ(SoundEngine->TimerCallbacks.BusyCount.load(), busy);  // no tick tried the lock
+    std::thread port([&] {
+      ZARVO_REALTIME_SCOPE();
+      EXPECT_TRUE(Midi().Input.Push(note));
+    });
+    port.join();
+    ASSERT_TRUE(WaitFor([&] { return SoundEngine->TimerCallbacks.BusyCount.load() > busy; }));
+    EXPECT_EQ(seen.Calls.load(), 0);
+  }
+  ASSERT_TRUE(WaitFor([&] { return seen.Calls.load() == 1; }));
+  EXPECT_EQ(seen.Last.load(), note);
+  Client.RemoveMidiDestination(id);
+}
+
 }  // namespace

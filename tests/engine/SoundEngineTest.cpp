@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <atomic>
+#include <chrono>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -147,6 +148,60 @@ TEST_F(SoundEngineTest, SourceMixesThroughTheSilentDevice) {
   EXPECT_EQ(client.RemoveAudioSource(id), 1);
   EXPECT_FALSE(SoundEngine->AudioDriver->OutputRunning);
   UnregisterEngineClient(client);
+}
+
+// A timer callback holds the audio lock (its tick dispatches under it) when
+// the device's callback comes: the callback waits the short hold out and
+// renders its slice instead of silence.
+struct THoldingTick {
+  TSPSoundEngine* Engine = nullptr;
+  std::atomic<bool> Armed{false}, Done{false};
+};
+
+void HoldUntilTheCallbackMeetsTheLock(void* arg) {
+  auto* tick = static_cast<THoldingTick*>(static_cast<TSPCallbackArg*>(arg)->Context);
+  if (!tick->Armed.exchange(false)) return;
+  const uint64_t waits = BriefAudioLockFigures().Waits;
+  const uint64_t silent = tick->Engine->AudioSources.DropoutCount.load();
+  const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (BriefAudioLockFigures().Waits == waits && tick->Engine->AudioSources.DropoutCount.load() == silent &&
+         std::chrono::steady_clock::now() < limit)
+    std::this_thread::yield();
+  tick->Done = true;
+}
+
+TEST_F(SoundEngineTest, SliceRendersWhileTheTimersWorkHoldsTheLock) {
+  const int64_t savedWait = SetBriefAudioLockWait(60'000'000'000);  // the hold ends long before
+  TSoundEngineClient client;
+  RegisterEngineClient(client, nullptr);
+  TCapture capture;
+  capture.Attach(*SoundEngine);
+  TConstSource src{0.5f};
+  const int32_t source = client.AddAudioSource(&SoundEngineConstSource, &src);
+  THoldingTick tick;
+  tick.Engine = SoundEngine;
+  const int32_t timer = client.AddTimerCallback(&HoldUntilTheCallbackMeetsTheLock, &tick);
+  for (float v : capture.Fresh()) ASSERT_EQ(v, 0.5f);
+  const uint64_t silent = SoundEngine->AudioSources.DropoutCount.load();
+  {
+    std::lock_guard<std::mutex> g(capture.Lock);
+    capture.Keep = true;
+  }
+  tick.Armed = true;
+  ASSERT_TRUE(WaitFor([&] { return tick.Done.load(); }));
+  capture.Fresh();
+  {
+    std::lock_guard<std::mutex> g(capture.Lock);
+    capture.Keep = false;
+    ASSERT_FALSE(capture.Samples.empty());
+    for (float v : capture.Samples) ASSERT_EQ(v, 0.5f);
+  }
+  EXPECT_EQ(SoundEngine->AudioSources.DropoutCount.load(), silent);
+  EXPECT_GE(BriefAudioLockFigures().Won, 1u);
+  client.RemoveTimerCallback(timer);
+  client.RemoveAudioSource(source);
+  UnregisterEngineClient(client);
+  SetBriefAudioLockWait(savedWait);
 }
 
 TEST_F(SoundEngineTest, TestToneFrequencyFromTheDevice) {

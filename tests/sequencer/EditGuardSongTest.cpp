@@ -4,8 +4,12 @@
 #include <filesystem>
 
 #include "arrangement/ClipOperations.h"
+#include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "sequencer/EditGuardSnapshots.h"
+#include "song/SequencerList.h"
+#include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
 #include "SeqTestSupport.h"
 
 namespace {
@@ -84,6 +88,26 @@ TEST_F(EditGuardSong, MovedClipsGoBackToTheirTracks) {
   ASSERT_EQ(A->ClipList.Count(), 1);
   EXPECT_EQ(B->ClipList.Count(), 0);
   EXPECT_EQ(A->ClipList.GetClip(0)->PatternStart, 0);
+}
+
+// A clip moved while the song plays: the update that ends the edit rebuilds
+// every track's playing clips at the held position once, and the clip plays
+// from its new place.
+TEST_F(EditGuardSong, AnEditWhilePlayingRebuildsThePlayingClipsOnce) {
+  Song.Seq->TrackMaster->RebuildClips();
+  ASSERT_EQ(A->PlayClips.Count(), 1);  // the clip covers the song's start
+  Song.Seq->Playing = 1;
+  const uint64_t rebuilds = Song.Seq->TrackMaster->RebuildCount;
+  {
+    TEditScope edit(Guard);
+    TUpdateBracket<TTrackMaster> update(*Song.Seq->TrackMaster);
+    Clip->BeginUpdate();
+    Clip->SetPatternStart(960);
+    Clip->EndUpdate();
+  }
+  Song.Seq->Playing = 0;
+  EXPECT_EQ(Song.Seq->TrackMaster->RebuildCount, rebuilds + 1);
+  EXPECT_EQ(A->PlayClips.Count(), 0);
 }
 
 }  // namespace

@@ -185,18 +185,25 @@ void TPBPlugin::CtrlChanged(int32_t k) {
   if (TSPGuiController* c = ParamControl(k)) c->ValueChanged();
 }
 
+bool TPBPlugin::ShowPostedValue(int32_t k, int32_t program, float x) {
+  if (k < kBaseParamCount) return TPBPluginBase::ShowPostedValue(k, program, x);
+  TSPGuiController* c = ParamControl(k);
+  return c && c->ShowNormalizedValue(program, x);
+}
+
+void TPBPlugin::ApplyPostedValue(int32_t k, int32_t program, float x) {
+  if (k < kBaseParamCount) return TPBPluginBase::ApplyPostedValue(k, program, x);
+  // The control keeps a value per program: the turn goes to the program it was made on.
+  if (TSPGuiController* c = ParamControl(k)) c->SetNormalizedValue(program, x);
+}
+
 void TPBPlugin::SetParamFromPanel(int32_t k, bool flag, double value) {
   (void)flag;
   if (k < kBaseParamCount) {
     ControlValueChanged(k, 0, value);
     return;
   }
-  {
-    // A design's own values live in its controls, which the card's posts do
-    // not reach: set under the lock, as before.
-    TAudioLockGuard lock;
-    SetParamNormalized(k, value);
-  }
+  PostParamChange(k, value);
   if (HostNotification.Routine) Notify(kNotifyParam, k);
 }
 

@@ -8,7 +8,9 @@
 //
 // Threads: made, given a design and destroyed on the GUI thread. Process, the
 // MIDI dispatch and the parameter setters that automation and controllers
-// reach run on the audio thread under the audio lock and allocate nothing.
+// reach run on the audio thread under the audio lock and allocate nothing; a
+// window's turn of a design control is posted (shown in the control at once)
+// and never takes the lock.
 
 #include <algorithm>
 #include <cstdint>
@@ -58,14 +60,17 @@ class TPBPlugin : public TPBPluginBase {
   float GetParamValue(int32_t k) override;
   int32_t GetParamInt(int32_t k) override;
   float GetParamNormalized(int32_t k) override;
-  // A design's own values live in its controls, not in the value slots.
-  bool ValueInSlot(int32_t k) const override { return k < kBaseParamCount; }
+  // A design's own values live in its controls: a posted turn shows there at
+  // once and the block sets it, with what the control pushes.
+  bool ShowPostedValue(int32_t k, int32_t program, float x) override;
+  void ApplyPostedValue(int32_t k, int32_t program, float x) override;
   // A design parameter takes the value rounded to a whole number.
   void SetParamValue(int32_t k, double x) override;
   void SetParamValueAutomated(int32_t k, double x) override;
   void SetParamNormalized(int32_t k, double x) override;
   void CtrlChanged(int32_t k) override;
-  // A panel gesture: under the audio lock, then the rack hears of it (2070).
+  // A panel gesture: posted as an editor control's turn is (shown at once,
+  // set by the next block), then the rack hears of it (2070).
   void SetParamFromPanel(int32_t k, bool flag, double value);
 
   // ---- design parameters ----
