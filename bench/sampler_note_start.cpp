@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "SoundFontBank.h"
 #include "base/Streams.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerBank.h"
@@ -26,7 +27,6 @@
 
 namespace {
 
-const std::string kFile = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 constexpr int kRate = 44100;
 constexpr int kBankNumber = 1;
 // The dense song's programs and chord roots by channel (channel 10 the drums).
@@ -63,22 +63,10 @@ TShared& Shared() {
 bool Prepare(TShared& s) {
   if (s.Loaded) return s.Error.empty();
   s.Loaded = true;
-  if (!std::filesystem::exists(kFile)) {
-    s.Error = "FluidR3_GM.sf2 is not installed";
-    return false;
-  }
   InitRateContexts();
   UpdateRateContext(s.Context, kRate, kRate / 1000);
-  auto bank = std::make_unique<TSamplerBank>();
-  bank->FileName = kFile;
-  TFileStream stream(kFile, TFileMode::OpenRead);
-  if (bank->LoadFromStream(stream, kFile) <= 0) {
-    s.Error = "the SoundFont did not load: " + bank->LastError;
-    return false;
-  }
-  bank->BankNumber = kBankNumber;
-  s.Engine.Banks.InstallBank(std::move(bank));
-  s.Engine.Banks.UpdateAll();
+  s.Error = InstallGmSoundFont(s.Engine, kBankNumber);
+  if (!s.Error.empty()) return false;
   for (size_t c = 0; c < kPrograms.size(); ++c) {
     static constexpr int kTriad[3] = {0, 4, 7};
     for (int d = 0; d < 3; ++d) {

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "base/CpuFeatures.h"
+#include "SoundFontBank.h"
 #include "base/Streams.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerBank.h"
@@ -28,7 +29,7 @@
 
 namespace {
 
-const std::string kFile = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+const std::string& kFile = kGmSoundFont;
 constexpr int kRate = 48000;
 constexpr int kMostVoices = 1024;
 // SAMPLER_BENCH_VOICES=1..1024 measures another count (how the cost grows
@@ -125,22 +126,10 @@ bool FluidHoldsOneVoicePerNote(fluid_synth_t* synth, int id, int program) {
 bool Prepare(TShared& s) {
   if (s.Loaded) return s.Program >= 0;
   s.Loaded = true;
-  if (!std::filesystem::exists(kFile)) {
-    s.Error = "FluidR3_GM.sf2 is not installed";
-    return false;
-  }
   InitRateContexts();
   UpdateRateContext(s.Context, kRate, kRate / 1000);
-  auto bank = std::make_unique<TSamplerBank>();
-  bank->FileName = kFile;
-  TFileStream stream(kFile, TFileMode::OpenRead);
-  if (bank->LoadFromStream(stream, kFile) <= 0) {
-    s.Error = "the SoundFont did not load: " + bank->LastError;
-    return false;
-  }
-  bank->BankNumber = kBankNumber;
-  s.Engine.Banks.InstallBank(std::move(bank));
-  s.Engine.Banks.UpdateAll();
+  s.Error = InstallGmSoundFont(s.Engine, kBankNumber);
+  if (!s.Error.empty()) return false;
   auto p = MakePlayer(s);
   fluid_settings_t* settings = MakeFluidSettings();
   fluid_synth_t* synth = new_fluid_synth(settings);

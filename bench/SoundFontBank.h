@@ -1,0 +1,25 @@
+#pragma once
+// The system's General MIDI SoundFont installed into a sampler engine, for
+// the benchmarks that play its zones directly.
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "base/Streams.h"
+#include "sampler/SamplerBank.h"
+#include "sampler/SamplerEngine.h"
+
+inline const std::string kGmSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// Loads the SoundFont as bank `number` of `engine`; an empty text, or why not.
+inline std::string InstallGmSoundFont(TSamplerEngine& engine, int number) {
+  if (!std::filesystem::exists(kGmSoundFont)) return "FluidR3_GM.sf2 is not installed";
+  auto bank = std::make_unique<TSamplerBank>();
+  bank->FileName = kGmSoundFont;
+  TFileStream stream(kGmSoundFont, TFileMode::OpenRead);
+  if (bank->LoadFromStream(stream, kGmSoundFont) <= 0) return "the SoundFont did not load: " + bank->LastError;
+  bank->BankNumber = number;
+  engine.Banks.InstallBank(std::move(bank));
+  engine.Banks.UpdateAll();
+  return {};
+}
