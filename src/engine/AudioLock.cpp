@@ -168,9 +168,10 @@ bool TryEnterAudioLockBriefly() {
         .fetch_add(1, std::memory_order_relaxed);
     return false;
   };
-  // A hold that has already lasted the bound is a long one: no wait.
+  // Only an audio-side holder is waited for (the GUI's holds silence the
+  // slice, never delay it), and a hold that has lasted the bound not at all.
   int64_t began = g_holdBeganNs.load(std::memory_order_acquire);
-  if (began != 0 && start - began >= bound) return busy();
+  if (began != 0 && (!g_holderRealTime.load(std::memory_order_relaxed) || start - began >= bound)) return busy();
   g_brief.Waits.fetch_add(1, std::memory_order_relaxed);
   for (;;) {
     CpuRelax();
@@ -184,9 +185,11 @@ bool TryEnterAudioLockBriefly() {
       return true;
     }
     const int64_t now = MonotonicNs();
-    // Never longer than the bound in all, and never behind a hold that has lasted it.
+    // Never longer than the bound in all, never behind a GUI hold or one that has lasted the bound.
     began = g_holdBeganNs.load(std::memory_order_acquire);
-    if (now - start >= bound || (began != 0 && now - began >= bound)) return busy();
+    if (now - start >= bound ||
+        (began != 0 && (!g_holderRealTime.load(std::memory_order_relaxed) || now - began >= bound)))
+      return busy();
   }
 }
 

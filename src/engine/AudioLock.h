@@ -23,12 +23,12 @@ void EnterAudioLock();
 void LeaveAudioLock();
 // Non-blocking entry for real-time threads; false when another thread holds it.
 bool TryEnterAudioLock();
-// The device callback's entry: when another thread holds the lock, spins
-// (never sleeps, never allocates) while that hold is younger than the brief
-// wait, and never longer than the wait in all. A short hold (the timer's tick,
-// a swap on the GUI thread) then delays the slice by its own length instead
-// of silencing it; a hold that has lasted the wait is not waited for at all,
-// so a long one costs the callback at most one wait. False when it gave up.
+// The device callback's entry: when another audio-side thread (the timer's
+// tick, a pool worker) holds the lock, spins (never sleeps, never allocates)
+// while that hold is younger than the brief wait, and never longer than the
+// wait in all, so a short hold delays the slice by its own length instead of
+// silencing it. A GUI-thread hold, or one that has lasted the wait, is not
+// waited for at all. False when it gave up.
 bool TryEnterAudioLockBriefly();
 constexpr int64_t kBriefAudioLockWaitNs = 100000;
 // Sets the brief wait (ns; tests); answers the one before.

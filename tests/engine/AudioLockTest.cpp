@@ -97,11 +97,45 @@ class TBriefWait {
   int64_t Saved_;
 };
 
-// The callback's entry waits out a short hold and gets the lock once it ends.
-TEST(AudioLockTest, BriefEntryWaitsOutAShortHold) {
+// Holds the audio lock on a thread of its own, as an audio-side thread (the
+// timer's tick) or as the GUI does, until told to let go.
+class THolder {
+ public:
+  explicit THolder(bool realTime) {
+    Thread_ = std::thread([this, realTime] {
+      if (realTime) {
+        TRealTimeScope scope("test tick");
+        if (!TryEnterAudioLock()) return;
+        Hold();
+      } else {
+        EnterAudioLock();
+        Hold();
+      }
+    });
+    EXPECT_TRUE(WaitFor([this] { return Held_.load(); }));
+  }
+  ~THolder() {
+    Release();
+    Thread_.join();
+  }
+  void Release() { Release_ = true; }
+
+ private:
+  void Hold() {
+    Held_ = true;
+    while (!Release_) std::this_thread::yield();
+    LeaveAudioLock();
+  }
+  std::atomic<bool> Held_{false}, Release_{false};
+  std::thread Thread_;
+};
+
+// The callback's entry waits out a short hold of an audio-side thread and
+// gets the lock once it ends.
+TEST(AudioLockTest, BriefEntryWaitsOutAShortRealTimeHold) {
   const TBriefWait wait(60'000'000'000);  // far longer than the test: the hold ends first
   ResetBriefAudioLockFigures();
-  EnterAudioLock();
+  THolder holder(true);
   std::atomic<int> got{-1};
   std::thread audio([&] {
     ZARVO_REALTIME_SCOPE();
@@ -111,7 +145,7 @@ TEST(AudioLockTest, BriefEntryWaitsOutAShortHold) {
   });
   ASSERT_TRUE(WaitFor([] { return BriefAudioLockFigures().Waits == 1; }));
   EXPECT_EQ(got.load(), -1);  // still waiting while the hold lasts
-  LeaveAudioLock();
+  holder.Release();
   audio.join();
   EXPECT_EQ(got.load(), 1);
   const TBriefAudioLockFigures f = BriefAudioLockFigures();
@@ -120,40 +154,34 @@ TEST(AudioLockTest, BriefEntryWaitsOutAShortHold) {
   EXPECT_EQ(f.BusyBehindRealTime + f.BusyBehindOther, 0u);
 }
 
-// A hold that has lasted the wait is not waited for: the entry gives up at
-// once and says what kind of thread held the lock.
-TEST(AudioLockTest, BriefEntryGivesUpAtOnceBehindALongHold) {
-  const TBriefWait wait(1);
-  for (const bool realTimeHolder : {false, true}) {
-    SCOPED_TRACE(realTimeHolder ? "audio-side holder" : "GUI holder");
+// The GUI's hold is never waited for, however young, nor an audio-side hold
+// that has lasted the wait: the entry gives up at once and says what kind of
+// thread held the lock.
+TEST(AudioLockTest, BriefEntryGivesUpAtOnceBehindTheGuiOrALongHold) {
+  struct TCase {
+    const char* Name;
+    bool RealTimeHolder;
+    int64_t WaitNs;
+  };
+  const TCase cases[] = {
+      {"GUI holder, a wait longer than the test", false, 60'000'000'000},
+      {"GUI holder, a wait the hold has outlasted", false, 1},
+      {"audio-side holder, a wait the hold has outlasted", true, 1},
+  };
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TBriefWait wait(c.WaitNs);
     ResetBriefAudioLockFigures();
-    std::atomic<bool> held{false}, release{false};
-    std::thread holder([&] {
-      const auto hold = [&] {
-        held = true;
-        while (!release) std::this_thread::yield();
-        LeaveAudioLock();
-      };
-      if (realTimeHolder) {
-        TRealTimeScope scope("test tick");
-        if (TryEnterAudioLock()) hold();
-      } else {
-        EnterAudioLock();
-        hold();
-      }
-    });
-    ASSERT_TRUE(WaitFor([&] { return held.load(); }));
+    THolder holder(c.RealTimeHolder);
     std::thread audio([] {
       ZARVO_REALTIME_SCOPE();
       EXPECT_FALSE(TryEnterAudioLockBriefly());
     });
     audio.join();
-    release = true;
-    holder.join();
     const TBriefAudioLockFigures f = BriefAudioLockFigures();
     EXPECT_EQ(f.Waits, 0u);
-    EXPECT_EQ(f.BusyBehindRealTime, realTimeHolder ? 1u : 0u);
-    EXPECT_EQ(f.BusyBehindOther, realTimeHolder ? 0u : 1u);
+    EXPECT_EQ(f.BusyBehindRealTime, c.RealTimeHolder ? 1u : 0u);
+    EXPECT_EQ(f.BusyBehindOther, c.RealTimeHolder ? 0u : 1u);
   }
 }
 
