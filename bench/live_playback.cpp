@@ -64,14 +64,16 @@
 // December 19, later: the callback met the edit thread's holds of the audio
 // lock, never the timer's (in this program the song's clock runs in the
 // callback, and the timer's tick, with nothing to do, no longer takes the
-// lock); the callback now waits out a hold younger than 100 us, and an edit
-// made while playing rebuilds the playing clips once. Silent slices in the
-// goal's case, alone / with the edits: before 0 / 18 in 30 s (88 in 180 s
-// the round before); after 0 / 0 in 30 s (load 20), 0 / 1 in 30 s (load 11,
-// test programs running), 0 / 2 in 180 s, 10-43 holds waited out, the longest
-// 46-54 us. What is left are GUI holds of more than 100 us; a trace of the
-// holds while the edits ran found the General MIDI card's sampler
-// preparation posted to the GUI thread (0.4-2.7 ms under the lock) among them.
+// lock); an edit made while playing rebuilds the playing clips once. Waiting
+// out a GUI hold younger than 100 us was tried: silent slices with the edits
+// 0-2 in 30-180 s (59 of 60 holds waited out, the longest 46-65 us) against 18
+// in 30 s before; the callback now waits only behind an audio-side holder, as
+// the house rule for the GUI's holds asks, and the edits leave 72 silent
+// slices in 180 s. The goal's case at the final head, 180 s, quiet machine
+// (load 6 -> 0.1), with the GUI wait: alone median 12.3 %, 99.9th 50.7 %,
+// worst 133 %, 8 late; with the edits 2.6 %, 31.4 %, 64.9 %, 3 late. Without
+// it (load 4 -> 0.03, the host's wake-ups up to 4.8 ms late): alone 14.3 %,
+// 65.3 %, 265 %, 412 late; with the edits 3.3 %, 44.1 %, 210 %, 998 late.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
