@@ -33,9 +33,10 @@ struct TSlotPool::TCursor {
 };
 
 namespace {
-// Initial-exec: the library is loaded with the program, and a take then
-// reaches its cursor without a call.
-[[gnu::tls_model("initial-exec")]] thread_local TSlotPool::TCursor t_cursor{};
+// The default TLS model: the program's link reaches it without a call, and
+// an exported design's plug-in library, which carries this code and is
+// loaded by a host with dlopen, must not ask for static TLS room.
+thread_local TSlotPool::TCursor t_cursor{};
 struct TThreadEnd {
   ~TThreadEnd() { TSlotPool::ReturnThreadSlots(); }
 };
