@@ -6,8 +6,10 @@
 #include <string>
 
 #include "base/Streams.h"
+#include "engine/DSPBase.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerPlayback.h"
 
 inline const std::string kGmSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
 
@@ -22,4 +24,16 @@ inline std::string InstallGmSoundFont(TSamplerEngine& engine, int number) {
   engine.Banks.InstallBank(std::move(bank));
   engine.Banks.UpdateAll();
   return {};
+}
+
+// A sampler player on `engine` at the shared rate, with the Catmull-Rom
+// reader, sized for the engine's banks.
+inline std::unique_ptr<TDSPSamplerInstr> MakeGmPlayer(TSamplerEngine& engine, TDSPRateContext& context) {
+  auto p = std::make_unique<TDSPSamplerInstr>();
+  p->ShareRateContext();
+  p->SetRateContext(&context);
+  p->Engine = &engine;
+  p->SetInterpolation(4);
+  p->PrepareForBanks();
+  return p;
 }

@@ -75,15 +75,7 @@ bool Prepare(TShared& s) {
                          50 + static_cast<int>(c * 11) % 70, drums});
     }
   }
-  for (size_t i = 0; i < s.Chord.size(); ++i) {
-    auto p = std::make_unique<TDSPSamplerInstr>();
-    p->ShareRateContext();
-    p->SetRateContext(&s.Context);
-    p->Engine = &s.Engine;
-    p->SetInterpolation(4);
-    p->PrepareForBanks();
-    s.Players.push_back(std::move(p));
-  }
+  for (size_t i = 0; i < s.Chord.size(); ++i) s.Players.push_back(MakeGmPlayer(s.Engine, s.Context));
   s.Sweep.assign(size_t{8} << 20, 1.0);
   return true;
 }

@@ -73,15 +73,7 @@ TShared& Shared() {
   return *s;
 }
 
-std::unique_ptr<TDSPSamplerInstr> MakePlayer(TShared& s) {
-  auto p = std::make_unique<TDSPSamplerInstr>();
-  p->ShareRateContext();
-  p->SetRateContext(&s.Context);
-  p->Engine = &s.Engine;
-  p->SetInterpolation(4);
-  p->PrepareForBanks();
-  return p;
-}
+std::unique_ptr<TDSPSamplerInstr> MakePlayer(TShared& s) { return MakeGmPlayer(s.Engine, s.Context); }
 
 void StartNote(TDSPSamplerInstr& p, int program, int key) {
   p.SetPendingProgram(0, program, kBankNumber, false);
