@@ -1360,9 +1360,79 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
   Mix<true>(out + 2 * i, b + i, b + i, count - i, gbl, gbr);
 }
 
+// One side of a zone's block into a sink's sum, the values Mix and MixTwin
+// store or add and then the voice's mix adds (its value times the gain):
+// Kind 0 stores ga a (+ gb b for a twin), 1 adds them as the mixers add,
+// 2 adds that value times gain. No product fuses with its sum.
+enum : int { kSinkStore = 0, kSinkAdd = 1, kSinkStraight = 2 };
+template <int Kind, bool Twin>
+inline void SinkSideFrom(int32_t i, double* out, const double* a, const double* b, int32_t count, double ga, double gb,
+                         double gain) {
+  for (; i < count; ++i) {
+    double v = ga * a[i];
+    if constexpr (Kind == kSinkAdd) v = out[i] + v;
+    if constexpr (Twin) v = v + gb * b[i];
+    if constexpr (Kind == kSinkStraight) v = out[i] + v * gain;
+    out[i] = v;
+  }
+}
+
+#if defined(ZARVO_HAVE_AVX2_MIX)
+// SinkSideFrom four frames at a time (AVX2 has no fused multiply-add).
+template <int Kind, bool Twin>
+__attribute__((target("avx2"))) int32_t SinkSide4(double* out, const double* a, const double* b, int32_t count,
+                                                 double ga, double gb, double gain) {
+  const __m256d va = _mm256_set1_pd(ga), vb = _mm256_set1_pd(gb), vg = _mm256_set1_pd(gain);
+  int32_t i = 0;
+  for (; i + 4 <= count; i += 4) {
+    __m256d v = _mm256_mul_pd(va, _mm256_loadu_pd(a + i));
+    if constexpr (Kind == kSinkAdd) v = _mm256_add_pd(_mm256_loadu_pd(out + i), v);
+    if constexpr (Twin) v = _mm256_add_pd(v, _mm256_mul_pd(vb, _mm256_loadu_pd(b + i)));
+    if constexpr (Kind == kSinkStraight) v = _mm256_add_pd(_mm256_loadu_pd(out + i), _mm256_mul_pd(v, vg));
+    _mm256_storeu_pd(out + i, v);
+  }
+  return i;
+}
+#endif
+
+template <int Kind, bool Twin>
+inline void SinkSide(double* out, const double* a, const double* b, int32_t count, double ga, double gb,
+                     double gain) {
+  int32_t i = 0;
+#if defined(ZARVO_HAVE_AVX2_MIX)
+  if (CpuHasAvx2()) i = SinkSide4<Kind, Twin>(out, a, b, count, ga, gb, gain);
+#endif
+  SinkSideFrom<Kind, Twin>(i, out, a, b, count, ga, gb, gain);
+}
+
+template <int Kind>
+inline void SinkZone(double* left, double* right, const double* l, const double* r, const double* twinValues,
+                     int32_t count, double gl, double gr, double tl, double tr, double gain) {
+  if (twinValues) {
+    SinkSide<Kind, true>(left, l, twinValues, count, gl, tl, gain);
+    SinkSide<Kind, true>(right, l, twinValues, count, gr, tr, gain);
+  } else {
+    SinkSide<Kind, false>(left, l, nullptr, count, gl, 0.0, gain);
+    SinkSide<Kind, false>(right, r, nullptr, count, gr, 0.0, gain);
+  }
+}
+
 }  // namespace
 
-bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin, bool add, double* work) {
+// Where RenderBlockAdded sends a block. Straight: the one zone that sounds
+// adds its values times Gain into Left and Right at once. Else the zones sum
+// into Scratch (BlockSize left values, then as many right), the first
+// storing, and the block adds those times Gain afterwards.
+struct TDSPSamplerInstr::TBlockSink {
+  double* Left;
+  double* Right;
+  double Gain;
+  double* Scratch;
+  bool Straight;
+};
+
+bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin, bool add, double* work,
+                                  const TBlockSink* sink) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
   double* wl = work;
@@ -1436,6 +1506,25 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
       g *= EnvelopeGain(o.VolumeEnv, wl + off, twinValues);
       if (modLevel) g *= EnvelopeGain(o.ModEnv, wl + off, twinValues);
       else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
+    }
+    if (sink) {
+      const double* right = stereo ? wr + off : wl + off;
+      const double gl = g * z.LeftGain, gr = g * z.RightGain;
+      const double tl = twin ? g * twin->LeftGain : 0.0, tr = twin ? g * twin->RightGain : 0.0;
+      const double* twinValues = twin ? wr + off : nullptr;
+      double* sumLeft = sink->Scratch + off;
+      double* sumRight = sink->Scratch + n + off;
+      if (sink->Straight) {
+        // A block whose inserts ran away adds nothing (it would add its silence).
+        if (!suspect)
+          SinkZone<kSinkStraight>(sink->Left + off, sink->Right + off, wl + off, right, twinValues, len, gl, gr, tl,
+                                  tr, sink->Gain);
+      } else if (add) {
+        SinkZone<kSinkAdd>(sumLeft, sumRight, wl + off, right, twinValues, len, gl, gr, tl, tr, 0.0);
+      } else {
+        SinkZone<kSinkStore>(sumLeft, sumRight, wl + off, right, twinValues, len, gl, gr, tl, tr, 0.0);
+      }
+      continue;
     }
     if (twin) {
       if (add)
@@ -1550,7 +1639,24 @@ TZoneUpdateInputs TDSPSamplerInstr::UpdateInputs() const {
   return in;
 }
 
-void TDSPSamplerInstr::RenderBlock() {
+void TDSPSamplerInstr::RenderBlock() { RenderBlockTo(nullptr); }
+
+void TDSPSamplerInstr::RenderBlockAdded(double* left, double* right, double gain, double* scratch) {
+  if (!std::isfinite(gain)) {
+    // Times such a gain even silence adds NaN: the block as it is, then its sums.
+    RenderBlockInto(scratch);
+    const int32_t n = Context->BlockSize;
+    for (int32_t i = 0; i < n; ++i) {
+      left[i] += scratch[2 * i] * gain;
+      right[i] += scratch[2 * i + 1] * gain;
+    }
+    return;
+  }
+  const TBlockSink sink{left, right, gain, scratch, false};
+  RenderBlockTo(&sink);
+}
+
+void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   ZARVO_REALTIME_INNER_SCOPE();
   // Asked ahead by the caller, the lines are on their way already.
   const bool asked = ZonesAsked_;
@@ -1559,7 +1665,7 @@ void TDSPSamplerInstr::RenderBlock() {
   NextFollows_ = false;
   if (!asked) PrefetchPlayer();
   if (!HasZones) {
-    ClearOutput();
+    if (!given) ClearOutput();  // a sink is added nothing: its silence would change no sum
     return;
   }
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
@@ -1591,6 +1697,23 @@ void TDSPSamplerInstr::RenderBlock() {
   auto zoneAt = [&](size_t index) {
     return index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];
   };
+  auto renders = [](const TInstrXSampleData& z) {
+    return !z.Follows && z.InstrumentZone && z.Sample && z.Values && z.Objects && z.ZoneState != 2;
+  };
+  // A block of one slice that one zone (or twin pair) renders goes straight
+  // into the sums: a zone that runs away is known before it mixes, and no
+  // other zone's values come between.
+  TBlockSink straight;
+  const TBlockSink* sink = given;
+  if (given && Context->BlockSize <= std::max(Context->SamplesPerMs, 1)) {
+    int32_t rendering = 0;
+    for (size_t index = 0; index < sounding && rendering < 2; ++index) rendering += renders(*zoneAt(index));
+    if (rendering == 1) {
+      straight = *given;
+      straight.Straight = true;
+      sink = &straight;
+    }
+  }
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = zoneAt(index);
     // A twin is updated and rendered with the zone before it.
@@ -1614,7 +1737,7 @@ void TDSPSamplerInstr::RenderBlock() {
       }
     }
     alive = true;
-    suspect |= !RenderZone(*z, twin, written, work);
+    suspect |= !RenderZone(*z, twin, written, work, sink);
     written = true;
     auto keepHot = [&](size_t at, const TInstrXSampleData& zone, bool envelopes) {
       if (at >= static_cast<size_t>(kHotZones)) return;
@@ -1651,10 +1774,15 @@ void TDSPSamplerInstr::RenderBlock() {
     }
     if (twin) twin->ZoneState = z->ZoneState;
   }
-  if (!written)
-    ClearOutput();
-  else if (suspect)
-    DropNonFinite();
+  if (!written) {
+    if (!sink) ClearOutput();
+  } else if (suspect) {
+    DropNonFinite(!sink);
+  } else if (sink && !sink->Straight) {
+    const int32_t n = Context->BlockSize;
+    SinkSide<kSinkStraight, false>(sink->Left, sink->Scratch, nullptr, n, 1.0, 0.0, sink->Gain);
+    SinkSide<kSinkStraight, false>(sink->Right, sink->Scratch + n, nullptr, n, 1.0, 0.0, sink->Gain);
+  }
   ++BlocksAlive;
   ++BlocksPlayed;
   if (NoteState == kSamplerReleased) ++BlocksReleased;
@@ -1673,10 +1801,10 @@ void TDSPSamplerInstr::RenderBlockInto(double* out) {
   OutputBuffer = own;
 }
 
-void TDSPSamplerInstr::DropNonFinite() {
+void TDSPSamplerInstr::DropNonFinite(bool clearOutput) {
   // Inserts driven by extreme bank values ran away: the block is silenced and
   // its zones end rather than pass NaN or infinity on.
-  ClearOutput();
+  if (clearOutput) ClearOutput();
   for (TInstrXSampleData* z : SoundingZones) {
     if (!z->Objects) continue;
     z->ZoneState = 2;

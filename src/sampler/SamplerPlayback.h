@@ -155,6 +155,12 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // OutputBuffer, which keeps what it held: a caller that mixes each block at
   // once renders every player into one small buffer that stays in the cache.
   void RenderBlockInto(double* out);
+  // RenderBlock added into a pair of sums: left[i] += gain x the block's left
+  // value of frame i, right alike; the values of RenderBlockInto and those
+  // sums to the bit, without the interleaved block between them (OutputBuffer
+  // is not written). scratch: 2 x BlockSize values, where the zones of a note
+  // that sounds several are summed first.
+  void RenderBlockAdded(double* left, double* right, double gain, double* scratch);
   void StartNote() override;
   void FadeOut() override;
   // Also takes the other player's pitch as the start of a zone glide.
@@ -214,10 +220,14 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Renders the zone, and its twin when it has one, into the output buffer:
   // stored, or added when `add`. False when its inserts gave a value that is
   // not finite. work: this thread's scratch pair (SharedWork).
-  bool RenderZone(TInstrXSampleData& zone, TInstrXSampleData* twin, bool add, double* work);
+  // sink: not null, the zone is mixed into its two sums instead (see TBlockSink).
+  struct TBlockSink;
+  bool RenderZone(TInstrXSampleData& zone, TInstrXSampleData* twin, bool add, double* work,
+                  const TBlockSink* sink = nullptr);
+  void RenderBlockTo(const TBlockSink* sink);
   // Marks the zones of the note that run as twins (TInstrXSampleData::Twinned).
   void PairTwins();
-  void DropNonFinite();
+  void DropNonFinite(bool clearOutput = true);
   void ReleaseZones();
   void StartZones();
   TVoiceArenaBlock Block_, FarBlock_;

@@ -819,6 +819,19 @@ bool TMIDIMultiChannelSynth::MidiInputWired() const {
 }
 
 void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age, double* out) {
+  TDSPSamplerInstr& s = PrepareVoiceBlock(v, age);
+  if (out)
+    s.RenderBlockInto(out);
+  else
+    s.RenderBlock();
+}
+
+void TMIDIMultiChannelSynth::RenderVoiceAdded(TSamplerCardVoice& v, int32_t age, double* left, double* right,
+                                              double gain, double* scratch) {
+  PrepareVoiceBlock(v, age).RenderBlockAdded(left, right, gain, scratch);
+}
+
+TDSPSamplerInstr& TMIDIMultiChannelSynth::PrepareVoiceBlock(TSamplerCardVoice& v, int32_t age) {
   TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
   double note = v.Key;
   const double elapsed = age / static_cast<double>(std::max(1, Context->SamplesPerMs));
@@ -828,10 +841,7 @@ void TMIDIMultiChannelSynth::RenderVoice(TSamplerCardVoice& v, int32_t age, doub
   TDSPSamplerInstr& s = v.Sampler;
   s.SetNote(note);
   s.Amplitude = v.VelocityGain;
-  if (out)
-    s.RenderBlockInto(out);
-  else
-    s.RenderBlock();
+  return s;
 }
 
 TMIDIMultiChannelSynth::TVoiceMix TMIDIMultiChannelSynth::MixOf(const TSamplerCardVoice& v) const {
@@ -1061,6 +1071,7 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
   // With the main pair alone, a block's targets are block 0's moved on by
   // whole blocks: made once, since making them clears the whole record.
   const bool mainOnly = !p.MixPairs && !p.MixSends;
+  const bool straight = mainOnly && !sends;
   const TMixTargets first = SpanMix(0, false, frames);
   const size_t mixed = p.MixPerFrame * static_cast<size_t>(frames);
   auto targets = [&](int32_t b) {
@@ -1078,8 +1089,15 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
     while (b < blocks && !ended) {
       if (b > 0) v.Sampler.StateInCache();
       if (b + 1 < blocks) v.Sampler.NextBlockFollows();
-      RenderVoice(v, v.Age + b * frames, block);
-      p.Touched[static_cast<size_t>(b)] |= AddVoice(mix, block, frames, sends, targets(b));
+      if (straight && v.Sampler.Context->BlockSize == frames) {
+        // With the main pair alone a block adds there only: straight from the player.
+        const TMixTargets t = targets(b);
+        RenderVoiceAdded(v, v.Age + b * frames, t.Left, t.Right, mix.Gain, block);
+        p.Touched[static_cast<size_t>(b)] |= 1u;
+      } else {
+        RenderVoice(v, v.Age + b * frames, block);
+        p.Touched[static_cast<size_t>(b)] |= AddVoice(mix, block, frames, sends, targets(b));
+      }
       ended = v.Sampler.NoteState == kSamplerFinished;
       ++b;
     }

@@ -260,6 +260,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // age: the voice's age at the block (what the mix has counted by then);
   // out: where the block goes (2 x frames values), null: the player's own buffer.
   void RenderVoice(TSamplerCardVoice& v, int32_t age, double* out = nullptr);
+  // RenderVoice added straight into the main pair (left, right += gain x the
+  // block), as rendering it into `scratch` (2 x frames values) and adding it gives.
+  void RenderVoiceAdded(TSamplerCardVoice& v, int32_t age, double* left, double* right, double gain,
+                        double* scratch);
+  // The voice's pitch and level for its block set in its player.
+  TDSPSamplerInstr& PrepareVoiceBlock(TSamplerCardVoice& v, int32_t age);
   // Where a block's voices add up: the main pair, the other output pairs
   // (interleaved; [0] unused) and the sends.
   struct TMixTargets {
