@@ -1360,79 +1360,153 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
   Mix<true>(out + 2 * i, b + i, b + i, count - i, gbl, gbr);
 }
 
-// One side of a zone's block into a sink's sum, the values Mix and MixTwin
-// store or add and then the voice's mix adds (its value times the gain):
-// Kind 0 stores ga a (+ gb b for a twin), 1 adds them as the mixers add,
-// 2 adds that value times gain. No product fuses with its sum.
-enum : int { kSinkStore = 0, kSinkAdd = 1, kSinkStraight = 2 };
+// A zone's block into a sink: the values Mix and MixTwin store or add, and
+// the voice's mix adds afterwards (its value times the gain). Per side
+//   v = ga a (+ the sum so far, kSinkAdd and kSinkLast) (+ gb b, a twin),
+// then kSinkStore and kSinkAdd keep v as the sum; kSinkStraight and
+// kSinkLast add v x gain to the output. No product fuses with its sum.
+enum TSinkKind : int { kSinkStore, kSinkAdd, kSinkStraight, kSinkLast };
+
+template <int Kind>
+constexpr bool kSinkReadsSum = Kind == kSinkAdd || Kind == kSinkLast;
+template <int Kind>
+constexpr bool kSinkAddsOut = Kind == kSinkStraight || Kind == kSinkLast;
+
+// Where the values go and come from: sums (the note's, BlockSize a side),
+// the output pair, the zone's left and right values (the same for a mono
+// zone) and its twin's.
+struct TSinkSides {
+  double* SumLeft;
+  double* SumRight;
+  double* Left;
+  double* Right;
+  const double* A;
+  const double* AR;
+  const double* B;
+};
+
 template <int Kind, bool Twin>
-inline void SinkSideFrom(int32_t i, double* out, const double* a, const double* b, int32_t count, double ga, double gb,
-                         double gain) {
+inline void SinkFrom(int32_t i, const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr,
+                     double gain) {
   for (; i < count; ++i) {
-    double v = ga * a[i];
-    if constexpr (Kind == kSinkAdd) v = out[i] + v;
-    if constexpr (Twin) v = v + gb * b[i];
-    if constexpr (Kind == kSinkStraight) v = out[i] + v * gain;
-    out[i] = v;
+    double vl = gl * s.A[i], vr = gr * s.AR[i];
+    if constexpr (kSinkReadsSum<Kind>) {
+      vl = s.SumLeft[i] + vl;
+      vr = s.SumRight[i] + vr;
+    }
+    if constexpr (Twin) {
+      vl = vl + tl * s.B[i];
+      vr = vr + tr * s.B[i];
+    }
+    if constexpr (kSinkAddsOut<Kind>) {
+      s.Left[i] = s.Left[i] + vl * gain;
+      s.Right[i] = s.Right[i] + vr * gain;
+    } else {
+      s.SumLeft[i] = vl;
+      s.SumRight[i] = vr;
+    }
   }
 }
 
 #if defined(ZARVO_HAVE_AVX2_MIX)
-// SinkSideFrom four frames at a time (AVX2 has no fused multiply-add).
+// x y, kept from fusing with the sum it goes into.
+__attribute__((target("avx2,avx512f"), always_inline)) inline __m512d SinkProduct(__m512d x, __m512d y) {
+  __m512d p = _mm512_mul_pd(x, y);
+  __asm__("" : "+v"(p));
+  return p;
+}
+
+// SinkFrom eight frames at a time.
 template <int Kind, bool Twin>
-__attribute__((target("avx2"))) int32_t SinkSide4(double* out, const double* a, const double* b, int32_t count,
-                                                 double ga, double gb, double gain) {
-  const __m256d va = _mm256_set1_pd(ga), vb = _mm256_set1_pd(gb), vg = _mm256_set1_pd(gain);
+__attribute__((target("avx2,avx512f"))) int32_t Sink8(const TSinkSides& s, int32_t count, double gl, double gr,
+                                                      double tl, double tr, double gain) {
+  const __m512d vgl = _mm512_set1_pd(gl), vgr = _mm512_set1_pd(gr), vtl = _mm512_set1_pd(tl),
+                vtr = _mm512_set1_pd(tr), vg = _mm512_set1_pd(gain);
   int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    const __m512d a = _mm512_loadu_pd(s.A + i);
+    __m512d vl = SinkProduct(vgl, a), vr = SinkProduct(vgr, s.AR == s.A ? a : _mm512_loadu_pd(s.AR + i));
+    if constexpr (kSinkReadsSum<Kind>) {
+      vl = _mm512_add_pd(_mm512_loadu_pd(s.SumLeft + i), vl);
+      vr = _mm512_add_pd(_mm512_loadu_pd(s.SumRight + i), vr);
+    }
+    if constexpr (Twin) {
+      const __m512d b = _mm512_loadu_pd(s.B + i);
+      vl = _mm512_add_pd(vl, SinkProduct(vtl, b));
+      vr = _mm512_add_pd(vr, SinkProduct(vtr, b));
+    }
+    if constexpr (kSinkAddsOut<Kind>) {
+      _mm512_storeu_pd(s.Left + i, _mm512_add_pd(_mm512_loadu_pd(s.Left + i), SinkProduct(vl, vg)));
+      _mm512_storeu_pd(s.Right + i, _mm512_add_pd(_mm512_loadu_pd(s.Right + i), SinkProduct(vr, vg)));
+    } else {
+      _mm512_storeu_pd(s.SumLeft + i, vl);
+      _mm512_storeu_pd(s.SumRight + i, vr);
+    }
+  }
+  return i;
+}
+
+// Sink8 four frames at a time (AVX2 has no fused multiply-add to fear).
+template <int Kind, bool Twin>
+__attribute__((target("avx2"))) int32_t Sink4(const TSinkSides& s, int32_t from, int32_t count, double gl, double gr,
+                                             double tl, double tr, double gain) {
+  const __m256d vgl = _mm256_set1_pd(gl), vgr = _mm256_set1_pd(gr), vtl = _mm256_set1_pd(tl),
+                vtr = _mm256_set1_pd(tr), vg = _mm256_set1_pd(gain);
+  int32_t i = from;
   for (; i + 4 <= count; i += 4) {
-    __m256d v = _mm256_mul_pd(va, _mm256_loadu_pd(a + i));
-    if constexpr (Kind == kSinkAdd) v = _mm256_add_pd(_mm256_loadu_pd(out + i), v);
-    if constexpr (Twin) v = _mm256_add_pd(v, _mm256_mul_pd(vb, _mm256_loadu_pd(b + i)));
-    if constexpr (Kind == kSinkStraight) v = _mm256_add_pd(_mm256_loadu_pd(out + i), _mm256_mul_pd(v, vg));
-    _mm256_storeu_pd(out + i, v);
+    __m256d vl = _mm256_mul_pd(vgl, _mm256_loadu_pd(s.A + i)), vr = _mm256_mul_pd(vgr, _mm256_loadu_pd(s.AR + i));
+    if constexpr (kSinkReadsSum<Kind>) {
+      vl = _mm256_add_pd(_mm256_loadu_pd(s.SumLeft + i), vl);
+      vr = _mm256_add_pd(_mm256_loadu_pd(s.SumRight + i), vr);
+    }
+    if constexpr (Twin) {
+      const __m256d b = _mm256_loadu_pd(s.B + i);
+      vl = _mm256_add_pd(vl, _mm256_mul_pd(vtl, b));
+      vr = _mm256_add_pd(vr, _mm256_mul_pd(vtr, b));
+    }
+    if constexpr (kSinkAddsOut<Kind>) {
+      _mm256_storeu_pd(s.Left + i, _mm256_add_pd(_mm256_loadu_pd(s.Left + i), _mm256_mul_pd(vl, vg)));
+      _mm256_storeu_pd(s.Right + i, _mm256_add_pd(_mm256_loadu_pd(s.Right + i), _mm256_mul_pd(vr, vg)));
+    } else {
+      _mm256_storeu_pd(s.SumLeft + i, vl);
+      _mm256_storeu_pd(s.SumRight + i, vr);
+    }
   }
   return i;
 }
 #endif
 
 template <int Kind, bool Twin>
-inline void SinkSide(double* out, const double* a, const double* b, int32_t count, double ga, double gb,
-                     double gain) {
+inline void SinkRun(const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr, double gain) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx2()) i = SinkSide4<Kind, Twin>(out, a, b, count, ga, gb, gain);
+  if (CpuHasAvx512()) i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
+  if (CpuHasAvx2()) i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
 #endif
-  SinkSideFrom<Kind, Twin>(i, out, a, b, count, ga, gb, gain);
+  SinkFrom<Kind, Twin>(i, s, count, gl, gr, tl, tr, gain);
 }
 
 template <int Kind>
-inline void SinkZone(double* left, double* right, const double* l, const double* r, const double* twinValues,
-                     int32_t count, double gl, double gr, double tl, double tr, double gain) {
-  if (twinValues) {
-    SinkSide<Kind, true>(left, l, twinValues, count, gl, tl, gain);
-    SinkSide<Kind, true>(right, l, twinValues, count, gr, tr, gain);
-  } else {
-    SinkSide<Kind, false>(left, l, nullptr, count, gl, 0.0, gain);
-    SinkSide<Kind, false>(right, r, nullptr, count, gr, 0.0, gain);
-  }
+inline void SinkZone(const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr, double gain) {
+  if (s.B)
+    SinkRun<Kind, true>(s, count, gl, gr, tl, tr, gain);
+  else
+    SinkRun<Kind, false>(s, count, gl, gr, tl, tr, gain);
 }
 
 }  // namespace
 
-// Where RenderBlockAdded sends a block. Straight: the one zone that sounds
-// adds its values times Gain into Left and Right at once. Else the zones sum
-// into Scratch (BlockSize left values, then as many right), the first
-// storing, and the block adds those times Gain afterwards.
+// Where RenderBlockAdded sends a block: the output pair and its gain, and the
+// note's sums (Scratch: BlockSize left values, then as many right).
 struct TDSPSamplerInstr::TBlockSink {
   double* Left;
   double* Right;
   double Gain;
   double* Scratch;
-  bool Straight;
 };
 
 bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin, bool add, double* work,
-                                  const TBlockSink* sink) {
+                                  const TBlockSink* sink, int32_t sinkKind) {
   const int32_t n = Context->BlockSize;
   const int32_t slice = std::max(Context->SamplesPerMs, 1);
   double* wl = work;
@@ -1508,21 +1582,25 @@ bool TDSPSamplerInstr::RenderZone(TInstrXSampleData& z, TInstrXSampleData* twin,
       else if (modOn) EnvelopeGain(o.ModEnv, nullptr, nullptr);
     }
     if (sink) {
-      const double* right = stereo ? wr + off : wl + off;
       const double gl = g * z.LeftGain, gr = g * z.RightGain;
       const double tl = twin ? g * twin->LeftGain : 0.0, tr = twin ? g * twin->RightGain : 0.0;
-      const double* twinValues = twin ? wr + off : nullptr;
-      double* sumLeft = sink->Scratch + off;
-      double* sumRight = sink->Scratch + n + off;
-      if (sink->Straight) {
-        // A block whose inserts ran away adds nothing (it would add its silence).
-        if (!suspect)
-          SinkZone<kSinkStraight>(sink->Left + off, sink->Right + off, wl + off, right, twinValues, len, gl, gr, tl,
-                                  tr, sink->Gain);
-      } else if (add) {
-        SinkZone<kSinkAdd>(sumLeft, sumRight, wl + off, right, twinValues, len, gl, gr, tl, tr, 0.0);
-      } else {
-        SinkZone<kSinkStore>(sumLeft, sumRight, wl + off, right, twinValues, len, gl, gr, tl, tr, 0.0);
+      const TSinkSides sides{sink->Scratch + off, sink->Scratch + n + off, sink->Left + off, sink->Right + off,
+                             wl + off, stereo ? wr + off : wl + off, twin ? wr + off : nullptr};
+      switch (sinkKind) {
+        case kSinkStore:
+          SinkZone<kSinkStore>(sides, len, gl, gr, tl, tr, 0.0);
+          break;
+        case kSinkAdd:
+          SinkZone<kSinkAdd>(sides, len, gl, gr, tl, tr, 0.0);
+          break;
+        // The output is added to once the block is known to be finite: one
+        // that ran away adds nothing (its silence would change no sum).
+        case kSinkStraight:
+          if (!suspect) SinkZone<kSinkStraight>(sides, len, gl, gr, tl, tr, sink->Gain);
+          break;
+        default:
+          if (!suspect) SinkZone<kSinkLast>(sides, len, gl, gr, tl, tr, sink->Gain);
+          break;
       }
       continue;
     }
@@ -1652,7 +1730,7 @@ void TDSPSamplerInstr::RenderBlockAdded(double* left, double* right, double gain
     }
     return;
   }
-  const TBlockSink sink{left, right, gain, scratch, false};
+  const TBlockSink sink{left, right, gain, scratch};
   RenderBlockTo(&sink);
 }
 
@@ -1700,20 +1778,15 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   auto renders = [](const TInstrXSampleData& z) {
     return !z.Follows && z.InstrumentZone && z.Sample && z.Values && z.Objects && z.ZoneState != 2;
   };
-  // A block of one slice that one zone (or twin pair) renders goes straight
-  // into the sums: a zone that runs away is known before it mixes, and no
-  // other zone's values come between.
-  TBlockSink straight;
-  const TBlockSink* sink = given;
-  if (given && Context->BlockSize <= std::max(Context->SamplesPerMs, 1)) {
-    int32_t rendering = 0;
-    for (size_t index = 0; index < sounding && rendering < 2; ++index) rendering += renders(*zoneAt(index));
-    if (rendering == 1) {
-      straight = *given;
-      straight.Straight = true;
-      sink = &straight;
-    }
-  }
+  // A block of one slice knows whether a zone ran away before it mixes: the
+  // last zone that renders adds the note's sum (or its own values, when it
+  // is the only one) into the outputs at once. Longer blocks sum every zone
+  // first and add that at the end.
+  const bool oneSlice = given && Context->BlockSize <= std::max(Context->SamplesPerMs, 1);
+  int32_t rendering = 0;
+  if (oneSlice)
+    for (size_t index = 0; index < sounding; ++index) rendering += renders(*zoneAt(index));
+  int32_t rendered = 0;
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = zoneAt(index);
     // A twin is updated and rendered with the zone before it.
@@ -1737,7 +1810,10 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
       }
     }
     alive = true;
-    suspect |= !RenderZone(*z, twin, written, work, sink);
+    int32_t kind = written ? kSinkAdd : kSinkStore;
+    if (oneSlice && rendered == rendering - 1 && !suspect) kind = rendering == 1 ? kSinkStraight : kSinkLast;
+    ++rendered;
+    suspect |= !RenderZone(*z, twin, written, work, given, kind);
     written = true;
     auto keepHot = [&](size_t at, const TInstrXSampleData& zone, bool envelopes) {
       if (at >= static_cast<size_t>(kHotZones)) return;
@@ -1775,13 +1851,14 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
     if (twin) twin->ZoneState = z->ZoneState;
   }
   if (!written) {
-    if (!sink) ClearOutput();
+    if (!given) ClearOutput();
   } else if (suspect) {
-    DropNonFinite(!sink);
-  } else if (sink && !sink->Straight) {
+    DropNonFinite(!given);
+  } else if (given && !oneSlice) {
+    // The sums times the gain (one times a value changes no bit of it).
     const int32_t n = Context->BlockSize;
-    SinkSide<kSinkStraight, false>(sink->Left, sink->Scratch, nullptr, n, 1.0, 0.0, sink->Gain);
-    SinkSide<kSinkStraight, false>(sink->Right, sink->Scratch + n, nullptr, n, 1.0, 0.0, sink->Gain);
+    const TSinkSides sums{nullptr, nullptr, given->Left, given->Right, given->Scratch, given->Scratch + n, nullptr};
+    SinkRun<kSinkStraight, false>(sums, n, 1.0, 1.0, 0.0, 0.0, given->Gain);
   }
   ++BlocksAlive;
   ++BlocksPlayed;

@@ -220,10 +220,11 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // Renders the zone, and its twin when it has one, into the output buffer:
   // stored, or added when `add`. False when its inserts gave a value that is
   // not finite. work: this thread's scratch pair (SharedWork).
-  // sink: not null, the zone is mixed into its two sums instead (see TBlockSink).
+  // sink: not null, the zone goes to the sink's sums or outputs instead, as
+  // sinkKind says (see TSinkKind).
   struct TBlockSink;
   bool RenderZone(TInstrXSampleData& zone, TInstrXSampleData* twin, bool add, double* work,
-                  const TBlockSink* sink = nullptr);
+                  const TBlockSink* sink = nullptr, int32_t sinkKind = 0);
   void RenderBlockTo(const TBlockSink* sink);
   // Marks the zones of the note that run as twins (TInstrXSampleData::Twinned).
   void PairTwins();
