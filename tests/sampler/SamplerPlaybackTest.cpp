@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <tuple>
 #include <memory>
@@ -69,8 +71,8 @@ class SamplerPlayback : public ::testing::Test {
     Bank->Changed();
   }
 
-  std::unique_ptr<TDSPSamplerInstr> MakePlayer(int32_t rate, uint8_t quality = 2) {
-    UpdateRateContext(Context, rate, rate / 1000);
+  std::unique_ptr<TDSPSamplerInstr> MakePlayer(int32_t rate, uint8_t quality = 2, int32_t block = 0) {
+    UpdateRateContext(Context, rate, block > 0 ? block : rate / 1000);
     auto p = std::make_unique<TDSPSamplerInstr>();
     p->ShareRateContext();
     p->SetRateContext(&Context);
@@ -517,6 +519,107 @@ TEST_F(SamplerPlayback, RenderingIntoTheCallersBlockGivesTheSameValues) {
     EXPECT_TRUE(finished);
   }
   EXPECT_EQ(std::count(into->OutputBuffer, into->OutputBuffer + values, kept), static_cast<std::ptrdiff_t>(values));
+}
+
+// A block added straight into a pair of sums gives them, to the bit, what
+// the interleaved block and a split add (sum += value x gain) give: one zone,
+// layered zones (one with both envelopes and filter 1), twins, a silent key,
+// blocks of several slices, through the release and the end; the player's own
+// buffer keeps what it held.
+TEST_F(SamplerPlayback, AddingABlockIntoSumsGivesWhatItsSplitAddGives) {
+  TSBInstrumentZone* second = Instrument->AddZoneForSample(Sine);
+  second->Generators.Pan = 0.8f;
+  second->Generators.KeyLow = 62;
+  second->Generators.KeyHigh = 70;
+  Zone->Generators.KeyHigh = 70;
+  MakeFullZone(second->Generators);
+  // Keys 90 and up: a stereo pair of samples that runs as twins.
+  TSBSample* other = AddSine(*Bank);
+  for (int16_t& v : other->Data) v = static_cast<int16_t>(-v / 3);
+  TSBInstrument* pair = Bank->Instruments.Add();
+  TSBInstrumentZone* sides[2] = {pair->AddZoneForSample(Sine), pair->AddZoneForSample(other)};
+  for (int k = 0; k < 2; ++k) {
+    TSBZoneGenerators& g = sides[k]->Generators;
+    const int32_t id = g.ZoneSampleId;
+    MakeFullZone(g);
+    g.Lfo1On = g.Lfo2On = 0;  // free-running LFOs keep zones apart
+    g.Filter1Cutoff = 3000.0f;
+    g.Filter1Env2ToCutoff = 50.0f;
+    g.Env2Decay = 40;
+    g.Env2Sustain = 0.3f;
+    g.Env1Release = 30;
+    g.ZoneSampleId = id;
+    g.Pan = static_cast<float>(k);
+  }
+  TSBPresetZone* low = (*Preset)[0];
+  low->Generators.KeyHigh = 89;
+  low->Changed();
+  TSBPresetZone* high = Preset->AddZone();
+  high->SetInstrument(pair);
+  high->Generators.KeyLow = 90;
+  high->Changed();
+  Bank->SetFileName("twins.sf2");
+  Bank->Changed();
+  struct Case {
+    int Key;
+    int32_t Block;  // 0: one slice (else whole slices)
+    double Gain;
+    int32_t Zones;
+    bool Twins;
+  };
+  const double inf = std::numeric_limits<double>::infinity();
+  const Case cases[] = {{60, 0, 0.7, 1, false}, {64, 0, 0.7, 2, false}, {95, 0, 1.3, 2, true},
+                        {80, 0, 0.7, 0, false}, {64, 88, 0.7, 2, false}, {95, 88, 1.3, 2, true},
+                        {60, 0, inf, 1, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "key " << c.Key << " block " << c.Block << " gain " << c.Gain);
+    auto plain = MakePlayer(44100, 2, c.Block);
+    auto added = MakePlayer(44100, 2, c.Block);
+    plain->UsePresets = added->UsePresets = true;
+    const auto n = static_cast<size_t>(Context.BlockSize);
+    const double kept = 12345.0;
+    std::fill(added->OutputBuffer, added->OutputBuffer + 2 * n, kept);
+    // Sums that already hold values, so that the order of the additions tells.
+    std::vector<double> left(n), right(n), scratch(2 * n, std::nan(""));
+    for (size_t i = 0; i < n; ++i) {
+      left[i] = 0.1 * static_cast<double>(i) + 1e-3;
+      right[i] = -0.3 * static_cast<double>(i) - 7e-4;
+    }
+    std::vector<double> wantLeft = left, wantRight = right;
+    Start(*plain, c.Key);
+    Start(*added, c.Key);
+    ASSERT_EQ(added->SoundingCount(), c.Zones);
+    if (c.Twins) {
+      ASSERT_TRUE(added->SoundingZone(1).Follows);
+    }
+    bool finished = false;
+    int blocks = 0;
+    for (; blocks < 400 && !finished; ++blocks) {
+      if (blocks == 30) {
+        plain->Release();
+        added->Release();
+      }
+      plain->SetNote(c.Key);
+      plain->RenderBlock();
+      for (size_t i = 0; i < n; ++i) {
+        wantLeft[i] += plain->OutputBuffer[2 * i] * c.Gain;
+        wantRight[i] += plain->OutputBuffer[2 * i + 1] * c.Gain;
+      }
+      added->SetNote(c.Key);
+      added->RenderBlockAdded(left.data(), right.data(), c.Gain, scratch.data());
+      for (size_t i = 0; i < n; ++i) {
+        ASSERT_EQ(std::bit_cast<uint64_t>(left[i]), std::bit_cast<uint64_t>(wantLeft[i])) << "block " << blocks << " frame " << i;
+        ASSERT_EQ(std::bit_cast<uint64_t>(right[i]), std::bit_cast<uint64_t>(wantRight[i])) << "block " << blocks << " frame " << i;
+      }
+      ASSERT_EQ(added->NoteState, plain->NoteState);
+      finished = plain->NoteState == kSamplerFinished;
+    }
+    EXPECT_TRUE(finished);
+    if (c.Zones > 0) {
+      EXPECT_GT(blocks, 30);
+    }
+    EXPECT_EQ(std::count(added->OutputBuffer, added->OutputBuffer + 2 * n, kept), static_cast<std::ptrdiff_t>(2 * n));
+  }
 }
 
 TEST_F(SamplerPlayback, RenderPathAllocatesNothingThroughNotesAndProgramChanges) {
