@@ -1,0 +1,224 @@
+// A one-thread span of N sounding General MIDI voices (FluidR3_GM, 44.1 kHz,
+// the dense song's programs and chords, linear reader, the notes struck at
+// each round and released two thirds into it, so attacks, decays and
+// releases run): each voice renders its
+// blocks of the span one after another into the span's main pair, as the GM
+// card's one-thread span does. Two ways, in alternating rounds on one thread:
+//   interleaved: the block into a small interleaved buffer, then split into
+//     the pair times the voice gain (the card's path before the straight add);
+//   straight: RenderBlockAdded, the zones' values added into the pair at once.
+// Reports thread CPU ns per voice-block of each (best round) and
+// straight / interleaved; the two pairs must agree to the bit (else the bench
+// fails). SAMPLER_BENCH_VOICES=1..512 (128 unless asked).
+//
+// Figures (a shared 15-core VM, load 8-25 from other builds, so best of the rounds):
+//   128 voices: interleaved 1437 ns, straight 1349 ns a voice-block: 0.939.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "SoundFontBank.h"
+#include "base/CpuFeatures.h"
+#include "engine/DSPBase.h"
+#include "sampler/SamplerEngine.h"
+#include "sampler/SamplerPlayback.h"
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define BENCH_HAVE_AVX512 1
+#endif
+
+namespace {
+
+constexpr int kRate = 44100;
+constexpr int kBankNumber = 1;
+constexpr int kSpanBlocks = 100;
+constexpr int kRounds = 6;
+constexpr int kSpansPerRound = 20;
+
+int Voices() {
+  static const int n = [] {
+    const char* e = std::getenv("SAMPLER_BENCH_VOICES");
+    const int v = e ? std::atoi(e) : 128;
+    return v >= 1 && v <= 512 ? v : 128;
+  }();
+  return n;
+}
+
+double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// left, right += g x the interleaved block, as the card's split add: the
+// same products and sums (AVX-512 permutes where the processor has them).
+#if defined(BENCH_HAVE_AVX512)
+__attribute__((target("avx2,avx512f"))) int32_t SplitAdd8(const double* out, double g, double* left, double* right,
+                                                          int32_t n) {
+  const __m512d vg = _mm512_set1_pd(g);
+  const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
+  const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    const __m512d f0 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i), vg);
+    const __m512d f1 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i + 8), vg);
+    _mm512_storeu_pd(left + i, _mm512_add_pd(_mm512_loadu_pd(left + i), _mm512_permutex2var_pd(f0, evens, f1)));
+    _mm512_storeu_pd(right + i, _mm512_add_pd(_mm512_loadu_pd(right + i), _mm512_permutex2var_pd(f0, odds, f1)));
+  }
+  return i;
+}
+#endif
+
+void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
+  int32_t i = 0;
+#if defined(BENCH_HAVE_AVX512)
+  if (CpuHasAvx512()) i = SplitAdd8(out, g, left, right, n);
+#endif
+  for (; i < n; ++i) {
+    left[i] += out[2 * i] * g;
+    right[i] += out[2 * i + 1] * g;
+  }
+}
+
+struct TShared {
+  TDSPRateContext Context;
+  TSamplerEngine Engine;
+  std::string Error;
+  bool Loaded = false;
+};
+
+TShared& Shared() {
+  static TShared* s = new TShared;  // the bank's memory outlives every static
+  return *s;
+}
+
+bool Prepare(TShared& s) {
+  if (s.Loaded) return s.Error.empty();
+  s.Loaded = true;
+  InitRateContexts();
+  UpdateRateContext(s.Context, kRate, kRate / 1000);
+  s.Error = InstallGmSoundFont(s.Engine, kBankNumber);
+  return s.Error.empty();
+}
+
+// The dense song's programs and a chord of each, spread over the voices.
+constexpr int kPrograms[] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 24, 33, 71, 91, 95, 49};
+constexpr int kRoots[] = {60, 55, 48, 67, 62, 64, 72, 57, 53, 59, 43, 69, 50, 65, 58};
+
+class TRig {
+ public:
+  explicit TRig(TShared& s) : S(s) {
+    for (int v = 0; v < Voices(); ++v) {
+      Players.push_back(MakeGmPlayer(s.Engine, s.Context));
+      Players.back()->SetInterpolation(2);
+    }
+    const auto n = static_cast<size_t>(s.Context.BlockSize);
+    Block.resize(2 * n);
+    Left.assign(n * kSpanBlocks, 0.0);
+    Right.assign(n * kSpanBlocks, 0.0);
+  }
+
+  void Strike(int round) {
+    for (int v = 0; v < Voices(); ++v) {
+      TDSPSamplerInstr& p = *Players[static_cast<size_t>(v)];
+      const int c = v % 15;
+      p.SetPendingProgram(0, kPrograms[c], kBankNumber, false);
+      p.ResetContinuation();
+      p.Amplitude = 1.0;
+      p.ApplyPendingProgram();
+      p.SetVelocity(50 + (v * 17 + round * 11) % 70);
+      p.SetKey(kRoots[c] + (v / 15) % 3 * 4 + round % 5);
+      p.StartNote();
+    }
+  }
+  void Release() {
+    for (auto& p : Players) p->Release();
+  }
+
+  // One span: every voice's blocks in turn, added into the span's pair.
+  // Answers the voice-blocks rendered.
+  int64_t Span(bool straight) {
+    int64_t rendered = 0;
+    std::fill(Left.begin(), Left.end(), 0.0);
+    std::fill(Right.begin(), Right.end(), 0.0);
+    const int32_t n = S.Context.BlockSize;
+    for (size_t v = 0; v < Players.size(); ++v) {
+      TDSPSamplerInstr& p = *Players[v];
+      const double gain = 0.5 + 0.01 * static_cast<double>(v % 40);
+      for (int b = 0; b < kSpanBlocks && p.NoteState != kSamplerFinished; ++b, ++rendered) {
+        if (b > 0) p.StateInCache();
+        if (b + 1 < kSpanBlocks) p.NextBlockFollows();
+        p.SetNote(p.Key);
+        double* left = Left.data() + static_cast<size_t>(b) * n;
+        double* right = Right.data() + static_cast<size_t>(b) * n;
+        if (straight) {
+          p.RenderBlockAdded(left, right, gain, Block.data());
+        } else {
+          p.RenderBlockInto(Block.data());
+          SplitAdd(Block.data(), gain, left, right, n);
+        }
+      }
+    }
+    benchmark::DoNotOptimize(Left.data());
+    benchmark::DoNotOptimize(Right.data());
+    return rendered;
+  }
+
+  TShared& S;
+  std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
+  std::vector<double> Block, Left, Right;
+};
+
+void BM_SpanMix(benchmark::State& state) {
+  TShared& s = Shared();
+  if (!Prepare(s)) {
+    state.SkipWithError(s.Error.c_str());
+    return;
+  }
+  TRig interleaved(s), straight(s);
+  double best[2] = {1e300, 1e300};
+  for (auto _ : state) {
+    for (int round = 0; round < kRounds; ++round) {
+      double spent[2] = {0.0, 0.0};
+      int64_t blocks = 0;
+      for (TRig* r : {&interleaved, &straight}) r->Strike(round);
+      for (int k = 0; k < kSpansPerRound; ++k) {
+        // Held for most of the round, then released: the release runs too.
+        if (k == kSpansPerRound * 2 / 3)
+          for (TRig* r : {&interleaved, &straight}) r->Release();
+        for (int which = 0; which < 2; ++which) {
+          TRig& r = which ? straight : interleaved;
+          const double c0 = ThreadSeconds();
+          const int64_t rendered = r.Span(which == 1);
+          spent[which] += ThreadSeconds() - c0;
+          if (which == 0) blocks += rendered;
+        }
+        for (size_t i = 0; i < interleaved.Left.size(); ++i)
+          if (std::bit_cast<uint64_t>(interleaved.Left[i]) != std::bit_cast<uint64_t>(straight.Left[i]) ||
+              std::bit_cast<uint64_t>(interleaved.Right[i]) != std::bit_cast<uint64_t>(straight.Right[i])) {
+            state.SkipWithError("the two ways' sums differ");
+            return;
+          }
+      }
+      for (int which = 0; which < 2; ++which)
+        best[which] = std::min(best[which], spent[which] * 1e9 / static_cast<double>(std::max<int64_t>(blocks, 1)));
+    }
+  }
+  state.counters["interleaved_ns_per_voice_block"] = best[0];
+  state.counters["straight_ns_per_voice_block"] = best[1];
+  state.counters["straight_over_interleaved"] = best[1] / best[0];
+  std::printf("%d voices: interleaved %.0f ns, straight %.0f ns a voice-block: %.3f\n", Voices(), best[0], best[1],
+              best[1] / best[0]);
+}
+BENCHMARK(BM_SpanMix)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
