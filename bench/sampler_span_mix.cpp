@@ -11,8 +11,14 @@
 // straight / interleaved; the two pairs must agree to the bit (else the bench
 // fails). SAMPLER_BENCH_VOICES=1..512 (128 unless asked).
 //
-// Figures (a shared 15-core VM, load 8-25 from other builds, so best of the rounds):
-//   128 voices: interleaved 1437 ns, straight 1349 ns a voice-block: 0.939.
+// Figures (release build, pinned to one core of a shared 15-core VM, load 4-6;
+// the two ways share every round's load, so their ratio holds where the ns move):
+//   128 voices: interleaved 405 ns, straight 393 ns a voice-block: 0.970
+//   256 voices: interleaved 445 ns, straight 434 ns a voice-block: 0.976
+// On the dense song itself (30 s, one thread, the voices of each span sent one
+// way or the other at random in one render) the straight add takes 0.969-0.974
+// of the interleaved way's time a zone-block (the same render sent both ways
+// alike: 0.991-0.999).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
