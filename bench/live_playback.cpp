@@ -80,6 +80,7 @@
 //                      [--one-thread]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,15 +119,30 @@ class TGuiWork {
  public:
   TGuiWork(TSetup& s, bool edits) : S_(s), Edits_(edits) {}
   void operator()() {
-    DeliverPostsToGui();
+    Holds([] { DeliverPostsToGui(); }, Posts);
     if (!Edits_) return;
     ++Tick_;
-    if (Tick_ % 4 == 0) TurnKnob();
-    if (Tick_ % 40 == 0) DragClip();
+    if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
+    if (Tick_ % 40 == 0) Holds([this] { DragClip(); }, DragHolds);
   }
   int Knobs = 0, Drags = 0;
+  // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
+  struct THolds {
+    uint64_t Entries = 0;
+    int64_t LongestNs = 0, TotalNs = 0;
+  };
+  THolds Posts, KnobHolds, DragHolds;
 
  private:
+  template <class F>
+  static void Holds(F&& work, THolds& into) {
+    ResetThisThreadAudioLockHolds();
+    work();
+    const TAudioLockHolds h = ThisThreadAudioLockHolds();
+    into.Entries += h.Holds;
+    into.TotalNs += h.TotalNs;
+    into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+  }
   void TurnKnob() {
     if (S_.Effects.empty()) return;
     TDSPPLuginX* card = S_.Rack->CardObject(S_.Effects[static_cast<size_t>(Knobs) % S_.Effects.size()]);
@@ -174,8 +190,43 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   TGuiWork work(s, edits);
   TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
   s.Seq->Stop();
-  if (edits) std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
+  if (edits) {
+    std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
+    const auto line = [](const char* what, const TGuiWork::THolds& h, int count) {
+      std::printf("%-34s GUI holds of the audio lock, %s: %llu (%.1f each), longest %.1f us, %.1f us each in all\n", "",
+                  what, static_cast<unsigned long long>(h.Entries),
+                  count > 0 ? static_cast<double>(h.Entries) / count : 0.0, h.LongestNs / 1000.0,
+                  count > 0 ? h.TotalNs / 1000.0 / count : 0.0);
+    };
+    line("clip drags", work.DragHolds, work.Drags);
+    line("knob steps", work.KnobHolds, work.Knobs);
+    line("posts handed on", work.Posts, 1);
+  }
   return f;
+}
+
+// The card's samplers prepared for changed banks, as after a bank load: the
+// banks-changed notice under the audio lock, then the preparation it posts to
+// the GUI thread. What the posted part holds the lock for, a few times.
+void PrintPreparationHolds(TMIDIMultiChannelSynth& gm) {
+  int64_t longest = 0, least = -1;
+  uint64_t entries = 0;
+  constexpr int kTimes = 5;
+  for (int i = 0; i < kTimes; ++i) {
+    {
+      TAudioLockGuard lock;
+      gm.HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0);
+    }
+    ResetThisThreadAudioLockHolds();
+    DeliverPostsToGui();
+    const TAudioLockHolds h = ThisThreadAudioLockHolds();
+    entries += h.Holds;
+    longest = std::max(longest, h.LongestNs);
+    least = least < 0 ? h.LongestNs : std::min(least, h.LongestNs);
+  }
+  std::printf("the card's posted sampler preparation (%zu voices): %.1f GUI holds of the audio lock each, the longest "
+              "%.1f-%.1f us\n",
+              gm.Voices.size(), static_cast<double>(entries) / kTimes, least / 1000.0, longest / 1000.0);
 }
 
 }  // namespace
@@ -234,6 +285,7 @@ int main(int argc, char** argv) {
         if (oneThread && gm) gm->SetRenderPool(nullptr);
         std::printf("the General MIDI card starts its notes on %d thread(s)\n",
                     gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
+        if (gm) PrintPreparationHolds(*gm);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           if (seconds > 0)
