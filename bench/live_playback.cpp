@@ -74,6 +74,21 @@
 // worst 133 %, 8 late; with the edits 2.6 %, 31.4 %, 64.9 %, 3 late. Without
 // it (load 4 -> 0.03, the host's wake-ups up to 4.8 ms late): alone 14.3 %,
 // 65.3 %, 265 %, 412 late; with the edits 3.3 %, 44.1 %, 210 %, 998 late.
+// December 19, later still: each thread counts its own holds of the audio
+// lock, and the GUI thread's are printed by kind of work. A clip drag while
+// playing held it 71 times (per track: its output, its card's channel reset
+// and its playing clips; and the bracket's own), 68-76 us in all, the longest
+// 36-54 us; now once at each end of the edit bracket, 76-90 us in all, the
+// end's hold 57-83 us (the cards' resets and 16 tracks' playing clips; twice
+// in 280 holds the host took the core away inside it: 572 and 831 us). The
+// General MIDI card's preparation of its 256 voices' samplers posted after
+// new banks held the lock 6.7-9.9 ms; built aside now, the hold only swaps
+// them in: 28-48 us. The goal's case, 30 s each, base and this build in turn
+// (load 3.5-8.5), with the edits: before 99.9th 34.0 and 39.7 %, worst 74.8
+// and 314 %, late 10 and 35, silent slices 7 and 13; after 29.9 and 53.9 %,
+// 44.9 and 198 %, 1 and 328, silent slices 20 and 20 (as many drags meet a
+// callback, but one long hold likely silences both 44-frame slices of the
+// callback it meets where the short ones left a gap for the second).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -212,6 +227,7 @@ void PrintPreparationHolds(TMIDIMultiChannelSynth& gm) {
   int64_t longest = 0, least = -1;
   uint64_t entries = 0;
   constexpr int kTimes = 5;
+  DeliverPostsToGui();  // what the song's start-up left
   for (int i = 0; i < kTimes; ++i) {
     {
       TAudioLockGuard lock;
