@@ -77,18 +77,19 @@
 // December 19, later still: each thread counts its own holds of the audio
 // lock, and the GUI thread's are printed by kind of work. A clip drag while
 // playing held it 71 times (per track: its output, its card's channel reset
-// and its playing clips; and the bracket's own), 68-76 us in all, the longest
-// 36-54 us; now once at each end of the edit bracket, 76-90 us in all, the
-// end's hold 57-83 us (the cards' resets and 16 tracks' playing clips; twice
-// in 280 holds the host took the core away inside it: 572 and 831 us). The
-// General MIDI card's preparation of its 256 voices' samplers posted after
-// new banks held the lock 6.7-9.9 ms; built aside now, the hold only swaps
-// them in: 28-48 us. The goal's case, 30 s each, base and this build in turn
-// (load 3.5-8.5), with the edits: before 99.9th 34.0 and 39.7 %, worst 74.8
-// and 314 %, late 10 and 35, silent slices 7 and 13; after 29.9 and 53.9 %,
-// 44.9 and 198 %, 1 and 328, silent slices 20 and 20 (as many drags meet a
-// callback, but one long hold likely silences both 44-frame slices of the
-// callback it meets where the short ones left a gap for the second).
+// and its playing clips; and the bracket's own), 68-77 us in all, the longest
+// 22-54 us; now once at each end of the edit bracket, 65-69 us in all, the
+// end's hold 50-70 us (the cards' resets, 16 tracks' playing clips, whose
+// event searches are run once before it to find the song in the cache), the
+// longest 96-111 us. The General MIDI card's preparation of its 256 voices'
+// samplers posted after new banks held the lock 6.8-10.8 ms; built aside now,
+// the hold only swaps them in: 21-48 us. The goal's case, 30 s each, base and
+// this build in turn (load 3.5-8.5), with the edits: before 99.9th 34.0,
+// 39.7, 51.9 and 33.5 %, worst 75, 314, 189 and 52 %, silent slices 7, 13, 7
+// and 8; after 33.3 and 33.3 %, 73 and 75 %, silent slices 18 and 9 (as
+// many drags meet a callback, but one long hold likely silences both 44-frame
+// slices of a callback that asks for two, where the short ones left a gap for
+// the second).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

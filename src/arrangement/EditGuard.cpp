@@ -38,6 +38,7 @@ bool TEditGuard::BeginEdit() {
 bool TEditGuard::EndEdit() {
   if (Nest_ > 0) --Nest_;
   if (Nest_ != 0) return false;
+  if (Host_.IsPlaying()) Host_.WarmPlayingClips();
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
     // running on at its end; the displays hear of it after.
