@@ -155,22 +155,19 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
   RegisterRackCard(kCountCardId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
     return std::make_unique<TCountCard>();
   });
-  // Settings that name a MIDI port the engine cannot find (its JACK client did
-  // not connect) make it ask for the sound set-up: answered here at once,
-  // never left waiting for a user.
-  bool setupAsked = false;
-  SetSoundSetupDialog([&](TSPSoundEngine&) {
-    setupAsked = true;
-    return false;  // cancelled
-  });
+  // Settings that do not list the devices the engine finds make it ask for
+  // the sound set-up: cancelled here at once, never left waiting for a user
+  // (a window made before may have installed the real dialog).
+  SetSoundSetupDialog([](TSPSoundEngine&) { return false; });
   struct TForgetSetupAnswer {
     ~TForgetSetupAnswer() { SetSoundSetupDialog(nullptr); }
   } forget;
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
-    EXPECT_FALSE(setupAsked) << "the engine did not find notes:out on the private JACK server (its JACK client did "
-                                "not connect; a stale JACK registry under /dev/shm?) and asked for the sound set-up";
+    const bool found = SoundEngine && SoundEngine->MidiDriver && SoundEngine->MidiDriver->HasActiveInput();
+    EXPECT_TRUE(found) << "the engine's MIDI input did not find notes:out on the private JACK server (its JACK "
+                          "client did not connect; a stale JACK registry under /dev/shm?)";
     // The window and the engine are shut down on every path.
     const auto playThrough = [&] {
       TSequencer* seq = CurrentSequencer;
@@ -230,7 +227,7 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
       EXPECT_TRUE(play({0xF8}, TCountCard::Clocks)) << "system clock";
       EXPECT_EQ(w.Input()->Midi.Dropped(), 0u);
     };
-    if (!setupAsked) playThrough();
+    if (found) playThrough();
     w.close();
   }
   ShutdownSequence();
