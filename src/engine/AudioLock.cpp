@@ -105,8 +105,10 @@ void NoteHoldBegun() {
   g_holdBeganNs.store(MonotonicNs(), std::memory_order_release);
 }
 
+// The holder's own: only it writes the hold's record.
 void NoteHoldEnded() {
-  const int64_t began = g_holdBeganNs.exchange(0, std::memory_order_relaxed);
+  const int64_t began = g_holdBeganNs.load(std::memory_order_relaxed);
+  g_holdBeganNs.store(0, std::memory_order_relaxed);
   if (began == 0 || g_holderRealTime.load(std::memory_order_relaxed)) return;
   const int64_t held = MonotonicNs() - began;
   ++t_holds.Holds;
