@@ -74,12 +74,29 @@
 // worst 133 %, 8 late; with the edits 2.6 %, 31.4 %, 64.9 %, 3 late. Without
 // it (load 4 -> 0.03, the host's wake-ups up to 4.8 ms late): alone 14.3 %,
 // 65.3 %, 265 %, 412 late; with the edits 3.3 %, 44.1 %, 210 %, 998 late.
+// December 19, later still: each thread counts its own holds of the audio
+// lock, and the GUI thread's are printed by kind of work. A clip drag while
+// playing held it 71 times (per track: its output, its card's channel reset
+// and its playing clips; and the bracket's own), 68-77 us in all, the longest
+// 22-54 us; now once at each end of the edit bracket, 65-69 us in all, the
+// end's hold 50-70 us (the cards' resets, 16 tracks' playing clips, whose
+// event searches are run once before it to find the song in the cache), the
+// longest 96-111 us. The General MIDI card's preparation of its 256 voices'
+// samplers posted after new banks held the lock 6.8-10.8 ms; built aside now,
+// the hold only swaps them in: 21-48 us. The goal's case, 30 s each, base and
+// this build in turn (load 3.5-8.5), with the edits: before 99.9th 34.0,
+// 39.7, 51.9 and 33.5 %, worst 75, 314, 189 and 52 %, silent slices 7, 13, 7
+// and 8; after 33.3 and 33.3 %, 73 and 75 %, silent slices 18 and 9 (as
+// many drags meet a callback, but one long hold likely silences both 44-frame
+// slices of a callback that asks for two, where the short ones left a gap for
+// the second).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread]
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -118,15 +135,30 @@ class TGuiWork {
  public:
   TGuiWork(TSetup& s, bool edits) : S_(s), Edits_(edits) {}
   void operator()() {
-    DeliverPostsToGui();
+    Holds([] { DeliverPostsToGui(); }, Posts);
     if (!Edits_) return;
     ++Tick_;
-    if (Tick_ % 4 == 0) TurnKnob();
-    if (Tick_ % 40 == 0) DragClip();
+    if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
+    if (Tick_ % 40 == 0) Holds([this] { DragClip(); }, DragHolds);
   }
   int Knobs = 0, Drags = 0;
+  // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
+  struct THolds {
+    uint64_t Entries = 0;
+    int64_t LongestNs = 0, TotalNs = 0;
+  };
+  THolds Posts, KnobHolds, DragHolds;
 
  private:
+  template <class F>
+  static void Holds(F&& work, THolds& into) {
+    ResetThisThreadAudioLockHolds();
+    work();
+    const TAudioLockHolds h = ThisThreadAudioLockHolds();
+    into.Entries += h.Holds;
+    into.TotalNs += h.TotalNs;
+    into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+  }
   void TurnKnob() {
     if (S_.Effects.empty()) return;
     TDSPPLuginX* card = S_.Rack->CardObject(S_.Effects[static_cast<size_t>(Knobs) % S_.Effects.size()]);
@@ -174,8 +206,44 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   TGuiWork work(s, edits);
   TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
   s.Seq->Stop();
-  if (edits) std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
+  if (edits) {
+    std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
+    const auto line = [](const char* what, const TGuiWork::THolds& h, int count) {
+      std::printf("%-34s GUI holds of the audio lock, %s: %llu (%.1f each), longest %.1f us, %.1f us each in all\n", "",
+                  what, static_cast<unsigned long long>(h.Entries),
+                  count > 0 ? static_cast<double>(h.Entries) / count : 0.0, h.LongestNs / 1000.0,
+                  count > 0 ? h.TotalNs / 1000.0 / count : 0.0);
+    };
+    line("clip drags", work.DragHolds, work.Drags);
+    line("knob steps", work.KnobHolds, work.Knobs);
+    line("posts handed on", work.Posts, 1);
+  }
   return f;
+}
+
+// The card's samplers prepared for changed banks, as after a bank load: the
+// banks-changed notice under the audio lock, then the preparation it posts to
+// the GUI thread. What the posted part holds the lock for, a few times.
+void PrintPreparationHolds(TMIDIMultiChannelSynth& gm) {
+  int64_t longest = 0, least = -1;
+  uint64_t entries = 0;
+  constexpr int kTimes = 5;
+  DeliverPostsToGui();  // what the song's start-up left
+  for (int i = 0; i < kTimes; ++i) {
+    {
+      TAudioLockGuard lock;
+      gm.HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0);
+    }
+    ResetThisThreadAudioLockHolds();
+    DeliverPostsToGui();
+    const TAudioLockHolds h = ThisThreadAudioLockHolds();
+    entries += h.Holds;
+    longest = std::max(longest, h.LongestNs);
+    least = least < 0 ? h.LongestNs : std::min(least, h.LongestNs);
+  }
+  std::printf("the card's posted sampler preparation (%zu voices): %.1f GUI holds of the audio lock each, the longest "
+              "%.1f-%.1f us\n",
+              gm.Voices.size(), static_cast<double>(entries) / kTimes, least / 1000.0, longest / 1000.0);
 }
 
 }  // namespace
@@ -234,6 +302,7 @@ int main(int argc, char** argv) {
         if (oneThread && gm) gm->SetRenderPool(nullptr);
         std::printf("the General MIDI card starts its notes on %d thread(s)\n",
                     gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
+        if (gm) PrintPreparationHolds(*gm);
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           if (seconds > 0)

@@ -1,5 +1,7 @@
 #include "arrangement/EditGuard.h"
 
+#include <optional>
+
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -9,35 +11,42 @@ EUndoRestoreError::EUndoRestoreError()
     : std::runtime_error("A formatting error occurred. Sorry for the inconvenience. You may need to save and restart.") {}
 
 bool TEditGuard::BeginEdit() {
-  if (Nest_ <= 0 && Host_.IsPlaying()) {
-    if (Host_.IsRecording()) {
-      ShowErrorMessage("Editing functions not available during recording !");
-      return false;
-    }
-    {
-      TAudioLockGuard lock;
+  const bool playing = Nest_ <= 0 && Host_.IsPlaying();
+  if (playing && Host_.IsRecording()) {
+    ShowErrorMessage("Editing functions not available during recording !");
+    return false;
+  }
+  {
+    // While the song plays, every GUI-thread hold of the audio lock may
+    // silence a slice: the clock's stop, the sound off and the tick's keep-out
+    // are one hold, each step's own entry a re-entry.
+    std::optional<TAudioLockGuard> lock;
+    if (playing) {
+      lock.emplace();
       Host_.SetHoldClock(1);
+      Host_.SendControllerToAll(midi::kCcAllSoundOff);
     }
-    Host_.WaitTimerStopped();
-    Host_.SendControllerToAll(midi::kCcAllSoundOff);
+    ++Nest_;
+    if (Nest_ == 1) Host_.BeginArrangementUpdate();
   }
-  ++Nest_;
-  if (Nest_ == 1) {
-    Host_.BeginArrangementUpdate();
-    Host_.RaiseOnBeginEdit();
-  }
+  // The tick runs under the lock, so the hold was the wait; a clock of another kind is waited for here.
+  if (playing) Host_.WaitTimerStopped();
+  if (Nest_ == 1) Host_.RaiseOnBeginEdit();
   return true;
 }
 
 bool TEditGuard::EndEdit() {
   if (Nest_ > 0) --Nest_;
   if (Nest_ != 0) return false;
-  Host_.ResetControllers();
-  Host_.SetModified();
-  Host_.EndArrangementUpdate();
-  if (Host_.IsPlaying()) Host_.ReseekTracks();
+  if (Host_.IsPlaying()) Host_.WarmPlayingClips();
   {
+    // The outputs, controllers, update and re-seek in one hold, the clock
+    // running on at its end; the displays hear of it after.
     TAudioLockGuard lock;
+    Host_.ResetControllers();
+    Host_.SetModified();
+    Host_.EndArrangementUpdate();
+    if (Host_.IsPlaying()) Host_.ReseekTracks();
     Host_.SetHoldClock(0);
   }
   Host_.NotifyDataChanged();

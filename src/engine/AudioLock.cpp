@@ -3,6 +3,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdlib>
@@ -91,6 +92,7 @@ struct TBriefFigures {
   std::atomic<int64_t> LongestNs{0};
 };
 TBriefFigures g_brief;
+thread_local TAudioLockHolds t_holds;
 
 int64_t MonotonicNs() {
   timespec t{};
@@ -103,7 +105,16 @@ void NoteHoldBegun() {
   g_holdBeganNs.store(MonotonicNs(), std::memory_order_release);
 }
 
-void NoteHoldEnded() { g_holdBeganNs.store(0, std::memory_order_relaxed); }
+// The holder's own: only it writes the hold's record.
+void NoteHoldEnded() {
+  const int64_t began = g_holdBeganNs.load(std::memory_order_relaxed);
+  g_holdBeganNs.store(0, std::memory_order_relaxed);
+  if (began == 0 || g_holderRealTime.load(std::memory_order_relaxed)) return;
+  const int64_t held = MonotonicNs() - began;
+  ++t_holds.Holds;
+  t_holds.TotalNs += held;
+  t_holds.LongestNs = std::max(t_holds.LongestNs, held);
+}
 
 void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)
@@ -214,6 +225,9 @@ void ResetBriefAudioLockFigures() {
   g_brief.BusyBehindRealTime = 0;
   g_brief.BusyBehindOther = 0;
 }
+
+TAudioLockHolds ThisThreadAudioLockHolds() { return t_holds; }
+void ResetThisThreadAudioLockHolds() { t_holds = TAudioLockHolds{}; }
 
 void SetAudioLockSettle(void (*settle)(void*), void* object) {
   g_settle = settle;

@@ -41,6 +41,15 @@ struct TBriefAudioLockFigures {
 };
 TBriefAudioLockFigures BriefAudioLockFigures();
 void ResetBriefAudioLockFigures();
+// The calling thread's own holds, unless it is an audio-side thread (the
+// GUI's: each one may silence a slice), since it started or last reset them:
+// how many, and the longest and total time held (first entry to last leave).
+struct TAudioLockHolds {
+  uint64_t Holds = 0;
+  int64_t LongestNs = 0, TotalNs = 0;
+};
+TAudioLockHolds ThisThreadAudioLockHolds();
+void ResetThisThreadAudioLockHolds();
 // Work the calling thread lent out while it holds no lock (an offline render's
 // threads going on between two blocks): until cleared, any other thread that
 // enters the audio lock (not one that only tries it) first runs

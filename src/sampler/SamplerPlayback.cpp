@@ -467,31 +467,16 @@ void MakeKeyTables(TSamplerBanks& banks) {
 
 }  // namespace
 
-void TDSPSamplerInstr::PrepareForBanks() {
-  // What note starts read later is built here, off the audio thread.
-  PrepareZoneEvaluation();
-  InitEnvCurveTables();
-  // Pointers into replaced banks must not survive: the selection is applied again.
-  const bool hadSelection = HasZones || CurrentPreset || CurrentInstrument;
-  ClearZones();
-  HasZones = false;
-  CurrentPreset = nullptr;
-  CurrentInstrument = nullptr;
-  if (hadSelection && !ProgramPending) {
-    PendingBank = SelectedBank;
-    PendingProgram = SelectedProgram;
-    ProgramPending = true;
-  }
+TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) const {
+  std::vector<int16_t> filter1, filter2;
   int most = 1;
   TZoneSwitches switches;
-  Filter1Types_.clear();
-  Filter2Types_.clear();
   static thread_local TBankSizing sizing;
   const uint64_t signature = Engine ? SizingSignature(Engine->Banks) : 0;
   if (Engine && sizing.Valid && sizing.Signature == signature) {
     most = sizing.Most;
-    Filter1Types_ = sizing.Filter1Types;
-    Filter2Types_ = sizing.Filter2Types;
+    filter1 = sizing.Filter1Types;
+    filter2 = sizing.Filter2Types;
     switches = sizing.Switches;
   } else if (Engine) {
     auto overlap = std::make_unique<TOverlap>();
@@ -509,7 +494,7 @@ void TDSPSamplerInstr::PrepareForBanks() {
           if (!pz || !pz->Instrument) continue;
           const TRange pk = PresetRange(pz->Generators.KeyLow, pz->Generators.KeyHigh);
           const TRange pv = PresetRange(pz->Generators.VelocityLow, pz->Generators.VelocityHigh);
-          if (pz->Generators.Filter1Type <= 50) AddType(Filter1Types_, pz->Generators.Filter1Type);
+          if (pz->Generators.Filter1Type <= 50) AddType(filter1, pz->Generators.Filter1Type);
           for (int j = 0; j < pz->Instrument->Count(); ++j) {
             TSBInstrumentZone* iz = pz->Instrument->Get(j);
             if (!iz || !iz->Sample) continue;
@@ -529,8 +514,8 @@ void TDSPSamplerInstr::PrepareForBanks() {
         for (int j = 0; j < inst->Count(); ++j) {
           TSBInstrumentZone* iz = inst->Get(j);
           if (!iz) continue;
-          AddType(Filter1Types_, iz->Generators.Filter1Type);
-          AddType(Filter2Types_, iz->Generators.Filter2Type);
+          AddType(filter1, iz->Generators.Filter1Type);
+          AddType(filter2, iz->Generators.Filter2Type);
           switches.Add(iz->Generators);
           if (!iz->Sample) continue;
           ++count;
@@ -543,29 +528,156 @@ void TDSPSamplerInstr::PrepareForBanks() {
     MakeKeyTables(banks);
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
-    sizing = TBankSizing{true, signature, most, Filter1Types_, Filter2Types_, switches};
+    sizing = TBankSizing{true, signature, most, filter1, filter2, switches};
   // A card makes its voices before its banks arrive: no zone is laid out for
   // them until then (the banks' sizing would drop that block unused).
   if (!HoldsABank(Engine)) most = 0;
-  const int override1 = FilterTypeOverride(*AdjustRecord);
-  if (override1 >= 1) AddType(Filter1Types_, override1 - 1);
-  std::sort(Filter1Types_.begin(), Filter1Types_.end());
-  std::sort(Filter2Types_.begin(), Filter2Types_.end());
+  if (override1 >= 1) AddType(filter1, override1 - 1);
+  std::sort(filter1.begin(), filter1.end());
+  std::sort(filter2.begin(), filter2.end());
 
-  SoundingZones.clear();
-  SoundingZones.shrink_to_fit();
-  SoundingZones.reserve(static_cast<size_t>(most));
+  TBanksSizing result;
+  result.Most = most;
   // Objects only for what some zone can switch on, but for the first filter,
   // which nearly every zone uses; a filter list always holds a type (none
   // named: type 0).
   TZoneObjectShape shape;
-  shape.Filter1Types = Filter1Types_.empty() ? std::vector<int16_t>{0} : Filter1Types_;
-  if (switches.Filter2) shape.Filter2Types = Filter2Types_.empty() ? std::vector<int16_t>{0} : Filter2Types_;
+  shape.Filter1Types = filter1.empty() ? std::vector<int16_t>{0} : filter1;
+  if (switches.Filter2) shape.Filter2Types = filter2.empty() ? std::vector<int16_t>{0} : filter2;
   shape.Shaper1 = switches.Shaper1;
   shape.Shaper2 = switches.Shaper2;
   shape.Distortion = switches.Distortion;
   std::copy(std::begin(switches.Lfo), std::end(switches.Lfo), std::begin(shape.Lfo));
-  if (most != SlotCount_ || !(shape == Shape_)) LayOutZones(most, shape);
+  result.Shape = std::move(shape);
+  result.Filter1Types = std::move(filter1);
+  result.Filter2Types = std::move(filter2);
+  return result;
+}
+
+void TDSPSamplerInstr::ForgetSelection() {
+  // Pointers into replaced banks must not survive: the selection is applied again.
+  const bool hadSelection = HasZones || CurrentPreset || CurrentInstrument;
+  ClearZones();
+  HasZones = false;
+  CurrentPreset = nullptr;
+  CurrentInstrument = nullptr;
+  if (hadSelection && !ProgramPending) {
+    PendingBank = SelectedBank;
+    PendingProgram = SelectedProgram;
+    ProgramPending = true;
+  }
+}
+
+void TDSPSamplerInstr::PrepareForBanks() {
+  // What note starts read later is built here, off the audio thread.
+  PrepareZoneEvaluation();
+  InitEnvCurveTables();
+  ForgetSelection();
+  const int override1 = FilterTypeOverride(*AdjustRecord);
+  PreparedOverride_ = override1;
+  TBanksSizing sizing = SizeForBanks(override1);
+  Filter1Types_ = std::move(sizing.Filter1Types);
+  Filter2Types_ = std::move(sizing.Filter2Types);
+  SoundingZones.clear();
+  SoundingZones.shrink_to_fit();
+  SoundingZones.reserve(static_cast<size_t>(sizing.Most));
+  if (sizing.Most != SlotCount_ || !(sizing.Shape == Shape_)) LayOutZones(sizing.Most, sizing.Shape);
+}
+
+// What PrepareForBanks gives, made aside: the lists, and new zones when the
+// layout changes; after TakePrepared it holds what they replaced.
+struct TDSPSamplerInstr::TPrepared final : TSamplerPreparation {
+  int Override = 0;
+  std::vector<int16_t> Filter1Types, Filter2Types;
+  std::vector<TInstrXSampleData*> Sounding;
+  bool Layout = false;
+  TVoiceArenaBlock Near, Far;
+  int32_t Count = 0;
+  size_t Stride = 0, ObjectOffset = 0;
+  TZoneObjectShape Shape;
+  char* Base(int32_t i) const {
+    return i < kNearSlots ? Near.Data() + static_cast<size_t>(i) * Stride
+                          : Far.Data() + static_cast<size_t>(i - kNearSlots) * Stride;
+  }
+  ~TPrepared() override {
+    for (int32_t i = 0; i < Count; ++i) {
+      reinterpret_cast<TZoneObject*>(Base(i) + ObjectOffset)->~TZoneObject();
+      reinterpret_cast<TInstrXSampleData*>(Base(i))->~TInstrXSampleData();
+    }
+  }
+};
+
+std::unique_ptr<TSamplerPreparation> TDSPSamplerInstr::PrepareAside() const {
+  PrepareZoneEvaluation();
+  InitEnvCurveTables();
+  auto p = std::make_unique<TPrepared>();
+  // The card's filter override is the audio side's to change: the one the
+  // last preparation met is assumed, and checked when taken.
+  p->Override = PreparedOverride_;
+  TBanksSizing sizing = SizeForBanks(p->Override);
+  p->Filter1Types = std::move(sizing.Filter1Types);
+  p->Filter2Types = std::move(sizing.Filter2Types);
+  p->Sounding.reserve(static_cast<size_t>(sizing.Most));
+  if (sizing.Most != SlotCount_ || !(sizing.Shape == Shape_)) {
+    p->Layout = true;
+    p->Shape = std::move(sizing.Shape);
+    p->Stride = ZoneStride_;
+    p->ObjectOffset = ObjectOffset_;
+    if (sizing.Most > 0) {
+      p->Stride = ZoneGeometry(p->Shape, p->ObjectOffset);
+      const int32_t near = std::min(sizing.Most, kNearSlots);
+      p->Near = TVoiceArenaBlock(p->Stride * static_cast<size_t>(near));
+      if (sizing.Most > near) p->Far = TVoiceArenaBlock(p->Stride * static_cast<size_t>(sizing.Most - near), true);
+      for (int32_t i = 0; i < sizing.Most; ++i) {
+        BuildSlot(p->Base(i), p->ObjectOffset, p->Shape);
+        p->Count = i + 1;
+      }
+    }
+  }
+  return p;
+}
+
+void TDSPSamplerInstr::TakePrepared(std::unique_ptr<TSamplerPreparation>& given) {
+  auto* p = dynamic_cast<TPrepared*>(given.get());
+  const int override1 = FilterTypeOverride(*AdjustRecord);
+  if (!p || p->Override != override1) {
+    PrepareForBanks();
+    return;
+  }
+  ForgetSelection();
+  std::swap(Filter1Types_, p->Filter1Types);
+  std::swap(Filter2Types_, p->Filter2Types);
+  SoundingZones.swap(p->Sounding);
+  if (!p->Layout) return;
+  // The old zones go with the preparation, to be freed with the lock free.
+  std::swap(Block_, p->Near);
+  std::swap(FarBlock_, p->Far);
+  std::swap(SlotCount_, p->Count);
+  std::swap(ZoneStride_, p->Stride);
+  std::swap(ObjectOffset_, p->ObjectOffset);
+  std::swap(Shape_, p->Shape);
+}
+
+size_t TDSPSamplerInstr::ZoneGeometry(const TZoneObjectShape& shape, size_t& objectOffset) {
+  constexpr size_t kLine = 64;
+  auto lines = [](size_t n) { return (n + kLine - 1) & ~(kLine - 1); };
+  objectOffset = lines(sizeof(TInstrXSampleData));
+  const size_t roomOffset = objectOffset + lines(sizeof(TZoneObject));
+  return roomOffset + TZoneObject::RoomBytes(shape);
+}
+
+void TDSPSamplerInstr::BuildSlot(char* at, size_t objectOffset, const TZoneObjectShape& shape) const {
+  constexpr size_t kLine = 64;
+  const size_t roomOffset = objectOffset + ((sizeof(TZoneObject) + kLine - 1) & ~(kLine - 1));
+  new (at) TInstrXSampleData();
+  auto* o = new (at + objectOffset) TZoneObject(shape, at + roomOffset, Context);
+  SetupEnvelopeStages(o->VolumeEnv);
+  SetupEnvelopeStages(o->ModEnv);
+  o->ModEnv.SetStageMode(1);
+  o->SetRateContext(Context);
+  for (TDSPOscillator* lfo : o->Lfo)
+    if (lfo) lfo->SetRateContext(LfoContext());
+  o->SetRateContext(Context);
 }
 
 void TDSPSamplerInstr::DropZones() {
@@ -584,26 +696,13 @@ void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape)
   DropZones();
   Shape_ = shape;
   if (count <= 0) return;
-  constexpr size_t kLine = 64;
-  auto lines = [](size_t n) { return (n + kLine - 1) & ~(kLine - 1); };
-  ObjectOffset_ = lines(sizeof(TInstrXSampleData));
-  const size_t roomOffset = ObjectOffset_ + lines(sizeof(TZoneObject));
-  ZoneStride_ = roomOffset + TZoneObject::RoomBytes(shape);
+  ZoneStride_ = ZoneGeometry(shape, ObjectOffset_);
   const int32_t near = std::min(count, kNearSlots);
   Block_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(near));
   if (count > near) FarBlock_ = TVoiceArenaBlock(ZoneStride_ * static_cast<size_t>(count - near), true);
   for (int32_t i = 0; i < count; ++i) {
-    char* at = SlotBase(i);
-    new (at) TInstrXSampleData();
-    auto* o = new (at + ObjectOffset_) TZoneObject(shape, at + roomOffset, Context);
+    BuildSlot(SlotBase(i), ObjectOffset_, shape);
     SlotCount_ = i + 1;
-    SetupEnvelopeStages(o->VolumeEnv);
-    SetupEnvelopeStages(o->ModEnv);
-    o->ModEnv.SetStageMode(1);
-    o->SetRateContext(Context);
-    for (TDSPOscillator* lfo : o->Lfo)
-      if (lfo) lfo->SetRateContext(LfoContext());
-    o->SetRateContext(Context);
   }
 }
 

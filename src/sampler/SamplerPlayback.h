@@ -6,7 +6,8 @@
 // OutputBuffer, in the data's 16-bit scale times the sample's gain.
 //
 // Threads: construction, SetRateContext and PrepareForBanks run on the GUI
-// thread (under the audio lock when the object may be rendering) and size
+// thread (under the audio lock when the object may be rendering; or
+// PrepareAside with it free and TakePrepared under it) and size
 // every list, pool and buffer; the note and block routines run on the audio
 // thread and allocate nothing. Call PrepareForBanks when the voice is created
 // and whenever the engine's banks change.
@@ -31,6 +32,12 @@
 
 class TSamplerEngine;
 
+// What a player builds for changed banks ahead of taking it in (see
+// TDSPSamplerControl::PrepareAside); each player kind has its own.
+struct TSamplerPreparation {
+  virtual ~TSamplerPreparation() = default;
+};
+
 // Note states the voice reads after every block.
 constexpr int32_t kSamplerSounding = 0;
 constexpr int32_t kSamplerReleased = 1;
@@ -51,6 +58,16 @@ class TDSPSamplerControl : public TDSPControl {
   // ---- GUI thread ------------------------------------------------------------
   // Sizes candidate lists, pools and work buffers for the engine's banks.
   virtual void PrepareForBanks() {}
+  // PrepareForBanks in two steps, so that a player the audio thread renders
+  // is held up only for a swap: PrepareAside builds with the audio lock free
+  // and changes nothing of the player; TakePrepared (under the lock) takes it
+  // in and leaves what it replaced in `prepared`, to be freed once the lock is
+  // free. Without a preparation of its kind it prepares in place.
+  virtual std::unique_ptr<TSamplerPreparation> PrepareAside() const { return nullptr; }
+  virtual void TakePrepared(std::unique_ptr<TSamplerPreparation>& prepared) {
+    (void)prepared;
+    PrepareForBanks();
+  }
 
   // ---- audio thread (note and block protocol) ---------------------------------
   virtual void ClearZones() {}
@@ -146,6 +163,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
 
   void SetRateContext(TDSPRateContext* given) override;
   void PrepareForBanks() override;
+  std::unique_ptr<TSamplerPreparation> PrepareAside() const override;
+  void TakePrepared(std::unique_ptr<TSamplerPreparation>& prepared) override;
 
   void ClearZones() override;
   void SetPlayPosition(float fraction) override;
@@ -209,6 +228,20 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // the shape or the count changes.
   void LayOutZones(int32_t count, const TZoneObjectShape& shape);
   void DropZones();
+  // A slot's stride for the shape, and where its objects lie in it.
+  static size_t ZoneGeometry(const TZoneObjectShape& shape, size_t& objectOffset);
+  // Makes one slot's player and objects at `at`.
+  void BuildSlot(char* at, size_t objectOffset, const TZoneObjectShape& shape) const;
+  // What the engine's banks ask of the zones, with the card's filter override (0: none).
+  struct TBanksSizing {
+    int Most = 1;
+    std::vector<int16_t> Filter1Types, Filter2Types;  // sorted
+    TZoneObjectShape Shape;
+  };
+  TBanksSizing SizeForBanks(int override1) const;
+  // Drops the sounding zones and the selection's pointers into the banks; the selection is applied again.
+  void ForgetSelection();
+  struct TPrepared;
   static constexpr int32_t kNearSlots = 2;
   char* SlotBase(int32_t i) const {
     return i < kNearSlots ? Block_.Data() + static_cast<size_t>(i) * ZoneStride_
@@ -270,6 +303,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // What only a note start or the GUI thread reads comes after.
   TZoneObjectShape Shape_;
   std::vector<int16_t> Filter1Types_, Filter2Types_;
+  int PreparedOverride_ = 0;  // the filter override the last preparation met (GUI thread)
 };
 
 class TDSPSamplerSample : public TDSPSamplerControl {

@@ -5,6 +5,9 @@
 
 #include <filesystem>
 #include <memory>
+#include <vector>
+#include <utility>
+#include <string>
 
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -18,13 +21,32 @@ class TFakeSong : public TEditGuardHost {
   TFakeSong() : Song(std::make_unique<TPattern>()) {}
   bool IsPlaying() const override { return Playing; }
   bool IsRecording() const override { return Recording; }
-  void SetHoldClock(uint8_t v) override { HoldClock = v; }
+  void SetHoldClock(uint8_t v) override {
+    HoldClock = v;
+    Note(v ? "hold the clock" : "release the clock");
+  }
   void SendControllerToAll(int controller) override {
     if (controller == 120) ++SoundOffs;
+    Note("sound off");
   }
-  void RaiseOnBeginEdit() override { ++BeginEdits; }
-  void ResetControllers() override { ++Resets; }
-  void ReseekTracks() override { ++Reseeks; }
+  void BeginArrangementUpdate() override { Note("begin the update"); }
+  void EndArrangementUpdate() override { Note("end the update"); }
+  void RaiseOnBeginEdit() override {
+    ++BeginEdits;
+    Note("tell the displays of the start");
+  }
+  void ResetControllers() override {
+    ++Resets;
+    Note("reset the outputs");
+  }
+  void ReseekTracks() override {
+    ++Reseeks;
+    Note("re-seek");
+  }
+  void NotifyDataChanged() override { Note("tell the displays of the change"); }
+  // Each step in its order, and whether the audio lock was held for it.
+  void Note(const char* step) { Steps.emplace_back(step, AudioLockHeldByThisThread()); }
+  std::vector<std::pair<std::string, bool>> Steps;
   void WriteSnapshot(TStream& s, int16_t) override { Song->SaveToStream(s); }
   void WriteClipSnapshot(TStream& s, TTrackClip*) override { Song->SaveToStream(s); }
   void ReadSnapshot(TStream& s, int16_t kind, bool) override {
@@ -93,6 +115,25 @@ TEST_F(EditGuardTest, NestedEditsDuringPlaybackHoldTheClockOnce) {
   EXPECT_EQ(Song.HoldClock, 0);
   EXPECT_EQ(Song.Reseeks, 1);
   EXPECT_EQ(Song.Resets, 1);
+}
+
+// While the song plays every GUI-thread hold of the audio lock may silence a
+// slice: each end of an edit is one hold, and the displays hear of the edit
+// with the lock free.
+TEST_F(EditGuardTest, EachEndOfAnEditWhilePlayingIsOneHoldOfTheAudioLock) {
+  Song.Playing = true;
+  ResetThisThreadAudioLockHolds();
+  ASSERT_TRUE(Guard.BeginEdit());
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 1u);
+  ResetThisThreadAudioLockHolds();
+  EXPECT_TRUE(Guard.EndEdit());
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 1u);
+  const std::vector<std::pair<std::string, bool>> want{
+      {"hold the clock", true},    {"sound off", true},        {"begin the update", true},
+      {"tell the displays of the start", false},               {"reset the outputs", true},
+      {"end the update", true},    {"re-seek", true},          {"release the clock", true},
+      {"tell the displays of the change", false}};
+  EXPECT_EQ(Song.Steps, want);
 }
 
 TEST_F(EditGuardTest, EndEditWithoutBeginStillClosesOutermostLevel) {

@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "CardTestSupport.h"
@@ -21,6 +22,7 @@
 #include "base/UiServices.h"
 #include "cards/instruments/Mireval.h"
 #include "sampler/SamplerEngine.h"
+#include "sampler/SamplerPlayback.h"
 #include "support/FileFaults.h"
 
 namespace {
@@ -322,6 +324,67 @@ TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {
 }  // namespace
 
 namespace {
+
+// A player that notes each step of its preparation and whether the audio lock was held for it.
+class TProbePlayer : public TDSPSamplerControl {
+ public:
+  using TLog = std::vector<std::pair<std::string, bool>>;
+  explicit TProbePlayer(TLog& log) : Log_(log) {}
+  void PrepareForBanks() override { Note(Log_, "in place"); }
+  std::unique_ptr<TSamplerPreparation> PrepareAside() const override {
+    Note(Log_, "aside");
+    return std::make_unique<TProbePreparation>(Log_);
+  }
+  void TakePrepared(std::unique_ptr<TSamplerPreparation>& prepared) override {
+    EXPECT_NE(dynamic_cast<TProbePreparation*>(prepared.get()), nullptr);
+    Note(Log_, "taken in");
+  }
+
+ private:
+  struct TProbePreparation : TSamplerPreparation {
+    explicit TProbePreparation(TLog& log) : Log(log) {}
+    ~TProbePreparation() override { Note(Log, "freed"); }
+    TLog& Log;
+  };
+  static void Note(TLog& log, const char* step) { log.emplace_back(step, AudioLockHeldByThisThread()); }
+  TLog& Log_;
+};
+
+class TProbeCard : public smpcard1::TMirevalBase {
+ public:
+  TProbePlayer::TLog Log;
+  TProbePlayer A{Log}, B{Log};
+
+ protected:
+  std::vector<TDSPSamplerControl*> Samplers() override { return {&A, &B}; }
+};
+
+// The banks changed: the card's samplers are prepared in place under the
+// notice's lock, and once more from the GUI thread after the swap, where
+// each player's preparation is built with the lock free, all of them are
+// taken in in one hold, and what they replaced is freed after it.
+TEST_F(SamplerCardBase, PostedPreparationHoldsTheAudioLockOnlyToTakeItIn) {
+  TProbeCard card;
+  card.Initialize();
+  card.SetRateContext(&Rate.Context);
+  DeliverPostsToGui();
+  card.Log.clear();
+  {
+    TAudioLockGuard lock;
+    EXPECT_EQ(card.HostMessage(kHostMessageBanksChanged, nullptr, 0, 0, 0), 1);
+  }
+  EXPECT_EQ(card.Log, (TProbePlayer::TLog{{"in place", true}, {"in place", true}}));
+  card.Log.clear();
+  ResetThisThreadAudioLockHolds();
+  DeliverPostsToGui();
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 1u);
+  EXPECT_EQ(card.Log, (TProbePlayer::TLog{{"aside", false},
+                                          {"aside", false},
+                                          {"taken in", true},
+                                          {"taken in", true},
+                                          {"freed", false},
+                                          {"freed", false}}));
+}
 
 // A shared-bank card on the project's engine: host messages and texts.
 TEST_F(SamplerCardBase, SharedBankCardAnswersHostMessages) {

@@ -6,6 +6,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/RealTime.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -183,6 +184,35 @@ TEST(AudioLockTest, BriefEntryGivesUpAtOnceBehindTheGuiOrALongHold) {
     EXPECT_EQ(f.BusyBehindRealTime, c.RealTimeHolder ? 1u : 0u);
     EXPECT_EQ(f.BusyBehindOther, c.RealTimeHolder ? 0u : 1u);
   }
+}
+
+// Each thread counts its own holds, an audio-side thread none: from the first
+// entry to the last leave, re-entries and try-entries alike, each as long as it lasted.
+TEST(AudioLockTest, EachThreadCountsItsOwnHoldsAndAnAudioSideThreadNone) {
+  InitAudioLocks();
+  ResetThisThreadAudioLockHolds();
+  {
+    TAudioLockGuard outer;
+    TAudioLockGuard inner;
+  }
+  ASSERT_TRUE(TryEnterAudioLock());
+  LeaveAudioLock();
+  TAudioLockHolds mine = ThisThreadAudioLockHolds();
+  EXPECT_EQ(mine.Holds, 2u);
+  EXPECT_GT(mine.LongestNs, 0);
+  EXPECT_GE(mine.TotalNs, mine.LongestNs);
+  std::thread([] {
+    TAudioLockGuard hold;  // another thread's hold is its own
+  }).join();
+  std::thread([] {
+    TRealTimeScope scope("test tick");
+    ASSERT_TRUE(TryEnterAudioLock());
+    LeaveAudioLock();
+    EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 0u);
+  }).join();
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, mine.Holds);
+  ResetThisThreadAudioLockHolds();
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 0u);
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include <tuple>
 #include <memory>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -1401,6 +1402,71 @@ TEST_F(SamplerPlayback, InsertsSwitchedOnLaterSoundAfterTheNextSizing) {
     EXPECT_EQ(after, render(*fresh)) << c.Name;
     EXPECT_NE(after, before) << c.Name;
     Zone->Generators = plain;
+  }
+}
+
+// Prepared aside for changed banks, a player is held up only for the swap:
+// until taken in it keeps what it had and plays on; once taken in it plays as
+// one prepared in place, and the zones it replaced go with the preparation. A
+// filter override the card set in between is met by preparing in place.
+TEST_F(SamplerPlayback, PreparedAsideThePlayerChangesOnlyWhenTakenIn) {
+  auto render = [&](TDSPSamplerInstr& p) {
+    std::vector<double> left;
+    Start(p, 60);
+    Render(p, 60.0, 20, &left);
+    return left;
+  };
+  TVoiceParams params;
+  InitVoiceParams(params);
+  struct Case {
+    const char* Name;
+    std::function<void()> BanksChange, Meanwhile;
+    bool NewLayout;
+  };
+  TSBInstrumentZone* layer = nullptr;
+  const Case cases[] = {
+      {"banks as they were", [] {}, [] {}, false},
+      {"a second filter switched on",
+       [&] {
+         Zone->Generators.Filter2On = 1;
+         Zone->Generators.Filter2Type = 1;
+         Zone->Generators.Filter2Cutoff = 5000;
+       },
+       [] {}, true},
+      {"a second layer", [&] { layer = Instrument->AddZoneForSample(Sine); }, [] {}, true},
+      {"a filter override set meanwhile", [] {}, [&] { params[29] = 3.0f; }, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const TSBZoneGenerators plain = Zone->Generators;
+    auto p = MakePlayer(44100);
+    p->AdjustRecord = &params;
+    p->PrepareForBanks();
+    Start(*p, 60);
+    Render(*p, 60.0, 2);
+    const size_t bytes = p->StateBytes();
+    const int32_t capacity = p->Capacity();
+    c.BanksChange();
+    Bank->Changed();
+    std::unique_ptr<TSamplerPreparation> prepared = p->PrepareAside();
+    EXPECT_EQ(p->StateBytes(), bytes);
+    EXPECT_EQ(p->Capacity(), capacity);
+    EXPECT_EQ(p->SoundingCount(), 1);
+    c.Meanwhile();
+    p->TakePrepared(prepared);
+    EXPECT_EQ(p->SoundingCount(), 0);  // the selection is applied again at the next note
+    EXPECT_EQ(p->StateBytes() != bytes, c.NewLayout);
+    prepared.reset();  // what was replaced goes here, not with the player
+    const std::vector<double> heard = render(*p);
+    auto fresh = MakePlayer(44100);
+    fresh->AdjustRecord = &params;
+    fresh->PrepareForBanks();
+    EXPECT_EQ(heard, render(*fresh));
+    EXPECT_GT(*std::max_element(heard.begin(), heard.end()), 0.0);
+    Zone->Generators = plain;
+    if (layer) Instrument->RemoveZone(std::exchange(layer, nullptr));
+    InitVoiceParams(params);
+    Bank->Changed();
   }
 }
 

@@ -6,6 +6,7 @@
 #include "arrangement/ClipOperations.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
+#include "engine/AudioLock.h"
 #include "sequencer/EditGuardSnapshots.h"
 #include "song/SequencerList.h"
 #include "song/SequencerTrack.h"
@@ -108,6 +109,31 @@ TEST_F(EditGuardSong, AnEditWhilePlayingRebuildsThePlayingClipsOnce) {
   Song.Seq->Playing = 0;
   EXPECT_EQ(Song.Seq->TrackMaster->RebuildCount, rebuilds + 1);
   EXPECT_EQ(A->PlayClips.Count(), 0);
+}
+
+// While the song plays every GUI-thread hold of the audio lock may silence a
+// slice: each end of an edit is one hold, however many tracks the song has,
+// and the clock is held from the one to the other.
+TEST_F(EditGuardSong, AnEditWhilePlayingHoldsTheAudioLockOnceAtEachEnd) {
+  for (int16_t c = 2; c < 8; ++c) Song.AddTrack(TTrackType{}, 1, c);
+  Song.Seq->TrackMaster->RebuildClips();
+  Song.Seq->Playing = 1;
+  ResetThisThreadAudioLockHolds();
+  ASSERT_TRUE(Guard.BeginEdit());
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 1u);
+  EXPECT_EQ(Song.Seq->HoldClock, 1);
+  {
+    TUpdateBracket<TTrackMaster> update(*Song.Seq->TrackMaster);
+    Clip->BeginUpdate();
+    Clip->SetPatternStart(960);
+    Clip->EndUpdate();
+  }
+  ResetThisThreadAudioLockHolds();
+  EXPECT_TRUE(Guard.EndEdit());
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 1u);
+  EXPECT_EQ(Song.Seq->HoldClock, 0);
+  Song.Seq->Playing = 0;
+  EXPECT_EQ(A->PlayClips.Count(), 0);  // rebuilt at the held position
 }
 
 }  // namespace

@@ -364,10 +364,12 @@ void TSamplerCore::SetCardEngine(TSamplerEngine* engine) {
     }
 }
 
-void TSamplerCore::PrepareSamplers() {
+std::vector<TDSPSamplerControl*> TSamplerCore::Samplers() {
+  std::vector<TDSPSamplerControl*> players;
   for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
     for (int32_t n = 1; n <= 2; ++n)
-      if (TDSPSamplerControl* s = VoicePlayer(i, n)) s->PrepareForBanks();
+      if (TDSPSamplerControl* s = VoicePlayer(i, n)) players.push_back(s);
+  return players;
 }
 
 TDSPSamplerControl* TSamplerCore::VoicePlayer(int32_t i, int32_t n) const {

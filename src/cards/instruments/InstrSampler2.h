@@ -158,7 +158,7 @@ class TSamplerCore : public TSCSamplerBase {
   std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
   xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override;
   // Both players of every voice.
-  void PrepareSamplers() override;
+  std::vector<TDSPSamplerControl*> Samplers() override;
   // The tuner of oscillator n of a voice (null when the voice has none).
   static TDSPDiatonicTune1* Tuner(TDSPSynthVoice& v, int32_t n);
   void ApplyTuner(int32_t n);

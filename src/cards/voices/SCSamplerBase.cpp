@@ -157,15 +157,32 @@ TPostHandler TSCSamplerBase::GuiHandler() { return MakePostHandler<TSCSamplerBas
 void TSCSamplerBase::OnGuiPost(const TPostBackRecord* record) {
   if (!record) return;
   if (record->MessageId == kPostLoadOwnBank && !TrimText(BankFileName).empty()) LoadBankFile(BankFileName);
-  if (record->MessageId == kPostPrepareSamplers) {
-    TAudioLockGuard lock;
-    PrepareSamplers();
-  }
+  if (record->MessageId == kPostPrepareSamplers) PrepareSamplersAside();
+}
+
+std::vector<TDSPSamplerControl*> TSCSamplerBase::Samplers() {
+  std::vector<TDSPSamplerControl*> players;
+  players.reserve(Voices.size());
+  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+    if (TDSPSamplerControl* s = VoiceSampler(i)) players.push_back(s);
+  return players;
 }
 
 void TSCSamplerBase::PrepareSamplers() {
-  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-    if (TDSPSamplerControl* s = VoiceSampler(i)) s->PrepareForBanks();
+  for (TDSPSamplerControl* s : Samplers()) s->PrepareForBanks();
+}
+
+void TSCSamplerBase::PrepareSamplersAside() {
+  // The voices change on this thread only, and a preparation is seen by the
+  // audio thread only once taken in.
+  const std::vector<TDSPSamplerControl*> players = Samplers();
+  std::vector<std::unique_ptr<TSamplerPreparation>> made;
+  made.reserve(players.size());
+  for (TDSPSamplerControl* s : players) made.push_back(s->PrepareAside());
+  {
+    TAudioLockGuard lock;
+    for (size_t i = 0; i < players.size(); ++i) players[i]->TakePrepared(made[i]);
+  }
 }
 
 // ---- program selection ---------------------------------------------------------------------------

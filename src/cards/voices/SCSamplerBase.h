@@ -10,7 +10,8 @@
 //
 // Threads: built, loaded and destroyed on the GUI thread. A bank file is
 // opened and parsed with the audio lock free; only stopping the voices and
-// the swap of the bank number happen under it. ProcessMidiEvent,
+// the swap of the bank number happen under it. The posted preparation of the
+// samplers for new banks is built with it free and swapped in under it. ProcessMidiEvent,
 // ControllerChanged and ApplyProgram run on the audio thread under the audio
 // lock and allocate nothing. LoadProgram (any thread) only records the file
 // name; the file work is posted to the GUI thread.
@@ -152,10 +153,16 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   // bank mode, else the card's.
   TSamplerEngine* NamingEngine() const;
   TPostHandler GuiHandler();
+  // Every voice's sampler players.
+  virtual std::vector<TDSPSamplerControl*> Samplers();
   // Sizes every voice's sampler for the engine's banks (GUI thread, under the
   // audio lock). The banks-changed message comes before the swap, so it is
-  // run once more from the GUI thread after it.
-  virtual void PrepareSamplers();
+  // run once more from the GUI thread after it (PrepareSamplersAside).
+  void PrepareSamplers();
   void PostPrepareSamplers() { PostToGui(GuiHandler(), kPostPrepareSamplers, nullptr, 0, 0); }
+  // The same with the audio lock free: the players' new lists and zones are
+  // built aside, the lock is held only to swap them in, and what they
+  // replaced is freed after it (GUI thread, the lock not held).
+  void PrepareSamplersAside();
   void OnGuiPost(const TPostBackRecord* record);
 };

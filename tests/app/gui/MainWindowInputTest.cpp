@@ -155,65 +155,79 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
   RegisterRackCard(kCountCardId, [](TDSPRateContext*) -> std::unique_ptr<TDSPPLuginX> {
     return std::make_unique<TCountCard>();
   });
+  // Settings that do not list the devices the engine finds make it ask for
+  // the sound set-up: cancelled here at once, never left waiting for a user
+  // (a window made before may have installed the real dialog).
+  SetSoundSetupDialog([](TSPSoundEngine&) { return false; });
+  struct TForgetSetupAnswer {
+    ~TForgetSetupAnswer() { SetSoundSetupDialog(nullptr); }
+  } forget;
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
-    TSequencer* seq = CurrentSequencer;
-    TSynth* rack = ProjectRack();
-    ASSERT_NE(rack, nullptr);
-    const int32_t id = rack->NewCardId();
-    ASSERT_TRUE(rack->AddSynthCard(kCountCardId, -1000, -1000, id, false));
-    TCardProperty channel;
-    channel.Name = "Midi Channel";
-    channel.IntValue = 1;
-    rack->SlotById(id)->Properties = {channel};
-    rack->RebuildPortRouting();
-    const auto play = [&](std::vector<unsigned char> message, std::atomic<int>& counter) {
-      const int before = counter.load();
-      auto sent = std::chrono::steady_clock::time_point{};
-      return PumpUntil([&] {
-        // Sent again now and then: JACK connects the ports at its own pace.
-        if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(10)) {
-          notes.sendMessage(&message);
-          sent = std::chrono::steady_clock::now();
-        }
-        return counter.load() > before;
-      });
+    const bool found = SoundEngine && SoundEngine->MidiDriver && SoundEngine->MidiDriver->HasActiveInput();
+    EXPECT_TRUE(found) << "the engine's MIDI input did not find notes:out on the private JACK server (its JACK "
+                          "client did not connect; a stale JACK registry under /dev/shm?)";
+    // The window and the engine are shut down on every path.
+    const auto playThrough = [&] {
+      TSequencer* seq = CurrentSequencer;
+      TSynth* rack = ProjectRack();
+      ASSERT_NE(rack, nullptr);
+      const int32_t id = rack->NewCardId();
+      ASSERT_TRUE(rack->AddSynthCard(kCountCardId, -1000, -1000, id, false));
+      TCardProperty channel;
+      channel.Name = "Midi Channel";
+      channel.IntValue = 1;
+      rack->SlotById(id)->Properties = {channel};
+      rack->RebuildPortRouting();
+      const auto play = [&](std::vector<unsigned char> message, std::atomic<int>& counter) {
+        const int before = counter.load();
+        auto sent = std::chrono::steady_clock::time_point{};
+        return PumpUntil([&] {
+          // Sent again now and then: JACK connects the ports at its own pace.
+          if (std::chrono::steady_clock::now() - sent > std::chrono::milliseconds(10)) {
+            notes.sendMessage(&message);
+            sent = std::chrono::steady_clock::now();
+          }
+          return counter.load() > before;
+        });
+      };
+      // Mode 1: by the card's MIDI channel; the MIDI-in display lights.
+      seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToPortCards);
+      w.MidiInSeen = false;
+      EXPECT_TRUE(play({0x90, 60, 100}, TCountCard::NoteOns)) << "mode 1";
+      EXPECT_TRUE(w.MidiInSeen);
+      const std::vector<unsigned char> off{0x80, 60, 0}, clock{0xF8};
+      notes.sendMessage(&off);
+      // Mode 2: to the active card.
+      rack->SetActiveCard(id);
+      seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToActiveCard);
+      EXPECT_TRUE(play({0x95, 62, 100}, TCountCard::NoteOns)) << "mode 2";
+      // Mode 0: a recording-ready track on the card plays it through.
+      TSequencerTrack* track = seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get());
+      track->SetTrackType(ttSynth);
+      track->SetPort(static_cast<int16_t>(id));
+      track->Record = true;
+      seq->ProjectSettings.SetByte(psThruMode, 2);
+      rack->SetActiveCard(rack->MasterSlot->Id);
+      seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToTracks);
+      EXPECT_TRUE(play({0x90, 64, 100}, TCountCard::NoteOns)) << "mode 0";
+      // Clocks: in MIDI sync they move the song and never reach a card; with the
+      // system clock they are routed like any other message.
+      rack->SetActiveCard(id);
+      seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToActiveCard);
+      seq->ProjectSettings.SetByte(psClockSource, 1);
+      const int notesBefore = TCountCard::NoteOns.load();
+      for (int i = 0; i < 24; ++i) notes.sendMessage(&clock);
+      // A note after the clocks shows they have all been through.
+      EXPECT_TRUE(play({0x90, 65, 100}, TCountCard::NoteOns));
+      EXPECT_GT(TCountCard::NoteOns.load(), notesBefore);
+      EXPECT_EQ(TCountCard::Clocks.load(), 0);
+      seq->ProjectSettings.SetByte(psClockSource, 0);
+      EXPECT_TRUE(play({0xF8}, TCountCard::Clocks)) << "system clock";
+      EXPECT_EQ(w.Input()->Midi.Dropped(), 0u);
     };
-    // Mode 1: by the card's MIDI channel; the MIDI-in display lights.
-    seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToPortCards);
-    w.MidiInSeen = false;
-    EXPECT_TRUE(play({0x90, 60, 100}, TCountCard::NoteOns)) << "mode 1";
-    EXPECT_TRUE(w.MidiInSeen);
-    const std::vector<unsigned char> off{0x80, 60, 0}, clock{0xF8};
-    notes.sendMessage(&off);
-    // Mode 2: to the active card.
-    rack->SetActiveCard(id);
-    seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToActiveCard);
-    EXPECT_TRUE(play({0x95, 62, 100}, TCountCard::NoteOns)) << "mode 2";
-    // Mode 0: a recording-ready track on the card plays it through.
-    TSequencerTrack* track = seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get());
-    track->SetTrackType(ttSynth);
-    track->SetPort(static_cast<int16_t>(id));
-    track->Record = true;
-    seq->ProjectSettings.SetByte(psThruMode, 2);
-    rack->SetActiveCard(rack->MasterSlot->Id);
-    seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToTracks);
-    EXPECT_TRUE(play({0x90, 64, 100}, TCountCard::NoteOns)) << "mode 0";
-    // Clocks: in MIDI sync they move the song and never reach a card; with the
-    // system clock they are routed like any other message.
-    rack->SetActiveCard(id);
-    seq->ProjectSettings.SetByte(psMidiInMode, kMidiInToActiveCard);
-    seq->ProjectSettings.SetByte(psClockSource, 1);
-    const int notesBefore = TCountCard::NoteOns.load();
-    for (int i = 0; i < 24; ++i) notes.sendMessage(&clock);
-    // A note after the clocks shows they have all been through.
-    EXPECT_TRUE(play({0x90, 65, 100}, TCountCard::NoteOns));
-    EXPECT_GT(TCountCard::NoteOns.load(), notesBefore);
-    EXPECT_EQ(TCountCard::Clocks.load(), 0);
-    seq->ProjectSettings.SetByte(psClockSource, 0);
-    EXPECT_TRUE(play({0xF8}, TCountCard::Clocks)) << "system clock";
-    EXPECT_EQ(w.Input()->Midi.Dropped(), 0u);
+    if (found) playThrough();
     w.close();
   }
   ShutdownSequence();

@@ -24,6 +24,7 @@
 #include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/QtSnapDialogs.h"
 #include "dsp/gui/MPERiffDialog.h"
+#include "engine/SoundEngine.h"
 #include "engine/gui/SoundSetupDialogs.h"
 #include "base/UndoManager.h"
 #include "sequencer/Sequencer.h"
@@ -47,6 +48,8 @@ inline void InstallWalkProgramServices() {
 inline void RemoveWalkProgramServices() {
   MainWindowHooks().RegisterEngineClient = nullptr;
   SetSequencerDialogHelp(nullptr);
+  // The engine's own set-up dialog would wait for a user in a later test.
+  SetSoundSetupDialog(nullptr);
 }
 
 // Answers every modal dialog as "cancel" and every popup menu by closing it, recording what it closed.
