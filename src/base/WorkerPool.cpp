@@ -55,6 +55,7 @@ TWorkerPool::~TWorkerPool() {
 void TWorkerPool::Open(uint32_t generation, int32_t width) {
   const int32_t n = width <= 0 ? Threads() : std::min(width, Threads());
   OpenWidth_.store(n, std::memory_order_relaxed);
+  Widest_ = std::max(Widest_, n);
   // Every worker still spinning sees the run at once; of those asleep the
   // caller wakes the first only, and each woken one the next two (WakeNext):
   // a sound card's callback pays for one wake-up, not one per thread.

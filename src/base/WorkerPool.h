@@ -56,6 +56,9 @@ class TWorkerPool {
   void TakeOpenJobs() { TakeJobs(0, Generation_); }
   void Finish();
   bool Started() const { return Started_ > 0; }
+  // The most threads a run of this pool has woken, the caller's included
+  // (the caller's thread only).
+  int32_t WidestRun() const { return Widest_; }
 
   // One step of a job's wait for another job's progress (spins: the steps so
   // far): a pause, and now and then the core for someone else (on a loaded
@@ -108,6 +111,7 @@ class TWorkerPool {
   int32_t First_ = 0;
   int32_t Started_ = 0;
   int32_t Width_ = 0;
+  int32_t Widest_ = 1;
   void (*Lead_)(void*) = nullptr;
   // The standing of the run's caller (CallerPriority, IsRealTimeThread), set before it opens.
   std::atomic<int32_t> Priority_{0};

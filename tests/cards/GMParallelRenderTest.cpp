@@ -97,6 +97,7 @@ class GMParallelRender : public GMCardTest {
     if (threads == 0) card.SetRenderPool(nullptr);
     if (card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore, share);
     std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
+    Widest = card.RenderPool() ? card.RenderPool()->WidestRun() : 0;
     Rack->EndOfflineRender();
     Ages.clear();
     for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i)
@@ -177,6 +178,7 @@ class GMParallelRender : public GMCardTest {
   int32_t share = 1;
   bool sends = true;     // the channels' effect sends on (else the main pair alone takes the voices)
   std::vector<int32_t> Busy;
+  int32_t Widest = 0;  // the most threads a run of the render's pool woke
   std::vector<TSamplerCardVoice*> Poisoned;
   int32_t PoisonedBlocks = 0, Written = 0;
 };
@@ -238,6 +240,25 @@ TEST_F(GMParallelRender, SpansSharedOnlyWhereTheyPayRenderTheSameSamples) {
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
     EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+  }
+}
+
+// A span whose work pays for several threads wakes every thread of the pool,
+// each with less than its usual share; a lighter one only the threads that
+// get their share. This song's densest spans give five threads their share
+// at the card's own share (the first below) and two at twice that. The same
+// samples.
+TEST_F(GMParallelRender, ADenseSpanWakesThePoolALightOneWhatItPaysFor) {
+  spans = true;
+  const std::vector<float> one = RenderOn(0);
+  constexpr int32_t kThreads = 8;
+  for (auto [given, widest] : {std::pair{4096, kThreads}, {8192, 2}}) {
+    SCOPED_TRACE(given);
+    share = given;
+    const std::vector<float> many = RenderOn(kThreads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Widest, widest);
   }
 }
 
