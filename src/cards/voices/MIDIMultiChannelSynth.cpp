@@ -72,18 +72,20 @@ __attribute__((target("avx2,avx512f"))) int32_t SplitAdd8(const double* out, dou
 
 // Spans: at most this many blocks (a stretch between two chords of a dense song is often
 // longer than 200, and each span costs the threads a start and an end), and the store the
-// voices' blocks of a span share (4 MB). Where the voices' rings do not fit they are
-// rendered and mixed in turns, so a span stays long: as fast as an 8 MB store without
-// turns, where a 4 MB one without them was 8 % slower.
+// voices' blocks of a span share (8 MB: a chained span's 150 voices a ring of 64 blocks
+// each). Where the voices' rings do not fit they are rendered and mixed in turns, so a
+// span stays long.
 constexpr size_t kMaxSpanBlocks = 400;
-constexpr size_t kSpanStoreValues = size_t{1} << 19;
+constexpr size_t kSpanStoreValues = size_t{1} << 20;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
 // A chained span keeps each voice's latest blocks in a ring of up to this many
 // (at least the second figure, else the span goes in turns); a thread renders
-// and adds the ring's blocks in this many pieces.
-constexpr size_t kChainRingBlocks = 32, kMinChainRingBlocks = 8;
-constexpr int32_t kChainPieces = 4;
+// and adds them in pieces of this part of the ring, of at most the last
+// figure's blocks. A thread whose group before it lags (it woke late, or lost
+// its core a while) renders on to the ring's end instead of waiting.
+constexpr size_t kChainRingBlocks = 64, kMinChainRingBlocks = 8;
+constexpr int32_t kChainPieces = 4, kMostChainPieceBlocks = 8;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
@@ -1216,7 +1218,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t threads, int32_t
   p.ChainRing = ring;
   p.ChainFrames = frames;
   p.ChainSends = sends;
-  p.ChainPiece = std::max(ring / kChainPieces, 1);
+  p.ChainPiece = std::clamp(ring / kChainPieces, 1, kMostChainPieceBlocks);
   p.ChainPieces = (p.SpanLength + p.ChainPiece - 1) / p.ChainPiece;
   p.ChainAhead = ring / p.ChainPiece;  // pieces a thread may render before it adds them
   p.ChainGroups = used;
