@@ -110,12 +110,15 @@ constexpr int32_t kMinPoolStarts = 4;
 // share at less: each is a thread's own, the bank only read.
 constexpr int32_t kShareZoneBlocks = 4096;
 constexpr int32_t kShareStarts = 16;
-// A span whose work gives this many threads their share (a dense song's)
-// spreads over more, down to this part of the share each: the pool wakes once
-// for hundreds of blocks, and a chained span ends no sooner than its largest
-// group. A lighter span keeps to the threads its work pays for.
+// A dense song's span (one whose work gives this many threads their share, or
+// of this many voices or more, as between two close chords) spreads over more
+// threads, down to this part of the share each: the pool wakes once for the
+// whole span, and a chained span ends no sooner than its largest group. A
+// lighter span keeps to the threads its work pays for (a light song's have
+// a few dozen voices at most).
 constexpr int32_t kSpreadSpanThreads = 4;
-constexpr int32_t kSpreadSpanShareDivisor = 4;
+constexpr int32_t kDenseSpanVoices = 64;
+constexpr int32_t kSpreadSpanShareDivisor = 16;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -159,10 +162,11 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   int32_t Width(int64_t work, int32_t share) const {
     return static_cast<int32_t>(std::clamp<int64_t>(work / share, 1, Pool->Threads()));
   }
-  // The threads of a span of `work` zone blocks.
-  int32_t SpanWidth(int64_t work) const {
+  // The threads of a span of `voices` voices and `work` zone blocks.
+  int32_t SpanWidth(int32_t voices, int64_t work) const {
     const int32_t width = Width(work, ShareZoneBlocks);
-    return width < kSpreadSpanThreads ? width : Width(work, std::max(ShareZoneBlocks / kSpreadSpanShareDivisor, 1));
+    if (width < kSpreadSpanThreads && voices < kDenseSpanVoices) return width;
+    return Width(work, std::max(ShareZoneBlocks / kSpreadSpanShareDivisor, 1));
   }
   std::vector<int32_t> Busy;
   // A span's render jobs, the voices sounding the most zones first, so the
@@ -1011,7 +1015,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   int64_t zones = 0;
   for (int32_t k = 0; k < count; ++k)
     zones += std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1);
-  const auto threads = static_cast<size_t>(p.SpanWidth(zones * static_cast<int64_t>(most)));
+  const auto threads = static_cast<size_t>(p.SpanWidth(count, zones * static_cast<int64_t>(most)));
   if (threads == 1) {
     const size_t length = most;
     if (length < 2 || VoiceBlock_.size() < 2 * static_cast<size_t>(std::max(frames, Context->BlockSize))) return false;
