@@ -64,7 +64,7 @@ class TWorkerPool {
   // far): a pause, and now and then the core for someone else (on a loaded
   // machine the thread it waits for may have lost its own).
   static void WaitStep(int32_t spins);
-  // Waits while `word` holds `seen`: spins a few tens of microseconds, then
+  // Waits while `word` holds `seen`: spins up to 150 microseconds, then
   // sleeps until whoever changes it calls Wake on it (or it changed).
   static void WaitWhile(const std::atomic<int32_t>& word, int32_t seen);
   static void Wake(std::atomic<int32_t>& word) { word.notify_all(); }
