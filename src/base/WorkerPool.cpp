@@ -21,6 +21,10 @@ namespace {
 // nothing to do costs little. Waking a sleeping thread costs the waker a few
 // microseconds and the woken one tens.
 constexpr std::chrono::microseconds kSpinBeforeSleep{40};
+// A wait for another thread's progress (WaitWhile) spins longer: that thread
+// is at work and usually moves on within a few tens of microseconds, while a
+// sleeper on a loaded machine may take a millisecond to get its core back.
+constexpr std::chrono::microseconds kSpinBeforeSleepOnProgress{150};
 // The clock is read once every so many pauses.
 constexpr int32_t kSpinsPerClockCheck = 256;
 // A wait for another thread yields now and then: on a loaded machine the
@@ -55,6 +59,7 @@ TWorkerPool::~TWorkerPool() {
 void TWorkerPool::Open(uint32_t generation, int32_t width) {
   const int32_t n = width <= 0 ? Threads() : std::min(width, Threads());
   OpenWidth_.store(n, std::memory_order_relaxed);
+  Widest_ = std::max(Widest_, n);
   // Every worker still spinning sees the run at once; of those asleep the
   // caller wakes the first only, and each woken one the next two (WakeNext):
   // a sound card's callback pays for one wake-up, not one per thread.
@@ -166,7 +171,7 @@ void TWorkerPool::WaitWhile(const std::atomic<int32_t>& word, int32_t seen) {
     const auto t = std::chrono::steady_clock::now();
     if (spins == kSpinsPerClockCheck) {
       since = t;
-    } else if (t - since >= kSpinBeforeSleep) {
+    } else if (t - since >= kSpinBeforeSleepOnProgress) {
       word.wait(seen, std::memory_order_acquire);
       return;
     }

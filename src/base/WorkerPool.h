@@ -56,12 +56,15 @@ class TWorkerPool {
   void TakeOpenJobs() { TakeJobs(0, Generation_); }
   void Finish();
   bool Started() const { return Started_ > 0; }
+  // The most threads a run of this pool has woken, the caller's included
+  // (the caller's thread only).
+  int32_t WidestRun() const { return Widest_; }
 
   // One step of a job's wait for another job's progress (spins: the steps so
   // far): a pause, and now and then the core for someone else (on a loaded
   // machine the thread it waits for may have lost its own).
   static void WaitStep(int32_t spins);
-  // Waits while `word` holds `seen`: spins a few tens of microseconds, then
+  // Waits while `word` holds `seen`: spins up to 150 microseconds, then
   // sleeps until whoever changes it calls Wake on it (or it changed).
   static void WaitWhile(const std::atomic<int32_t>& word, int32_t seen);
   static void Wake(std::atomic<int32_t>& word) { word.notify_all(); }
@@ -108,6 +111,7 @@ class TWorkerPool {
   int32_t First_ = 0;
   int32_t Started_ = 0;
   int32_t Width_ = 0;
+  int32_t Widest_ = 1;
   void (*Lead_)(void*) = nullptr;
   // The standing of the run's caller (CallerPriority, IsRealTimeThread), set before it opens.
   std::atomic<int32_t> Priority_{0};

@@ -96,7 +96,10 @@ class GMParallelRender : public GMCardTest {
     EXPECT_EQ(card.RenderPool() ? card.RenderPool()->Threads() : 0, std::max(threads, 1));
     if (threads == 0) card.SetRenderPool(nullptr);
     if (card.RenderPool()) card.SetRenderPool(card.RenderPool(), spanStore, share);
-    std::vector<float> out = spans ? PlayInSpans(card, DenseEvents(), 2500) : Play(card, DenseEvents(), 2500);
+    std::vector<TTimedEvent> song = DenseEvents();
+    std::erase_if(song, [&](const TTimedEvent& e) { return e.Event.Channel >= channels; });
+    std::vector<float> out = spans ? PlayInSpans(card, song, 2500) : Play(card, song, 2500);
+    Widest = card.RenderPool() ? card.RenderPool()->WidestRun() : 0;
     Rack->EndOfflineRender();
     Ages.clear();
     for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i)
@@ -176,7 +179,9 @@ class GMParallelRender : public GMCardTest {
   // all it may, so this short song runs the shared paths; 0: the card's own).
   int32_t share = 1;
   bool sends = true;     // the channels' effect sends on (else the main pair alone takes the voices)
+  int32_t channels = 16;  // the song's channels played (from the first)
   std::vector<int32_t> Busy;
+  int32_t Widest = 0;  // the most threads a run of the render's pool woke
   std::vector<TSamplerCardVoice*> Poisoned;
   int32_t PoisonedBlocks = 0, Written = 0;
 };
@@ -238,6 +243,28 @@ TEST_F(GMParallelRender, SpansSharedOnlyWhereTheyPayRenderTheSameSamples) {
     ASSERT_EQ(many.size(), one.size());
     EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
     EXPECT_EQ(Busy, oneBusy) << "voices busy after each block";
+  }
+}
+
+// A dense song's span (here of a hundred voices and more) wakes every thread
+// of the pool, each with less than its usual share; a lighter one (three
+// channels, 56 voices at most) only the threads that get their share, three
+// at the second share below. The same samples.
+TEST_F(GMParallelRender, ADenseSpanWakesThePoolALightOneWhatItPaysFor) {
+  spans = true;
+  constexpr int32_t kThreads = 8;
+  struct TCase {
+    int32_t Channels, Share, Widest;
+  };
+  for (const TCase& c : {TCase{16, 8192, kThreads}, TCase{3, 2048, 3}}) {
+    SCOPED_TRACE(testing::Message() << c.Channels << " channels, share " << c.Share);
+    channels = c.Channels;
+    const std::vector<float> one = RenderOn(0);
+    share = c.Share;
+    const std::vector<float> many = RenderOn(kThreads);
+    ASSERT_EQ(many.size(), one.size());
+    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    EXPECT_EQ(Widest, c.Widest);
   }
 }
 

@@ -72,18 +72,20 @@ __attribute__((target("avx2,avx512f"))) int32_t SplitAdd8(const double* out, dou
 
 // Spans: at most this many blocks (a stretch between two chords of a dense song is often
 // longer than 200, and each span costs the threads a start and an end), and the store the
-// voices' blocks of a span share (4 MB). Where the voices' rings do not fit they are
-// rendered and mixed in turns, so a span stays long: as fast as an 8 MB store without
-// turns, where a 4 MB one without them was 8 % slower.
+// voices' blocks of a span share (8 MB: a chained span's 150 voices a ring of 64 blocks
+// each). Where the voices' rings do not fit they are rendered and mixed in turns, so a
+// span stays long.
 constexpr size_t kMaxSpanBlocks = 400;
-constexpr size_t kSpanStoreValues = size_t{1} << 19;
+constexpr size_t kSpanStoreValues = size_t{1} << 20;
 // A turn holds at least this many voices a thread.
 constexpr size_t kMinTurnVoicesPerThread = 2;
 // A chained span keeps each voice's latest blocks in a ring of up to this many
 // (at least the second figure, else the span goes in turns); a thread renders
-// and adds the ring's blocks in this many pieces.
-constexpr size_t kChainRingBlocks = 32, kMinChainRingBlocks = 8;
-constexpr int32_t kChainPieces = 4;
+// and adds them in pieces of this part of the ring, of at most the last
+// figure's blocks. A thread whose group before it lags (it woke late, or lost
+// its core a while) renders on to the ring's end instead of waiting.
+constexpr size_t kChainRingBlocks = 64, kMinChainRingBlocks = 8;
+constexpr int32_t kChainPieces = 4, kMostChainPieceBlocks = 8;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
 // The mix asks for the block of the voice this many places ahead while it adds one.
@@ -108,6 +110,15 @@ constexpr int32_t kMinPoolStarts = 4;
 // share at less: each is a thread's own, the bank only read.
 constexpr int32_t kShareZoneBlocks = 4096;
 constexpr int32_t kShareStarts = 16;
+// A dense song's span (one whose work gives this many threads their share, or
+// of this many voices or more, as between two close chords) spreads over more
+// threads, down to this part of the share each: the pool wakes once for the
+// whole span, and a chained span ends no sooner than its largest group. A
+// lighter span keeps to the threads its work pays for (a light song's have
+// a few dozen voices at most).
+constexpr int32_t kSpreadSpanThreads = 4;
+constexpr int32_t kDenseSpanVoices = 64;
+constexpr int32_t kSpreadSpanShareDivisor = 16;
 
 inline void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
   int32_t i = 0;
@@ -150,6 +161,12 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // The threads that each get at least their share of `work` (1..the pool's).
   int32_t Width(int64_t work, int32_t share) const {
     return static_cast<int32_t>(std::clamp<int64_t>(work / share, 1, Pool->Threads()));
+  }
+  // The threads of a span of `voices` voices and `work` zone blocks.
+  int32_t SpanWidth(int32_t voices, int64_t work) const {
+    const int32_t width = Width(work, ShareZoneBlocks);
+    if (width < kSpreadSpanThreads && voices < kDenseSpanVoices) return width;
+    return Width(work, std::max(ShareZoneBlocks / kSpreadSpanShareDivisor, 1));
   }
   std::vector<int32_t> Busy;
   // A span's render jobs, the voices sounding the most zones first, so the
@@ -1008,7 +1025,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   int64_t zones = 0;
   for (int32_t k = 0; k < count; ++k)
     zones += std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1);
-  const auto threads = static_cast<size_t>(p.Width(zones * static_cast<int64_t>(most), p.ShareZoneBlocks));
+  const auto threads = static_cast<size_t>(p.SpanWidth(count, zones * static_cast<int64_t>(most)));
   if (threads == 1) {
     const size_t length = most;
     if (length < 2 || VoiceBlock_.size() < 2 * static_cast<size_t>(std::max(frames, Context->BlockSize))) return false;
@@ -1223,7 +1240,7 @@ void TMIDIMultiChannelSynth::RunSpanChain(int32_t ring, int32_t threads, int32_t
   p.ChainRing = ring;
   p.ChainFrames = frames;
   p.ChainSends = sends;
-  p.ChainPiece = std::max(ring / kChainPieces, 1);
+  p.ChainPiece = std::clamp(ring / kChainPieces, 1, kMostChainPieceBlocks);
   p.ChainPieces = (p.SpanLength + p.ChainPiece - 1) / p.ChainPiece;
   p.ChainAhead = ring / p.ChainPiece;  // pieces a thread may render before it adds them
   p.ChainGroups = used;
