@@ -649,8 +649,12 @@ void TDSPSamplerInstr::PlanSlotStarts() {
         add(&inner->Frequency, &inner->Amplitude + 1);
       }
   add(base, bytes(&o, sizeof(TZoneObject)));
-  add(o.VolumeEnv.Stages, bytes(o.VolumeEnv.Stages, TEnvStages::StageBytes(TZoneObject::kEnvStages)));
-  add(o.ModEnv.Stages, bytes(o.ModEnv.Stages, TEnvStages::StageBytes(TZoneObject::kEnvStages)));
+  // Of the envelopes' stages a start that keeps their times reads the first
+  // two (where a note begins) and writes the release stage.
+  for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
+    add(e->Stages, e->Stages + 2);
+    add(e->Stages + kEnvReleaseStage, e->Stages + kEnvReleaseStage + 1);
+  }
 }
 
 void TDSPSamplerInstr::PrefetchSlotStart(int32_t i) const {
@@ -706,7 +710,18 @@ void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& 
   const TPresetKeyTable* table = KeyTableFor(preset, key);
   if (!table) return ForEachZonePair(preset, nullptr, f);
   const auto k = static_cast<size_t>(key);
-  for (size_t n = table->First[k]; n < table->First[k + 1]; ++n) {
+  // The next pair's preset zone and record are asked for while this one is
+  // set up: their misses come one after another otherwise.
+  auto ask = [&](size_t n) {
+    const TPresetKeyTable::TPair pair = table->Pairs[n];
+    __builtin_prefetch(preset->Get(pair.PresetZone));
+    const char* r = reinterpret_cast<const char*>(&table->Records[pair.Record]);
+    for (size_t b = 0; b < sizeof(TPresetKeyTable::TRecord); b += 64) __builtin_prefetch(r + b);
+  };
+  const size_t end = table->First[k + 1];
+  if (table->First[k] < end) ask(table->First[k]);
+  for (size_t n = table->First[k]; n < end; ++n) {
+    if (n + 1 < end) ask(n + 1);
     const TPresetKeyTable::TPair pair = table->Pairs[n];
     TSBPresetZone* pz = preset->Get(pair.PresetZone);
     if (!pz || !pz->Instrument) continue;

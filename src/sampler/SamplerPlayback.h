@@ -269,7 +269,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     uint32_t Offset;  // bytes from the slot's start, on a line
     uint32_t Lines;
   };
-  static constexpr int32_t kMostSlotRuns = 8;
+  static constexpr int32_t kMostSlotRuns = 12;
   std::array<TSlotRun, kMostSlotRuns> StartRuns_{};
   int32_t StartRunCount_ = 0;
   void PlanSlotStarts();
