@@ -356,6 +356,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   bool MidiInputWired() const;
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
+  // For each channel the voices whose last note it started, by index (a
+  // voice made anew since may still be marked: the search checks each): a
+  // note-on finds the channel's first free one there instead of walking the
+  // pool from its start.
+  std::array<std::array<uint64_t, kMultiMaxSongVoices / 64>, kMultiChannels> LastOn_{};
+  TSamplerCardVoice* FirstFreeLastOn(int32_t channel);
   // The one-thread walk's block of one voice (sized with the rate context).
   std::vector<double> VoiceBlock_;
   // Set by the GUI or import thread and by parameter changes on the audio thread.
