@@ -821,7 +821,6 @@ void TDSPSamplerInstr::StartNote() {
   auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index, const TPresetKeyTable::TRecord* record) {
     const bool soundFont = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     const auto at = static_cast<int32_t>(SoundingZones.size());
-    if (at + 1 == asked && asked < reach) PrefetchSlotStart(asked++);
     const TSBZoneGenerators* v = nullptr;
     if (pz) {
       TSBZoneGenerators& into = soundFont || at >= SlotCount_ ? combined : Slot(at).NoteValues;
@@ -832,6 +831,7 @@ void TDSPSamplerInstr::StartNote() {
     }
     if (!v) return true;
     if (at >= SlotCount_) return false;  // more layers than the banks were sized for: the rest stay silent
+    if (at + 1 == asked && asked < reach) PrefetchSlotStart(asked++);
     if (iz->Sample && SampleDeferred(*iz->Sample)) ReadSampleForNote(*iz->Sample);
     TInstrXSampleData& c = Slot(at);
     c.PresetZone = pz;

@@ -564,7 +564,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   // nothing below changes a voice before both are read.
   int32_t count = 0;
   TSamplerCardVoice* onKey = nullptr;
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(c, [&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
     if (v->Fading || v->Channel != c) return;
     ++count;
