@@ -710,18 +710,36 @@ void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& 
   const TPresetKeyTable* table = KeyTableFor(preset, key);
   if (!table) return ForEachZonePair(preset, nullptr, f);
   const auto k = static_cast<size_t>(key);
-  // The next pair's preset zone and record are asked for while this one is
-  // set up: their misses come one after another otherwise.
-  auto ask = [&](size_t n) {
+  // What the pairs after this one read is asked for while this one is set
+  // up, a step of the chain at a time: the preset zone and the record two
+  // pairs ahead, the instrument zone (through the preset zone asked for
+  // before) one ahead. One pointer after another, their misses would come
+  // one after another.
+  auto askPreset = [&](size_t n) {
     const TPresetKeyTable::TPair pair = table->Pairs[n];
-    __builtin_prefetch(preset->Get(pair.PresetZone));
+    if (const TSBPresetZone* pz = preset->Get(pair.PresetZone)) {
+      __builtin_prefetch(&pz->Instrument);
+      __builtin_prefetch(&pz->Generators.KeyLow);
+      __builtin_prefetch(&pz->Generators.VelocityLow);
+    }
     const char* r = reinterpret_cast<const char*>(&table->Records[pair.Record]);
     for (size_t b = 0; b < sizeof(TPresetKeyTable::TRecord); b += 64) __builtin_prefetch(r + b);
   };
+  auto askInstrument = [&](size_t n) {
+    const TPresetKeyTable::TPair pair = table->Pairs[n];
+    const TSBPresetZone* pz = preset->Get(pair.PresetZone);
+    if (!pz || !pz->Instrument) return;
+    if (const TSBInstrumentZone* iz = pz->Instrument->Get(pair.InstrumentZone)) {
+      __builtin_prefetch(&iz->Sample);
+      __builtin_prefetch(&iz->Generators.KeyLow);
+      __builtin_prefetch(&iz->Generators.VelocityLow);
+    }
+  };
   const size_t end = table->First[k + 1];
-  if (table->First[k] < end) ask(table->First[k]);
+  for (size_t n = table->First[k]; n < std::min(end, table->First[k] + size_t{2}); ++n) askPreset(n);
   for (size_t n = table->First[k]; n < end; ++n) {
-    if (n + 1 < end) ask(n + 1);
+    if (n + 2 < end) askPreset(n + 2);
+    if (n + 1 < end) askInstrument(n + 1);
     const TPresetKeyTable::TPair pair = table->Pairs[n];
     TSBPresetZone* pz = preset->Get(pair.PresetZone);
     if (!pz || !pz->Instrument) continue;
