@@ -90,6 +90,22 @@
 // many drags meet a callback, but one long hold likely silences both 44-frame
 // slices of a callback that asks for two, where the short ones left a gap for
 // the second).
+// December 19, later again: the note starts touch less of each zone (a slot's lines
+// asked for at once, a mono zone's right filters and a twin's envelopes left
+// alone, envelope stages whose times a start keeps not read, the pairs of a
+// key asked for ahead: a quarter fewer cache misses, bench/sampler_note_start)
+// and a note-on looks at its channel's voices only. Release build, 15 cores of
+// a virtual machine at load 10-30 from other builds, the goal's case for 30 s,
+// base and this build in turn (6 runs each): the chord callbacks' median
+// 43-56 % before, 40-49 % after, over the calm callbacks' median by 29-40
+// points (mean 32.9) before and 26-34 (mean 30.0) after; --one-thread 50-57 %
+// and 51-54 % (37-41 and 36-37 points over the calm ones). For 180 s, base
+// then this build: alone median 12.5 / 13.7 %, 99.9th 49.0 / 60.9 %, worst
+// 175 / 259 %, 24 / 205 late (the calm callbacks' 99.9th 41 / 57 %: the host),
+// the chord callbacks' median 39.9 / 40.0 %, 27.5 / 26.4 points over the calm
+// ones; with the edits 2.5 / 3.2 %, 31.5 / 34.6 %, 219 / 86 %, 31 / 134 late.
+// Within this machine's noise the chord steps cost about the same: the goal is
+// not met here.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

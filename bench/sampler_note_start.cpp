@@ -7,6 +7,18 @@
 // caches were swept by a pass over 64 MB (the live case: the other voices'
 // blocks run between two chords). NOTE_START_ROUNDS=N starts the chord N
 // times an iteration (50 unless asked), for a profiler's samples.
+// December 19, this round: a slot's lines are asked for at once when a note
+// takes it, a mono zone leaves its right filters alone, a twin's envelopes
+// are not set up (they never run), an envelope stage a start leaves as it is
+// is not read, and the next pair's preset zone and record are asked for
+// ahead. The machine (15 cores of a virtual machine, load 10-30 from other
+// builds) gave the same figures within its noise, base and this build in
+// turn: warm 82-137 -> 77-126 us, cold 252-440 -> 227-345 us (in the runs
+// side by side 320-430 -> 300-320). What the noise does not move: the note
+// starts of 9 cold chords under callgrind (NOTE_START_ROUNDS=3, BM_ChordStartCold,
+// --toggle-collect='TDSPSamplerInstr::StartNote()', D1 32 KB, last level
+// 1 MB as this machine's L2): 4.42 -> 3.87 M instructions, last-level misses
+// 75.1 k -> 53.1 k reads and 23.2 k -> 20.6 k writes (a quarter fewer).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

@@ -74,11 +74,12 @@ int FilterTypeOverride(const TVoiceParams& a) {
 // stays below 2^30 ms so that the envelope's own count cannot overflow.
 constexpr int32_t kLongestStageMs = 1 << 24;
 void SetStageLength(TEnvStage& stage, int32_t ms) { stage.SetLength(std::clamp(ms, 0, kLongestStageMs)); }
-void ScaleStage(TEnvStage& stage, double scale) {
+float ScaledTime(int32_t length, double scale) {
   if (!(scale >= 0.0)) scale = 0.0;
-  const double most = static_cast<double>(1 << 30) / std::max(stage.Length, 1);
-  stage.SetTimeScale(static_cast<float>(std::min(scale, most)));
+  const double most = static_cast<double>(1 << 30) / std::max(length, 1);
+  return static_cast<float>(std::min(scale, most));
 }
+void ScaleStage(TEnvStage& stage, double scale) { stage.SetTimeScale(ScaledTime(stage.Length, scale)); }
 
 // Frames a reader may use: the stored length, but never past the data there is.
 int32_t ReadableFrames(const TSBSample& s, int32_t channels) {
@@ -687,6 +688,7 @@ void TDSPSamplerInstr::DropZones() {
     Slot(i).~TInstrXSampleData();
   }
   SlotCount_ = 0;
+  StartRunCount_ = 0;
   Block_ = TVoiceArenaBlock();
   FarBlock_ = TVoiceArenaBlock();
 }
@@ -703,6 +705,63 @@ void TDSPSamplerInstr::LayOutZones(int32_t count, const TZoneObjectShape& shape)
   for (int32_t i = 0; i < count; ++i) {
     BuildSlot(SlotBase(i), ObjectOffset_, shape);
     SlotCount_ = i + 1;
+  }
+  PlanSlotStarts();
+}
+
+void TDSPSamplerInstr::PlanSlotStarts() {
+  StartRunCount_ = 0;
+  if (SlotCount_ <= 0) return;
+  const char* base = SlotBase(0);
+  const TZoneObject& o = ZoneObjects(0);
+  auto add = [&](const void* from, const void* to) {
+    // Only what lies in the slot (an object may hold more elsewhere).
+    if (static_cast<const char*>(from) < base || static_cast<const char*>(to) > base + ZoneStride_) return;
+    const auto first = static_cast<size_t>(static_cast<const char*>(from) - base) & ~size_t{63};
+    const auto end = (static_cast<size_t>(static_cast<const char*>(to) - base) + 63) & ~size_t{63};
+    if (StartRunCount_ > 0) {
+      TSlotRun& last = StartRuns_[static_cast<size_t>(StartRunCount_ - 1)];
+      if (first >= last.Offset && first <= last.Offset + 64 * last.Lines) {  // goes on from the run before
+        last.Lines = std::max<uint32_t>(last.Lines, static_cast<uint32_t>((end - last.Offset) / 64));
+        return;
+      }
+    }
+    if (StartRunCount_ < kMostSlotRuns)
+      StartRuns_[static_cast<size_t>(StartRunCount_++)] = {static_cast<uint32_t>(first),
+                                                           static_cast<uint32_t>((end - first) / 64)};
+  };
+  auto bytes = [](const void* p, size_t n) { return static_cast<const char*>(p) + n; };
+  // In the order the set-up writes them, the first ones first: the left
+  // filter of the first type, where the banks name one type only (else which
+  // one a zone takes is not known here), with its set's list before it.
+  if (Shape_.Filter1Types.size() == 1)
+    if (const TDSPMultiFilter* m = o.Filter1For(Shape_.Filter1Types[0], 0)) {
+      add(bytes(m, 0) - 64, bytes(m, sizeof(TDSPMultiFilter)));
+      if (const TDSPCustomFilter* f = m->GetFilter()) add(f, bytes(f, FilterBytesOfType(m->FilterType)));
+    }
+  // Of an LFO: its own fields before the oscillator it holds, that one's
+  // table line, and its frequency and amplitude.
+  for (const TDSPOscillator* lfo : o.Lfo)
+    if (lfo)
+      if (const TDSPBaseOscillator* inner = lfo->InnerOscillator()) {
+        add(bytes(inner, 0) - 64, bytes(inner, 64));
+        add(&inner->Frequency, &inner->Amplitude + 1);
+      }
+  add(base, bytes(&o, sizeof(TZoneObject)));
+  // Of the envelopes' stages a start that keeps their times reads the first
+  // two (where a note begins) and writes the release stage.
+  for (const TEnvStages* e : {&o.VolumeEnv, &o.ModEnv}) {
+    add(e->Stages, e->Stages + 2);
+    add(e->Stages + kEnvReleaseStage, e->Stages + kEnvReleaseStage + 1);
+  }
+}
+
+void TDSPSamplerInstr::PrefetchSlotStart(int32_t i) const {
+  const char* base = SlotBase(i);
+  for (int32_t r = 0; r < StartRunCount_; ++r) {
+    const TSlotRun& run = StartRuns_[static_cast<size_t>(r)];
+    const char* p = base + run.Offset;
+    for (uint32_t k = 0; k < run.Lines; ++k) __builtin_prefetch(p + 64 * k, 1, 3);
   }
 }
 
@@ -727,13 +786,59 @@ void TDSPSamplerInstr::SetPlayPosition(float fraction) {
   }
 }
 
+namespace {
+
+// The preset's key table when it serves the key.
+const TPresetKeyTable* KeyTableFor(const TSBPreset* preset, int32_t key) {
+  const TPresetKeyTable* table = preset ? preset->KeyTable.get() : nullptr;
+  return table && key >= 0 && key <= 127 && table->ZoneCount == preset->Count() ? table : nullptr;
+}
+
+}  // namespace
+
+int32_t TDSPSamplerInstr::PairsOfKey(const TSBPreset* preset, int32_t key) {
+  const TPresetKeyTable* table = KeyTableFor(preset, key);
+  if (!table) return -1;
+  const auto k = static_cast<size_t>(key);
+  return table->First[k + 1] - table->First[k];
+}
+
 template <class F>
 void TDSPSamplerInstr::ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& f) {
   // Only the pairs whose ranges hold the key, in the same order as below.
-  const TPresetKeyTable* table = preset ? preset->KeyTable.get() : nullptr;
-  if (!table || key < 0 || key > 127 || table->ZoneCount != preset->Count()) return ForEachZonePair(preset, nullptr, f);
+  const TPresetKeyTable* table = KeyTableFor(preset, key);
+  if (!table) return ForEachZonePair(preset, nullptr, f);
   const auto k = static_cast<size_t>(key);
-  for (size_t n = table->First[k]; n < table->First[k + 1]; ++n) {
+  // What the pairs after this one read is asked for while this one is set
+  // up, a step of the chain at a time: the preset zone and the record two
+  // pairs ahead, the instrument zone (through the preset zone asked for
+  // before) one ahead. One pointer after another, their misses would come
+  // one after another.
+  auto askPreset = [&](size_t n) {
+    const TPresetKeyTable::TPair pair = table->Pairs[n];
+    if (const TSBPresetZone* pz = preset->Get(pair.PresetZone)) {
+      __builtin_prefetch(&pz->Instrument);
+      __builtin_prefetch(&pz->Generators.KeyLow);
+      __builtin_prefetch(&pz->Generators.VelocityLow);
+    }
+    const char* r = reinterpret_cast<const char*>(&table->Records[pair.Record]);
+    for (size_t b = 0; b < sizeof(TPresetKeyTable::TRecord); b += 64) __builtin_prefetch(r + b);
+  };
+  auto askInstrument = [&](size_t n) {
+    const TPresetKeyTable::TPair pair = table->Pairs[n];
+    const TSBPresetZone* pz = preset->Get(pair.PresetZone);
+    if (!pz || !pz->Instrument) return;
+    if (const TSBInstrumentZone* iz = pz->Instrument->Get(pair.InstrumentZone)) {
+      __builtin_prefetch(&iz->Sample);
+      __builtin_prefetch(&iz->Generators.KeyLow);
+      __builtin_prefetch(&iz->Generators.VelocityLow);
+    }
+  };
+  const size_t end = table->First[k + 1];
+  for (size_t n = table->First[k]; n < std::min(end, table->First[k] + size_t{2}); ++n) askPreset(n);
+  for (size_t n = table->First[k]; n < end; ++n) {
+    if (n + 2 < end) askPreset(n + 2);
+    if (n + 1 < end) askInstrument(n + 1);
     const TPresetKeyTable::TPair pair = table->Pairs[n];
     TSBPresetZone* pz = preset->Get(pair.PresetZone);
     if (!pz || !pz->Instrument) continue;
@@ -822,6 +927,14 @@ void TDSPSamplerInstr::StartNote() {
   // A preset zone's pair is combined for the note into the slot's own block
   // (by way of this one when note modulators then change it).
   TSBZoneGenerators combined;
+  // The slots the note can take are asked for at once, the first two now
+  // (most notes sound one or two zones), each further one when the slot
+  // before it is taken.
+  const bool byKey = UsePresets || !CurrentInstrument;
+  const int32_t pairs = byKey ? PairsOfKey(CurrentPreset, Key) : SlotCount_;
+  const int32_t reach = std::min(pairs < 0 ? SlotCount_ : pairs, SlotCount_);
+  int32_t asked = std::min(reach, kNearSlots);
+  for (int32_t i = 0; i < asked; ++i) PrefetchSlotStart(i);
   auto take = [&](TSBPresetZone* pz, TSBInstrumentZone* iz, int index, const TPresetKeyTable::TRecord* record) {
     const bool soundFont = iz->Instrument && iz->Instrument->Bank && iz->Instrument->Bank->SoundFontRules;
     const auto at = static_cast<int32_t>(SoundingZones.size());
@@ -835,6 +948,7 @@ void TDSPSamplerInstr::StartNote() {
     }
     if (!v) return true;
     if (at >= SlotCount_) return false;  // more layers than the banks were sized for: the rest stay silent
+    if (at + 1 == asked && asked < reach) PrefetchSlotStart(asked++);
     if (iz->Sample && SampleDeferred(*iz->Sample)) ReadSampleForNote(*iz->Sample);
     TInstrXSampleData& c = Slot(at);
     c.PresetZone = pz;
@@ -853,6 +967,8 @@ void TDSPSamplerInstr::StartNote() {
       v = &(c.NoteValues = combined);
     c.Values = v;
     SetupZone(c, ZoneObjects(at), *v);
+    // A fresh note's envelopes are set up once its zones are paired (a twin's never run).
+    if (Playing) SetupEnvelopes(c, ZoneObjects(at), *v);
     // Where the note's first block reads, asked for now: a sample a note
     // starts seldom has its lines in the cache, and the reader would stall
     // on each in turn. Four lines a channel hold a 1-ms block's frames up to
@@ -875,7 +991,7 @@ void TDSPSamplerInstr::StartNote() {
     SoundingZones.push_back(&c);
     return true;
   };
-  if (UsePresets || !CurrentInstrument)
+  if (byKey)
     ForEachZonePairOfKey(CurrentPreset, Key, take);
   else
     ForEachZonePair(nullptr, CurrentInstrument, take);
@@ -883,6 +999,8 @@ void TDSPSamplerInstr::StartNote() {
   // phases among it), which two zones need not share: only fresh notes pair.
   if (!Playing) {
     PairTwins();
+    for (TInstrXSampleData* z : SoundingZones)
+      if (!z->Follows) SetupEnvelopes(*z, *z->Objects, *z->Values);
     StartZones();
   }
 }
@@ -1025,11 +1143,14 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     m->ClearBuffers();
     return f;
   };
+  // A mono zone runs its left filters only: the right ones are not set up
+  // (a stereo note sets them up before it reads them).
+  const int32_t channels = SampleChannels(sample);
   for (int c = 0; c < 2; ++c) {
     z.Filter1[c] = o.Filter1For(type1, c);
     z.Filter2[c] = o.Filter2For(v.Filter2Type, c);
-    z.Kernel1[c] = setUp(z.Filter1[c], v.Filter1Q, v.Filter1Bandwidth);
-    z.Kernel2[c] = setUp(z.Filter2[c], v.Filter2Q, v.Filter2Bandwidth);
+    z.Kernel1[c] = c < channels ? setUp(z.Filter1[c], v.Filter1Q, v.Filter1Bandwidth) : nullptr;
+    z.Kernel2[c] = c < channels ? setUp(z.Filter2[c], v.Filter2Q, v.Filter2Bandwidth) : nullptr;
   }
   // LFOs.
   const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
@@ -1086,61 +1207,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   double cents = z.SoundFontRules ? 0.0 : (Velocity - 64) * 0.015625 * 2000.0;
   if (cents > 0) cents *= 0.125;
   z.VelocityCutoffFactor = static_cast<float>(std::exp2(cents / 1200.0) / 6.875);
-  // Envelopes.
-  TEnvStages& ve = o.VolumeEnv;
-  const TDbVolumeEnvelope db = SoundFontVolumeEnvelope(v.Env1Decay, v.Env1Release, v.Env1Sustain);
-  TEnvStages& me = o.ModEnv;
-  const bool modOn = !IgnoreEnvelopes && v.Env2On;
-  auto times = [](TEnvStages& e, int32_t delay, int32_t attack, int32_t hold, int32_t decay, int32_t s4, int32_t s5,
-                  int32_t s6, int32_t s7, int32_t release) {
-    const int32_t t[10] = {delay, attack, hold, decay, s4, s5, s6, s7, 0, release};
-    for (int i = 0; i < 10; ++i) {
-      if (i == kEnvSustainStage) continue;
-      SetStageLength(e.Stage(i), t[i]);
-      e.Stage(i).SetTimeScale(1.0f);
-    }
-  };
-  if (IgnoreEnvelopes) {
-    times(ve, 0, 1, 0, 1, 0, 0, 0, 0, 1024000);
-    ve.SetLevelScale(1.0f);
-    times(me, 0, me.Stage(1).Length, 0, me.Stage(3).Length, 0, 0, 0, 0, me.Stage(9).Length);
-  } else {
-    times(ve, v.Env1Delay, v.Env1Attack, v.Env1Hold, z.SoundFontRules ? db.DecayMs : v.Env1Decay, v.Env1Hold2,
-          v.Env1Attack2, v.Env1Decay2, v.Env1Hold3, z.SoundFontRules ? db.ReleaseMs : v.Env1Release);
-    ve.Stage(kEnvSustainStage).SetEnabled(v.Env1SustainOn != 0);
-    times(me, v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
-          v.Env2Hold3, v.Env2Release);
-    me.Stage(kEnvSustainStage).SetEnabled(v.Env2SustainOn != 0);
-  }
-  const bool timeScaling = !IgnoreEnvelopes && EnvelopeTimeScaling(v);
-  if (timeScaling) {
-    // Time scaling by velocity, key and the card's adjustments.
-    const float s = *VelocityScale;
-    const float k = static_cast<float>(KeyOffset);
-    ScaleStage(ve.Stage(0), s);
-    ScaleStage(ve.Stage(1), s * AdjustValue(a, 12));
-    ScaleStage(ve.Stage(2), CurveValue(k, v.KeyToEnv1Hold));
-    ScaleStage(ve.Stage(3), CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
-    for (int i = 4; i <= 7; ++i) ScaleStage(ve.Stage(i), s);
-    ScaleStage(ve.Stage(9), s * AdjustValue(a, 15));
-    ScaleStage(me.Stage(1), AdjustValue(a, 16));
-    ScaleStage(me.Stage(2), CurveValue(k, v.KeyToEnv2Hold));
-    ScaleStage(me.Stage(3), CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
-    ScaleStage(me.Stage(9), AdjustValue(a, 19));
-  }
-  const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
-  // The card's sustain offsets belong to the zone's time scaling too.
-  const float volumeOffset = timeScaling ? AdjustValue(a, 14) : 0.0f;
-  const float modOffset = timeScaling ? AdjustValue(a, 18) : 0.0f;
-  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + volumeOffset, 0.0f, 1.0f));
-  me.SetLevelScale(std::clamp(v.Env2Sustain + modOffset, 0.0f, 1.0f));
-  // A SoundFont's volume envelope falls in dB; its modulation envelope is linear.
-  ve.SetStageMode(z.SoundFontRules ? 1 : v.Env1DbLog ? v.Env1LogAmount : 0);
-  me.SetStageMode(z.SoundFontRules ? 0 : v.Env2DbLog ? v.Env2LogAmount : 1);
-  ve.Recalculate();
-  me.Recalculate();
   // Loop and bounds, clamped to the data.
-  const int32_t channels = SampleChannels(sample);
   z.Channels = channels;
   const int32_t frames = ReadableFrames(sample, channels);
   z.Frames = frames;
@@ -1206,6 +1273,106 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Reader = TReaderState{start, 1, false};
   z.Position = static_cast<float>(start);
   z.ZoneState = 0;
+}
+
+void TDSPSamplerInstr::SetupEnvelopes(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v) {
+  const TVoiceParams& a = *AdjustRecord;
+  TEnvStages& ve = o.VolumeEnv;
+  const TDbVolumeEnvelope db = SoundFontVolumeEnvelope(v.Env1Decay, v.Env1Release, v.Env1Sustain);
+  TEnvStages& me = o.ModEnv;
+  const bool modOn = !IgnoreEnvelopes && v.Env2On;
+  auto times = [](TEnvStages& e, int32_t delay, int32_t attack, int32_t hold, int32_t decay, int32_t s4, int32_t s5,
+                  int32_t s6, int32_t s7, int32_t release) {
+    const int32_t t[10] = {delay, attack, hold, decay, s4, s5, s6, s7, 0, release};
+    for (int i = 0; i < 10; ++i) {
+      if (i == kEnvSustainStage) continue;
+      SetStageLength(e.Stage(i), t[i]);
+      e.Stage(i).SetTimeScale(1.0f);
+    }
+  };
+  const bool timeScaling = !IgnoreEnvelopes && EnvelopeTimeScaling(v);
+  if (IgnoreEnvelopes) {
+    times(ve, 0, 1, 0, 1, 0, 0, 0, 0, 1024000);
+    ve.SetLevelScale(1.0f);
+    times(me, 0, me.Stage(1).Length, 0, me.Stage(3).Length, 0, 0, 0, 0, me.Stage(9).Length);
+    o.TimesKnown[0] = o.TimesKnown[1] = false;
+  } else {
+    // Each stage's length and time scale (1 unless scaled), set where they
+    // differ from what the stage holds; the release stage always (a release
+    // scales it anew).
+    struct TPlan {
+      int32_t Length[10];
+      double Scale[10];
+      bool Scaled[10];
+    };
+    auto lengths = [](TPlan& p, std::initializer_list<int32_t> t) {
+      int i = 0;
+      for (int32_t ms : t) {
+        p.Length[i] = std::clamp(ms, 0, kLongestStageMs);
+        p.Scaled[i++] = false;
+      }
+    };
+    TPlan pv, pm;
+    lengths(pv, {v.Env1Delay, v.Env1Attack, v.Env1Hold, z.SoundFontRules ? db.DecayMs : v.Env1Decay, v.Env1Hold2,
+                 v.Env1Attack2, v.Env1Decay2, v.Env1Hold3, 0, z.SoundFontRules ? db.ReleaseMs : v.Env1Release});
+    lengths(pm, {v.Env2Delay, v.Env2Attack, v.Env2Hold, v.Env2Decay, v.Env2Hold2, v.Env2Attack2, v.Env2Decay2,
+                 v.Env2Hold3, 0, v.Env2Release});
+    if (timeScaling) {
+      // Time scaling by velocity, key and the card's adjustments.
+      const float s = *VelocityScale;
+      const float k = static_cast<float>(KeyOffset);
+      auto scale = [](TPlan& p, int i, double by) {
+        p.Scale[i] = by;
+        p.Scaled[i] = true;
+      };
+      scale(pv, 0, s);
+      scale(pv, 1, s * AdjustValue(a, 12));
+      scale(pv, 2, CurveValue(k, v.KeyToEnv1Hold));
+      scale(pv, 3, CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
+      for (int i = 4; i <= 7; ++i) scale(pv, i, s);
+      scale(pv, 9, s * AdjustValue(a, 15));
+      scale(pm, 1, AdjustValue(a, 16));
+      scale(pm, 2, CurveValue(k, v.KeyToEnv2Hold));
+      scale(pm, 3, CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
+      scale(pm, 9, AdjustValue(a, 19));
+    }
+    auto apply = [&o](TEnvStages& e, int which, const TPlan& p, bool sustainOn) {
+      TZoneObject::TStageTimes& known = o.Times[which];
+      const bool kept = o.TimesKnown[which];
+      for (int i = 0; i < 10; ++i) {
+        if (i == kEnvSustainStage) continue;
+        const float scale = p.Scaled[i] ? ScaledTime(p.Length[i], p.Scale[i]) : 1.0f;
+        if (i < TZoneObject::kKeptStages && kept && known.Length[i] == p.Length[i] && known.Scale[i] == scale)
+          continue;
+        TEnvStage& stage = e.Stage(i);
+        stage.SetLength(p.Length[i]);
+        stage.SetTimeScale(1.0f);
+        if (p.Scaled[i]) stage.SetTimeScale(scale);
+        if (i < TZoneObject::kKeptStages) {
+          known.Length[i] = stage.Length;
+          known.Scale[i] = stage.TimeScale;
+        }
+      }
+      if (!kept || o.SustainOn[which] != sustainOn) {
+        e.Stage(kEnvSustainStage).SetEnabled(sustainOn);
+        o.SustainOn[which] = sustainOn;
+      }
+      o.TimesKnown[which] = true;
+    };
+    apply(ve, 0, pv, v.Env1SustainOn != 0);
+    apply(me, 1, pm, v.Env2SustainOn != 0);
+  }
+  const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
+  // The card's sustain offsets belong to the zone's time scaling too.
+  const float volumeOffset = timeScaling ? AdjustValue(a, 14) : 0.0f;
+  const float modOffset = timeScaling ? AdjustValue(a, 18) : 0.0f;
+  ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + volumeOffset, 0.0f, 1.0f));
+  me.SetLevelScale(std::clamp(v.Env2Sustain + modOffset, 0.0f, 1.0f));
+  // A SoundFont's volume envelope falls in dB; its modulation envelope is linear.
+  ve.SetStageMode(z.SoundFontRules ? 1 : v.Env1DbLog ? v.Env1LogAmount : 0);
+  me.SetStageMode(z.SoundFontRules ? 0 : v.Env2DbLog ? v.Env2LogAmount : 1);
+  ve.Recalculate();
+  me.Recalculate();
   // Legato: the envelopes continue where the chain's first note would be.
   if (Playing && BlocksAlive >= 1) {
     const int32_t ms = static_cast<int32_t>(BlocksAlive * Context->MsPerBlock);
@@ -1234,7 +1401,8 @@ void TDSPSamplerInstr::StartZones() {
     z->ZoneState = 0;
     z->Steady = false;
     z->Reader.Direction = 1;
-    if (!IgnoreEnvelopes) {
+    // A twin's envelopes were not set up: they do not run, its zone's serve both.
+    if (!IgnoreEnvelopes && !z->Follows) {
       o.VolumeEnv.Trigger();
       if (v.Env2On)
         o.ModEnv.Trigger();

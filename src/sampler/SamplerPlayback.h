@@ -221,6 +221,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // The preset's pairs whose key ranges hold the key (its key table), else every pair.
   template <class F>
   static void ForEachZonePairOfKey(TSBPreset* preset, int32_t key, F&& f);
+  // How many pairs the key table gives the key; -1 without a table that serves it.
+  static int32_t PairsOfKey(const TSBPreset* preset, int32_t key);
   // The zones' state: for each zone one note can sound, its player
   // (TInstrXSampleData) and then its objects with their room, the first zone
   // first. Most notes sound one or two zones: those two lie in Block_, the
@@ -249,7 +251,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   }
   TInstrXSampleData& Slot(int32_t i) const { return *reinterpret_cast<TInstrXSampleData*>(SlotBase(i)); }
   TZoneObject& ZoneObjects(int32_t i) const { return *reinterpret_cast<TZoneObject*>(SlotBase(i) + ObjectOffset_); }
+  // Everything of a zone's start but its envelopes, which SetupEnvelopes sets up.
   void SetupZone(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
+  void SetupEnvelopes(TInstrXSampleData& zone, TZoneObject& objects, const TSBZoneGenerators& v);
   // Renders the zone, and its twin when it has one, into the output buffer:
   // stored, or added when `add`. False when its inserts gave a value that is
   // not finite. work: this thread's scratch pair (SharedWork).
@@ -301,6 +305,19 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};
   // What only a note start or the GUI thread reads comes after.
+  // The parts of a zone slot a note start writes, as runs of lines from the
+  // slot's start (every slot is laid out alike): asked for all at once when a
+  // note takes the slot, so that their misses overlap instead of stalling the
+  // set-up one after another. Made with the layout.
+  struct TSlotRun {
+    uint32_t Offset;  // bytes from the slot's start, on a line
+    uint32_t Lines;
+  };
+  static constexpr int32_t kMostSlotRuns = 12;
+  std::array<TSlotRun, kMostSlotRuns> StartRuns_{};
+  int32_t StartRunCount_ = 0;
+  void PlanSlotStarts();
+  void PrefetchSlotStart(int32_t i) const;
   TZoneObjectShape Shape_;
   std::vector<int16_t> Filter1Types_, Filter2Types_;
   int PreparedOverride_ = 0;  // the filter override the last preparation met (GUI thread)

@@ -63,6 +63,19 @@ struct TZoneObject {
   std::unique_ptr<TDSPDistortion1> Distortion[2];
   std::unique_ptr<TDSPMultiShaper1> Shaper1[2], Shaper2[2];
 
+  // What the stages before the sustain of each envelope (volume, then
+  // modulation) hold, and whether its sustain stage runs, as the owner's
+  // last note start left them (Known): a start that gives a stage the same
+  // leaves its lines alone. The owner clears Known when it sets stages otherwise.
+  static constexpr int32_t kKeptStages = 8;
+  struct TStageTimes {
+    int32_t Length[kKeptStages];
+    float Scale[kKeptStages];
+  };
+  TStageTimes Times[2] = {};
+  bool TimesKnown[2] = {false, false};
+  bool SustainOn[2] = {false, false};
+
  private:
   struct TFilterSet {
     const int16_t* Types = nullptr;

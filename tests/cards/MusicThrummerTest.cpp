@@ -330,6 +330,41 @@ TEST_F(GMCardTest, AKeyStruckAgainFadesOnlyItsChannelsSoundingVoice) {
   }
 }
 
+// A note takes the free voice of the lowest index whose last note was on its
+// channel, else one never used: the state it left is still warm.
+TEST_F(GMCardTest, ANoteTakesTheFirstFreeVoiceItsChannelPlayedLast) {
+  TMusicThrummer& card = AddGM();
+  auto on = [&](int channel, int key) {
+    card.MidiIn(TSynthCardEventData{144, static_cast<int16_t>(key), 100, static_cast<int16_t>(channel)});
+  };
+  auto voiceOf = [&](int key) {
+    for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i)
+      if (const TSamplerCardVoice* v = card.CardVoice(i); v->State != kVoiceFree && v->Key == key) return i;
+    return -1;
+  };
+  on(0, 60);
+  on(1, 62);
+  on(0, 64);
+  on(1, 65);
+  Render(2);
+  EXPECT_EQ(voiceOf(60), 0);
+  EXPECT_EQ(voiceOf(62), 1);
+  EXPECT_EQ(voiceOf(64), 2);
+  EXPECT_EQ(voiceOf(65), 3);
+  card.AllNotesOff(0);
+  Render(1);
+  for (int32_t i = 0; i < static_cast<int32_t>(card.Voices.size()); ++i) ASSERT_EQ(card.CardVoice(i)->State, kVoiceFree);
+  const struct {
+    int Channel, Key, Voice;
+  } steps[] = {{1, 70, 1}, {1, 71, 3}, {1, 72, 4}, {0, 73, 0}, {1, 74, 5}, {0, 75, 2}, {0, 76, 6}};
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.Key);
+    on(s.Channel, s.Key);
+    Render(1);
+    EXPECT_EQ(voiceOf(s.Key), s.Voice);
+  }
+}
+
 // A channel at its limit gives up its quietest releasing voice, not its
 // oldest: a loud chord's tail outlives a soft note released with it.
 TEST_F(GMCardTest, StealingTakesTheQuietestReleasingVoice) {

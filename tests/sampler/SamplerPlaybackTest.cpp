@@ -24,6 +24,7 @@
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
+#include "sampler/SamplerTestBanks.h"
 #include "sampler/ZoneEval.h"
 #include "song/MidiHelpers.h"
 
@@ -376,6 +377,104 @@ TEST_F(SamplerPlayback, StereoSidesRunAsTwinsAndSoundAsEachSideAlone) {
     }
     EXPECT_GT(peakLeft, 0.01);
     EXPECT_GT(peakRight, 0.01);
+  }
+}
+
+// A player keeps its zones' objects from note to note and sets up only what
+// a note changes: whatever its slots played before (other envelope times,
+// scalings and sustains, a twin that ran on its zone's envelopes, envelopes
+// ignored, a mono note before a stereo one), a note sounds as on a new player.
+TEST_F(SamplerPlayback, ANoteSoundsAsOnANewPlayerWhateverTheSlotsPlayedBefore) {
+  TSBZoneGenerators& g = Zone->Generators;
+  g.Env1Attack = 20;
+  g.Env1Hold = 5;
+  g.Env1Decay = 30;
+  g.Env1Sustain = 0.5f;
+  g.Env2On = 1;
+  g.Env2Attack = 10;
+  g.Env2Decay = 40;
+  g.Env2Sustain = 0.3f;
+  g.Filter1On = 1;
+  g.Filter1Cutoff = 3000.0f;
+  g.Filter1Q = 0.2f;
+  g.Filter1Env2ToCutoff = 50.0f;
+  TSBSample* other = AddSine(*Bank);
+  for (int16_t& v : other->Data) v = static_cast<int16_t>(-v / 3);
+  TSBInstrumentZone* layer = Instrument->AddZoneForSample(other);
+  TSBInstrumentZone* stereo = Instrument->AddZoneForSample(AddTestSample(*Bank, "Stereo", 40000, 2));
+  auto copyInto = [&](TSBInstrumentZone* z, float pan, uint8_t keyHigh) {
+    const int32_t id = z->Generators.ZoneSampleId;
+    z->Generators = g;
+    z->Generators.ZoneSampleId = id;
+    z->Generators.Pan = pan;
+    z->Generators.KeyHigh = keyHigh;
+  };
+  const TSBZoneGenerators base = g;
+  struct TNote {
+    std::function<void()> Edit;
+    int Key = 64, Velocity = 100;
+    bool Ignore = false;
+  };
+  // Only the first zone, the first with an equal layer (twins), or with
+  // a layer that differs in its release (two zones of their own).
+  auto alone = [&] { copyInto(layer, 1.0f, 0); copyInto(stereo, 0.5f, 0); };
+  auto twins = [&] { copyInto(layer, 1.0f, 127); copyInto(stereo, 0.5f, 0); };
+  auto layered = [&](int32_t release) {
+    copyInto(layer, 1.0f, 127);
+    layer->Generators.Env1Release = release;
+    copyInto(stereo, 0.5f, 0);
+  };
+  const struct {
+    const char* Name;
+    std::vector<TNote> Notes;
+  } cases[] = {
+      {"other envelope times",
+       {{[&] { alone(); }}, {[&] { g.Env1Attack = 3; g.Env1Hold2 = 12; g.Env1Decay2 = 25; g.Env2Decay = 7; alone(); }}}},
+      {"the same times again after others",
+       {{[&] { alone(); }}, {[&] { g.Env1Attack = 60; alone(); }}, {[&] { g.Env1Attack = 20; alone(); }}}},
+      {"time scaling by key", {{[&] { alone(); }, 60}, {[&] { g.KeyToEnv1Decay = 40.0f; g.KeyToEnv2Hold = 30.0f; alone(); }, 76}}},
+      {"time scaling switched off", {{[&] { g.KeyToEnv1Decay = 40.0f; alone(); }, 76}, {[&] { g.LegacyFlag = 0; alone(); }, 76}}},
+      {"sustain stage switched", {{[&] { alone(); }}, {[&] { g.Env1SustainOn = 0; g.Env2SustainOn = 0; alone(); }}}},
+      {"a twin's slot leads again", {{[&] { layered(90); }}, {[&] { twins(); }}, {[&] { layered(90); }}}},
+      {"a twin's slot leads with other times", {{[&] { twins(); }}, {[&] { g.Env2Attack = 33; layered(45); }}}},
+      {"envelopes ignored, then run", {{[&] { alone(); }}, {[&] { alone(); }, 64, 100, true}, {[&] { alone(); }}}},
+      {"a mono note before a stereo one",
+       {{[&] { copyInto(stereo, 0.5f, 127); g.KeyHigh = 0; layer->Generators.KeyHigh = 0; }},
+        {[&] { g.KeyHigh = 127; g.Filter1Q = 0.6f; alone(); }},
+        {[&] { g.Filter1Q = 0.2f; copyInto(stereo, 0.5f, 127); g.KeyHigh = 0; layer->Generators.KeyHigh = 0; }}}},
+  };
+  auto play = [&](TDSPSamplerInstr& p, const TNote& n) {
+    p.SetIgnoreEnvelopes(n.Ignore);
+    Start(p, n.Key, n.Velocity);
+    std::vector<double> out;
+    for (int b = 0; b < 80; ++b) {
+      if (b == 40) p.Release();
+      p.SetNote(n.Key);
+      p.RenderBlock();
+      out.insert(out.end(), p.OutputBuffer, p.OutputBuffer + 2 * Context.BlockSize);
+    }
+    return out;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    g = base;
+    alone();
+    Bank->Changed();
+    auto kept = MakePlayer(44100);
+    std::vector<double> last;
+    for (const TNote& n : c.Notes) {
+      n.Edit();
+      last = play(*kept, n);
+    }
+    auto fresh = MakePlayer(44100);
+    const std::vector<double> want = play(*fresh, c.Notes.back());
+    ASSERT_EQ(last.size(), want.size());
+    double peak = 0.0;
+    for (size_t i = 0; i < want.size(); ++i) {
+      ASSERT_EQ(last[i], want[i]) << "value " << i;
+      peak = std::max(peak, std::abs(want[i]));
+    }
+    EXPECT_GT(peak, 0.01);
   }
 }
 

@@ -581,7 +581,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   // nothing below changes a voice before both are read.
   int32_t count = 0;
   TSamplerCardVoice* onKey = nullptr;
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(c, [&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
     if (v->Fading || v->Channel != c) return;
     ++count;
@@ -633,6 +633,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   } else if (!(legato && limit == 1)) {
     chosen = takeOrFade(sameKey());
   }
+  if (!chosen) chosen = FirstFreeLastOn(c);
   if (!chosen) {
     TSamplerCardVoice *lastHere = nullptr, *neverUsed = nullptr, *anyFree = nullptr;
     const auto size = static_cast<int32_t>(Voices.size());
@@ -654,12 +655,39 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   StartChannelVoice(*chosen, c, key, e.Data2, e.Data1);
 }
 
+TSamplerCardVoice* TMIDIMultiChannelSynth::FirstFreeLastOn(int32_t channel) {
+  // The voice the walk below would take first: the free one of the lowest
+  // index whose last note was on the channel.
+  const auto size = static_cast<int32_t>(Voices.size());
+  const int32_t mapped = std::min(size, kMultiMaxSongVoices);
+  const auto& marked = LastOn_[static_cast<size_t>(channel)];
+  for (int32_t w = 0; w * 64 < mapped; ++w) {
+    for (uint64_t bits = marked[static_cast<size_t>(w)]; bits; bits &= bits - 1) {
+      const int32_t i = w * 64 + std::countr_zero(bits);
+      if (i >= mapped) break;
+      TSamplerCardVoice* v = CardVoice(i);
+      if (v && v->State == kVoiceFree && v->LastChannel == channel) return v;
+    }
+  }
+  for (int32_t i = mapped; i < size; ++i) {
+    TSamplerCardVoice* v = CardVoice(i);
+    if (v && v->State == kVoiceFree && v->LastChannel == channel) return v;
+  }
+  return nullptr;
+}
+
 void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity,
                                                int32_t receivedKey) {
   if (v.StartPending) StartPendingNotes();  // its last note starts before this one takes over
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   const bool wasFree = v.State == kVoiceFree;
   v.Channel = static_cast<int16_t>(c);
+  if (v.Index >= 0 && v.Index < kMultiMaxSongVoices) {
+    const auto word = static_cast<size_t>(v.Index >> 6);
+    const uint64_t bit = uint64_t{1} << (v.Index & 63);
+    if (v.LastChannel >= 0 && v.LastChannel < kMultiChannels) LastOn_[static_cast<size_t>(v.LastChannel)][word] &= ~bit;
+    LastOn_[static_cast<size_t>(c)][word] |= bit;
+  }
   v.LastChannel = c;
   v.Key = key;
   v.SearchNote = static_cast<int16_t>(std::clamp<int32_t>(receivedKey, 0, 127));

@@ -251,6 +251,28 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
     for (int32_t i = mapped; i < size; ++i)
       if (Voices[static_cast<size_t>(i)]->State != kVoiceFree) f(i);
   }
+  // ForEachBusyVoice over the voices whose last note started on the channel
+  // (every busy voice of the channel among them), in index order.
+  template <class F>
+  void ForEachBusyVoiceOf(int32_t channel, F&& f) {
+    const int32_t size = static_cast<int32_t>(Voices.size());
+    const int32_t mapped = std::min(size, kMultiMaxSongVoices);
+    const auto& marked = LastOn_[static_cast<size_t>(channel)];
+    for (int32_t w = 0; w * 64 < mapped; ++w) {
+      for (uint64_t bits = Busy_[static_cast<size_t>(w)] & marked[static_cast<size_t>(w)]; bits; bits &= bits - 1) {
+        const int32_t i = w * 64 + std::countr_zero(bits);
+        if (i >= mapped) break;
+        const TQARNVoice& v = *Voices[static_cast<size_t>(i)];
+        if (v.State == kVoiceFree) {
+          Busy_[static_cast<size_t>(w)] &= ~(uint64_t{1} << (i & 63));
+          continue;
+        }
+        if (static_cast<const TSamplerCardVoice&>(v).LastChannel == channel) f(i);
+      }
+    }
+    for (int32_t i = mapped; i < size; ++i)
+      if (Voices[static_cast<size_t>(i)]->State != kVoiceFree) f(i);
+  }
   void MarkBusy(int32_t i) {
     if (i >= 0 && i < kMultiMaxSongVoices) Busy_[static_cast<size_t>(i >> 6)] |= uint64_t{1} << (i & 63);
   }
@@ -362,6 +384,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   bool MidiInputWired() const;
   std::unique_ptr<TParallelRender> Parallel_;
   std::array<uint64_t, kMultiMaxSongVoices / 64> Busy_{};
+  // For each channel the voices whose last note it started, by index (a
+  // voice made anew since may still be marked: the search checks each): a
+  // note-on finds the channel's first free one there instead of walking the
+  // pool from its start.
+  std::array<std::array<uint64_t, kMultiMaxSongVoices / 64>, kMultiChannels> LastOn_{};
+  TSamplerCardVoice* FirstFreeLastOn(int32_t channel);
   // The one-thread walk's block of one voice (sized with the rate context).
   std::vector<double> VoiceBlock_;
   // Set by the GUI or import thread and by parameter changes on the audio thread.
