@@ -1,6 +1,7 @@
 #pragma once
 // The system's General MIDI SoundFont installed into a sampler engine, for
 // the benchmarks that play its zones directly.
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,3 +38,22 @@ inline std::unique_ptr<TDSPSamplerInstr> MakeGmPlayer(TSamplerEngine& engine, TD
   p->PrepareForBanks();
   return p;
 }
+
+// The bank and the rate a benchmark's cases share, loaded at the first case.
+struct TGmBench {
+  TDSPRateContext Context;
+  TSamplerEngine Engine;
+  std::string Error;
+  bool Loaded = false;
+
+  // Loads the SoundFont once as bank `number` at `rate` (blocks of a
+  // millisecond); false, with Error saying why, when it cannot.
+  bool Load(int32_t rate, int number) {
+    if (Loaded) return Error.empty();
+    Loaded = true;
+    InitRateContexts();
+    UpdateRateContext(Context, rate, rate / 1000);
+    Error = InstallGmSoundFont(Engine, number);
+    return Error.empty();
+  }
+};

@@ -57,11 +57,7 @@ struct TNote {
   bool Percussion;
 };
 
-struct TShared {
-  TDSPRateContext Context;
-  TSamplerEngine Engine;
-  bool Loaded = false;
-  std::string Error;
+struct TShared : TGmBench {
   std::vector<TNote> Chord;
   std::vector<std::unique_ptr<TDSPSamplerInstr>> Players;
   std::vector<double> Sweep;
@@ -74,11 +70,7 @@ TShared& Shared() {
 
 bool Prepare(TShared& s) {
   if (s.Loaded) return s.Error.empty();
-  s.Loaded = true;
-  InitRateContexts();
-  UpdateRateContext(s.Context, kRate, kRate / 1000);
-  s.Error = InstallGmSoundFont(s.Engine, kBankNumber);
-  if (!s.Error.empty()) return false;
+  if (!s.Load(kRate, kBankNumber)) return false;
   for (size_t c = 0; c < kPrograms.size(); ++c) {
     static constexpr int kTriad[3] = {0, 4, 7};
     for (int d = 0; d < 3; ++d) {

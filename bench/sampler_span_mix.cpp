@@ -32,15 +32,11 @@
 #include <vector>
 
 #include "SoundFontBank.h"
-#include "base/CpuFeatures.h"
+#include "cards/voices/SplitAdd.h"
 #include "engine/DSPBase.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
 
-#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-#include <immintrin.h>
-#define BENCH_HAVE_AVX512 1
-#endif
 
 namespace {
 
@@ -65,56 +61,14 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-// left, right += g x the interleaved block, as the card's split add: the
-// same products and sums (AVX-512 permutes where the processor has them).
-#if defined(BENCH_HAVE_AVX512)
-__attribute__((target("avx2,avx512f"))) int32_t SplitAdd8(const double* out, double g, double* left, double* right,
-                                                          int32_t n) {
-  const __m512d vg = _mm512_set1_pd(g);
-  const __m512i evens = _mm512_set_epi64(14, 12, 10, 8, 6, 4, 2, 0);
-  const __m512i odds = _mm512_set_epi64(15, 13, 11, 9, 7, 5, 3, 1);
-  int32_t i = 0;
-  for (; i + 8 <= n; i += 8) {
-    const __m512d f0 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i), vg);
-    const __m512d f1 = _mm512_mul_pd(_mm512_loadu_pd(out + 2 * i + 8), vg);
-    _mm512_storeu_pd(left + i, _mm512_add_pd(_mm512_loadu_pd(left + i), _mm512_permutex2var_pd(f0, evens, f1)));
-    _mm512_storeu_pd(right + i, _mm512_add_pd(_mm512_loadu_pd(right + i), _mm512_permutex2var_pd(f0, odds, f1)));
-  }
-  return i;
-}
-#endif
-
-void SplitAdd(const double* out, double g, double* left, double* right, int32_t n) {
-  int32_t i = 0;
-#if defined(BENCH_HAVE_AVX512)
-  if (CpuHasAvx512()) i = SplitAdd8(out, g, left, right, n);
-#endif
-  for (; i < n; ++i) {
-    left[i] += out[2 * i] * g;
-    right[i] += out[2 * i + 1] * g;
-  }
-}
-
-struct TShared {
-  TDSPRateContext Context;
-  TSamplerEngine Engine;
-  std::string Error;
-  bool Loaded = false;
-};
+using TShared = TGmBench;
 
 TShared& Shared() {
   static TShared* s = new TShared;  // the bank's memory outlives every static
   return *s;
 }
 
-bool Prepare(TShared& s) {
-  if (s.Loaded) return s.Error.empty();
-  s.Loaded = true;
-  InitRateContexts();
-  UpdateRateContext(s.Context, kRate, kRate / 1000);
-  s.Error = InstallGmSoundFont(s.Engine, kBankNumber);
-  return s.Error.empty();
-}
+bool Prepare(TShared& s) { return s.Load(kRate, kBankNumber); }
 
 // The dense song's programs and a chord of each, spread over the voices.
 constexpr int kPrograms[] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 24, 33, 71, 91, 95, 49};
@@ -170,7 +124,7 @@ class TRig {
           p.RenderBlockAdded(left, right, gain, Block.data());
         } else {
           p.RenderBlockInto(Block.data());
-          SplitAdd(Block.data(), gain, left, right, n);
+          voicemix::SplitAdd(Block.data(), gain, left, right, n);
         }
       }
     }
