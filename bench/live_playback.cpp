@@ -106,6 +106,12 @@
 // ones; with the edits 2.5 / 3.2 %, 31.5 / 34.6 %, 219 / 86 %, 31 / 134 late.
 // Within this machine's noise the chord steps cost about the same: the goal is
 // not met here.
+// December 19, the head after this round's four changes (note starts,
+// straight span add, dense spans on every thread, the GUI's holds), release
+// build, load 1.0 -> 0.03, 180 s each: alone median 15.9 %, 99.9th 67.5 %,
+// worst 211 % (CPU 178 %), 65 late, the wake-ups up to 2.7 ms late; with the
+// edits (8,731 knob steps, 873 clip drags, 2 GUI holds a drag, the longest
+// 299 us) 3.1 %, 37.0 %, 209 % (CPU 75 %), 96 late, 55 silent slices. Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -35,6 +35,12 @@
 // of the arrangement), while the engine's timer thread takes it about 1,100
 // times a second (TSPSoundEngine::TimerTick, counted with uprobes); the
 // callback's other figures vary from run to run in both builds.
+// December 19, the last head of the day, release build, load 0.3, 10 s each:
+// windows open, GUI thread 14.2 % of one core, longest stall 11.7 ms; the
+// callback median 14.3 %, 99.9th 57.9 %, worst 488 % (CPU 76 %: put off its
+// core, a page fault in it); windows hidden, GUI thread 3.7 %, stall 10.1 ms,
+// callback 12.8 %, 45.6 %, 58.3 %. A second run at load 14: open 73 %
+// worst, hidden 86 %: the worst case comes and goes with the host.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>
