@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "NoiseSourceCard.h"
 #include "cards/registry/EffectCards.h"
 #include "cards/effects/FXConvolver1.h"
 #include "cards/effects/FXEffectXBase.h"
@@ -46,26 +47,6 @@ TServices& Services() {
   static TServices s;
   return s;
 }
-
-// A steady noise source wired into the card.
-class TNoiseSource : public TDSPPLuginX {
- public:
-  TNoiseSource() {
-    Category = kCategoryInstrument;
-    SetParameterCount(kBaseParamCount);
-    Initialize();
-  }
-  bool Process() override {
-    double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-    for (int32_t i = 0; i < 2 * BlockFrames(); ++i) {
-      Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
-      out[i] = 0.5 * (static_cast<double>(Seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
-    }
-    Sounding = OutputSounding = true;
-    return true;
-  }
-  uint64_t Seed = 1;
-};
 
 const char* FamilyName(TEffectFamily f) {
   switch (f) {

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "cards/base/SynthcardEffectBase1.h"
+#include "NoiseSourceCard.h"
 #include "cards/registry/EffectCards.h"
 #include "engine/AudioLock.h"
 
@@ -62,28 +63,6 @@ struct TServices {
     InitPostToGui();
     InitRateContexts();
   }
-};
-
-// Noise times a level that falls by a factor each sample once Decay is set.
-class TDecayingNoise : public TDSPPLuginX {
- public:
-  TDecayingNoise() {
-    Category = kCategoryInstrument;
-    SetParameterCount(kBaseParamCount);
-    Initialize();
-  }
-  bool Process() override {
-    double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-    for (int32_t i = 0; i < 2 * BlockFrames(); ++i) {
-      Seed = Seed * 6364136223846793005ull + 1442695040888963407ull;
-      out[i] = Level * (static_cast<double>(Seed >> 11) * (2.0 / 9007199254740992.0) - 1.0);
-      if (i & 1) Level *= Decay;
-    }
-    Sounding = OutputSounding = true;
-    return true;
-  }
-  uint64_t Seed = 1;
-  double Level = 0.5, Decay = 1.0;
 };
 
 // -60 dB a second: from 0.5 through the denormals to zero in about 13 s.
@@ -126,7 +105,7 @@ struct TRig {
   }
 
   TDSPRateContext Context{};
-  TDecayingNoise Src;
+  TNoiseSource Src;
   std::unique_ptr<TDSPPLuginX> Fx;
 };
 
