@@ -79,9 +79,9 @@
 // playing held it 71 times (per track: its output, its card's channel reset
 // and its playing clips; and the bracket's own), 68-77 us in all, the longest
 // 22-54 us; now once at each end of the edit bracket, 65-69 us in all, the
-// end's hold 50-70 us (the cards' resets, 16 tracks' playing clips, whose
-// event searches are run once before it to find the song in the cache), the
-// longest 96-111 us. The General MIDI card's preparation of its 256 voices'
+// end's hold 50-70 us (the cards' resets, 16 tracks' playing clips; a first
+// pass over the clips' event searches with the lock free took about 15 us off
+// it, within the noise, and was left out), the longest 96-111 us. The General MIDI card's preparation of its 256 voices'
 // samplers posted after new banks held the lock 6.8-10.8 ms; built aside now,
 // the hold only swaps them in: 21-48 us. The goal's case, 30 s each, base and
 // this build in turn (load 3.5-8.5), with the edits: before 99.9th 34.0,

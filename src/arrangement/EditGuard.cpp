@@ -38,7 +38,6 @@ bool TEditGuard::BeginEdit() {
 bool TEditGuard::EndEdit() {
   if (Nest_ > 0) --Nest_;
   if (Nest_ != 0) return false;
-  if (Host_.IsPlaying()) Host_.WarmPlayingClips();
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
     // running on at its end; the displays hear of it after.

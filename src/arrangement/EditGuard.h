@@ -38,10 +38,6 @@ class TEditGuardHost {
   virtual void NotifyDataChanged() {}
   virtual void DeferredRepaint() {}
   virtual void PostEditRefresh() {}
-  // Before the end's hold of the audio lock, while playing: reads (nothing
-  // more) what the hold's rebuild of the playing clips will search, so that
-  // the hold finds it in the cache.
-  virtual void WarmPlayingClips() {}
   // The snapshot of a kind (after the kind itself), and its restore.
   virtual void WriteSnapshot(TStream& s, int16_t kind) = 0;
   virtual void WriteClipSnapshot(TStream& s, TTrackClip* clip) = 0;

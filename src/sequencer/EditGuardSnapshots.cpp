@@ -1,7 +1,6 @@
 #include "sequencer/EditGuardSnapshots.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <utility>
 #include <vector>
@@ -15,7 +14,6 @@
 #include "sequencer/ProjectFile.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
-#include "song/EventList.h"
 #include "song/SequencerTrack.h"
 #include "song/SysXBanks.h"
 #include "song/TempoList.h"
@@ -122,24 +120,6 @@ void TSequencerEditHost::SetModified() { Seq_.Modified = 1; }
 void TSequencerEditHost::ReseekTracks() {
   if (std::exchange(RebuiltByUpdate_, false)) return;
   Seq_.TrackMaster->RebuildClips();
-}
-// The song's lists change on this thread only: read with the lock free.
-void TSequencerEditHost::WarmPlayingClips() {
-  const int64_t position = Seq_.PlayPosition->Ticks;
-  int found = 0;
-  for (int i = 0; i < Seq_.Tracks->Count(); ++i) {
-    TSequencerTrack* t = Seq_.Tracks->GetTrack(i);
-    if (!t) continue;
-    const int64_t at = position - t->TimeAdd;
-    for (void* p : t->ClipList.Raw()) {
-      const auto* c = static_cast<const TTrackClip*>(p);
-      if (c && c->Start <= at && at < c->EndTime && c->Pattern)
-        found += FindEventIndexFrom(c->Pattern, static_cast<int32_t>(at - c->PatternStart - 1));
-    }
-  }
-  // Kept, so that the searches are not left out.
-  static std::atomic<int> sink{0};
-  sink.store(found, std::memory_order_relaxed);
 }
 void TSequencerEditHost::NotifyDataChanged() { Seq_.NotifyDataChanged(); }
 void TSequencerEditHost::DeferredRepaint() { Seq_.TrackMaster->Refresh(false); }

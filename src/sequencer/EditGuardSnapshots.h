@@ -23,7 +23,6 @@ class TSequencerEditHost : public TEditGuardHost {
   void ResetControllers() override;
   void SetModified() override;
   void ReseekTracks() override;
-  void WarmPlayingClips() override;
   void NotifyDataChanged() override;
   void DeferredRepaint() override;
   void WriteSnapshot(TStream& s, int16_t kind) override;
