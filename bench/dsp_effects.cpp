@@ -238,29 +238,29 @@ std::function<std::unique_ptr<TDSPControl>()> ControlMaker(std::function<void(T&
 void RegisterSilenceBenchmarks() {
   const std::pair<const char*, std::function<std::unique_ptr<TDSPStereoEffect>()>> blocks[] = {
       {"reverb", [] { return std::unique_ptr<TDSPStereoEffect>(FullReverb(Rate48())); }},
-      {"chorus", BlockMaker<TQARNChorus>([](auto& b) {
+      {"chorus", BlockMaker<TChorus>([](auto& b) {
          b.SetFeedbackLeft(0.7f);
          b.SetFeedbackRight(0.7f);
        })},
-      {"delay", BlockMaker<TQARNDelay>([](auto& b) {
+      {"delay", BlockMaker<TStereoDelay>([](auto& b) {
          b.SetFeedbackLeft(0.7f);
          b.SetFeedbackRight(0.7f);
          b.SetLeftFilterOn(true);
          b.FilterLeft->SetFilterType(2);
        })},
-      {"phaser", BlockMaker<TQARNPhaser>([](auto& b) {
+      {"phaser", BlockMaker<TPhaser>([](auto& b) {
          b.SetFeedbackLeft(0.7f);
          b.SetDepthLeft(1.0f);
        })},
-      {"distortion", BlockMaker<TQARNDistortion>([](auto& b) {
+      {"distortion", BlockMaker<TDistortion>([](auto& b) {
          b.SetTypeLeft(2);
          b.SetLeftFilter1On(true);
          b.FilterLeft1->SetFilterType(3);
        })},
-      {"filter_bank", BlockMaker<TQARNXFilter>([](auto& b) {
+      {"filter_bank", BlockMaker<TRotatingFilterBank>([](auto& b) {
          for (int k = 0; k < 4; ++k) b.StageLeft[k].Filter->SetFilterType(k + 1);
        })},
-      {"equaliser", BlockMaker<TQARNEq>([](auto& b) {
+      {"equaliser", BlockMaker<TThreeBandEq>([](auto& b) {
          b.EqLeft->SetLowGain(6);
          b.EqRight->SetHighGain(6);
        })},
@@ -299,7 +299,7 @@ void RegisterSilenceBenchmarks() {
          k.Allpass(0).SetFeedback(0.7);
          k.Allpass(1).SetFeedback(0.7);
        })},
-      {"xs_reverb", ControlMaker<TQARNSReverb1>([](auto& k) {
+      {"xs_reverb", ControlMaker<TSchroederReverb>([](auto& k) {
          k.SetAbsorb(2000);
          k.SetSize(0.6);
          k.SetFeedback(0.5);
@@ -322,12 +322,12 @@ void BM_SevenBlocksInSeries48k(benchmark::State& state) {
   TRate& rate = Rate48();
   std::vector<std::unique_ptr<TDSPStereoEffect>> chain;
   chain.push_back(FullReverb(rate));
-  chain.push_back(BlockMaker<TQARNChorus>()());
-  chain.push_back(BlockMaker<TQARNDelay>([](auto& b) { b.SetFeedbackLeft(0.5f); })());
-  chain.push_back(BlockMaker<TQARNPhaser>([](auto& b) { b.SetDepthLeft(1.0f); })());
-  chain.push_back(BlockMaker<TQARNDistortion>([](auto& b) { b.SetTypeLeft(2); })());
-  chain.push_back(BlockMaker<TQARNXFilter>()());
-  chain.push_back(BlockMaker<TQARNEq>([](auto& b) { b.EqLeft->SetLowGain(3); })());
+  chain.push_back(BlockMaker<TChorus>()());
+  chain.push_back(BlockMaker<TStereoDelay>([](auto& b) { b.SetFeedbackLeft(0.5f); })());
+  chain.push_back(BlockMaker<TPhaser>([](auto& b) { b.SetDepthLeft(1.0f); })());
+  chain.push_back(BlockMaker<TDistortion>([](auto& b) { b.SetTypeLeft(2); })());
+  chain.push_back(BlockMaker<TRotatingFilterBank>()());
+  chain.push_back(BlockMaker<TThreeBandEq>([](auto& b) { b.EqLeft->SetLowGain(3); })());
   const int f = rate.Context.SamplesPerMs;
   std::vector<double> l(static_cast<size_t>(chain[0]->BufferLength())), r(l.size());
   std::mt19937 gen(17);

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "../tests/support/TestInstrument.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"

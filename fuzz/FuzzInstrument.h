@@ -1,8 +1,8 @@
 #pragma once
 // A small instrument card for the program-list fuzzing and its seeds.
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 
-class TFuzzInstrument : public TSynthcardGFVUridu {
+class TFuzzInstrument : public TInstrumentCardBase {
  public:
   TFuzzInstrument() {
     DisplayName = "FuzzInstrument";

@@ -24,7 +24,7 @@ class TFuzzSeqCard : public TSynthCardSeq64Synth {
     Initialize();
   }
   const char* ClassName() const override { return "TFuzzSeqCard"; }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return std::make_unique<TDSPSynthVoice>(); }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return std::make_unique<TDSPSynthVoice>(); }
 };
 
 // A card of the chunk card list: a registered card, or the step-sequencer card.

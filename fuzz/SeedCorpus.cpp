@@ -58,7 +58,7 @@
 #include "plugin/PluginImage.h"
 #include "plugin/DSPPluginX.h"
 #include "cards/instruments/Mireval.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "cards/universal/UniversalSynth.h"
 #include "rack/CpuUsage.h"
 #include "rack/MidiKeyboard.h"
@@ -1113,13 +1113,13 @@ void PluginImageSeeds() {
   const std::string bmp = EncodeBmp24(dots);
   const std::string file = FuzzPath("seed-osc.bmp");
   FuzzWriteFile(file, TFuzzBytes(bmp.begin(), bmp.end()));
-  TQARNImage image;
+  TOscillatorImage image;
   image.LoadFromFile(file);
   image.FileName = "osc.bmp";
   TMemoryStream embedded;
   image.WriteChunk(embedded);
   Put("fuzz_plugin_image", "embedded", 0, embedded.Bytes());
-  TQARNImage none;
+  TOscillatorImage none;
   TMemoryStream empty;
   none.WriteChunk(empty);
   Put("fuzz_plugin_image", "none", 0, empty.Bytes());

@@ -12,7 +12,7 @@
 
 namespace {
 
-void RenderChecked(const TQARNImage& image, uint8_t seed) {
+void RenderChecked(const TOscillatorImage& image, uint8_t seed) {
   TImageWaveRequest r;
   r.ScanPosition = seed * 7.5 - 300.0;
   r.RowA = seed % 5 - 2.0;
@@ -54,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     chunk.WriteBuffer(in.Data, in.Size);
   }
   chunk.SetPosition(0);
-  TQARNImage image;
+  TOscillatorImage image;
   const int64_t read = image.ReadChunk(chunk);
   if (read <= 0) return 0;
   if (read > static_cast<int64_t>(chunk.GetSize())) FuzzOwnOutputRefused("plug-in image", "read past the chunk");
@@ -65,7 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int64_t written = image.WriteChunk(first);
   if (written != static_cast<int64_t>(first.GetSize())) FuzzOwnOutputRefused("plug-in image", "a wrong byte count");
   first.SetPosition(0);
-  TQARNImage again;
+  TOscillatorImage again;
   if (again.ReadChunk(first) != written) FuzzOwnOutputRefused("plug-in image", "its own chunk was not read whole");
   TMemoryStream second;
   again.WriteChunk(second);

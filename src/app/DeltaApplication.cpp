@@ -566,7 +566,7 @@ void TCustomDeltaApplication::Initialize() {
   ReadOptions();
   ReportProgress(50, "Got config and defaults");
   ReportProgress(60, "Checked CPU");
-  if (Options.ForceDirs && FolderExists(d.DataRoot)) ForceQARNMediaDirs();
+  if (Options.ForceDirs && FolderExists(d.DataRoot)) ForceMediaFolders();
   // Make the designer and plug-in folders known to the search paths.
   if (TPaths* paths = GlobalPaths()) {
     const std::string& r = d.DataRoot;

@@ -93,7 +93,7 @@ bool InitPaths() {
   return true;
 }
 
-void ForceQARNMediaDirs() {
+void ForceMediaFolders() {
   const std::string& root = g_folders.DataRoot;
   if (root.empty()) {
     Ui().ShowInfoMessage("function ForceQARNMediaDirs\r\rForceDirectories - path string is empty");

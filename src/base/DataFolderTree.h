@@ -41,7 +41,7 @@ std::string ProgramFolderFromEnvironment();
 // SynthConfig. True on the first call, false afterwards.
 bool InitPaths();
 // Creates the standard folder tree under the data root, parents first.
-void ForceQARNMediaDirs();
+void ForceMediaFolders();
 // Looks for a media file in the program folder, the data root and the
 // search paths (the missing-file search, which may ask the user).
 bool FindMediaFile(const std::string& name, std::string& found);

@@ -48,7 +48,7 @@ enum class TModuleCategory : uint8_t {
   X(50, Label, "TSPLabel", Panel)                                           \
   X(51, Outline, "TSPOutline", Panel)                                       \
   X(52, Shape, "TSPShape", Panel)                                           \
-  X(53, ZarodOscillator, "TSPZarodOviillator", Oscillator)                  \
+  X(53, WaveNumberOscillator, "TSPZarodOviillator", Oscillator)             \
   X(54, Gate, "TSPGate", Midi)                                              \
   X(55, NoteVelocity, "TSPNoteVelocity", Midi)                              \
   X(56, PitchBend, "TSPPitchBend", Midi)                                    \
@@ -91,7 +91,7 @@ enum class TModuleCategory : uint8_t {
   X(95, IntegerDelay, "TSPIntegerDelay", Delay)                             \
   X(96, FractionalDelay, "TSPFractionalDelay", Delay)                       \
   X(97, Invert, "TSPInvert", Math)                                          \
-  X(98, ZarodOscillator2, "TSPZarodOviillator2", Oscillator)                \
+  X(98, CompactWaveNumberOscillator, "TSPZarodOviillator2", Oscillator)     \
   X(99, Crossfade, "TSPCrossfade", Mixer)                                   \
   X(100, Mixer, "TSPMixer", Mixer)                                          \
   X(101, WaveGuideDelay, "TSPWaveGuideDelay", Delay)                        \

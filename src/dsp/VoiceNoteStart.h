@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-class TQARNVoice;
+class TVoiceBase;
 
 // Retrigger-byte positions the parts read.
 enum TNoteStartByte : int {
@@ -34,8 +34,8 @@ struct TVoiceNoteStart {
   std::uint8_t LegatoModeIndex = 0;  // 0..16
   std::uint8_t LegatoPattern = 0;    // 0..127
   std::int32_t PreviousState = 0;    // 0 sounding, 1 releasing, 2 free
-  TQARNVoice* SourceVoice = nullptr;
-  TQARNVoice* TargetVoice = nullptr;
+  TVoiceBase* SourceVoice = nullptr;
+  TVoiceBase* TargetVoice = nullptr;
   float ContinueLevel = 0.0f;  // continue factor x EnvContAmt
   float EnvContAmt = 0.0f;
   float EnvContXFadeLen = 0.0f;

@@ -121,9 +121,9 @@ bool ReadImageFile(const std::string& path, TPictureData& picture) {
   return true;
 }
 
-TQARNImage::TQARNImage() : WorkBitmap(BlankBitmap()) { Clear(); }
+TOscillatorImage::TOscillatorImage() : WorkBitmap(BlankBitmap()) { Clear(); }
 
-void TQARNImage::Install(TPictureData picture, std::string fileName, bool hasImage) {
+void TOscillatorImage::Install(TPictureData picture, std::string fileName, bool hasImage) {
   TPicture work = WorkBitmapOf(hasImage, picture);
   if (OnBeforeChange) OnBeforeChange();
   std::swap(Picture, picture);
@@ -134,7 +134,7 @@ void TQARNImage::Install(TPictureData picture, std::string fileName, bool hasIma
   // The old picture and bitmap are freed here, after the unlock.
 }
 
-void TQARNImage::SwapState(TQARNImage& other) {
+void TOscillatorImage::SwapState(TOscillatorImage& other) {
   if (OnBeforeChange) OnBeforeChange();
   std::swap(Picture, other.Picture);
   std::swap(FileName, other.FileName);
@@ -145,19 +145,19 @@ void TQARNImage::SwapState(TQARNImage& other) {
   if (OnChanged) OnChanged();
 }
 
-void TQARNImage::Clear() {
+void TOscillatorImage::Clear() {
   Install({}, {}, false);
   Embedded = true;
 }
 
-void TQARNImage::UpdateWorkBitmap() {
+void TOscillatorImage::UpdateWorkBitmap() {
   TPicture work = WorkBitmapOf(HasImage, Picture);
   if (OnBeforeChange) OnBeforeChange();
   std::swap(WorkBitmap, work);
   if (OnChanged) OnChanged();
 }
 
-bool TQARNImage::LoadFromFile(const std::string& path) {
+bool TOscillatorImage::LoadFromFile(const std::string& path) {
   TPictureData data;
   if (!ReadImageFile(path, data) || !Decodes(data)) {
     ShowErrorMessage("Cannot load \"" + path + "\": not a picture this program reads");
@@ -168,7 +168,7 @@ bool TQARNImage::LoadFromFile(const std::string& path) {
   return true;
 }
 
-bool TQARNImage::SaveToFile(const std::string& path) const {
+bool TOscillatorImage::SaveToFile(const std::string& path) const {
   if (!HasImage || Picture.Empty()) return false;
   std::string error;
   const std::string_view bytes(reinterpret_cast<const char*>(Picture.Bytes.data()), Picture.Bytes.size());
@@ -177,14 +177,14 @@ bool TQARNImage::SaveToFile(const std::string& path) const {
   return false;
 }
 
-bool TQARNImage::LoadFromDialog() {
+bool TOscillatorImage::LoadFromDialog() {
   std::string file = ImageDialogFolder();
   if (!Ui().OpenFileDialog("Open Image", kImageFilter, file) || !IsRegularFile(file)) return false;
   WriteGlobalString(kImageFolderSection, kImageFolderKey, FolderOf(file));
   return LoadFromFile(file);
 }
 
-bool TQARNImage::SaveToDialog() {
+bool TOscillatorImage::SaveToDialog() {
   if (!HasImage || Picture.Empty()) return false;
   std::string file = ImageDialogFolder() + OwnName(FileName);
   if (!Ui().SaveFileDialog("Save Image", kImageFilter, file) || file.empty()) return false;
@@ -200,7 +200,7 @@ bool TQARNImage::SaveToDialog() {
   return SaveToFile(file);
 }
 
-int64_t TQARNImage::WriteChunk(TStream& s) {
+int64_t TOscillatorImage::WriteChunk(TStream& s) {
   const int64_t start = s.GetPosition();
   WriteTag(s, "DsIg");
   WriteInt16(s, 1);
@@ -228,7 +228,7 @@ int64_t TQARNImage::WriteChunk(TStream& s) {
   return s.GetPosition() - start;
 }
 
-int64_t TQARNImage::ReadChunk(TStream& s) {
+int64_t TOscillatorImage::ReadChunk(TStream& s) {
   return GuardedChunkRead(s, "QARNImages.TQARNImage.ReadChunk", [&]() -> int64_t {
     const int64_t start = s.GetPosition();
     if (!ReadTag(s, "DsIg")) return 0;
@@ -266,7 +266,7 @@ int64_t TQARNImage::ReadChunk(TStream& s) {
   });
 }
 
-bool TQARNImage::AskForMissingFile() {
+bool TOscillatorImage::AskForMissingFile() {
   const std::string name = std::exchange(Missing_, {});
   if (name.empty() || IsBatchRun()) return false;
   if (!ConfirmYesNo(MissingImageQuestion(OwnName(name)))) return false;
@@ -278,7 +278,7 @@ bool TQARNImage::AskForMissingFile() {
   return false;
 }
 
-void TQARNImage::RenderWave(TImageWaveRequest& r, double* output) const {
+void TOscillatorImage::RenderWave(TImageWaveRequest& r, double* output) const {
   const int32_t count = std::max(r.Count, 0);
   const int64_t w = WorkBitmap.Width, h = WorkBitmap.Height;
   if (!HasImage || w <= 0 || h <= 0 || WorkBitmap.Pixels.size() < static_cast<size_t>(w * h)) {

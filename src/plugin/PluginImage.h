@@ -1,5 +1,5 @@
 #pragma once
-// TQARNImage: one picture a plug-in uses as an oscillator source. It keeps the
+// TOscillatorImage: one picture a plug-in uses as an oscillator source. It keeps the
 // picture file's bytes as loaded, where they came from, and a work bitmap
 // (the picture over white, opaque) that RenderWave reads on the audio thread.
 // Stored in a card's program data as the chunk "DsIg".
@@ -32,9 +32,9 @@ struct TImageWaveRequest {
 constexpr const char* kImageFolderSection = "OSCIMAGES";
 constexpr const char* kImageFolderKey = "CURRENTDIR";
 
-class TQARNImage {
+class TOscillatorImage {
  public:
-  TQARNImage();
+  TOscillatorImage();
 
   // No image, embedded, no file name.
   void Clear();
@@ -66,7 +66,7 @@ class TQARNImage {
   // Exchanges everything an image holds (picture, name, flags, work bitmap,
   // the missing file's name) with other, between this image's OnBeforeChange
   // and OnChanged: a reader reads into a scratch image and swaps it in.
-  void SwapState(TQARNImage& other);
+  void SwapState(TOscillatorImage& other);
 
   // Redraws the work bitmap from the picture (25 x 25 white without one).
   void UpdateWorkBitmap();

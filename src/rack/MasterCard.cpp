@@ -46,7 +46,7 @@ TSynthCardMaster::~TSynthCardMaster() {
 }
 
 void TSynthCardMaster::SetRateContext(TDSPRateContext* given) {
-  TSynthcardGFVUridu::SetRateContext(given);
+  TInstrumentCardBase::SetRateContext(given);
   if (EqLeft) EqLeft->SetRateContext(Context);
   if (EqRight) EqRight->SetRateContext(Context);
   BlockPosition = 0;
@@ -55,7 +55,7 @@ void TSynthCardMaster::SetRateContext(TDSPRateContext* given) {
 }
 
 void TSynthCardMaster::AllocateBuffers() {
-  TSynthcardGFVUridu::AllocateBuffers();
+  TInstrumentCardBase::AllocateBuffers();
   // Padded stereo block plus a little; the extra input is made here too, never on the audio thread.
   const size_t n = 2 * static_cast<size_t>(Context->PaddedBlock) + 8;
   if (n == BufferValues_ && BlockBuffer) return;
@@ -76,7 +76,7 @@ void TSynthCardMaster::FreeBuffers() {
   ExtraLeft.reset();
   ExtraRight.reset();
   BufferValues_ = 0;
-  TSynthcardGFVUridu::FreeBuffers();
+  TInstrumentCardBase::FreeBuffers();
 }
 
 void TSynthCardMaster::PrepareParamMap() {
@@ -86,7 +86,7 @@ void TSynthCardMaster::PrepareParamMap() {
 }
 
 void TSynthCardMaster::DeclareParams() {
-  TSynthcardGFVUridu::DeclareParams();
+  TInstrumentCardBase::DeclareParams();
   auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   DeclareParam(TParamKind::OnOff, d(kFxOn), "FX-On", 0, 0, 0, 1,
                "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ");
@@ -195,7 +195,7 @@ TEffectEditorLayout TSynthCardMaster::BuildEditorLayout() {
 }
 
 void TSynthCardMaster::CtrlChanged(int32_t index) {
-  TSynthcardGFVUridu::CtrlChanged(index);
+  TInstrumentCardBase::CtrlChanged(index);
   if (index < kFxOn || (index > kReserved && index < kGrooveFirst) || index > kGrooveLast) return;
   const int32_t v = GetParamInt(index);
   switch (index) {

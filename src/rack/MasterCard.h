@@ -12,13 +12,13 @@
 #include <memory>
 #include <vector>
 
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "dsp/effects/ThreeBandEQ.h"
 #include "plugin/CardEditorLayout.h"
 
 constexpr int32_t kCategoryMaster = 0;
 
-class TSynthCardMaster : public TSynthcardGFVUridu, public TEffectEditorSource {
+class TSynthCardMaster : public TInstrumentCardBase, public TEffectEditorSource {
  public:
   static constexpr int32_t kParamCount = 360;
   // Editor panels: "Master FX" with "Basic-EQ" and "Groove" inside, the

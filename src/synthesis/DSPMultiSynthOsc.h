@@ -20,7 +20,7 @@
 #include <memory>
 #include <span>
 
-#include "dsp/QARNFFT.h"
+#include "dsp/OverlapFft.h"
 #include "dsp/effects/EffectSupport.h"
 #include "dsp/envelopes/MPEnvelope.h"
 #include "engine/DSPBase.h"
@@ -496,7 +496,7 @@ class TDSPPAMOsc : public TDSPControl {
   std::unique_ptr<TDSPMultiFilter> SourceFlt;
   std::array<std::unique_ptr<TDSPMultiFilter>, 2> WGFlt;
   std::array<std::unique_ptr<TDSPMultiFilter>, 3> PipeFlt;  // PipeFlt1, PipeFlt2, PipeInFlt1
-  std::unique_ptr<TQARNFFTFilter> FFTFilter;
+  std::unique_ptr<TSpectralFilter> FFTFilter;
   std::unique_ptr<TDSPPitchBend1> AudioInShifter, PitchShifter;
 
   // buffers

@@ -152,7 +152,7 @@ void TDSPPAMOsc::SetupSources() {
   block(Scratch);
   if (BlockSizeSeen != padded) commit.push_back([this, padded] { BlockSizeSeen = padded; });
   object(FFTFilter, w.FFT, [&] {
-    auto f = std::make_unique<TQARNFFTFilter>();
+    auto f = std::make_unique<TSpectralFilter>();
     f->UseSettings(&Settings->FFT);
     f->Invalidate(true);
     return f;

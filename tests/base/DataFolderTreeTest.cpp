@@ -24,7 +24,7 @@ TEST(DataFolderTree, ProgramFolderComesFromTheEnvironment) {
 TEST(DataFolderTree, InitPathsRunsOnceAndTheTreeComesParentsFirst) {
   TProgramHome home;
   ScopedHeadlessUi ui;
-  ForceQARNMediaDirs();  // no data root yet
+  ForceMediaFolders();  // no data root yet
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Info),
             std::vector<std::string>{"function ForceQARNMediaDirs\r\rForceDirectories - path string is empty"});
   EXPECT_TRUE(InitPaths());
@@ -35,7 +35,7 @@ TEST(DataFolderTree, InitPathsRunsOnceAndTheTreeComesParentsFirst) {
   EXPECT_EQ(f.FactoryGmBank, home.Path + "SamplerBanks/ZarvoGM1.sf2");
   EXPECT_TRUE(home.Exists("System/Config"));
   EXPECT_TRUE(home.Exists("SynthConfig"));
-  ForceQARNMediaDirs();
+  ForceMediaFolders();
   for (const char* d : {"Synth/Designs/Instr/Physical Models", "Waves/Drums/Cymbals", "SeqPresets/SeqTheme", "Work"})
     EXPECT_TRUE(home.Exists(d)) << d;
   DoneDataFolderTreeUnit();

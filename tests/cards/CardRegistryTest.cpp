@@ -86,7 +86,7 @@ INSTANTIATE_TEST_SUITE_P(Cards, RegisteredCard, ::testing::Range<size_t>(0, Regi
                          });
 
 // The audio-rate parts of a voice (control-rate LFOs aside).
-std::vector<const TDSPBaseControl*> VoiceControls(TQARNVoice& voice) {
+std::vector<const TDSPBaseControl*> VoiceControls(TVoiceBase& voice) {
   std::vector<const TDSPBaseControl*> c;
   if (auto* v = dynamic_cast<TDSPEnvVoice*>(&voice)) {
     c.push_back(&v->Env1);
@@ -129,13 +129,13 @@ TEST(CardRateRecord, EveryVoicePartFollowsItsVoicesRate) {
       const std::unique_ptr<TDSPPLuginX> made = entry->Make(&r.Context);
       auto* card = dynamic_cast<TSynthCardSynthBase*>(made.get());
       ASSERT_NE(card, nullptr) << unit;
-      std::vector<TQARNVoice*> voices;
+      std::vector<TVoiceBase*> voices;
       for (auto& v : card->Voices) voices.push_back(v.get());
       if (auto* seq = dynamic_cast<TSynthCardSeq64Synth*>(card))
         for (auto& v : seq->MarpVoices) voices.push_back(v.get());
       ASSERT_FALSE(voices.empty()) << unit;
       size_t parts = 0;
-      for (TQARNVoice* v : voices) {
+      for (TVoiceBase* v : voices) {
         EXPECT_EQ(v->Context->SampleRate, rate) << unit;
         for (const TDSPBaseControl* c : VoiceControls(*v)) {
           EXPECT_EQ(c->Context->SampleRate, rate) << unit << " " << typeid(*c).name();

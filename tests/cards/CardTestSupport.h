@@ -27,7 +27,7 @@ inline void RunBlocks(TTestInstrument& card, int n) {
 }
 
 // Sets a chain slot (or any parameter) and applies it as the framework does.
-inline void SetParam(TSynthcardGFVUridu& card, int32_t index, double value) {
+inline void SetParam(TInstrumentCardBase& card, int32_t index, double value) {
   TAudioLockGuard lock;
   card.SetParamValue(index, value);
   card.CtrlChanged(index);

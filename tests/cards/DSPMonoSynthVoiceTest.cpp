@@ -29,7 +29,7 @@ struct TMonoRig {
     }
   }
 
-  static TVoiceNoteStart Note(uint8_t envMode, TQARNVoice* source = nullptr, int32_t previous = kVoiceFree) {
+  static TVoiceNoteStart Note(uint8_t envMode, TVoiceBase* source = nullptr, int32_t previous = kVoiceFree) {
     TVoiceNoteStart n;
     n.Retrigger.fill(0);
     n.Retrigger[kMonoEnvLegatoByte] = envMode;

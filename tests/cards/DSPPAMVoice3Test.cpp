@@ -31,7 +31,7 @@ struct TVoiceRig {
     }
     V->SetRateContext(&Rate.Context);
   }
-  void Start(uint8_t startCase, int16_t key, int16_t velocity, TQARNVoice* source = nullptr) {
+  void Start(uint8_t startCase, int16_t key, int16_t velocity, TVoiceBase* source = nullptr) {
     TVoiceNoteStart r;
     r.StartCase = startCase;
     r.PreviousState = startCase % 3;

@@ -9,7 +9,7 @@
 
 namespace {
 
-TVoiceNoteStart Start(uint8_t seqMode, TQARNVoice* source = nullptr) {
+TVoiceNoteStart Start(uint8_t seqMode, TVoiceBase* source = nullptr) {
   TVoiceNoteStart n;
   n.PreviousState = kVoiceFree;
   n.SourceVoice = source;

@@ -21,7 +21,7 @@ std::unique_ptr<V> MakeVoice(TVoiceParamBlock& params, TDSPRateContext& context)
 }
 
 // Starts key on the voice as the pool does: NoteOn, then the note values.
-void DSPSynthVoice1Start(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TQARNVoice* source = nullptr) {
+void DSPSynthVoice1Start(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TVoiceBase* source = nullptr) {
   TVoiceNoteStart r;
   r.PreviousState = v.State;
   r.SourceVoice = source;

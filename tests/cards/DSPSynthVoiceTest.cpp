@@ -28,7 +28,7 @@ std::unique_ptr<TDSPSynthVoice> DSPSynthVoiceMakeVoice(int slots) {
 }
 
 // A note start from a free voice, every byte 0 unless given.
-TVoiceNoteStart FreshStart(TQARNVoice* source = nullptr) {
+TVoiceNoteStart FreshStart(TVoiceBase* source = nullptr) {
   TVoiceNoteStart n;
   n.PreviousState = kVoiceFree;
   n.SourceVoice = source;

@@ -18,7 +18,7 @@ class EffectChainTest : public ::testing::Test {
   TCardRate Rate{44100};
 };
 
-std::string OrderOf(const TSynthcardGFVUridu& card) {
+std::string OrderOf(const TInstrumentCardBase& card) {
   std::string s;
   for (TDSPStereoEffect* e : card.ChainOrder) {
     if (e == card.Reverb.get()) s += "R";
@@ -32,7 +32,7 @@ std::string OrderOf(const TSynthcardGFVUridu& card) {
   return s;
 }
 
-void ConstructorOrder(TSynthcardGFVUridu& card) {
+void ConstructorOrder(TInstrumentCardBase& card) {
   card.ChainOrder = {card.Reverb.get(), card.Distortion.get(), card.Chorus.get(), card.XFilter.get(),
                      card.Delay.get(),  card.Phaser.get(),     card.Eq.get()};
 }
@@ -72,7 +72,7 @@ TEST_F(EffectChainTest, MovingTheEqToTheFrontSwapsItWithTheDistortionOnly) {
 }
 
 // Fills the work buffers with a known signal.
-void Ramp(TSynthcardGFVUridu& card, int n) {
+void Ramp(TInstrumentCardBase& card, int n) {
   for (int i = 0; i < n; ++i) {
     card.WorkLeft[i] = 0.01 * (i + 1);
     card.WorkRight[i] = -0.02 * (i + 1);

@@ -16,7 +16,7 @@ namespace {
 
 TEST(SamplerCard1Params, EveryOwnParameterHasOneRowAndOneControl) {
   std::set<int32_t> rows, controls;
-  for (const TParamRow& r : kParams) {
+  for (const TSamplerParamRow& r : kParams) {
     EXPECT_TRUE((r.Index >= 10 && r.Index <= 19) || (r.Index >= 335 && r.Index <= 360)) << r.Index;
     EXPECT_TRUE(rows.insert(r.Index).second) << r.Index;
     const double lo = r.FloatForm ? r.FloatMin : r.Min, hi = r.FloatForm ? r.FloatMax : r.Max;
@@ -30,7 +30,7 @@ TEST(SamplerCard1Params, EveryOwnParameterHasOneRowAndOneControl) {
 
 TEST(SamplerCard1Params, ChainSlotsFillTheGaps) {
   std::set<int32_t> used;
-  for (const TParamRow& r : kParams) used.insert(r.Index);
+  for (const TSamplerParamRow& r : kParams) used.insert(r.Index);
   for (int32_t s = 0; s < 317; ++s) {
     const int32_t p = ChainSlotParam(s);
     ASSERT_GE(p, 10);
@@ -130,7 +130,7 @@ class TUpgradeCard : public TDSPPLuginX {
   }
   void DeclareParams() override {
     TDSPPLuginX::DeclareParams();
-    for (const TParamRow& r : kParams)
+    for (const TSamplerParamRow& r : kParams)
       DeclareParam(r.Kind, Descriptor(r.Index), r.Name, 0, r.Default, r.Min, r.Max, r.Description);
     DeclareParam(60, Descriptor(kChainSlot315), "Slot315", 0, 300, -1000, 1000, "");
     DeclareParam(60, Descriptor(kChainSlot316), "Slot316", 0, -200, -1000, 1000, "");

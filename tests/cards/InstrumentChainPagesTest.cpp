@@ -14,7 +14,7 @@
 #include "base/MenuModel.h"
 #include "base/UiServices.h"
 #include "cards/CardTestSupport.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "cards/effects/UniversalFX1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/registry/CardRegistry.h"
@@ -51,7 +51,7 @@ struct TMade {
     Card.reset();
     DeliverPostsToGui();
   }
-  TSynthcardGFVUridu& Base() { return dynamic_cast<TSynthcardGFVUridu&>(*Card); }
+  TInstrumentCardBase& Base() { return dynamic_cast<TInstrumentCardBase&>(*Card); }
   TEffectEditorLayout Layout() { return dynamic_cast<TEffectEditorSource&>(*Card).BuildEditorLayout(); }
 };
 
@@ -93,7 +93,7 @@ TEST(InstrumentChainPages, TheMultiEffectAndTheDrumCardGetTheSameChainPages) {
   for (const TChainCard& c : kCards) {
     SCOPED_TRACE(c.Unit);
     TMade m(c.Unit);
-    TSynthcardGFVUridu& card = m.Base();
+    TInstrumentCardBase& card = m.Base();
     // One editor width for both (the pages span the title panel's width).
     dynamic_cast<TEffectEditorSource&>(*m.Card).EditorWidth = 774;
     const TEffectEditorLayout l = m.Layout();
@@ -180,7 +180,7 @@ TEST(InstrumentChainPages, TheMultiEffectAndTheDrumCardGetTheSameChainPages) {
 
 TEST(InstrumentChainPages, ALayoutTheyDoNotFitIsLeftAlone) {
   TMade m("InstrDrumTamdor1");
-  TSynthcardGFVUridu& card = m.Base();
+  TInstrumentCardBase& card = m.Base();
   struct TCase {
     const char* What;
     int32_t ExtraPanels, Below;
@@ -207,7 +207,7 @@ int Marked(const TMenuModelItem& sub) {
 TEST(InstrumentChainPages, TunerMenuFollowsAndSetsTheTuner) {
   ScopedHeadlessUi ui;
   TMade m("InstrDrumTamdor1");
-  TSynthcardGFVUridu& card = m.Base();
+  TInstrumentCardBase& card = m.Base();
   TMenuModel menu;
   card.BuildPopupMenu(menu, 0);
   ASSERT_FALSE(menu.Items.empty());
@@ -288,7 +288,7 @@ TEST(InstrumentChainPages, ACardWithoutTheChainHasNoTuner) {
 
 TEST(InstrumentChainPages, ControlBuildersAddTheirEntries) {
   TMade m("InstrDrumTamdor1");
-  TSynthcardGFVUridu& card = m.Base();
+  TInstrumentCardBase& card = m.Base();
   TEffectEditorLayout l = m.Layout();
   std::vector<int32_t> changes, events;
   auto change = [&](int32_t tag) { changes.push_back(tag); };

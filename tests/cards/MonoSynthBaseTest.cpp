@@ -30,7 +30,7 @@ class TMonoTestCard : public TBase {
     card->RebuildPool();
     return card;
   }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override {
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override {
     auto v = std::make_unique<TDSPMonoSynthVoice1Osc>();
     v->Osc2.SetWave(kWaveSineComputed);
     v->Osc2.SetAmplitude(1.0);

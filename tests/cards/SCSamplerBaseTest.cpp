@@ -245,7 +245,7 @@ TEST_F(SamplerCardBase, FileThatIsNoBankLeavesNoOwnBank) {
 // The base alone: the one-channel cards fill the record themselves.
 class TBareSamplerCard : public TSCSamplerBase {
  public:
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
 };
 
 TEST_F(SamplerCardBase, ControllersFillTheVoiceRecord) {

@@ -89,13 +89,13 @@ class TSeqTestCard : public TSynthCardSeq64Synth {
     v.Env1.SetSustain(GetParamValue(kSustain) * 0.001);
     v.Env1.SetRelease(GetParamValue(kRelease));
   }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override {
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override {
     SetVoicesCreateDspObjects(false);
     auto v = std::make_unique<TSeqSineVoice>();
     SetVoicesCreateDspObjects(true);
     return v;
   }
-  void VoiceCreated(TQARNVoice& voice) override {
+  void VoiceCreated(TVoiceBase& voice) override {
     TSynthCardSeq64Synth::VoiceCreated(voice);
     ApplyEnvelope(static_cast<TSeqSineVoice&>(voice));
   }

@@ -38,13 +38,13 @@ std::vector<uint8_t> PluginImageReadBytes(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), {}};
 }
 
-std::vector<uint8_t> ChunkOf(TQARNImage& image) {
+std::vector<uint8_t> ChunkOf(TOscillatorImage& image) {
   TMemoryStream m;
   image.WriteChunk(m);
   return m.Bytes();
 }
 
-int64_t ReadInto(TQARNImage& image, const std::vector<uint8_t>& bytes) {
+int64_t ReadInto(TOscillatorImage& image, const std::vector<uint8_t>& bytes) {
   TMemoryStream m{std::vector<uint8_t>(bytes)};
   return image.ReadChunk(m);
 }
@@ -92,7 +92,7 @@ TEST(PluginImageTest, RenderWaveCases) {
     SCOPED_TRACE(k.Name);
     const fs::path file = folder.Root / "wave.bmp";
     WriteBytes(file, BmpOf(k.Colour ? MakePicture(2, 2, k.Colour) : MakePicture(4, 3)).Bytes);
-    TQARNImage image;
+    TOscillatorImage image;
     ASSERT_TRUE(image.LoadFromFile(file.string()));
     TImageWaveRequest r = k.Request;
     std::vector<double> out(static_cast<size_t>(r.Count), -99.0);
@@ -104,7 +104,7 @@ TEST(PluginImageTest, RenderWaveCases) {
     EXPECT_DOUBLE_EQ(r.ScanPosition, k.ScanAfter);
   }
   // No image: zeros.
-  TQARNImage none;
+  TOscillatorImage none;
   TImageWaveRequest r = req(0, 1, 3, 1);
   std::vector<double> out(3, 5.0);
   none.RenderWave(r, out.data());
@@ -118,11 +118,11 @@ TEST(PluginImageTest, ChunkSaveLoadSaveIsByteIdentical) {
   WriteBytes(file, BmpOf(MakePicture(5, 2)).Bytes);
   for (const bool embedded : {true, false}) {
     SCOPED_TRACE(embedded ? "embedded" : "linked");
-    TQARNImage image;
+    TOscillatorImage image;
     ASSERT_TRUE(image.LoadFromFile(file.string()));
     image.SetEmbedded(embedded);
     const std::vector<uint8_t> first = ChunkOf(image);
-    TQARNImage back;
+    TOscillatorImage back;
     ASSERT_EQ(ReadInto(back, first), static_cast<int64_t>(first.size()));
     EXPECT_TRUE(back.HasImage);
     EXPECT_EQ(back.Embedded, embedded);
@@ -131,7 +131,7 @@ TEST(PluginImageTest, ChunkSaveLoadSaveIsByteIdentical) {
     EXPECT_EQ(ChunkOf(back), first);
   }
   // No image: the four fields only.
-  TQARNImage none;
+  TOscillatorImage none;
   EXPECT_EQ(ChunkOf(none), (std::vector<uint8_t>{'D', 's', 'I', 'g', 1, 0, 0, 1}));
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
@@ -143,7 +143,7 @@ TEST(PluginImageTest, LinkedFileIsWrittenOnlyWhenMissing) {
   fs::create_directories(gone);
   const TPictureData original = BmpOf(MakePicture(3, 3));
   WriteBytes(gone / "wave.bmp", original.Bytes);
-  TQARNImage image;
+  TOscillatorImage image;
   ASSERT_TRUE(image.LoadFromFile((gone / "wave.bmp").string()));
   image.SetEmbedded(false);
   fs::remove_all(gone);
@@ -164,14 +164,14 @@ TEST(PluginImageTest, AMissingLinkedFileIsAskedAboutAfterTheRead) {
   ScopedHeadlessUi ui;
   const fs::path file = folder.Root / "lost.bmp";
   WriteBytes(file, BmpOf(MakePicture(2, 2)).Bytes);
-  TQARNImage source;
+  TOscillatorImage source;
   ASSERT_TRUE(source.LoadFromFile(file.string()));
   source.SetEmbedded(false);
   const std::vector<uint8_t> chunk = ChunkOf(source);
   fs::remove(file);
 
   int before = 0, after = 0;
-  TQARNImage image;
+  TOscillatorImage image;
   image.OnBeforeChange = [&] { ++before; };
   image.OnChanged = [&] { ++after; };
   ASSERT_EQ(ReadInto(image, chunk), static_cast<int64_t>(chunk.size()));
@@ -207,7 +207,7 @@ TEST(PluginImageTest, AMissingLinkedFileIsAskedAboutAfterTheRead) {
   const fs::path ziv = fs::path(DataFolders().ProgramFolder) / "Images" / "ZIV" / "deep";
   fs::create_directories(ziv);
   WriteBytes(ziv / "lost.bmp", BmpOf(MakePicture(2, 2)).Bytes);
-  TQARNImage located;
+  TOscillatorImage located;
   ASSERT_EQ(ReadInto(located, chunk), static_cast<int64_t>(chunk.size()));
   EXPECT_TRUE(located.HasImage);
   EXPECT_EQ(located.FileName, (ziv / "lost.bmp").string());
@@ -218,7 +218,7 @@ TEST(PluginImageTest, ForeignAndBrokenChunksChangeNothing) {
   ScopedHeadlessUi ui;
   const fs::path file = folder.Root / "keep.bmp";
   WriteBytes(file, BmpOf(MakePicture(2, 2)).Bytes);
-  TQARNImage image;
+  TOscillatorImage image;
   ASSERT_TRUE(image.LoadFromFile(file.string()));
   const std::vector<uint8_t> good = ChunkOf(image);
 

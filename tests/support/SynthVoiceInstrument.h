@@ -24,7 +24,7 @@ class TSynthVoiceInstrument : public TTestInstrument {
   }
   const char* ClassName() const override { return "TSynthVoiceInstrument"; }
 
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override {
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override {
     switch (Slots) {
       case 1: return std::make_unique<TDSPSynthVoice1>();
       case 2: return std::make_unique<TDSPSynthVoice2>();
@@ -32,7 +32,7 @@ class TSynthVoiceInstrument : public TTestInstrument {
       default: return std::make_unique<TDSPSynthVoice6>();
     }
   }
-  void VoiceCreated(TQARNVoice& voice) override {
+  void VoiceCreated(TVoiceBase& voice) override {
     auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
     if (!v) {  // the sine voices of the base constructor
       TTestInstrument::VoiceCreated(voice);

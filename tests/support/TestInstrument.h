@@ -64,7 +64,7 @@ class TTestInstrument : public TSynthCardSynthBase {
     RegisterShortNames();
   }
   void DeclareParams() override {
-    TSynthcardGFVUridu::DeclareParams();
+    TInstrumentCardBase::DeclareParams();
     DeclareParam(59, Descriptor(kAttack), "Attack", 0, 2, 0, 5000, "Attack time");
     DeclareParam(59, Descriptor(kDecay), "Decay", 0, 50, 0, 5000, "Decay time");
     DeclareParam(59, Descriptor(kSustain), "Sustain", 0, 700, 0, 1000, "Sustain level");
@@ -97,8 +97,8 @@ class TTestInstrument : public TSynthCardSynthBase {
       default: break;
     }
   }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return std::make_unique<TSineVoice>(); }
-  void VoiceCreated(TQARNVoice& voice) override {
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return std::make_unique<TSineVoice>(); }
+  void VoiceCreated(TVoiceBase& voice) override {
     TDSPADSR& e = static_cast<TSineVoice&>(voice).Env1;
     e.SetAttack(GetParamValue(kAttack));
     e.SetDecay(GetParamValue(kDecay));

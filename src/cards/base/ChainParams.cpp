@@ -1,7 +1,7 @@
 // The chain's parameter declarations, value texts and modulation targets.
 #include <cstdio>
 
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 
 namespace {
 
@@ -531,13 +531,13 @@ const TChainPlacement* ChainPlacement(int32_t slot) {
   return nullptr;
 }
 
-void TSynthcardGFVUridu::AddModTarget(int16_t slot, const char* name) {
+void TInstrumentCardBase::AddModTarget(int16_t slot, const char* name) {
   TargetSlot.push_back(slot);
   TargetName.emplace_back(name);
   TargetTouched.push_back(0);
 }
 
-void TSynthcardGFVUridu::RegisterShortNames() {
+void TInstrumentCardBase::RegisterShortNames() {
   ParamToChainSlot.assign(static_cast<size_t>(ParamCount()), -1);
   for (int s = 0; s < kChainSlotCount; ++s) {
     const int32_t p = ChainSlotMap[static_cast<size_t>(s)];
@@ -547,7 +547,7 @@ void TSynthcardGFVUridu::RegisterShortNames() {
   for (const TTargetRow& t : kTargets) AddModTarget(t.Slot, t.Name);
 }
 
-void TSynthcardGFVUridu::DeclareParams() {
+void TInstrumentCardBase::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (!UsesEffectChain) return;
   auto declare = [&](int slot, int kind, int min, int max, int def, uint8_t flags, const std::string& name,
@@ -636,7 +636,7 @@ void TSynthcardGFVUridu::DeclareParams() {
   LoadDefaults();
 }
 
-bool TSynthcardGFVUridu::MapChainSlotsFrom(int32_t first) {
+bool TInstrumentCardBase::MapChainSlotsFrom(int32_t first) {
   if (UsesEffectChain) return false;
   UsesEffectChain = true;
   for (int32_t s = 0; s < kChainSlotCount; ++s) ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(first + s);
@@ -644,7 +644,7 @@ bool TSynthcardGFVUridu::MapChainSlotsFrom(int32_t first) {
   return true;
 }
 
-void TSynthcardGFVUridu::PlaceChainMainControls(int32_t panel) {
+void TInstrumentCardBase::PlaceChainMainControls(int32_t panel) {
   struct TRow {
     int16_t Slot, Kind;
     const char* Caption;
@@ -668,7 +668,7 @@ void TSynthcardGFVUridu::PlaceChainMainControls(int32_t panel) {
                    static_cast<uint32_t>(r.Options));
 }
 
-bool TSynthcardGFVUridu::GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TInstrumentCardBase::GetChainParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double v = 0.0;
   if (!LookupControllerParam(type, number, value, index, v)) {
@@ -707,7 +707,7 @@ bool TSynthcardGFVUridu::GetChainParamDisplay(int32_t type, int32_t number, doub
   }
 }
 
-void TSynthcardGFVUridu::InitControllerMap(TParamCtrlMap& map) {
+void TInstrumentCardBase::InitControllerMap(TParamCtrlMap& map) {
   TDSPPLuginX::InitControllerMap(map);
   if (!UsesEffectChain) return;
   static const int16_t kNrpnSlots[] = {0,   12,  19,  20,  21,  35,  36,  37,  38,  73,  74,  75,  76,
@@ -723,7 +723,7 @@ void TSynthcardGFVUridu::InitControllerMap(TParamCtrlMap& map) {
   }
 }
 
-void TSynthcardGFVUridu::ChooseDelayBeat(int32_t item) {
+void TInstrumentCardBase::ChooseDelayBeat(int32_t item) {
   if (item < 1 || item > 24) return;
   {
     TAudioLockGuard lock;

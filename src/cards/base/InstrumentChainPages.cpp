@@ -7,7 +7,7 @@
 
 #include "base/MenuModel.h"
 #include "base/UiServices.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "plugin/CardEditorLayout.h"
 #include "ui/xsMusic.h"
 
@@ -57,7 +57,7 @@ constexpr int32_t kFxButtonsRight = 62;  // the FX/FXMod buttons' right edge ins
 
 }  // namespace
 
-void TSynthcardGFVUridu::AddChainSubPresetGroups() {
+void TInstrumentCardBase::AddChainSubPresetGroups() {
   if (!UsesEffectChain || FindSubPresetGroup(kChainPresetGroups[0].Id)) return;
   for (size_t g = 0; g < std::size(kGroupSlots); ++g) {
     const TGroupSlots& s = kGroupSlots[g];
@@ -69,7 +69,7 @@ void TSynthcardGFVUridu::AddChainSubPresetGroups() {
   }
 }
 
-bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t below) {
+bool TInstrumentCardBase::AddChainPages(TEffectEditorLayout& layout, int32_t below) {
   const auto* source = dynamic_cast<const TEffectEditorSource*>(this);
   if (!source || !source->HasEditor || !UsesEffectChain || below < 1 || !layout.ValidPanel(below) ||
       static_cast<int32_t>(layout.Panels.size()) != ChainPageBase - 1)
@@ -137,12 +137,12 @@ bool TSynthcardGFVUridu::AddChainPages(TEffectEditorLayout& layout, int32_t belo
   return true;
 }
 
-void TSynthcardGFVUridu::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
+void TInstrumentCardBase::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   if (UsesEffectChain) AddTunerMenu(menu);
   TDSPPLuginX::BuildPopupMenu(menu, flag);
 }
 
-void TSynthcardGFVUridu::AddTunerMenu(TMenuModel& menu) {
+void TInstrumentCardBase::AddTunerMenu(TMenuModel& menu) {
   if (!menu.Empty()) menu.AddSeparator();
   TMenuModel tuner;
   tuner.AddCheck("Enabled", TunerOn, [this] { TunerOn = !TunerOn; });
@@ -185,7 +185,7 @@ TEditorControl& AddControl(TEffectEditorLayout& layout, TEditorControlKind kind,
 
 }  // namespace
 
-TEditorControl& TSynthcardGFVUridu::AddButtonControl(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddButtonControl(TEffectEditorLayout& layout, int32_t panel,
                                                      const std::string& caption, int32_t tag, int32_t left,
                                                      int32_t top, TControlHandler onClick) {
   TEditorControl& c = AddControl(layout, TEditorControlKind::Button, panel, caption, tag, left, top, 0, 0);
@@ -193,7 +193,7 @@ TEditorControl& TSynthcardGFVUridu::AddButtonControl(TEffectEditorLayout& layout
   return c;
 }
 
-TEditorControl& TSynthcardGFVUridu::AddValueArrayEditor(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddValueArrayEditor(TEffectEditorLayout& layout, int32_t panel,
                                                         const std::string& caption, int32_t tag, int32_t left,
                                                         int32_t top, int32_t width, int32_t height,
                                                         TControlHandler onChange, TControlHandler onEvent) {
@@ -204,7 +204,7 @@ TEditorControl& TSynthcardGFVUridu::AddValueArrayEditor(TEffectEditorLayout& lay
   return c;
 }
 
-TEditorControl& TSynthcardGFVUridu::AddTextEditor(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddTextEditor(TEffectEditorLayout& layout, int32_t panel,
                                                   const std::string& caption, int32_t tag, int32_t left, int32_t top,
                                                   int32_t width, int32_t height, TControlHandler onChange,
                                                   TControlHandler onEvent) {
@@ -214,7 +214,7 @@ TEditorControl& TSynthcardGFVUridu::AddTextEditor(TEffectEditorLayout& layout, i
   return c;
 }
 
-TEditorControl& TSynthcardGFVUridu::AddEnvelopeEditor(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddEnvelopeEditor(TEffectEditorLayout& layout, int32_t panel,
                                                       const std::string& caption, int32_t tag, int32_t left,
                                                       int32_t top, int32_t width, int32_t height,
                                                       TControlHandler onChange, TControlHandler onEvent,
@@ -229,7 +229,7 @@ TEditorControl& TSynthcardGFVUridu::AddEnvelopeEditor(TEffectEditorLayout& layou
   return c;
 }
 
-TEditorControl& TSynthcardGFVUridu::AddMultiController(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddMultiController(TEffectEditorLayout& layout, int32_t panel,
                                                        const std::string& caption, int32_t tag, int32_t left,
                                                        int32_t top, int32_t width, int32_t height,
                                                        TControlHandler onChange, TControlHandler onEvent,
@@ -242,7 +242,7 @@ TEditorControl& TSynthcardGFVUridu::AddMultiController(TEffectEditorLayout& layo
   return c;
 }
 
-TEditorControl& TSynthcardGFVUridu::AddOscImageEditor(TEffectEditorLayout& layout, int32_t panel,
+TEditorControl& TInstrumentCardBase::AddOscImageEditor(TEffectEditorLayout& layout, int32_t panel,
                                                       const std::string& caption, int32_t tag, int32_t left,
                                                       int32_t top, int32_t width, int32_t height,
                                                       TControlHandler onChange, TControlHandler onEvent) {

@@ -271,7 +271,7 @@ void TFilterPair::SetRateContext(TDSPRateContext* context) {
 void TSingleLineDelayBase::DeclareCommonParams(int32_t panel, TParamKind feedbackKind, int32_t dryDefault,
                                                int32_t wetDefault) {
   UseMixParams(kDry, kWet);
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,

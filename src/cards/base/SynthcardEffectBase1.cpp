@@ -7,14 +7,14 @@
 const char* const kCutoffDescription =
     "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
 
-TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+TParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
   return {.Index = index, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
           .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
           .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
           .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Wet"};
 }
 
-TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
+TParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
   return {.Index = index, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
           .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
           .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
@@ -145,21 +145,15 @@ void TSynthcardFX::OnPost(const TPostBackRecord*) {
   RebuildOffThread();
 }
 
-void TSynthcardFX::DeclareParamRows(const TEffectParamRow* rows, size_t count) {
-  for (size_t k = 0; k < count; ++k) {
-    const TEffectParamRow& r = rows[k];
-    if (!IsParamIndex(r.Index)) continue;
-    TParamDescriptor& d = Descriptor(r.Index);
-    DeclareParam(KindNumber(r.Kind), d, r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, r.Description);
-    if (r.Control != -1) PlaceControl(d, r.Control, r.Panel, r.X, r.Y, 1, r.Caption ? r.Caption : "", r.Options);
-  }
+void TSynthcardFX::DeclareParamRows(const TParamRow* rows, size_t count) {
+  ::DeclareParamRows(*this, std::span<const TParamRow>(rows, count));
 }
 
 void TSynthcardFX::DeclareFilterPanel(const TFilterPanelRows& f) {
   using enum TParamKind;
   const int32_t typeY = f.Power == -1 ? 24 : 48;
   const bool r = f.Randomisable;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = f.Power, .Name = f.PowerName, .Description = f.PowerDescription, .Kind = OnOff,
        .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = f.PowerDefault, .Randomisable = f.PowerRandomisable,
        .Control = 25, .Panel = f.Panel, .X = 66, .Y = 24, .Caption = "Filter Power", .Options = 34},
@@ -176,6 +170,6 @@ void TSynthcardFX::DeclareFilterPanel(const TFilterPanelRows& f) {
        .Kind = Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = f.BandwidthDefault,
        .Randomisable = r, .Control = 1, .Panel = f.Panel, .X = 236, .Y = 26, .Caption = "B"},
   };
-  for (const TEffectParamRow& row : rows)
+  for (const TParamRow& row : rows)
     if (row.Index != -1) DeclareParamRows(&row, 1);
 }

@@ -23,6 +23,7 @@
 #include "plugin/CardEditorLayout.h"
 #include "plugin/CardEditorPages.h"
 #include "plugin/ParamKind.h"
+#include "plugin/ParamRow.h"
 #include "plugin/DSPPluginX.h"
 
 // Host messages an effect card answers itself.
@@ -40,31 +41,15 @@ struct TCardSetting {
   int32_t Value = 0;
 };
 
-// One own parameter of a card, declared by name:
+// The cards' own parameters are TParamRow tables, e.g.
 //   {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
 //    .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
 //    .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"}
-// The control (kind, panel index, x, y inside the panel, caption, alignment
-// bits) is placed when Control is not -1.
-struct TEffectParamRow {
-  int32_t Index = 0;
-  const char* Name = "";
-  const char* Description = "";
-  TParamKind Kind = TParamKind::None;
-  TParamUnit Unit = TParamUnit::None;
-  int32_t Min = 0, Max = 0, Default = 0;
-  bool Randomisable = false;  // the parameter window's "Random" may change it
-  int32_t Control = -1;
-  int32_t Panel = 0;
-  int32_t X = 0, Y = 0;
-  const char* Caption = nullptr;
-  uint32_t Options = 0;
-};
 
 // The level rows most cards share: "Wet Out" and "Dry Out" in hundredths
 // (0..200; bipolar: -200..200) with their knobs "Wet" and "Dry" at x, y on a panel.
-TEffectParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
-TEffectParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+TParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
+TParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
 
 // The filter panel of the delay, reverb and filter cards: power switch and
 // type list on the left, cutoff, Q and bandwidth knobs beside them. An index
@@ -144,7 +129,7 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
     WetParam_ = wetParam;
   }
   // Declares the rows (style 1 controls) after the base parameters.
-  void DeclareParamRows(const TEffectParamRow* rows, size_t count);
+  void DeclareParamRows(const TParamRow* rows, size_t count);
   // Declares the filter panel's rows.
   void DeclareFilterPanel(const TFilterPanelRows& f);
   // Asks for RebuildOffThread: at once off the audio thread, else by post.

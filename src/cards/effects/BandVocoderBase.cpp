@@ -20,7 +20,7 @@ void TBandVocoderBase::SetRateContext(TDSPRateContext* given) {
 
 void TBandVocoderBase::DeclareLevelParams(int32_t gainDefault) {
   UseMixParams(kDry, kWet);
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Percent, .Min = -200, .Max = 200, .Default = 35},
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",

@@ -27,7 +27,7 @@ void TSynthCardEffect::Configure() {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   DeclareLevelParams();
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kModulatorQ, .Name = "ModulatorQ", .Description = "Modulator resonance",
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 100, .Max = 1000, .Default = 200},
       {.Index = kCarrierQ, .Name = "CarrierQ", .Description = "Carrier resonance",

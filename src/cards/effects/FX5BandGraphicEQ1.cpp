@@ -23,7 +23,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kBand1, .Name = "100hz", .Description = "100 hz Bandwidth",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 256,
        .Randomisable = true,

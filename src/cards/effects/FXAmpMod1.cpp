@@ -12,7 +12,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kLfoAmp, .Name = "LFO Amplitude", .Description = "Amplitude of the amplitude modulator LFO",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 100,
        .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},

@@ -25,7 +25,7 @@ void TSCReverb3::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 246, 26, 65),
       DryOutRow(kDry, p, 292, 26, 65),
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",

@@ -15,7 +15,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, m, 140, 36, 100),
       WetOutRow(kWet, m, 96, 36, 65),
       {.Index = kUnit, .Name = "Unit", .Description = "Unit",

@@ -26,7 +26,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, p, 54, 36, 65),
       // Three taps near the input at 65 stood 7 dB over it.
       WetOutRow(kWet, p, 8, 36, 35),

@@ -5,7 +5,7 @@
 namespace FXChorusX {
 
 TChorusX::TChorusX() {
-  auto block = std::make_unique<TQARNChorus>();
+  auto block = std::make_unique<TChorus>();
   Chorus = block.get();
   AdoptEffect(std::move(block));
 }
@@ -16,7 +16,7 @@ void TChorusX::DeclareParams() {
   const char* wave = "Selects which Waveform to generate.";
   // Wet and Dry default to +6 dB: the balance's centre halves each, so both
   // pass whole there (at 0 dB the card came out 6 to 9 dB below its input).
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kWet, .Name = "ChrsGain", .Description = "Chorus gain amount",
        .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1100,
        .Control = 23, .Panel = p, .X = 176, .Y = 2, .Caption = "Wet", .Options = 34},
@@ -108,7 +108,7 @@ void TChorusX::DeclareParams() {
        .Control = 23, .Panel = p, .X = 420, .Y = 119, .Caption = "Input Vol", .Options = 36},
   };
   DeclareParamRows(rows, std::size(rows));
-  for (const TEffectParamRow& r : rows) {
+  for (const TParamRow& r : rows) {
     if (!IsParamIndex(r.Index)) continue;
     TParamDescriptor& d = Descriptor(r.Index);
     if (r.Index >= kFrq1L && r.Index <= kFrq2R)
@@ -126,7 +126,7 @@ void TChorusX::DeclareParams() {
 void TChorusX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
-  TQARNChorus& c = *Chorus;
+  TChorus& c = *Chorus;
   auto value = [this](int32_t i) { return GetParamValue(i); };
   auto follow = [this](int32_t right) {
     if (Linked()) CtrlChanged(right);

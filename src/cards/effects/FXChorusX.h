@@ -32,7 +32,7 @@ class TChorusX : public TIdentifiedCard<TChorusX, TEffectXBase> {
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
-  TQARNChorus* Chorus;  // the wrapped block
+  TChorus* Chorus;  // the wrapped block
   int32_t ChannelMode = 0;
 
  private:

@@ -13,7 +13,7 @@ namespace FXCompressor1 {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kLevel, .Name = "Level", .Description = "Level applied to the compression function",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = 64,
        .Control = 1, .Panel = p, .X = 160, .Y = 32, .Caption = "Lvl"},

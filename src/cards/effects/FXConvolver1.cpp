@@ -20,7 +20,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t p = 2;
   // Gain 2: the window of four samples of an ordinary impulse input (-12 dBFS
   // noise) sums to about half, so at 1 the output sat 6 to 9 dB below the input.
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 35,
        .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Dry"},

@@ -11,7 +11,7 @@ void TSynthCardEffect::DeclareParams() {
   // Wet Out 40: four taps and their echoes at 65 stood 7 dB over the input.
   DeclareCommonParams(kPanel, TParamKind::Bipolar, 35, 40);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = 15, .Name = "Tap1Dly", .Description = "Delay Time for tap",
        .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 4096, .Default = 90,
        .Control = 1, .Panel = p, .X = 20, .Y = 100, .Caption = "Tap1Len"},

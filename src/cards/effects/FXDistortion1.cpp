@@ -8,7 +8,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 32, 32, 65),
       DryOutRow(kDry, p, 76, 32, 65),
       {.Index = kGain, .Name = "Gain", .Description = "Amount of gain to apply to wet out during mixing",

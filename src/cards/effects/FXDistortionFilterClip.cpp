@@ -45,7 +45,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t pre = kPrePanel, post = kPostPanel;
   const char* const qText = "Filter Resonance or Q";
   const char* const bText = "Filter Bandwidth - for bandpass and notch filters";
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kPre, .Name = "Pre Filter", .Description = "Turns the Pre Filter on or off",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
        .Control = 25, .Panel = pre, .X = 26, .Y = 24, .Caption = ""},

@@ -15,7 +15,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
        .Control = 1, .Panel = p, .X = 64, .Y = 34, .Caption = "Dry"},

@@ -12,7 +12,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,

@@ -20,7 +20,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 16, 36, 65),
       DryOutRow(kDry, p, 62, 36, 35),
       {.Index = kLow, .Name = "Low", .Description = "Level for low frequencies",

@@ -38,7 +38,7 @@ void TSynthCardEffect::DeclareParams() {
   const auto& amt = Names().Amt;
   const auto& frq = Names().Frq;
   const auto& num = Names().Num;
-  std::vector<TEffectParamRow> rows;
+  std::vector<TParamRow> rows;
   for (int32_t i = 0; i < kMaxBands; ++i) {
     const int32_t x = 8 + 44 * i;
     rows.push_back({.Index = kBand1 + i, .Name = band[i].c_str(), .Description = "Band Amount",

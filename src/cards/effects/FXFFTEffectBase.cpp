@@ -27,7 +27,7 @@ TFX_FFTEffectBase::~TFX_FFTEffectBase() = default;
 void TFX_FFTEffectBase::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t eq = 2, f = 3;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
        .Control = 1, .Panel = eq, .X = 54, .Y = 36, .Caption = "Dry"},

@@ -26,7 +26,7 @@ double StepPhase(double phase, double rate) {
 void TUniversalFFT::DeclareParams() {
   TFX_FFTEffectBase::DeclareParams();
   const int32_t p = kFilterPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kFrq, .Name = "Frq", .Description = "Interpretation depends on mode",
        .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 500,
        .Control = 1, .Panel = p, .X = 100, .Y = 46, .Caption = "Frq"},

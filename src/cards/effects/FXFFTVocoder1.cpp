@@ -12,7 +12,7 @@ using FXFFTFilter1::TUniversalFFT;
 void TFX_FFTVocoder1::DeclareParams() {
   TFX_FFTEffect2In::DeclareParams();
   const int32_t v = 4;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = TUniversalFFT::kFrq, .Name = "Frq", .Description = "Interpretation depends on mode",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 500,
        .Control = 1, .Panel = v, .X = 8, .Y = 36, .Caption = "Frq"},

@@ -13,7 +13,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, m, 100, 36, 35),
       WetOutRow(kWet, m, 54, 36, 65),
       {.Index = kMinDelay, .Name = "Min Delay",

@@ -14,7 +14,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t m = kPanelMain, l = kPanelLfo;
   // MinDly follows Frq, Amt and Amp in the LFO panel's row of knobs, closer
   // together so the four fit the panel (MinDly stood on Amp).
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, m, 96, 36, 100),
       WetOutRow(kWet, m, 52, 36, 65),
       {.Index = kMinDelay, .Name = "Min Delay",

@@ -15,7 +15,7 @@ void TSCReverb3::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, p, 62, 40, 100, true),
       WetOutRow(kWet, p, 16, 40, 65, true),
       {.Index = kRoom, .Name = "Roomsize",

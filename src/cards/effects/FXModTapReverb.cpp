@@ -29,7 +29,7 @@ void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* 
   UseMixParams(kDry, kWet);
   // Length in milliseconds: 257 ticks made a loop of over a second, whose
   // tail at the default feedback took a minute to fade.
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, main, 140, 36, 65),
       // The tail at 65 stood 5 to 7.5 dB over the input.
       WetOutRow(kWet, main, 96, 36, 45),

@@ -22,7 +22,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t m = kMainPanel;
   static const std::array<std::string, 4> n{"1", "2", "3", "4"};
   if (!IsParamIndex(kParamCount - 1)) return;
-  const TEffectParamRow main[] = {
+  const TParamRow main[] = {
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,

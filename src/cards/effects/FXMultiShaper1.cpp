@@ -23,7 +23,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 16, 34, 65),
       DryOutRow(kDry, p, 60, 34, 35),
       {.Index = kShape, .Name = "Shape",

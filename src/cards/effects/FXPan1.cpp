@@ -14,7 +14,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kWave, .Name = "Waveform", .Description = "Waveform type of pan modulator LFO",
        .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
        .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = 0x24},

@@ -31,7 +31,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
        .Control = 1, .Panel = m, .X = 140, .Y = 36, .Caption = "Dry"},

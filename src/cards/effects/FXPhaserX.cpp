@@ -6,7 +6,7 @@
 namespace FXPhaserX {
 
 TPhaserX::TPhaserX() {
-  auto block = std::make_unique<TQARNPhaser>();
+  auto block = std::make_unique<TPhaser>();
   Phaser = block.get();
   AdoptEffect(std::move(block));
 }
@@ -17,7 +17,7 @@ void TPhaserX::DeclareParams() {
   const char* wave = "Selects which Waveform to generate.";
   // Wet and Dry default to +6 dB: the balance's centre halves each, so both
   // pass whole there (at 0 dB the card came out 6 to 9 dB below its input).
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kWet, .Name = "PhsWetGain", .Description = "Phaser wet gain amount",
        .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1100,
        .Control = 23, .Panel = p, .X = 176, .Y = 2, .Caption = "Wet", .Options = 34},
@@ -98,7 +98,7 @@ void TPhaserX::DeclareParams() {
   DeclareParamRows(rows, std::size(rows));
   for (int32_t i : {kFrqL, kFrqR}) {
     if (!IsParamIndex(i)) continue;
-    const TEffectParamRow& r = rows[i - kWet];
+    const TParamRow& r = rows[i - kWet];
     DeclareParamFloat(KindNumber(r.Kind), Descriptor(i), r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, r.Min,
                       r.Max, 0.1f, 0, r.Description);
   }
@@ -108,7 +108,7 @@ void TPhaserX::DeclareParams() {
 void TPhaserX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
-  TQARNPhaser& ph = *Phaser;
+  TPhaser& ph = *Phaser;
   auto value = [this](int32_t i) { return static_cast<float>(GetParamValue(i)); };
   auto follow = [this](int32_t right) {
     if (ChannelMode == 1) CtrlChanged(right);

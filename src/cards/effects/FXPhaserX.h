@@ -31,7 +31,7 @@ class TPhaserX : public TIdentifiedCard<TPhaserX, TEffectXBase> {
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
-  TQARNPhaser* Phaser;  // the wrapped block
+  TPhaser* Phaser;  // the wrapped block
   int32_t ChannelMode = 0;
 };
 

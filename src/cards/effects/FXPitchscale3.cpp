@@ -22,7 +22,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kTune, .Name = "Tune",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 500, .Default = 100},
   };

@@ -22,7 +22,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 8, 34, 65),
       DryOutRow(kDry, p, 56, 34, 35),
       {.Index = kCutoff, .Name = "Cutoff", .Description = "Cutoff amount",

@@ -8,7 +8,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kUnit, .Name = "Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
@@ -32,7 +32,7 @@ void TSynthCardEffect::DeclareParams() {
   static const char* const kNames[7] = {"Pos1", "Pos2", "Pos3", "Pos4", "Pos5", "Pos6", "Pos7"};
   const int32_t defaults[7] = {5, 10, 20, 40, 80, 161, 254};
   for (int32_t n = 0; n < 7; ++n) {
-    const TEffectParamRow row{.Index = kPos1 + n, .Name = kNames[n],
+    const TParamRow row{.Index = kPos1 + n, .Name = kNames[n],
                               .Description = "Offset from delay position for tap",
                               .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256,
                               .Default = defaults[n],

@@ -10,7 +10,7 @@ void TSCReverb2::DeclareParams() {
   const int32_t p = 2, f = 3;
   // Length in milliseconds: 257 ticks made a loop of over a second, whose
   // tail at the default feedback took a minute to fade.
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, p, 140, 36, 65),
       // The tail at 65 stood 6.5 dB over the input.
       WetOutRow(kWet, p, 96, 36, 45),
@@ -34,7 +34,7 @@ void TSCReverb2::DeclareParams() {
   static const char* const kNames[6] = {"Pos1", "Pos2", "Pos3", "Pos4", "Pos5", "Pos6"};
   const int32_t defaults[6] = {56, 194, 356, 544, 719, 925};
   for (int32_t n = 0; n < 6; ++n) {
-    const TEffectParamRow row{.Index = kPos1 + n, .Name = kNames[n],
+    const TParamRow row{.Index = kPos1 + n, .Name = kNames[n],
                               .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999,
                               .Default = defaults[n], .Randomisable = true,
                               .Control = 1, .Panel = p, .X = 30 + 46 * n, .Y = 108, .Caption = kNames[n]};

@@ -12,13 +12,13 @@ void TSCReverb3::DeclareParams() {
   DeclareCommonRows(p, f, "Unit", TParamKind::Bipolar, TParamKind::Normalised);
   static const char* const kNames[kModTapCount] = {"Pos1", "Pos2", "Pos3", "Pos4"};
   for (int32_t k = 0; k < kModTapCount; ++k) {
-    const TEffectParamRow row{.Index = kPos1 + k, .Name = kNames[k],
+    const TParamRow row{.Index = kPos1 + k, .Name = kNames[k],
                               .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999,
                               .Default = 200 * (k + 1), .Randomisable = true,
                               .Control = 1, .Panel = p, .X = 30 + 46 * k, .Y = 108, .Caption = kNames[k]};
     DeclareParamRows(&row, 1);
   }
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
        .Control = 1, .Panel = p, .X = 214, .Y = 108, .Caption = "Mod+"},

@@ -15,7 +15,7 @@ void TSCReverb3::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t basic = 2, filter = 3, oam = 4;
   DeclareCommonRows(basic, filter, "Len Unit", TParamKind::SignedPercentOfMax, TParamKind::PercentOfRange);
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
        .Control = 1, .Panel = oam, .X = 222, .Y = 36, .Caption = "Mod+"},
@@ -31,7 +31,7 @@ void TSCReverb3::DeclareParams() {
   static const int32_t kSpeeds[kModTapCount] = {136, 126, 116, 106};
   static const int32_t kAmounts[kModTapCount] = {40, 80, 100, 120};
   for (int32_t k = 0; k < kModTapCount; ++k) {
-    const TEffectParamRow tap[] = {
+    const TParamRow tap[] = {
         {.Index = kOffset1 + k, .Name = kOffsets[k],
          .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999, .Default = 200 * (k + 1),
          .Randomisable = true,

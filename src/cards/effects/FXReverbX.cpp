@@ -20,7 +20,7 @@ TReverbX::~TReverbX() = default;
 void TReverbX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kTime, .Name = "Reverb Time", .Description = "Time",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1270, .Default = 1000,
        .Control = 1, .Panel = p, .X = 90, .Y = 48, .Caption = "Time"},

@@ -27,7 +27,7 @@ void TSynthCardEffect::DeclareParams() {
   const int32_t p = kPanel;
   // Mix 40: each channel's two taps are averaged, so at half wet the card
   // came out 6 dB below its input.
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 40,
        .Control = 1, .Panel = p, .X = 112, .Y = 36, .Caption = "Mix"},

@@ -15,7 +15,7 @@ TSynthCardEffect::TSynthCardEffect() {
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = 2;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
        .Control = 1, .Panel = p, .X = 112, .Y = 34, .Caption = "Dry/Wet"},

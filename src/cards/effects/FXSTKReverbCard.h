@@ -85,7 +85,7 @@ class TSTKReverbCard : public TBase {
   void DeclareReverbParams(const char* mixHint, const char* timeHint, TParamKind timeKind, int32_t mixDefault = 64) {
     TBase::DeclareParams();
     const int32_t p = 2;
-    const TEffectParamRow rows[] = {
+    const TParamRow rows[] = {
         {.Index = kMix, .Name = "Mix", .Description = mixHint,
          .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = mixDefault,
          .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Mix"},

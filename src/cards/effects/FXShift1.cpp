@@ -12,7 +12,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 8, 36, 65),
       DryOutRow(kDry, p, 56, 36, 65),
       {.Index = kShift, .Name = "Shift", .Description = "Shift time",

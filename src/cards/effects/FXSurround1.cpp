@@ -10,7 +10,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       WetOutRow(kWet, p, 8, 36, 65, true),
       DryOutRow(kDry, p, 52, 36, 35, true),
       {.Index = kFilterType, .Name = "Filter Type", .Description = "Filter type",

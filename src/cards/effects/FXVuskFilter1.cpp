@@ -10,7 +10,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   // The first two weights default below their ranges: a fresh program leaves them at 0.
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
        .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 65},
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",

@@ -19,7 +19,7 @@ constexpr TWeight kWeights[8] = {{300, 0}, {288, 0}, {3628, 0}, {249, 0.309}, {2
 
 void TSynthCardEffect::DeclareParams() {
   TSynthcardFX::DeclareParams();
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
        .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = 0, .Max = 200, .Default = 65},
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",

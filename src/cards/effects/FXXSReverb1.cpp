@@ -14,7 +14,7 @@ void TSynthCardEffect::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
-  const TEffectParamRow rows[] = {
+  const TParamRow rows[] = {
       DryOutRow(kDry, p, 96, 36, 100),
       WetOutRow(kWet, p, 52, 36, 65),
       {.Index = kSize, .Name = "Size", .Description = "Adjust to create reverbs of different sizes",
@@ -89,7 +89,7 @@ void TSynthCardEffect::ProcessAudio() {
   for (int32_t i = 0; i < frames; ++i) {
     for (int ch = 0; ch < 2; ++ch) {
       const double x = in[2 * i + ch];
-      TQARNSReverb1& k = Kernels[ch];
+      TSchroederReverb& k = Kernels[ch];
       k.Input = filter ? TFilterPair::Run(*pre[ch], x) : x;
       k.ProcessSample();
       out[2 * i + ch] = k.Output * wet + x * dry;

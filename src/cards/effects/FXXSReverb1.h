@@ -31,7 +31,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReve
   void ResizeDelayBuffers() override;
   void ProcessAudio() override;
 
-  TQARNSReverb1 Kernels[2];
+  TSchroederReverb Kernels[2];
   std::atomic<bool> ReservedPending{false};
   double AbsorbHz = 2000.0;
 

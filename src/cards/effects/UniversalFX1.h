@@ -40,7 +40,7 @@ class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, 
   void NoteOff(const TSynthCardEventData&) override {}
   void KillAllVoices() override {}
   bool MaySleep() const override { return false; }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   TEffectEditorLayout BuildEditorLayout() override;
 };
 

@@ -292,7 +292,7 @@ void TAudioChannelBase::UpdateDependentParams(int32_t program, int32_t storedVer
 }
 
 void TAudioChannelBase::DeclareParams() {
-  TSynthcardGFVUridu::DeclareParams();
+  TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kPitchSpeed)) return;
   const std::string cutoffText =
       "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
@@ -343,7 +343,7 @@ std::string TAudioChannelBase::ParamDisplay(int32_t type, int32_t number, double
 // ---- controllers -------------------------------------------------------------------------
 
 void TAudioChannelBase::InitControllerMap(TParamCtrlMap& map) {
-  TSynthcardGFVUridu::InitControllerMap(map);
+  TInstrumentCardBase::InitControllerMap(map);
   static const int32_t kCcParams[][2] = {{50, kFlt1On}, {51, kFlt1Cutoff}, {52, kFlt1Q},      {53, kFlt1Bandwidth},
                                          {54, kPitchMode}, {55, kPitchCoarse}, {56, kPitchFine}, {57, kPitchSpeed}};
   for (const auto& m : kCcParams) map.AddMapping(ctrlkind::kCC, kTargetParameter, m[1], m[0]);

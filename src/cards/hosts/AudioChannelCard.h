@@ -132,7 +132,7 @@ class TAudioChannelBase : public TSynthCardSynthBase, public TEffectEditorSource
   void NoteOff(const TSynthCardEventData&) override {}
   void KillAllVoices() override {}
   bool MaySleep() const override { return false; }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   // The value text of (type, number): as the framework's, "Off"/"On" for the
   // shifter mode, "---" when nothing resolves. Cut to 20 characters.
   virtual std::string ParamDisplay(int32_t type, int32_t number, double value) const;

@@ -171,7 +171,7 @@ void TAudioThrummer::ProcessAudio() {
 
 void TAudioThrummer::ProcessEffectChain() {
   if (ChanFXMode == 0) return;
-  if (ChanFXMode == 1) TSynthcardGFVUridu::ProcessEffectChain();
+  if (ChanFXMode == 1) TInstrumentCardBase::ProcessEffectChain();
   else ProcessSendEffects();
 }
 

@@ -84,7 +84,7 @@ void TBrunoxVoice::NoteOn(TVoiceNoteStart& note) {
   if (!note.Legato) Phase = 0.0;
 }
 
-std::unique_ptr<TQARNVoice> TSynthCardInstrument::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TSynthCardInstrument::CreateVoice(int16_t) {
   auto v = std::make_unique<TBrunoxVoice>();
   v->SetFilterOption(FilterOption);
   return v;

@@ -65,7 +65,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
   bool DeclareCardParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ResetParamGroup(int32_t group) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
   void GenerateRandomPatch(TRandomizerSettings& settings) override;

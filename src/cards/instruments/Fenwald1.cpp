@@ -11,7 +11,7 @@ namespace Fenwald1 {
 
 namespace {
 constexpr double k001 = 0.0010000000474974513;
-TDSPMonoSynthVoice2Osc* Voice2(TQARNVoice* v) { return dynamic_cast<TDSPMonoSynthVoice2Osc*>(v); }
+TDSPMonoSynthVoice2Osc* Voice2(TVoiceBase* v) { return dynamic_cast<TDSPMonoSynthVoice2Osc*>(v); }
 }  // namespace
 
 std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) { return MakePooledCard<TKT852>(context); }
@@ -80,7 +80,7 @@ void TKT852::InitControllerMap(TParamCtrlMap& map) {
     AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TKT852::CreateVoice(int16_t) { return std::make_unique<TDSPMonoSynthVoice2Osc>(); }
+std::unique_ptr<TVoiceBase> TKT852::CreateVoice(int16_t) { return std::make_unique<TDSPMonoSynthVoice2Osc>(); }
 
 void TKT852::CtrlChanged(int32_t index) {
   TMonoSynthVEBase::CtrlChanged(index);
@@ -94,7 +94,7 @@ void TKT852::CtrlChanged(int32_t index) {
     case kModLfoToOscMix: LfoToMix = FaderToGain(v * k001); return;
     case kOsc1Bank: case kOsc2Bank: {
       const int k = index - kOsc1Bank;
-      SetBankOnVoices([&](TQARNVoice& x) -> TDSPOscillator* {
+      SetBankOnVoices([&](TVoiceBase& x) -> TDSPOscillator* {
         auto* o = Voice2(&x);
         return o ? &osc(*o, k) : nullptr;
       }, v);

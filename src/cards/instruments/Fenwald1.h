@@ -32,7 +32,7 @@ class TKT852 : public TIdentifiedCard<TKT852, TMonoSynthVEBase> {
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
   void InitControllerMap(TParamCtrlMap& map) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;

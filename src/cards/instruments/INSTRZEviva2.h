@@ -58,7 +58,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void KillAllVoices() override;

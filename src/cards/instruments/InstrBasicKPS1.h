@@ -76,7 +76,7 @@ class TVIvevezUvori : public TIdentifiedCard<TVIvevezUvori, TSynthCardSynthBase>
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void KillAllVoices() override;

@@ -43,7 +43,7 @@ class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, pu
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   // Only the slots' bookkeeping: the drums ring out.

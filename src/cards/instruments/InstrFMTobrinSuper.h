@@ -78,7 +78,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   static std::vector<TParamPage> EditorPages();
   TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void KillAllVoices() override;

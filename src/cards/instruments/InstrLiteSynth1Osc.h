@@ -67,7 +67,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
   void PlayStateChanged() override;
   void SetRateContext(TDSPRateContext* given) override;
   // The card keeps no pool voices.
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t) override { return nullptr; }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override { return nullptr; }
   void NoteOn(const TSynthCardEventData& event) override;
   void NoteOff(const TSynthCardEventData& event) override;
   void KillAllVoices() override;

@@ -422,7 +422,7 @@ std::string TSamplerCore::ParamValueText(int32_t index, double value) const {
 
 // ---- voices ----------------------------------------------------------------------------------
 
-std::unique_ptr<TQARNVoice> TSamplerCore::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TSamplerCore::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSynthVoice> v = MakeVoice();
   v->SetFilterOption(VoiceFlag1);
   auto& sv = static_cast<TDSPSamplerVoice1&>(*v);
@@ -441,7 +441,7 @@ std::unique_ptr<TQARNVoice> TSamplerCore::CreateVoice(int16_t) {
   return v;
 }
 
-TXSPVoiceState* TSamplerCore::XspState(TQARNVoice& voice) { return dynamic_cast<TXSPVoiceState*>(&voice); }
+TXSPVoiceState* TSamplerCore::XspState(TVoiceBase& voice) { return dynamic_cast<TXSPVoiceState*>(&voice); }
 
 double TSamplerCore::PlayerNote(double scaled, double amount, int32_t method, double low, double high) {
   const double note =

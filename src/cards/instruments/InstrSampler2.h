@@ -155,8 +155,8 @@ class TSamplerCore : public TSCSamplerBase {
   const TLayout L;
   // The voice class of the card (made on the GUI thread).
   virtual std::unique_ptr<TDSPSynthVoice> MakeVoice() = 0;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
-  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
+  xsp::TXSPVoiceState* XspState(TVoiceBase& voice) override;
   // Both players of every voice.
   std::vector<TDSPSamplerControl*> Samplers() override;
   // The tuner of oscillator n of a voice (null when the voice has none).

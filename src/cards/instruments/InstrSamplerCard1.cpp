@@ -70,7 +70,7 @@ void TMirevalBase::PrepareInitialize() {
 void TMirevalBase::DeclareParams() {
   TSCSamplerBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
-  for (const TParamRow& r : kParams) {
+  for (const TSamplerParamRow& r : kParams) {
     TParamDescriptor& d = Descriptor(r.Index);
     if (r.FloatForm)
       DeclareParamFloat(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.FloatMin, r.FloatMax, 1.0f, r.Form,
@@ -205,7 +205,7 @@ void TMirevalBase::ArrangeEditor(TEffectEditorLayout& layout) {
 
 // ---- voices -------------------------------------------------------------------------------
 
-std::unique_ptr<TQARNVoice> TMirevalBase::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TMirevalBase::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSamplerVoice1> v;
   {
     TBarePlayerVoices bare;

@@ -69,7 +69,7 @@ class TMirevalBase : public TSCSamplerBase {
   static constexpr int32_t kSamplerPage = 2, kFirstChainPage = 4;
 
   // ---- voices ----
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   TDSPSamplerControl* VoiceSampler(int32_t i) override;
 
   // ---- selection ----

@@ -9,17 +9,17 @@
 namespace smpcard1 {
 
 namespace {
-constexpr TParamRow Plain(int16_t index, int16_t kind, int32_t min, int32_t max, int32_t def, const char* name,
+constexpr TSamplerParamRow Plain(int16_t index, int16_t kind, int32_t min, int32_t max, int32_t def, const char* name,
                           const char* description) {
   return {index, kind, min, max, def, false, 0.0f, 0.0f, 0, name, description};
 }
-constexpr TParamRow Float(int16_t index, int16_t kind, int32_t min, int32_t max, float fmin, float fmax, uint8_t form,
+constexpr TSamplerParamRow Float(int16_t index, int16_t kind, int32_t min, int32_t max, float fmin, float fmax, uint8_t form,
                           int32_t def, const char* name, const char* description) {
   return {index, kind, min, max, def, true, fmin, fmax, form, name, description};
 }
 }  // namespace
 
-const std::array<TParamRow, kOwnParamCount> kParams = {{
+const std::array<TSamplerParamRow, kOwnParamCount> kParams = {{
     Plain(kKeyAdd, 8, -60, 60, 0, "KeyAdd", ""),
     Plain(kFilterOverride, 8, 0, 255, 0, "FilterTypeOverride", ""),
     Plain(kPercussion, 11, 0, 1, 0, "Percussion Banks", ""),
@@ -112,8 +112,8 @@ int32_t ChainSlotParam(int32_t slot) {
   return -1;
 }
 
-const TParamRow* FindParamRow(int32_t index) {
-  for (const TParamRow& r : kParams)
+const TSamplerParamRow* FindParamRow(int32_t index) {
+  for (const TSamplerParamRow& r : kParams)
     if (r.Index == index) return &r;
   return nullptr;
 }

@@ -66,7 +66,7 @@ int32_t ChainSlotParam(int32_t slot);
 
 // One declaration. Float-form rows give the float range and form; the
 // integer range is what old imports read.
-struct TParamRow {
+struct TSamplerParamRow {
   int16_t Index;
   int16_t Kind;
   int32_t Min, Max, Default;
@@ -78,8 +78,8 @@ struct TParamRow {
 };
 constexpr int kOwnParamCount = 36;
 // In declaration order.
-extern const std::array<TParamRow, kOwnParamCount> kParams;
-const TParamRow* FindParamRow(int32_t index);
+extern const std::array<TSamplerParamRow, kOwnParamCount> kParams;
+const TSamplerParamRow* FindParamRow(int32_t index);
 
 // One control of the "Sampler" page (pixels inside the page).
 struct TControlRow {

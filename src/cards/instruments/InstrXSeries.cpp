@@ -269,7 +269,7 @@ void TXSeriesCore::UpdateTuning() {
 
 // ---- voices ----------------------------------------------------------------------------------
 
-std::unique_ptr<TQARNVoice> TXSeriesCore::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TXSeriesCore::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSTK_Voice2> v;
   if (L.Static) {
     auto s = std::make_unique<TDSPSTK_Voice2Static>();

@@ -85,7 +85,7 @@ class TXSeriesCore : public XSP2OSCBase::TSCInstr2Osc, public TXSPDrawnEditor {
   void UpdateTuning() override;
 
   // ---- voices and render ----
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
   void UpdateVoice(TDSPSynthVoice& voice) override;
   // Every voice's model n (0, 1), free voices too.

@@ -58,7 +58,7 @@ void TKT719::DeclareParams() {
   PlaceControl(d(kOsc1Bank), 25, OscPage, 74, 19, 1, "", 0);
 }
 
-std::unique_ptr<TQARNVoice> TKT719::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TKT719::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPMonoSynthVoice1Osc>();
   // The fixed volume envelope: 4 ms attack, full sustain, 100 ms release, linear.
   TEnvStages& e = v->AmpEnv;
@@ -90,7 +90,7 @@ void TKT719::CtrlChanged(int32_t index) {
     case kOsc1Wave: each([&](TDSPMonoSynthVoice1Osc& x) { x.Osc2.SetWave(GetParamInt(index)); }); break;
     case kOsc1Amp: each([&](TDSPMonoSynthVoice1Osc& x) { x.Osc2.SetAmplitude(GetParamInt(index) * k001); }); break;
     case kOsc1Bank:
-      SetBankOnVoices([](TQARNVoice& x) -> TDSPOscillator* {
+      SetBankOnVoices([](TVoiceBase& x) -> TDSPOscillator* {
         auto* o = dynamic_cast<TDSPMonoSynthVoice1Osc*>(&x);
         return o ? &o->Osc2 : nullptr;
       }, v);

@@ -31,7 +31,7 @@ class TKT719 : public TIdentifiedCard<TKT719, TMonoSynthModBase> {
   void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;

@@ -206,7 +206,7 @@ void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
   ApplyFaderOscillatorTimes();
 }
 
-std::unique_ptr<TQARNVoice> TSynthCardInstrument::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TSynthCardInstrument::CreateVoice(int16_t) {
   auto v = std::make_unique<TKeltridVoice>();
   v->SetFilterOption(FilterOption);
   return v;

@@ -27,19 +27,19 @@ TMonoFMCard::TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t e
   }
 }
 
-TDSPFMX1* TMonoFMCard::Engine(TQARNVoice& v) const {
+TDSPFMX1* TMonoFMCard::Engine(TVoiceBase& v) const {
   if (auto* a = dynamic_cast<TDSPMonoVoiceFM1*>(&v)) return &a->FMEngine;
   if (auto* b = dynamic_cast<TDSPMonoVoiceFM2*>(&v)) return &b->FMEngine;
   return nullptr;
 }
 
-double* TMonoFMCard::EnvScale(TQARNVoice& v, int32_t k) const {
+double* TMonoFMCard::EnvScale(TVoiceBase& v, int32_t k) const {
   if (auto* a = dynamic_cast<TDSPMonoVoiceFM1*>(&v)) return k == 0 ? &a->OpEnvScale[0] : nullptr;
   if (auto* b = dynamic_cast<TDSPMonoVoiceFM2*>(&v)) return k < 2 ? &b->OpEnvScale[static_cast<size_t>(k)] : nullptr;
   return nullptr;
 }
 
-TDSPOscillator* TMonoFMCard::ModOsc(TQARNVoice& v, int32_t k) const {
+TDSPOscillator* TMonoFMCard::ModOsc(TVoiceBase& v, int32_t k) const {
   if (k == 0) {
     TDSPFMX1* e = Engine(v);
     return e ? &e->Mod1Osc : nullptr;
@@ -129,7 +129,7 @@ void TMonoFMCard::DeclareParams() {
   DeclareEnvContGroup(EnvCont());
 }
 
-std::unique_ptr<TQARNVoice> TMonoFMCard::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TMonoFMCard::CreateVoice(int16_t) {
   if (ModCount == 2) {
     auto v = std::make_unique<TDSPMonoVoiceFM2>();
     v->FMEngine.ResetsCarrier = ResetsCarrier;
@@ -162,7 +162,7 @@ void TMonoFMCard::CtrlChanged(int32_t index) {
       return;
     }
     if (index == m.Bank) {
-      SetBankOnVoices([this, k](TQARNVoice& x) { return ModOsc(x, k); }, v);
+      SetBankOnVoices([this, k](TVoiceBase& x) { return ModOsc(x, k); }, v);
       return;
     }
   }

@@ -39,7 +39,7 @@ class TMonoFMCard : public TMonoSynthVEBase {
   void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   void ProcessAudio() override;
@@ -60,9 +60,9 @@ class TMonoFMCard : public TMonoSynthVEBase {
 
  protected:
   // Voice parts by modulator count.
-  TDSPFMX1* Engine(TQARNVoice& v) const;
-  double* EnvScale(TQARNVoice& v, int32_t k) const;
-  TDSPOscillator* ModOsc(TQARNVoice& v, int32_t k) const;
+  TDSPFMX1* Engine(TVoiceBase& v) const;
+  double* EnvScale(TVoiceBase& v, int32_t k) const;
+  TDSPOscillator* ModOsc(TVoiceBase& v, int32_t k) const;
 
  private:
   int32_t ModCount;

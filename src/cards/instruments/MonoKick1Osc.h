@@ -34,7 +34,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
   TEffectEditorLayout BuildEditorLayout() override;
 

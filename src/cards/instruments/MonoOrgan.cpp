@@ -9,7 +9,7 @@
 namespace {
 constexpr double k001 = 0.0010000000474974513;
 
-TDSPMonoSynthVoiceXOsc* OrganVoice(TQARNVoice* v) { return dynamic_cast<TDSPMonoSynthVoiceXOsc*>(v); }
+TDSPMonoSynthVoiceXOsc* OrganVoice(TVoiceBase* v) { return dynamic_cast<TDSPMonoSynthVoiceXOsc*>(v); }
 
 // Coarse and fine per oscillator of the stock tunings; rows 10-19 double rows 0-9 a few cents away.
 constexpr int32_t kStock[3][20][2] = {
@@ -94,7 +94,7 @@ void TMonoOrganCard::DeclareParams() {
   DeclareEnvContGroup(EnvCont());
 }
 
-std::unique_ptr<TQARNVoice> TMonoOrganCard::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TMonoOrganCard::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPMonoSynthVoiceXOsc>();
   v->SetOscillatorCount(Count);
   return v;
@@ -108,7 +108,7 @@ void TMonoOrganCard::CtrlChanged(int32_t index) {
   if (index >= BankParam(0) && index < BankParam(Count)) {
     const size_t k = static_cast<size_t>(index - BankParam(0));
     // Each oscillator swaps its wave under the audio lock itself: no lock across the loop.
-    SetBankOnVoices([k](TQARNVoice& x) -> TDSPOscillator* {
+    SetBankOnVoices([k](TVoiceBase& x) -> TDSPOscillator* {
       auto* o = OrganVoice(&x);
       return o && k < static_cast<size_t>(o->OscCount) ? o->Oscillators[k].get() : nullptr;
     }, v);

@@ -38,7 +38,7 @@ class TMonoOrganCard : public TMonoSynthVEBase {
   void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
   void ApplyRandomProfile(TRandomProfile& profile) override;

@@ -112,7 +112,7 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   }
 }
 
-std::unique_ptr<TQARNVoice> TMonoSynth1::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TMonoSynth1::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPEnvVoice>();
   v->Env1.SetUseBuffers(true);
   ControlCounter = -1;

@@ -40,7 +40,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   static std::vector<TParamPage> EditorPages();
   TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;

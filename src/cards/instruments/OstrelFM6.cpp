@@ -45,7 +45,7 @@ void TFmVoice::NoteOn(TVoiceNoteStart& note) {
   xsp::TXSPVoice<6>::NoteOn(note);
 }
 
-std::unique_ptr<TQARNVoice> TRUVEZorud6::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TRUVEZorud6::CreateVoice(int16_t) {
   auto v = std::make_unique<TFmVoice>();
   v->SetFilterOption(FilterOption);
   return v;

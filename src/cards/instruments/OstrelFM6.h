@@ -58,7 +58,7 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, sorvane::TSorvaneCore> {
   void UpdateDependentParams(int32_t program, int32_t version) override;
   std::string ParamValueText(int32_t index, double value) const override;
   void GenerateRandomPatch(TRandomizerSettings& settings) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CreateSPGUIBackground() override;
   void BuildSPGuiControls() override;
   // The routing amounts R[from][to] (0-based) and the FM settings.

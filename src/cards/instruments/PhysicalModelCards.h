@@ -89,8 +89,8 @@ class TModelCard : public TFramework {
     if constexpr (kKneeModel<TModel>)
       monocard::SoftKnee(this->AudioOutputs[0]->OutputSum->OutputBlock(), 2 * this->BlockFrames(), 0.6, 0.97);
   }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override {
-    std::unique_ptr<TQARNVoice> v = TFramework::CreateVoice(index);
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override {
+    std::unique_ptr<TVoiceBase> v = TFramework::CreateVoice(index);
     auto& s = static_cast<TDSPSTK_Voice2&>(*v);
     s.SetModel(0, std::make_unique<TModel>());
     s.SetModel(1, std::make_unique<TModel>());

@@ -8,7 +8,7 @@ namespace {
 constexpr double k001 = 0.0010000000474974513;
 }
 
-TDSPPluckedString* StringOf(TQARNVoice& voice, int32_t string) {
+TDSPPluckedString* StringOf(TVoiceBase& voice, int32_t string) {
   if (string == 1) {
     auto* v = dynamic_cast<TDSPMonoPluckVoice2*>(&voice);
     return v ? &v->PluckString2 : nullptr;
@@ -17,7 +17,7 @@ TDSPPluckedString* StringOf(TQARNVoice& voice, int32_t string) {
   return v ? &v->PluckString : nullptr;
 }
 
-void SeedStrings(TQARNVoice& voice, std::string_view unit, int32_t rackId, int32_t index) {
+void SeedStrings(TVoiceBase& voice, std::string_view unit, int32_t rackId, int32_t index) {
   for (int32_t s = 0; s < 2; ++s)
     if (TDSPPluckedString* string = StringOf(voice, s))
       string->SeedNoise(monocard::CardSeed(unit, rackId, static_cast<uint64_t>(2 * index + s) + 1));
@@ -26,7 +26,7 @@ void SeedStrings(TQARNVoice& voice, std::string_view unit, int32_t rackId, int32
 bool ApplyStringParam(TMonoSynthModBase& card, const TStringParams& p, int32_t string, int32_t index) {
   const int32_t v = card.GetParamInt(index);
   if (index == p.Bank) {
-    card.SetBankOnVoices([string](TQARNVoice& x) -> TDSPOscillator* {
+    card.SetBankOnVoices([string](TVoiceBase& x) -> TDSPOscillator* {
       TDSPPluckedString* s = StringOf(x, string);
       return s ? &s->Exciter : nullptr;
     }, v);

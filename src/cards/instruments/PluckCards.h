@@ -22,8 +22,8 @@ struct TStringParams {
 bool ApplyStringParam(TMonoSynthModBase& card, const TStringParams& p, int32_t string, int32_t index);
 // Declares one string's parameters (without the bank) and places them on page.
 void DeclareString(TMonoSynthModBase& card, const TStringParams& p, const std::string& prefix, int32_t page);
-TDSPPluckedString* StringOf(TQARNVoice& voice, int32_t string);
+TDSPPluckedString* StringOf(TVoiceBase& voice, int32_t string);
 // Seeds the strings of the voice with this index from the card's seed.
-void SeedStrings(TQARNVoice& voice, std::string_view unit, int32_t rackId, int32_t index);
+void SeedStrings(TVoiceBase& voice, std::string_view unit, int32_t rackId, int32_t index);
 
 }  // namespace pluck

@@ -21,7 +21,7 @@ namespace {
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 }  // namespace
 
-void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPair) {
+void MapSubtractiveChain(TInstrumentCardBase& card, int32_t first, int32_t lastPair) {
   if (card.UsesEffectChain) return;
   card.UsesEffectChain = true;
   for (int32_t s = 0; s < kChainSlotCount; ++s) {

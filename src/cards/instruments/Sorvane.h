@@ -96,7 +96,7 @@ struct TTargetPlaces {
 void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p);
 // The effect chain of a subtractive card: slots 0-291 from first, 292-314
 // from first + 314 (behind what the card keeps between), 315-316 from lastPair.
-void MapSubtractiveChain(TSynthcardGFVUridu& card, int32_t first, int32_t lastPair);
+void MapSubtractiveChain(TInstrumentCardBase& card, int32_t first, int32_t lastPair);
 
 // The family's body; each card is this class with its count and identity.
 class TSorvaneCore : public XSP6OSCBase::TSCInstr6Osc, public TXSPDrawnEditor {

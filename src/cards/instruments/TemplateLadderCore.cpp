@@ -128,7 +128,7 @@ int32_t TTemplateSynthCore::IndexOf(TRole role, int32_t a, int32_t b) const {
   return -1;
 }
 
-TParamRow TTemplateSynthCore::Describe(int32_t index) const {
+TLadderParamRow TTemplateSynthCore::Describe(int32_t index) const {
   const TRoleCell c = Decode(index);
   const int32_t n = c.A + 1, m = c.B + 1;
   const bool one = LevelNumber == 1, two = LevelNumber == 2;
@@ -321,7 +321,7 @@ TEffectEditorLayout TTemplateSynthCore::BuildEditorLayout() { return ParamPagesL
 bool TTemplateSynthCore::DeclareCardParams() {
   const auto declare = [&](int32_t from, int32_t to) {
     for (int32_t i = from; i < to && IsParamIndex(i); ++i) {
-      const TParamRow r = Describe(i);
+      const TLadderParamRow r = Describe(i);
       DeclareParam(r.Kind, Descriptor(i), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
     }
   };
@@ -583,7 +583,7 @@ void TTemplateSynthCore::InitVoiceNote(int16_t index) {
   v.FmPhase1 = v.FmPhase2 = 0.0;
 }
 
-std::unique_ptr<TQARNVoice> TTemplateSynthCore::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TTemplateSynthCore::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSynthVoice> v;
   switch (Oscs) {
     case 1: v = std::make_unique<TTemplateVoice<1>>(); break;

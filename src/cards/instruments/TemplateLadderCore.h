@@ -61,7 +61,7 @@ struct TRoleCell {
 };
 
 // One declared row.
-struct TParamRow {
+struct TLadderParamRow {
   int32_t Kind = 0;
   std::string Name;
   uint8_t Flags = 0;
@@ -135,7 +135,7 @@ class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
   TRoleCell Decode(int32_t index) const;
   // The index of a role (the first of a group when a role spans several).
   int32_t IndexOf(TRole role, int32_t a = 0, int32_t b = 0) const;
-  TParamRow Describe(int32_t index) const;
+  TLadderParamRow Describe(int32_t index) const;
   // The editor's pages: the card-wide values with the shaper, the
   // envelopes, the filters, the LFOs, one page per oscillator and the thin
   // card's own values. Reserved rows get no control.
@@ -148,7 +148,7 @@ class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
   void CtrlChanged(int32_t index) override;
   void CardCtrlChanged(int32_t index) override;
   void PlayStateChanged() override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
 

@@ -60,7 +60,7 @@ void TTrevanik::InitControllerMap(TParamCtrlMap& map) {
   for (int32_t p : {61, 62, 67, 68, 69, 70}) AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TTrevanik::CreateVoice(int16_t index) {
+std::unique_ptr<TVoiceBase> TTrevanik::CreateVoice(int16_t index) {
   auto v = std::make_unique<TDSPMonoPluckVoice>();
   pluck::SeedStrings(*v, kIdentity.Unit, RackId, index);
   return v;

@@ -34,7 +34,7 @@ class TTrevanik : public TIdentifiedCard<TTrevanik, TMonoSynthVEBase> {
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
   void InitControllerMap(TParamCtrlMap& map) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;

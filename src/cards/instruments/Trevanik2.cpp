@@ -72,7 +72,7 @@ void TTrevanik2::InitControllerMap(TParamCtrlMap& map) {
     AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TTrevanik2::CreateVoice(int16_t index) {
+std::unique_ptr<TVoiceBase> TTrevanik2::CreateVoice(int16_t index) {
   auto v = std::make_unique<TDSPMonoPluckVoice2>();
   pluck::SeedStrings(*v, kIdentity.Unit, RackId, index);
   return v;

@@ -120,7 +120,7 @@ void TWuxen3::InitControllerMap(TParamCtrlMap& map) {
     AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
 }
 
-std::unique_ptr<TQARNVoice> TWuxen3::CreateVoice(int16_t) { return std::make_unique<TDSPMonoVoiceFM3>(); }
+std::unique_ptr<TVoiceBase> TWuxen3::CreateVoice(int16_t) { return std::make_unique<TDSPMonoVoiceFM3>(); }
 
 void TWuxen3::CtrlChanged(int32_t index) {
   TMonoSynthVEBase::CtrlChanged(index);

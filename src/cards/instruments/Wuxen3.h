@@ -54,7 +54,7 @@ class TWuxen3 : public TIdentifiedCard<TWuxen3, TMonoSynthVEBase> {
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
   void InitControllerMap(TParamCtrlMap& map) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   void ProcessAudio() override;

@@ -77,7 +77,7 @@ void TArpeggiatorPlugin::CardCtrlChanged(int32_t index) {
   }
 }
 
-std::unique_ptr<TQARNVoice> TArpeggiatorPlugin::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TArpeggiatorPlugin::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPArpeggiatorVoice>();
   v->SetFilterOption(FilterOption);
   return v;
@@ -121,7 +121,7 @@ void TArpeggiatorPlugin::VoiceTick(TDSPArpeggiatorVoice& v) {
   v.FirstBlockMark = 0;
 }
 
-void TArpeggiatorPlugin::FlushVoice(TQARNVoice& voice) {
+void TArpeggiatorPlugin::FlushVoice(TVoiceBase& voice) {
   auto* v = dynamic_cast<TDSPArpeggiatorVoice*>(&voice);
   if (!v) return;
   // Note offs go now, in order; notes not yet started never will.

@@ -38,11 +38,11 @@ class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcard
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
   TEffectEditorLayout BuildEditorLayout() override;
   static std::vector<TParamPage> EditorPages();
-  void FlushVoice(TQARNVoice& voice) override;
+  void FlushVoice(TVoiceBase& voice) override;
   // The per-millisecond update of one voice.
   virtual void VoiceTick(TDSPArpeggiatorVoice& voice);
 

@@ -11,7 +11,7 @@ TMidiPatternCard::TMidiPatternCard() {
   PolyphonyChanged = true;
 }
 
-std::unique_ptr<TQARNVoice> TMidiPatternCard::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TMidiPatternCard::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPStepSequencerVoice>();
   if (PassFilterOption) v->SetFilterOption(FilterOption);
   v->Sequencer.SetEnabled(SequencerOn);
@@ -65,7 +65,7 @@ void TMidiPatternCard::ReleaseNotes(TDSPStepSequencerVoice& v, int32_t mode) {
   }
 }
 
-void TMidiPatternCard::FlushVoice(TQARNVoice& voice) {
+void TMidiPatternCard::FlushVoice(TVoiceBase& voice) {
   auto& v = static_cast<TDSPStepSequencerVoice&>(voice);
   ReleaseNotes(v, 2);
   v.StrumQueue.Clear();

@@ -38,8 +38,8 @@ class TMidiPatternCard : public TSynthcardMidiBase {
   TMidiPatternCard();
   const char* ClassName() const override { return "TMidiPatternCard"; }
 
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
-  void FlushVoice(TQARNVoice& voice) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
+  void FlushVoice(TVoiceBase& voice) override;
   void AllNotesOff(int channel) override;
   void Reset(int channel) override;
   // UpdateVoiceCount, the song clock, then every busy voice once per

@@ -4,7 +4,7 @@
 #include <cstdlib>
 
 #include "base/UiServices.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "cards/midi/MidiPatternParams.h"
 #include "plugin/CardEditorLayout.h"
 
@@ -78,7 +78,7 @@ TMenuModel TPatternCommands::ResetMenu() {
   return m;
 }
 
-void TPatternCommands::AddButtons(TSynthcardGFVUridu& host, TEffectEditorLayout& layout, int32_t panel) {
+void TPatternCommands::AddButtons(TInstrumentCardBase& host, TEffectEditorLayout& layout, int32_t panel) {
   auto x = [](int32_t column) { return 78 + 61 * column; };
   auto button = [&](const char* caption, int32_t tag, int32_t column, int32_t top) {
     host.AddButtonControl(layout, panel, caption, tag, x(column), top, [this](int32_t t) { Button(t); });

@@ -17,7 +17,7 @@
 #include "cards/midi/RiffComposer.h"
 
 struct TEffectEditorLayout;
-class TSynthcardGFVUridu;
+class TInstrumentCardBase;
 
 struct TPatternCommandLayout {
   TRiffComposeLayout Compose;
@@ -68,7 +68,7 @@ class TPatternCommands {
   TMenuModel FunctionMenu();
   TMenuModel ResetMenu();
   // The button block on the compose page (panel), with the two popups.
-  void AddButtons(TSynthcardGFVUridu& host, TEffectEditorLayout& layout, int32_t panel);
+  void AddButtons(TInstrumentCardBase& host, TEffectEditorLayout& layout, int32_t panel);
 
   void ShiftSteps(int32_t amount);
   void TransposePitchLane(int32_t d);

@@ -51,7 +51,7 @@ class TSynthcardMidiBase : public TSynthcardSynth, public TEffectEditorSource {
   bool Process() override;
   void ProcessAudio() override {}
   bool MaySleep() const override { return false; }
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override {
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override {
     (void)index;
     return nullptr;
   }
@@ -62,7 +62,7 @@ class TSynthcardMidiBase : public TSynthcardSynth, public TEffectEditorSource {
 
   // ---- what a voice owes ----
   // Sends the voice's pending note offs at once and drops its pending note ons.
-  virtual void FlushVoice(TQARNVoice& voice) { (void)voice; }
+  virtual void FlushVoice(TVoiceBase& voice) { (void)voice; }
   // A voice taken for a new note first settles what it owed.
   void StartVoice(TVoiceNoteStart& note) override;
   // Every voice settles what it owes, then the instrument base stops them.

@@ -124,5 +124,5 @@ void TPAMSynth::OnBankPost(const TPostBackRecord* record) {
   // Linked pictures the card's data named but nobody found: asked about
   // here, after the whole load and outside the lock.
   for (int32_t i = 0; i < ImageCount; ++i)
-    if (TQARNImage* image = Image(i)) image->AskForMissingFile();
+    if (TOscillatorImage* image = Image(i)) image->AskForMissingFile();
 }

@@ -635,11 +635,11 @@ int32_t TPAMSynth::PanelOfPage(int32_t osc0, int32_t page) const {
 }
 
 TSPImageSource* TPAMSynth::EditorImage(int32_t i) {
-  TQARNImage* image = Image(i);
+  TOscillatorImage* image = Image(i);
   if (!image) return nullptr;
   if (ImageSources_.size() < Images.size()) ImageSources_.resize(Images.size());
   auto& source = ImageSources_[static_cast<size_t>(i)];
-  if (!source) source = std::make_unique<TQARNImageSource>(*image);
+  if (!source) source = std::make_unique<TOscillatorImageSource>(*image);
   return source.get();
 }
 

@@ -161,7 +161,7 @@ void TPAMSynth::RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, i
         break;
       }
       case kFxFFT: {
-        const auto feed = [&](int32_t side, TQARNFFTFilter& block, double* x) {
+        const auto feed = [&](int32_t side, TSpectralFilter& block, double* x) {
           TFFTFilterSettings& g = Fx.FFT[static_cast<size_t>(side)];
           if (!g.Enabled) return;
           const size_t s = static_cast<size_t>(side);

@@ -210,7 +210,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     case 299: s.FFTEnabled = v > 0; s.FFT.Enabled = s.FFTEnabled; MarkOscSourcesAndChainChanged(o); break;
     case 300: s.FFT.Mode = v; break;
     case 301:
-      s.FFT.FrameSize = std::min(1 << std::clamp(v, 4, 12), TQARNFFT::kMaxFrame);
+      s.FFT.FrameSize = std::min(1 << std::clamp(v, 4, 12), TOverlapFft::kMaxFrame);
       InvalidateOscFFT(o);
       break;
     case 302: s.FFT.Overlap = milli; InvalidateOscFFT(o); break;

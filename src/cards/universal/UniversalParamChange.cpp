@@ -286,7 +286,7 @@ void TPAMSynth::ApplyFFTParam(int32_t index) {
   switch (field) {
     case 87: s.Mode = v; break;
     case 89:
-      s.FrameSize = std::min(1 << std::clamp(v, 4, 12), TQARNFFT::kMaxFrame);
+      s.FrameSize = std::min(1 << std::clamp(v, 4, 12), TOverlapFft::kMaxFrame);
       InvalidateVoiceFFT(invLeft, invRight);
       break;
     case 91:

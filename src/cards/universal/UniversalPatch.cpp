@@ -35,7 +35,7 @@ struct TPatchExtra : TProgramExtra {
 struct TCardExtra : TProgramExtra {
   std::unique_ptr<TProgramExtra> Parent;
   bool HasChunk = false;
-  std::vector<std::unique_ptr<TQARNImage>> Images;
+  std::vector<std::unique_ptr<TOscillatorImage>> Images;
   std::string BankFileName;
 };
 
@@ -136,10 +136,10 @@ int64_t TPAMSynth::WriteBankExtra(TStream& s) {
   const int32_t count = std::max<int32_t>(ImageCount, 0);
   WriteInt32(s, count);
   for (int32_t i = 0; i < count; ++i) {
-    if (TQARNImage* image = Image(i)) {
+    if (TOscillatorImage* image = Image(i)) {
       image->WriteChunk(s);
     } else {
-      TQARNImage none;
+      TOscillatorImage none;
       none.WriteChunk(s);
     }
   }
@@ -162,7 +162,7 @@ std::unique_ptr<TProgramExtra> TPAMSynth::ReadBankExtra(TStream& s) {
     for (int32_t i = 0; i < count; ++i) {
       // Every record is read, so the bank name after them is found; those
       // past the card's images go into a scratch image and are dropped.
-      auto image = std::make_unique<TQARNImage>();
+      auto image = std::make_unique<TOscillatorImage>();
       if (image->ReadChunk(s) == 0) throw EStreamError("an image record of the card's data is missing");
       if (i < kImages) extra->Images.push_back(std::move(image));
     }
@@ -186,7 +186,7 @@ void TPAMSynth::ApplyBankExtra(TProgramExtra& extra) {
   if (e->Parent) TSynthCardXSPSynth::ApplyBankExtra(*e->Parent);
   if (!e->HasChunk) return;
   for (size_t i = 0; i < e->Images.size(); ++i)
-    if (TQARNImage* image = Image(static_cast<int32_t>(i))) image->SwapState(*e->Images[i]);
+    if (TOscillatorImage* image = Image(static_cast<int32_t>(i))) image->SwapState(*e->Images[i]);
   BankFileName = e->BankFileName;
   // The bank file is opened later, on the GUI thread, never by a reader.
   PostBankLoad();
@@ -225,7 +225,7 @@ bool TPAMSynth::CopyProgramTo(int32_t target) {
 
 void TPAMSynth::ResetAllParams() {
   for (int32_t i = 0; i < ImageCount; ++i)
-    if (TQARNImage* image = Image(i)) image->Clear();
+    if (TOscillatorImage* image = Image(i)) image->Clear();
   TSynthCardXSPSynth::ResetAllParams();
 }
 

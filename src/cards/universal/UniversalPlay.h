@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "cards/universal/UniversalOscBlock.h"
-#include "dsp/QARNFFT.h"
+#include "dsp/OverlapFft.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
 namespace universal {

@@ -125,7 +125,7 @@ void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& s
                                double speedMod, double readMod) const {
   const TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
-  const TQARNImage* picture = Image(s.ImgIndex);
+  const TOscillatorImage* picture = Image(s.ImgIndex);
   if (!picture || count <= 0) return;
   if (fromStart) scan = picture->ScaledPixelCount(s.ImgPos);
   TImageWaveRequest r;

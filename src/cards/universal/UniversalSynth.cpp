@@ -21,7 +21,7 @@ TPAMSynth::TPAMSynth() {
   Engine = ProgramSamplerEngine();
   ImagePositions.fill(-1);
   for (int32_t i = 0; i < 6; ++i) {
-    auto image = std::make_unique<TQARNImage>();
+    auto image = std::make_unique<TOscillatorImage>();
     image->OnBeforeChange = [this] { Lock(); };
     image->OnChanged = [this] { Unlock(); };
     Images.push_back(std::move(image));

@@ -38,7 +38,7 @@
 #include "plugin/CardEditorData.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/CardRandom.h"
-#include "plugin/QARNImageSource.h"
+#include "plugin/OscillatorImageSource.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
 class TSamplerEngine;
@@ -89,7 +89,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   void AssignParamIndices() override;
   void DeclareParams() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
 
   // Returns the card to the engine's default bank: refused with a message
   // for the default bank, asked first otherwise.
@@ -114,10 +114,10 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::array<int32_t, 6> ImageValues{};
   // The six pictures the oscillators read (card-wide, not per program); each
   // brackets its changes with the card's lock. ImageCount is 6 once made.
-  std::vector<std::unique_ptr<TQARNImage>> Images;
+  std::vector<std::unique_ptr<TOscillatorImage>> Images;
   int16_t ImageCount = 0;
   // Picture i, null outside 0 .. ImageCount - 1.
-  TQARNImage* Image(int32_t i) const {
+  TOscillatorImage* Image(int32_t i) const {
     return i >= 0 && i < ImageCount && static_cast<size_t>(i) < Images.size() ? Images[static_cast<size_t>(i)].get()
                                                                                : nullptr;
   }
@@ -191,7 +191,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   double VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const;
 
  protected:
-  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
+  xsp::TXSPVoiceState* XspState(TVoiceBase& voice) override { return static_cast<TDSPPAMVoice3*>(&voice); }
 
  public:
   // ---- parameter handlers (UniversalParamChange.cpp, UniversalOscParams.cpp, UniversalSourceParams.cpp) ----
@@ -426,7 +426,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   bool EditorPadValues(int32_t tag, double (&values)[4]) override { return xsp::PadEditorValues(*this, tag, values); }
   void EditorPadChanged(int32_t tag, double x, double y) override { xsp::PadEditorChanged(*this, tag, x, y); }
  private:
-  std::vector<std::unique_ptr<TQARNImageSource>> ImageSources_;
+  std::vector<std::unique_ptr<TOscillatorImageSource>> ImageSources_;
   void InitOscRecords();
   void UpdateRouting(int32_t matrix, int32_t carrier);
   void RenderOscillators(TDSPPAMVoice3& v, int32_t pass);

@@ -26,7 +26,7 @@ void TPAMSynth::InitOscRecords() {
   }
 }
 
-std::unique_ptr<TQARNVoice> TPAMSynth::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TPAMSynth::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPPAMVoice3>();
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);

@@ -10,20 +10,20 @@
 // ---- voice -------------------------------------------------------------------------------
 
 void TDSPAudioVoice::NoteOn(TVoiceNoteStart& note) {
-  TQARNVoice::NoteOn(note);
+  TVoiceBase::NoteOn(note);
   Reader = Owner && Owner->ReaderLookup ? Owner->ReaderLookup(Owner->ReaderContext, Channel, Note) : nullptr;
   BaseStep = Reader ? Reader->Step() : 1.0;
 }
 
 void TDSPAudioVoice::NoteOff() {
-  TQARNVoice::NoteOff();
+  TVoiceBase::NoteOff();
   if (Reader) Reader->SetStep(BaseStep);
   Reader = nullptr;
   State = kVoiceFree;
 }
 
 void TDSPAudioVoice::ResetVoice() {
-  TQARNVoice::ResetVoice();
+  TVoiceBase::ResetVoice();
   Reader = nullptr;
 }
 
@@ -57,7 +57,7 @@ TAudioCardBase::TAudioCardBase() {
 }
 
 void TAudioCardBase::DeclareParams() {
-  TSynthcardGFVUridu::DeclareParams();
+  TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kVoices)) return;
   DeclareParam(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, -1502, 1502, "Audio file gain");
   DeclareParam(TParamKind::Number, Descriptor(kVoices), "Voices", 0, 8, 1, 64, "Audio files that play at once");
@@ -82,9 +82,9 @@ void TAudioCardBase::SetRateContext(TDSPRateContext* given) {
     if (v) static_cast<TDSPAudioVoice&>(*v).SizeScratch(BlockFrames());
 }
 
-std::unique_ptr<TQARNVoice> TAudioCardBase::CreateVoice(int16_t) { return std::make_unique<TDSPAudioVoice>(); }
+std::unique_ptr<TVoiceBase> TAudioCardBase::CreateVoice(int16_t) { return std::make_unique<TDSPAudioVoice>(); }
 
-void TAudioCardBase::VoiceCreated(TQARNVoice& voice) {
+void TAudioCardBase::VoiceCreated(TVoiceBase& voice) {
   auto& v = static_cast<TDSPAudioVoice&>(voice);
   v.Owner = this;
   if (Context) v.SizeScratch(BlockFrames());

@@ -21,7 +21,7 @@ class TWavePlayBuffer;
 class TAudioCardBase;
 
 // A voice playing one audio file through a wave play buffer (not owned).
-class TDSPAudioVoice : public TQARNVoice {
+class TDSPAudioVoice : public TVoiceBase {
  public:
   void NoteOn(TVoiceNoteStart& note) override;
   void NoteOff() override;
@@ -54,8 +54,8 @@ class TAudioCardBase : public TSynthCardSynthBase {
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
-  void VoiceCreated(TQARNVoice& voice) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
+  void VoiceCreated(TVoiceBase& voice) override;
   // The value text of a parameter: its gain in dB, its voice count.
   std::string ParamDisplay(int32_t index, double value) const;
   // The pitch-bend ratio the voices play at (2 ^ (semitones / 12)).

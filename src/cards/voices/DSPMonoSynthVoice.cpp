@@ -27,7 +27,7 @@ TDSPMonoSynthVoice::TDSPMonoSynthVoice() {
 TDSPMonoSynthVoice::~TDSPMonoSynthVoice() = default;
 
 void TDSPMonoSynthVoice::SetRateContext(TDSPRateContext* given) {
-  TQARNVoice::SetRateContext(given);
+  TVoiceBase::SetRateContext(given);
   AmpEnv.SetRateContext(Context);
   FilterEnv.SetRateContext(Context);
   VoiceFilter.SetRateContext(Context);
@@ -96,7 +96,7 @@ void TDSPMonoSynthVoice::ScaleEnvelope(TEnvStages& env, double scale, TEnvMark& 
 
 void TDSPMonoSynthVoice::NoteOn(TVoiceNoteStart& note) {
   ZARVO_REALTIME_SCOPE();
-  TQARNVoice::NoteOn(note);
+  TVoiceBase::NoteOn(note);
   if (note.PreviousState == kVoiceFree) RunValues.fill(0.0);
   if (note.Retrigger[kMonoKeepFilterByte] == 0) VoiceFilter.ClearBuffers();
   const uint8_t lfoMode = note.Retrigger[kMonoLfoLegatoByte];
@@ -123,26 +123,26 @@ void TDSPMonoSynthVoice::CopyFromSourceVoice(const TVoiceNoteStart& note) {
 }
 
 void TDSPMonoSynthVoice::NoteOff() {
-  TQARNVoice::NoteOff();
+  TVoiceBase::NoteOff();
   AmpEnv.Release();
   FilterEnv.Release();
 }
 
 void TDSPMonoSynthVoice::ResetVoice() {
-  TQARNVoice::ResetVoice();
+  TVoiceBase::ResetVoice();
   AmpEnv.Release();
   FilterEnv.Release();
 }
 
 void TDSPMonoSynthVoice::FadeOut() {
-  TQARNVoice::FadeOut();
+  TVoiceBase::FadeOut();
   if (State != kVoiceFree) AmpEnv.FadeOut();
 }
 
 void TDSPMonoSynthVoice::RestartOscillators() { VoiceLfo.ResetPhase(); }
 
 void TDSPMonoSynthVoice::InitNoteValues() {
-  TQARNVoice::InitNoteValues();
+  TVoiceBase::InitNoteValues();
   FreshStart = false;
   ScaleEnvelope(AmpEnv, AmpEnvScale, AmpMark);
   ScaleEnvelope(FilterEnv, FilterEnvScale, FilterMark);

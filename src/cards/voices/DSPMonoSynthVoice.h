@@ -44,7 +44,7 @@ struct TMonoVoiceCardData {
 // decay, sustain, release), release stage 5, sustain stage 4.
 void SetupMonoEnvelope(TEnvStages& env);
 
-class TDSPMonoSynthVoice : public TQARNVoice {
+class TDSPMonoSynthVoice : public TVoiceBase {
  public:
   // How NoteOn left an envelope for InitNoteValues.
   struct TEnvMark {

@@ -35,7 +35,7 @@ TDSPPAMVoice3::TDSPPAMVoice3() {
     o->ParamBlock = static_cast<const double*>(CardParams);
   }
   for (auto& t : Tuners) t = std::make_unique<TDSPDiatonicTune1>();
-  for (auto& f : FFTFilters) f = std::make_unique<TQARNFFTFilter>();
+  for (auto& f : FFTFilters) f = std::make_unique<TSpectralFilter>();
   for (auto& f : OwnFilters) {
     f = std::make_unique<TDSPMultiFilter>();
     f->ShareRateContext();

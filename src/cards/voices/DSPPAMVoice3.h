@@ -17,7 +17,7 @@
 #include "cards/voices/XSPVoice.h"
 #include "dsp/DSPPitchBend.h"
 #include "dsp/DSPTune.h"
-#include "dsp/QARNFFT.h"
+#include "dsp/OverlapFft.h"
 #include "sampler/SamplerPlayback.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
@@ -77,7 +77,7 @@ class TDSPPAMVoice3 : public TDSPSynthVoice, public xsp::TXSPVoiceState {
   int32_t OscCount = kOscillators;
   std::array<std::unique_ptr<TDSPPAMOsc>, kOscillators> Osc;
   std::array<std::unique_ptr<TDSPDiatonicTune1>, kOscillators> Tuners;
-  std::array<std::unique_ptr<TQARNFFTFilter>, 2> FFTFilters;
+  std::array<std::unique_ptr<TSpectralFilter>, 2> FFTFilters;
   std::array<std::unique_ptr<TDSPMultiFilter>, 4> OwnFilters;
   std::array<std::unique_ptr<TDSPPitchBend1>, 2> Shifters;
   TPAMNoteRecord OscNote;

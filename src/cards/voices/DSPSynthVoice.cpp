@@ -25,34 +25,34 @@ double CurveValue(double amount, double x) {
   return 1.0 + std::min(std::fabs(r), 12.0);
 }
 
-TQARNVoice::TQARNVoice() : VoiceParams(&DefaultVoiceParams()) { ShareRateContext(); }
-TQARNVoice::~TQARNVoice() = default;
+TVoiceBase::TVoiceBase() : VoiceParams(&DefaultVoiceParams()) { ShareRateContext(); }
+TVoiceBase::~TVoiceBase() = default;
 
-void TQARNVoice::NoteOn(TVoiceNoteStart& note) {
+void TVoiceBase::NoteOn(TVoiceNoteStart& note) {
   UpdateCounter = 220;
   Fading = false;
   if (!note.Legato) LegatoValue = 0.0;
   if (note.PreviousState == kVoiceFree) Amplitude = 0.0;
 }
 
-void TQARNVoice::NoteOff() {
+void TVoiceBase::NoteOff() {
   Held = false;
   NoteOffPending = false;
   ReleaseAge = 0;
   State = kVoiceReleasing;
 }
 
-void TQARNVoice::FadeOut() {
+void TVoiceBase::FadeOut() {
   Fading = true;
   ChannelBound = Held = Hold2 = NoteOffPending = false;
 }
 
-void TQARNVoice::SetSharedData(void* data) {
+void TVoiceBase::SetSharedData(void* data) {
   SharedData = data;
   ApplySharedData(data);
 }
 
-void TQARNVoice::UpdateVelocityScaling() {
+void TVoiceBase::UpdateVelocityScaling() {
   const TVoiceParamBlock& p = *VoiceParams;
   const float k = static_cast<float>(KeyScaleFactor(12.0f * p.KeyScaling, NoteValues.KeyOffset));
   const double v = Velocity;
@@ -63,7 +63,7 @@ void TQARNVoice::UpdateVelocityScaling() {
   NoteValues.ModFactor = static_cast<float>(vf * kf);
 }
 
-void TQARNVoice::InitNoteValues() {
+void TVoiceBase::InitNoteValues() {
   Fading = false;
   NoteValues.Key = static_cast<int16_t>(std::clamp<int>(Note, 0, 127));
   NoteValues.NoteVelocity = static_cast<int16_t>(std::clamp(std::nearbyint(Velocity * 127.0), 0.0, 127.0));
@@ -72,7 +72,7 @@ void TQARNVoice::InitNoteValues() {
   UpdateVelocityScaling();
 }
 
-void TQARNVoice::ResetVoice() {
+void TVoiceBase::ResetVoice() {
   Fading = Held = NoteOffPending = false;
   State = kVoiceFree;
   Age = 0;
@@ -84,7 +84,7 @@ void TQARNVoice::ResetVoice() {
   NoteValues = TVoiceNoteValues{};
 }
 
-double TQARNVoice::SmoothAmplitude(double& old) {
+double TVoiceBase::SmoothAmplitude(double& old) {
   old = Amplitude;
   const double d = TargetAmplitude - Amplitude;
   double now;
@@ -105,8 +105,8 @@ TDSPEnvVoice::TDSPEnvVoice() {
 TDSPEnvVoice::~TDSPEnvVoice() = default;
 
 void TDSPEnvVoice::NoteOn(TVoiceNoteStart& note) {
-  TQARNVoice::NoteOn(note);
-  TQARNVoice* src = note.SourceVoice ? note.SourceVoice : this;
+  TVoiceBase::NoteOn(note);
+  TVoiceBase* src = note.SourceVoice ? note.SourceVoice : this;
   auto* source = dynamic_cast<TDSPEnvVoice*>(src);
   if (!source) source = this;
   const uint8_t mode = note.Retrigger[kNoteStartEnvelopes];
@@ -129,12 +129,12 @@ void TDSPEnvVoice::ReleaseEnvelopes() {
 }
 
 void TDSPEnvVoice::NoteOff() {
-  TQARNVoice::NoteOff();
+  TVoiceBase::NoteOff();
   ReleaseEnvelopes();
 }
 
 void TDSPEnvVoice::FadeOut() {
-  TQARNVoice::FadeOut();
+  TVoiceBase::FadeOut();
   // A stolen voice must end by itself, also one that the sustain pedal held.
   if (State == kVoiceSounding) State = kVoiceReleasing;
   ReleaseAge = 0;
@@ -142,7 +142,7 @@ void TDSPEnvVoice::FadeOut() {
 }
 
 void TDSPEnvVoice::ResetVoice() {
-  TQARNVoice::ResetVoice();
+  TVoiceBase::ResetVoice();
   for (TDSPEnvelope* e : {static_cast<TDSPEnvelope*>(&Env1), static_cast<TDSPEnvelope*>(&Env2)}) {
     e->SetGateValue(0.0);
     e->ClearOutput();
@@ -157,7 +157,7 @@ void TDSPEnvVoice::ResetVoice() {
 }
 
 void TDSPEnvVoice::SetRateContext(TDSPRateContext* given) {
-  TQARNVoice::SetRateContext(given);
+  TVoiceBase::SetRateContext(given);
   Env1.SetRateContext(Context);
   Env2.SetRateContext(Context);
   for (auto& e : MoreEnvelopes) e->SetRateContext(Context);

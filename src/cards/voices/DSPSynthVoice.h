@@ -1,5 +1,5 @@
 #pragma once
-// TQARNVoice: one note of a voice-based instrument card and the modulators
+// TVoiceBase: one note of a voice-based instrument card and the modulators
 // that belong to it. The card's voice pool starts, releases, steals and stops
 // it; the card's renderer reads its fields and runs its parts. TDSPEnvVoice
 // adds the two ADSR envelopes that card renderers read (the first is the
@@ -60,10 +60,10 @@ double KeyScaleFactor(double a, double x);
 // The key and velocity curve: 1 at x = 0; r = x amount / 12.
 double CurveValue(double amount, double x);
 
-class TQARNVoice : public TDSPControl {
+class TVoiceBase : public TDSPControl {
  public:
-  TQARNVoice();
-  ~TQARNVoice() override;
+  TVoiceBase();
+  ~TVoiceBase() override;
 
   virtual void NoteOn(TVoiceNoteStart& note);
   virtual void ControllerChanged(int32_t controller) { (void)controller; }
@@ -110,7 +110,7 @@ class TQARNVoice : public TDSPControl {
   int32_t FirstBlockMark = 0;  // -1 at each note start until the first render
 };
 
-class TDSPEnvVoice : public TQARNVoice {
+class TDSPEnvVoice : public TVoiceBase {
  public:
   TDSPEnvVoice();
   ~TDSPEnvVoice() override;

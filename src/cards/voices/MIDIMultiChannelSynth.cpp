@@ -211,7 +211,7 @@ void* TSamplerCardVoice::operator new(std::size_t bytes) { return voicearena::Al
 void TSamplerCardVoice::operator delete(void* p, std::size_t bytes) { voicearena::Release(p, bytes); }
 
 void TSamplerCardVoice::SetRateContext(TDSPRateContext* given) {
-  TQARNVoice::SetRateContext(given);
+  TVoiceBase::SetRateContext(given);
   Sampler.SetRateContext(given);
 }
 
@@ -309,7 +309,7 @@ void TMIDIMultiChannelSynth::DeclareParams() {
   d(kMcInterpQuality, 51, "Interp Quality", 0, 0, 16);
 }
 
-std::unique_ptr<TQARNVoice> TMIDIMultiChannelSynth::CreateVoice(int16_t index) {
+std::unique_ptr<TVoiceBase> TMIDIMultiChannelSynth::CreateVoice(int16_t index) {
   (void)index;
   const bool was = VoicesCreateDspObjects();
   SetVoicesCreateDspObjects(false);
@@ -379,7 +379,7 @@ void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
 int32_t TMIDIMultiChannelSynth::ChannelVoiceCount(int32_t c) {
   int32_t n = 0;
   ForEachBusyVoice([&](int32_t i) {
-    const TQARNVoice& v = *Voices[static_cast<size_t>(i)];
+    const TVoiceBase& v = *Voices[static_cast<size_t>(i)];
     n += !v.Fading && v.Channel == c;
   });
   return n;
@@ -461,7 +461,7 @@ std::string TMIDIMultiChannelSynth::ParamValueText(int32_t index, double value) 
 void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
   // The instrument base's handling (the card-wide value and its mapping);
   // the voice pool's pedals and the synth layers' card-wide uses are per channel here.
-  TSynthcardGFVUridu::ControllerChanged(channel, index);
+  TInstrumentCardBase::ControllerChanged(channel, index);
   if (channel < 0 || channel >= kMultiChannels || index < 0 || index >= kControllerNameCount) return;
   TMultiChannel& ch = Channels[static_cast<size_t>(channel)];
   const size_t f = static_cast<size_t>(index);

@@ -77,7 +77,7 @@ struct TMultiChannel {
 // A voice of the sampler cards: one sampler object and what the card needs
 // to drive it (its channel, glide start, gains), built without the synth
 // voice's oscillators, filters and shapers.
-class TSamplerCardVoice : public TQARNVoice {
+class TSamplerCardVoice : public TVoiceBase {
  public:
   TSamplerCardVoice();
   ~TSamplerCardVoice() override;
@@ -125,7 +125,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void SetRateContext(TDSPRateContext* given) override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
   std::string ParamValueText(int32_t index, double value) const override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   TDSPSamplerControl* VoiceSampler(int32_t i) override;
   // Programs go per channel at note start; the card-wide selection is unused.
   void ApplyProgram() override { ProgramChangePending = false; }
@@ -262,7 +262,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
       for (uint64_t bits = Busy_[static_cast<size_t>(w)] & marked[static_cast<size_t>(w)]; bits; bits &= bits - 1) {
         const int32_t i = w * 64 + std::countr_zero(bits);
         if (i >= mapped) break;
-        const TQARNVoice& v = *Voices[static_cast<size_t>(i)];
+        const TVoiceBase& v = *Voices[static_cast<size_t>(i)];
         if (v.State == kVoiceFree) {
           Busy_[static_cast<size_t>(w)] &= ~(uint64_t{1} << (i & 63));
           continue;

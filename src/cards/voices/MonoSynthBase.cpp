@@ -88,14 +88,14 @@ void TMonoSynthModBase::SetRateContext(TDSPRateContext* given) {
   SizeScratch();
 }
 
-void TMonoSynthModBase::VoiceCreated(TQARNVoice& voice) {
+void TMonoSynthModBase::VoiceCreated(TVoiceBase& voice) {
   voice.SetParamBlock(&CardData);
 }
 
 // ---- declaration ----------------------------------------------------------------------------
 
 void TMonoSynthModBase::DeclareParams() {
-  TSynthcardGFVUridu::DeclareParams();
+  TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kMsClipScale)) return;
   auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   const int32_t tc0 = RoundMsToTimecents(0);

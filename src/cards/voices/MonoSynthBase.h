@@ -94,7 +94,7 @@ class TMonoSynthModBase : public TMonoSynthBase {
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   void InitControllerMap(TParamCtrlMap& map) override;
   void SetRateContext(TDSPRateContext* given) override;
-  void VoiceCreated(TQARNVoice& voice) override;
+  void VoiceCreated(TVoiceBase& voice) override;
   // The card's pages, then the framework's "Preset" (and "Auto") selectors.
   TEffectEditorLayout BuildEditorLayout() override {
     TEffectEditorLayout layout = Layout;

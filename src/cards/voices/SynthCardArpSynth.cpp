@@ -64,7 +64,7 @@ int32_t TSynthCardArpSynth::SeqParam(int32_t kind) const {
   return SeqKindToIndex[static_cast<size_t>(kind)];
 }
 
-TDSPSequencerBase* TSynthCardArpSynth::VoiceSequencer(TQARNVoice& voice, int32_t slot) {
+TDSPSequencerBase* TSynthCardArpSynth::VoiceSequencer(TVoiceBase& voice, int32_t slot) {
   auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
   return v ? VoiceSequencer(*v, slot) : nullptr;
 }
@@ -88,7 +88,7 @@ void TSynthCardArpSynth::DeclareParams() {
   }
 }
 
-void TSynthCardArpSynth::VoiceCreated(TQARNVoice& voice) {
+void TSynthCardArpSynth::VoiceCreated(TVoiceBase& voice) {
   TSynthcardSynth::VoiceCreated(voice);
   auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
   if (!v || !StepGroupPresent) return;

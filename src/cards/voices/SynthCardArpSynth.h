@@ -64,13 +64,13 @@ class TSynthCardArpSynth : public TSynthcardSynth {
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void Resume(bool flag) override;
-  void VoiceCreated(TQARNVoice& voice) override;
+  void VoiceCreated(TVoiceBase& voice) override;
 
   // The kind of a parameter (-1 none) and the parameter of a kind (-1 none).
   int32_t SeqKindOf(int32_t param) const;
   int32_t SeqParam(int32_t kind) const;
   // Sequencer slot s (0..5) of a voice; null when the voice has none there.
-  static TDSPSequencerBase* VoiceSequencer(TQARNVoice& voice, int32_t slot);
+  static TDSPSequencerBase* VoiceSequencer(TVoiceBase& voice, int32_t slot);
   // The same for a synth voice (the rendering thread's form: no type check
   // of the voice; the slots hold only this layer's sequencers).
   static TDSPSequencerBase* VoiceSequencer(TDSPSynthVoice& voice, int32_t slot);

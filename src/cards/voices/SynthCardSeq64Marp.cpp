@@ -292,7 +292,7 @@ void TSynthCardSeq64Synth::MarpNoteOn(const TSynthCardEventData& event) {
                               : oldReleasing  ? oldReleasing
                               : oldSounding   ? oldSounding
                                               : MarpVoices[0].get();
-  TQARNVoice* source = nullptr;
+  TVoiceBase* source = nullptr;
   if (MarpLegato && busy > 0) {
     if (youngSounding && youngReleasing) source = youngSounding->Age < youngReleasing->Age ? youngSounding : youngReleasing;
     else source = youngSounding ? youngSounding : youngReleasing;

@@ -333,7 +333,7 @@ void TSynthCardSeq64Synth::UpdateDependentParams(int32_t program, int32_t versio
       ResetParamToDefault(program, SettingParam(i, j));
 }
 
-void TSynthCardSeq64Synth::VoiceCreated(TQARNVoice& voice) {
+void TSynthCardSeq64Synth::VoiceCreated(TVoiceBase& voice) {
   TSynthCardArpSynth::VoiceCreated(voice);
   auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
   if (!v) return;

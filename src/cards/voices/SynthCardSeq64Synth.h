@@ -78,7 +78,7 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   void SelectVoiceLevelRoutine() override;
   void InitControllerMap(TParamCtrlMap& map) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
-  void VoiceCreated(TQARNVoice& voice) override;
+  void VoiceCreated(TVoiceBase& voice) override;
   void SetRateContext(TDSPRateContext* given) override;
   void ProcessMidiEvent(const TSynthCardEventData& event) override;
   void PlayStateChanged() override;

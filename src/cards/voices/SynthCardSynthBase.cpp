@@ -16,7 +16,7 @@ TSynthCardSynthBase::TSynthCardSynthBase() { FollowsSong = true; }
 
 TSynthCardSynthBase::~TSynthCardSynthBase() {
   CancelPostsOf(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this));
-  std::vector<std::unique_ptr<TQARNVoice>> old;
+  std::vector<std::unique_ptr<TVoiceBase>> old;
   {
     TAudioLockGuard lock;
     old.swap(Voices);
@@ -66,12 +66,12 @@ void TSynthCardSynthBase::RebuildPool() {
   const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
   if (!resize && !rebuild) return;
   if (rebuild) RebuildOwnPools();
-  std::vector<std::unique_ptr<TQARNVoice>> fresh;
+  std::vector<std::unique_ptr<TVoiceBase>> fresh;
   if (resize) {
     const int32_t size = PoolSizeFor(n, ExtraVoices);
     fresh.reserve(static_cast<size_t>(size));
     for (int32_t i = 0; i < size; ++i) {
-      std::unique_ptr<TQARNVoice> v = CreateVoice(static_cast<int16_t>(i));
+      std::unique_ptr<TVoiceBase> v = CreateVoice(static_cast<int16_t>(i));
       if (!v) continue;
       v->SetParamBlock(&MidiState);
       v->VoiceParams = &VoiceParams;
@@ -124,7 +124,7 @@ void TSynthCardSynthBase::NotifyVoices() {
 }
 
 void TSynthCardSynthBase::SetRateContext(TDSPRateContext* given) {
-  TSynthcardGFVUridu::SetRateContext(given);
+  TInstrumentCardBase::SetRateContext(given);
   TAudioLockGuard lock;
   PassRateContextToVoices();
   PassTempoToVoices();
@@ -132,17 +132,17 @@ void TSynthCardSynthBase::SetRateContext(TDSPRateContext* given) {
 }
 
 void TSynthCardSynthBase::PlayStateChanged() {
-  TSynthcardGFVUridu::PlayStateChanged();
+  TInstrumentCardBase::PlayStateChanged();
   PassPlayStateToVoices();
 }
 
 void TSynthCardSynthBase::TempoChanged() {
-  TSynthcardGFVUridu::TempoChanged();
+  TInstrumentCardBase::TempoChanged();
   PassTempoToVoices();
 }
 
 void TSynthCardSynthBase::UpdateTuning() {
-  TSynthcardGFVUridu::UpdateTuning();
+  TInstrumentCardBase::UpdateTuning();
   TuningTotal = TuningOffset + FineTune;
 }
 
@@ -206,7 +206,7 @@ TSynthCardSynthBase::TLegato TSynthCardSynthBase::DecideLegato(int32_t busy) {
   return l;
 }
 
-TQARNVoice* TSynthCardSynthBase::ChooseSource(const TLegato& l, TQARNVoice* ys, TQARNVoice* yr) const {
+TVoiceBase* TSynthCardSynthBase::ChooseSource(const TLegato& l, TVoiceBase* ys, TVoiceBase* yr) const {
   if (!l.On) return nullptr;
   if (kLegatoModeFlags[l.Mode] & 0x20) return ys ? ys : yr;
   if (ys && yr) return yr->Age <= ys->Age ? yr : ys;
@@ -223,11 +223,11 @@ void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
   TAudioLockGuard lock;
   const int16_t key = e.Data1;
   int sameSounding = -1, sameReleasing = -1, freeIdx = -1;
-  TQARNVoice *oldS = nullptr, *oldR = nullptr, *youngS = nullptr, *youngR = nullptr;
+  TVoiceBase *oldS = nullptr, *oldR = nullptr, *youngS = nullptr, *youngR = nullptr;
   int32_t sounding = 0, busy = 0;
   const int32_t scan = std::min<int32_t>(Polyphony, static_cast<int32_t>(Voices.size()));
   for (int32_t i = 0; i < scan; ++i) {
-    TQARNVoice* v = Voices[static_cast<size_t>(i)].get();
+    TVoiceBase* v = Voices[static_cast<size_t>(i)].get();
     if (v->State == kVoiceSounding) {
       if (v->SearchNote == key) sameSounding = i;
       if (!oldS || v->Age > oldS->Age) oldS = v;
@@ -245,14 +245,14 @@ void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
   }
   if (sounding == 0) LegatoCounter = 0;
   const TLegato l = DecideLegato(busy);
-  TQARNVoice* v = nullptr;
+  TVoiceBase* v = nullptr;
   if (sameReleasing >= 0) v = Voices[static_cast<size_t>(sameReleasing)].get();
   else if (sameSounding >= 0) v = Voices[static_cast<size_t>(sameSounding)].get();
   else if (freeIdx >= 0) v = Voices[static_cast<size_t>(freeIdx)].get();
   else if (oldR) v = oldR;
   else if (oldS) v = oldS;
   else v = Voices[0].get();
-  TQARNVoice* src = ChooseSource(l, youngS, youngR);
+  TVoiceBase* src = ChooseSource(l, youngS, youngR);
   const int32_t prev = v->State;
   v->State = kVoiceFree;
   StartNote(*v, e, prev, l, src, key, false);
@@ -266,10 +266,10 @@ void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
   const int16_t keyT = static_cast<int16_t>(std::clamp(e.Data1 + Transpose, 0, 127));
   TAudioLockGuard lock;
   int32_t busy = 0, sounding = 0;
-  TQARNVoice *same = nullptr, *oldest = nullptr, *oldestR = nullptr, *oldAll = nullptr, *oldAllR = nullptr;
-  TQARNVoice *youngS = nullptr, *youngR = nullptr, *freeV = nullptr;
+  TVoiceBase *same = nullptr, *oldest = nullptr, *oldestR = nullptr, *oldAll = nullptr, *oldAllR = nullptr;
+  TVoiceBase *youngS = nullptr, *youngR = nullptr, *freeV = nullptr;
   for (auto& p : Voices) {
-    TQARNVoice* v = p.get();
+    TVoiceBase* v = p.get();
     if (v->State == kVoiceFree) {
       if (!freeV) freeV = v;
       continue;
@@ -292,21 +292,21 @@ void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
   }
   if (sounding == 0) LegatoCounter = 0;
   const TLegato l = DecideLegato(busy);
-  TQARNVoice* chosen = nullptr;
-  auto afterFade = [&]() -> TQARNVoice* { return freeV ? freeV : (oldAllR ? oldAllR : oldAll); };
-  auto takeOrFade = [&](TQARNVoice* victim) {
+  TVoiceBase* chosen = nullptr;
+  auto afterFade = [&]() -> TVoiceBase* { return freeV ? freeV : (oldAllR ? oldAllR : oldAll); };
+  auto takeOrFade = [&](TVoiceBase* victim) {
     if (victim->Age < 1) return victim;
     victim->FadeOut();
     return afterFade();
   };
   if (busy >= Polyphony) {
-    TQARNVoice* victim = l.On ? (oldestR ? oldestR : oldest) : (same ? same : (oldestR ? oldestR : oldest));
+    TVoiceBase* victim = l.On ? (oldestR ? oldestR : oldest) : (same ? same : (oldestR ? oldestR : oldest));
     if (victim) chosen = takeOrFade(victim);
   }
   if (!chosen && same && (!l.On || Polyphony > 1)) chosen = takeOrFade(same);
   if (!chosen) chosen = afterFade();
   if (!chosen) return;
-  TQARNVoice* src = ChooseSource(l, youngS, youngR);
+  TVoiceBase* src = ChooseSource(l, youngS, youngR);
   const int32_t prev = chosen->State;
   chosen->State = kVoiceFree;
   chosen->Fading = false;
@@ -314,8 +314,8 @@ void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
   if (prev == kVoiceFree) ++ActiveVoices;
 }
 
-void TSynthCardSynthBase::StartNote(TQARNVoice& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
-                                    TQARNVoice* src, int16_t keyUsed, bool extra) {
+void TSynthCardSynthBase::StartNote(TVoiceBase& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
+                                    TVoiceBase* src, int16_t keyUsed, bool extra) {
   VoicesInUse = std::max<int32_t>(VoicesInUse, v.Index + 1);
   double vel = e.Data2 * static_cast<double>(0.007874015718698502f);
   if (CcValue(67) >= 0.5) vel *= SoftPedalFactor;
@@ -384,7 +384,7 @@ void TSynthCardSynthBase::PrepareNoteStart(TVoiceNoteStart& r) {
   auto set = [&](std::initializer_list<int> idx, uint8_t v) {
     for (int i : idx) b[static_cast<size_t>(i)] = v;
   };
-  TQARNVoice* src = r.SourceVoice;
+  TVoiceBase* src = r.SourceVoice;
   if (src && src != r.TargetVoice && src->State == kVoiceSounding) {
     r.StartCase = static_cast<uint8_t>(6 + prev);
     set({0, 12, 13, 4}, k);
@@ -532,7 +532,7 @@ void TSynthCardSynthBase::PrepareNoteStart(TVoiceNoteStart& r) {
 
 void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
   for (auto& p : Voices) {
-    TQARNVoice& v = *p;
+    TVoiceBase& v = *p;
     if (v.State != kVoiceSounding || v.SearchNote != e.Data1 || v.Fading) continue;
     if (v.Held) v.NoteOffPending = true;
     else v.NoteOff();
@@ -542,7 +542,7 @@ void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
 
 void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
   Asleep = false;
-  TSynthcardGFVUridu::ControllerChanged(channel, index);
+  TInstrumentCardBase::ControllerChanged(channel, index);
   if (index == 64 || index == 66) {
     if (CcValue(index) >= 0.5) SustainOn();
     else SustainOff();
@@ -588,7 +588,7 @@ void TSynthCardSynthBase::KillAllVoices() {
   LastNote = -1000;
 }
 
-void TSynthCardSynthBase::EndVoice(TQARNVoice& v) {
+void TSynthCardSynthBase::EndVoice(TVoiceBase& v) {
   if (v.State == kVoiceFree) return;
   v.State = kVoiceFree;
   v.Fading = v.Held = v.NoteOffPending = false;
@@ -596,19 +596,19 @@ void TSynthCardSynthBase::EndVoice(TQARNVoice& v) {
 }
 
 void TSynthCardSynthBase::AllNotesOff(int channel) {
-  TSynthcardGFVUridu::AllNotesOff(channel);
+  TInstrumentCardBase::AllNotesOff(channel);
   KillAllVoices();
 }
 
 void TSynthCardSynthBase::Reset(int channel) {
-  TSynthcardGFVUridu::Reset(channel);
+  TInstrumentCardBase::Reset(channel);
   ClearSustain();
   KillAllVoices();
   ResetLastNote();
 }
 
 void TSynthCardSynthBase::KeyPressure(int channel, int key) {
-  TSynthcardGFVUridu::KeyPressure(channel, key);
+  TInstrumentCardBase::KeyPressure(channel, key);
   const int k = std::clamp(key + Transpose, 0, 127);
   for (auto& v : Voices)
     if (v->SearchNote == key) v->KeyPressure(k);

@@ -20,14 +20,14 @@
 #include <vector>
 
 #include "cards/voices/DSPSynthVoice.h"
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 #include "dsp/DSPCurves.h"
 #include "engine/AudioLock.h"
 
 // Legato mode flags by legato mode 0..16.
 extern const uint16_t kLegatoModeFlags[17];
 
-class TSynthCardSynthBase : public TSynthcardGFVUridu {
+class TSynthCardSynthBase : public TInstrumentCardBase {
  public:
   TSynthCardSynthBase();
   ~TSynthCardSynthBase() override;
@@ -50,8 +50,8 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   void SetPolyphony(int32_t n);
   // GUI thread: rebuilds when the polyphony changed (or ForceRebuild is set).
   void RebuildPool();
-  virtual std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) = 0;
-  virtual void VoiceCreated(TQARNVoice& voice) { (void)voice; }
+  virtual std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) = 0;
+  virtual void VoiceCreated(TVoiceBase& voice) { (void)voice; }
   virtual void InitVoiceNote(int16_t index) { Voices[static_cast<size_t>(index)]->InitNoteValues(); }
   virtual void StartVoice(TVoiceNoteStart& note);
   void PassRateContextToVoices();
@@ -59,7 +59,7 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   void PassPlayStateToVoices();
   void NotifyVoices();
   // The renderer's hand-back of a voice whose sound has ended.
-  void EndVoice(TQARNVoice& voice);
+  void EndVoice(TVoiceBase& voice);
   // Pool size for a polyphony with and without extra voices.
   static int32_t PoolSizeFor(int32_t polyphony, bool extra);
 
@@ -118,9 +118,9 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
   // Set from either thread; the audio thread reads it when it decides to sleep.
   std::atomic<bool> PolyphonyChanged{false};
   bool ExtraVoices = false, SeqMode = false;
-  TQARNVoice* LegatoSource = nullptr;
+  TVoiceBase* LegatoSource = nullptr;
   int32_t LastNote = -1000;
-  std::vector<std::unique_ptr<TQARNVoice>> Voices;
+  std::vector<std::unique_ptr<TVoiceBase>> Voices;
   int32_t PoolSize = -1, Polyphony = -1, ActiveVoices = 0;
   void* SharedBlock = nullptr;
   // Rebuilds posted to the GUI thread and not yet run.
@@ -135,8 +135,8 @@ class TSynthCardSynthBase : public TSynthcardGFVUridu {
     uint8_t Mode = 0, Pattern = 0;
   };
   TLegato DecideLegato(int32_t busy);
-  TQARNVoice* ChooseSource(const TLegato& l, TQARNVoice* youngSounding, TQARNVoice* youngReleasing) const;
-  void StartNote(TQARNVoice& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l, TQARNVoice* src,
+  TVoiceBase* ChooseSource(const TLegato& l, TVoiceBase* youngSounding, TVoiceBase* youngReleasing) const;
+  void StartNote(TVoiceBase& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l, TVoiceBase* src,
                  int16_t keyUsed, bool extra);
   void OnRebuildPost(const TPostBackRecord* record);
   bool CanSleep();

@@ -235,7 +235,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // source shortening it, the hold-2 pedal lengthening its release.
   double EnvelopeTimeScale(const TDSPSynthVoice& v, int32_t e) const;
   // The glide length of a voice in samples: the glide time tracked by key and velocity.
-  double VoiceGlideSamples(const TQARNVoice& v) const;
+  double VoiceGlideSamples(const TVoiceBase& v) const;
   int32_t UpdateCounterLimit = 1, TickDivider = 1;
   double PortaKey = 0, PortaVel = 0;
   bool MatrixOn = false;
@@ -250,7 +250,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   // Present when the card places any of the second stage's groups; the
   // voices then get their second-stage state (VoiceCreated, GUI thread).
   bool Stage2Present() const;
-  void VoiceCreated(TQARNVoice& voice) override;
+  void VoiceCreated(TVoiceBase& voice) override;
   // The base's start, then the second stage of the starting voice only (a
   // legato start from a sounding voice continues its envelopes).
   void StartVoice(TVoiceNoteStart& note) override;
@@ -309,7 +309,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
 
  protected:
   // Every voice of the card as the layer's voice state (null for other voices).
-  virtual xsp::TXSPVoiceState* XspState(TQARNVoice& voice) { (void)voice; return nullptr; }
+  virtual xsp::TXSPVoiceState* XspState(TVoiceBase& voice) { (void)voice; return nullptr; }
   template <class F>
   void ForEachXspVoice(F&& f) {
     for (auto& p : Voices)

@@ -194,13 +194,13 @@ void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
 
 // ---- voice update pieces ---------------------------------------------------------------------
 
-double TSCInstr1Osc::GlideNote(const TQARNVoice& v) const {
+double TSCInstr1Osc::GlideNote(const TVoiceBase& v) const {
   const double age = v.Age, glide = VoiceGlideSamples(v);
   const double step = glide == GlideSamples ? GlideStep : SafeReciprocal(glide);
   return glide > age ? v.GlideFrom + age * step * (v.Note - v.GlideFrom) : v.Note;
 }
 
-double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TQARNVoice& v) {
+double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TVoiceBase& v) {
   const double age = v.Age, releaseAge = v.ReleaseAge;
   double pa = s.AttackSamples > age ? s.AttackStart + age * s.AttackStep * (s.AttackEnd - s.AttackStart) : s.AttackEnd;
   if (v.State == kVoiceReleasing)
@@ -244,7 +244,7 @@ void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_
 
 // ---- voices --------------------------------------------------------------------------------------
 
-std::unique_ptr<TQARNVoice> TSCInstr1Osc::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TSCInstr1Osc::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSynthVoice> v;
   switch (Oscs) {
     case 1: v = std::make_unique<TXSPVoice<1>>(); break;
@@ -256,7 +256,7 @@ std::unique_ptr<TQARNVoice> TSCInstr1Osc::CreateVoice(int16_t) {
   return v;
 }
 
-TXSPVoiceState* TSCInstr1Osc::XspState(TQARNVoice& voice) {
+TXSPVoiceState* TSCInstr1Osc::XspState(TVoiceBase& voice) {
   switch (Oscs) {
     case 1: return static_cast<TXSPVoice<1>*>(&voice);
     case 2: return static_cast<TXSPVoice<2>*>(&voice);

@@ -70,7 +70,7 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   void PlayStateChanged() override;
   void TempoChanged() override;
   void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TQARNVoice> CreateVoice(int16_t index) override;
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CreateSPGUIBackground() override;
   void BuildSPGuiControls() override;
   // One control update of a voice; the cards give it their render's step.
@@ -78,8 +78,8 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   // Pieces of the cards' voice update. The glide's note at the voice's age;
   // oscillator s's pitch attack and release offset; the pitch set in the
   // "PM METHOD" form (1: LFO sum f in semitones, 0: 164 Hz per unit).
-  double GlideNote(const TQARNVoice& v) const;
-  static double PitchOffset(const xsp::TOscSettings& s, const TQARNVoice& v);
+  double GlideNote(const TVoiceBase& v) const;
+  static double PitchOffset(const xsp::TOscSettings& s, const TVoiceBase& v);
   void SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const;
   // The head of a voice update: count it, age the voice, VoiceModulate
   // (the tail is the layer's EndVoiceUpdate).
@@ -148,7 +148,7 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   std::array<float, 10> ControllerModOffsets{};  // K0..K9; zero while the framework keeps none
 
  protected:
-  xsp::TXSPVoiceState* XspState(TQARNVoice& voice) override;
+  xsp::TXSPVoiceState* XspState(TVoiceBase& voice) override;
   void ApplyTuning(int32_t n);
   void LevelCtrlChanged(int32_t index);
   template <class F>

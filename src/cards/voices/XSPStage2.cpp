@@ -145,7 +145,7 @@ void TSynthCardXSPSynth::ApplyStage2Kind(int32_t k) {
 
 // ---- voices ----------------------------------------------------------------------------------
 
-void TSynthCardXSPSynth::VoiceCreated(TQARNVoice& voice) {
+void TSynthCardXSPSynth::VoiceCreated(TVoiceBase& voice) {
   TSynthCardSeq64Synth::VoiceCreated(voice);
   if (!Stage2Present()) return;
   if (TXSPVoiceState* x = XspState(voice)) {
@@ -158,7 +158,7 @@ void TSynthCardXSPSynth::StartVoice(TVoiceNoteStart& note) {
   TSynthCardSeq64Synth::StartVoice(note);
   // The Marp starts its own step voices through here too: only the pool's
   // voices carry the layer's state.
-  TQARNVoice* const target = note.TargetVoice;
+  TVoiceBase* const target = note.TargetVoice;
   const bool own = target && std::any_of(Voices.begin(), Voices.end(), [target](const auto& p) { return p.get() == target; });
   TXSPVoiceState* x = own ? XspState(*target) : nullptr;
   if (!x || !x->Stage2) return;

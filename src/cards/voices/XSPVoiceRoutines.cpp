@@ -92,7 +92,7 @@ double TSynthCardXSPSynth::EnvelopeTimeScale(const TDSPSynthVoice& v, int32_t e)
   return t;
 }
 
-double TSynthCardXSPSynth::VoiceGlideSamples(const TQARNVoice& v) const {
+double TSynthCardXSPSynth::VoiceGlideSamples(const TVoiceBase& v) const {
   if (PortaKey == 0.0 && PortaVel == 0.0) return GlideSamples;
   const double key = std::max(1.0 + PortaKey * (v.Note - 60) / 60.0, 0.0);
   const double vel = std::max(1.0 + PortaVel * (2.0 * v.Velocity - 1.0), 0.0);

@@ -173,7 +173,7 @@ TSPCrossfade::TSPCrossfade() {
       {{"XFade Out", "Out", "Output is the crossfaded signal", -32, 32, 0, 8, 0.1}});
 }
 
-void TSPCrossfade::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<TQARNFade>(); }
+void TSPCrossfade::CreateVoiceKernel(int voice) { Kernels[voice] = std::make_unique<TCrossfade>(); }
 
 const double* TSPCrossfade::InputDefaultSignal(int input) const { return ConstantSignal(input == 0 ? 0.5 : 0.0); }
 

@@ -37,7 +37,7 @@ void TDesignWaveKernel::ProcessVoiceSample() {
   OutputBuffer[v] = Output;
 }
 
-TSPZarodOviillator::TSPZarodOviillator(bool compact) : Compact(compact) {
+TSPWaveNumberOscillator::TSPWaveNumberOscillator(bool compact) : Compact(compact) {
   TypeLabel = Caption = "ZarodOvi";
   Description = "Multiple wave types";
   HelpNumber = compact ? 1095 : 1090;
@@ -63,7 +63,7 @@ TSPZarodOviillator::TSPZarodOviillator(bool compact) : Compact(compact) {
   }
 }
 
-void TSPZarodOviillator::CreateVoiceKernel(int voice) {
+void TSPWaveNumberOscillator::CreateVoiceKernel(int voice) {
   auto k = std::make_unique<TDesignWaveKernel>();
   k->SetWave(DefaultWave);
   k->SetPitchAll(48.0);
@@ -72,7 +72,7 @@ void TSPZarodOviillator::CreateVoiceKernel(int voice) {
   Kernels[voice] = std::move(k);
 }
 
-void TSPZarodOviillator::SetInputValue(TSPStreamData& d) {
+void TSPWaveNumberOscillator::SetInputValue(TSPStreamData& d) {
   TDesignWaveKernel* k = WaveKernel(d.Voice);
   if (!k) return;
   const double x = d.Value;
@@ -89,7 +89,7 @@ void TSPZarodOviillator::SetInputValue(TSPStreamData& d) {
   }
 }
 
-void TSPZarodOviillator::ClearInputValue(int input) {
+void TSPWaveNumberOscillator::ClearInputValue(int input) {
   TSPBase::ClearInputValue(input);
   for (int v = 0; v < VoiceCount; ++v) {
     TDesignWaveKernel* k = WaveKernel(v);

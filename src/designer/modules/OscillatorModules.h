@@ -30,10 +30,10 @@ class TDesignWaveKernel : public TDSPOscillator {
 };
 
 // Five inputs; the compact member has three.
-class TSPZarodOviillator : public TSPOscillator {
+class TSPWaveNumberOscillator : public TSPOscillator {
  public:
-  static constexpr TModuleIdentity kModule = ModuleIdentity(mcZarodOscillator);
-  explicit TSPZarodOviillator(bool compact = false);
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcWaveNumberOscillator);
+  explicit TSPWaveNumberOscillator(bool compact = false);
   void CreateVoiceKernel(int voice) override;
   void SetInputValue(TSPStreamData& d) override;
   void ClearInputValue(int input) override;
@@ -42,10 +42,10 @@ class TSPZarodOviillator : public TSPOscillator {
   bool Compact = false;
 };
 
-class TSPZarodOviillator2 : public TSPZarodOviillator {
+class TSPCompactWaveNumberOscillator : public TSPWaveNumberOscillator {
  public:
-  static constexpr TModuleIdentity kModule = ModuleIdentity(mcZarodOscillator2);
-  TSPZarodOviillator2() : TSPZarodOviillator(true) {}
+  static constexpr TModuleIdentity kModule = ModuleIdentity(mcCompactWaveNumberOscillator);
+  TSPCompactWaveNumberOscillator() : TSPWaveNumberOscillator(true) {}
 };
 
 // How a single-waveform kernel takes its inputs.

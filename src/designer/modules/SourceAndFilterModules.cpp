@@ -11,8 +11,8 @@
 
 void RegisterSourceAndFilterModules(TModuleRegistry& r) {
   // Oscillators.
-  r.Register<TSPZarodOviillator>();
-  r.Register<TSPZarodOviillator2>();
+  r.Register<TSPWaveNumberOscillator>();
+  r.Register<TSPCompactWaveNumberOscillator>();
   r.Register<TSPOscillatorMember<mcSineOscillator>>();
   r.Register<TSPOscillatorMember<mcParabolaOscillator>>();
   r.Register<TSPOscillatorMember<mcSawOscillator>>();

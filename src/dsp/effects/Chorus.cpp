@@ -27,13 +27,13 @@ inline double ReadLine(const double* line, int32_t length, double r) {
 
 }  // namespace
 
-TQARNChorus::TQARNChorus() {
+TChorus::TChorus() {
   for (auto& lfo : Lfos) lfo = std::make_unique<TDSPOscillator>();
 }
 
-TQARNChorus::~TQARNChorus() = default;
+TChorus::~TChorus() = default;
 
-void TQARNChorus::SetRateContext(TDSPRateContext* given) {
+void TChorus::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   for (auto& lfo : Lfos) {
     lfo->ShareRateContext();
@@ -42,7 +42,7 @@ void TQARNChorus::SetRateContext(TDSPRateContext* given) {
   Recalculate();
 }
 
-void TQARNChorus::AllocateBuffers() {
+void TChorus::AllocateBuffers() {
   TDSPStereoEffect::AllocateBuffers();
   MaxLength = std::max(Context->SamplesPerMs * 1050, 2);
   SizeLines();
@@ -50,7 +50,7 @@ void TQARNChorus::AllocateBuffers() {
   ClearState();
 }
 
-void TQARNChorus::SizeLines() {
+void TChorus::SizeLines() {
   if (!LinesWanted()) {
     LineLeft = {};
     LineRight = {};
@@ -60,22 +60,22 @@ void TQARNChorus::SizeLines() {
   LineRight.assign(static_cast<size_t>(MaxLength) + 2, 0.0);
 }
 
-void TQARNChorus::BuildLines() {
+void TChorus::BuildLines() {
   if (HasWorkBuffers()) SizeLines();  // else AllocateBuffers builds them
 }
 
-void TQARNChorus::FreeBuffers() {
+void TChorus::FreeBuffers() {
   LineLeft = {};
   LineRight = {};
   TDSPStereoEffect::FreeBuffers();
 }
 
-void TQARNChorus::ClearState() {
+void TChorus::ClearState() {
   std::fill(LineLeft.begin(), LineLeft.end(), 0.0);
   std::fill(LineRight.begin(), LineRight.end(), 0.0);
 }
 
-void TQARNChorus::ComputeLengths() {
+void TChorus::ComputeLengths() {
   const double s = Context->SamplesPerMs;
   const double unit = TimeUnit == 1 ? static_cast<double>(MsPerTick) : 1.0;
   const int32_t top = std::max(MaxLength - 1, 1);
@@ -89,36 +89,36 @@ void TQARNChorus::ComputeLengths() {
   if (PositionRight >= LineLengthRight) PositionRight = 0;
 }
 
-void TQARNChorus::Recalculate() {
+void TChorus::Recalculate() {
   TDSPStereoEffect::Recalculate();
   ComputeLengths();
 }
 
-void TQARNChorus::TempoChanged() {
+void TChorus::TempoChanged() {
   TDSPStereoEffect::TempoChanged();
   Recalculate();
 }
 
-void TQARNChorus::ResetModulation() {
+void TChorus::ResetModulation() {
   for (auto& lfo : Lfos) lfo->ResetPhase();
 }
 
-void TQARNChorus::SetLengthLeft(float x) {
+void TChorus::SetLengthLeft(float x) {
   if (std::isnan(x)) return;
   LengthLeft = x;
   ComputeLengths();
 }
-void TQARNChorus::SetLengthRight(float x) {
+void TChorus::SetLengthRight(float x) {
   if (std::isnan(x)) return;
   LengthRight = x;
   ComputeLengths();
 }
-void TQARNChorus::SetSizeLeft(float x) {
+void TChorus::SetSizeLeft(float x) {
   if (std::isnan(x)) return;
   SizeLeft = x;
   ComputeLengths();
 }
-void TQARNChorus::SetSizeRight(float x) {
+void TChorus::SetSizeRight(float x) {
   if (std::isnan(x)) return;
   SizeRight = x;
   ComputeLengths();
@@ -132,12 +132,12 @@ void SetUnit(double& field, float x) {
 }
 }  // namespace
 
-void TQARNChorus::SetFeedbackLeft(float x) { SetUnit(FeedbackLeft, x); }
-void TQARNChorus::SetFeedbackRight(float x) { SetUnit(FeedbackRight, x); }
-void TQARNChorus::SetCrossFeedbackLR(float x) { SetUnit(CrossFeedbackLR, x); }
-void TQARNChorus::SetCrossFeedbackRL(float x) { SetUnit(CrossFeedbackRL, x); }
+void TChorus::SetFeedbackLeft(float x) { SetUnit(FeedbackLeft, x); }
+void TChorus::SetFeedbackRight(float x) { SetUnit(FeedbackRight, x); }
+void TChorus::SetCrossFeedbackLR(float x) { SetUnit(CrossFeedbackLR, x); }
+void TChorus::SetCrossFeedbackRL(float x) { SetUnit(CrossFeedbackRL, x); }
 
-void TQARNChorus::StepOscillators() {
+void TChorus::StepOscillators() {
   for (int k = 0; k < 4; ++k) {
     TDSPOscillator& lfo = *Lfos[k];
     lfo.ProcessSample();
@@ -146,7 +146,7 @@ void TQARNChorus::StepOscillators() {
   }
 }
 
-void TQARNChorus::ProcessStereo(double* left, double* right) {
+void TChorus::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (LineLeft.empty() || !HasWorkBuffers()) {
     PassDry(left, right);

@@ -1,5 +1,5 @@
 #pragma once
-// TQARNChorus: the chorus block. Each channel has a circular delay line with
+// TChorus: the chorus block. Each channel has a circular delay line with
 // feedback; two taps read it at delays that four oscillators move slowly, the
 // two taps of a channel are averaged, and the lines exchange part of their
 // contents. The oscillators run on the control-rate context and advance once
@@ -18,10 +18,10 @@
 #include "dsp/effects/StereoEffect.h"
 #include "dsp/oscillators/DSPOscillator.h"
 
-class TQARNChorus : public TDSPStereoEffect {
+class TChorus : public TDSPStereoEffect {
  public:
-  TQARNChorus();
-  ~TQARNChorus() override;
+  TChorus();
+  ~TChorus() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void AllocateBuffers() override;

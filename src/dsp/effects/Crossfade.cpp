@@ -1,6 +1,6 @@
 #include "dsp/effects/Crossfade.h"
 
-void TQARNFade::AllocateBuffers() {
+void TCrossfade::AllocateBuffers() {
   FreeBuffers();
   if (!UseBuffers) return;
   AllocateIOBuffers();
@@ -13,7 +13,7 @@ void TQARNFade::AllocateBuffers() {
   BBuffer = BStore.data();
 }
 
-void TQARNFade::FreeBuffers() {
+void TCrossfade::FreeBuffers() {
   FreeIOBuffers();
   FadeStore = {};
   AStore = {};
@@ -21,18 +21,18 @@ void TQARNFade::FreeBuffers() {
   InitBufferRefs();
 }
 
-void TQARNFade::InitBufferRefs() {
+void TCrossfade::InitBufferRefs() {
   FadeBuffer = ABuffer = BBuffer = nullptr;
   TDSPControl::InitBufferRefs();
 }
 
-void TQARNFade::ProcessBlock() {
+void TCrossfade::ProcessBlock() {
   if (!OutputBuffer || !FadeBuffer) return;
   const int32_t n = Context->BlockSize;
   for (int32_t i = 0; i < n; ++i) OutputBuffer[i] = (1.0 - FadeBuffer[i]) * ABuffer[i] + FadeBuffer[i] * BBuffer[i];
 }
 
-void TQARNFade::ProcessBlockFrom() {
+void TCrossfade::ProcessBlockFrom() {
   if (!OutputBuffer) return;
   const double* x = Inputs[0];
   const double* a = Inputs[1];
@@ -41,28 +41,28 @@ void TQARNFade::ProcessBlockFrom() {
   for (int32_t i = 0; i < n; ++i) OutputBuffer[i] = (1.0 - x[i]) * a[i] + x[i] * b[i];
 }
 
-void TQARNFade::ProcessVoiceSample() {
+void TCrossfade::ProcessVoiceSample() {
   if (!OutputBuffer) return;
   const int32_t v = CurrentVoiceIndex;
   OutputBuffer[v] = (1.0 - Inputs[0][v]) * Inputs[1][v] + Inputs[0][v] * Inputs[2][v];
 }
 
-void TQARNFade::SetValueAAll(double x) {
+void TCrossfade::SetValueAAll(double x) {
   A = x;
   if (ABuffer) FillBuffer(ABuffer, x);
 }
 
-void TQARNFade::SetValueBAll(double x) {
+void TCrossfade::SetValueBAll(double x) {
   B = x;
   if (BBuffer) FillBuffer(BBuffer, x);
 }
 
-void TQARNFade::SetValueAAt(const double& x, const int32_t& index) {
+void TCrossfade::SetValueAAt(const double& x, const int32_t& index) {
   A = x;
   if (ABuffer && index >= 0 && index < Context->PaddedBlock) ABuffer[index] = x;
 }
 
-void TQARNFade::SetValueBAt(const double& x, const int32_t& index) {
+void TCrossfade::SetValueBAt(const double& x, const int32_t& index) {
   B = x;
   if (BBuffer && index >= 0 && index < Context->PaddedBlock) BBuffer[index] = x;
 }

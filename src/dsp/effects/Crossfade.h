@@ -1,5 +1,5 @@
 #pragma once
-// TQARNFade: a linear crossfade out = (1 - x) A + x B, per sample or per
+// TCrossfade: a linear crossfade out = (1 - x) A + x B, per sample or per
 // block; input 0 carries the amount x, input 1 A and input 2 B. The amount is
 // not clamped, so values outside 0..1 extrapolate. Real-time safe apart from
 // the buffer allocation (GUI thread).
@@ -8,7 +8,7 @@
 
 #include "engine/DSPBase.h"
 
-class TQARNFade : public TDSPControl {
+class TCrossfade : public TDSPControl {
  public:
   void AllocateBuffers() override;
   void FreeBuffers() override;

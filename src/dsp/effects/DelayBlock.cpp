@@ -6,14 +6,14 @@
 #include "base/RealTime.h"
 #include "dsp/effects/EffectSupport.h"
 
-TQARNDelay::TQARNDelay()
+TStereoDelay::TStereoDelay()
     : FilterLeft(std::make_unique<TDSPMultiFilter>()), FilterRight(std::make_unique<TDSPMultiFilter>()) {
   TimeUnit = 1;
 }
 
-TQARNDelay::~TQARNDelay() = default;
+TStereoDelay::~TStereoDelay() = default;
 
-void TQARNDelay::SetRateContext(TDSPRateContext* given) {
+void TStereoDelay::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   for (TDSPMultiFilter* f : {FilterLeft.get(), FilterRight.get()}) {
     f->ShareRateContext();
@@ -22,7 +22,7 @@ void TQARNDelay::SetRateContext(TDSPRateContext* given) {
   Recalculate();
 }
 
-void TQARNDelay::AllocateBuffers() {
+void TStereoDelay::AllocateBuffers() {
   // The lines outlive a re-allocation at the same rate: a card meets several
   // rate changes before it plays, and every new line is megabytes to fault in.
   std::vector<double> keptLeft = std::move(LineLeft), keptRight = std::move(LineRight);
@@ -39,7 +39,7 @@ void TQARNDelay::AllocateBuffers() {
   ClearState();
 }
 
-void TQARNDelay::SizeLines() {
+void TStereoDelay::SizeLines() {
   if (!LinesWanted()) {
     LineLeft = {};
     LineRight = {};
@@ -53,11 +53,11 @@ void TQARNDelay::SizeLines() {
   }
 }
 
-void TQARNDelay::BuildLines() {
+void TStereoDelay::BuildLines() {
   if (HasWorkBuffers()) SizeLines();  // else AllocateBuffers builds them
 }
 
-void TQARNDelay::FreeBuffers() {
+void TStereoDelay::FreeBuffers() {
   LineLeft = {};
   LineRight = {};
   FeedbackBufferLeft = {};
@@ -65,14 +65,14 @@ void TQARNDelay::FreeBuffers() {
   TDSPStereoEffect::FreeBuffers();
 }
 
-void TQARNDelay::ClearState() {
+void TStereoDelay::ClearState() {
   if (!LinesDirty_) return;
   std::fill(LineLeft.begin(), LineLeft.end(), 0.0);
   std::fill(LineRight.begin(), LineRight.end(), 0.0);
   LinesDirty_ = false;
 }
 
-void TQARNDelay::ComputeLengths() {
+void TStereoDelay::ComputeLengths() {
   const double s = Context->SamplesPerMs;
   auto lengthOf = [&](int32_t delay) -> int32_t {
     const double v = TimeUnit == 1 ? static_cast<double>(fx::RoundEven(delay * static_cast<double>(MsPerTick) * s))
@@ -89,49 +89,49 @@ void TQARNDelay::ComputeLengths() {
   LongestDelayMs = si > 0 ? std::max(LineLengthLeft, LineLengthRight) / si : 0;
 }
 
-void TQARNDelay::Recalculate() {
+void TStereoDelay::Recalculate() {
   TDSPStereoEffect::Recalculate();
   ComputeLengths();
 }
 
-void TQARNDelay::TempoChanged() {
+void TStereoDelay::TempoChanged() {
   TDSPStereoEffect::TempoChanged();
   Recalculate();
 }
 
-void TQARNDelay::SetLengthLeft(int32_t length) {
+void TStereoDelay::SetLengthLeft(int32_t length) {
   if (length == DelayLeft) return;
   DelayLeft = length;
   Recalculate();
 }
 
-void TQARNDelay::SetLengthRight(int32_t length) {
+void TStereoDelay::SetLengthRight(int32_t length) {
   if (length == DelayRight) return;
   DelayRight = length;
   Recalculate();
 }
 
-void TQARNDelay::SetFeedbackLeft(float x) {
+void TStereoDelay::SetFeedbackLeft(float x) {
   if (std::isfinite(x)) FeedbackLeft = x;
 }
 
-void TQARNDelay::SetFeedbackRight(float x) {
+void TStereoDelay::SetFeedbackRight(float x) {
   if (std::isfinite(x)) FeedbackRight = x;
 }
 
-void TQARNDelay::SetCrossLeftRight(float x) {
+void TStereoDelay::SetCrossLeftRight(float x) {
   if (!std::isfinite(x) || x == CrossLeftRight) return;
   CrossLeftRight = x;
   Recalculate();
 }
 
-void TQARNDelay::SetCrossRightLeft(float x) {
+void TStereoDelay::SetCrossRightLeft(float x) {
   if (!std::isfinite(x) || x == CrossRightLeft) return;
   CrossRightLeft = x;
   Recalculate();
 }
 
-void TQARNDelay::ProcessStereo(double* left, double* right) {
+void TStereoDelay::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (LineLeft.empty() || !HasWorkBuffers()) {
     PassDry(left, right);

@@ -1,5 +1,5 @@
 #pragma once
-// TQARNDelay: the stereo echo of the effect chain. Each channel has a circular
+// TStereoDelay: the stereo echo of the effect chain. Each channel has a circular
 // line whose length is set in milliseconds or ticks; what is written back is
 // the input plus the line's output, times the channel's feedback, optionally
 // filtered, plus a share of the other channel's feedback signal. The lines are
@@ -15,10 +15,10 @@
 #include "dsp/MultiModeFilter.h"
 #include "dsp/effects/StereoEffect.h"
 
-class TQARNDelay : public TDSPStereoEffect {
+class TStereoDelay : public TDSPStereoEffect {
  public:
-  TQARNDelay();
-  ~TQARNDelay() override;
+  TStereoDelay();
+  ~TStereoDelay() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void AllocateBuffers() override;

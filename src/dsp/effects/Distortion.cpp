@@ -152,15 +152,15 @@ void ShapeBuffer(int32_t count, const double* source, double* destination, uint8
 
 // ---- block ------------------------------------------------------------------------
 
-TQARNDistortion::TQARNDistortion()
+TDistortion::TDistortion()
     : FilterLeft1(std::make_unique<TDSPMultiFilter>()),
       FilterLeft2(std::make_unique<TDSPMultiFilter>()),
       FilterRight1(std::make_unique<TDSPMultiFilter>()),
       FilterRight2(std::make_unique<TDSPMultiFilter>()) {}
 
-TQARNDistortion::~TQARNDistortion() = default;
+TDistortion::~TDistortion() = default;
 
-void TQARNDistortion::SetRateContext(TDSPRateContext* given) {
+void TDistortion::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   LevelLeft = LevelRight = 0.0;
   for (TDSPMultiFilter* f : {FilterLeft1.get(), FilterLeft2.get(), FilterRight1.get(), FilterRight2.get()}) {
@@ -169,42 +169,42 @@ void TQARNDistortion::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TQARNDistortion::SetSurround(double x) {
+void TDistortion::SetSurround(double x) {
   if (x != Surround && fx::ClampInto(x, 0.0, 1.0)) Surround = x;
 }
-void TQARNDistortion::SetDriveLeft(double x) {
+void TDistortion::SetDriveLeft(double x) {
   if (x != DriveLeft && fx::ClampInto(x, 0.0, 1.0)) DriveLeft = x;
 }
-void TQARNDistortion::SetDriveRight(double x) {
+void TDistortion::SetDriveRight(double x) {
   if (x != DriveRight && fx::ClampInto(x, 0.0, 1.0)) DriveRight = x;
 }
-void TQARNDistortion::SetVolumeTrackAmount(double x) {
+void TDistortion::SetVolumeTrackAmount(double x) {
   if (x != VolumeTrackAmount && fx::ClampInto(x, 0.0, 1.0)) VolumeTrackAmount = x;
 }
-void TQARNDistortion::SetVolumeTrackType(int32_t type) { VolumeTrackType = static_cast<uint8_t>(type); }
-void TQARNDistortion::SetTypeLeft(int32_t type) {
+void TDistortion::SetVolumeTrackType(int32_t type) { VolumeTrackType = static_cast<uint8_t>(type); }
+void TDistortion::SetTypeLeft(int32_t type) {
   TypeLeft = static_cast<uint8_t>(type);
   if (TypeLeft == 0) TypeLeft = 1;
 }
-void TQARNDistortion::SetTypeRight(int32_t type) {
+void TDistortion::SetTypeRight(int32_t type) {
   TypeRight = static_cast<uint8_t>(type);
   if (TypeRight == 0) TypeRight = 1;
 }
-void TQARNDistortion::SetClipThreshold(double x) {
+void TDistortion::SetClipThreshold(double x) {
   if (!std::isnan(x)) ClipThreshold = x;
 }
-void TQARNDistortion::SetClipLevel(double x) {
+void TDistortion::SetClipLevel(double x) {
   if (std::isfinite(x)) ClipLevel = x;
 }
 
-void TQARNDistortion::FilterStep() {
+void TDistortion::FilterStep() {
   if (LeftFilter1On) FilterLeft1->ProcessBuffer(WorkLeft);
   if (LeftFilter2On) FilterLeft2->ProcessBuffer(WorkLeft);
   if (RightFilter1On) FilterRight1->ProcessBuffer(WorkRight);
   if (RightFilter2On) FilterRight2->ProcessBuffer(WorkRight);
 }
 
-void TQARNDistortion::Clip(bool afterShaping) {
+void TDistortion::Clip(bool afterShaping) {
   const uint8_t oneSided = afterShaping ? 2 : 1;
   const uint8_t symmetric = afterShaping ? 4 : 3;
   const double t = ClipThreshold, level = ClipLevel;
@@ -224,7 +224,7 @@ void TQARNDistortion::Clip(bool afterShaping) {
   }
 }
 
-void TQARNDistortion::ProcessStereo(double* left, double* right) {
+void TDistortion::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (!HasWorkBuffers()) {
     PassDry(left, right);

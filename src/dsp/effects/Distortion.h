@@ -1,5 +1,5 @@
 #pragma once
-// TQARNDistortion: the distortion block of the effect chain. Per channel a
+// TDistortion: the distortion block of the effect chain. Per channel a
 // drive gain, optional volume tracking, clipping before or after shaping, one
 // of seventeen shaping curves with the drive as its parameter, up to two
 // filters before or after shaping, and a surround crossing of the channels.
@@ -16,10 +16,10 @@
 // curve 1..16; 0 and 17..255 select the default curve.
 void ShapeBuffer(int32_t count, const double* source, double* destination, uint8_t curve, double x);
 
-class TQARNDistortion : public TDSPStereoEffect {
+class TDistortion : public TDSPStereoEffect {
  public:
-  TQARNDistortion();
-  ~TQARNDistortion() override;
+  TDistortion();
+  ~TDistortion() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void ProcessStereo(double* left, double* right) override;

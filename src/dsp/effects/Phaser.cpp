@@ -6,14 +6,14 @@
 #include "base/RealTime.h"
 #include "dsp/effects/EffectSupport.h"
 
-TQARNPhaser::TQARNPhaser() {
+TPhaser::TPhaser() {
   for (auto& lfo : Lfos) lfo = std::make_unique<TDSPOscillator>();
   ClearState();
 }
 
-TQARNPhaser::~TQARNPhaser() = default;
+TPhaser::~TPhaser() = default;
 
-void TQARNPhaser::SetRateContext(TDSPRateContext* given) {
+void TPhaser::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   ClearState();
   for (auto& lfo : Lfos) {
@@ -23,7 +23,7 @@ void TQARNPhaser::SetRateContext(TDSPRateContext* given) {
   Recalculate();
 }
 
-void TQARNPhaser::AllocateBuffers() {
+void TPhaser::AllocateBuffers() {
   TDSPStereoEffect::AllocateBuffers();
   MaxShift = std::max(Context->SamplesPerMs * 255, 2);
   ShiftLineLeft.assign(static_cast<size_t>(MaxShift) + 20, 0.0);
@@ -32,13 +32,13 @@ void TQARNPhaser::AllocateBuffers() {
   ClearState();
 }
 
-void TQARNPhaser::FreeBuffers() {
+void TPhaser::FreeBuffers() {
   ShiftLineLeft = {};
   ShiftLineRight = {};
   TDSPStereoEffect::FreeBuffers();
 }
 
-void TQARNPhaser::ClearState() {
+void TPhaser::ClearState() {
   std::fill(std::begin(StageStateLeft), std::end(StageStateLeft), 0.0);
   std::fill(std::begin(StageStateRight), std::end(StageStateRight), 0.0);
   FeedbackStateLeft = FeedbackStateRight = 0.0;
@@ -47,7 +47,7 @@ void TQARNPhaser::ClearState() {
   std::fill(ShiftLineRight.begin(), ShiftLineRight.end(), 0.0);
 }
 
-void TQARNPhaser::ComputeShift() {
+void TPhaser::ComputeShift() {
   const double s = Context->SamplesPerMs;
   auto shifted = [&](int32_t& length, int32_t& position) {
     int64_t n = fx::RoundEven(std::fabs(RightShift) * s);
@@ -69,16 +69,16 @@ void TQARNPhaser::ComputeShift() {
   }
 }
 
-void TQARNPhaser::Recalculate() {
+void TPhaser::Recalculate() {
   TDSPStereoEffect::Recalculate();
   ComputeShift();
 }
 
-void TQARNPhaser::ResetModulation() {
+void TPhaser::ResetModulation() {
   for (auto& lfo : Lfos) lfo->ResetPhase();
 }
 
-void TQARNPhaser::SetStages(int32_t& field, uint8_t count) {
+void TPhaser::SetStages(int32_t& field, uint8_t count) {
   if (count == field) return;
   int32_t v = std::min<int32_t>(count, MaxStages);
   if (v % 2 != 0) --v;
@@ -87,8 +87,8 @@ void TQARNPhaser::SetStages(int32_t& field, uint8_t count) {
   ClearState();
 }
 
-void TQARNPhaser::SetStagesLeft(uint8_t count) { SetStages(StagesLeft, count); }
-void TQARNPhaser::SetStagesRight(uint8_t count) { SetStages(StagesRight, count); }
+void TPhaser::SetStagesLeft(uint8_t count) { SetStages(StagesLeft, count); }
+void TPhaser::SetStagesRight(uint8_t count) { SetStages(StagesRight, count); }
 
 namespace {
 void SetClamped(double& field, float x, double lo, double hi) {
@@ -98,23 +98,23 @@ void SetClamped(double& field, float x, double lo, double hi) {
 }
 }  // namespace
 
-void TQARNPhaser::SetFeedbackLeft(float x) { SetClamped(FeedbackLeft, x, -1.0, 1.0); }
-void TQARNPhaser::SetFeedbackRight(float x) { SetClamped(FeedbackRight, x, -1.0, 1.0); }
-void TQARNPhaser::SetCrossLeftRight(float x) { SetClamped(CrossLeftRight, x, -1.0, 1.0); }
-void TQARNPhaser::SetCrossRightLeft(float x) { SetClamped(CrossRightLeft, x, -1.0, 1.0); }
-void TQARNPhaser::SetPhaseLeft(float x) { SetClamped(PhaseLeft, x, 0.0, 1.0); }
-void TQARNPhaser::SetPhaseRight(float x) { SetClamped(PhaseRight, x, 0.0, 1.0); }
-void TQARNPhaser::SetDepthLeft(float x) { SetClamped(DepthLeft, x, 0.0, 1.0); }
-void TQARNPhaser::SetDepthRight(float x) { SetClamped(DepthRight, x, 0.0, 1.0); }
+void TPhaser::SetFeedbackLeft(float x) { SetClamped(FeedbackLeft, x, -1.0, 1.0); }
+void TPhaser::SetFeedbackRight(float x) { SetClamped(FeedbackRight, x, -1.0, 1.0); }
+void TPhaser::SetCrossLeftRight(float x) { SetClamped(CrossLeftRight, x, -1.0, 1.0); }
+void TPhaser::SetCrossRightLeft(float x) { SetClamped(CrossRightLeft, x, -1.0, 1.0); }
+void TPhaser::SetPhaseLeft(float x) { SetClamped(PhaseLeft, x, 0.0, 1.0); }
+void TPhaser::SetPhaseRight(float x) { SetClamped(PhaseRight, x, 0.0, 1.0); }
+void TPhaser::SetDepthLeft(float x) { SetClamped(DepthLeft, x, 0.0, 1.0); }
+void TPhaser::SetDepthRight(float x) { SetClamped(DepthRight, x, 0.0, 1.0); }
 
-void TQARNPhaser::SetRightShift(float ms) {
+void TPhaser::SetRightShift(float ms) {
   double v = ms;
   if (v == RightShift || !fx::ClampInto(v, -254.5, 254.5)) return;
   RightShift = v;
   Recalculate();
 }
 
-double TQARNPhaser::Coefficient(TDSPOscillator& lfo, double phase, double depth, double previous) const {
+double TPhaser::Coefficient(TDSPOscillator& lfo, double phase, double depth, double previous) const {
   lfo.ProcessSample();
   const double m = lfo.GetAmplitude() + 0.25 * lfo.Output;
   const double w = (std::exp(2.0 * m) - 1.0) * SweepScale;
@@ -123,7 +123,7 @@ double TQARNPhaser::Coefficient(TDSPOscillator& lfo, double phase, double depth,
   return std::clamp(a, 0.0, 1.0);
 }
 
-void TQARNPhaser::ProcessStereo(double* left, double* right) {
+void TPhaser::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (ShiftLineLeft.empty() || !HasWorkBuffers()) {
     PassDry(left, right);

@@ -1,5 +1,5 @@
 #pragma once
-// TQARNPhaser: the phaser block. Each channel runs through an even number of
+// TPhaser: the phaser block. Each channel runs through an even number of
 // first-order all-pass stages sharing one coefficient, which an oscillator
 // per channel sweeps once per slice (the coefficient glides across the
 // slice). The all-pass output is fed back into its own channel and partly
@@ -16,12 +16,12 @@
 #include "dsp/effects/StereoEffect.h"
 #include "dsp/oscillators/DSPOscillator.h"
 
-class TQARNPhaser : public TDSPStereoEffect {
+class TPhaser : public TDSPStereoEffect {
  public:
   static constexpr int32_t kStateSlots = 100;
 
-  TQARNPhaser();
-  ~TQARNPhaser() override;
+  TPhaser();
+  ~TPhaser() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void AllocateBuffers() override;

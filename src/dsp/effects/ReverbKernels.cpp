@@ -116,7 +116,7 @@ constexpr double kCombTimes[4] = {20.0, 40.0, 80.0, 160.0};
 constexpr double kAllpassTimes[4] = {10.0, 80.0, 40.0, 150.0};
 }  // namespace
 
-TQARNSReverb1::TQARNSReverb1() {
+TSchroederReverb::TSchroederReverb() {
   Absorb = std::make_unique<TButterworthFilterLP>();
   for (auto& c : Combs) c = std::make_unique<TDSPCombFilter>();
   for (auto& a : Allpasses) a = std::make_unique<TDSPAllPassFilter>();
@@ -124,9 +124,9 @@ TQARNSReverb1::TQARNSReverb1() {
   ApplyStages();
 }
 
-TQARNSReverb1::~TQARNSReverb1() = default;
+TSchroederReverb::~TSchroederReverb() = default;
 
-void TQARNSReverb1::ApplyStages() {
+void TSchroederReverb::ApplyStages() {
   for (int k = 0; k < 4; ++k) {
     Combs[k]->SetMaxLength(MaxLengths[k]);
     Allpasses[k]->SetMaxLength(MaxLengths[4 + k]);
@@ -143,7 +143,7 @@ void TQARNSReverb1::ApplyStages() {
   Allpasses[2]->SetFeedback(Size);
 }
 
-void TQARNSReverb1::Recalculate() {
+void TSchroederReverb::Recalculate() {
   for (auto& c : Combs) {
     ShareInto(*c, Context);
     c->Recalculate();  // samples per millisecond of the new rate
@@ -157,18 +157,18 @@ void TQARNSReverb1::Recalculate() {
   ApplyStages();
 }
 
-void TQARNSReverb1::SetAbsorb(double hz) {
+void TSchroederReverb::SetAbsorb(double hz) {
   if (hz == AbsorbCutoff || !fx::ClampInto(hz, 10.0, 22000.0)) return;
   AbsorbCutoff = hz;
   Absorb->SetCutoff(hz);
 }
 
-void TQARNSReverb1::SetFeedback(double x) {
+void TSchroederReverb::SetFeedback(double x) {
   if (x == Feedback || !fx::ClampInto(x, -0.999, 0.999)) return;
   Feedback = x;
 }
 
-void TQARNSReverb1::SetSize(double x) {
+void TSchroederReverb::SetSize(double x) {
   if (x == Size || !fx::ClampInto(x, -0.999, 0.999)) return;
   Size = x;
   Combs[1]->SetFeedback(Size);
@@ -181,7 +181,7 @@ void TQARNSReverb1::SetSize(double x) {
   Allpasses[3]->SetFeedback(0.5);
 }
 
-void TQARNSReverb1::ProcessSample() {
+void TSchroederReverb::ProcessSample() {
   const double x = Input;
   // The global loop can gain more than 1 at DC (large size and feedback):
   // what re-enters is bounded far above full scale, so it stays finite.

@@ -49,10 +49,10 @@ class TDSPSchroederReverb : public TDSPControl {
   std::unique_ptr<TDSPAllPassFilter> Allpasses[2];
 };
 
-class TQARNSReverb1 : public TDSPControl {
+class TSchroederReverb : public TDSPControl {
  public:
-  TQARNSReverb1();
-  ~TQARNSReverb1() override;
+  TSchroederReverb();
+  ~TSchroederReverb() override;
 
   void ProcessSample() override;
   // The rate context to the stages and the filter, then the fixed lengths,

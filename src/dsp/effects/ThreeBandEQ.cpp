@@ -98,11 +98,11 @@ void TDSP3BandEQ::ProcessBuffer(double* values) {
 
 // ---- stereo block -------------------------------------------------------------------
 
-TQARNEq::TQARNEq() : EqLeft(std::make_unique<TDSP3BandEQ>()), EqRight(std::make_unique<TDSP3BandEQ>()) {}
+TThreeBandEq::TThreeBandEq() : EqLeft(std::make_unique<TDSP3BandEQ>()), EqRight(std::make_unique<TDSP3BandEQ>()) {}
 
-TQARNEq::~TQARNEq() = default;
+TThreeBandEq::~TThreeBandEq() = default;
 
-void TQARNEq::SetRateContext(TDSPRateContext* given) {
+void TThreeBandEq::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   for (TDSP3BandEQ* eq : {EqLeft.get(), EqRight.get()}) {
     eq->ShareRateContext();
@@ -110,7 +110,7 @@ void TQARNEq::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TQARNEq::ProcessStereo(double* left, double* right) {
+void TThreeBandEq::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (!HasWorkBuffers()) {
     PassDry(left, right);

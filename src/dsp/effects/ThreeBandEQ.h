@@ -1,7 +1,7 @@
 #pragma once
 // TDSP3BandEQ: one second-order section that acts as a three-band equaliser
 // (a gain at 0 Hz, a gain round a centre frequency of width Q, a gain at the
-// Nyquist frequency), and TQARNEq, the stereo effect block running one per
+// Nyquist frequency), and TThreeBandEq, the stereo effect block running one per
 // channel. The centre frequency names a frequency at 44100 Hz and moves with
 // the rate; the coefficients follow a rate change at once.
 
@@ -43,10 +43,10 @@ class TDSP3BandEQ : public TDSPControl {
   int32_t CoefficientRate = 0;
 };
 
-class TQARNEq : public TDSPStereoEffect {
+class TThreeBandEq : public TDSPStereoEffect {
  public:
-  TQARNEq();
-  ~TQARNEq() override;
+  TThreeBandEq();
+  ~TThreeBandEq() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void ProcessStereo(double* left, double* right) override;

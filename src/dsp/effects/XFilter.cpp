@@ -6,7 +6,7 @@
 #include "base/RealTime.h"
 #include "dsp/effects/EffectSupport.h"
 
-const double* TQARNXFilter::WindowTable() {
+const double* TRotatingFilterBank::WindowTable() {
   static const std::vector<double> table = [] {
     std::vector<double> t(7001, 0.0);
     for (int j = 0; j <= 4000; ++j) {
@@ -19,7 +19,7 @@ const double* TQARNXFilter::WindowTable() {
   return table.data();
 }
 
-TQARNXFilter::TQARNXFilter() {
+TRotatingFilterBank::TRotatingFilterBank() {
   WindowTable();
   TimeUnit = 0;
   for (auto* side : {StageLeft, StageRight})
@@ -30,9 +30,9 @@ TQARNXFilter::TQARNXFilter() {
   SetUpCycle();
 }
 
-TQARNXFilter::~TQARNXFilter() = default;
+TRotatingFilterBank::~TRotatingFilterBank() = default;
 
-void TQARNXFilter::SetRateContext(TDSPRateContext* given) {
+void TRotatingFilterBank::SetRateContext(TDSPRateContext* given) {
   TDSPStereoEffect::SetRateContext(given);
   for (auto* side : {StageLeft, StageRight})
     for (int k = 0; k < kCapacity; ++k) {
@@ -42,7 +42,7 @@ void TQARNXFilter::SetRateContext(TDSPRateContext* given) {
   SetUpCycle();
 }
 
-void TQARNXFilter::AllocateBuffers() {
+void TRotatingFilterBank::AllocateBuffers() {
   TDSPStereoEffect::AllocateBuffers();
   MaxShift = std::max(Context->SamplesPerMs * 255, 2);
   ShiftLineLeft.assign(static_cast<size_t>(MaxShift) + 16, 0.0);
@@ -51,18 +51,18 @@ void TQARNXFilter::AllocateBuffers() {
   ClearState();
 }
 
-void TQARNXFilter::FreeBuffers() {
+void TRotatingFilterBank::FreeBuffers() {
   ShiftLineLeft = {};
   ShiftLineRight = {};
   TDSPStereoEffect::FreeBuffers();
 }
 
-void TQARNXFilter::ClearState() {
+void TRotatingFilterBank::ClearState() {
   std::fill(ShiftLineLeft.begin(), ShiftLineLeft.end(), 0.0);
   std::fill(ShiftLineRight.begin(), ShiftLineRight.end(), 0.0);
 }
 
-void TQARNXFilter::ComputeShift() {
+void TRotatingFilterBank::ComputeShift() {
   const double s = Context->SamplesPerMs;
   auto shifted = [&](int32_t& length, int32_t& position) {
     int64_t n = fx::RoundEven(std::fabs(RightShift) * s);
@@ -84,19 +84,19 @@ void TQARNXFilter::ComputeShift() {
   }
 }
 
-void TQARNXFilter::Recalculate() {
+void TRotatingFilterBank::Recalculate() {
   TDSPStereoEffect::Recalculate();
   ComputeShift();
 }
 
-void TQARNXFilter::TempoChanged() {
+void TRotatingFilterBank::TempoChanged() {
   TDSPStereoEffect::TempoChanged();
   SetUpCycle();
 }
 
-void TQARNXFilter::ResetModulation() { SetUpCycle(); }
+void TRotatingFilterBank::ResetModulation() { SetUpCycle(); }
 
-void TQARNXFilter::SetUpChannel(TXFilterStage* stages, float& cycleMs, int32_t& cycleLength, double& step) {
+void TRotatingFilterBank::SetUpChannel(TXFilterStage* stages, float& cycleMs, int32_t& cycleLength, double& step) {
   const double s = Context->SamplesPerMs;
   const int32_t count = std::clamp(StageCount, 0, kCapacity);
   double ms = 0.0;
@@ -125,18 +125,18 @@ void TQARNXFilter::SetUpChannel(TXFilterStage* stages, float& cycleMs, int32_t& 
   }
 }
 
-void TQARNXFilter::SetUpCycle() {
+void TRotatingFilterBank::SetUpCycle() {
   SetUpChannel(StageLeft, CycleMsLeft, CycleLengthLeft, PhaseStepLeft);
   SetUpChannel(StageRight, CycleMsRight, CycleLengthRight, PhaseStepRight);
 }
 
-void TQARNXFilter::SetCount(int32_t count) {
+void TRotatingFilterBank::SetCount(int32_t count) {
   if (count == StageCount) return;
   StageCount = std::min(count, kCapacity);
   SetUpCycle();
 }
 
-void TQARNXFilter::SetStageLength(int32_t side, int32_t index, int32_t length) {
+void TRotatingFilterBank::SetStageLength(int32_t side, int32_t index, int32_t length) {
   if (index < 0 || index >= kCapacity) return;
   TXFilterStage& stage = side == 0 ? StageLeft[index] : StageRight[index];
   if (length == stage.Length) return;
@@ -144,15 +144,15 @@ void TQARNXFilter::SetStageLength(int32_t side, int32_t index, int32_t length) {
   SetUpCycle();
 }
 
-void TQARNXFilter::SetRightShift(double ms) {
+void TRotatingFilterBank::SetRightShift(double ms) {
   if (std::isnan(ms) || ms == RightShift) return;
   RightShift = ms;
   Recalculate();
 }
 
-void TQARNXFilter::SetInterpolation(int32_t mode) { Interpolation = mode; }
+void TRotatingFilterBank::SetInterpolation(int32_t mode) { Interpolation = mode; }
 
-double TQARNXFilter::RunStages(TXFilterStage* stages, double step, double input) {
+double TRotatingFilterBank::RunStages(TXFilterStage* stages, double step, double input) {
   const int32_t count = std::min(StageCount, kCapacity);
   double sum = 0.0;
   if (Interpolation == 0) {
@@ -184,7 +184,7 @@ double TQARNXFilter::RunStages(TXFilterStage* stages, double step, double input)
   return sum;
 }
 
-void TQARNXFilter::ProcessStereo(double* left, double* right) {
+void TRotatingFilterBank::ProcessStereo(double* left, double* right) {
   ZARVO_REALTIME_SCOPE();
   if (ShiftLineLeft.empty() || !HasWorkBuffers()) {
     PassDry(left, right);

@@ -1,5 +1,5 @@
 #pragma once
-// TQARNXFilter: the rotating filter bank. Per channel up to four filters run
+// TRotatingFilterBank: the rotating filter bank. Per channel up to four filters run
 // side by side on the same input, and a repeating cycle fades each in and out
 // in turn: each filter owns a segment of the cycle (a length in milliseconds
 // or ticks) and is loudest at its middle. One channel can be delayed against
@@ -24,12 +24,12 @@ struct TXFilterStage {
   int32_t Length = 90;
 };
 
-class TQARNXFilter : public TDSPStereoEffect {
+class TRotatingFilterBank : public TDSPStereoEffect {
  public:
   static constexpr int32_t kCapacity = 4;
 
-  TQARNXFilter();
-  ~TQARNXFilter() override;
+  TRotatingFilterBank();
+  ~TRotatingFilterBank() override;
 
   void SetRateContext(TDSPRateContext* given) override;
   void AllocateBuffers() override;

@@ -18,7 +18,7 @@
 #include "dsp/gui/SPThemeGUIValueArray.h"
 #include "engine/AudioLock.h"
 #include "engine/PanelRedrawHandOff.h"
-#include "plugin/QARNImageSource.h"
+#include "plugin/OscillatorImageSource.h"
 #include "plugin/TestCard.h"
 #include "plugin/gui/CardEditorBuilder.h"
 #include "plugin/gui/DSPEditorPanel.h"
@@ -116,8 +116,8 @@ class TDataEditorsCard : public TTestCard, public TEffectEditorSource {
   std::unique_ptr<TMPEnvelopeData> Env[2];
   double PadX = 0.3, PadY = 0.6;
   std::unique_ptr<std::string> Text;
-  TQARNImage Image;
-  TQARNImageSource ImageSource{Image};
+  TOscillatorImage Image;
+  TOscillatorImageSource ImageSource{Image};
   int Creates = 0;
   TSPThemeGUIValueArrayEditor* MapEditor = nullptr;
   TSPThemeGUIEnvelopeEditor* EnvEditors[2] = {nullptr, nullptr};

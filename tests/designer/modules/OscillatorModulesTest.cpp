@@ -88,7 +88,7 @@ TEST(OscillatorModules, SyncRisingRestartsAtTheStartPhaseOnlyOnce) {
 
 TEST(OscillatorModules, WaveNumberOscillatorDefaultsAndWaveRounding) {
   TSourceModuleRig rig(NewSourceAndFilterModule(53));
-  auto* osc = static_cast<TSPZarodOviillator*>(rig.Module);
+  auto* osc = static_cast<TSPWaveNumberOscillator*>(rig.Module);
   rig.Compile();
   // Nothing wired: wave 6, not the port default 0, at pitch 48 and amplitude 1.
   EXPECT_EQ(osc->WaveKernel(0)->WaveNumber(), 6);
@@ -129,7 +129,7 @@ TEST(OscillatorModules, MovedPitchRetunesEveryVoice) {
 
 TEST(OscillatorModules, WavePitchAndAmplitudePushedOnTheAudioThreadAllocateNothing) {
   TSourceModuleRig rig(NewSourceAndFilterModule(53));
-  auto* osc = static_cast<TSPZarodOviillator*>(rig.Module);
+  auto* osc = static_cast<TSPWaveNumberOscillator*>(rig.Module);
   TTestLevel* pitch = rig.Level(0, 60.0);
   TTestLevel* amp = rig.Level(1, 0.5);
   TTestLevel* wave = rig.Level(2, 0.0);

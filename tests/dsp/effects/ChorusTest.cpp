@@ -8,8 +8,8 @@
 
 namespace {
 
-std::unique_ptr<TQARNChorus> WetChorus(TFxRate& rate) {
-  auto b = MakeBlock<TQARNChorus>(rate);
+std::unique_ptr<TChorus> WetChorus(TFxRate& rate) {
+  auto b = MakeBlock<TChorus>(rate);
   b->SetMix(1.0);
   b->SetWetGain(1.0);
   b->SetPan(0.5);
@@ -19,7 +19,7 @@ std::unique_ptr<TQARNChorus> WetChorus(TFxRate& rate) {
 
 TEST(ChorusBlock, Lengths) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNChorus>(rate);
+  auto b = MakeBlock<TChorus>(rate);
   EXPECT_EQ(b->MaxLength, 46200);
   EXPECT_EQ(b->LineLengthLeft, 220);
   EXPECT_EQ(b->LineLengthRight, 220);

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::unique_ptr<TQARNDelay> WetDelay(TFxRate& rate) {
-  auto b = MakeBlock<TQARNDelay>(rate);
+std::unique_ptr<TStereoDelay> WetDelay(TFxRate& rate) {
+  auto b = MakeBlock<TStereoDelay>(rate);
   b->SetMix(1.0);
   b->SetWetGain(1.0);
   b->SetPan(0.5);
@@ -18,7 +18,7 @@ std::unique_ptr<TQARNDelay> WetDelay(TFxRate& rate) {
 
 TEST(DelayBlock, LengthsInTicksAndMilliseconds) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNDelay>(rate);
+  auto b = MakeBlock<TStereoDelay>(rate);
   EXPECT_EQ(b->TimeUnit, 1);
   EXPECT_EQ(b->MaxLength, 44 * 4100);
   EXPECT_EQ(b->LineLengthLeft, 22000);
@@ -113,7 +113,7 @@ TEST(DelayBlock, LoopGainsAboveOneStayFinite) {
 
 namespace {
 // A delay whose left line rings with a fed-back impulse.
-std::unique_ptr<TQARNDelay> RingingDelay(TFxRate& rate) {
+std::unique_ptr<TStereoDelay> RingingDelay(TFxRate& rate) {
   auto b = WetDelay(rate);
   b->SetTimeUnit(0);
   b->SetLengthLeft(2);
@@ -150,7 +150,7 @@ TEST(DelayBlock, LinesOnDemandEchoAsLinesBuiltWithTheBuffers) {
   auto lazy = WetDelay(rate);
   lazy->SetEnabled(false);
   lazy->LinesOnDemand();
-  for (TQARNDelay* b : {eager.get(), lazy.get()}) {
+  for (TStereoDelay* b : {eager.get(), lazy.get()}) {
     b->SetTimeUnit(0);
     b->SetLengthLeft(30);
     b->SetLengthRight(45);

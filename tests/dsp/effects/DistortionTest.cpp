@@ -53,8 +53,8 @@ TEST(DistortionCurves, FiniteForAnyParameter) {
         EXPECT_TRUE(std::isfinite(Shape(static_cast<uint8_t>(curve), x, v))) << curve << " x " << x << " v " << v;
 }
 
-std::unique_ptr<TQARNDistortion> WetDistortion(TFxRate& rate) {
-  auto b = MakeBlock<TQARNDistortion>(rate);
+std::unique_ptr<TDistortion> WetDistortion(TFxRate& rate) {
+  auto b = MakeBlock<TDistortion>(rate);
   b->SetMix(1.0);
   b->SetWetGain(1.0);
   b->SetPan(0.5);

@@ -88,7 +88,7 @@ TEST(HostileValues, Reverb) {
 }
 
 TEST(HostileValues, Chorus) {
-  ExpectFinite<TQARNChorus>("chorus", {
+  ExpectFinite<TChorus>("chorus", {
                                           [](auto& b) { b.SetLengthLeft(0.0f); },
                                           [](auto& b) { b.SetLengthLeft(-1e30f); },
                                           [](auto& b) { b.SetLengthRight(1e30f); },
@@ -124,7 +124,7 @@ TEST(HostileValues, Chorus) {
 }
 
 TEST(HostileValues, Delay) {
-  ExpectFinite<TQARNDelay>("delay", {
+  ExpectFinite<TStereoDelay>("delay", {
                                         [](auto& b) { b.SetLengthLeft(INT32_MIN); },
                                         [](auto& b) { b.SetLengthRight(INT32_MAX); },
                                         [](auto& b) {
@@ -153,7 +153,7 @@ TEST(HostileValues, Delay) {
 }
 
 TEST(HostileValues, Phaser) {
-  ExpectFinite<TQARNPhaser>("phaser", {
+  ExpectFinite<TPhaser>("phaser", {
                                           [](auto& b) {
                                             b.SetStagesLeft(255);
                                             b.SetStagesRight(0);
@@ -176,7 +176,7 @@ TEST(HostileValues, Phaser) {
 }
 
 TEST(HostileValues, Distortion) {
-  std::vector<TSetting<TQARNDistortion>> settings = {
+  std::vector<TSetting<TDistortion>> settings = {
       [](auto& b) {
         b.SetDriveLeft(kHostileValuesNaN);
         b.SetDriveRight(1e300);
@@ -204,11 +204,11 @@ TEST(HostileValues, Distortion) {
       b.SetDriveLeft(1.0);
       b.SetClipMode(static_cast<uint8_t>(type));
     });
-  ExpectFinite<TQARNDistortion>("distortion", settings);
+  ExpectFinite<TDistortion>("distortion", settings);
 }
 
 TEST(HostileValues, FilterBank) {
-  ExpectFinite<TQARNXFilter>("filter bank", {
+  ExpectFinite<TRotatingFilterBank>("filter bank", {
                                                 [](auto& b) { b.SetCount(-5); },
                                                 [](auto& b) { b.SetCount(INT32_MAX); },
                                                 [](auto& b) {
@@ -233,7 +233,7 @@ TEST(HostileValues, FilterBank) {
 }
 
 TEST(HostileValues, Equaliser) {
-  ExpectFinite<TQARNEq>("equaliser", {
+  ExpectFinite<TThreeBandEq>("equaliser", {
                                          [](auto& b) {
                                            b.EqLeft->SetLowGain(kHostileValuesNaN);
                                            b.EqLeft->SetHighGain(1e300);
@@ -372,7 +372,7 @@ TEST(HostileValues, ReverbKernels) {
     s.Comb(k).SetFeedback(kHostileValuesInf);
   }
   s.Allpass(0).SetPitch(1e300);
-  TQARNSReverb1 xs;
+  TSchroederReverb xs;
   xs.ShareRateContext();
   xs.SetRateContext(&rate.Context);
   xs.Recalculate();
@@ -418,19 +418,19 @@ TEST(RealTime, NoBlockAllocatesWhileProcessing) {
   reverb->SetPreDelay(3);
   EXPECT_EQ(AllocationsWhileProcessing(*reverb), 0u);
 
-  auto chorus = MakeBlock<TQARNChorus>(rate, true);
+  auto chorus = MakeBlock<TChorus>(rate, true);
   EXPECT_EQ(AllocationsWhileProcessing(*chorus), 0u);
-  auto delay = MakeBlock<TQARNDelay>(rate, true);
+  auto delay = MakeBlock<TStereoDelay>(rate, true);
   delay->SetLeftFilterOn(true);
   EXPECT_EQ(AllocationsWhileProcessing(*delay), 0u);
-  auto phaser = MakeBlock<TQARNPhaser>(rate, true);
+  auto phaser = MakeBlock<TPhaser>(rate, true);
   EXPECT_EQ(AllocationsWhileProcessing(*phaser), 0u);
-  auto distortion = MakeBlock<TQARNDistortion>(rate, true);
+  auto distortion = MakeBlock<TDistortion>(rate, true);
   distortion->SetLeftFilter1On(true);
   EXPECT_EQ(AllocationsWhileProcessing(*distortion), 0u);
-  auto bank = MakeBlock<TQARNXFilter>(rate, true);
+  auto bank = MakeBlock<TRotatingFilterBank>(rate, true);
   EXPECT_EQ(AllocationsWhileProcessing(*bank), 0u);
-  auto eq = MakeBlock<TQARNEq>(rate, true);
+  auto eq = MakeBlock<TThreeBandEq>(rate, true);
   EXPECT_EQ(AllocationsWhileProcessing(*eq), 0u);
 }
 
@@ -439,10 +439,10 @@ TEST(RealTime, NoKernelAllocatesWhileProcessing) {
   auto wg = MakeKernel<TDSPWaveGuideDelayFM2>(rate);
   auto comb = MakeKernel<TDSPCombFilter2Frac>(rate);
   TDSPSchroederReverb s;
-  TQARNSReverb1 xs;
+  TSchroederReverb xs;
   TDSPParabolicSaturator sat;
   sat.SetLevel(1);
-  TQARNFade fade;
+  TCrossfade fade;
   const uint64_t before = ThreadAllocationCount();
   for (int i = 0; i < 1000; ++i) {
     for (TDSPControl* k : std::initializer_list<TDSPControl*>{wg.get(), comb.get(), &s, &xs, &sat, &fade}) {

@@ -8,8 +8,8 @@
 
 namespace {
 
-std::unique_ptr<TQARNPhaser> WetPhaser(TFxRate& rate) {
-  auto b = MakeBlock<TQARNPhaser>(rate);
+std::unique_ptr<TPhaser> WetPhaser(TFxRate& rate) {
+  auto b = MakeBlock<TPhaser>(rate);
   b->SetMix(1.0);
   b->SetWetGain(1.0);
   b->SetPan(0.5);
@@ -18,7 +18,7 @@ std::unique_ptr<TQARNPhaser> WetPhaser(TFxRate& rate) {
 
 TEST(PhaserBlock, StageCounts) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNPhaser>(rate);
+  auto b = MakeBlock<TPhaser>(rate);
   const std::pair<uint8_t, int32_t> cases[] = {{7, 6}, {1, 2}, {0, 2}, {100, 64}, {9, 8}};
   for (auto [given, stored] : cases) {
     b->SetStagesLeft(given);
@@ -30,7 +30,7 @@ TEST(PhaserBlock, StageCounts) {
 
 TEST(PhaserBlock, OutputShift) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNPhaser>(rate);
+  auto b = MakeBlock<TPhaser>(rate);
   EXPECT_EQ(b->MaxShift, 11220);
   b->SetRightShift(300.0f);
   EXPECT_EQ(b->RightShift, 254.5);
@@ -46,7 +46,7 @@ TEST(PhaserBlock, OutputShift) {
 
 TEST(PhaserBlock, Coefficients) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNPhaser>(rate);
+  auto b = MakeBlock<TPhaser>(rate);
   Impulse(*b, 1);
   EXPECT_DOUBLE_EQ(b->PreviousCoefficientLeft, 1.0);  // phase 0, depth 0
   b->SetPhaseLeft(0.3f);

@@ -19,8 +19,8 @@ std::unique_ptr<TDSPSchroederReverb> MakeSchroeder(TFxRate& rate) {
   return k;
 }
 
-std::unique_ptr<TQARNSReverb1> MakeXs(TFxRate& rate) {
-  auto k = std::make_unique<TQARNSReverb1>();
+std::unique_ptr<TSchroederReverb> MakeXs(TFxRate& rate) {
+  auto k = std::make_unique<TSchroederReverb>();
   k->ShareRateContext();
   k->SetRateContext(&rate.Context);
   k->Recalculate();

@@ -62,7 +62,7 @@ TEST(ParabolicSaturator, Values) {
 }
 
 TEST(Crossfade, LinearLaw) {
-  TQARNFade f;
+  TCrossfade f;
   f.SetValueA(1.0);
   f.SetValueB(0.0);
   f.Amount = 0.25;
@@ -76,7 +76,7 @@ TEST(Crossfade, LinearLaw) {
 
 TEST(Crossfade, BuffersAndPorts) {
   TFxRate rate(48000);
-  TQARNFade f;
+  TCrossfade f;
   f.ShareRateContext();
   f.SetUseBuffers(true);
   f.SetRateContext(&rate.Context);
@@ -100,7 +100,7 @@ TEST(Crossfade, BuffersAndPorts) {
   f.ProcessBlockFrom();
   EXPECT_EQ(f.OutputBuffer[47], 2.0);
 
-  TQARNFade plain;
+  TCrossfade plain;
   plain.ShareRateContext();
   plain.SetRateContext(&rate.Context);
   EXPECT_EQ(plain.FadeBuffer, nullptr);

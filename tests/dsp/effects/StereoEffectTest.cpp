@@ -138,12 +138,12 @@ TEST(StereoEffect, DryPathOfEveryBlock) {
          b->SetTime(100);
          return std::unique_ptr<TDSPStereoEffect>(std::move(b));
        }, 0},
-      {"chorus", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNChorus>(r, true)); }, 0},
-      {"delay", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNDelay>(r, true)); }, 0},
-      {"phaser", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNPhaser>(r, true)); }, 1},
-      {"distortion", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNDistortion>(r, true)); }, 0},
-      {"filter bank", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNXFilter>(r, true)); }, 1},
-      {"equaliser", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TQARNEq>(r, true)); }, 0},
+      {"chorus", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TChorus>(r, true)); }, 0},
+      {"delay", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TStereoDelay>(r, true)); }, 0},
+      {"phaser", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TPhaser>(r, true)); }, 1},
+      {"distortion", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TDistortion>(r, true)); }, 0},
+      {"filter bank", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TRotatingFilterBank>(r, true)); }, 1},
+      {"equaliser", [](TFxRate& r) { return std::unique_ptr<TDSPStereoEffect>(MakeBlock<TThreeBandEq>(r, true)); }, 0},
   };
   for (int hz : {44100, 48000, 96000}) {
     TFxRate rate(hz);

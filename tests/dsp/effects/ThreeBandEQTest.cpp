@@ -99,7 +99,7 @@ TEST(ThreeBandEQ, NewEqualiserOutputsZeroUntilASetterRuns) {
 
 TEST(EqBlock, FlatWetPassesInputGainTimesInput) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNEq>(rate);
+  auto b = MakeBlock<TThreeBandEq>(rate);
   for (auto* eq : {b->EqLeft.get(), b->EqRight.get()}) {
     eq->SetLowGain(0);
     eq->SetMidGain(0);
@@ -125,7 +125,7 @@ TEST(EqBlock, ImpulseResponse) {
     const double settings[][4] = {{15, 0, -6, 200}, {-8, 10, 3, 3000}, {0, 15, 15, 12000}};
     for (const auto& s : settings) {
       SCOPED_TRACE(testing::Message() << hz << " low " << s[0] << " mid " << s[1] << " high " << s[2]);
-      auto b = MakeBlock<TQARNEq>(rate);
+      auto b = MakeBlock<TThreeBandEq>(rate);
       b->SetMix(1.0);
       b->SetWetGain(1.0);
       b->SetPan(0.5);

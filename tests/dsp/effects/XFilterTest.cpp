@@ -10,7 +10,7 @@ namespace {
 
 TEST(XFilterBlock, CycleSetUp) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNXFilter>(rate);
+  auto b = MakeBlock<TRotatingFilterBank>(rate);
   EXPECT_EQ(b->CycleLengthLeft, 15840);
   const float centres[] = {0.125f, 0.375f, 0.625f, 0.875f};
   const float phases[] = {0.375f, 0.125f, 0.875f, 0.625f};
@@ -29,7 +29,7 @@ TEST(XFilterBlock, CycleSetUp) {
 }
 
 TEST(XFilterBlock, WindowTable) {
-  const double* t = TQARNXFilter::WindowTable();
+  const double* t = TRotatingFilterBank::WindowTable();
   EXPECT_EQ(t[999], 0.0);
   EXPECT_EQ(t[1000], 0.0);
   EXPECT_NEAR(t[3000], 0.96875, 1e-6);
@@ -40,7 +40,7 @@ TEST(XFilterBlock, WindowTable) {
 // An index outside 0..3 once wrote past the stage records; it is ignored.
 TEST(XFilterBlock, StageIndexOutsideTheRecordsIsIgnored) {
   TFxRate rate(44100);
-  auto b = MakeBlock<TQARNXFilter>(rate);
+  auto b = MakeBlock<TRotatingFilterBank>(rate);
   for (int32_t index : {4, -1, 1000, INT32_MIN}) {
     b->SetStageLength(0, index, 500);
     b->SetStageLength(1, index, 7);
@@ -60,7 +60,7 @@ TEST(XFilterBlock, ImpulseResponseIsFiniteAndDecays) {
     TFxRate rate(hz);
     for (int interpolation : {0, 1, 2}) {
       SCOPED_TRACE(testing::Message() << hz << " interpolation " << interpolation);
-      auto b = MakeBlock<TQARNXFilter>(rate);
+      auto b = MakeBlock<TRotatingFilterBank>(rate);
       b->SetMix(1.0);
       b->SetInterpolation(interpolation);
       for (int k = 0; k < 4; ++k) {

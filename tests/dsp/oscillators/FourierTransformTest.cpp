@@ -9,7 +9,7 @@
 
 #include "base/RealTime.h"
 #include "dsp/FourierTransform.h"
-#include "dsp/QARNFFT.h"
+#include "dsp/OverlapFft.h"
 
 namespace {
 
@@ -107,7 +107,7 @@ TEST(FourierTransform, BadSizesRefused) {
 
 namespace {
 
-void Enable(TQARNFFT& f, int n, double overlap) {
+void Enable(TOverlapFft& f, int n, double overlap) {
   TFFTFilterSettings& s = f.ActiveSettings();
   s.Enabled = 1;
   s.FrameSize = n;
@@ -119,7 +119,7 @@ void Enable(TQARNFFT& f, int n, double overlap) {
 
 // Disabled: the input comes back unchanged and undelayed.
 TEST(FFTBlock, DisabledPassesThrough) {
-  TQARNFFTFilter f;
+  TSpectralFilter f;
   std::vector<double> x(500);
   for (int i = 0; i < 500; ++i) x[static_cast<size_t>(i)] = std::sin(0.1 * i);
   std::vector<double> y = x;
@@ -131,7 +131,7 @@ TEST(FFTBlock, DisabledPassesThrough) {
 // Low-pass at the half spectrum: every component comes out at half amplitude, N samples late.
 TEST(FFTBlock, HalfSpectrumLowPassHalvesAmplitude) {
   const int n = 256;
-  TQARNFFTFilter f;
+  TSpectralFilter f;
   TFFTFilterSettings& s = f.ActiveSettings();
   s.Mode = 0;
   s.Position = 1.0;
@@ -163,7 +163,7 @@ TEST(FFTBlock, HostileSettingsAreClean) {
                         {64, 0.75, 4, 500, 0.5, 0.5, 0, 1}, {64, 0.75, 4, -2, 0.5, 0.5, 2, 2},
                         {2, 0.5, 1, 5, nan, nan, nan, nan}, {4096, -3.0, 9, 5, 0.5, 0.5, 0, 1}};
   for (const Case& c : cases) {
-    TQARNFFTFilter f;
+    TSpectralFilter f;
     TFFTFilterSettings& s = f.ActiveSettings();
     s.Mode = c.Mode;
     s.BandCount = static_cast<int16_t>(c.Bands);
@@ -184,7 +184,7 @@ TEST(FFTBlock, HostileSettingsAreClean) {
 
 // AddSamples never allocates, also right after Invalidate(true) on the audio thread.
 TEST(FFTBlock, NoAllocationOnTheAudioPath) {
-  TQARNFFTFilter f;
+  TSpectralFilter f;
   TFFTFilterSettings& s = f.ActiveSettings();
   s.HighEdge = 1.0;
   s.Position = 0.5;
@@ -209,7 +209,7 @@ TEST(FFTBlock, NoAllocationOnTheAudioPath) {
 // Octave bands of 2, 4, 8, 16 and 32 bins for five bands over a span of 64.
 TEST(FFTBlock, OctaveBandWidths) {
   const int n = 128;
-  TQARNFFTFilter f;
+  TSpectralFilter f;
   TFFTFilterSettings& s = f.ActiveSettings();
   s.Mode = 4;
   s.BandCount = 5;
@@ -221,7 +221,7 @@ TEST(FFTBlock, OctaveBandWidths) {
   Enable(f, n, 0.0);
   // Bin k of a cosine at k cycles per frame: its level tells the band.
   auto gainAt = [&](int bin) {
-    TQARNFFTFilter g;
+    TSpectralFilter g;
     g.ActiveSettings() = s;
     g.Invalidate(true);
     std::vector<double> x(4 * n);

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/QARNImageSource.h"
+#include "plugin/OscillatorImageSource.h"
 #include "ui/gui/GetTextDlg.h"
 #include "ui/gui/SPThemeGUIPad.h"
 #include "ui/gui/SPThemeGUITestKit.h"
@@ -218,8 +218,8 @@ TEST(SPThemeGUIImage, PaintAndMenu) {
 // "Clear" of a card's image runs between the image's own lock hooks.
 TEST(SPThemeGUIImage, ClearRunsBetweenTheImagesHooks) {
   TPanelKit kit;
-  TQARNImage image;
-  TQARNImageSource source(image);
+  TOscillatorImage image;
+  TOscillatorImageSource source(image);
   image.HasImage = true;
   std::vector<std::string> steps;
   image.OnBeforeChange = [&] { steps.push_back(image.HasImage ? "lock:image" : "lock:none"); };

@@ -1,5 +1,5 @@
 #pragma once
-// TSynthcardGFVUridu: the base of every built-in instrument card. A
+// TInstrumentCardBase: the base of every built-in instrument card. A
 // descendant renders into WorkLeft/WorkRight, sets BlockHasSound, then calls
 // RenderBlock (FX modulation, the stage delays around the chain of seven
 // stereo effects, the copy to the output port, silence detection, the tuner
@@ -109,10 +109,10 @@ inline constexpr TChainPresetGroup kChainPresetGroups[] = {{10, "Reverb"}, {12, 
 // Page groups of the chain's editor pages: the page row, and "FX"/"FXMod" on the output page.
 constexpr int32_t kChainPageGroup = 10, kChainFxPageGroup = 19;
 
-class TSynthcardGFVUridu : public TDSPPLuginX {
+class TInstrumentCardBase : public TDSPPLuginX {
  public:
-  TSynthcardGFVUridu();
-  ~TSynthcardGFVUridu() override;
+  TInstrumentCardBase();
+  ~TInstrumentCardBase() override;
   const char* ClassName() const override { return "TSynthcardGFVUridu"; }
 
   // ---- life and rate (GUI thread) ----
@@ -224,12 +224,12 @@ class TSynthcardGFVUridu : public TDSPPLuginX {
   std::array<TDSPStereoEffect*, kFxCount> ChainOrder{};
 
   std::unique_ptr<TDSPReverbX> Reverb;
-  std::unique_ptr<TQARNDistortion> Distortion;
-  std::unique_ptr<TQARNChorus> Chorus;
-  std::unique_ptr<TQARNXFilter> XFilter;
-  std::unique_ptr<TQARNDelay> Delay;
-  std::unique_ptr<TQARNPhaser> Phaser;
-  std::unique_ptr<TQARNEq> Eq;
+  std::unique_ptr<TDistortion> Distortion;
+  std::unique_ptr<TChorus> Chorus;
+  std::unique_ptr<TRotatingFilterBank> XFilter;
+  std::unique_ptr<TStereoDelay> Delay;
+  std::unique_ptr<TPhaser> Phaser;
+  std::unique_ptr<TThreeBandEq> Eq;
   std::array<std::unique_ptr<TDSPOscillator>, 6> FxLfo;
   TDSPMultiFilter OutFilterLeft, OutFilterRight;
 

@@ -1,4 +1,4 @@
-#include "cards/base/SynthCardGFVUridu.h"
+#include "cards/base/InstrumentCardBase.h"
 
 #include <algorithm>
 #include <cmath>
@@ -135,12 +135,12 @@ int32_t ReadTunerBlock(TStream& stream, TTunerBlock& block) {
   return kTunerBlockSize;
 }
 
-bool TSynthcardGFVUridu::SaveTuner(TStream& stream, bool skip) const {
+bool TInstrumentCardBase::SaveTuner(TStream& stream, bool skip) const {
   if (skip) return true;
   return WriteTunerBlock(stream, TTunerBlock{TunerNote, TunerShape});
 }
 
-int32_t TSynthcardGFVUridu::LoadTuner(TStream& stream, bool skip) {
+int32_t TInstrumentCardBase::LoadTuner(TStream& stream, bool skip) {
   if (skip) return 0;
   TTunerBlock b{TunerNote, TunerShape};
   const int32_t n = ReadTunerBlock(stream, b);
@@ -159,14 +159,14 @@ struct TTunerProgramExtra : TProgramExtra {
 };
 }  // namespace
 
-int64_t TSynthcardGFVUridu::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
+int64_t TInstrumentCardBase::WriteProgramExtra(int32_t program, TStream& stream, bool programOnly) {
   const int64_t n = TDSPPLuginX::WriteProgramExtra(program, stream, programOnly);
   if (programOnly) return n;
   if (!SaveTuner(stream, false)) throw EStreamError("the tuner block could not be written");
   return n + kTunerBlockSize;
 }
 
-std::unique_ptr<TProgramExtra> TSynthcardGFVUridu::ReadProgramExtra(TStream& stream, bool programOnly) {
+std::unique_ptr<TProgramExtra> TInstrumentCardBase::ReadProgramExtra(TStream& stream, bool programOnly) {
   auto extra = std::make_unique<TTunerProgramExtra>();
   extra->Parent = TDSPPLuginX::ReadProgramExtra(stream, programOnly);
   if (programOnly) return extra;
@@ -182,7 +182,7 @@ std::unique_ptr<TProgramExtra> TSynthcardGFVUridu::ReadProgramExtra(TStream& str
   return extra;
 }
 
-void TSynthcardGFVUridu::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+void TInstrumentCardBase::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
   auto* e = dynamic_cast<TTunerProgramExtra*>(&extra);
   if (!e) return;
   if (e->Parent) TDSPPLuginX::ApplyProgramExtra(program, *e->Parent);
@@ -193,14 +193,14 @@ void TSynthcardGFVUridu::ApplyProgramExtra(int32_t program, TProgramExtra& extra
 
 // ---- life ---------------------------------------------------------------------------------
 
-TSynthcardGFVUridu::TSynthcardGFVUridu()
+TInstrumentCardBase::TInstrumentCardBase()
     : Reverb(std::make_unique<TDSPReverbX>()),
-      Distortion(std::make_unique<TQARNDistortion>()),
-      Chorus(std::make_unique<TQARNChorus>()),
-      XFilter(std::make_unique<TQARNXFilter>()),
-      Delay(std::make_unique<TQARNDelay>()),
-      Phaser(std::make_unique<TQARNPhaser>()),
-      Eq(std::make_unique<TQARNEq>()) {
+      Distortion(std::make_unique<TDistortion>()),
+      Chorus(std::make_unique<TChorus>()),
+      XFilter(std::make_unique<TRotatingFilterBank>()),
+      Delay(std::make_unique<TStereoDelay>()),
+      Phaser(std::make_unique<TPhaser>()),
+      Eq(std::make_unique<TThreeBandEq>()) {
   Category = kCategoryInstrument;
   ChainSlotMap.fill(-1);
   // Owned DSP objects follow the card's rate record (or the control rate).
@@ -218,21 +218,21 @@ TSynthcardGFVUridu::TSynthcardGFVUridu()
   ChainOrder = {Reverb.get(), Distortion.get(), Chorus.get(), XFilter.get(), Delay.get(), Phaser.get(), Eq.get()};
 }
 
-TSynthcardGFVUridu::~TSynthcardGFVUridu() {
-  CancelPostsOf(MakePostHandler<TSynthcardGFVUridu, &TSynthcardGFVUridu::OnDeferredPost>(this));
+TInstrumentCardBase::~TInstrumentCardBase() {
+  CancelPostsOf(MakePostHandler<TInstrumentCardBase, &TInstrumentCardBase::OnDeferredPost>(this));
 }
 
-bool TSynthcardGFVUridu::DeferFromAudioThread(int32_t slot) {
+bool TInstrumentCardBase::DeferFromAudioThread(int32_t slot) {
   if (!IsRealTimeThread()) return false;
   Deferred_[static_cast<size_t>(slot)] = true;
   if (!DeferPosted_) {
     DeferPosted_ = true;
-    PostToGui(MakePostHandler<TSynthcardGFVUridu, &TSynthcardGFVUridu::OnDeferredPost>(this), 23002, nullptr, 0, 0);
+    PostToGui(MakePostHandler<TInstrumentCardBase, &TInstrumentCardBase::OnDeferredPost>(this), 23002, nullptr, 0, 0);
   }
   return true;
 }
 
-void TSynthcardGFVUridu::OnDeferredPost(const TPostBackRecord*) {
+void TInstrumentCardBase::OnDeferredPost(const TPostBackRecord*) {
   TAudioLockGuard lock;
   DeferPosted_ = false;
   for (int s = 0; s < kChainSlotCount; ++s)
@@ -242,13 +242,13 @@ void TSynthcardGFVUridu::OnDeferredPost(const TPostBackRecord*) {
     }
 }
 
-int TSynthcardGFVUridu::EffectKind(const TDSPStereoEffect* e) const {
+int TInstrumentCardBase::EffectKind(const TDSPStereoEffect* e) const {
   for (int k = 0; k < kFxCount; ++k)
     if (Effects[static_cast<size_t>(k)] == e) return k;
   return -1;
 }
 
-void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
+void TInstrumentCardBase::SetRateContext(TDSPRateContext* given) {
   Asleep = false;  // the output block may be new
   TDSPPLuginX::SetRateContext(given);
   OutFilterLeft.SetRateContext(Context);
@@ -261,11 +261,11 @@ void TSynthcardGFVUridu::SetRateContext(TDSPRateContext* given) {
   LimPeak = LimEnvelope = 0.0;
 }
 
-std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> TSynthcardGFVUridu::LinePowers() const {
+std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> TInstrumentCardBase::LinePowers() const {
   return {{{Reverb.get(), 12}, {Delay.get(), 99}, {Chorus.get(), 124}}};
 }
 
-void TSynthcardGFVUridu::Initialize() {
+void TInstrumentCardBase::Initialize() {
   TDSPPLuginX::Initialize();
   // Without a power switch of its own an effect stays as built, switched on.
   for (const auto& [effect, slot] : LinePowers()) {
@@ -274,7 +274,7 @@ void TSynthcardGFVUridu::Initialize() {
   }
 }
 
-void TSynthcardGFVUridu::PrepareProgramLines() {
+void TInstrumentCardBase::PrepareProgramLines() {
   // A program change on the audio thread (an offline render's too) switches
   // effects on at once: lines for any program that does are built here.
   for (const auto& [effect, slot] : LinePowers()) {
@@ -288,7 +288,7 @@ void TSynthcardGFVUridu::PrepareProgramLines() {
   }
 }
 
-void TSynthcardGFVUridu::AllocateChainBuffers() {
+void TInstrumentCardBase::AllocateChainBuffers() {
   const size_t n = static_cast<size_t>(Context->PaddedBlock) + 8;
   Store_.assign(n * 16, 0.0);
   double* p = Store_.data();
@@ -317,23 +317,23 @@ void TSynthcardGFVUridu::AllocateChainBuffers() {
   }
 }
 
-void TSynthcardGFVUridu::TempoChanged() {
+void TInstrumentCardBase::TempoChanged() {
   TDSPPLuginX::TempoChanged();
   const float bpm = Tempo > 0 ? static_cast<float>(Tempo) : 120.0f;
   for (TDSPStereoEffect* e : ChainOrder) e->SetTempo(bpm);
 }
 
-void TSynthcardGFVUridu::RestartPhases() {
+void TInstrumentCardBase::RestartPhases() {
   TDSPPLuginX::RestartPhases();
   for (TDSPStereoEffect* e : ChainOrder) e->ResetModulation();
   for (auto& l : FxLfo) l->ResetPhase();
 }
 
-void TSynthcardGFVUridu::ClearEffectStates() {
+void TInstrumentCardBase::ClearEffectStates() {
   for (TDSPStereoEffect* e : ChainOrder) e->ClearState();
 }
 
-void TSynthcardGFVUridu::ResetEffects(bool reapply) {
+void TInstrumentCardBase::ResetEffects(bool reapply) {
   // In place: the same objects start over, so nothing is freed or created on
   // whatever thread asked, and the reverb keeps its silence link.
   for (TDSPStereoEffect* e : ChainOrder) {
@@ -352,7 +352,7 @@ void TSynthcardGFVUridu::ResetEffects(bool reapply) {
 
 // ---- render ---------------------------------------------------------------------------------
 
-void TSynthcardGFVUridu::ProcessStage(bool post, bool withGain, double gain) {
+void TInstrumentCardBase::ProcessStage(bool post, bool withGain, double gain) {
   const int32_t n = Context->SamplesPerMs;
   for (int side = 0; side < 2; ++side) {
     const size_t base = static_cast<size_t>(side * 4);
@@ -369,7 +369,7 @@ void TSynthcardGFVUridu::ProcessStage(bool post, bool withGain, double gain) {
   }
 }
 
-void TSynthcardGFVUridu::UpdateSilenceLimit() {
+void TInstrumentCardBase::UpdateSilenceLimit() {
   SilenceLimit = kSilenceLimit;
   if (Delay->Enabled) {
     const uint32_t l = static_cast<uint32_t>(Delay->LongestDelayMs) + 100u;
@@ -377,7 +377,7 @@ void TSynthcardGFVUridu::UpdateSilenceLimit() {
   }
 }
 
-void TSynthcardGFVUridu::NoteWorkSound(int32_t frames) {
+void TInstrumentCardBase::NoteWorkSound(int32_t frames) {
   for (int32_t i = 0; i < frames; ++i)
     if (std::fabs(WorkLeft[i]) > 0.00001 || std::fabs(WorkRight[i]) > 0.00001) {
       BlockHasSound = true;
@@ -385,7 +385,7 @@ void TSynthcardGFVUridu::NoteWorkSound(int32_t frames) {
     }
 }
 
-void TSynthcardGFVUridu::RenderBlock() {
+void TInstrumentCardBase::RenderBlock() {
   ZARVO_REALTIME_SCOPE();
   TailsOver = true;
   if (FxPowerOn) {
@@ -426,7 +426,7 @@ void TSynthcardGFVUridu::RenderBlock() {
   if (SilentBlocks < INT32_MAX) ++SilentBlocks;
 }
 
-void TSynthcardGFVUridu::RenderTunerTone(double* out) {
+void TInstrumentCardBase::RenderTunerTone(double* out) {
   BlockHasSound = true;
   const double inc = NoteToFreq(TunerNote) * Context->InvRate;
   for (int32_t i = 0; i < BlockFrames(); ++i) {
@@ -445,7 +445,7 @@ void TSynthcardGFVUridu::RenderTunerTone(double* out) {
   }
 }
 
-void TSynthcardGFVUridu::RenderOutputStage() {
+void TInstrumentCardBase::RenderOutputStage() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
@@ -504,7 +504,7 @@ void TSynthcardGFVUridu::RenderOutputStage() {
   }
 }
 
-void TSynthcardGFVUridu::ApplyPortOutputGain(int32_t port) {
+void TInstrumentCardBase::ApplyPortOutputGain(int32_t port) {
   if (port < 0 || static_cast<size_t>(port) >= AudioOutputs.size()) return;
   double* b = AudioOutputs[static_cast<size_t>(port)]->OutputSum->OutputBlock();
   for (int32_t i = 0; i < 2 * BlockFrames(); ++i) {
@@ -513,7 +513,7 @@ void TSynthcardGFVUridu::ApplyPortOutputGain(int32_t port) {
   }
 }
 
-void TSynthcardGFVUridu::ClearSendBuffers() {
+void TInstrumentCardBase::ClearSendBuffers() {
   const size_t bytes = static_cast<size_t>(Context->SamplesPerMs) * sizeof(double);
   // Send pairs: reverb, chorus, delay, distortion, phaser, XFilter.
   const TDSPStereoEffect* owners[6] = {Reverb.get(), Chorus.get(), Delay.get(), Distortion.get(), Phaser.get(),
@@ -527,17 +527,17 @@ void TSynthcardGFVUridu::ClearSendBuffers() {
 
 // ---- chain ----------------------------------------------------------------------------------
 
-void TSynthcardGFVUridu::ProcessEffectChain() {
+void TInstrumentCardBase::ProcessEffectChain() {
   if (ChainParallel == 0) ProcessChainSerial();
   else ProcessChainParallel();
 }
 
-void TSynthcardGFVUridu::ProcessChainSerial() {
+void TInstrumentCardBase::ProcessChainSerial() {
   for (TDSPStereoEffect* e : ChainOrder)
     if (e->Enabled) e->ProcessStereo(WorkLeft, WorkRight);
 }
 
-void TSynthcardGFVUridu::ProcessChainParallel() {
+void TInstrumentCardBase::ProcessChainParallel() {
   const int32_t n = Context->SamplesPerMs;
   const size_t bytes = static_cast<size_t>(n) * sizeof(double);
   std::memset(ParallelSumL_.data(), 0, bytes);
@@ -560,7 +560,7 @@ void TSynthcardGFVUridu::ProcessChainParallel() {
   }
 }
 
-void TSynthcardGFVUridu::ProcessSendEffects() {
+void TInstrumentCardBase::ProcessSendEffects() {
   struct TSend {
     TDSPStereoEffect* Fx;
     size_t K;
@@ -576,7 +576,7 @@ void TSynthcardGFVUridu::ProcessSendEffects() {
   if (Eq->Enabled) Eq->ProcessStereo(WorkLeft, WorkRight);
 }
 
-void TSynthcardGFVUridu::SetEffectPosition(TDSPStereoEffect* effect, int32_t position) {
+void TInstrumentCardBase::SetEffectPosition(TDSPStereoEffect* effect, int32_t position) {
   if (position < 0 || position >= kFxCount || ReorderGuard) return;
   ReorderGuard = true;
   int i = -1;
@@ -592,7 +592,7 @@ void TSynthcardGFVUridu::SetEffectPosition(TDSPStereoEffect* effect, int32_t pos
   ReorderGuard = false;
 }
 
-void TSynthcardGFVUridu::ApplyFXLFOs() {
+void TInstrumentCardBase::ApplyFXLFOs() {
   const int32_t swIndex = ChainParam(kSlotFxModOn);
   const int32_t sw = swIndex >= 0 ? GetParamInt(swIndex) : 0;
   const int32_t route = ChainParam(kSlotRouteFirst);
@@ -628,29 +628,29 @@ void TSynthcardGFVUridu::ApplyFXLFOs() {
     }
 }
 
-void TSynthcardGFVUridu::ReapplyModTargets(int32_t first, int32_t last) {
+void TInstrumentCardBase::ReapplyModTargets(int32_t first, int32_t last) {
   for (int16_t slot : TargetSlot)
     if (slot >= first && slot <= last) CtrlChanged(ChainParam(slot));
 }
 
 // ---- parameter changes ----------------------------------------------------------------------
 
-double TSynthcardGFVUridu::SlotValue(int32_t slot) {
+double TInstrumentCardBase::SlotValue(int32_t slot) {
   const int32_t p = ChainParam(slot);
   return p >= 0 ? GetParamValue(p) : 0.0;
 }
 
-int32_t TSynthcardGFVUridu::SlotInt(int32_t slot) {
+int32_t TInstrumentCardBase::SlotInt(int32_t slot) {
   const int32_t p = ChainParam(slot);
   return p >= 0 ? GetParamInt(p) : 0;
 }
 
-void TSynthcardGFVUridu::SetWaveIfChanged(TDSPOscillator& osc, int32_t wave) {
+void TInstrumentCardBase::SetWaveIfChanged(TDSPOscillator& osc, int32_t wave) {
   // A re-apply of an unchanged wave must not rebuild the oscillator.
   if (osc.WaveNumber() != std::clamp(wave, 0, 127)) osc.SetWave(wave);
 }
 
-void TSynthcardGFVUridu::UpdateStageDelays() {
+void TInstrumentCardBase::UpdateStageDelays() {
   for (int post = 0; post < 2; ++post) {
     const double d = SlotValue(post ? kSlotPostShift : kSlotPreShift) * 0.1;
     int32_t& posL = StageState[static_cast<size_t>(post)];
@@ -675,7 +675,7 @@ void TSynthcardGFVUridu::UpdateStageDelays() {
   }
 }
 
-void TSynthcardGFVUridu::CtrlChanged(int32_t index) {
+void TInstrumentCardBase::CtrlChanged(int32_t index) {
   Asleep = false;
   TDSPPLuginX::CtrlChanged(index);
   if (!UsesEffectChain) return;
@@ -685,12 +685,12 @@ void TSynthcardGFVUridu::CtrlChanged(int32_t index) {
   ApplySlot(slot, index);
 }
 
-void TSynthcardGFVUridu::ProcessMidiEvent(const TSynthCardEventData& event) {
+void TInstrumentCardBase::ProcessMidiEvent(const TSynthCardEventData& event) {
   Asleep = false;
   TDSPPLuginX::ProcessMidiEvent(event);
 }
 
-void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
+void TInstrumentCardBase::ApplySlot(int32_t slot, int32_t index) {
   if (IsTargetSlot(slot)) {
     double v = GetParamValue(index);
     double c;
@@ -901,7 +901,7 @@ void TSynthcardGFVUridu::ApplySlot(int32_t slot, int32_t index) {
   if (const TPair* p = PairOfLeft(slot); p && !p->Target && LinkFlags[p->Link] == 1) CtrlChanged(ChainParam(p->Right));
 }
 
-void TSynthcardGFVUridu::SetTarget(int32_t slot, double x) {
+void TInstrumentCardBase::SetTarget(int32_t slot, double x) {
   float base = BaseOf(slot);
   const TPair* right = PairOfRight(slot);
   if (right && right->Target) {

@@ -1,14 +1,14 @@
 #pragma once
-// The image editor's view of a card's TQARNImage (the panel kit sits below
+// The image editor's view of a card's TOscillatorImage (the panel kit sits below
 // the plug-in layer and knows only TSPImageSource). The image's own hooks
 // bracket every change with the card's lock. GUI thread.
 
 #include "plugin/PluginImage.h"
 #include "ui/ImageEditorSource.h"
 
-class TQARNImageSource final : public TSPImageSource {
+class TOscillatorImageSource final : public TSPImageSource {
  public:
-  explicit TQARNImageSource(TQARNImage& image) : Image_(image) {}
+  explicit TOscillatorImageSource(TOscillatorImage& image) : Image_(image) {}
   bool HasImage() const override { return Image_.HasImage; }
   const TPicture& Picture() const override { return Image_.WorkBitmap; }
   bool StoreInFile() const override { return Image_.Embedded; }
@@ -16,8 +16,8 @@ class TQARNImageSource final : public TSPImageSource {
   bool LoadDialog() override { return Image_.LoadFromDialog(); }
   bool SaveDialog() override { return Image_.SaveToDialog(); }
   void Clear() override { Image_.Clear(); }
-  TQARNImage& Image() { return Image_; }
+  TOscillatorImage& Image() { return Image_; }
 
  private:
-  TQARNImage& Image_;
+  TOscillatorImage& Image_;
 };

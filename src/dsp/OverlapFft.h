@@ -2,7 +2,7 @@
 // Overlapped FFT analysis and resynthesis of a sample stream: input collects in
 // a ring, every full frame is transformed, a virtual spectrum operation edits
 // the bins, the inverse transform is overlap-added into an output ring, and the
-// caller gets its samples back N samples later. TQARNFFTFilter is the spectral
+// caller gets its samples back N samples later. TSpectralFilter is the spectral
 // filter (low-pass, high-pass, band-pass, band-stop, octave bands).
 //
 // Threads: configured on the GUI thread (Invalidate(true) there allocates);
@@ -33,16 +33,16 @@ struct TFFTFilterSettings {
 
 void InitFFTSettings(TFFTFilterSettings& settings);
 
-class TQARNFFT {
+class TOverlapFft {
  public:
   static constexpr int32_t kRingSize = 6000;
   static constexpr int32_t kMaxFrame = 4096;
   static constexpr int32_t kMaxCall = 1000;
 
-  TQARNFFT();
-  virtual ~TQARNFFT();
-  TQARNFFT(const TQARNFFT&) = delete;
-  TQARNFFT& operator=(const TQARNFFT&) = delete;
+  TOverlapFft();
+  virtual ~TOverlapFft();
+  TOverlapFft(const TOverlapFft&) = delete;
+  TOverlapFft& operator=(const TOverlapFft&) = delete;
 
   virtual void ProcessSpectrum() {}
 
@@ -97,7 +97,7 @@ class TQARNFFT {
   std::unique_ptr<uint8_t[]> Buffers;
 };
 
-class TQARNFFTFilter : public TQARNFFT {
+class TSpectralFilter : public TOverlapFft {
  public:
   void ProcessSpectrum() override;
 

@@ -1,4 +1,4 @@
-#include "dsp/QARNFFT.h"
+#include "dsp/OverlapFft.h"
 
 #include <cmath>
 #include <cstring>
@@ -27,21 +27,21 @@ void InitFFTSettings(TFFTFilterSettings& s) {
   for (double& m : s.ParamMod) m = 0.0;
 }
 
-TQARNFFT::TQARNFFT() {
+TOverlapFft::TOverlapFft() {
   InitFFTSettings(Own);
   ResetPositions();
   Invalidate(true);
 }
 
-TQARNFFT::~TQARNFFT() { FreeBuffers(); }
+TOverlapFft::~TOverlapFft() { FreeBuffers(); }
 
-int32_t TQARNFFT::LowestSetBit(int32_t x) {
+int32_t TOverlapFft::LowestSetBit(int32_t x) {
   for (int32_t i = 0; i <= 16; ++i)
     if (x & (1 << i)) return i;
   return 0;
 }
 
-int32_t TQARNFFT::ReverseBits(int32_t i, int32_t bits) {
+int32_t TOverlapFft::ReverseBits(int32_t i, int32_t bits) {
   int32_t r = 0;
   for (int32_t b = 0; b < bits; ++b) {
     r = (r << 1) | (i & 1);
@@ -50,20 +50,20 @@ int32_t TQARNFFT::ReverseBits(int32_t i, int32_t bits) {
   return r;
 }
 
-void TQARNFFT::Invalidate(bool reallocate) {
+void TOverlapFft::Invalidate(bool reallocate) {
   SettingsChanged = true;
   if (reallocate) Reallocate = true;
   // Buffers are made here, never inside AddSamples.
   if (reallocate && !IsRealTimeThread()) Configure();
 }
 
-void TQARNFFT::FreeBuffers() {
+void TOverlapFft::FreeBuffers() {
   Buffers.reset();
   BitReverse = nullptr;
   Frame = SpecRe = ImagIn = SpecIm = Window = InRing = OutRing = nullptr;
 }
 
-void TQARNFFT::AllocateBuffers() {
+void TOverlapFft::AllocateBuffers() {
   FreeBuffers();
   if (!Settings->Enabled) return;
   // Sized for the largest frame, so a later change of N needs no new memory.
@@ -83,7 +83,7 @@ void TQARNFFT::AllocateBuffers() {
   Clear();
 }
 
-void TQARNFFT::ResetPositions() {
+void TOverlapFft::ResetPositions() {
   const int32_t n = Settings->FrameSize > 0 && Settings->FrameSize <= kMaxFrame ? Settings->FrameSize : 0;
   Pending = 0;
   InputWrite = 0;
@@ -92,18 +92,18 @@ void TQARNFFT::ResetPositions() {
   OutputRead = kRingSize - n;
 }
 
-void TQARNFFT::Clear() {
+void TOverlapFft::Clear() {
   if (InRing) std::memset(InRing, 0, sizeof(double) * kRingSize);
   if (OutRing) std::memset(OutRing, 0, sizeof(double) * kRingSize);
   ResetPositions();
 }
 
-bool TQARNFFT::Runnable() const {
+bool TOverlapFft::Runnable() const {
   const int32_t n = Settings->FrameSize;
   return Buffers && n >= 2 && n <= kMaxFrame && (n & (n - 1)) == 0;
 }
 
-void TQARNFFT::Configure() {
+void TOverlapFft::Configure() {
   const TFFTFilterSettings& s = *Settings;
   const int32_t n = s.FrameSize;
   const bool valid = n >= 2 && n <= kMaxFrame && (n & (n - 1)) == 0;
@@ -135,7 +135,7 @@ void TQARNFFT::Configure() {
   }
 }
 
-void TQARNFFT::Transform(const double* inRe, const double* inIm, double* outRe, double* outIm) {
+void TOverlapFft::Transform(const double* inRe, const double* inIm, double* outRe, double* outIm) {
   const int32_t n = N;
   for (int32_t i = 0; i < n; ++i) {
     outRe[BitReverse[i]] = inRe[i];
@@ -167,7 +167,7 @@ void TQARNFFT::Transform(const double* inRe, const double* inIm, double* outRe, 
   }
 }
 
-void TQARNFFT::AddSamples(double* samples, int32_t count) {
+void TOverlapFft::AddSamples(double* samples, int32_t count) {
   if (!samples || count <= 0 || !Settings->Enabled) return;
   // A reallocation waits for Invalidate(true) on a thread that may allocate.
   if (Reallocate) return;
@@ -181,7 +181,7 @@ void TQARNFFT::AddSamples(double* samples, int32_t count) {
   }
 }
 
-void TQARNFFT::AddPiece(double* samples, int32_t count) {
+void TOverlapFft::AddPiece(double* samples, int32_t count) {
   const int32_t n = N;
   for (int32_t i = 0; i < count; ++i) {
     InRing[InputWrite] = samples[i];
@@ -220,15 +220,15 @@ void TQARNFFT::AddPiece(double* samples, int32_t count) {
 
 // ---- spectral filter ----------------------------------------------------------------
 
-int32_t TQARNFFTFilter::Bin(int32_t k) const { return k < 0 ? 0 : (k > N ? N : k); }
+int32_t TSpectralFilter::Bin(int32_t k) const { return k < 0 ? 0 : (k > N ? N : k); }
 
-void TQARNFFTFilter::ClearBins(int32_t u, int32_t v) {
+void TSpectralFilter::ClearBins(int32_t u, int32_t v) {
   u = Bin(u);
   v = Bin(v);
   for (int32_t k = u; k < v; ++k) SpecRe[k] = SpecIm[k] = 0.0;
 }
 
-void TQARNFFTFilter::Scale(int32_t u, int32_t v, double g) {
+void TSpectralFilter::Scale(int32_t u, int32_t v, double g) {
   u = Bin(u);
   v = Bin(v);
   for (int32_t k = u; k < v; ++k) {
@@ -237,7 +237,7 @@ void TQARNFFTFilter::Scale(int32_t u, int32_t v, double g) {
   }
 }
 
-void TQARNFFTFilter::Fade(int32_t u, int32_t v, double depth) {
+void TSpectralFilter::Fade(int32_t u, int32_t v, double depth) {
   const double f = v > u ? depth / (v - u) : 0.0;
   if (f == 0.0) return;
   const int32_t a = Bin(u), b = Bin(v);
@@ -248,7 +248,7 @@ void TQARNFFTFilter::Fade(int32_t u, int32_t v, double depth) {
   }
 }
 
-void TQARNFFTFilter::SoftEdge(int32_t u, int32_t v, double depth) {
+void TSpectralFilter::SoftEdge(int32_t u, int32_t v, double depth) {
   const double f = v > u ? 1.0 / (v - u) : 0.0;
   if (depth == 0.0) return;
   const int32_t a = Bin(u), b = Bin(v);
@@ -261,7 +261,7 @@ void TQARNFFTFilter::SoftEdge(int32_t u, int32_t v, double depth) {
   }
 }
 
-void TQARNFFTFilter::ProcessSpectrum() {
+void TSpectralFilter::ProcessSpectrum() {
   const TFFTFilterSettings& s = *Settings;
   const int32_t half = N / 2;
   const double P = Clamp01((1.0 + s.ParamMod[0]) * (s.Position + s.PositionOffset));
