@@ -20,11 +20,11 @@
 namespace {
 
 using namespace xsp;
-using OstrelFM6::TRUVEZorud6;
+using OstrelFM6::TOstrelFM6;
 
 constexpr const char* kOstrelUnit = "OstrelFM6";
 
-TRUVEZorud6& Fm(xsptest::TRig& r) { return static_cast<TRUVEZorud6&>(*r.Made); }
+TOstrelFM6& Fm(xsptest::TRig& r) { return static_cast<TOstrelFM6&>(*r.Made); }
 
 TEST(OstrelFM, BlocksSitWhereTheLayoutSays) {
   xsptest::TRig r(kOstrelUnit);
@@ -55,16 +55,16 @@ TEST(OstrelFM, BlocksSitWhereTheLayoutSays) {
   EXPECT_EQ(k.VModParam(1, 0), 885);
   EXPECT_EQ(k.KindParam(0), 975);
   EXPECT_EQ(k.KindParam(487), 1462);
-  EXPECT_EQ(k.Descriptor(TRUVEZorud6::Cell(2, 1)).ShortName, "OSC2->OSC1");
+  EXPECT_EQ(k.Descriptor(TOstrelFM6::Cell(2, 1)).ShortName, "OSC2->OSC1");
   EXPECT_EQ(k.Descriptor(196).Flags, 1);
   EXPECT_EQ(k.Descriptor(224).Flags, 1);
   EXPECT_EQ(k.Descriptor(190).Flags, 0);
   EXPECT_EQ(k.Descriptor(25).Flags, 0);  // no inherited flag survives
-  EXPECT_EQ(k.Descriptor(TRUVEZorud6::kFMOuts).ShortName, "FMOuts");
-  EXPECT_EQ(k.GetParamInt(TRUVEZorud6::kKeyToFM), -250);
-  EXPECT_EQ(k.ParamValueText(TRUVEZorud6::kFMMode, 2), "M2");
-  EXPECT_EQ(k.ParamValueText(TRUVEZorud6::kFMMode, 4), "");
-  EXPECT_EQ(k.ParamValueText(TRUVEZorud6::kFMOuts, 0), "1");
+  EXPECT_EQ(k.Descriptor(TOstrelFM6::kFMOuts).ShortName, "FMOuts");
+  EXPECT_EQ(k.GetParamInt(TOstrelFM6::kKeyToFM), -250);
+  EXPECT_EQ(k.ParamValueText(TOstrelFM6::kFMMode, 2), "M2");
+  EXPECT_EQ(k.ParamValueText(TOstrelFM6::kFMMode, 4), "");
+  EXPECT_EQ(k.ParamValueText(TOstrelFM6::kFMOuts, 0), "1");
   EXPECT_EQ(k.WaveformText(40, 6), k.WaveformText(37, 6));
   EXPECT_EQ(k.WaveformText(43, 6), "Undefined!");
   ASSERT_FALSE(k.VMod.empty());
@@ -128,7 +128,7 @@ TEST(OstrelFM, OneModulatorGivesBesselSidebands) {
   for (int32_t fader : {700, 850}) {
     xsptest::TRig r(kOstrelUnit);
     Spread(r, {-36});  // oscillator 2 at 55 Hz
-    r.Set(TRUVEZorud6::Cell(2, 1), fader);
+    r.Set(TOstrelFM6::Cell(2, 1), fader);
     const std::vector<double> s = Held(r, 1.3);
     // The carrier's phase offset counts cycles; key 69 takes KeyToFM's -0.25 x 9/60.
     const double beta = 2.0 * std::numbers::pi * FaderToGain(fader * 0.001) * (1.0 - 0.25 * 9.0 / 60.0);
@@ -163,7 +163,7 @@ TEST(OstrelFM, FMOutputsAddOscillatorsTwoToFour) {
   for (const TCase& c : kCases) {
     xsptest::TRig r(kOstrelUnit);
     Spread(r, {12, 19, 24, 28, 31});
-    r.Set(TRUVEZorud6::kFMOuts, c.Outs);
+    r.Set(TOstrelFM6::kFMOuts, c.Outs);
     const std::vector<double> s = Held(r, 0.5);
     const double carrier = LineAt(s, 4410, 8820, 440.0, 44100);
     ASSERT_GT(carrier, 1.0);
@@ -175,9 +175,9 @@ TEST(OstrelFM, FMOutputsAddOscillatorsTwoToFour) {
 std::vector<double> ModeRender(int32_t mode, int32_t cell) {
   xsptest::TRig r(kOstrelUnit);
   Spread(r, {-36, 7});
-  r.Set(TRUVEZorud6::Cell(2, 1), cell);
-  r.Set(TRUVEZorud6::Cell(3, 1), cell / 2);
-  r.Set(TRUVEZorud6::kFMMode, mode);
+  r.Set(TOstrelFM6::Cell(2, 1), cell);
+  r.Set(TOstrelFM6::Cell(3, 1), cell / 2);
+  r.Set(TOstrelFM6::kFMMode, mode);
   return Held(r, 0.3);
 }
 
@@ -213,8 +213,8 @@ TEST(OstrelFM, FMModesRectifyModulatorsCellsOrBoth) {
   // Mode 1: a rectified sine repeats twice per cycle, so the odd sidebands of 55 Hz vanish.
   xsptest::TRig r(kOstrelUnit);
   Spread(r, {-36});
-  r.Set(TRUVEZorud6::Cell(2, 1), 800);
-  r.Set(TRUVEZorud6::kFMMode, 1);
+  r.Set(TOstrelFM6::Cell(2, 1), 800);
+  r.Set(TOstrelFM6::kFMMode, 1);
   const std::vector<double> s = Held(r, 1.3);
   const double even = LineAt(s, 13000, 44100, 550.0, 44100), odd = LineAt(s, 13000, 44100, 495.0, 44100);
   EXPECT_GT(even, 30.0 * odd);
@@ -225,8 +225,8 @@ TEST(OstrelFM, KeyToFMScalesTheIndexWithTheKey) {
   const auto render = [](int32_t keyToFm, int32_t cell) {
     xsptest::TRig r(kOstrelUnit);
     Spread(r, {-36});
-    r.Set(TRUVEZorud6::kKeyToFM, keyToFm);
-    r.Set(TRUVEZorud6::Cell(2, 1), cell);
+    r.Set(TOstrelFM6::kKeyToFM, keyToFm);
+    r.Set(TOstrelFM6::Cell(2, 1), cell);
     r.Note(120);
     std::vector<double> l;
     r.Render(8820, l);
@@ -240,16 +240,16 @@ TEST(OstrelFM, FeedbackStaysFiniteAndInTune) {
   // Strong self-feedback of the carrier keeps its period.
   for (int32_t fader : {700, 800}) {
     xsptest::TRig r(kOstrelUnit);
-    r.Set(TRUVEZorud6::Cell(1, 1), fader);
+    r.Set(TOstrelFM6::Cell(1, 1), fader);
     const std::vector<double> s = Held(r, 0.3);
     EXPECT_NEAR(PeriodHz(std::vector<double>(s.begin() + 4410, s.end()), 44100), 440.0, 440.0 * 0.002) << fader;
   }
   for (int32_t rate : {44100, 96000}) {
     xsptest::TRig r(kOstrelUnit, rate);
     for (int a = 1; a <= 6; ++a)
-      for (int b = 1; b <= 6; ++b) r.Set(TRUVEZorud6::Cell(a, b), 1502);
-    r.Set(TRUVEZorud6::kFMAmt, 1502);
-    r.Set(TRUVEZorud6::kFMOuts, 3);
+      for (int b = 1; b <= 6; ++b) r.Set(TOstrelFM6::Cell(a, b), 1502);
+    r.Set(TOstrelFM6::kFMAmt, 1502);
+    r.Set(TOstrelFM6::kFMOuts, 3);
     for (int key : {0, 60, 127}) r.Note(key);
     std::vector<double> l;
     r.Render(static_cast<size_t>(rate), l);
@@ -261,11 +261,11 @@ TEST(OstrelFM, FeedbackStaysFiniteAndInTune) {
 std::vector<double> FmChord(int32_t blockMs) {
   xsptest::TRig r(kOstrelUnit, 44100, blockMs);
   Spread(r, {-12, 7, 12, 19, 5});
-  r.Set(TRUVEZorud6::Cell(2, 1), 900);
-  r.Set(TRUVEZorud6::Cell(3, 2), 700);
-  r.Set(TRUVEZorud6::Cell(1, 1), 600);
-  r.Set(TRUVEZorud6::Cell(6, 4), 800);
-  r.Set(TRUVEZorud6::kFMOuts, 3);
+  r.Set(TOstrelFM6::Cell(2, 1), 900);
+  r.Set(TOstrelFM6::Cell(3, 2), 700);
+  r.Set(TOstrelFM6::Cell(1, 1), 600);
+  r.Set(TOstrelFM6::Cell(6, 4), 800);
+  r.Set(TOstrelFM6::kFMOuts, 3);
   for (int key : {48, 60, 67}) r.Note(key);
   std::vector<double> l, right;
   r.Render(200 * 44, l, &right);
@@ -291,14 +291,14 @@ TEST(OstrelFMRandom, PatchesWriteOnlyDownwardCellsWithinTheirRange) {
     for (uint32_t seed = 1; seed <= 60; ++seed) {
       xsptest::TRig r(kOstrelUnit);
       auto& k = Fm(r);
-      for (int a = 1; a <= 6; ++a) r.Set(TRUVEZorud6::Cell(a, a), 500);  // cleared by the patch
+      for (int a = 1; a <= 6; ++a) r.Set(TOstrelFM6::Cell(a, a), 500);  // cleared by the patch
       k.PatchRandom.Seed(seed);
       TRandomizerSettings s;
       s.CallerValue = caller;
       k.GeneratePreset(s);
       for (int a = 1; a <= 6; ++a)
         for (int b = 1; b <= 6; ++b) {
-          const double v = k.GetParamValue(TRUVEZorud6::Cell(a, b));
+          const double v = k.GetParamValue(TOstrelFM6::Cell(a, b));
           if (a <= b) {
             EXPECT_EQ(v, 0.0) << seed << " " << a << "->" << b;
           }
@@ -306,7 +306,7 @@ TEST(OstrelFMRandom, PatchesWriteOnlyDownwardCellsWithinTheirRange) {
           EXPECT_LE(magnitude, limit) << seed;
           widest = std::max(widest, magnitude);
         }
-      EXPECT_NE(k.GetParamValue(TRUVEZorud6::Cell(2, 1)), 0.0) << seed;  // every routing ends in 2->1
+      EXPECT_NE(k.GetParamValue(TOstrelFM6::Cell(2, 1)), 0.0) << seed;  // every routing ends in 2->1
     }
     EXPECT_GT(widest, limit - 60) << caller;
   }
@@ -316,7 +316,7 @@ TEST(OstrelFMRandom, SameSeedSamePatchAndMinusOneKeepsTheMatrix) {
   const auto patch = [](uint32_t seed, int32_t caller) {
     xsptest::TRig r(kOstrelUnit);
     auto& k = Fm(r);
-    r.Set(TRUVEZorud6::Cell(3, 5), 321);
+    r.Set(TOstrelFM6::Cell(3, 5), 321);
     k.PatchRandom.Seed(seed);
     TRandomizerSettings s;
     s.CallerValue = caller;
@@ -327,11 +327,11 @@ TEST(OstrelFMRandom, SameSeedSamePatchAndMinusOneKeepsTheMatrix) {
   };
   EXPECT_EQ(patch(9, 0), patch(9, 0));
   const std::vector<double> kept = patch(9, -1);
-  EXPECT_NEAR(kept[static_cast<size_t>(TRUVEZorud6::Cell(3, 5) - 10)], 321.0, 1e-3);
+  EXPECT_NEAR(kept[static_cast<size_t>(TOstrelFM6::Cell(3, 5) - 10)], 321.0, 1e-3);
   for (int a = 1; a <= 6; ++a)
     for (int b = 1; b <= 6; ++b)
       if (a != 3 || b != 5) {
-        EXPECT_EQ(kept[static_cast<size_t>(TRUVEZorud6::Cell(a, b) - 10)], 0.0);
+        EXPECT_EQ(kept[static_cast<size_t>(TOstrelFM6::Cell(a, b) - 10)], 0.0);
       }
 }
 
@@ -348,9 +348,9 @@ TEST(OstrelFMPrograms, GroupResets) {
   const std::vector<int32_t> osc = {k.ScaleParam(6), k.RootParam(1), k.BankParam(4), k.OscField(5, 2), 150,
                                     k.VModXParam(3), k.XspParam(kXFade)};
   for (int32_t i : osc) r.Set(i, k.Descriptor(i).MinValue + 1);
-  r.Set(TRUVEZorud6::Cell(4, 4), 900);
+  r.Set(TOstrelFM6::Cell(4, 4), 900);
   k.ResetParamGroup(4);
-  EXPECT_EQ(k.GetParamValue(TRUVEZorud6::Cell(4, 4)), 0.0);
+  EXPECT_EQ(k.GetParamValue(TOstrelFM6::Cell(4, 4)), 0.0);
   EXPECT_EQ(k.GetParamInt(k.ScaleParam(6)), static_cast<int32_t>(k.Descriptor(k.ScaleParam(6)).MinValue + 1));
   k.ResetParamGroup(0);
   for (int32_t i : osc) EXPECT_EQ(k.GetParamInt(i), fresh.Card->GetParamInt(i)) << i;
@@ -368,9 +368,9 @@ TEST_P(OstrelFMConversions, OlderProgramsConvert) {
   r.Set(k.RootParam(6), 70);
   r.Set(k.BankParam(2), 3);
   r.Set(k.VModXParam(1), 40);
-  r.Set(TRUVEZorud6::kKeyToFM, 500);
-  r.Set(TRUVEZorud6::kFMOuts, 2);
-  r.Set(TRUVEZorud6::Cell(2, 1), 777);
+  r.Set(TOstrelFM6::kKeyToFM, 500);
+  r.Set(TOstrelFM6::kFMOuts, 2);
+  r.Set(TOstrelFM6::Cell(2, 1), 777);
   r.Set(1790, 1);
   const int32_t level = k.GetProgramParamInt(p, 0);
   k.UpdateDependentParams(p, v);
@@ -381,10 +381,10 @@ TEST_P(OstrelFMConversions, OlderProgramsConvert) {
   EXPECT_EQ(k.GetProgramParamInt(p, k.RootParam(1)), v < 5 ? 0 : 2);
   EXPECT_EQ(k.GetProgramParamInt(p, k.RootParam(6)), v < 5 ? 66 : 70);
   EXPECT_EQ(k.GetProgramParamInt(p, k.BankParam(2)), v < 12 ? 0 : 3);
-  EXPECT_EQ(k.GetProgramParamInt(p, TRUVEZorud6::kKeyToFM), v < 12 ? 0 : 500);
-  EXPECT_EQ(k.GetProgramParamInt(p, TRUVEZorud6::kFMOuts), v < 12 ? 0 : 2);
+  EXPECT_EQ(k.GetProgramParamInt(p, TOstrelFM6::kKeyToFM), v < 12 ? 0 : 500);
+  EXPECT_EQ(k.GetProgramParamInt(p, TOstrelFM6::kFMOuts), v < 12 ? 0 : 2);
   EXPECT_EQ(k.GetProgramParamInt(p, k.VModXParam(1)), v < 26 ? 100 : 40);
-  EXPECT_EQ(k.GetProgramParamInt(p, TRUVEZorud6::Cell(2, 1)), 777);
+  EXPECT_EQ(k.GetProgramParamInt(p, TOstrelFM6::Cell(2, 1)), 777);
   EXPECT_EQ(k.GetProgramParamInt(p, 0), level);  // nothing outside the card's rows
 }
 

@@ -12,7 +12,7 @@
 namespace {
 
 using namespace xsp;
-using InstrXDegreeSynth3::TVUZErizu3;
+using InstrXDegreeSynth3::TInstrXDegreeSynth3;
 
 constexpr const char* kREDazozUnit = "InstrXDegreeSynth3";
 
@@ -35,30 +35,30 @@ TEST(REDazoz, BlocksSitWhereTheLayoutSays) {
   EXPECT_EQ(k.VMod.size(), 88u);
   EXPECT_EQ(k.VMod.back().Name, "XFade");
   EXPECT_EQ(k.VMod.back().Index, 729);
-  EXPECT_EQ(k.Descriptor(TVUZErizu3::kKeyToUC).ShortName, "KeyToUC");
-  EXPECT_EQ(k.GetParamInt(TVUZErizu3::kKeyToUC), -250);
+  EXPECT_EQ(k.Descriptor(TInstrXDegreeSynth3::kKeyToUC).ShortName, "KeyToUC");
+  EXPECT_EQ(k.GetParamInt(TInstrXDegreeSynth3::kKeyToUC), -250);
 }
 
 TEST(REDazoz, ModeZeroWithoutDepthSoundsAt440) {
   for (int32_t rate : {44100, 96000}) {
     xsptest::TRig r(kREDazozUnit, rate);
-    r.Set(TVUZErizu3::kUCAmt, 0);
+    r.Set(TInstrXDegreeSynth3::kUCAmt, 0);
     EXPECT_NEAR(r.HeldHz(), 440.0, 440.0 * 0.002) << rate;
   }
 }
 
 std::vector<double> REDazozChord(int32_t mode, int32_t blockMs, bool extreme) {
   xsptest::TRig r(kREDazozUnit, 44100, blockMs);
-  r.Set(TVUZErizu3::kUCMode, mode);
-  r.Set(TVUZErizu3::kUC2To3, 700);
-  r.Set(TVUZErizu3::kUC3To2, -500);
+  r.Set(TInstrXDegreeSynth3::kUCMode, mode);
+  r.Set(TInstrXDegreeSynth3::kUC2To3, 700);
+  r.Set(TInstrXDegreeSynth3::kUC3To2, -500);
   if (extreme) {
     for (int32_t n = 1; n <= 3; ++n) {
       r.Set(r.Card->OscField(n, 0), 200);
       r.Set(r.Card->VModXParam(n), 200);
     }
-    r.Set(TVUZErizu3::kUCAmt, 1502);
-    r.Set(TVUZErizu3::kKeyToUC, -1000);
+    r.Set(TInstrXDegreeSynth3::kUCAmt, 1502);
+    r.Set(TInstrXDegreeSynth3::kKeyToUC, -1000);
   }
   for (int key : {48, 69, 100}) r.Note(key, 110);
   std::vector<double> l, right;
@@ -109,11 +109,11 @@ TEST(REDazoz, OldProgramsConvertAndRoundTrip) {
   xsptest::TRig r(kREDazozUnit);
   auto& k = *r.Card;
   const int32_t p = k.GetCurrentProgram();
-  r.Set(TVUZErizu3::kKeyToUC, 300);
+  r.Set(TInstrXDegreeSynth3::kKeyToUC, 300);
   r.Set(k.OscField(2, 1), 10);
   r.Set(k.RootParam(3), 2);
   k.UpdateDependentParams(p, 4);
-  EXPECT_EQ(k.GetProgramParamInt(p, TVUZErizu3::kKeyToUC), 0);
+  EXPECT_EQ(k.GetProgramParamInt(p, TInstrXDegreeSynth3::kKeyToUC), 0);
   EXPECT_EQ(k.GetProgramParamInt(p, k.OscField(2, 1)), 64);
   EXPECT_EQ(k.GetProgramParamInt(p, k.RootParam(3)), 0);
   const auto [first, second] = xsptest::RoundTrip(kREDazozUnit);

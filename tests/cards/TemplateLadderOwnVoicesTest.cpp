@@ -17,8 +17,8 @@
 
 namespace {
 
-using TLite = InstrLiteSynth1Osc::TSynthCardInstrument;
-using TZev = INSTRZEviva2::TSynthCardInstrument;
+using TLite = InstrLiteSynth1Osc::TInstrLiteSynth1Osc;
+using TZev = INSTRZEviva2::TINSTRZEviva2;
 
 template <class T>
 std::unique_ptr<T> Make() {

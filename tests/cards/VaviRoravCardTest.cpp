@@ -14,9 +14,9 @@
 namespace {
 
 using namespace xsp;
-using instrXSPSynthDist1::TXROVizer1;
+using instrXSPSynthDist1::TInstrXSPSynthDist1;
 
-TXROVizer1& Dist(xsptest::TRig& r) { return static_cast<TXROVizer1&>(*r.Made); }
+TInstrXSPSynthDist1& Dist(xsptest::TRig& r) { return static_cast<TInstrXSPSynthDist1&>(*r.Made); }
 
 TEST(VaviRorav, KindsAndTargetsSitWhereTheLayoutSays) {
   xsptest::TRig r("instrXSPSynthDist1");
@@ -44,13 +44,13 @@ TEST(VaviRorav, KindsAndTargetsSitWhereTheLayoutSays) {
       if (t.Name == name) found = t.Index;
     EXPECT_EQ(found, index) << name;
   }
-  EXPECT_EQ(k.Descriptor(TXROVizer1::kMax).ShortName, "Max");
+  EXPECT_EQ(k.Descriptor(TInstrXSPSynthDist1::kMax).ShortName, "Max");
 }
 
 TEST(VaviRorav, ClippingOffSoundsAt440) {
   for (int32_t rate : {44100, 96000}) {
     xsptest::TRig r("instrXSPSynthDist1", rate);
-    r.Set(TXROVizer1::kDistortion, 0);
+    r.Set(TInstrXSPSynthDist1::kDistortion, 0);
     EXPECT_NEAR(r.HeldHz(), 440.0, 440.0 * 0.002) << rate;
   }
 }
@@ -65,10 +65,10 @@ class Clipper : public ::testing::TestWithParam<TClipCase> {};
 TEST_P(Clipper, ReplacesOnlyBeyondItsThresholds) {
   const TClipCase& c = GetParam();
   xsptest::TRig r("instrXSPSynthDist1");
-  r.Set(TXROVizer1::kMin, c.Min);
-  r.Set(TXROVizer1::kMinRst, c.MinRst);
-  r.Set(TXROVizer1::kMax, c.Max);
-  r.Set(TXROVizer1::kMaxRst, c.MaxRst);
+  r.Set(TInstrXSPSynthDist1::kMin, c.Min);
+  r.Set(TInstrXSPSynthDist1::kMinRst, c.MinRst);
+  r.Set(TInstrXSPSynthDist1::kMax, c.Max);
+  r.Set(TInstrXSPSynthDist1::kMaxRst, c.MaxRst);
   double x = c.In;
   Dist(r).Clip(&x, 1);
   EXPECT_NEAR(x, c.Out, 1e-6);  // the thresholds are single-precision values
@@ -109,8 +109,8 @@ TEST(VaviRorav, ANewCardPlaysATone) {
 TEST(VaviRorav, FourMillisecondBlocksEqualOneMillisecondBlocks) {
   const auto play = [](int32_t blockMs) {
     xsptest::TRig r("instrXSPSynthDist1", 44100, blockMs);
-    r.Set(TXROVizer1::kMax, 700);
-    r.Set(TXROVizer1::kMaxRst, 600);
+    r.Set(TInstrXSPSynthDist1::kMax, 700);
+    r.Set(TInstrXSPSynthDist1::kMaxRst, 600);
     r.Set(31, 1);  // filter 1 on
     r.Set(41, 1);  // filter 2 on
     for (int key : {57, 64}) r.Note(key, 100);
@@ -126,13 +126,13 @@ TEST(VaviRorav, FourMillisecondBlocksEqualOneMillisecondBlocks) {
 TEST(VaviRorav, OldProgramsConvertAndRoundTrip) {
   xsptest::TRig r("instrXSPSynthDist1");
   auto& k = Dist(r);
-  r.Set(TXROVizer1::kRootKey, 2);
-  r.Set(TXROVizer1::kChainPair, 1);
+  r.Set(TInstrXSPSynthDist1::kRootKey, 2);
+  r.Set(TInstrXSPSynthDist1::kChainPair, 1);
   k.UpdateDependentParams(k.GetCurrentProgram(), 4);
-  EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TXROVizer1::kRootKey), 0);
+  EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TInstrXSPSynthDist1::kRootKey), 0);
   xsptest::TRig fresh("instrXSPSynthDist1");
-  EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TXROVizer1::kChainPair),
-            fresh.Made->GetParamInt(TXROVizer1::kChainPair));
+  EXPECT_EQ(k.GetProgramParamInt(k.GetCurrentProgram(), TInstrXSPSynthDist1::kChainPair),
+            fresh.Made->GetParamInt(TInstrXSPSynthDist1::kChainPair));
 
   const auto [first, second] = xsptest::RoundTrip("instrXSPSynthDist1");
   EXPECT_EQ(first, second);

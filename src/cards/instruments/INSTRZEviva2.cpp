@@ -32,22 +32,22 @@ TZEviva2Voice::TZEviva2Voice() {
     for (TDSPOscillator& o : *group) o.ShareRateContext();
 }
 
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
-  return MakePooledCard<TSynthCardInstrument>(context);
+std::unique_ptr<TDSPPLuginX> TINSTRZEviva2::Create(TDSPRateContext* context) {
+  return MakePooledCard<TINSTRZEviva2>(context);
 }
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TINSTRZEviva2::TINSTRZEviva2() {
   UseParamPagesEditor(*this);
   for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->ShareRateContext();
   VoicePoolSize = 4;
   KillAllVoices();
 }
 
-TSynthCardInstrument::~TSynthCardInstrument() {
-  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this));
+TINSTRZEviva2::~TINSTRZEviva2() {
+  CancelPostsOf(MakePostHandler<TINSTRZEviva2, &TINSTRZEviva2::OnFilterTypePost>(this));
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TINSTRZEviva2::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
   TAudioLockGuard lock;
   for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->SetRateContext(Context);
@@ -56,7 +56,7 @@ void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
       for (TDSPOscillator& o : *group) o.SetRateContext(Context);
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TINSTRZEviva2::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   PolyphonyParam = kVoices;
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
@@ -109,18 +109,18 @@ void TSynthCardInstrument::DeclareParams() {
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+std::vector<TParamPage> TINSTRZEviva2::EditorPages() {
   return {ParamRangePage("Main", {{kGain, kRelease}, {kEnv1DB, kEnv1DB}}),
           ParamRangePage("Osc", {{kAmount1, kOscFine1 + 2}}),
           ParamRangePage("Boost", {{kBoost1, kBoost2Fine + 2}}),
           ParamRangePage("Filter", {{kFilterA, kCompThreshold}})};
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TINSTRZEviva2::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TSynthCardInstrument::ApplyFilterTypes(uint32_t which) {
+void TINSTRZEviva2::ApplyFilterTypes(uint32_t which) {
   if (which & 1u) {
     FilterAL.SetFilterType(GetParamInt(kFilterAType));
     FilterAR.SetFilterType(GetParamInt(kFilterAType));
@@ -131,12 +131,12 @@ void TSynthCardInstrument::ApplyFilterTypes(uint32_t which) {
   }
 }
 
-void TSynthCardInstrument::OnFilterTypePost(const TPostBackRecord*) {
+void TINSTRZEviva2::OnFilterTypePost(const TPostBackRecord*) {
   FilterPostQueued_.store(false);
   ApplyFilterTypes(PendingFilterTypes_.exchange(0));
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TINSTRZEviva2::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   const int32_t spm = Context ? Context->SamplesPerMs : 0;
@@ -209,7 +209,7 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
         PendingFilterTypes_.fetch_or(index == kFilterAType ? 1u : 2u);
         if (!FilterPostQueued_.exchange(true)) {
           const uint64_t dropped = DroppedPostCount();
-          PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this),
+          PostToGui(MakePostHandler<TINSTRZEviva2, &TINSTRZEviva2::OnFilterTypePost>(this),
                     kFilterTypePost, nullptr, 0, 0);
           if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
         }
@@ -228,13 +228,13 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardInstrument::Free(TZEviva2Voice& r) {
+void TINSTRZEviva2::Free(TZEviva2Voice& r) {
   if (r.VoiceState != 2 && ActiveVoiceCount > 0) --ActiveVoiceCount;
   r.VoiceState = 2;
   r.EnvCounter = 0;
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TINSTRZEviva2::KillAllVoices() {
   TSynthCardSynthBase::KillAllVoices();
   for (TZEviva2Voice& r : VoiceRecords) {
     Free(r);
@@ -243,13 +243,13 @@ void TSynthCardInstrument::KillAllVoices() {
   ActiveVoiceCount = 0;
 }
 
-bool TSynthCardInstrument::MaySleep() const {
+bool TINSTRZEviva2::MaySleep() const {
   for (const TZEviva2Voice& r : VoiceRecords)
     if (r.VoiceState != 2) return false;
   return true;
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
+void TINSTRZEviva2::NoteOn(const TSynthCardEventData& event) {
   const int32_t n = VoicePoolSize;
   auto rec = [&](int32_t i) -> TZEviva2Voice& { return VoiceRecords[static_cast<size_t>(i)]; };
   if (n == 1) {
@@ -284,7 +284,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
   }
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
+void TINSTRZEviva2::NoteOff(const TSynthCardEventData& event) {
   for (int32_t i = 0; i < VoicePoolSize; ++i) {
     TZEviva2Voice& r = VoiceRecords[static_cast<size_t>(i)];
     if (r.VoiceState == 0 && r.Note == event.Data1) {
@@ -295,7 +295,7 @@ void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
   }
 }
 
-void TSynthCardInstrument::Control(TZEviva2Voice& r, int32_t group) {
+void TINSTRZEviva2::Control(TZEviva2Voice& r, int32_t group) {
   const size_t g = static_cast<size_t>(group);
   ModIncrement = NoteToFreq(GetParamInt(26 + 2 * group)) * 10.0 * (1.0 / 10000.0);
   ModValue = WaveformValue(6, r.ModPhase[g]);
@@ -311,7 +311,7 @@ void TSynthCardInstrument::Control(TZEviva2Voice& r, int32_t group) {
   r.ControlCounter[g] = 0;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TINSTRZEviva2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   BlockHasSound = false;
   TailsOver = true;

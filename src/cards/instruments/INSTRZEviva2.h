@@ -40,7 +40,7 @@ struct TZEviva2Voice {
   std::array<int32_t, 3> ControlCounter{-1, -1, -1};  // of each group's main oscillator
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+class TINSTRZEviva2 : public TIdentifiedCard<TINSTRZEviva2, TSynthCardSynthBase>,
                              public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 14;
@@ -49,8 +49,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .DisplayName = "ZEviva2", .Description = "HSYNTH - Simple subtractive synthesis", .Version = 2,
       .HelpContext = 1236, .UniqueId = "HsYn", .ParamCount = 74};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSynthCardInstrument();
-  ~TSynthCardInstrument() override;
+  TINSTRZEviva2();
+  ~TINSTRZEviva2() override;
 
   void DeclareParams() override;
   // The editor: the parameters on switched pages.

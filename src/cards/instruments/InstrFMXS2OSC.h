@@ -13,7 +13,7 @@
 
 namespace InstrFMXS2OSC {
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrTemplate2OSC::TSCInstr2Osc> {
+class TInstrFMXS2OSC : public TIdentifiedCard<TInstrFMXS2OSC, InstrTemplate2OSC::TInstrTemplate2OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrFMXS2OSC", .ClassName = "InstrFMXS2OSC.TSynthCardInstrument", .Kind = TCardKind::Instrument,
@@ -23,9 +23,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
       .HelpContext = 1323, .UniqueId = "XsF2", .ParamCount = 138,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight, .BandLimited = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
-    return MakePooledCard<TSynthCardInstrument>(context);
+    return MakePooledCard<TInstrFMXS2OSC>(context);
   }
-  TSynthCardInstrument() {
+  TInstrFMXS2OSC() {
     Thin.On = true;
     Thin.AlternativeFm = true;
     OutputDcBlock = true;  // the bent phases read the wave unevenly: an offset

@@ -29,11 +29,11 @@ TLiteVoiceRecord::TLiteVoiceRecord() {
   Shaper.ShareRateContext();
 }
 
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
-  return MakePooledCard<TSynthCardInstrument>(context);
+std::unique_ptr<TDSPPLuginX> TInstrLiteSynth1Osc::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrLiteSynth1Osc>(context);
 }
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstrLiteSynth1Osc::TInstrLiteSynth1Osc() {
   OutputTrim = 0.32;  // four notes at full velocity reached 2.5 of full scale
   UseParamPagesEditor(*this);
   for (int32_t i = 0; i < kRecords; ++i) VoiceRecords[static_cast<size_t>(i)].VoiceIndex = static_cast<int16_t>(i);
@@ -45,11 +45,11 @@ TSynthCardInstrument::TSynthCardInstrument() {
   EnvBuffer.assign(room, 0.0);
 }
 
-TSynthCardInstrument::~TSynthCardInstrument() {
-  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this));
+TInstrLiteSynth1Osc::~TInstrLiteSynth1Osc() {
+  CancelPostsOf(MakePostHandler<TInstrLiteSynth1Osc, &TInstrLiteSynth1Osc::OnFilterTypePost>(this));
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TInstrLiteSynth1Osc::SetRateContext(TDSPRateContext* given) {
   TSynthcardSynth::SetRateContext(given);
   const size_t room = static_cast<size_t>(2 * (Context->BlockSize + 48));
   TAudioLockGuard lock;
@@ -63,7 +63,7 @@ void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstrLiteSynth1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   const auto tc = [](float ms) { return RoundMsToTimecents(ms); };
@@ -118,17 +118,17 @@ void TSynthCardInstrument::DeclareParams() {
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+std::vector<TParamPage> TInstrLiteSynth1Osc::EditorPages() {
   return {ParamRangePage("Main", {{kGain, kRelease}, {kEnv1DB, kEnv1DB}}),
           ParamRangePage("Osc", {{kWave, kDiatonic}, {kPitchEnv, kReleaseTime}}),
           ParamRangePage("Filter", {{kFilterOn, kShapeType}})};
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TInstrLiteSynth1Osc::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TSynthCardInstrument::ApplyTuning() {
+void TInstrLiteSynth1Osc::ApplyTuning() {
   for (TLiteVoiceRecord& r : VoiceRecords) {
     r.Osc1Tune.SetSteps(GetParamInt(kOscTune));
     r.Osc1Tune.SetFineTune(GetParamInt(kOscFine) * 0.01);
@@ -139,17 +139,17 @@ void TSynthCardInstrument::ApplyTuning() {
   }
 }
 
-void TSynthCardInstrument::ApplyFilterType() {
+void TInstrLiteSynth1Osc::ApplyFilterType() {
   const double type = GetParamInt(kFilterType);
   for (TLiteVoiceRecord& r : VoiceRecords) r.Filter1.SetFilterType(type);
 }
 
-void TSynthCardInstrument::OnFilterTypePost(const TPostBackRecord*) {
+void TInstrLiteSynth1Osc::OnFilterTypePost(const TPostBackRecord*) {
   FilterPostQueued_.store(false);
   ApplyFilterType();
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TInstrLiteSynth1Osc::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index > kEnv1DB) return;
   const int32_t v = GetParamInt(index);
@@ -202,7 +202,7 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
         // Building a filter allocates: the GUI thread builds it and swaps it in.
         if (!FilterPostQueued_.exchange(true)) {
           const uint64_t dropped = DroppedPostCount();
-          PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnFilterTypePost>(this),
+          PostToGui(MakePostHandler<TInstrLiteSynth1Osc, &TInstrLiteSynth1Osc::OnFilterTypePost>(this),
                     kFilterTypePost, nullptr, 0, 0);
           if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
         }
@@ -238,12 +238,12 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardInstrument::PlayStateChanged() {
+void TInstrLiteSynth1Osc::PlayStateChanged() {
   TSynthcardSynth::PlayStateChanged();
   CtrlChanged(kDiatonic);
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TInstrLiteSynth1Osc::KillAllVoices() {
   TSynthcardSynth::KillAllVoices();
   for (TLiteVoiceRecord& r : VoiceRecords) {
     r.VoiceState = 2;
@@ -261,13 +261,13 @@ void TSynthCardInstrument::KillAllVoices() {
   LastVoice->CurrentPitch = -1000.0;
 }
 
-bool TSynthCardInstrument::MaySleep() const {
+bool TInstrLiteSynth1Osc::MaySleep() const {
   for (const TLiteVoiceRecord& r : VoiceRecords)
     if (r.VoiceState != 2) return false;
   return true;
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
+void TInstrLiteSynth1Osc::NoteOn(const TSynthCardEventData& event) {
   const int32_t key = event.Data1;
   const int32_t n = VoicePoolSize;
   int32_t largestAge = 0, victim = 0, released = -1;
@@ -332,7 +332,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& event) {
   ++ActiveVoiceCount;
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
+void TInstrLiteSynth1Osc::NoteOff(const TSynthCardEventData& event) {
   for (int32_t i = 0; i < VoicePoolSize; ++i) {
     TLiteVoiceRecord& r = VoiceRecords[static_cast<size_t>(i)];
     if (r.VoiceState != 0 || r.Note != event.Data1) continue;
@@ -343,7 +343,7 @@ void TSynthCardInstrument::NoteOff(const TSynthCardEventData& event) {
   }
 }
 
-void TSynthCardInstrument::LiteVoiceControl(TLiteVoiceRecord& r) {
+void TInstrLiteSynth1Osc::LiteVoiceControl(TLiteVoiceRecord& r) {
   const int32_t spm = Context->SamplesPerMs;
   if (r.ControlCounter != -1) r.VoiceAge += spm;
   const double e = r.Env1.Output - r.Env1.GateLevel * r.Env1.SustainLevel;
@@ -366,7 +366,7 @@ void TSynthCardInstrument::LiteVoiceControl(TLiteVoiceRecord& r) {
   r.ControlCounter = -1;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstrLiteSynth1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   BlockHasSound = false;
   TailsOver = true;

@@ -46,7 +46,7 @@ struct TLiteVoiceRecord {
   int32_t ControlCounter = -1;
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth>,
+class TInstrLiteSynth1Osc : public TIdentifiedCard<TInstrLiteSynth1Osc, TSynthcardSynth>,
                              public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 12;
@@ -56,8 +56,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Description = "Subtractive Synthesis Synthesizer - less parameters than other synths but faster .",
       .HelpContext = 1319, .UniqueId = "BsYn", .ParamCount = 41};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSynthCardInstrument();
-  ~TSynthCardInstrument() override;
+  TInstrLiteSynth1Osc();
+  ~TInstrLiteSynth1Osc() override;
 
   void DeclareParams() override;
   // The editor: the parameters on switched pages.

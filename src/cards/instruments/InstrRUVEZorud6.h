@@ -12,7 +12,7 @@
 
 namespace InstrRUVEZorud6 {
 
-class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, InstrTemplate6OSC::TSCInstr6Osc> {
+class TInstrRUVEZorud6 : public TIdentifiedCard<TInstrRUVEZorud6, InstrTemplate6OSC::TInstrTemplate6OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrRUVEZorud6", .ClassName = "InstrRUVEZorud6.TRUVEZorud6", .Kind = TCardKind::Instrument,
@@ -21,8 +21,8 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, InstrTemplate6OSC::TSCIn
                      "stuff as well . This synth is perfect for big FM bass sounds . Only Osc1 is heard .",
       .HelpContext = 1310, .UniqueId = "SFm6", .ParamCount = 228,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TRUVEZorud6>(context); }
-  TRUVEZorud6() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrRUVEZorud6>(context); }
+  TInstrRUVEZorud6() {
     Thin.On = true;
     Thin.Routed = true;
     // Only oscillator 1 is heard: a held note sat near -50 dBFS at the base's trim.

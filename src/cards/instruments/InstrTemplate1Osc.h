@@ -11,7 +11,7 @@
 
 namespace InstrTemplate1Osc {
 
-class TSCInstr1Osc : public TIdentifiedCard<TSCInstr1Osc, templateladder::TTemplateSynthCore> {
+class TInstrTemplate1Osc : public TIdentifiedCard<TInstrTemplate1Osc, templateladder::TTemplateSynthCore> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate1Osc", .ClassName = "InstrTemplate1Osc.TSCInstr1Osc", .Kind = TCardKind::Instrument,
@@ -19,8 +19,8 @@ class TSCInstr1Osc : public TIdentifiedCard<TSCInstr1Osc, templateladder::TTempl
       .Description = "Subtractive Synthesis using one Oscillator , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
       .ParamCount = 77,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr1Osc>(context); }
-  TSCInstr1Osc() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrTemplate1Osc>(context); }
+  TInstrTemplate1Osc() {
     Oscs = 1;
     FirstIndex = 4;
     LevelNumber = 1;

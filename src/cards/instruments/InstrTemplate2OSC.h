@@ -10,15 +10,15 @@
 
 namespace InstrTemplate2OSC {
 
-class TSCInstr2Osc : public TIdentifiedCard<TSCInstr2Osc, InstrTemplate1Osc::TSCInstr1Osc> {
+class TInstrTemplate2OSC : public TIdentifiedCard<TInstrTemplate2OSC, InstrTemplate1Osc::TInstrTemplate1Osc> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate2OSC", .ClassName = "InstrTemplate2OSC.TSCInstr2Osc", .Kind = TCardKind::Instrument, .DisplayName = "DAVudav2",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
       .ParamCount = 104,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr2Osc>(context); }
-  TSCInstr2Osc() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrTemplate2OSC>(context); }
+  TInstrTemplate2OSC() {
     Oscs = 2;
     FirstIndex = 10;
     LevelNumber = 2;

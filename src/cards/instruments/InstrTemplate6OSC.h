@@ -9,15 +9,15 @@
 
 namespace InstrTemplate6OSC {
 
-class TSCInstr6Osc : public TIdentifiedCard<TSCInstr6Osc, InstrTemplate3OSC::TSCInstr3Osc> {
+class TInstrTemplate6OSC : public TIdentifiedCard<TInstrTemplate6OSC, InstrTemplate3OSC::TInstrTemplate3OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrTemplate6OSC", .ClassName = "InstrTemplate6OSC.TSCInstr6Osc", .Kind = TCardKind::Instrument, .DisplayName = "VOROzize6",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
       .ParamCount = 188,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TSCInstr6Osc>(context); }
-  TSCInstr6Osc() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrTemplate6OSC>(context); }
+  TInstrTemplate6OSC() {
     Oscs = 6;
     FirstIndex = 10;
     LevelNumber = 6;

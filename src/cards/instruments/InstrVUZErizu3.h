@@ -11,15 +11,15 @@
 
 namespace InstrVUZErizu3 {
 
-class TVUZErizu3 : public TIdentifiedCard<TVUZErizu3, InstrTemplate3OSC::TSCInstr3Osc> {
+class TInstrVUZErizu3 : public TIdentifiedCard<TInstrVUZErizu3, InstrTemplate3OSC::TInstrTemplate3OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrVUZErizu3", .ClassName = "InstrVUZErizu3.TVUZErizu3", .Kind = TCardKind::Instrument, .DisplayName = "VUZErizu3",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
       .HelpContext = 1263, .UniqueId = "Xsp3", .ParamCount = 135,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TVUZErizu3>(context); }
-  TVUZErizu3() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrVUZErizu3>(context); }
+  TInstrVUZErizu3() {
     Thin.On = true;
     Thin.RawLevels = false;
     Thin.ControllerOffsets = true;

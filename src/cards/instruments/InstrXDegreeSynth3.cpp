@@ -6,11 +6,11 @@
 
 namespace InstrXDegreeSynth3 {
 
-std::unique_ptr<TDSPPLuginX> TVUZErizu3::Create(TDSPRateContext* context) { return MakePooledCard<TVUZErizu3>(context); }
+std::unique_ptr<TDSPPLuginX> TInstrXDegreeSynth3::Create(TDSPRateContext* context) { return MakePooledCard<TInstrXDegreeSynth3>(context); }
 
-TVUZErizu3::TVUZErizu3() : TIdentifiedCard(3, true) {}
+TInstrXDegreeSynth3::TInstrXDegreeSynth3() : TIdentifiedCard(3, true) {}
 
-void TVUZErizu3::AddEditorItems(std::vector<TEditorItem>& items) {
+void TInstrXDegreeSynth3::AddEditorItems(std::vector<TEditorItem>& items) {
   TSorvaneCore::AddEditorItems(items);
   items.push_back({.Param = kUCAmt, .Page = "Osc1", .Caption = "UC-Amt"});
   items.push_back({.Param = kKeyToUC, .Page = "Osc1", .Caption = "Key->UC"});
@@ -19,7 +19,7 @@ void TVUZErizu3::AddEditorItems(std::vector<TEditorItem>& items) {
   items.push_back({.Param = kUC3To2, .Page = "Osc1", .Caption = "3->2"});
 }
 
-bool TVUZErizu3::DeclareCardParams() {
+bool TInstrXDegreeSynth3::DeclareCardParams() {
   TSorvaneCore::DeclareCardParams();
   DeclareParam(83, Descriptor(kKeyToUC), "KeyToUC", 0, -250, -1000, 1000, "");
   DeclareParam(113, Descriptor(kUCMode), "UCMode", 0, 0, 0, 64, "");
@@ -29,7 +29,7 @@ bool TVUZErizu3::DeclareCardParams() {
   return true;
 }
 
-void TVUZErizu3::CtrlChanged(int32_t index) {
+void TInstrXDegreeSynth3::CtrlChanged(int32_t index) {
   TSorvaneCore::CtrlChanged(index);
   switch (index) {
     case kKeyToUC: KeyToUC = GetParamInt(index) * 0.001; break;
@@ -41,7 +41,7 @@ void TVUZErizu3::CtrlChanged(int32_t index) {
   }
 }
 
-void TVUZErizu3::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrXDegreeSynth3::UpdateDependentParams(int32_t program, int32_t version) {
   const int32_t F = L.Options();
   if (version < 19) ShiftParamValues(program, F, F + 40, ParameterCount - (F + 40));
   XSP1OscBase::TSCInstr1Osc::UpdateDependentParams(program, version);

@@ -16,7 +16,7 @@
 
 namespace InstrXDegreeSynth3 {
 
-class TVUZErizu3 : public TIdentifiedCard<TVUZErizu3, sorvane::TSorvaneCore> {
+class TInstrXDegreeSynth3 : public TIdentifiedCard<TInstrXDegreeSynth3, sorvane::TSorvaneCore> {
  public:
   static constexpr int32_t kKeyToUC = 724, kUCMode = 725, kUCAmt = 726, kUC2To3 = 727, kUC3To2 = 728;
   static constexpr int32_t kSecondParamCount = 129;
@@ -28,7 +28,7 @@ class TVUZErizu3 : public TIdentifiedCard<TVUZErizu3, sorvane::TSorvaneCore> {
       .HelpContext = 1321, .UniqueId = "UCsY", .ParamCount = sorvane::TLayout(3, true).ParamCount(),
       .EditorWidth = sorvane::kEditorWidth, .EditorHeight = sorvane::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TVUZErizu3();
+  TInstrXDegreeSynth3();
 
   bool DeclareCardParams() override;
   void CtrlChanged(int32_t index) override;

@@ -13,7 +13,7 @@
 
 namespace InstrXSFM2Osc2 {
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrTemplate2OSC::TSCInstr2Osc> {
+class TInstrXSFM2Osc2 : public TIdentifiedCard<TInstrXSFM2Osc2, InstrTemplate2OSC::TInstrTemplate2OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrXSFM2Osc2", .ClassName = "InstrXSFM2Osc2.TSynthCardInstrument", .Kind = TCardKind::Instrument,
@@ -21,9 +21,9 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrT
       .UniqueId = "2Ofm", .ParamCount = 118,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight, .BandLimited = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) {
-    return MakePooledCard<TSynthCardInstrument>(context);
+    return MakePooledCard<TInstrXSFM2Osc2>(context);
   }
-  TSynthCardInstrument() {
+  TInstrXSFM2Osc2() {
     Thin.On = true;
     Thin.ExperimentalFm = true;
     OutputTrim = 0.4;  // a chord at full velocity went past full scale

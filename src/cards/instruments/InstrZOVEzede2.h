@@ -11,15 +11,15 @@
 
 namespace InstrZOVEzede2 {
 
-class TZOVEzede2 : public TIdentifiedCard<TZOVEzede2, InstrTemplate2OSC::TSCInstr2Osc> {
+class TInstrZOVEzede2 : public TIdentifiedCard<TInstrZOVEzede2, InstrTemplate2OSC::TInstrTemplate2OSC> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrZOVEzede2", .ClassName = "InstrZOVEzede2.TZOVEzede2", .Kind = TCardKind::Instrument, .DisplayName = "ZOVEzede2",
       .Description = "Subtractive Synthesis using multiple Oscillators , 2 Filters , Wave Shaping ,Pitch Glide and two Envelopes . Modulation and routing options are included . ",
       .HelpContext = 1263, .UniqueId = "XSp2", .ParamCount = 114,
       .EditorWidth = templateladder::kEditorWidth, .EditorHeight = templateladder::kEditorHeight};
-  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TZOVEzede2>(context); }
-  TZOVEzede2() {
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context) { return MakePooledCard<TInstrZOVEzede2>(context); }
+  TInstrZOVEzede2() {
     Thin.On = true;
     Thin.RawLevels = true;
     Thin.ControllerOffsets = false;

@@ -20,7 +20,7 @@ struct TRouting {
   int8_t Count;
   int8_t Cells[15][2];
 };
-constexpr TRouting kRoutings[TRUVEZorud6::kRoutingCount] = {
+constexpr TRouting kRoutings[TOstrelFM6::kRoutingCount] = {
     {15, {{6, 1}, {6, 2}, {6, 3}, {6, 4}, {6, 5}, {5, 1}, {5, 2}, {5, 3}, {5, 4}, {4, 1}, {4, 2}, {4, 3}, {3, 1}, {3, 2}, {2, 1}}},
     {5, {{6, 5}, {5, 2}, {4, 3}, {3, 1}, {2, 1}}},
     {5, {{6, 4}, {5, 4}, {4, 1}, {3, 1}, {2, 1}}},
@@ -35,9 +35,9 @@ constexpr TRouting kRoutings[TRUVEZorud6::kRoutingCount] = {
     {7, {{6, 4}, {5, 4}, {4, 3}, {4, 2}, {4, 1}, {3, 1}, {2, 1}}}};
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TRUVEZorud6::Create(TDSPRateContext* context) { return MakePooledCard<TRUVEZorud6>(context); }
+std::unique_ptr<TDSPPLuginX> TOstrelFM6::Create(TDSPRateContext* context) { return MakePooledCard<TOstrelFM6>(context); }
 
-TRUVEZorud6::TRUVEZorud6() : TIdentifiedCard(6, false, true) { AddNamedModTarget(kFMAmt, "FM-Amt"); }
+TOstrelFM6::TOstrelFM6() : TIdentifiedCard(6, false, true) { AddNamedModTarget(kFMAmt, "FM-Amt"); }
 
 void TFmVoice::NoteOn(TVoiceNoteStart& note) {
   // A voice taken while free starts without the last note's modulators.
@@ -45,7 +45,7 @@ void TFmVoice::NoteOn(TVoiceNoteStart& note) {
   xsp::TXSPVoice<6>::NoteOn(note);
 }
 
-std::unique_ptr<TVoiceBase> TRUVEZorud6::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TOstrelFM6::CreateVoice(int16_t) {
   auto v = std::make_unique<TFmVoice>();
   v->SetFilterOption(FilterOption);
   return v;
@@ -53,7 +53,7 @@ std::unique_ptr<TVoiceBase> TRUVEZorud6::CreateVoice(int16_t) {
 
 // ---- parameters ------------------------------------------------------------------------------
 
-bool TRUVEZorud6::DeclareCardParams() {
+bool TOstrelFM6::DeclareCardParams() {
   TSorvaneCore::DeclareCardParams();
   // No inherited parameter keeps a flag; the matrix sets its own.
   for (int32_t i = 0; i < ParamCount(); ++i) Descriptor(i).Flags = 0;
@@ -68,7 +68,7 @@ bool TRUVEZorud6::DeclareCardParams() {
   return true;
 }
 
-void TRUVEZorud6::CtrlChanged(int32_t index) {
+void TOstrelFM6::CtrlChanged(int32_t index) {
   TSorvaneCore::CtrlChanged(index);
   if (index >= kMatrix && index < kMatrix + 36) {
     const int32_t c = index - kMatrix;
@@ -84,7 +84,7 @@ void TRUVEZorud6::CtrlChanged(int32_t index) {
   }
 }
 
-std::string TRUVEZorud6::ParamValueText(int32_t index, double value) const {
+std::string TOstrelFM6::ParamValueText(int32_t index, double value) const {
   const int32_t n = std::isnan(value) ? 0 : RoundToInt(value);
   if (index == kFMMode) {
     static const char* const kModes[] = {"Default", "M1", "M2", "M3"};
@@ -94,13 +94,13 @@ std::string TRUVEZorud6::ParamValueText(int32_t index, double value) const {
   return TSorvaneCore::ParamValueText(index, value);
 }
 
-void TRUVEZorud6::ResetParamGroup(int32_t group) {
+void TOstrelFM6::ResetParamGroup(int32_t group) {
   TSorvaneCore::ResetParamGroup(group);
   if (group == 4)
     for (int32_t i = kMatrix; i < kMatrix + 36; ++i) ResetParam(i);
 }
 
-void TRUVEZorud6::UpdateDependentParams(int32_t program, int32_t version) {
+void TOstrelFM6::UpdateDependentParams(int32_t program, int32_t version) {
   TSorvaneCore::UpdateDependentParams(program, version);
   if (version < 12) {
     SetProgramParamValue(program, kKeyToFM, 0);
@@ -108,7 +108,7 @@ void TRUVEZorud6::UpdateDependentParams(int32_t program, int32_t version) {
   }
 }
 
-void TRUVEZorud6::GenerateRandomPatch(TRandomizerSettings& s) {
+void TOstrelFM6::GenerateRandomPatch(TRandomizerSettings& s) {
   TSorvaneCore::GenerateRandomPatch(s);
   if (s.CallerValue == -1) return;
   for (int32_t i = kMatrix; i < kMatrix + 36; ++i) SetParamValue(i, 0);
@@ -120,12 +120,12 @@ void TRUVEZorud6::GenerateRandomPatch(TRandomizerSettings& s) {
 
 // ---- editor data -----------------------------------------------------------------------------
 
-void TRUVEZorud6::CreateSPGUIBackground() {
+void TOstrelFM6::CreateSPGUIBackground() {
   TSorvaneCore::CreateSPGUIBackground();
   PlaceSubPanel("Mod", -1);
 }
 
-void TRUVEZorud6::BuildSPGuiControls() {
+void TOstrelFM6::BuildSPGuiControls() {
   TSorvaneCore::BuildSPGuiControls();
   for (int32_t i = kMatrix; i < kMatrix + 36; ++i) PlaceSubPanel("Mod", i);
   for (int32_t i : {kFMAmt, kKeyToFM, kFMMode, kFMOuts}) PlaceSubPanel("Mod", i);
@@ -133,7 +133,7 @@ void TRUVEZorud6::BuildSPGuiControls() {
 
 // ---- render ----------------------------------------------------------------------------------
 
-bool TRUVEZorud6::RenderOwnPass(TXSPVoice<6>& voice, int32_t pass) {
+bool TOstrelFM6::RenderOwnPass(TXSPVoice<6>& voice, int32_t pass) {
   auto& v = static_cast<TFmVoice&>(voice);
   const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
   // Level ramps of all six, pan ramps of the heard ones.

@@ -34,7 +34,7 @@ class TFmVoice : public xsp::TXSPVoice<6> {
   std::array<double, 6> Y{};
 };
 
-class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, sorvane::TSorvaneCore> {
+class TOstrelFM6 : public TIdentifiedCard<TOstrelFM6, sorvane::TSorvaneCore> {
  public:
   static constexpr int32_t kMatrix = 190, kKeyToFM = 839, kFMAmt = 840, kFMMode = 841, kFMOuts = 842;
   static constexpr int32_t kParamCount = 1831, kSecondParamCount = 228;
@@ -48,7 +48,7 @@ class TRUVEZorud6 : public TIdentifiedCard<TRUVEZorud6, sorvane::TSorvaneCore> {
   // The twelve routings of a random patch, each a list of (from, to) cells.
   static constexpr int32_t kRoutingCount = 12;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TRUVEZorud6();
+  TOstrelFM6();
 
   static constexpr int32_t Cell(int32_t from, int32_t to) { return kMatrix + 6 * (from - 1) + (to - 1); }
 

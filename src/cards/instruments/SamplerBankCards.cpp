@@ -16,12 +16,12 @@ std::unique_ptr<TDSPPLuginX> TJorvex2::Create(TDSPRateContext* context) { return
 std::unique_ptr<TDSPPLuginX> CreateJorvex2Card(TDSPRateContext* context) { return MakePooledCard<TJorvex2>(context); }
 
 namespace InstrSampler21Instr {
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
+std::unique_ptr<TDSPPLuginX> TInstrSampler21Instr::Create(TDSPRateContext* context) {
   return CreateSampler2Card(context);
 }
 }  // namespace InstrSampler21Instr
 std::unique_ptr<TDSPPLuginX> CreateSampler2Card(TDSPRateContext* context) {
-  return MakePooledCard<InstrSampler21Instr::TSynthCardInstrument>(context);
+  return MakePooledCard<InstrSampler21Instr::TInstrSampler21Instr>(context);
 }
 
 namespace InstrSampler21Sample {
@@ -32,7 +32,7 @@ constexpr uint32_t kPeriod = 100, kPeriods = 20, kWaveRate = 26163;
 constexpr int kHarmonics = 8;
 }  // namespace
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstrSampler21Sample::TInstrSampler21Sample() {
   ShowEnvelopeSwitches = false;
   // A program change would pick a bank's sample by its number (a track's
   // program 0 the bank's first, whatever it is) in place of the own wave.
@@ -55,27 +55,27 @@ TSynthCardInstrument::TSynthCardInstrument() {
   }
 }
 
-std::unique_ptr<TDSPSynthVoice> TSynthCardInstrument::MakeVoice() {
+std::unique_ptr<TDSPSynthVoice> TInstrSampler21Sample::MakeVoice() {
   auto v = std::make_unique<samplerx::TSampleVoice1>();
   v->SamplePlayer().OwnSample = &OwnWave;
   return v;
 }
 
-int64_t TSynthCardInstrument::LoadPluginChunk(TStream& stream) {
+int64_t TInstrSampler21Sample::LoadPluginChunk(TStream& stream) {
   ProgramChangeToPresets = true;
   return TSCSamplerCard2Base::LoadPluginChunk(stream);
 }
 
-std::string TSynthCardInstrument::ParamValueText(int32_t index, double value) const {
+std::string TInstrSampler21Sample::ParamValueText(int32_t index, double value) const {
   if (index == Layout().Patch[0] && value < 0) return "Own wave";
   return TSCSamplerCard2Base::ParamValueText(index, value);
 }
 
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
+std::unique_ptr<TDSPPLuginX> TInstrSampler21Sample::Create(TDSPRateContext* context) {
   return CreateWaveSynthCard(context);
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstrSampler21Sample::DeclareParams() {
   TSCSamplerCard2Base::DeclareParams();
   TParamDescriptor& d = Descriptor(Layout().Patch[0]);
   DeclareParam(kKindSamplerSample, d, "OSC1 Sample", 0, -1, -1, 512,
@@ -87,5 +87,5 @@ void TSynthCardInstrument::DeclareParams() {
 }
 }  // namespace InstrSampler21Sample
 std::unique_ptr<TDSPPLuginX> CreateWaveSynthCard(TDSPRateContext* context) {
-  return MakePooledCard<InstrSampler21Sample::TSynthCardInstrument>(context);
+  return MakePooledCard<InstrSampler21Sample::TInstrSampler21Sample>(context);
 }

@@ -33,7 +33,7 @@ class TJorvex2 : public TIdentifiedCard<TJorvex2, InstrSampler22osc::TSamplerPlu
 std::unique_ptr<TDSPPLuginX> CreateJorvex2Card(TDSPRateContext* context);
 
 namespace InstrSampler21Instr {
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrSampler21Osc::TSCSamplerCard2Base> {
+class TInstrSampler21Instr : public TIdentifiedCard<TInstrSampler21Instr, InstrSampler21Osc::TSCSamplerCard2Base> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrSampler21Instr", .ClassName = "InstrSampler21Instr.TSynthCardInstrument",
@@ -47,7 +47,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrS
 std::unique_ptr<TDSPPLuginX> CreateSampler2Card(TDSPRateContext* context);
 
 namespace InstrSampler21Sample {
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrSampler21Osc::TSCSamplerCard2Base> {
+class TInstrSampler21Sample : public TIdentifiedCard<TInstrSampler21Sample, InstrSampler21Osc::TSCSamplerCard2Base> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "InstrSampler21Sample", .ClassName = "InstrSampler21Sample.TSynthCardInstrument",
@@ -57,7 +57,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, InstrS
       .Version = 1, .HelpContext = 1279, .UniqueId = "SmPW", .ParamCount = 1616, .EditorWidth = 800,
       .EditorHeight = 591};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSynthCardInstrument();
+  TInstrSampler21Sample();
   // Parameter 33 picks a sample of the bank; -1 (a new card's) the card's own wave.
   void DeclareParams() override;
   std::string ParamValueText(int32_t index, double value) const override;

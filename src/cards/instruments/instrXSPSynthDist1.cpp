@@ -13,9 +13,9 @@ using namespace xsp;
 
 namespace instrXSPSynthDist1 {
 
-std::unique_ptr<TDSPPLuginX> TXROVizer1::Create(TDSPRateContext* context) { return MakePooledCard<TXROVizer1>(context); }
+std::unique_ptr<TDSPPLuginX> TInstrXSPSynthDist1::Create(TDSPRateContext* context) { return MakePooledCard<TInstrXSPSynthDist1>(context); }
 
-TXROVizer1::TXROVizer1() {
+TInstrXSPSynthDist1::TInstrXSPSynthDist1() {
   // The editor record is a second base: its size is set here.
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
@@ -29,7 +29,7 @@ TXROVizer1::TXROVizer1() {
                                          .EnvSpeeds = 635, .XFade = -1});
 }
 
-void TXROVizer1::AssignParamIndices() {
+void TInstrXSPSynthDist1::AssignParamIndices() {
   SetOscillatorBlock(25, 1);
   PlaceKinds(kGain, 7, 10);
   PlaceKinds(kEnv1Attack, 4, 17);
@@ -56,7 +56,7 @@ void TXROVizer1::AssignParamIndices() {
   BuildParamIndexMap();
 }
 
-void TXROVizer1::AddEditorItems(std::vector<TEditorItem>& items) {
+void TInstrXSPSynthDist1::AddEditorItems(std::vector<TEditorItem>& items) {
   items.push_back({.Param = kDistortion, .Page = "Osc1", .Kind = 25, .Caption = "Dist"});
   items.push_back({.Param = kMin, .Page = "Osc1", .Caption = "Min"});
   items.push_back({.Param = kMax, .Page = "Osc1", .Caption = "Max"});
@@ -66,7 +66,7 @@ void TXROVizer1::AddEditorItems(std::vector<TEditorItem>& items) {
   items.push_back({.Param = kRootKey, .Page = "Osc1", .Caption = "RootKey"});
 }
 
-bool TXROVizer1::DeclareCardParams() {
+bool TInstrXSPSynthDist1::DeclareCardParams() {
   TSCInstr1Osc::DeclareCardParams();
   DeclareParam(11, Descriptor(kDistortion), "Distortion", 0, 1, 0, 1, "Turns distortion on or off");
   struct TThreshold {
@@ -90,7 +90,7 @@ bool TXROVizer1::DeclareCardParams() {
   return true;
 }
 
-void TXROVizer1::CtrlChanged(int32_t index) {
+void TInstrXSPSynthDist1::CtrlChanged(int32_t index) {
   TSCInstr1Osc::CtrlChanged(index);
   const auto linear = [&] { return FaderToGain(GetParamValue(index) * 0.001); };
   switch (index) {
@@ -105,7 +105,7 @@ void TXROVizer1::CtrlChanged(int32_t index) {
   }
 }
 
-void TXROVizer1::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrXSPSynthDist1::UpdateDependentParams(int32_t program, int32_t version) {
   TSCInstr1Osc::UpdateDependentParams(program, version);
   if (version < 5) AddToProgramParam(program, kRootKey, -4);
   if (version < 12) {
@@ -114,14 +114,14 @@ void TXROVizer1::UpdateDependentParams(int32_t program, int32_t version) {
   }
 }
 
-void TXROVizer1::Clip(double* x, int32_t n) const {
+void TInstrXSPSynthDist1::Clip(double* x, int32_t n) const {
   for (int32_t j = 0; j < n; ++j) {
     if (x[j] > Max) x[j] = MaxRst;
     else if (x[j] < Min) x[j] = MinRst;
   }
 }
 
-void TXROVizer1::UpdateVoice(TDSPSynthVoice& voice) {
+void TInstrXSPSynthDist1::UpdateVoice(TDSPSynthVoice& voice) {
   auto& v = static_cast<TXSPVoice<1>&>(voice);
   BeginVoiceUpdate(v, v);
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
@@ -141,7 +141,7 @@ void TXROVizer1::UpdateVoice(TDSPSynthVoice& voice) {
   EndVoiceUpdate(v, v);
 }
 
-void TXROVizer1::ProcessAudio() {
+void TInstrXSPSynthDist1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   const int32_t frames = BlockFrames();

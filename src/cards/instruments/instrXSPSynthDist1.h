@@ -17,7 +17,7 @@
 
 namespace instrXSPSynthDist1 {
 
-class TXROVizer1 : public TIdentifiedCard<TXROVizer1, XSP1OscBase::TSCInstr1Osc>, public TXSPDrawnEditor {
+class TInstrXSPSynthDist1 : public TIdentifiedCard<TInstrXSPSynthDist1, XSP1OscBase::TSCInstr1Osc>, public TXSPDrawnEditor {
  public:
   static constexpr int32_t kDistortion = 85, kMin = 86, kMinRst = 87, kMax = 88, kMaxRst = 89;
   static constexpr int32_t kScaleTune = 97, kRootKey = 98, kChain = 343, kChainPair = 683;
@@ -27,7 +27,7 @@ class TXROVizer1 : public TIdentifiedCard<TXROVizer1, XSP1OscBase::TSCInstr1Osc>
       .DisplayName = "VaviRorav", .Description = "Synthesizer with threshold clipping distortion per voice",
       .HelpContext = 1320, .UniqueId = "FuZZ", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TXROVizer1();
+  TInstrXSPSynthDist1();
 
   void AssignParamIndices() override;
   bool DeclareCardParams() override;

@@ -16,7 +16,7 @@ namespace xspstage2test {
 using namespace xsp;
 
 // A one-oscillator layer card with every second-stage group placed after its own parameters.
-class TStage2Card : public instrXSPSynthDist1::TXROVizer1 {
+class TStage2Card : public instrXSPSynthDist1::TInstrXSPSynthDist1 {
  public:
   static constexpr int32_t kPads = 700, kVEnv = 750, kMEnv = 1010, kMaps = 1520, kVMod2 = 1570, kCount = 1710;
   TStage2Card() {
@@ -30,7 +30,7 @@ class TStage2Card : public instrXSPSynthDist1::TXROVizer1 {
     PlaceKinds(kModEnv, kModEnvs * kEnvEntries, kMEnv);
     PlaceKinds(kMap, 2 * xsp::kMaps, kMaps);
     PlaceKinds(kMatrix2, kXnn - kMatrix2, kVMod2);
-    TXROVizer1::AssignParamIndices();
+    TInstrXSPSynthDist1::AssignParamIndices();
   }
   static int32_t Env(int32_t n, int32_t entry) { return kVEnv + kEnvEntries * n + entry; }
 };
@@ -279,7 +279,7 @@ TEST(XSPStage2, TheSoundIsUnchangedWhileTheSecondStageIsOff) {
   // The same notes on the plain card and on the card with every second-stage group placed.
   xsptest::TRig plain("instrXSPSynthDist1");
   TStage2Rig staged;
-  for (int32_t i = 10; i < instrXSPSynthDist1::TXROVizer1::kParamCount; ++i)
+  for (int32_t i = 10; i < instrXSPSynthDist1::TInstrXSPSynthDist1::kParamCount; ++i)
     EXPECT_EQ(plain.Made->GetParamValue(i), staged.Made->GetParamValue(i)) << i;
   staged.Made->RampCount = 0;
   staged.Made->GainL = staged.Made->TargetL;
