@@ -6,8 +6,10 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "synthesis/InstrFMEnvelope.h"
 
 namespace INSTRZEviva2 {
@@ -18,13 +20,72 @@ constexpr double kHundredth = static_cast<double>(0.01f);
 constexpr int32_t kFilterTypePost = 23072;
 enum : int32_t {
   kGain = 10, kTune, kFine, kVoices, kBendRange, kAttack, kDecay, kSustain, kRelease, kAmount1, kPan1 = 22,
-  kWave1 = 31, kOscTune1 = 34, kOscFine1 = 37, kBoost1 = 40, kBoost1Tune = 43, kBoost1Fine = 46, kBoost2 = 49,
+  kModAmt1 = 25, kModFrq1, kWave1 = 31, kOscTune1 = 34, kOscFine1 = 37, kBoost1 = 40, kBoost1Tune = 43, kBoost1Fine = 46, kBoost2 = 49,
   kBoost2Tune = 52, kBoost2Fine = 55, kFilterA = 58, kFilterAType, kFilterACutoff, kFilterAQ, kFilterABandwidth,
   kFilterB, kFilterBType, kFilterBCutoff, kFilterBQ, kFilterBBandwidth, kCompression, kCompRepeat, kCompMultiply,
   kCompFunction, kCompThreshold, kEnv1DB
 };
-const char* const kTuneText = "Number of semi-tones by which to adjust the pitch.";
-const char* const kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
+using subtractive::kFineText;
+using subtractive::kTuneText;
+
+constexpr TParamRow kCardRows[] = {
+    {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Number, .Min = 0, .Max = 1000,
+     .Default = 36},
+    {.Index = kTune, .Name = "Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+    {.Index = kFine, .Name = "Fine", .Description = kFineText, .Kind = TParamKind::FineTune, .Min = -100, .Max = 100},
+    {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+     .Max = 14, .Default = 3},
+    {.Index = kBendRange, .Name = "Pitchbend Range", .Description = "Pitchbend Range in semi-tones. Half up, half down",
+     .Kind = TParamKind::CoarseTune, .Min = 1, .Max = 36, .Default = 2},
+    {.Index = kAttack, .Name = "ENV1 Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
+     .Min = 0, .Max = 8096, .Default = 1},
+    {.Index = kDecay, .Name = "ENV1 Decay", .Description = "Envelope decay time", .Kind = TParamKind::Number, .Min = 0,
+     .Max = 8096, .Default = 256},
+    {.Index = kSustain, .Name = "ENV1 Sustain", .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.",
+     .Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 110},
+    {.Index = kRelease, .Name = "ENV1 Release", .Description = "Envelope release time", .Kind = TParamKind::Number,
+     .Min = 0, .Max = 8096, .Default = 512},
+    {.Index = kCompression, .Name = "Compression", .Description = "Compression", .Kind = TParamKind::Number, .Min = 0,
+     .Max = 127, .Default = 0},
+    {.Index = kCompRepeat, .Name = "Compression repeat", .Description = "Compression", .Kind = TParamKind::Number,
+     .Min = 1, .Max = 12, .Default = 1},
+    {.Index = kCompMultiply, .Name = "Compression Multiply", .Description = "Compression Multiply",
+     .Kind = TParamKind::Number, .Min = 1, .Max = 64, .Default = 1},
+    {.Index = kCompFunction, .Name = "Compression", .Description = "Compression Function", .Kind = TParamKind::Number,
+     .Min = 0, .Max = 3, .Default = 1},
+    {.Index = kCompThreshold, .Name = "Compression", .Description = "Compression Threshold",
+     .Kind = TParamKind::Hundredths, .Min = 1, .Max = 1000, .Default = 1},
+    {.Index = kEnv1DB, .Name = "Env1DB",
+     .Description = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
+                    "level. Use DBLog for more natural sounding instrument.",
+     .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+};
+
+// Oscillator 1's rows; oscillator n's are n - 1 further, named "OSC<n>" and the rest.
+constexpr TParamRow kOscRows[] = {
+    {.Index = kAmount1, .Name = " Amount", .Description = "Amount of amplitude to mix oscillator output by",
+     .Kind = TParamKind::PercentOfRange200, .Min = 100, .Max = 200, .Default = 100},
+    {.Index = kPan1, .Name = " Pan", .Description = "Oscillator Panning", .Kind = TParamKind::Pan127, .Min = 0,
+     .Max = 127, .Default = 64},
+    {.Index = kWave1, .Name = " Waveform", .Description = "Selects which Waveform to generate.",
+     .Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomisable = true},
+    {.Index = kOscTune1, .Name = " Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals, .Min = -36,
+     .Max = 36},
+    {.Index = kOscFine1, .Name = " Finetune", .Description = kFineText, .Kind = TParamKind::Number, .Min = -127,
+     .Max = 127},
+    {.Index = kBoost1, .Name = " Boost1", .Description = "Adds a detunable boost frequency", .Kind = TParamKind::OnOff,
+     .Min = 0, .Max = 1},
+    {.Index = kBoost1Tune, .Name = " Boost1 Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals,
+     .Min = -36, .Max = 36},
+    {.Index = kBoost1Fine, .Name = " Boost1 Finetune", .Description = kFineText, .Kind = TParamKind::Number,
+     .Min = -127, .Max = 127, .Default = 12},
+    {.Index = kBoost2, .Name = " Boost2", .Description = "Adds a detunable boost frequency", .Kind = TParamKind::OnOff,
+     .Min = 0, .Max = 1},
+    {.Index = kBoost2Tune, .Name = " Boost2 Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals,
+     .Min = -36, .Max = 36},
+    {.Index = kBoost2Fine, .Name = " Boost2 Finetune", .Description = kFineText, .Kind = TParamKind::Number,
+     .Min = -127, .Max = 127, .Default = -12},
+};
 }  // namespace
 
 TZEviva2Voice::TZEviva2Voice() {
@@ -59,52 +120,29 @@ void TINSTRZEviva2::SetRateContext(TDSPRateContext* given) {
 void TINSTRZEviva2::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   PolyphonyParam = kVoices;
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  const auto n = [](const char* prefix, int g, const char* suffix) { return prefix + std::to_string(g) + suffix; };
-  DeclareParam(8, d(kGain), "Gain", 0, 36, 0, 1000, "Master Gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, kTuneText);
-  DeclareParam(26, d(kFine), "Fine", 0, 0, -100, 100, kFineText);
-  DeclareParam(8, d(kVoices), "Voices", 0, 3, 1, 14, "Number of voices");
-  DeclareParam(29, d(kBendRange), "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down");
-  DeclareParam(8, d(kAttack), "ENV1 Attack", 0, 1, 0, 8096, "Envelope attack time");
-  DeclareParam(8, d(kDecay), "ENV1 Decay", 0, 256, 0, 8096, "Envelope decay time");
-  DeclareParam(8, d(kSustain), "ENV1 Sustain", 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
-  DeclareParam(8, d(kRelease), "ENV1 Release", 0, 512, 0, 8096, "Envelope release time");
+  DeclareParamRows(*this, kCardRows);
   static const int kModFrq[3] = {-2, -25, -10};
   static const char* const kModText[3] = {"OSC1 Modulation Amount", "OSC2 Modulation Amount", "OSC2 Modulation Amount"};
   for (int g = 1; g <= 3; ++g) {
-    // Declared 100..200; a new card starts at 100 so that it sounds.
-    DeclareParam(27, d(kAmount1 + g - 1), n("OSC", g, " Amount"), 0, 100, 100, 200,
-                 "Amount of amplitude to mix oscillator output by");
-    DeclareParam(30, d(kPan1 + g - 1), n("OSC", g, " Pan"), 0, 64, 0, 127, "Oscillator Panning");
-    DeclareParam(34, d(23 + 2 * g), g == 1 ? "OSC1 ModAmt" : n("Osc", g, " ModAmt"), 0, 0, 0, 127, kModText[g - 1]);
-    DeclareParam(28, d(24 + 2 * g), n("OSC", g, " ModFrq"), 0, kModFrq[g - 1], -128, 60, "Modulation Frequency");
-    DeclareParam(12, d(kWave1 + g - 1), n("OSC", g, " Waveform"), 1, 6, 0, 127, "Selects which Waveform to generate.");
-    DeclareParam(25, d(kOscTune1 + g - 1), n("OSC", g, " Tune"), 0, 0, -36, 36, kTuneText);
-    DeclareParam(8, d(kOscFine1 + g - 1), n("OSC", g, " Finetune"), 0, 0, -127, 127, kFineText);
-    DeclareParam(11, d(kBoost1 + g - 1), n("OSC", g, " Boost1"), 0, 0, 0, 1, "Adds a detunable boost frequency");
-    DeclareParam(25, d(kBoost1Tune + g - 1), n("OSC", g, " Boost1 Tune"), 0, 0, -36, 36, kTuneText);
-    DeclareParam(8, d(kBoost1Fine + g - 1), n("OSC", g, " Boost1 Finetune"), 0, 12, -127, 127, kFineText);
-    DeclareParam(11, d(kBoost2 + g - 1), n("OSC", g, " Boost2"), 0, 0, 0, 1, "Adds a detunable boost frequency");
-    DeclareParam(25, d(kBoost2Tune + g - 1), n("OSC", g, " Boost2 Tune"), 0, 0, -36, 36, kTuneText);
-    DeclareParam(8, d(kBoost2Fine + g - 1), n("OSC", g, " Boost2 Finetune"), 0, -12, -127, 127, kFineText);
+    const std::string osc = "OSC" + std::to_string(g);
+    for (TParamRow r : kOscRows) {
+      const std::string name = osc + r.Name;
+      r.Index += g - 1;
+      r.Name = name.c_str();
+      DeclareParamRow(Descriptor(r.Index), r);
+    }
+    // Declared 100..200 above; a new card starts at 100 so that it sounds.
+    const std::string modAmt = g == 1 ? "OSC1 ModAmt" : "Osc" + std::to_string(g) + " ModAmt";
+    const std::string modFrq = osc + " ModFrq";
+    const TParamRow mod[] = {
+        {.Index = kModAmt1 + 2 * (g - 1), .Name = modAmt.c_str(), .Description = kModText[g - 1],
+         .Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 127, .Default = 0},
+        {.Index = kModFrq1 + 2 * (g - 1), .Name = modFrq.c_str(), .Description = "Modulation Frequency",
+         .Kind = TParamKind::LfoNote, .Min = -128, .Max = 60, .Default = kModFrq[g - 1]},
+    };
+    DeclareParamRows(*this, mod);
   }
-  for (int32_t base : {kFilterA, kFilterB}) {
-    DeclareParam(11, d(base), "Filter1", 0, 0, 0, 1, "Turn filter on/off");
-    DeclareParam(39, d(base + 1), "Filter Type", 0, 0, 0, 50, "Filter type");
-    DeclareParam(49, d(base + 2), "Cutoff", 0, 4096, 10, 16384,
-                 "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type");
-    DeclareParam(34, d(base + 3), "Q", 0, 1, 1, 1000, "Filter Resonance or Q");
-    DeclareParam(34, d(base + 4), "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
-  }
-  DeclareParam(8, d(kCompression), "Compression", 0, 0, 0, 127, "Compression");
-  DeclareParam(8, d(kCompRepeat), "Compression repeat", 0, 1, 1, 12, "Compression");
-  DeclareParam(8, d(kCompMultiply), "Compression Multiply", 0, 1, 1, 64, "Compression Multiply");
-  DeclareParam(8, d(kCompFunction), "Compression", 0, 1, 0, 3, "Compression Function");
-  DeclareParam(46, d(kCompThreshold), "Compression", 0, 1, 1, 1000, "Compression Threshold");
-  DeclareParam(11, d(kEnv1DB), "Env1DB", 0, 1, 0, 1,
-               "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
-               "level. Use DBLog for more natural sounding instrument.");
+  for (int32_t first : {kFilterA, kFilterB}) subtractive::DeclareRowsAt(*this, first, subtractive::kFilterRows);
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }

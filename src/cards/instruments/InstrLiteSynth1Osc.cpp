@@ -5,8 +5,10 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrLiteSynth1Osc {
 
@@ -65,54 +67,81 @@ void TInstrLiteSynth1Osc::SetRateContext(TDSPRateContext* given) {
 
 void TInstrLiteSynth1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   const auto tc = [](float ms) { return RoundMsToTimecents(ms); };
-  const char* const tuneText = "Number of semi-tones by which to adjust the pitch.";
-  const char* const fineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
-  DeclareParamFloat(75, d(kGain), "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, tuneText);
-  DeclareParam(26, d(kFine), "Fine", 0, 0, -100, 100, fineText);
-  DeclareParam(11, d(kFirstEnv), "Use note first envelope", 0, 0, 0, 1, "");
-  DeclareParamFloat(8, d(kVoices), "Voices", 0, 3, 1, 12, 1.0f, 32.0f, 1.0f, 2, "Number of voices");
-  DeclareParamFloat(72, d(kGlide), "Glide", 0, tc(100), 0, 5024, kTcMin, kTcMax, 1.0f, 1, "Glide time in milliseconds");
-  DeclareParam(29, d(kBendRange), "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down");
-  DeclareParamFloat(72, d(kAttack), "ENV1 Attack", 0, tc(1), 0, 8096, kTcMin, kTcMax, 1.0f, 1, "Envelope attack time");
-  DeclareParamFloat(72, d(kDecay), "ENV1 Decay", 0, tc(256), 0, 8096, kTcMin, kTcMax, 1.0f, 1, "Envelope decay time");
-  DeclareParam(8, d(kSustain), "ENV1 Sustain", 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
-  DeclareParamFloat(72, d(kRelease), "ENV1 Release", 0, tc(512), 0, 8096, kTcMin, kTcMax, 1.0f, 1,
-                    "Envelope release time");
-  DeclareParam(12, d(kWave), "OSC1 Waveform", 1, 6, 0, 127, "Selects which Waveform to generate.");
-  DeclareParam(25, d(kOscTune), "OSC1 Tune", 0, 0, -36, 36, tuneText);
-  DeclareParam(26, d(kOscFine), "OSC1 Finetune", 0, 0, -100, 100, fineText);
-  DeclareParam(11, d(kDiatonic), "Osc1 Tune Diatonic", 0, 0, 0, 1,
-               "To tune diatonically, the key signature you want must be active in the song . Use this for "
-               "instruments that can stay in key .");
-  DeclareParam(11, d(kFilterOn), "Filter1", 0, 0, 0, 1, "Turn filter on/off");
-  DeclareParam(39, d(kFilterType), "Filter Type", 0, 0, 0, 50, "Filter type");
-  DeclareParam(49, d(kCutoff), "Cutoff", 0, 4096, 10, 16384,
-               "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type");
-  DeclareParam(34, d(kQ), "Q", 0, 1, 1, 1000, "Filter Resonance or Q");
-  DeclareParam(34, d(kBandwidth), "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters");
-  DeclareParamFloat(75, d(kCutoffEnv), "Cutoff->Env1", 0, 0, 0, 200, -1502.0f, 1502.0f, 1.0f, 3,
-                    "Amount of envelope level to apply to cutoff");
-  DeclareParam(11, d(kShape), "Shape", 0, 0, 0, 1, "Voice independent shaping");
-  DeclareParam(34, d(kShapeAmt), "Shape Amt", 0, 500, 0, 1000,
-               "Shape factor . Meaning is variable between different shape functions");
-  DeclareParam(38, d(kShapeType), "Shape Type", 0, 0, 0, 50,
-               "Determines the shape function that will be used to shape the signal.");
-  DeclareParam(59, d(kPitchEnv), "OSC1 PITCH->ENV1", 0, 0, 0, 200,
-               "Pitch to Envelope - Midi note pitch will arrive at sustain");
-  DeclareParamStepped(25, d(kAttackStart), "OSC1.PATT START", 0, 0, -36, 36, 0.1f, "Pitch adjustment at start of note.");
-  DeclareParamStepped(25, d(kAttackEnd), "OSC1.PATT END", 0, 0, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
-  DeclareParamFloat(72, d(kAttackTime), "OSC1.PATT TIME", 0, tc(100), 1, 10192, kTcMin, kTcMax, 1.0f, 1,
-                    "Length of Pitch Attack in milliseconds");
-  DeclareParamStepped(25, d(kReleaseEnd), "OSC1.PREL END", 0, 0, -36, 36, 0.1f,
-                      "Adjust pitch by this amount at note release.");
-  DeclareParamFloat(72, d(kReleaseTime), "OSC1.PREL TIME", 0, tc(100), 1, 3024, kTcMin, kTcMax, 1.0f, 1,
-                    "Length of Pitch Release in milliseconds");
-  DeclareParamFloat(73, d(kEnv1DB), "Env1DB", 0, 1, 0, 1, 0.0f, 255.0f, 1.0f, 2,
-                    "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB "
-                    "scaled level. Use DBLog for more natural sounding instrument.");
+  using subtractive::kFineText;
+  using subtractive::kTuneText;
+  const TParamRow rows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::FaderGain, .Min = 0,
+       .Max = 1000, .Default = 1000, .OwnValueRange = true, .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3},
+      {.Index = kTune, .Name = "Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals, .Min = -36,
+       .Max = 36, .Default = 0},
+      {.Index = kFine, .Name = "Fine", .Description = kFineText, .Kind = TParamKind::FineTune, .Min = -100,
+       .Max = 100, .Default = 0},
+      {.Index = kFirstEnv, .Name = "Use note first envelope", .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+       .Default = 0},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 12, .Default = 3, .OwnValueRange = true, .ValueMin = 1.0f, .ValueMax = 32.0f, .Legacy = 2},
+      {.Index = kGlide, .Name = "Glide", .Description = "Glide time in milliseconds", .Kind = TParamKind::Timecents,
+       .Min = 0, .Max = 5024, .Default = tc(100), .OwnValueRange = true, .ValueMin = kTcMin, .ValueMax = kTcMax,
+       .Legacy = 1},
+      {.Index = kBendRange, .Name = "Pitchbend Range",
+       .Description = "Pitchbend Range in semi-tones. Half up, half down", .Kind = TParamKind::CoarseTune, .Min = 1,
+       .Max = 36, .Default = 2},
+      {.Index = kAttack, .Name = "ENV1 Attack", .Description = "Envelope attack time", .Kind = TParamKind::Timecents,
+       .Min = 0, .Max = 8096, .Default = tc(1), .OwnValueRange = true, .ValueMin = kTcMin, .ValueMax = kTcMax,
+       .Legacy = 1},
+      {.Index = kDecay, .Name = "ENV1 Decay", .Description = "Envelope decay time", .Kind = TParamKind::Timecents,
+       .Min = 0, .Max = 8096, .Default = tc(256), .OwnValueRange = true, .ValueMin = kTcMin, .ValueMax = kTcMax,
+       .Legacy = 1},
+      {.Index = kSustain, .Name = "ENV1 Sustain",
+       .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", .Kind = TParamKind::Number, .Min = 0,
+       .Max = 127, .Default = 110},
+      {.Index = kRelease, .Name = "ENV1 Release", .Description = "Envelope release time",
+       .Kind = TParamKind::Timecents, .Min = 0, .Max = 8096, .Default = tc(512), .OwnValueRange = true,
+       .ValueMin = kTcMin, .ValueMax = kTcMax, .Legacy = 1},
+      {.Index = kWave, .Name = "OSC1 Waveform", .Description = "Selects which Waveform to generate.",
+       .Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomisable = true},
+      {.Index = kOscTune, .Name = "OSC1 Tune", .Description = kTuneText, .Kind = TParamKind::TwoDecimals, .Min = -36,
+       .Max = 36, .Default = 0},
+      {.Index = kOscFine, .Name = "OSC1 Finetune", .Description = kFineText, .Kind = TParamKind::FineTune,
+       .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kDiatonic, .Name = "Osc1 Tune Diatonic",
+       .Description = "To tune diatonically, the key signature you want must be active in the song . Use this for "
+                      "instruments that can stay in key .",
+       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kCutoffEnv, .Name = "Cutoff->Env1", .Description = "Amount of envelope level to apply to cutoff",
+       .Kind = TParamKind::FaderGain, .Min = 0, .Max = 200, .Default = 0, .OwnValueRange = true,
+       .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 3},
+      {.Index = kShape, .Name = "Shape", .Description = "Voice independent shaping", .Kind = TParamKind::OnOff,
+       .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kShapeAmt, .Name = "Shape Amt",
+       .Description = "Shape factor . Meaning is variable between different shape functions",
+       .Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 500},
+      {.Index = kShapeType, .Name = "Shape Type",
+       .Description = "Determines the shape function that will be used to shape the signal.",
+       .Kind = TParamKind::ShapeType, .Min = 0, .Max = 50, .Default = 0},
+      {.Index = kPitchEnv, .Name = "OSC1 PITCH->ENV1",
+       .Description = "Pitch to Envelope - Midi note pitch will arrive at sustain", .Kind = TParamKind::Normalised,
+       .Min = 0, .Max = 200, .Default = 0},
+      {.Index = kAttackStart, .Name = "OSC1.PATT START", .Description = "Pitch adjustment at start of note.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0, .Step = 0.1f},
+      {.Index = kAttackEnd, .Name = "OSC1.PATT END", .Description = "Pitch Adjustment at end of pitch attack",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0, .Step = 0.1f},
+      {.Index = kAttackTime, .Name = "OSC1.PATT TIME", .Description = "Length of Pitch Attack in milliseconds",
+       .Kind = TParamKind::Timecents, .Min = 1, .Max = 10192, .Default = tc(100), .OwnValueRange = true,
+       .ValueMin = kTcMin, .ValueMax = kTcMax, .Legacy = 1},
+      {.Index = kReleaseEnd, .Name = "OSC1.PREL END", .Description = "Adjust pitch by this amount at note release.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0, .Step = 0.1f},
+      {.Index = kReleaseTime, .Name = "OSC1.PREL TIME", .Description = "Length of Pitch Release in milliseconds",
+       .Kind = TParamKind::Timecents, .Min = 1, .Max = 3024, .Default = tc(100), .OwnValueRange = true,
+       .ValueMin = kTcMin, .ValueMax = kTcMax, .Legacy = 1},
+      {.Index = kEnv1DB, .Name = "Env1DB",
+       .Description = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB " "scaled level. Use DBLog for more natural sounding instrument.",
+       .Kind = TParamKind::Curve, .Min = 0, .Max = 1, .Default = 1, .OwnValueRange = true, .ValueMin = 0.0f,
+       .ValueMax = 255.0f, .Legacy = 2},
+  };
+  DeclareParamRows(*this, rows);
+  subtractive::DeclareRowsAt(*this, kFilterOn, subtractive::kFilterRows);
   PolyphonyParam = kVoices;
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });

@@ -8,6 +8,7 @@
 #include "cards/instruments/InstrXSeries.h"
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "sampler/SamplerPlayback.h"
 #include "song/MidiHelpers.h"
 
@@ -108,33 +109,49 @@ void TSamplerCore::AssignParamIndices() {
 void TSamplerCore::DeclareParams() {
   TSCSamplerBase::DeclareParams();
   if (SPPages.empty()) CreateSPGUIBackground();
-  if (const int32_t p = XspParam(kVoices); p >= 0) {
-    const TKindRow r = KindRow(kVoices);
-    DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, 16, r.Min, r.Max, r.Description);
-  }
-  DeclareParam(51, Descriptor(L.Interp), "Interp Quality", 0, 0, 0, 16,
-               "Sets the interpolation method used when reading samples");
-  DeclareParam(5, Descriptor(L.UseEnv), "UseInstrEnv", 0, 1, 0, 1,
-               "Specifies to disable the sampler instruments envelope for sustained patches.");
-  DeclareParam(11, Descriptor(L.NeverEnv), "NeverUseInstEnv", 0, 0, 0, 1,
-               "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.");
+  xseries::DeclareVoicesRow(*this, XspParam(kVoices), 16);
+  const TParamRow rows[] = {
+      {.Index = L.Interp, .Name = "Interp Quality",
+       .Description = "Sets the interpolation method used when reading samples", .Kind = TParamKind::Interpolation,
+       .Min = 0, .Max = 16, .Default = 0},
+      {.Index = L.UseEnv, .Name = "UseInstrEnv",
+       .Description = "Specifies to disable the sampler instruments envelope for sustained patches.",
+       .Kind = TParamKind::YesNo, .Min = 0, .Max = 1, .Default = 1},
+      {.Index = L.NeverEnv, .Name = "NeverUseInstEnv",
+       .Description = "Specifies to globally disable instrument envelopes for all programs. Overrides InstrEnv.",
+       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+  };
+  DeclareParamRows(*this, rows);
   Descriptor(L.NeverEnv).IsGlobal = true;
   for (int32_t n = 0; n < L.Oscs; ++n) {
     const size_t o = static_cast<size_t>(n);
-    DeclareParam(kKindSamplerBank, Descriptor(L.Bank[o]), L.Oscs == 1 ? "OSC1 Bank" : OscName(n, " Bank", false), 0, 0,
-                 0, 127, "");
-    DeclareParam(kKindSamplerProgram, Descriptor(L.Patch[o]), OscName(n, " Patch"), 0, 0, 0, 127, "");
-    DeclareParam(11, Descriptor(L.Perc[o]), OscName(n, " Perc", false), 0, 0, 0, 1, "");
+    const std::string bank = L.Oscs == 1 ? "OSC1 Bank" : OscName(n, " Bank", false);
+    const std::string patch = OscName(n, " Patch"), perc = OscName(n, " Perc", false);
+    const TParamRow selection[] = {
+        {.Index = L.Bank[o], .Name = bank.c_str(), .Kind = TParamKind::SamplerBank, .Min = 0, .Max = 127, .Default = 0},
+        {.Index = L.Patch[o], .Name = patch.c_str(), .Kind = TParamKind::SamplerProgram, .Min = 0, .Max = 127,
+         .Default = 0},
+        {.Index = L.Perc[o], .Name = perc.c_str(), .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+    };
+    DeclareParamRows(*this, selection);
     xseries::DeclareOscRows(*this, n,
                             {L.Amount[o], L.Pan[o], L.Tune[o], L.Fine[o], L.Env1Gain[o], L.Env2Gain[o], L.AmpLfo[o],
                              L.PitchLfo[o], L.PitchEnv[o], L.AttackStart[o], L.AttackEnd[o], L.AttackTime[o],
                              L.ReleaseEnd[o], L.ReleaseTime[o]});
-    DeclareParam(11, Descriptor(L.Diatonic[o]), OscName(n, " Tune Diatonic", false), 0, 0, 0, 1,
-                 xseries::kDiatonicText);
-    DeclareParam(8, Descriptor(L.Scale[o]), OscName(n, "ScaleTune", false), 0, 100, -1200, 1200, "Scaletune in cents");
-    DeclareParam(8, Descriptor(L.Root[o]), OscName(n, "RootKey", false), 0, 60, 0, 127, OscName(n, " Root Key", false));
-    DeclareParam(46, Descriptor(L.VModX[o]), OscName(n, "VModX", false), 0, 100, -200, 200,
-                 "Base of VMod apply for osc amp.");
+    const std::string diatonic = OscName(n, " Tune Diatonic", false), scale = OscName(n, "ScaleTune", false);
+    const std::string root = OscName(n, "RootKey", false), rootText = OscName(n, " Root Key", false);
+    const std::string vmodx = OscName(n, "VModX", false);
+    const TParamRow tuning[] = {
+        {.Index = L.Diatonic[o], .Name = diatonic.c_str(), .Description = xseries::kDiatonicText,
+         .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+        {.Index = L.Scale[o], .Name = scale.c_str(), .Description = "Scaletune in cents", .Kind = TParamKind::Number,
+         .Min = -1200, .Max = 1200, .Default = 100},
+        {.Index = L.Root[o], .Name = root.c_str(), .Description = rootText.c_str(), .Kind = TParamKind::Number,
+         .Min = 0, .Max = 127, .Default = 60},
+        {.Index = L.VModX[o], .Name = vmodx.c_str(), .Description = "Base of VMod apply for osc amp.",
+         .Kind = TParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100},
+    };
+    DeclareParamRows(*this, tuning);
   }
   BuildSPGuiControls();
   ArrangeSPGui();

@@ -3,6 +3,7 @@
 #include "base/NumberHelpers.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrXDegreeSynth3 {
 
@@ -21,11 +22,15 @@ void TInstrXDegreeSynth3::AddEditorItems(std::vector<TEditorItem>& items) {
 
 bool TInstrXDegreeSynth3::DeclareCardParams() {
   TSorvaneCore::DeclareCardParams();
-  DeclareParam(83, Descriptor(kKeyToUC), "KeyToUC", 0, -250, -1000, 1000, "");
-  DeclareParam(113, Descriptor(kUCMode), "UCMode", 0, 0, 0, 64, "");
-  DeclareParam(75, Descriptor(kUCAmt), "UCAmt", 0, 1000, -1502, 1502, "");
-  DeclareParam(75, Descriptor(kUC2To3), "UC2To3", 0, 0, -1502, 1502, "");
-  DeclareParam(75, Descriptor(kUC3To2), "UC3To2", 0, 0, -1502, 1502, "");
+  const TParamRow rows[] = {
+      {.Index = kKeyToUC, .Name = "KeyToUC", .Kind = TParamKind::Thousandths, .Min = -1000, .Max = 1000,
+       .Default = -250},
+      {.Index = kUCMode, .Name = "UCMode", .Kind = TParamKind::ModeM1M3, .Min = 0, .Max = 64, .Default = 0},
+      {.Index = kUCAmt, .Name = "UCAmt", .Kind = TParamKind::FaderGain, .Min = -1502, .Max = 1502, .Default = 1000},
+      {.Index = kUC2To3, .Name = "UC2To3", .Kind = TParamKind::FaderGain, .Min = -1502, .Max = 1502, .Default = 0},
+      {.Index = kUC3To2, .Name = "UC3To2", .Kind = TParamKind::FaderGain, .Min = -1502, .Max = 1502, .Default = 0},
+  };
+  DeclareParamRows(*this, rows);
   return true;
 }
 

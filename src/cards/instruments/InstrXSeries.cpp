@@ -7,6 +7,7 @@
 #include "base/RealTime.h"
 #include "cards/instruments/Sorvane.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 using namespace xsp;
 
@@ -20,44 +21,61 @@ std::string OscName(int32_t n, const char* rest, bool upper) {
 }
 
 void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
-  const auto declared = [&](int32_t p) { return p >= 0 && p < card.ParamCount(); };
-  const auto fader = [&](int32_t p, const std::string& name, int32_t def, const std::string& text, uint8_t flags,
-                         int32_t controlMax) {
-    if (declared(p))
-      DeclareParamFloat(75, card.Descriptor(p), name, flags, def, 0, controlMax, -1502.0f, 1502.0f, 1.0f, 3, text);
+  // Each row below with its index and name set here.
+  const auto declare = [&](int32_t p, const std::string& name, TParamRow row) {
+    if (p < 0 || p >= card.ParamCount()) return;
+    row.Name = name.c_str();
+    DeclareParamRow(card.Descriptor(p), row);
   };
-  const auto plain = [&](int32_t kind, int32_t p, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
-                         int32_t hi, const std::string& text) {
-    if (declared(p)) DeclareParam(kind, card.Descriptor(p), name, flags, def, lo, hi, text);
+  const auto fader = [](int32_t def, const char* text, bool random, int32_t controlMax) {
+    return TParamRow{.Description = text, .Kind = TParamKind::FaderGain, .Min = 0, .Max = controlMax, .Default = def,
+                     .Randomisable = random, .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f,
+                     .Legacy = 3};
   };
-  const auto stepped = [&](int32_t p, const std::string& name, const std::string& text) {
-    if (declared(p)) DeclareParamStepped(25, card.Descriptor(p), name, 0, 0, -36, 36, 0.1f, text);
+  const auto bend = [](const char* text) {
+    return TParamRow{.Description = text, .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0,
+                     .Step = 0.1f};
   };
-  const auto time = [&](int32_t p, const std::string& name, int32_t controlMax, const std::string& text) {
-    if (declared(p))
-      DeclareParamFloat(72, card.Descriptor(p), name, 0, RoundMsToTimecents(100.0f), 1, controlMax, -13160.0f,
-                        12000.0f, 1.0f, 1, text);
+  const auto time = [](int32_t controlMax, const char* text) {
+    return TParamRow{.Description = text, .Kind = TParamKind::Timecents, .Min = 1, .Max = controlMax,
+                     .Default = RoundMsToTimecents(100.0f), .OwnValueRange = true, .ValueMin = -13160.0f,
+                     .ValueMax = 12000.0f, .Legacy = 1};
   };
-  fader(at.Amount, OscName(n, " Amount"), 1000, "Oscillator output amplitude", 1, 200);
-  plain(30, at.Pan, OscName(n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
-  plain(25, at.Tune, OscName(n, " Tune"), 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-  plain(26, at.Fine, OscName(n, " Finetune"), 0, 0, -100, 100,
-        "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-  fader(at.Env1, OscName(n, "->ENV1"), 1000, "Oscillator amplitude to envelope level", 0, 200);
-  fader(at.Env2, OscName(n, "->ENV2"), 0, "Oscillator amplitude to envelope level", 0, 200);
+  declare(at.Amount, OscName(n, " Amount"), fader(1000, "Oscillator output amplitude", true, 200));
+  declare(at.Pan, OscName(n, " Pan"),
+          {.Description = "Oscillator Panning", .Kind = TParamKind::Pan127, .Min = 0, .Max = 127, .Default = 64,
+           .Randomisable = true});
+  declare(at.Tune, OscName(n, " Tune"),
+          {.Description = "Number of semi-tones by which to adjust the pitch.", .Kind = TParamKind::TwoDecimals,
+           .Min = -36, .Max = 36, .Default = 0});
+  declare(at.Fine, OscName(n, " Finetune"),
+          {.Description = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )", .Kind = TParamKind::FineTune,
+           .Min = -100, .Max = 100, .Default = 0});
+  declare(at.Env1, OscName(n, "->ENV1"), fader(1000, "Oscillator amplitude to envelope level", false, 200));
+  declare(at.Env2, OscName(n, "->ENV2"), fader(0, "Oscillator amplitude to envelope level", false, 200));
   for (size_t l = 0; l < 3; ++l) {
     const std::string lfo = std::to_string(l + 1);
-    fader(at.AmpLfo[l], OscName(n, (".AMP->LFO" + lfo).c_str()), 0, "Amount of LFO to modulate amplitude with.", 0, 200);
-    fader(at.PitchLfo[l], OscName(n, (" PITCH->LFO" + lfo).c_str()), 0, "Modulate pitch with LFO", 0, 100);
+    declare(at.AmpLfo[l], OscName(n, (".AMP->LFO" + lfo).c_str()),
+            fader(0, "Amount of LFO to modulate amplitude with.", false, 200));
+    declare(at.PitchLfo[l], OscName(n, (" PITCH->LFO" + lfo).c_str()), fader(0, "Modulate pitch with LFO", false, 100));
   }
   for (size_t e = 0; e < 2; ++e)
-    plain(59, at.PitchEnv[e], OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()), 0, 0, 0, 200,
-          "Pitch to Envelope - Midi note pitch will arrive at sustain");
-  stepped(at.AttackStart, OscName(n, ".PATT START"), "Pitch adjustment at start of note.");
-  stepped(at.AttackEnd, OscName(n, ".PATT END"), "Pitch Adjustment at end of pitch attack");
-  time(at.AttackTime, OscName(n, ".PATT TIME"), 8192, "Length of Pitch Attack in milliseconds");
-  stepped(at.ReleaseEnd, OscName(n, ".PREL END"), "Adjust pitch by this amount at note release.");
-  time(at.ReleaseTime, OscName(n, ".PREL TIME"), 1024, "Length of Pitch Release in milliseconds");
+    declare(at.PitchEnv[e], OscName(n, (" PITCH->ENV" + std::to_string(e + 1)).c_str()),
+            {.Description = "Pitch to Envelope - Midi note pitch will arrive at sustain",
+             .Kind = TParamKind::Normalised, .Min = 0, .Max = 200, .Default = 0});
+  declare(at.AttackStart, OscName(n, ".PATT START"), bend("Pitch adjustment at start of note."));
+  declare(at.AttackEnd, OscName(n, ".PATT END"), bend("Pitch Adjustment at end of pitch attack"));
+  declare(at.AttackTime, OscName(n, ".PATT TIME"), time(8192, "Length of Pitch Attack in milliseconds"));
+  declare(at.ReleaseEnd, OscName(n, ".PREL END"), bend("Adjust pitch by this amount at note release."));
+  declare(at.ReleaseTime, OscName(n, ".PREL TIME"), time(1024, "Length of Pitch Release in milliseconds"));
+}
+
+void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def) {
+  if (p < 0) return;
+  const TKindRow r = KindRow(kVoices);
+  DeclareParamRow(card.Descriptor(p), {.Name = r.Name.c_str(), .Description = r.Description.c_str(),
+                                       .Kind = static_cast<TParamKind>(r.Display), .Min = r.Min, .Max = r.Max,
+                                       .Default = def, .Randomisable = r.Flags != 0});
 }
 
 namespace {
@@ -139,10 +157,7 @@ bool TXSeriesCore::DeclareCardParams() {
   // The pages exist before any control is placed on them (layout data).
   if (SPPages.empty()) CreateSPGUIBackground();
   // The layer's voice count starts at twelve here.
-  if (const int32_t p = XspParam(kVoices); p >= 0) {
-    const TKindRow r = KindRow(kVoices);
-    DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, 12, r.Min, r.Max, r.Description);
-  }
+  DeclareVoicesRow(*this, XspParam(kVoices), 12);
   for (int32_t n = 0; n < 2; ++n) {
     const bool t = !L.Static;
     const auto pitch = [&](int32_t first, int32_t i, int32_t step) { return t ? first + n + step * i : -1; };
@@ -153,16 +168,22 @@ bool TXSeriesCore::DeclareCardParams() {
                     {pitch(L.PitchEnv, 0, 2), pitch(L.PitchEnv, 1, 2)},
                     pitch(L.AttackStart, 0, 0), pitch(L.AttackEnd, 0, 0), pitch(L.AttackTime, 0, 0),
                     pitch(L.ReleaseEnd, 0, 0), pitch(L.ReleaseTime, 0, 0)});
-    for (int32_t i = 0; i < 7; ++i) DeclareParam(54, Descriptor(Group(L.Models, n) + i), "Reserved", 0, 0, 0, 1, "Do not use");
-    DeclareParam(45, Descriptor(Group(L.Vib, n)), OscName(n, "VibFrq", false), 0, n == 0 ? -12 : -10, -128, 60,
-                 "Vibrato Frequency in hertz");
-    DeclareParam(34, Descriptor(Group(L.Vib, n) + 1), OscName(n, "VibGain", false), 0, 0, 0, 127, "Gain of the vibrato");
-    DeclareParam(11, Descriptor(L.Diatonic + n), n == 0 ? "Osc1 Tune Diatonic" : "OSC2 Tune Diatonic", 0, 0, 0, 1,
-                 kDiatonicText);
-    DeclareParam(8, Descriptor(L.Scale + 2 * n), n == 0 ? "Osc1ScaleTune" : "OSC2ScaleTune", 0, 100, -1200, 1200,
-                 "Scaletune in cents");
-    DeclareParam(8, Descriptor(L.Scale + 2 * n + 1), n == 0 ? "Osc1RootKey" : "OSC2RootKey", 0, 60, 0, 127,
-                 n == 0 ? "Osc1 Root Key" : (L.Static ? "OSC2 Root Key" : "Osc2 Root Key"));
+    for (int32_t i = 0; i < 7; ++i) DeclareParamRow(Descriptor(Group(L.Models, n) + i), sorvane::kReservedRow);
+    const std::string vibFrq = OscName(n, "VibFrq", false), vibGain = OscName(n, "VibGain", false);
+    const TParamRow rows[] = {
+        {.Index = Group(L.Vib, n), .Name = vibFrq.c_str(), .Description = "Vibrato Frequency in hertz",
+         .Kind = TParamKind::Hertz, .Min = -128, .Max = 60, .Default = n == 0 ? -12 : -10},
+        {.Index = Group(L.Vib, n) + 1, .Name = vibGain.c_str(), .Description = "Gain of the vibrato",
+         .Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 127, .Default = 0},
+        {.Index = L.Diatonic + n, .Name = n == 0 ? "Osc1 Tune Diatonic" : "OSC2 Tune Diatonic",
+         .Description = kDiatonicText, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+        {.Index = L.Scale + 2 * n, .Name = n == 0 ? "Osc1ScaleTune" : "OSC2ScaleTune",
+         .Description = "Scaletune in cents", .Kind = TParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100},
+        {.Index = L.Scale + 2 * n + 1, .Name = n == 0 ? "Osc1RootKey" : "OSC2RootKey",
+         .Description = n == 0 ? "Osc1 Root Key" : (L.Static ? "OSC2 Root Key" : "Osc2 Root Key"),
+         .Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 60},
+    };
+    DeclareParamRows(*this, rows);
   }
   BuildSPGuiControls();
   ArrangeSPGui();

@@ -56,6 +56,8 @@ struct TOscRows {
   int32_t AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime;
 };
 void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at);
+// The layer's voice count at index p (none below 0), starting at def.
+void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def);
 
 class TXSeriesCore : public XSP2OSCBase::TSCInstr2Osc, public TXSPDrawnEditor {
  public:

@@ -5,6 +5,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamRow.h"
 #include "plugin/PluginMenus.h"
 
 namespace KT719 {
@@ -40,22 +41,28 @@ void TKT719::ArrangePages(TEffectEditorLayout& l) {
 void TKT719::DeclareParams() {
   TMonoSynthModBase::DeclareParams();
   if (!IsParamIndex(kVolEnvAttack)) return;
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(83, d(kVolEnvRlsScale), "VolEnvRlsScale", 0, 1000, 0, 4000, "");
-  DeclareParam(8, d(kOsc1Coarse), "Osc1Coarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-  DeclareParam(8, d(kOsc1Fine), "Osc1Fine", 0, 0, -100, 100, "Fine tune in cents");
-  DeclareParam(108, d(kOsc1Wave), "Osc1Wave", 0, 49, 0, 255, "Selects which Waveform to generate.");
-  DeclareParam(83, d(kOsc1Amp), "Osc1Amp", 0, 1000, -2000, 2000, "");
-  DeclareParam(107, d(kOsc1Bank), "Osc1Bank", 0, 0, 0, 256, "Osc wavebank select.");
+  const int32_t v = VolEnvPage, o = OscPage;
+  const TParamRow rows[] = {
+      {.Index = kVolEnvRlsScale, .Name = "VolEnvRlsScale", .Kind = TParamKind::Thousandths, .Min = 0, .Max = 4000,
+       .Default = 1000, .Control = 1, .Panel = v, .X = 52, .Y = 36, .Caption = "VE-Rls%"},
+      {.Index = kOsc1Coarse, .Name = "Osc1Coarse", .Description = "Coarse tuning in semitones",
+       .Kind = TParamKind::Number, .Min = -60, .Max = 60, .Default = 0,
+       .Control = 1, .Panel = o, .X = 46, .Y = 50, .Caption = "Crs"},
+      {.Index = kOsc1Fine, .Name = "Osc1Fine", .Description = "Fine tune in cents", .Kind = TParamKind::Number,
+       .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = o, .X = 88, .Y = 50, .Caption = "Fine"},
+      {.Index = kOsc1Wave, .Name = "Osc1Wave", .Description = "Selects which Waveform to generate.",
+       .Kind = TParamKind::XspWaveform, .Min = 0, .Max = 255, .Default = 49,
+       .Control = 25, .Panel = o, .X = 74, .Y = 2},
+      {.Index = kOsc1Amp, .Name = "Osc1Amp", .Kind = TParamKind::Thousandths, .Min = -2000, .Max = 2000,
+       .Default = 1000, .Control = 1, .Panel = o, .X = 4, .Y = 50, .Caption = "Amp"},
+      {.Index = kOsc1Bank, .Name = "Osc1Bank", .Description = "Osc wavebank select.",
+       .Kind = TParamKind::InstrumentClass, .Min = 0, .Max = 256, .Default = 0,
+       .Control = 25, .Panel = o, .X = 74, .Y = 19},
+      {.Index = kVolEnvAttack, .Name = "VolEnvAttack", .Kind = TParamKind::Timecents, .Min = -13160, .Max = 12000,
+       .Default = RoundMsToTimecents(4), .Control = 1, .Panel = v, .X = 12, .Y = 36, .Caption = "A"},
+  };
+  DeclareParamRows(*this, rows);
   DeclareEnvContGroup(kEnvCont);
-  DeclareParam(72, d(kVolEnvAttack), "VolEnvAttack", 0, RoundMsToTimecents(4), -13160, 12000, "");
-  PlaceControl(d(kVolEnvRlsScale), 1, VolEnvPage, 52, 36, 1, "VE-Rls%", 0);
-  PlaceControl(d(kVolEnvAttack), 1, VolEnvPage, 12, 36, 1, "A", 0);
-  PlaceControl(d(kOsc1Coarse), 1, OscPage, 46, 50, 1, "Crs", 0);
-  PlaceControl(d(kOsc1Fine), 1, OscPage, 88, 50, 1, "Fine", 0);
-  PlaceControl(d(kOsc1Amp), 1, OscPage, 4, 50, 1, "Amp", 0);
-  PlaceControl(d(kOsc1Wave), 25, OscPage, 74, 2, 1, "", 0);
-  PlaceControl(d(kOsc1Bank), 25, OscPage, 74, 19, 1, "", 0);
 }
 
 std::unique_ptr<TVoiceBase> TKT719::CreateVoice(int16_t) {

@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamRandomizers.h"
 
 using namespace xsp;
@@ -58,13 +59,22 @@ bool TOstrelFM6::DeclareCardParams() {
   // No inherited parameter keeps a flag; the matrix sets its own.
   for (int32_t i = 0; i < ParamCount(); ++i) Descriptor(i).Flags = 0;
   for (int32_t a = 1; a <= 6; ++a)
-    for (int32_t b = 1; b <= 6; ++b)
-      DeclareParamFloat(75, Descriptor(Cell(a, b)), Num("OSC", a, Num("->OSC", b, "").c_str()), a == b + 1 ? 1 : 0, 0,
-                        -10000, 10000, -1502.0f, 1502.0f, 1.0f, 5, "Oscillator routing");
-  DeclareParam(83, Descriptor(kKeyToFM), "KeyToFM", 0, -250, -1000, 1000, "");
-  DeclareParam(75, Descriptor(kFMAmt), "FMAmt", 0, 1000, -1502, 1502, "");
-  DeclareParam(114, Descriptor(kFMMode), "FMMode", 0, 0, 0, 64, "");
-  DeclareParam(115, Descriptor(kFMOuts), "FMOuts", 0, 0, 0, 16, "");
+    for (int32_t b = 1; b <= 6; ++b) {
+      // The chain 2->1, 3->2 ... is what the random button may change.
+      const std::string name = Num("OSC", a, Num("->OSC", b, "").c_str());
+      DeclareParamRow(Descriptor(Cell(a, b)),
+                      {.Name = name.c_str(), .Description = "Oscillator routing", .Kind = TParamKind::FaderGain,
+                       .Min = -10000, .Max = 10000, .Default = 0, .Randomisable = a == b + 1, .OwnValueRange = true,
+                       .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 5});
+    }
+  const TParamRow rows[] = {
+      {.Index = kKeyToFM, .Name = "KeyToFM", .Kind = TParamKind::Thousandths, .Min = -1000, .Max = 1000,
+       .Default = -250},
+      {.Index = kFMAmt, .Name = "FMAmt", .Kind = TParamKind::FaderGain, .Min = -1502, .Max = 1502, .Default = 1000},
+      {.Index = kFMMode, .Name = "FMMode", .Kind = TParamKind::ModeM1M3Alt, .Min = 0, .Max = 64, .Default = 0},
+      {.Index = kFMOuts, .Name = "FMOuts", .Kind = TParamKind::OneToFour, .Min = 0, .Max = 16, .Default = 0},
+  };
+  DeclareParamRows(*this, rows);
   return true;
 }
 

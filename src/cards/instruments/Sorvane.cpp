@@ -9,6 +9,7 @@
 #include "cards/voices/PooledCardMaker.h"
 #include "dsp/ValueNames.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamRandomizers.h"
 #include "synthesis/DSPSequencer.h"
 
@@ -137,17 +138,25 @@ bool TSorvaneCore::DeclareCardParams() {
   TSCInstr1Osc::DeclareCardParams();
   const bool upper = Oscs >= 3;
   for (int32_t n = 1; n <= Oscs; ++n) {
-    DeclareParam(8, Descriptor(ScaleParam(n)), Num(upper ? "OSC" : "Osc", n, "ScaleTune"), 0, 100, -1200, 1200,
-                 "Scaletune in cents");
-    DeclareParam(8, Descriptor(RootParam(n)), Num(upper ? "OSC" : "Osc", n, "RootKey"), 0, 60, 0, 127,
-                 Num("Osc", n, " Root Key"));
-    DeclareParam(107, Descriptor(BankParam(n)), Num("Osc", n, "WaveBank"), 0, 0, 0, 256, "Osc wavebank select.");
-    DeclareParam(46, Descriptor(VModXParam(n)), Num("Osc", n, "VModX"), 0, 100, -200, 200,
-                 "Base of VMod apply for osc amp.");
+    const char* const osc = upper ? "OSC" : "Osc";
+    const std::string scale = Num(osc, n, "ScaleTune"), root = Num(osc, n, "RootKey");
+    const std::string rootText = Num("Osc", n, " Root Key"), bank = Num("Osc", n, "WaveBank");
+    const std::string vmodx = Num("Osc", n, "VModX");
+    const TParamRow rows[] = {
+        {.Index = ScaleParam(n), .Name = scale.c_str(), .Description = "Scaletune in cents",
+         .Kind = TParamKind::Number, .Min = -1200, .Max = 1200, .Default = 100},
+        {.Index = RootParam(n), .Name = root.c_str(), .Description = rootText.c_str(), .Kind = TParamKind::Number,
+         .Min = 0, .Max = 127, .Default = 60},
+        {.Index = BankParam(n), .Name = bank.c_str(), .Description = "Osc wavebank select.",
+         .Kind = TParamKind::InstrumentClass, .Min = 0, .Max = 256, .Default = 0},
+        {.Index = VModXParam(n), .Name = vmodx.c_str(), .Description = "Base of VMod apply for osc amp.",
+         .Kind = TParamKind::Hundredths, .Min = -200, .Max = 200, .Default = 100},
+    };
+    DeclareParamRows(*this, rows);
   }
   // The rest of the inserted block the card does not place: kept and stored.
   for (int32_t i = VModXParam(Oscs) + 1; i < L.OscEnv23(); ++i)
-    DeclareParam(54, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do not use");
+    DeclareParamRow(Descriptor(i), kReservedRow);
   return true;
 }
 

@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
+#include "plugin/ParamRow.h"
 #include "plugin/PluginMenus.h"
 
 namespace Wuxen3 {
@@ -59,56 +60,78 @@ void TWuxen3::ArrangePages(TEffectEditorLayout& l) {
 void TWuxen3::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(75, d(kModEnvToModFM), "ModEnvToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kModLfoToModFM), "ModLFOToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kVolEnvToModFM), "VolEnvToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kMasterModFM), "MasterModFM", 0, 1000, -1502, 1502, "");
-  DeclareParam(8, d(kFMMode), "FM Mode", 0, 0, 0, 48, "");
-  PlaceControl(d(kModEnvToModFM), 23, ModEnvPage, 352, 60, 0, "To Mod FM", 34);
-  PlaceControl(d(kModLfoToModFM), 23, LfoPage, 184, 74, 0, "To ModFM", 34);
+  constexpr auto kFader = TParamKind::FaderGain;
+  const TParamRow rows[] = {
+      {.Index = kModEnvToModFM, .Name = "ModEnvToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60, .Caption = "To Mod FM", .Options = 34, .Style = 0},
+      {.Index = kModLfoToModFM, .Name = "ModLFOToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74, .Caption = "To ModFM", .Options = 34, .Style = 0},
+      {.Index = kVolEnvToModFM, .Name = "VolEnvToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 74, .Caption = "VE TO ModFM", .Options = 34, .Style = 0},
+      {.Index = kMasterModFM, .Name = "MasterModFM", .Kind = kFader, .Min = -1502, .Max = 1502, .Default = 1000,
+       .Control = 1, .Panel = MainPage, .X = 380, .Y = 20, .Caption = "ModFM*"},
+      {.Index = kFMMode, .Name = "FM Mode", .Kind = TParamKind::Number, .Min = 0, .Max = 48, .Default = 0,
+       .Control = 25, .Panel = OpPages[0], .X = 120, .Y = 2, .Caption = "Mode", .Options = 34, .Style = 0},
+  };
+  DeclareParamRows(*this, rows);
   PlaceLfoRowClearOfColumn(true);
-  PlaceControl(d(kVolEnvToModFM), 23, ModEnvPage, 352, 74, 0, "VE TO ModFM", 34);
-  PlaceControl(d(kMasterModFM), 1, MainPage, 380, 20, 1, "ModFM*", 0);
-  PlaceControl(d(kFMMode), 25, OpPages[0], 120, 2, 0, "Mode", 34);
   static const char* const kOp[] = {"Carrier", "Mod1", "Mod2", "Mod3"};
   static const char* const kSrc[] = {"C", "1", "2", "3"};
   for (int32_t k = 0; k < 4; ++k) {
-    const std::string n = kOp[k];
+    const std::string n = kOp[k], coarse = n + "Coarse", fine = n + "Fine", amp = n + "Amp";
     const int32_t page = OpPages[k];
-    DeclareParam(8, d(CoarseParam(k)), n + "Coarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-    DeclareParam(8, d(FineParam(k)), n + "Fine", 0, 0, -100, 100, "Fine tune in cents");
-    DeclareParam(75, d(LevelParam(k)), n + "Amp", 0, k == 0 ? 1000 : 0, -1502, 1502, "");
-    PlaceControl(d(LevelParam(k)), 1, page, 4, 36, 1, k == 0 ? "Amp" : "Lev", 0);
-    PlaceControl(d(CoarseParam(k)), 1, page, 44, 36, 1, "Crs", 0);
-    PlaceControl(d(FineParam(k)), 1, page, 84, 36, 1, "Fine", 0);
+    const TParamRow op[] = {
+        {.Index = CoarseParam(k), .Name = coarse.c_str(), .Description = "Coarse tuning in semitones",
+         .Kind = TParamKind::Number, .Min = -60, .Max = 60, .Default = 0,
+         .Control = 1, .Panel = page, .X = 44, .Y = 36, .Caption = "Crs"},
+        {.Index = FineParam(k), .Name = fine.c_str(), .Description = "Fine tune in cents", .Kind = TParamKind::Number,
+         .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = page, .X = 84, .Y = 36, .Caption = "Fine"},
+        {.Index = LevelParam(k), .Name = amp.c_str(), .Kind = kFader, .Min = -1502, .Max = 1502,
+         .Default = k == 0 ? 1000 : 0, .Control = 1, .Panel = page, .X = 4, .Y = 36, .Caption = k == 0 ? "Amp" : "Lev"},
+    };
+    DeclareParamRows(*this, op);
     const std::string to = k == 0 ? "C" : std::to_string(k);
     for (int32_t s = 0; s < 4; ++s) {
-      const std::string name = std::string(kSrc[s]) + "To" + to;
-      DeclareParam(75, d(RouteParam(s, k)), name, 0, k == 0 && s > 0 ? 1000 : 0, -1000, 1000, "");
-      PlaceControl(d(RouteParam(s, k)), 1, page, 230 + 22 * s, 16, 0, std::string(kSrc[s]) + "->" + to, 128);
+      const std::string name = std::string(kSrc[s]) + "To" + to, caption = std::string(kSrc[s]) + "->" + to;
+      DeclareParamRow(Descriptor(RouteParam(s, k)),
+                      {.Name = name.c_str(), .Kind = kFader, .Min = -1000, .Max = 1000,
+                       .Default = k == 0 && s > 0 ? 1000 : 0, .Control = 1, .Panel = page, .X = 230 + 22 * s,
+                       .Y = 16, .Caption = caption.c_str(), .Options = 128, .Style = 0});
     }
   }
-  static const char* const kEnvNames[] = {"EnvCurve", "EnvDelay", "EnvAttack", "EnvHold", "EnvDecay",
-                                          "EnvSustain", "EnvRelease", "EnvSpeed", "EnvToModFM", "EnvToPitch"};
+  // One modulator's envelope: offsets from its first index, names after "Mod<n>".
+  const auto tc = [](float ms) { return RoundMsToTimecents(ms); };
+  constexpr auto kTc = TParamKind::Timecents;
+  const auto stage = [&](int32_t at, const char* name, int32_t def, int32_t x, const char* caption) {
+    return TParamRow{.Index = at, .Name = name, .Kind = kTc, .Min = -13160, .Max = 12000, .Default = def,
+                     .Control = 1, .X = x, .Y = 66, .Caption = caption, .Options = 128, .Style = 0};
+  };
+  const TParamRow env[] = {
+      {.Index = kEnvCurve, .Name = "EnvCurve", .Kind = TParamKind::Number, .Min = 0, .Max = 10, .Default = 0,
+       .Control = 25, .X = 162, .Y = 4, .Caption = "Crv", .Options = 34, .Style = 0},
+      stage(kEnvDelay, "EnvDelay", tc(0), 162, "Dly"),
+      stage(kEnvAttack, "EnvAttack", tc(16), 184, "A"),
+      stage(kEnvHold, "EnvHold", tc(32), 206, "H"),
+      stage(kEnvDecay, "EnvDecay", tc(1024), 228, "D"),
+      {.Index = kEnvSustain, .Name = "EnvSustain", .Kind = TParamKind::Normalised, .Min = 0, .Max = 127,
+       .Default = 0, .Control = 1, .X = 250, .Y = 66, .Caption = "S", .Options = 128, .Style = 0},
+      stage(kEnvRelease, "EnvRelease", tc(256), 272, "R"),
+      {.Index = kEnvSpeed, .Name = "EnvSpeed", .Kind = kFader, .Min = 0, .Max = 1502, .Default = 1000,
+       .Control = 1, .X = 294, .Y = 66, .Caption = "Spd", .Options = 128, .Style = 0},
+      {.Index = kEnvToModFM, .Name = "EnvToModFM", .Kind = kFader, .Min = -1502, .Max = 1502, .Default = 1000,
+       .Control = 23, .X = 162, .Y = 18, .Caption = "2ModFM", .Options = 34, .Style = 0},
+      {.Index = kEnvToPitch, .Name = "EnvToPitch", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .X = 162, .Y = 32, .Caption = "2Pitch", .Options = 34, .Style = 0},
+  };
   for (int32_t m = 1; m <= 3; ++m) {
-    const int32_t e = EnvParam(m), page = OpPages[m];
     const std::string n = "Mod" + std::to_string(m);
-    DeclareParam(8, d(e + kEnvCurve), n + kEnvNames[0], 0, 0, 0, 10, "");
-    DeclareParam(72, d(e + kEnvDelay), n + kEnvNames[1], 0, RoundMsToTimecents(0), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvAttack), n + kEnvNames[2], 0, RoundMsToTimecents(16), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvHold), n + kEnvNames[3], 0, RoundMsToTimecents(32), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvDecay), n + kEnvNames[4], 0, RoundMsToTimecents(1024), -13160, 12000, "");
-    DeclareParam(59, d(e + kEnvSustain), n + kEnvNames[5], 0, 0, 0, 127, "");
-    DeclareParam(72, d(e + kEnvRelease), n + kEnvNames[6], 0, RoundMsToTimecents(256), -13160, 12000, "");
-    DeclareParam(75, d(e + kEnvSpeed), n + kEnvNames[7], 0, 1000, 0, 1502, "");
-    DeclareParam(75, d(e + kEnvToModFM), n + kEnvNames[8], 0, 1000, -1502, 1502, "");
-    DeclareParam(75, d(e + kEnvToPitch), n + kEnvNames[9], 0, 0, -1000, 1000, "");
-    PlaceControl(d(e + kEnvCurve), 25, page, 162, 4, 0, "Crv", 34);
-    PlaceControl(d(e + kEnvToModFM), 23, page, 162, 18, 0, "2ModFM", 34);
-    PlaceControl(d(e + kEnvToPitch), 23, page, 162, 32, 0, "2Pitch", 34);
-    static const char* const kCaptions[] = {"Dly", "A", "H", "D", "S", "R", "Spd"};
-    for (int32_t i = 0; i < 7; ++i) PlaceControl(d(e + kEnvDelay + i), 1, page, 162 + 22 * i, 66, 0, kCaptions[i], 128);
+    for (TParamRow r : env) {
+      const std::string name = n + r.Name;
+      r.Index += EnvParam(m);
+      r.Name = name.c_str();
+      r.Panel = OpPages[m];
+      DeclareParamRow(Descriptor(r.Index), r);
+    }
   }
   DeclareEnvContGroup(kEnvCont);
 }

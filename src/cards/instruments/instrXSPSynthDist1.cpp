@@ -8,6 +8,7 @@
 #include "cards/instruments/Sorvane.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 using namespace xsp;
 
@@ -68,25 +69,32 @@ void TInstrXSPSynthDist1::AddEditorItems(std::vector<TEditorItem>& items) {
 
 bool TInstrXSPSynthDist1::DeclareCardParams() {
   TSCInstr1Osc::DeclareCardParams();
-  DeclareParam(11, Descriptor(kDistortion), "Distortion", 0, 1, 0, 1, "Turns distortion on or off");
-  struct TThreshold {
-    int32_t Index;
-    const char* Name;
-    int32_t Default;
-    const char* Description;
+  // Thresholds and replacements: fader positions, 1000 = 1.0. Our defaults
+  // clip at +-1.0 (the declarations left all four at 1000, which with
+  // "Distortion" on turned every sample into 1.0).
+  constexpr TParamRow threshold{.Kind = TParamKind::FaderGain, .Min = -1024, .Max = 1024, .Randomisable = true,
+                                .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 3};
+  const auto clip = [&](int32_t index, const char* name, int32_t def, const char* text) {
+    TParamRow r = threshold;
+    r.Index = index;
+    r.Name = name;
+    r.Description = text;
+    r.Default = def;
+    return r;
   };
-  // Our defaults: a clip at +-1.0 (the declarations left all four at 1000,
-  // which with "Distortion" on turned every sample into 1.0).
-  static const TThreshold kThresholds[] = {
-      {kMin, "Min", -1000, "Samples with amplitudes less than this will be reset"},
-      {kMinRst, "MinRst", -1000, "Value that samples below min will become"},
-      {kMax, "Max", 1000, "Samples with amplitudes greater than this will be reset"},
-      {kMaxRst, "MaxRst", 1000, "Value that samples above max will become"}};
-  for (const TThreshold& t : kThresholds)
-    DeclareParamFloat(75, Descriptor(t.Index), t.Name, 1, t.Default, -1024, 1024, -1502.0f, 1502.0f, 1.0f, 3,
-                      t.Description);
-  DeclareParam(8, Descriptor(kScaleTune), "Osc1ScaleTune", 0, 100, -1200, 1200, "Scaletune in cents");
-  DeclareParam(8, Descriptor(kRootKey), "Osc1RootKey", 0, 60, 0, 127, "Osc1 Root Key");
+  const TParamRow rows[] = {
+      {.Index = kDistortion, .Name = "Distortion", .Description = "Turns distortion on or off",
+       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+      clip(kMin, "Min", -1000, "Samples with amplitudes less than this will be reset"),
+      clip(kMinRst, "MinRst", -1000, "Value that samples below min will become"),
+      clip(kMax, "Max", 1000, "Samples with amplitudes greater than this will be reset"),
+      clip(kMaxRst, "MaxRst", 1000, "Value that samples above max will become"),
+      {.Index = kScaleTune, .Name = "Osc1ScaleTune", .Description = "Scaletune in cents", .Kind = TParamKind::Number,
+       .Min = -1200, .Max = 1200, .Default = 100},
+      {.Index = kRootKey, .Name = "Osc1RootKey", .Description = "Osc1 Root Key", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 127, .Default = 60},
+  };
+  DeclareParamRows(*this, rows);
   return true;
 }
 
