@@ -42,7 +42,7 @@ void LadderRenderSeed(TTemplateSynthCore& card, uint32_t seed) {
   const int32_t voices = card.IndexOf(TRole::Voices);
   for (int32_t i = card.FirstIndex; i < end; ++i) {
     if (i == voices) continue;
-    const templateladder::TLadderParamRow row = card.Describe(i);
+    const TParamRow row = card.Describe(i).Row;
     if (row.Max <= row.Min) continue;
     x = x * 1664525u + 1013904223u;
     const int32_t v = row.Min + static_cast<int32_t>((x >> 8) % static_cast<uint32_t>(row.Max - row.Min + 1));

@@ -8,9 +8,11 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
+#include "cards/instruments/SubtractiveRows.h"
 #include "dsp/envelopes/ADSRRun.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "synthesis/FMIndexLimit.h"
 #include "synthesis/PhaseStageLimit.h"
 
@@ -27,7 +29,7 @@ const char* const kDiatonicText =
 const char* const kCurveText =
     "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
     "DBLog for more natural sounding instrument.";
-const char* const kCutoffText = "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+using subtractive::kCutoffText;
 
 std::string Num(const char* prefix, int32_t n, const char* suffix) {
   return prefix + std::to_string(n) + suffix;
@@ -128,30 +130,58 @@ int32_t TTemplateSynthCore::IndexOf(TRole role, int32_t a, int32_t b) const {
   return -1;
 }
 
-TLadderParamRow TTemplateSynthCore::Describe(int32_t index) const {
+TParamRowWithTexts TTemplateSynthCore::Describe(int32_t index) const {
   const TRoleCell c = Decode(index);
   const int32_t n = c.A + 1, m = c.B + 1;
   const bool one = LevelNumber == 1, two = LevelNumber == 2;
-  const int32_t modKind = one ? 34 : 59;  // the one-oscillator rung shows its modulation depths as percentages
+  // The one-oscillator rung shows its modulation depths as percentages.
+  const TParamKind modKind = one ? TParamKind::PercentOfRange : TParamKind::Normalised;
   if (Thin.AlternativeFm) {
     const char* const envText = "Amount of envelope to apply to modulator";
     const std::string stage = Num("Mod", n, Num(".", m, "").c_str());
     switch (c.Role) {
-      case TRole::LfoReset: return {11, Num("LFO", n, " Reset"), 0, 0, 0, 1, "Reset phase of LFO on new note"};
+      case TRole::LfoReset:
+        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+                .Name = Num("LFO", n, " Reset"),
+                .Description = "Reset phase of LFO on new note"};
       case TRole::PitchLfo:
-        if (c.A == 0) return {53, Num("OSC1 PITCH->LFO", m, ""), 0, 0, -100, 100, "Modulate pitch with LFO"};
+        if (c.A == 0)
+          return {.Row = {.Kind = TParamKind::SignedPercentOfMax, .Min = -100, .Max = 100, .Default = 0},
+                  .Name = Num("OSC1 PITCH->LFO", m, ""),
+                  .Description = "Modulate pitch with LFO"};
         break;
       case TRole::AltAmount:
-        return {8, stage + "Amt", 0, 75, -1000, 1000, "Amplitude to apply to modulation waveform"};
-      case TRole::AltEnv1: return {8, stage + "Env1", 0, 64, -128, 127, envText};
-      case TRole::AltEnv2: return {8, stage + "Env2", 0, 64, -128, 127, envText};
+        return {.Row = {.Kind = TParamKind::Number, .Min = -1000, .Max = 1000, .Default = 75},
+                .Name = stage + "Amt",
+                .Description = "Amplitude to apply to modulation waveform"};
+      case TRole::AltEnv1:
+        return {.Row = {.Kind = TParamKind::Number, .Min = -128, .Max = 127, .Default = 64},
+                .Name = stage + "Env1",
+                .Description = envText};
+      case TRole::AltEnv2:
+        return {.Row = {.Kind = TParamKind::Number, .Min = -128, .Max = 127, .Default = 64},
+                .Name = stage + "Env2",
+                .Description = envText};
       case TRole::AltLfo:
-        return {8, Num("Mod", n, Num("LFO", m, "").c_str()), 0, 0, -1000, 1000, "Amount of LFO to apply to modulator"};
+        return {.Row = {.Kind = TParamKind::Number, .Min = -1000, .Max = 1000, .Default = 0},
+                .Name = Num("Mod", n, Num("LFO", m, "").c_str()),
+                .Description = "Amount of LFO to apply to modulator"};
       case TRole::AltAbs:
-        return {11, Num("Mod", n, ".*Abs"), 0, 1, 0, 1, "Use only absolute values of modulator amplitudes"};
-      case TRole::AltLfoAbs: return {11, Num("Mod", n, ".*LFOAbs"), 0, 1, 0, 1, "Use only absolute values of LFO output"};
-      case TRole::MaxPhase: return {46, "MaxPhase", 0, 100, 100, 320, "Maximum phase - sort of sync adjustment"};
-      case TRole::PhaseDiff: return {46, "PhaseDiff", 0, 100, 100, 640, "Phase Difference - sort of sync adjustment"};
+        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+                .Name = Num("Mod", n, ".*Abs"),
+                .Description = "Use only absolute values of modulator amplitudes"};
+      case TRole::AltLfoAbs:
+        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+                .Name = Num("Mod", n, ".*LFOAbs"),
+                .Description = "Use only absolute values of LFO output"};
+      case TRole::MaxPhase:
+        return {.Row = {.Kind = TParamKind::Hundredths, .Min = 100, .Max = 320, .Default = 100},
+                .Name = "MaxPhase",
+                .Description = "Maximum phase - sort of sync adjustment"};
+      case TRole::PhaseDiff:
+        return {.Row = {.Kind = TParamKind::Hundredths, .Min = 100, .Max = 640, .Default = 100},
+                .Name = "PhaseDiff",
+                .Description = "Phase Difference - sort of sync adjustment"};
       default: break;
     }
   }
@@ -159,91 +189,243 @@ TLadderParamRow TTemplateSynthCore::Describe(int32_t index) const {
     const char* const modText = "Amount of envelope to apply to modulator";
     switch (c.Role) {
       case TRole::Gain:
-        return {8, "Gain", 0, 100, 0, 1000, "Master gain, useful for faint instruments that need lots of volume."};
-      case TRole::Tune: return {29, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
-      case TRole::ShapeRoute: return {8, "Shape Route", 0, 0, 0, 1, "Apply wave shaping before or after filters"};
+        return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = 100},
+                .Name = "Gain",
+                .Description = "Master gain, useful for faint instruments that need lots of volume."};
+      case TRole::Tune:
+        return {.Row = {.Kind = TParamKind::CoarseTune, .Min = -36, .Max = 36, .Default = 0},
+                .Name = "Tune",
+                .Description = subtractive::kTuneText};
+      case TRole::ShapeRoute:
+        return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1, .Default = 0},
+                .Name = "Shape Route",
+                .Description = "Apply wave shaping before or after filters"};
       case TRole::AmpLfo:
-        return {27, Num("OSC", n, Num(".AMP->LFO", m, "").c_str()), 0, 0, 0, 200,
-                "Amount of LFO to modulate amplitude with."};
-      case TRole::FmRoute: return {52, "FM Route", 1, 0, 0, 4, "States the order in which the modulators are applied"};
-      case TRole::FmDepth: return {53, Num("Mod", n, " Depth"), 1, 64, -127, 127, "Modulator depth"};
-      case TRole::FmEnv1: return {53, Num("Mod", n, "->Env1"), 1, 0, -127, 127, modText};
-      case TRole::FmEnv2: return {53, Num("Mod", n, "->Env2"), 1, 0, -127, 127, modText};
+        return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
+                .Name = Num("OSC", n, Num(".AMP->LFO", m, "").c_str()),
+                .Description = "Amount of LFO to modulate amplitude with."};
+      case TRole::FmRoute:
+        return {.Row = {.Kind = TParamKind::FmAlgorithm, .Min = 0, .Max = 4, .Default = 0, .Randomisable = true},
+                .Name = "FM Route",
+                .Description = "States the order in which the modulators are applied"};
+      case TRole::FmDepth:
+        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
+                        .Min = -127,
+                        .Max = 127,
+                        .Default = 64,
+                        .Randomisable = true},
+                .Name = Num("Mod", n, " Depth"),
+                .Description = "Modulator depth"};
+      case TRole::FmEnv1:
+        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
+                        .Min = -127,
+                        .Max = 127,
+                        .Default = 0,
+                        .Randomisable = true},
+                .Name = Num("Mod", n, "->Env1"),
+                .Description = modText};
+      case TRole::FmEnv2:
+        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
+                        .Min = -127,
+                        .Max = 127,
+                        .Default = 0,
+                        .Randomisable = true},
+                .Name = Num("Mod", n, "->Env2"),
+                .Description = modText};
       default: break;
     }
   }
   switch (c.Role) {
-    case TRole::Gain: return {8, "Gain", 0, one ? 100 : 36, 0, 1000, "Master Gain"};
-    case TRole::Tune: return {25, "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+    case TRole::Gain:
+      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = one ? 100 : 36},
+              .Name = "Gain",
+              .Description = "Master Gain"};
+    case TRole::Tune:
+      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+              .Name = "Tune",
+              .Description = subtractive::kTuneText};
     case TRole::Fine:
-      return {26, "Fine", 0, 0, -100, 100, "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"};
+      return {.Row = {.Kind = TParamKind::FineTune, .Min = -100, .Max = 100, .Default = 0},
+              .Name = "Fine",
+              .Description = subtractive::kFineText};
     case TRole::FirstEnv:
       if (two)
-        return {11, "Use 1st Env", 0, 0, 0, 1,
-                "If this is on , then a new note on will take the envelope parameters of the longest note on , "
-                "otherwise the default envelope for the note will be used . Nice for glide ."};
-      return {11, one ? "Use first note envelope" : "Use note first envelope", 0, 0, 0, 1, ""};
-    case TRole::Voices: return {8, "Voices", 0, 3, 1, 12, two ? "Number of voices to allocate" : "Number of voices"};
-    case TRole::Glide: return {40, "Glide Time", 0, 100, 0, 800, "Pitch glide in milliseconds from start of note ."};
+        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+                .Name = "Use 1st Env",
+                .Description =
+                    "If this is on , then a new note on will take the envelope parameters of the longest note on , "
+                    "otherwise the default envelope for the note will be used . Nice for glide ."};
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+              .Name = one ? "Use first note envelope" : "Use note first envelope",
+              .Description = ""};
+    case TRole::Voices:
+      return {.Row = {.Kind = TParamKind::Number, .Min = 1, .Max = 12, .Default = 3},
+              .Name = "Voices",
+              .Description = two ? "Number of voices to allocate" : "Number of voices"};
+    case TRole::Glide:
+      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 0, .Max = 800, .Default = 100},
+              .Name = "Glide Time",
+              .Description = "Pitch glide in milliseconds from start of note ."};
     case TRole::BendRange:
-      return {29, "Pitchbend Range", 0, 2, 1, 36, "Pitchbend Range in semi-tones. Half up, half down"};
-    case TRole::EnvAttack: return {8, Num("ENV", n, " Attack"), 0, 1, 0, 8096, "Envelope attack time"};
-    case TRole::EnvDecay: return {8, Num("ENV", n, " Decay"), 0, 256, 0, 8096, "Envelope decay time"};
+      return {.Row = {.Kind = TParamKind::CoarseTune, .Min = 1, .Max = 36, .Default = 2},
+              .Name = "Pitchbend Range",
+              .Description = "Pitchbend Range in semi-tones. Half up, half down"};
+    case TRole::EnvAttack:
+      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 1},
+              .Name = Num("ENV", n, " Attack"),
+              .Description = "Envelope attack time"};
+    case TRole::EnvDecay:
+      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 256},
+              .Name = Num("ENV", n, " Decay"),
+              .Description = "Envelope decay time"};
     case TRole::EnvSustain:
-      return {8, Num("ENV", n, " Sustain"), 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."};
-    case TRole::EnvRelease: return {8, Num("ENV", n, " Release"), 0, 512, 0, 8096, "Envelope release time"};
-    case TRole::OscAmount: return {27, Num("OSC", n, " Amount"), 1, 90, 0, 200, "Oscillator output amplitude"};
-    case TRole::OscPan: return {30, Num("OSC", n, " Pan"), 1, two && n == 2 ? 66 : 64, 0, 127, "Oscillator Panning"};
+      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 110},
+              .Name = Num("ENV", n, " Sustain"),
+              .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."};
+    case TRole::EnvRelease:
+      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 512},
+              .Name = Num("ENV", n, " Release"),
+              .Description = "Envelope release time"};
+    case TRole::OscAmount:
+      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 90, .Randomisable = true},
+              .Name = Num("OSC", n, " Amount"),
+              .Description = "Oscillator output amplitude"};
+    case TRole::OscPan:
+      return {.Row = {.Kind = TParamKind::Pan127,
+                      .Min = 0,
+                      .Max = 127,
+                      .Default = two && n == 2 ? 66 : 64,
+                      .Randomisable = true},
+              .Name = Num("OSC", n, " Pan"),
+              .Description = "Oscillator Panning"};
     case TRole::OscWave:
-      return {12, Num("OSC", n, " Waveform"), 1, 6, 0, 127, "Selects which Waveform to generate."};
+      return {.Row = {.Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomisable = true},
+              .Name = Num("OSC", n, " Waveform"),
+              .Description = "Selects which Waveform to generate."};
     case TRole::OscTune:
-      return {25, Num("OSC", n, " Tune"), 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch."};
+      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+              .Name = Num("OSC", n, " Tune"),
+              .Description = subtractive::kTuneText};
     case TRole::OscFine:
-      return {26, Num("OSC", n, " Finetune"), 0, two && n == 2 ? 4 : 0, -100, 100,
-              "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"};
+      return {.Row = {.Kind = TParamKind::FineTune, .Min = -100, .Max = 100, .Default = two && n == 2 ? 4 : 0},
+              .Name = Num("OSC", n, " Finetune"),
+              .Description = subtractive::kFineText};
     case TRole::OscDiatonic:
-      return {11, (n == 1 || two) ? Num("Osc", n, " Tune Diatonic") : Num("OSC", n, " Tune Diatonic"), 0, 0, 0, 1,
-              kDiatonicText};
-    case TRole::FilterOn: return {11, Num("Filter", n, ""), 0, 0, 0, 1, "Turn filter on/off"};
-    case TRole::FilterType: return {39, "Filter Type", 0, 0, 0, 50, "Filter type"};
-    case TRole::Cutoff: return {49, "Cutoff", 0, 4096, 10, 16384, kCutoffText};
-    case TRole::Q: return {34, "Q", 0, 1, 1, 1000, "Filter Resonance or Q"};
-    case TRole::Bandwidth: return {34, "Bandwidth", 0, 1, 1, 1000, "Filter Bandwidth - for bandpass and notch filters"};
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+              .Name = (n == 1 || two) ? Num("Osc", n, " Tune Diatonic") : Num("OSC", n, " Tune Diatonic"),
+              .Description = kDiatonicText};
+    case TRole::FilterOn:
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+              .Name = Num("Filter", n, ""),
+              .Description = "Turn filter on/off"};
+    case TRole::FilterType:
+      return {.Row = {.Kind = TParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0},
+              .Name = "Filter Type",
+              .Description = "Filter type"};
+    case TRole::Cutoff:
+      return {.Row = {.Kind = TParamKind::CutoffKhz, .Min = 10, .Max = 16384, .Default = 4096},
+              .Name = "Cutoff",
+              .Description = kCutoffText};
+    case TRole::Q:
+      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 1, .Max = 1000, .Default = 1},
+              .Name = "Q",
+              .Description = "Filter Resonance or Q"};
+    case TRole::Bandwidth:
+      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 1, .Max = 1000, .Default = 1},
+              .Name = "Bandwidth",
+              .Description = "Filter Bandwidth - for bandpass and notch filters"};
     case TRole::CutoffEnv:
-      return {27, Num("Cutoff->Env", m, ""), 0, 0, 0, 200, "Amount of envelope level to apply to cutoff"};
-    case TRole::CutoffLfo: return {27, Num("Cutoff->LFO", m, ""), 0, 0, 0, 200, "Amount of LFO level to add to cutoff"};
-    case TRole::LfoFrequency: return {28, Num("LFO", n, " Frequency"), 0, -14, -128, 60, "Frequency of the LFO"};
-    case TRole::LfoWave: return {12, Num("LFO", n, " Waveform"), 0, 6, 0, 127, "Selects which Waveform to generate."};
-    case TRole::LfoAmp: return {34, Num("LFO", n, " Amp"), 0, 100, 0, 1000, "Amplitude applied to LFO output"};
+      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
+              .Name = Num("Cutoff->Env", m, ""),
+              .Description = "Amount of envelope level to apply to cutoff"};
+    case TRole::CutoffLfo:
+      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
+              .Name = Num("Cutoff->LFO", m, ""),
+              .Description = "Amount of LFO level to add to cutoff"};
+    case TRole::LfoFrequency:
+      return {.Row = {.Kind = TParamKind::LfoNote, .Min = -128, .Max = 60, .Default = -14},
+              .Name = Num("LFO", n, " Frequency"),
+              .Description = "Frequency of the LFO"};
+    case TRole::LfoWave:
+      return {.Row = {.Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6},
+              .Name = Num("LFO", n, " Waveform"),
+              .Description = "Selects which Waveform to generate."};
+    case TRole::LfoAmp:
+      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 100},
+              .Name = Num("LFO", n, " Amp"),
+              .Description = "Amplitude applied to LFO output"};
     case TRole::LfoReset:
-      return {11, Num("LFO", n, " Reset"), 0, 0, 0, 1, Num("Reset phase of LFO", n, " on new note event")};
-    case TRole::Shape: return {11, "Shape", 0, 0, 0, 1, "Voice independent shaping"};
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+              .Name = Num("LFO", n, " Reset"),
+              .Description = Num("Reset phase of LFO", n, " on new note event")};
+    case TRole::Shape:
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+              .Name = "Shape",
+              .Description = "Voice independent shaping"};
     case TRole::ShapeAmount:
-      return {34, "Shape Amt", 0, 500, 0, 1000, "Shape factor . Meaning is variable between different shape functions"};
+      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 500},
+              .Name = "Shape Amt",
+              .Description = "Shape factor . Meaning is variable between different shape functions"};
     case TRole::ShapeType:
-      return {38, "Shape Type", 0, 0, 0, 50, "Determines the shape function that will be used to shape the signal."};
-    case TRole::ShapeRoute: return {55, "Shape Route", 0, 0, 0, 1, "Apply wave shaping before or after filters"};
-    case TRole::ModType: return {50, "MODTYPE", 0, 1, 0, 1, "Modulates either pitch or frequency (not linear)"};
-    case TRole::PitchLfo: return {modKind, Num("OSC", n, Num(" PITCH->LFO", m, "").c_str()), 0, 0, 0, 100, "Modulate pitch with LFO"};
+      return {.Row = {.Kind = TParamKind::ShapeType, .Min = 0, .Max = 50, .Default = 0},
+              .Name = "Shape Type",
+              .Description = "Determines the shape function that will be used to shape the signal."};
+    case TRole::ShapeRoute:
+      return {.Row = {.Kind = TParamKind::FilterPlacement, .Min = 0, .Max = 1, .Default = 0},
+              .Name = "Shape Route",
+              .Description = "Apply wave shaping before or after filters"};
+    case TRole::ModType:
+      return {.Row = {.Kind = TParamKind::FreqOrPitch, .Min = 0, .Max = 1, .Default = 1},
+              .Name = "MODTYPE",
+              .Description = "Modulates either pitch or frequency (not linear)"};
+    case TRole::PitchLfo:
+      return {.Row = {.Kind = modKind, .Min = 0, .Max = 100, .Default = 0},
+              .Name = Num("OSC", n, Num(" PITCH->LFO", m, "").c_str()),
+              .Description = "Modulate pitch with LFO"};
     case TRole::PitchEnv:
-      return {modKind, Num("OSC", n, Num(" PITCH->ENV", m, "").c_str()), 0, 0, 0, 200,
-              "Pitch to Envelope - Midi note pitch will arrive at sustain"};
-    case TRole::AttackStart: return {25, Num("OSC", n, ".PATT START"), 0, 0, -36, 36, "Pitch adjustment at start of note."};
-    case TRole::AttackEnd: return {25, Num("OSC", n, ".PATT END"), 0, 0, -36, 36, "Pitch Adjustment at end of pitch attack"};
+      return {.Row = {.Kind = modKind, .Min = 0, .Max = 200, .Default = 0},
+              .Name = Num("OSC", n, Num(" PITCH->ENV", m, "").c_str()),
+              .Description = "Pitch to Envelope - Midi note pitch will arrive at sustain"};
+    case TRole::AttackStart:
+      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+              .Name = Num("OSC", n, ".PATT START"),
+              .Description = "Pitch adjustment at start of note."};
+    case TRole::AttackEnd:
+      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+              .Name = Num("OSC", n, ".PATT END"),
+              .Description = "Pitch Adjustment at end of pitch attack"};
     case TRole::AttackTime:
-      return {40, Num("OSC", n, ".PATT TIME"), 0, 100, 1, 8192, "Length of Pitch Attack in milliseconds"};
+      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 1, .Max = 8192, .Default = 100},
+              .Name = Num("OSC", n, ".PATT TIME"),
+              .Description = "Length of Pitch Attack in milliseconds"};
     case TRole::ReleaseEnd:
-      return {25, Num("OSC", n, ".PREL END"), 0, 0, -36, 36, "Adjust pitch by this amount at note release."};
+      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+              .Name = Num("OSC", n, ".PREL END"),
+              .Description = "Adjust pitch by this amount at note release."};
     case TRole::ReleaseTime:
-      return {40, Num("OSC", n, ".PREL TIME"), 0, 100, 1, 1024, "Length of Pitch Release in milliseconds"};
+      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 1, .Max = 1024, .Default = 100},
+              .Name = Num("OSC", n, ".PREL TIME"),
+              .Description = "Length of Pitch Release in milliseconds"};
     case TRole::AmpLfo:
-      return {59, Num("OSC", n, Num(".AMP->LFO", m, "").c_str()), 0, 0, 0, 200, "Amount of LFO to modulate amplitude with."};
+      return {.Row = {.Kind = TParamKind::Normalised, .Min = 0, .Max = 200, .Default = 0},
+              .Name = Num("OSC", n, Num(".AMP->LFO", m, "").c_str()),
+              .Description = "Amount of LFO to modulate amplitude with."};
     case TRole::OscEnv:
-      return {modKind, Num("OSC", n, Num("->ENV", m, "").c_str()), 0, m == 1 ? 100 : 0, 0, 200,
-              "Oscillator amplitude to envelope level"};
-    case TRole::AmpEnv: return {53, Num("Amp->Env", n, ""), 0, n == 1 ? 100 : 0, -100, 100, "Amplitude to Envelope"};
-    case TRole::EnvCurve: return {11, Num("Env", n, "DB"), 0, 1, 0, 1, kCurveText};
-    case TRole::Reserved: return {54, "Reserved", 0, 0, 0, 1, "Do not use"};
+      return {.Row = {.Kind = modKind, .Min = 0, .Max = 200, .Default = m == 1 ? 100 : 0},
+              .Name = Num("OSC", n, Num("->ENV", m, "").c_str()),
+              .Description = "Oscillator amplitude to envelope level"};
+    case TRole::AmpEnv:
+      return {.Row = {.Kind = TParamKind::SignedPercentOfMax, .Min = -100, .Max = 100, .Default = n == 1 ? 100 : 0},
+              .Name = Num("Amp->Env", n, ""),
+              .Description = "Amplitude to Envelope"};
+    case TRole::EnvCurve:
+      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+              .Name = Num("Env", n, "DB"),
+              .Description = kCurveText};
+    case TRole::Reserved:
+      return {.Row = {.Kind = TParamKind::Reserved, .Min = 0, .Max = 1, .Default = 0},
+              .Name = "Reserved",
+              .Description = "Do not use"};
     case TRole::FmRoute:
     case TRole::FmDepth:
     case TRole::FmEnv1:
@@ -258,8 +440,13 @@ TLadderParamRow TTemplateSynthCore::Describe(int32_t index) const {
     case TRole::PhaseDiff: break;  // the FM cards', above
     case TRole::Route:
       // The chain 2->1, 3->2 ... is what the editor's random button may change.
-      return {53, Num("OSC", n, Num("->OSC", m, "").c_str()), static_cast<uint8_t>(c.B == c.A - 1 ? 1 : 0), 0,
-              -10000, 10000, "Oscillator routing"};
+      return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
+                      .Min = -10000,
+                      .Max = 10000,
+                      .Default = 0,
+                      .Randomisable = c.B == c.A - 1},
+              .Name = Num("OSC", n, Num("->OSC", m, "").c_str()),
+              .Description = "Oscillator routing"};
     case TRole::None: break;
   }
   return {};
@@ -321,8 +508,7 @@ TEffectEditorLayout TTemplateSynthCore::BuildEditorLayout() { return ParamPagesL
 bool TTemplateSynthCore::DeclareCardParams() {
   const auto declare = [&](int32_t from, int32_t to) {
     for (int32_t i = from; i < to && IsParamIndex(i); ++i) {
-      const TLadderParamRow r = Describe(i);
-      DeclareParam(r.Kind, Descriptor(i), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+      DeclareParamRow(Descriptor(i), Describe(i).Declared());
     }
   };
   declare(FirstIndex, LevelEnd());

@@ -34,6 +34,7 @@
 #include "cards/voices/TemplateVoice.h"
 #include "engine/AudioLock.h"
 #include "plugin/CardEditorPages.h"
+#include "plugin/ParamRow.h"
 
 namespace templateladder {
 
@@ -60,13 +61,18 @@ struct TRoleCell {
   bool operator==(const TRoleCell&) const = default;
 };
 
-// One declared row.
-struct TLadderParamRow {
-  int32_t Kind = 0;
-  std::string Name;
-  uint8_t Flags = 0;
-  int32_t Default = 0, Min = 0, Max = 0;
-  std::string Description;
+// A parameter row whose texts the ladder composes (oscillator and stage
+// numbers in the names): the row, and the texts it declares with.
+struct TParamRowWithTexts {
+  TParamRow Row;
+  std::string Name, Description;
+  // The row with its texts pointing at Name and Description (valid while this lives).
+  TParamRow Declared() const {
+    TParamRow r = Row;
+    r.Name = Name.c_str();
+    r.Description = Description.c_str();
+    return r;
+  }
 };
 
 // One oscillator's card-wide settings (Osc1Amount is Osc[0].Amount, ...).
@@ -135,7 +141,7 @@ class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
   TRoleCell Decode(int32_t index) const;
   // The index of a role (the first of a group when a role spans several).
   int32_t IndexOf(TRole role, int32_t a = 0, int32_t b = 0) const;
-  TLadderParamRow Describe(int32_t index) const;
+  TParamRowWithTexts Describe(int32_t index) const;
   // The editor's pages: the card-wide values with the shaper, the
   // envelopes, the filters, the LFOs, one page per oscillator and the thin
   // card's own values. Reserved rows get no control.
