@@ -4,6 +4,7 @@
 
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "sampler/SamplerEngine.h"
 
 TJorvex2::TJorvex2() {
@@ -77,13 +78,14 @@ std::unique_ptr<TDSPPLuginX> TInstrSampler21Sample::Create(TDSPRateContext* cont
 
 void TInstrSampler21Sample::DeclareParams() {
   TSCSamplerCard2Base::DeclareParams();
-  TParamDescriptor& d = Descriptor(Layout().Patch[0]);
-  DeclareParam(kKindSamplerSample, d, "OSC1 Sample", 0, -1, -1, 512,
-               "Sample from bank samples table (-1: the card's own wave).");
   int32_t page = -1;
   for (size_t i = 0; i < SPPages.size(); ++i)
     if (SPPages[i].Caption == "Osc1") page = static_cast<int32_t>(i);
-  PlaceControl(d, 27, page, 140, 4, 36, "Wave", 1);
+  // The first oscillator's patch becomes a sample of the bank.
+  DeclareParamRow(Descriptor(Layout().Patch[0]),
+                  {.Name = "OSC1 Sample", .Description = "Sample from bank samples table (-1: the card's own wave).",
+                   .Kind = TParamKind::SamplerSample, .Min = -1, .Max = 512, .Default = -1, .Control = 27,
+                   .Panel = page, .X = 140, .Y = 4, .Caption = "Wave", .Options = 1, .Style = 36});
 }
 }  // namespace InstrSampler21Sample
 std::unique_ptr<TDSPPLuginX> CreateWaveSynthCard(TDSPRateContext* context) {
