@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/Sorvane.h"
+#include "cards/instruments/SubtractiveRows.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRow.h"
 
@@ -168,7 +169,7 @@ bool TXSeriesCore::DeclareCardParams() {
                     {pitch(L.PitchEnv, 0, 2), pitch(L.PitchEnv, 1, 2)},
                     pitch(L.AttackStart, 0, 0), pitch(L.AttackEnd, 0, 0), pitch(L.AttackTime, 0, 0),
                     pitch(L.ReleaseEnd, 0, 0), pitch(L.ReleaseTime, 0, 0)});
-    for (int32_t i = 0; i < 7; ++i) DeclareParamRow(Descriptor(Group(L.Models, n) + i), sorvane::kReservedRow);
+    for (int32_t i = 0; i < 7; ++i) DeclareParamRow(Descriptor(Group(L.Models, n) + i), subtractive::kReservedRow);
     const std::string vibFrq = OscName(n, "VibFrq", false), vibGain = OscName(n, "VibGain", false);
     const TParamRow rows[] = {
         {.Index = Group(L.Vib, n), .Name = vibFrq.c_str(), .Description = "Vibrato Frequency in hertz",

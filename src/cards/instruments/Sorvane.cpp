@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "dsp/ValueNames.h"
 #include "plugin/ParamDescriptor.h"
@@ -156,7 +157,7 @@ bool TSorvaneCore::DeclareCardParams() {
   }
   // The rest of the inserted block the card does not place: kept and stored.
   for (int32_t i = VModXParam(Oscs) + 1; i < L.OscEnv23(); ++i)
-    DeclareParamRow(Descriptor(i), kReservedRow);
+    DeclareParamRow(Descriptor(i), subtractive::kReservedRow);
   return true;
 }
 

@@ -25,15 +25,10 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/voices/XSPOscLevels.h"
-#include "plugin/ParamRow.h"
 
 namespace sorvane {
 
 constexpr int32_t kEditorWidth = 800, kEditorHeight = 591;
-
-// A stored place the card keeps but does not use.
-constexpr TParamRow kReservedRow{.Name = "Reserved", .Description = "Do not use", .Kind = TParamKind::Reserved,
-                                 .Min = 0, .Max = 1, .Default = 0};
 
 // The family's block layout for N oscillators.
 struct TLayout {

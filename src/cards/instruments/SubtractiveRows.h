@@ -1,6 +1,7 @@
 #pragma once
-// Parameter rows the simple subtractive cards (the template ladder, "ZEviva2",
-// "RAruvu") declare alike, texts and ranges to the letter.
+// Parameter rows the subtractive cards (the template ladder, "ZEviva2",
+// "RAruvu", the numbered cards and frameworks on the synthesizer layer)
+// declare alike, texts and ranges to the letter.
 
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamRow.h"
@@ -11,6 +12,10 @@ constexpr const char* kTuneText = "Number of semi-tones by which to adjust the p
 constexpr const char* kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
 constexpr const char* kCutoffText =
     "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
+
+// A stored place the card keeps but does not use.
+constexpr TParamRow kReservedRow{.Name = "Reserved", .Description = "Do not use", .Kind = TParamKind::Reserved,
+                                 .Min = 0, .Max = 1, .Default = 0};
 
 // One filter: on, type, cutoff, Q and bandwidth; Index is the offset from the
 // filter's first parameter.

@@ -23,17 +23,13 @@ constexpr double kOver127 = static_cast<double>(0.007874015718698502f);  // 1/12
 constexpr double kCent = static_cast<double>(0.01f);                     // the tuning's 0.01, single precision
 constexpr int32_t kFilterTypePost = 23070;
 
-const char* const kDiatonicText =
+constexpr const char* kDiatonicText =
     "To tune diatonically, the key signature you want must be active in the song . Use this for instruments "
     "that can stay in key .";
-const char* const kCurveText =
+constexpr const char* kCurveText =
     "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled level. Use "
     "DBLog for more natural sounding instrument.";
-using subtractive::kCutoffText;
 
-std::string Num(const char* prefix, int32_t n, const char* suffix) {
-  return prefix + std::to_string(n) + suffix;
-}
 }  // namespace
 
 TTemplateSynthCore::TTemplateSynthCore() = default;
@@ -130,326 +126,218 @@ int32_t TTemplateSynthCore::IndexOf(TRole role, int32_t a, int32_t b) const {
   return -1;
 }
 
+namespace {
+
+// ---- the rows by role ---------------------------------------------------------------------
+// In a name or a text '#' stands for the cell's first number (A + 1), '@' for
+// its second (B + 1). What differs by rung is set in Describe.
+struct TRoleRow {
+  TRole Role;
+  TParamRow Row;
+};
+
+constexpr const char* kModEnvText = "Amount of envelope to apply to modulator";
+
+constexpr TRoleRow kRoleRows[] = {
+    {TRole::Gain, {.Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Number, .Min = 0, .Max = 1000,
+                   .Default = 36}},
+    {TRole::Tune, {.Name = "Tune", .Description = subtractive::kTuneText, .Kind = TParamKind::TwoDecimals, .Min = -36,
+                   .Max = 36}},
+    {TRole::Fine, {.Name = "Fine", .Description = subtractive::kFineText, .Kind = TParamKind::FineTune, .Min = -100,
+                   .Max = 100}},
+    {TRole::FirstEnv, {.Name = "Use note first envelope", .Kind = TParamKind::OnOff, .Min = 0, .Max = 1}},
+    {TRole::Voices, {.Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+                     .Max = 12, .Default = 3}},
+    {TRole::Glide, {.Name = "Glide Time", .Description = "Pitch glide in milliseconds from start of note .",
+                    .Kind = TParamKind::Milliseconds, .Min = 0, .Max = 800, .Default = 100}},
+    {TRole::BendRange, {.Name = "Pitchbend Range", .Description = "Pitchbend Range in semi-tones. Half up, half down",
+                        .Kind = TParamKind::CoarseTune, .Min = 1, .Max = 36, .Default = 2}},
+    {TRole::EnvAttack, {.Name = "ENV# Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
+                        .Min = 0, .Max = 8096, .Default = 1}},
+    {TRole::EnvDecay, {.Name = "ENV# Decay", .Description = "Envelope decay time", .Kind = TParamKind::Number,
+                       .Min = 0, .Max = 8096, .Default = 256}},
+    {TRole::EnvSustain, {.Name = "ENV# Sustain", .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.",
+                         .Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 110}},
+    {TRole::EnvRelease, {.Name = "ENV# Release", .Description = "Envelope release time", .Kind = TParamKind::Number,
+                         .Min = 0, .Max = 8096, .Default = 512}},
+    {TRole::OscAmount, {.Name = "OSC# Amount", .Description = "Oscillator output amplitude",
+                        .Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 90,
+                        .Randomisable = true}},
+    {TRole::OscPan, {.Name = "OSC# Pan", .Description = "Oscillator Panning", .Kind = TParamKind::Pan127, .Min = 0,
+                     .Max = 127, .Default = 64, .Randomisable = true}},
+    {TRole::OscWave, {.Name = "OSC# Waveform", .Description = "Selects which Waveform to generate.",
+                      .Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomisable = true}},
+    {TRole::OscTune, {.Name = "OSC# Tune", .Description = subtractive::kTuneText, .Kind = TParamKind::TwoDecimals,
+                      .Min = -36, .Max = 36}},
+    {TRole::OscFine, {.Name = "OSC# Finetune", .Description = subtractive::kFineText, .Kind = TParamKind::FineTune,
+                      .Min = -100, .Max = 100}},
+    {TRole::OscDiatonic, {.Name = "OSC# Tune Diatonic", .Description = kDiatonicText, .Kind = TParamKind::OnOff,
+                          .Min = 0, .Max = 1}},
+    {TRole::FilterOn, {.Name = "Filter#", .Description = "Turn filter on/off", .Kind = TParamKind::OnOff, .Min = 0,
+                       .Max = 1}},
+    {TRole::FilterType, subtractive::kFilterRows[1]},
+    {TRole::Cutoff, subtractive::kFilterRows[2]},
+    {TRole::Q, subtractive::kFilterRows[3]},
+    {TRole::Bandwidth, subtractive::kFilterRows[4]},
+    {TRole::CutoffEnv, {.Name = "Cutoff->Env@", .Description = "Amount of envelope level to apply to cutoff",
+                        .Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200}},
+    {TRole::CutoffLfo, {.Name = "Cutoff->LFO@", .Description = "Amount of LFO level to add to cutoff",
+                        .Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200}},
+    {TRole::LfoFrequency, {.Name = "LFO# Frequency", .Description = "Frequency of the LFO", .Kind = TParamKind::LfoNote,
+                           .Min = -128, .Max = 60, .Default = -14}},
+    {TRole::LfoWave, {.Name = "LFO# Waveform", .Description = "Selects which Waveform to generate.",
+                      .Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6}},
+    {TRole::LfoAmp, {.Name = "LFO# Amp", .Description = "Amplitude applied to LFO output",
+                     .Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 100}},
+    {TRole::LfoReset, {.Name = "LFO# Reset", .Description = "Reset phase of LFO# on new note event",
+                       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1}},
+    {TRole::Shape, {.Name = "Shape", .Description = "Voice independent shaping", .Kind = TParamKind::OnOff, .Min = 0,
+                    .Max = 1}},
+    {TRole::ShapeAmount, {.Name = "Shape Amt",
+                          .Description = "Shape factor . Meaning is variable between different shape functions",
+                          .Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 500}},
+    {TRole::ShapeType, {.Name = "Shape Type",
+                        .Description = "Determines the shape function that will be used to shape the signal.",
+                        .Kind = TParamKind::ShapeType, .Min = 0, .Max = 50}},
+    {TRole::ShapeRoute, {.Name = "Shape Route", .Description = "Apply wave shaping before or after filters",
+                         .Kind = TParamKind::FilterPlacement, .Min = 0, .Max = 1}},
+    {TRole::ModType, {.Name = "MODTYPE", .Description = "Modulates either pitch or frequency (not linear)",
+                      .Kind = TParamKind::FreqOrPitch, .Min = 0, .Max = 1, .Default = 1}},
+    {TRole::PitchLfo, {.Name = "OSC# PITCH->LFO@", .Description = "Modulate pitch with LFO",
+                       .Kind = TParamKind::Normalised, .Min = 0, .Max = 100}},
+    {TRole::PitchEnv, {.Name = "OSC# PITCH->ENV@", .Description = "Pitch to Envelope - Midi note pitch will arrive at sustain",
+                       .Kind = TParamKind::Normalised, .Min = 0, .Max = 200}},
+    {TRole::AttackStart, {.Name = "OSC#.PATT START", .Description = "Pitch adjustment at start of note.",
+                          .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36}},
+    {TRole::AttackEnd, {.Name = "OSC#.PATT END", .Description = "Pitch Adjustment at end of pitch attack",
+                        .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36}},
+    {TRole::AttackTime, {.Name = "OSC#.PATT TIME", .Description = "Length of Pitch Attack in milliseconds",
+                         .Kind = TParamKind::Milliseconds, .Min = 1, .Max = 8192, .Default = 100}},
+    {TRole::ReleaseEnd, {.Name = "OSC#.PREL END", .Description = "Adjust pitch by this amount at note release.",
+                         .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36}},
+    {TRole::ReleaseTime, {.Name = "OSC#.PREL TIME", .Description = "Length of Pitch Release in milliseconds",
+                          .Kind = TParamKind::Milliseconds, .Min = 1, .Max = 1024, .Default = 100}},
+    {TRole::AmpLfo, {.Name = "OSC#.AMP->LFO@", .Description = "Amount of LFO to modulate amplitude with.",
+                     .Kind = TParamKind::Normalised, .Min = 0, .Max = 200}},
+    {TRole::OscEnv, {.Name = "OSC#->ENV@", .Description = "Oscillator amplitude to envelope level",
+                     .Kind = TParamKind::Normalised, .Min = 0, .Max = 200}},
+    {TRole::AmpEnv, {.Name = "Amp->Env#", .Description = "Amplitude to Envelope", .Kind = TParamKind::SignedPercentOfMax,
+                     .Min = -100, .Max = 100}},
+    {TRole::EnvCurve, {.Name = "Env#DB", .Description = kCurveText, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+                       .Default = 1}},
+    {TRole::Reserved, subtractive::kReservedRow},
+    {TRole::Route, {.Name = "OSC#->OSC@", .Description = "Oscillator routing", .Kind = TParamKind::SignedPercentOfMax,
+                    .Min = -10000, .Max = 10000}},
+};
+
+// The experimental FM card's rows in place of the plain ones.
+constexpr TRoleRow kExperimentalFmRows[] = {
+    {TRole::Gain, {.Name = "Gain", .Description = "Master gain, useful for faint instruments that need lots of volume.",
+                   .Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = 100}},
+    {TRole::Tune, {.Name = "Tune", .Description = subtractive::kTuneText, .Kind = TParamKind::CoarseTune, .Min = -36,
+                   .Max = 36}},
+    {TRole::ShapeRoute, {.Name = "Shape Route", .Description = "Apply wave shaping before or after filters",
+                         .Kind = TParamKind::Number, .Min = 0, .Max = 1}},
+    {TRole::AmpLfo, {.Name = "OSC#.AMP->LFO@", .Description = "Amount of LFO to modulate amplitude with.",
+                     .Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200}},
+    {TRole::FmRoute, {.Name = "FM Route", .Description = "States the order in which the modulators are applied",
+                      .Kind = TParamKind::FmAlgorithm, .Min = 0, .Max = 4, .Randomisable = true}},
+    {TRole::FmDepth, {.Name = "Mod# Depth", .Description = "Modulator depth", .Kind = TParamKind::SignedPercentOfMax,
+                      .Min = -127, .Max = 127, .Default = 64, .Randomisable = true}},
+    {TRole::FmEnv1, {.Name = "Mod#->Env1", .Description = kModEnvText, .Kind = TParamKind::SignedPercentOfMax,
+                     .Min = -127, .Max = 127, .Randomisable = true}},
+    {TRole::FmEnv2, {.Name = "Mod#->Env2", .Description = kModEnvText, .Kind = TParamKind::SignedPercentOfMax,
+                     .Min = -127, .Max = 127, .Randomisable = true}},
+};
+
+// The alternative FM card's rows in place of the plain ones.
+constexpr TRoleRow kAlternativeFmRows[] = {
+    {TRole::LfoReset, {.Name = "LFO# Reset", .Description = "Reset phase of LFO on new note",
+                       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1}},
+    {TRole::PitchLfo, {.Name = "OSC1 PITCH->LFO@", .Description = "Modulate pitch with LFO",
+                       .Kind = TParamKind::SignedPercentOfMax, .Min = -100, .Max = 100}},  // oscillator 1's only
+    {TRole::AltAmount, {.Name = "Mod#.@Amt", .Description = "Amplitude to apply to modulation waveform",
+                        .Kind = TParamKind::Number, .Min = -1000, .Max = 1000, .Default = 75}},
+    {TRole::AltEnv1, {.Name = "Mod#.@Env1", .Description = kModEnvText, .Kind = TParamKind::Number, .Min = -128,
+                      .Max = 127, .Default = 64}},
+    {TRole::AltEnv2, {.Name = "Mod#.@Env2", .Description = kModEnvText, .Kind = TParamKind::Number, .Min = -128,
+                      .Max = 127, .Default = 64}},
+    {TRole::AltLfo, {.Name = "Mod#LFO@", .Description = "Amount of LFO to apply to modulator",
+                     .Kind = TParamKind::Number, .Min = -1000, .Max = 1000}},
+    {TRole::AltAbs, {.Name = "Mod#.*Abs", .Description = "Use only absolute values of modulator amplitudes",
+                     .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1}},
+    {TRole::AltLfoAbs, {.Name = "Mod#.*LFOAbs", .Description = "Use only absolute values of LFO output",
+                        .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1}},
+    {TRole::MaxPhase, {.Name = "MaxPhase", .Description = "Maximum phase - sort of sync adjustment",
+                       .Kind = TParamKind::Hundredths, .Min = 100, .Max = 320, .Default = 100}},
+    {TRole::PhaseDiff, {.Name = "PhaseDiff", .Description = "Phase Difference - sort of sync adjustment",
+                        .Kind = TParamKind::Hundredths, .Min = 100, .Max = 640, .Default = 100}},
+};
+
+const TParamRow* FindRoleRow(std::span<const TRoleRow> rows, TRole role) {
+  for (const TRoleRow& r : rows)
+    if (r.Role == role) return &r.Row;
+  return nullptr;
+}
+
+// The text with '#' and '@' replaced by n and m.
+std::string Numbered(const char* text, int32_t n, int32_t m) {
+  std::string out;
+  for (const char* c = text; *c; ++c) {
+    if (*c == '#') out += std::to_string(n);
+    else if (*c == '@') out += std::to_string(m);
+    else out += *c;
+  }
+  return out;
+}
+
+}  // namespace
+
 TParamRowWithTexts TTemplateSynthCore::Describe(int32_t index) const {
   const TRoleCell c = Decode(index);
   const int32_t n = c.A + 1, m = c.B + 1;
   const bool one = LevelNumber == 1, two = LevelNumber == 2;
-  // The one-oscillator rung shows its modulation depths as percentages.
-  const TParamKind modKind = one ? TParamKind::PercentOfRange : TParamKind::Normalised;
-  if (Thin.AlternativeFm) {
-    const char* const envText = "Amount of envelope to apply to modulator";
-    const std::string stage = Num("Mod", n, Num(".", m, "").c_str());
-    switch (c.Role) {
-      case TRole::LfoReset:
-        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-                .Name = Num("LFO", n, " Reset"),
-                .Description = "Reset phase of LFO on new note"};
-      case TRole::PitchLfo:
-        if (c.A == 0)
-          return {.Row = {.Kind = TParamKind::SignedPercentOfMax, .Min = -100, .Max = 100, .Default = 0},
-                  .Name = Num("OSC1 PITCH->LFO", m, ""),
-                  .Description = "Modulate pitch with LFO"};
-        break;
-      case TRole::AltAmount:
-        return {.Row = {.Kind = TParamKind::Number, .Min = -1000, .Max = 1000, .Default = 75},
-                .Name = stage + "Amt",
-                .Description = "Amplitude to apply to modulation waveform"};
-      case TRole::AltEnv1:
-        return {.Row = {.Kind = TParamKind::Number, .Min = -128, .Max = 127, .Default = 64},
-                .Name = stage + "Env1",
-                .Description = envText};
-      case TRole::AltEnv2:
-        return {.Row = {.Kind = TParamKind::Number, .Min = -128, .Max = 127, .Default = 64},
-                .Name = stage + "Env2",
-                .Description = envText};
-      case TRole::AltLfo:
-        return {.Row = {.Kind = TParamKind::Number, .Min = -1000, .Max = 1000, .Default = 0},
-                .Name = Num("Mod", n, Num("LFO", m, "").c_str()),
-                .Description = "Amount of LFO to apply to modulator"};
-      case TRole::AltAbs:
-        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
-                .Name = Num("Mod", n, ".*Abs"),
-                .Description = "Use only absolute values of modulator amplitudes"};
-      case TRole::AltLfoAbs:
-        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
-                .Name = Num("Mod", n, ".*LFOAbs"),
-                .Description = "Use only absolute values of LFO output"};
-      case TRole::MaxPhase:
-        return {.Row = {.Kind = TParamKind::Hundredths, .Min = 100, .Max = 320, .Default = 100},
-                .Name = "MaxPhase",
-                .Description = "Maximum phase - sort of sync adjustment"};
-      case TRole::PhaseDiff:
-        return {.Row = {.Kind = TParamKind::Hundredths, .Min = 100, .Max = 640, .Default = 100},
-                .Name = "PhaseDiff",
-                .Description = "Phase Difference - sort of sync adjustment"};
-      default: break;
-    }
-  }
-  if (Thin.ExperimentalFm) {
-    const char* const modText = "Amount of envelope to apply to modulator";
-    switch (c.Role) {
-      case TRole::Gain:
-        return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = 100},
-                .Name = "Gain",
-                .Description = "Master gain, useful for faint instruments that need lots of volume."};
-      case TRole::Tune:
-        return {.Row = {.Kind = TParamKind::CoarseTune, .Min = -36, .Max = 36, .Default = 0},
-                .Name = "Tune",
-                .Description = subtractive::kTuneText};
-      case TRole::ShapeRoute:
-        return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1, .Default = 0},
-                .Name = "Shape Route",
-                .Description = "Apply wave shaping before or after filters"};
-      case TRole::AmpLfo:
-        return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
-                .Name = Num("OSC", n, Num(".AMP->LFO", m, "").c_str()),
-                .Description = "Amount of LFO to modulate amplitude with."};
-      case TRole::FmRoute:
-        return {.Row = {.Kind = TParamKind::FmAlgorithm, .Min = 0, .Max = 4, .Default = 0, .Randomisable = true},
-                .Name = "FM Route",
-                .Description = "States the order in which the modulators are applied"};
-      case TRole::FmDepth:
-        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
-                        .Min = -127,
-                        .Max = 127,
-                        .Default = 64,
-                        .Randomisable = true},
-                .Name = Num("Mod", n, " Depth"),
-                .Description = "Modulator depth"};
-      case TRole::FmEnv1:
-        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
-                        .Min = -127,
-                        .Max = 127,
-                        .Default = 0,
-                        .Randomisable = true},
-                .Name = Num("Mod", n, "->Env1"),
-                .Description = modText};
-      case TRole::FmEnv2:
-        return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
-                        .Min = -127,
-                        .Max = 127,
-                        .Default = 0,
-                        .Randomisable = true},
-                .Name = Num("Mod", n, "->Env2"),
-                .Description = modText};
-      default: break;
-    }
-  }
+  const TParamRow* row = nullptr;
+  if (Thin.AlternativeFm && !(c.Role == TRole::PitchLfo && c.A != 0)) row = FindRoleRow(kAlternativeFmRows, c.Role);
+  if (!row && Thin.ExperimentalFm) row = FindRoleRow(kExperimentalFmRows, c.Role);
+  if (!row) row = FindRoleRow(kRoleRows, c.Role);
+  if (!row) return {};
+  TParamRowWithTexts r{.Row = *row, .Name = Numbered(row->Name, n, m), .Description = Numbered(row->Description, n, m)};
+  if (row != FindRoleRow(kRoleRows, c.Role)) return r;  // the FM cards' own rows
+  TParamRow& p = r.Row;
   switch (c.Role) {
-    case TRole::Gain:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = one ? 100 : 36},
-              .Name = "Gain",
-              .Description = "Master Gain"};
-    case TRole::Tune:
-      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
-              .Name = "Tune",
-              .Description = subtractive::kTuneText};
-    case TRole::Fine:
-      return {.Row = {.Kind = TParamKind::FineTune, .Min = -100, .Max = 100, .Default = 0},
-              .Name = "Fine",
-              .Description = subtractive::kFineText};
+    case TRole::Gain: p.Default = one ? 100 : 36; break;
     case TRole::FirstEnv:
-      if (two)
-        return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-                .Name = "Use 1st Env",
-                .Description =
-                    "If this is on , then a new note on will take the envelope parameters of the longest note on , "
-                    "otherwise the default envelope for the note will be used . Nice for glide ."};
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-              .Name = one ? "Use first note envelope" : "Use note first envelope",
-              .Description = ""};
+      if (two) {
+        r.Name = "Use 1st Env";
+        r.Description =
+            "If this is on , then a new note on will take the envelope parameters of the longest note on , "
+            "otherwise the default envelope for the note will be used . Nice for glide .";
+      } else if (one) {
+        r.Name = "Use first note envelope";
+      }
+      break;
     case TRole::Voices:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 1, .Max = 12, .Default = 3},
-              .Name = "Voices",
-              .Description = two ? "Number of voices to allocate" : "Number of voices"};
-    case TRole::Glide:
-      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 0, .Max = 800, .Default = 100},
-              .Name = "Glide Time",
-              .Description = "Pitch glide in milliseconds from start of note ."};
-    case TRole::BendRange:
-      return {.Row = {.Kind = TParamKind::CoarseTune, .Min = 1, .Max = 36, .Default = 2},
-              .Name = "Pitchbend Range",
-              .Description = "Pitchbend Range in semi-tones. Half up, half down"};
-    case TRole::EnvAttack:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 1},
-              .Name = Num("ENV", n, " Attack"),
-              .Description = "Envelope attack time"};
-    case TRole::EnvDecay:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 256},
-              .Name = Num("ENV", n, " Decay"),
-              .Description = "Envelope decay time"};
-    case TRole::EnvSustain:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 110},
-              .Name = Num("ENV", n, " Sustain"),
-              .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."};
-    case TRole::EnvRelease:
-      return {.Row = {.Kind = TParamKind::Number, .Min = 0, .Max = 8096, .Default = 512},
-              .Name = Num("ENV", n, " Release"),
-              .Description = "Envelope release time"};
-    case TRole::OscAmount:
-      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 90, .Randomisable = true},
-              .Name = Num("OSC", n, " Amount"),
-              .Description = "Oscillator output amplitude"};
-    case TRole::OscPan:
-      return {.Row = {.Kind = TParamKind::Pan127,
-                      .Min = 0,
-                      .Max = 127,
-                      .Default = two && n == 2 ? 66 : 64,
-                      .Randomisable = true},
-              .Name = Num("OSC", n, " Pan"),
-              .Description = "Oscillator Panning"};
-    case TRole::OscWave:
-      return {.Row = {.Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6, .Randomisable = true},
-              .Name = Num("OSC", n, " Waveform"),
-              .Description = "Selects which Waveform to generate."};
-    case TRole::OscTune:
-      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
-              .Name = Num("OSC", n, " Tune"),
-              .Description = subtractive::kTuneText};
-    case TRole::OscFine:
-      return {.Row = {.Kind = TParamKind::FineTune, .Min = -100, .Max = 100, .Default = two && n == 2 ? 4 : 0},
-              .Name = Num("OSC", n, " Finetune"),
-              .Description = subtractive::kFineText};
+      if (two) r.Description = "Number of voices to allocate";
+      break;
+    case TRole::OscPan: p.Default = two && n == 2 ? 66 : 64; break;
+    case TRole::OscFine: p.Default = two && n == 2 ? 4 : 0; break;
     case TRole::OscDiatonic:
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-              .Name = (n == 1 || two) ? Num("Osc", n, " Tune Diatonic") : Num("OSC", n, " Tune Diatonic"),
-              .Description = kDiatonicText};
-    case TRole::FilterOn:
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-              .Name = Num("Filter", n, ""),
-              .Description = "Turn filter on/off"};
-    case TRole::FilterType:
-      return {.Row = {.Kind = TParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0},
-              .Name = "Filter Type",
-              .Description = "Filter type"};
-    case TRole::Cutoff:
-      return {.Row = {.Kind = TParamKind::CutoffKhz, .Min = 10, .Max = 16384, .Default = 4096},
-              .Name = "Cutoff",
-              .Description = kCutoffText};
-    case TRole::Q:
-      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 1, .Max = 1000, .Default = 1},
-              .Name = "Q",
-              .Description = "Filter Resonance or Q"};
-    case TRole::Bandwidth:
-      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 1, .Max = 1000, .Default = 1},
-              .Name = "Bandwidth",
-              .Description = "Filter Bandwidth - for bandpass and notch filters"};
-    case TRole::CutoffEnv:
-      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
-              .Name = Num("Cutoff->Env", m, ""),
-              .Description = "Amount of envelope level to apply to cutoff"};
-    case TRole::CutoffLfo:
-      return {.Row = {.Kind = TParamKind::PercentOfRange200, .Min = 0, .Max = 200, .Default = 0},
-              .Name = Num("Cutoff->LFO", m, ""),
-              .Description = "Amount of LFO level to add to cutoff"};
-    case TRole::LfoFrequency:
-      return {.Row = {.Kind = TParamKind::LfoNote, .Min = -128, .Max = 60, .Default = -14},
-              .Name = Num("LFO", n, " Frequency"),
-              .Description = "Frequency of the LFO"};
-    case TRole::LfoWave:
-      return {.Row = {.Kind = TParamKind::Waveform, .Min = 0, .Max = 127, .Default = 6},
-              .Name = Num("LFO", n, " Waveform"),
-              .Description = "Selects which Waveform to generate."};
-    case TRole::LfoAmp:
-      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 100},
-              .Name = Num("LFO", n, " Amp"),
-              .Description = "Amplitude applied to LFO output"};
-    case TRole::LfoReset:
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-              .Name = Num("LFO", n, " Reset"),
-              .Description = Num("Reset phase of LFO", n, " on new note event")};
-    case TRole::Shape:
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
-              .Name = "Shape",
-              .Description = "Voice independent shaping"};
-    case TRole::ShapeAmount:
-      return {.Row = {.Kind = TParamKind::PercentOfRange, .Min = 0, .Max = 1000, .Default = 500},
-              .Name = "Shape Amt",
-              .Description = "Shape factor . Meaning is variable between different shape functions"};
-    case TRole::ShapeType:
-      return {.Row = {.Kind = TParamKind::ShapeType, .Min = 0, .Max = 50, .Default = 0},
-              .Name = "Shape Type",
-              .Description = "Determines the shape function that will be used to shape the signal."};
-    case TRole::ShapeRoute:
-      return {.Row = {.Kind = TParamKind::FilterPlacement, .Min = 0, .Max = 1, .Default = 0},
-              .Name = "Shape Route",
-              .Description = "Apply wave shaping before or after filters"};
-    case TRole::ModType:
-      return {.Row = {.Kind = TParamKind::FreqOrPitch, .Min = 0, .Max = 1, .Default = 1},
-              .Name = "MODTYPE",
-              .Description = "Modulates either pitch or frequency (not linear)"};
+      if (n == 1 || two) r.Name = Numbered("Osc# Tune Diatonic", n, m);
+      break;
+    // The one-oscillator rung shows its modulation depths as percentages.
     case TRole::PitchLfo:
-      return {.Row = {.Kind = modKind, .Min = 0, .Max = 100, .Default = 0},
-              .Name = Num("OSC", n, Num(" PITCH->LFO", m, "").c_str()),
-              .Description = "Modulate pitch with LFO"};
-    case TRole::PitchEnv:
-      return {.Row = {.Kind = modKind, .Min = 0, .Max = 200, .Default = 0},
-              .Name = Num("OSC", n, Num(" PITCH->ENV", m, "").c_str()),
-              .Description = "Pitch to Envelope - Midi note pitch will arrive at sustain"};
-    case TRole::AttackStart:
-      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
-              .Name = Num("OSC", n, ".PATT START"),
-              .Description = "Pitch adjustment at start of note."};
-    case TRole::AttackEnd:
-      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
-              .Name = Num("OSC", n, ".PATT END"),
-              .Description = "Pitch Adjustment at end of pitch attack"};
-    case TRole::AttackTime:
-      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 1, .Max = 8192, .Default = 100},
-              .Name = Num("OSC", n, ".PATT TIME"),
-              .Description = "Length of Pitch Attack in milliseconds"};
-    case TRole::ReleaseEnd:
-      return {.Row = {.Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
-              .Name = Num("OSC", n, ".PREL END"),
-              .Description = "Adjust pitch by this amount at note release."};
-    case TRole::ReleaseTime:
-      return {.Row = {.Kind = TParamKind::Milliseconds, .Min = 1, .Max = 1024, .Default = 100},
-              .Name = Num("OSC", n, ".PREL TIME"),
-              .Description = "Length of Pitch Release in milliseconds"};
-    case TRole::AmpLfo:
-      return {.Row = {.Kind = TParamKind::Normalised, .Min = 0, .Max = 200, .Default = 0},
-              .Name = Num("OSC", n, Num(".AMP->LFO", m, "").c_str()),
-              .Description = "Amount of LFO to modulate amplitude with."};
+    case TRole::PitchEnv: p.Kind = one ? TParamKind::PercentOfRange : TParamKind::Normalised; break;
     case TRole::OscEnv:
-      return {.Row = {.Kind = modKind, .Min = 0, .Max = 200, .Default = m == 1 ? 100 : 0},
-              .Name = Num("OSC", n, Num("->ENV", m, "").c_str()),
-              .Description = "Oscillator amplitude to envelope level"};
-    case TRole::AmpEnv:
-      return {.Row = {.Kind = TParamKind::SignedPercentOfMax, .Min = -100, .Max = 100, .Default = n == 1 ? 100 : 0},
-              .Name = Num("Amp->Env", n, ""),
-              .Description = "Amplitude to Envelope"};
-    case TRole::EnvCurve:
-      return {.Row = {.Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
-              .Name = Num("Env", n, "DB"),
-              .Description = kCurveText};
-    case TRole::Reserved:
-      return {.Row = {.Kind = TParamKind::Reserved, .Min = 0, .Max = 1, .Default = 0},
-              .Name = "Reserved",
-              .Description = "Do not use"};
-    case TRole::FmRoute:
-    case TRole::FmDepth:
-    case TRole::FmEnv1:
-    case TRole::FmEnv2:
-    case TRole::AltAmount:
-    case TRole::AltEnv1:
-    case TRole::AltEnv2:
-    case TRole::AltLfo:
-    case TRole::AltAbs:
-    case TRole::AltLfoAbs:
-    case TRole::MaxPhase:
-    case TRole::PhaseDiff: break;  // the FM cards', above
-    case TRole::Route:
-      // The chain 2->1, 3->2 ... is what the editor's random button may change.
-      return {.Row = {.Kind = TParamKind::SignedPercentOfMax,
-                      .Min = -10000,
-                      .Max = 10000,
-                      .Default = 0,
-                      .Randomisable = c.B == c.A - 1},
-              .Name = Num("OSC", n, Num("->OSC", m, "").c_str()),
-              .Description = "Oscillator routing"};
-    case TRole::None: break;
+      p.Kind = one ? TParamKind::PercentOfRange : TParamKind::Normalised;
+      p.Default = m == 1 ? 100 : 0;
+      break;
+    case TRole::AmpEnv: p.Default = n == 1 ? 100 : 0; break;
+    // The chain 2->1, 3->2 ... is what the editor's random button may change.
+    case TRole::Route: p.Randomisable = c.B == c.A - 1; break;
+    default: break;
   }
-  return {};
+  return r;
 }
 
 void TTemplateSynthCore::DeclareParams() {
