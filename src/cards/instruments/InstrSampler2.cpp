@@ -625,11 +625,11 @@ void TSamplerCore::BuildSPGuiControls() {
       value(L.PitchLfo[o][static_cast<size_t>(l)], "PMod", 4 + 18 * l, 104, c);
       value(L.AmpLfo[o][static_cast<size_t>(l)], "AMod", 4 + 18 * l, 104, c);
     }
-    value(L.AttackStart[o], "Pitch Attack", 22, 30, "From");
-    value(L.AttackEnd[o], "Pitch Attack", 40, 30, "To");
-    value(L.AttackTime[o], "Pitch Attack", 58, 30, "Time");
-    value(L.ReleaseTime[o], "Pitch Release", 22, 30, "Time");
-    value(L.ReleaseEnd[o], "Pitch Release", 40, 30, "To");
+    const int32_t times[] = {L.AttackStart[o], L.AttackEnd[o], L.AttackTime[o], L.ReleaseTime[o], L.ReleaseEnd[o]};
+    for (size_t i = 0; i < std::size(times); ++i) {
+      const xseries::TPitchTimePlace& at = xseries::kPitchTimePlaces[i];
+      value(times[i], at.Page, at.Top, at.Left, at.Caption);
+    }
   }
 }
 

@@ -449,11 +449,11 @@ void TXSeriesCore::BuildSPGuiControls() {
     place(L.PitchEnv + n + 2, "PMod", pm, 23, 40, 17, "E2");
     for (int32_t l = 0; l < 3; ++l)
       place(L.PitchLfo + n + 2 * l, "PMod", pm, 23, 4 + 18 * l, 94, ("Lfo" + std::to_string(l + 1)).c_str());
-    place(L.AttackStart + n, "Pitch Attack", pa, 23, 22, 30, "From");
-    place(L.AttackEnd + n, "Pitch Attack", pa, 23, 40, 30, "To");
-    place(L.AttackTime + n, "Pitch Attack", pa, 23, 58, 30, "Time");
-    place(L.ReleaseTime + n, "Pitch Release", pr, 23, 22, 30, "Time");
-    place(L.ReleaseEnd + n, "Pitch Release", pr, 23, 40, 30, "To");
+    const int32_t times[] = {L.AttackStart, L.AttackEnd, L.AttackTime, L.ReleaseTime, L.ReleaseEnd};
+    for (size_t i = 0; i < std::size(times); ++i) {
+      const TPitchTimePlace& at = kPitchTimePlaces[i];
+      place(times[i] + n, at.Page, i < 3 ? pa : pr, 23, at.Top, at.Left, at.Caption);
+    }
   }
 }
 

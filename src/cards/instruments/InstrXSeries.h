@@ -56,6 +56,18 @@ struct TOscRows {
   int32_t AttackStart, AttackEnd, AttackTime, ReleaseEnd, ReleaseTime;
 };
 void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at);
+// Where both frameworks place an oscillator's pitch attack and release
+// controls: attack start, end and time, release time and end.
+struct TPitchTimePlace {
+  const char* Page;
+  int32_t Top, Left;
+  const char* Caption;
+};
+constexpr TPitchTimePlace kPitchTimePlaces[] = {{"Pitch Attack", 22, 30, "From"},
+                                                {"Pitch Attack", 40, 30, "To"},
+                                                {"Pitch Attack", 58, 30, "Time"},
+                                                {"Pitch Release", 22, 30, "Time"},
+                                                {"Pitch Release", 40, 30, "To"}};
 // The layer's voice count at index p (none below 0), starting at def.
 void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def);
 
