@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/GuiPostOnce.h"
 #include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
@@ -245,12 +246,8 @@ void TINSTRZEviva2::CtrlChanged(int32_t index) {
       if (IsRealTimeThread()) {
         // Building a filter allocates: the GUI thread builds it and swaps it in.
         PendingFilterTypes_.fetch_or(index == kFilterAType ? 1u : 2u);
-        if (!FilterPostQueued_.exchange(true)) {
-          const uint64_t dropped = DroppedPostCount();
-          PostToGui(MakePostHandler<TINSTRZEviva2, &TINSTRZEviva2::OnFilterTypePost>(this),
-                    kFilterTypePost, nullptr, 0, 0);
-          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
-        }
+        const TPostHandler post = MakePostHandler<TINSTRZEviva2, &TINSTRZEviva2::OnFilterTypePost>(this);
+        PostToGuiOnce(FilterPostQueued_, post, kFilterTypePost);
       } else {
         ApplyFilterTypes(index == kFilterAType ? 1u : 2u);
       }

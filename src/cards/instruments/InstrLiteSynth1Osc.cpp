@@ -5,6 +5,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/GuiPostOnce.h"
 #include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
@@ -229,12 +230,8 @@ void TInstrLiteSynth1Osc::CtrlChanged(int32_t index) {
     case kFilterType:
       if (IsRealTimeThread()) {
         // Building a filter allocates: the GUI thread builds it and swaps it in.
-        if (!FilterPostQueued_.exchange(true)) {
-          const uint64_t dropped = DroppedPostCount();
-          PostToGui(MakePostHandler<TInstrLiteSynth1Osc, &TInstrLiteSynth1Osc::OnFilterTypePost>(this),
-                    kFilterTypePost, nullptr, 0, 0);
-          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
-        }
+        const TPostHandler post = MakePostHandler<TInstrLiteSynth1Osc, &TInstrLiteSynth1Osc::OnFilterTypePost>(this);
+        PostToGuiOnce(FilterPostQueued_, post, kFilterTypePost);
       } else {
         ApplyFilterType();
       }

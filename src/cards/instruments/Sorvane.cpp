@@ -6,6 +6,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/GuiPostOnce.h"
 #include "cards/instruments/SubtractiveRows.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "dsp/ValueNames.h"
@@ -181,11 +182,7 @@ void TSorvaneCore::ApplyBank(int32_t n) {
   if (IsRealTimeThread()) {
     // Rebuilding oscillators is the GUI thread's: it swaps them in between blocks.
     PendingBanks_.fetch_or(1u << (n - 1));
-    if (!BankPostQueued_.exchange(true)) {
-      const uint64_t dropped = DroppedPostCount();
-      PostToGui(MakePostHandler<TSorvaneCore, &TSorvaneCore::OnBankPost>(this), kBankPost, nullptr, 0, 0);
-      if (DroppedPostCount() != dropped) BankPostQueued_.store(false);
-    }
+    PostToGuiOnce(BankPostQueued_, MakePostHandler<TSorvaneCore, &TSorvaneCore::OnBankPost>(this), kBankPost);
     return;
   }
   const int32_t bank = GetParamInt(BankParam(n));
@@ -314,12 +311,9 @@ template <int32_t N>
 void TSorvaneCore::Render() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
-  if (WaveNames_.exchange(false) && !NamesPostQueued_.exchange(true)) {
-    // The editor's controls belong to the GUI thread.
-    const uint64_t dropped = DroppedPostCount();
-    PostToGui(MakePostHandler<TSorvaneCore, &TSorvaneCore::OnNamesPost>(this), kNamesPost, nullptr, 0, 0);
-    if (DroppedPostCount() != dropped) NamesPostQueued_.store(false);
-  }
+  // The editor's controls belong to the GUI thread.
+  if (WaveNames_.exchange(false))
+    PostToGuiOnce(NamesPostQueued_, MakePostHandler<TSorvaneCore, &TSorvaneCore::OnNamesPost>(this), kNamesPost);
   RenderSoundingVoices<TXSPVoice<N>>((N != 1 && !L.UnitCircle), [&](TXSPVoice<N>& v, int32_t pass) {
     if constexpr (N == 3) {
       if (L.UnitCircle) RenderUnitCircle(v, pass);

@@ -7,6 +7,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "cards/instruments/GuiPostOnce.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "cards/instruments/SubtractiveRows.h"
 #include "dsp/envelopes/ADSRRun.h"
@@ -562,12 +563,8 @@ void TTemplateSynthCore::CardCtrlChanged(int32_t index) {
       if (IsRealTimeThread()) {
         // Building a filter allocates: the GUI thread builds it and swaps it in.
         PendingFilterTypes_.fetch_or(1u << a);
-        if (!FilterPostQueued_.exchange(true)) {
-          const uint64_t dropped = DroppedPostCount();
-          PostToGui(MakePostHandler<TTemplateSynthCore, &TTemplateSynthCore::OnFilterTypePost>(this),
-                    kFilterTypePost, nullptr, 0, 0);
-          if (DroppedPostCount() != dropped) FilterPostQueued_.store(false);
-        }
+        const TPostHandler post = MakePostHandler<TTemplateSynthCore, &TTemplateSynthCore::OnFilterTypePost>(this);
+        PostToGuiOnce(FilterPostQueued_, post, kFilterTypePost);
       } else {
         ApplyFilterType(a);
       }
