@@ -232,8 +232,10 @@ double RandomValue(const TParamDescriptor& d, TSplitMix& rng) {
 // The settings of random program p of a unit: one per parameter, but for the
 // rack's mute, solo and bypass switches of every card (a muted or bypassed
 // card would be heard as silence or as its input).
-std::vector<std::pair<int32_t, double>> RandomProgram(const std::string& unit, int p, const TDSPPLuginX& card) {
-  TSplitMix rng(Fnv1a(unit) ^ (0x51ed2701u * static_cast<uint64_t>(p + 1)));
+// Draw d > 0 is the one tried after d silent renders.
+std::vector<std::pair<int32_t, double>> RandomProgram(const std::string& unit, int p, const TDSPPLuginX& card,
+                                                      int draw = 0) {
+  TSplitMix rng(Fnv1a(unit) ^ (0x51ed2701u * static_cast<uint64_t>(p + 1)) ^ (0x2545f4914f6cdd1dull * static_cast<uint64_t>(draw)));
   std::vector<std::pair<int32_t, double>> settings;
   for (int32_t i = 0; i < card.ParamCount(); ++i) {
     const double v = RandomValue(card.Descriptor(i), rng);
@@ -421,6 +423,13 @@ batchrun::TRun RunScript(const fs::path& work, const std::string& script) {
   return r;
 }
 
+constexpr int kDraws = 4;
+
+// Only zeros after the WAV header.
+bool Silent(const std::string& wav) {
+  return std::all_of(wav.begin() + 44, wav.end(), [](char b) { return b == 0; });
+}
+
 class CardRenderFingerprint : public ::testing::TestWithParam<TRenderCase> {};
 
 TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
@@ -439,26 +448,35 @@ TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
     WriteSaw(dir.Path("saw.wav"));
     args += " --input '" + dir.Path("saw.wav") + "'";
   }
-  if (c.Program > 0) {
-    // The card as the rack makes it tells its ranges.
-    const TOneCardRack r(c.Unit);
-    ASSERT_NE(r.Card, nullptr);
-    for (const auto& [index, value] : RandomProgram(c.Unit, c.Program, *r.Card)) {
-      char v[40];
-      std::snprintf(v, sizeof v, "%.17g", value);
-      args += " --param " + std::to_string(index) + "=" + v;
+  // A random program that stays silent (an attack of seconds, a breath too
+  // weak to speak) tells little: the next draw is tried, a few times at most.
+  std::optional<TOneCardRack> rack;
+  if (c.Program > 0) rack.emplace(c.Unit);  // the card as the rack makes it tells its ranges
+  std::string wav;
+  int attempt = 0;
+  for (;; ++attempt) {
+    std::string line = args;
+    if (rack) {
+      ASSERT_NE(rack->Card, nullptr);
+      for (const auto& [index, value] : RandomProgram(c.Unit, c.Program, *rack->Card, attempt)) {
+        char v[40];
+        std::snprintf(v, sizeof v, "%.17g", value);
+        line += " --param " + std::to_string(index) + "=" + v;
+      }
     }
+    // The command goes through a script: a card of ten thousand parameters
+    // makes a line longer than one argument of the shell's own command may be.
+    const std::string script = dir.Path("render.sh");
+    std::ofstream(script) << "exec " << ZARVO_BATCH_EXE << " " << line << "\n";
+    const batchrun::TRun run = RunScript(dir.Path(""), script);
+    ASSERT_EQ(run.Code, 0) << c.Unit << " program " << c.Program << " draw " << attempt << ": " << run.Err
+                           << "\nzarvo-batch " << line.substr(0, 2000);
+    wav = ReadBytes(out);
+    ASSERT_GT(wav.size(), 44u);
+    if (!rack || attempt + 1 == kDraws || !Silent(wav)) break;
   }
-  // The command goes through a script: a card of ten thousand parameters
-  // makes a line longer than one argument of the shell's own command may be.
-  const std::string script = dir.Path("render.sh");
-  std::ofstream(script) << "exec " << ZARVO_BATCH_EXE << " " << args << "\n";
-  const batchrun::TRun run = RunScript(dir.Path(""), script);
-  ASSERT_EQ(run.Code, 0) << c.Unit << " program " << c.Program << ": " << run.Err << "\nzarvo-batch " << args.substr(0, 2000);
-  const std::string wav = ReadBytes(out);
-  ASSERT_GT(wav.size(), 44u);
   CheckRow(c.Unit, "render " + std::string(c.Program ? "random " + std::to_string(c.Program) : "default"),
-           std::to_string(wav.size()) + " " + Hex(Fnv1a(wav)));
+           std::to_string(wav.size()) + " " + Hex(Fnv1a(wav)) + (attempt ? " draw " + std::to_string(attempt) : ""));
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, CardRenderFingerprint, ::testing::ValuesIn(RenderCases()),
