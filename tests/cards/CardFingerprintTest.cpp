@@ -36,10 +36,16 @@
 #include "cards/SamplerCardTestSupport.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/registry/CardRegistry.h"
+#include "designer/DesignFile.h"
 #include "designer/DesignMaster.h"
+#include "dsp/envelopes/MPEnvelope.h"
+#include "engine/ZlibWrappers.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerBank.h"
+#include "sequencer/SeqTestSupport.h"
+#include "sequencer/SequencerSongFile.h"
 #include "support/BatchRun.h"
 
 namespace fs = std::filesystem;
@@ -102,25 +108,21 @@ const TTable& RecordedTable() {
   return t;
 }
 
-// Recording: the row goes into the file at once, under a lock, as the shards
-// of the test program record side by side.
+// Recording: the row goes into the file at once, under a lock on the file
+// itself (rewritten in place), as the shards of the test program record side
+// by side.
 void RecordRow(const std::string& key, const std::string& what, const std::string& value) {
-  const std::string lockPath = kTablePath + ".lock";
-  const int fd = ::open(lockPath.c_str(), O_CREAT | O_RDWR, 0644);
-  ASSERT_GE(fd, 0) << lockPath;
+  const int fd = ::open(kTablePath.c_str(), O_CREAT | O_RDWR, 0644);
+  ASSERT_GE(fd, 0) << kTablePath;
   ::flock(fd, LOCK_EX);
   TTable t = ReadTable();
   t[{key, what}] = value;
-  const std::string tmp = kTablePath + ".tmp" + std::to_string(::getpid());
-  {
-    std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-    out << "# unit or fixture\twhat\tfingerprint (tests/cards/CardFingerprintTest.cpp)\n";
-    for (const auto& [k, v] : t) out << k.first << '\t' << k.second << '\t' << v << '\n';
-  }
-  fs::rename(tmp, kTablePath);
+  std::string text = "# unit or fixture\twhat\tfingerprint (tests/cards/CardFingerprintTest.cpp)\n";
+  for (const auto& [k, v] : t) text += k.first + '\t' + k.second + '\t' + v + '\n';
+  const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
   ::flock(fd, LOCK_UN);
   ::close(fd);
-  ::unlink(lockPath.c_str());
+  ASSERT_TRUE(written) << kTablePath;
 }
 
 // The recorded value of a row; nullopt (and a failure) when there is none.
@@ -254,18 +256,22 @@ std::vector<std::string> FingerprintUnits() {
   return units;
 }
 
+void StartServices() {
+  static const bool started = [] {
+    InitAudioLocks();
+    InitPostToGui();
+    InitRateContexts();
+    return true;
+  }();
+  (void)started;
+}
+
 // A rack of the program's own kind with one card of the unit made as the rack
 // makes it (the master card is the rack's own).
 class TOneCardRack {
  public:
   explicit TOneCardRack(const std::string& unit) {
-    static const bool started = [] {
-      InitAudioLocks();
-      InitPostToGui();
-      InitRateContexts();
-      return true;
-    }();
-    (void)started;
+    StartServices();
     Rack = std::make_unique<TSynth>();
     Rack->Init();
     if (unit == "MasterFX") {
@@ -483,6 +489,144 @@ INSTANTIATE_TEST_SUITE_P(Registered, CardRenderFingerprint, ::testing::ValuesIn(
                          [](const ::testing::TestParamInfo<TRenderCase>& p) {
                            return p.param.Unit + (p.param.Program ? "_Random" + std::to_string(p.param.Program)
                                                                   : std::string("_Default"));
+                         });
+
+// ---- part 3: the fixtures, opened and saved again --------------------------------
+
+enum class TFixtureKind { Project, DesignStream, DesignModule, Bank, BankStream, Envelope, MadeBank };
+
+struct TFixture {
+  const char* File;  // under tests/data; for a made one its name
+  TFixtureKind Kind;
+};
+
+const TFixture kFixtures[] = {
+    {"sequencer/old-writer-sysex-song.cmc", TFixtureKind::Project},
+    {"fuzz/legacy-loop-before-start.cmc", TFixtureKind::Project},
+    {"fuzz/tpqn-beyond-16-bits.cmc", TFixtureKind::Project},
+    {"fuzz/design-custom-output-feeds-itself.stream", TFixtureKind::DesignStream},
+    {"fuzz/design-wire-into-nested-list.stream", TFixtureKind::DesignStream},
+    {"fuzz/design-ramp-module-old-version.sci", TFixtureKind::DesignModule},
+    {"fuzz/bank-short.mf2", TFixtureKind::Bank},
+    {"fuzz/bank-riff-named-mf2.mf2", TFixtureKind::Bank},
+    {"fuzz/bank-empty.sf2", TFixtureKind::Bank},
+    {"fuzz/bank-rifx.sf2", TFixtureKind::Bank},
+    {"fuzz/bank-no-header.dls", TFixtureKind::Bank},
+    {"fuzz/soundfont-modulators-attenuation-sum.sf2", TFixtureKind::Bank},
+    {"fuzz/sampler-zone-ranges-past-127.bin", TFixtureKind::BankStream},
+    {"fuzz/sampler-lfo-delay-past-int.bin", TFixtureKind::BankStream},
+    {"fuzz/sampler-side-gain-past-float.bin", TFixtureKind::BankStream},
+    {"fuzz/envelope-wide-segment.mnv", TFixtureKind::Envelope},
+    {"sine bank made in code", TFixtureKind::MadeBank},
+};
+
+std::vector<uint8_t> FileBytes(const std::string& path) {
+  const std::string b = ReadBytes(path);
+  return {b.begin(), b.end()};
+}
+
+std::string SavedBank(TSamplerBank& bank) {
+  TMemoryStream out;
+  if (bank.WriteMF2(out) <= 0) return "not written";
+  return BytesPrint(out.Bytes());
+}
+
+// What the fixture saves as once opened: "size hash" of the saved bytes, or
+// "refused" when the program does not open it.
+std::string OpenAndSave(const TFixture& f, TGMTempDir& dir) {
+  const std::string path = std::string(ZARVO_TEST_DATA) + "/" + f.File;
+  switch (f.Kind) {
+    case TFixtureKind::Project: {
+      TSongHarness song;
+      TSongFileData kept;
+      try {
+        LoadSequencerProject(path, *song.Seq, kept);
+      } catch (const std::exception&) {
+        return "refused";
+      }
+      const std::string out = dir.Path("again.cmc");
+      SaveSequencerProject(*song.Seq, kept, out, false);
+      // The head, then the body with its editing, creation and save times blanked.
+      const std::vector<uint8_t> file = FileBytes(out);
+      if (file.size() < 17) return "short";
+      std::vector<uint8_t> body;
+      size_t length = 0;
+      if (DecompressBuffer(file.data() + 17, file.size() - 17, body, length) != 0) return "undecodable";
+      body.resize(length);
+      if (body.size() >= 56) std::fill(body.begin() + 32, body.begin() + 56, uint8_t{0});
+      return Hex(Fnv1a(file.data(), 13)) + " " + BytesPrint(body);
+    }
+    case TFixtureKind::DesignStream:
+    case TFixtureKind::DesignModule: {
+      const bool module = f.Kind == TFixtureKind::DesignModule;
+      TSPList list;
+      list.SetTopLevel(!module);
+      list.SeedIds(1);
+      std::string version, error;
+      if (!ReadDesignFileBytes(FileBytes(path), list, module ? TDesignFileKind::Module : TDesignFileKind::Stream,
+                               version, &error))
+        return "refused";
+      TMemoryStream out;
+      if (module) WriteModuleFile(out, list);
+      else WriteDesign(out, list);
+      return BytesPrint(out.Bytes());
+    }
+    case TFixtureKind::Bank: {
+      TSamplerBank bank;
+      if (bank.LoadFromFile(path) == 0) return "refused";
+      return SavedBank(bank);
+    }
+    case TFixtureKind::BankStream: {
+      // A playback finding: its mode byte, then the bank.
+      const std::vector<uint8_t> bytes = FileBytes(path);
+      TSamplerBank bank;
+      bank.FileName = "finding.mf2";
+      TMemoryStream in(std::vector<uint8_t>(bytes.begin() + 1, bytes.end()));
+      try {
+        if (bank.ReadMF2(in) <= 0) return "refused";
+      } catch (const std::exception&) {
+        return "refused";
+      }
+      return SavedBank(bank);
+    }
+    case TFixtureKind::Envelope: {
+      TMPEnvelopeData e;
+      TMPEnvSettings settings;
+      InitMPEnvelopeSettings(settings);
+      e.SetSettings(&settings);
+      if (!e.LoadFromFile(path)) return "refused";
+      e.SaveToFile(dir.Path("again.mnv"));
+      return BytesPrint(FileBytes(dir.Path("again.mnv")));
+    }
+    case TFixtureKind::MadeBank: {
+      const std::string first = dir.Path("sine.mf2");
+      if (MakeSineBank(0)->SaveToFile(first) != 1) return "not written";
+      TSamplerBank bank;
+      if (bank.LoadFromFile(first) == 0) return "refused";
+      const std::string saved = SavedBank(bank);
+      // The bank's own format reads and writes to the same bytes.
+      EXPECT_EQ(saved, BytesPrint(FileBytes(first)));
+      return saved;
+    }
+  }
+  return "unknown kind";
+}
+
+class FixtureFingerprint : public ::testing::TestWithParam<TFixture> {};
+
+TEST_P(FixtureFingerprint, SavesAsRecorded) {
+  StartServices();
+  ScopedHeadlessUi ui;
+  TGMTempDir dir;
+  CheckRow(GetParam().File, "saved again", OpenAndSave(GetParam(), dir));
+}
+
+INSTANTIATE_TEST_SUITE_P(Data, FixtureFingerprint, ::testing::ValuesIn(kFixtures),
+                         [](const ::testing::TestParamInfo<TFixture>& p) {
+                           std::string name;
+                           for (const char* c = p.param.File; *c; ++c)
+                             name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
+                           return name;
                          });
 
 }  // namespace
