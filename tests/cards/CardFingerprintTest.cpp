@@ -429,7 +429,7 @@ batchrun::TRun RunScript(const fs::path& work, const std::string& script) {
   return r;
 }
 
-constexpr int kDraws = 4;
+constexpr int kDraws = 6;
 
 // Only zeros after the WAV header.
 bool Silent(const std::string& wav) {
@@ -454,17 +454,15 @@ TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
     WriteSaw(dir.Path("saw.wav"));
     args += " --input '" + dir.Path("saw.wav") + "'";
   }
-  // A random program that stays silent (an attack of seconds, a breath too
-  // weak to speak) tells little: the next draw is tried, a few times at most.
   std::optional<TOneCardRack> rack;
   if (c.Program > 0) rack.emplace(c.Unit);  // the card as the rack makes it tells its ranges
-  std::string wav;
-  int attempt = 0;
-  for (;; ++attempt) {
+  // One render of a draw of the program: the WAV bytes, empty on a failure.
+  auto render = [&](int draw) -> std::string {
     std::string line = args;
     if (rack) {
-      ASSERT_NE(rack->Card, nullptr);
-      for (const auto& [index, value] : RandomProgram(c.Unit, c.Program, *rack->Card, attempt)) {
+      EXPECT_NE(rack->Card, nullptr);
+      if (!rack->Card) return {};
+      for (const auto& [index, value] : RandomProgram(c.Unit, c.Program, *rack->Card, draw)) {
         char v[40];
         std::snprintf(v, sizeof v, "%.17g", value);
         line += " --param " + std::to_string(index) + "=" + v;
@@ -475,14 +473,37 @@ TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
     const std::string script = dir.Path("render.sh");
     std::ofstream(script) << "exec " << ZARVO_BATCH_EXE << " " << line << "\n";
     const batchrun::TRun run = RunScript(dir.Path(""), script);
-    ASSERT_EQ(run.Code, 0) << c.Unit << " program " << c.Program << " draw " << attempt << ": " << run.Err
+    EXPECT_EQ(run.Code, 0) << c.Unit << " program " << c.Program << " draw " << draw << ": " << run.Err
                            << "\nzarvo-batch " << line.substr(0, 2000);
-    wav = ReadBytes(out);
-    ASSERT_GT(wav.size(), 44u);
-    if (!rack || attempt + 1 == kDraws || !Silent(wav)) break;
+    std::string wav = ReadBytes(out);
+    EXPECT_GT(wav.size(), 44u) << c.Unit;
+    fs::remove(out);
+    return run.Code == 0 && wav.size() > 44 ? wav : std::string();
+  };
+  auto print = [](const std::string& wav) { return std::to_string(wav.size()) + " " + Hex(Fnv1a(wav)); };
+  const std::string what = "render " + std::string(c.Program ? "random " + std::to_string(c.Program) : "default");
+  if (Recording()) {
+    // The row holds the first draw that sounds and renders to the same bytes
+    // twice: a random program may stay silent (an attack of seconds, a breath
+    // too weak to speak) or play the oscillators' noise and random waves,
+    // whose seeds are fresh in every run. "varies": none of the draws did.
+    for (int draw = 0; draw < (rack ? kDraws : 1); ++draw) {
+      const std::string wav = render(draw);
+      if (wav.empty()) return;
+      if (rack && Silent(wav) && draw + 1 < kDraws) continue;
+      if (render(draw) != wav) continue;
+      return CheckRow(c.Unit, what, print(wav) + (draw ? " draw " + std::to_string(draw) : ""));
+    }
+    return CheckRow(c.Unit, what, "varies");
   }
-  CheckRow(c.Unit, "render " + std::string(c.Program ? "random " + std::to_string(c.Program) : "default"),
-           std::to_string(wav.size()) + " " + Hex(Fnv1a(wav)) + (attempt ? " draw " + std::to_string(attempt) : ""));
+  const auto was = Recorded(c.Unit, what);
+  if (!was) return;
+  // The draw the row names; a row that varies is only played.
+  const size_t at = was->find(" draw ");
+  const int draw = at == std::string::npos ? 0 : std::atoi(was->c_str() + at + 6);
+  const std::string wav = render(draw);
+  if (wav.empty() || *was == "varies") return;
+  EXPECT_EQ(print(wav) + (draw ? " draw " + std::to_string(draw) : ""), *was) << c.Unit << " " << what << " differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, CardRenderFingerprint, ::testing::ValuesIn(RenderCases()),
