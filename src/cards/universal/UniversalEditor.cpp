@@ -203,14 +203,17 @@ struct TRect {
   int32_t Left, Top, Width, Height;
 };
 // Room a control takes below and right of its place, by control kind: a knob
-// with caption and value, a value box, a switch.
+// with caption and value, a switch, a meter, else a value box.
+constexpr int32_t kKnobControl = 1;
 void ControlRoom(int32_t kind, int32_t& w, int32_t& h) {
-  switch (kind) {
-    case 1: w = 52, h = 62; break;
-    case 22: case 24: case 26: w = 40, h = 40; break;
-    case 13: case 16: case 19: w = 24, h = 64; break;
-    default: w = 72, h = 22; break;
-  }
+  TParamDescriptor probe;
+  probe.Page = 0;
+  probe.ControlKind = kind;
+  const TControlClass shape = kind == kKnobControl ? TControlClass::None : ControlClassOf(probe, 1);
+  if (kind == kKnobControl) w = 52, h = 62;
+  else if (shape == TControlClass::Switch) w = 40, h = 40;
+  else if (shape == TControlClass::VuMeter) w = 24, h = 64;
+  else w = 72, h = 22;
 }
 
 // A panel of the layout by the page id of the card (oscillator pages: the

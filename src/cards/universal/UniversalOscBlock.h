@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+#include "cards/universal/UniversalOscLayout.h"
+
 struct TParamDescriptor;
 
 namespace universal {
@@ -29,6 +31,8 @@ constexpr int32_t kOscBlockFirst = 174;  // oscillator 1's first index (its loca
 constexpr int32_t kOscBlockLast = kOscBlockFirst + kOscBlockSize - 1;  // 932
 constexpr int32_t kOscIndexLast = kOscBlockFirst + kOscCount * kOscBlockSize - 1;  // 6245
 
+// The first index of oscillator n's (1..8) block.
+constexpr int32_t OscBlockBase(int32_t osc) { return kOscBlockFirst + kOscBlockSize * (osc - 1); }
 // Oscillator n's (1..8) index of a local (174..932).
 constexpr int32_t OscParamIndex(int32_t osc, int32_t local) { return local + kOscBlockSize * (osc - 1); }
 // The oscillator (1..8) owning an index, or 0 outside the blocks.

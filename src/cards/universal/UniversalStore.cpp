@@ -21,7 +21,6 @@ using namespace universal;
 
 namespace {
 
-constexpr int32_t kFormant1WaveLocal = 725, kFormant2WaveLocal = 729;
 constexpr char kOscTag[] = "osCd";
 constexpr uint16_t kOscRecordVersion = 1;
 
@@ -106,8 +105,10 @@ void TPAMSynth::BindOscEnvelope(int32_t osc, int32_t slot) {
 
 void TPAMSynth::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn) {
   double table[256];
-  const int32_t formant = slot == 21 ? kFormant1WaveLocal : slot == 22 ? kFormant2WaveLocal : 0;
-  const int32_t selector = formant ? GetParamInt(OscParamIndex(osc + 1, formant)) : 0;
+  const int32_t formant = slot == kFormant1WaveSlot   ? osc::kFormant1Wave
+                          : slot == kFormant2WaveSlot ? osc::kFormant2Wave
+                                                      : -1;
+  const int32_t selector = formant >= 0 ? GetParamInt(OscBlockBase(osc + 1) + formant) : 0;
   if (selector != 0) {
     // Only the low byte names a wave; 6 and above give the sine.
     FillWave(selector & 0xFF, table);

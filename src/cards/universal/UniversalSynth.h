@@ -165,7 +165,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   void InvalidateOscFFT(int32_t o);
   void SetOscBankSource(int32_t o);
   void SetAllOscBankSources();
-  void RefreshOscFilter(int32_t o, int32_t local);
+  // Oscillator o's filter n (1..4) takes its cutoff again when it is on.
+  void RefreshOscFilter(int32_t o, int32_t n);
   // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
   void BuildVoiceEffectChain();
   void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
@@ -214,17 +215,18 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   static constexpr int32_t kParamPost = 23078;
 
  private:
-  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
+  // Each by the parameter's field in its oscillator's block (osc::TField).
+  void ApplyOscCommonParam(int32_t field, int32_t o, int32_t index);
   void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
   // Each oscillator's glide from the card's and its "GlideAmt".
   void UpdateOscGlide();
-  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscStringParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscPipeParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscImageParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscPAMParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscFormantParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscEnvParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index);
   void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
   void CardCtrlChangedLevel(int32_t index);
   void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
@@ -255,6 +257,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
  public:
   static constexpr int32_t kPrograms = 128, kOscCount = 8, kEnvSlots = 23, kMapSlots = 4;
   static constexpr int32_t kFirstWaveSlot = 19;
+  static constexpr int32_t kFormant1WaveSlot = 21, kFormant2WaveSlot = 22;
   static constexpr int32_t kBankMessage = 122210;
   // Per program and oscillator: the drawn envelopes (slots 0..18) and wave
   // cycles (19..22), and the four harmonic maps; empty until drawn. The

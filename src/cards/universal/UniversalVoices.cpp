@@ -104,16 +104,8 @@ void TPAMSynth::SetOscBankSource(int32_t o) {
 void TPAMSynth::SetAllOscBankSources() {
   for (int32_t o = 0; o < kOscillators; ++o) SetOscBankSource(o);
 }
-void TPAMSynth::RefreshOscFilter(int32_t o, int32_t local) {
-  int32_t n = 0;
-  switch (local) {
-    case 263: case 265: n = 1; break;
-    case 272: case 274: n = 2; break;
-    case 281: case 283: n = 3; break;
-    case 290: case 292: n = 4; break;
-    default: return;
-  }
-  if (o < 0 || o >= kOscillators || !OscSettings[static_cast<size_t>(o)].Filters[n - 1].On) return;
+void TPAMSynth::RefreshOscFilter(int32_t o, int32_t n) {
+  if (n < 1 || n > 4 || o < 0 || o >= kOscillators || !OscSettings[static_cast<size_t>(o)].Filters[n - 1].On) return;
   ForEachOsc(o, [n](TDSPPAMOsc& x) { x.UpdateFilterCutoff(n); });
 }
 
