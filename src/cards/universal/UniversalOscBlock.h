@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "cards/universal/UniversalOscLayout.h"
+#include "plugin/ParamKind.h"
 
 struct TParamDescriptor;
 
@@ -80,7 +81,7 @@ struct TOscRow {
   std::string Suffix;         // the name after "Osc" and the number (" Volume")
   std::string Description;    // as oscillator 1's; for numbered ones the part after "Osc1"
   bool NumberedDescription = false;  // the description begins "Osc" and the number
-  int16_t Kind = 0;           // display kind
+  TParamKind Kind = TParamKind::None;  // display kind
   int32_t Min = 0, Max = 0, Default = 0;
   float Step = 1.0f;
   uint8_t FloatForm = kFloatFormNone;  // 0, 1 or 3
