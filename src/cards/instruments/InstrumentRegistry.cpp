@@ -114,5 +114,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<TJorvex2>();
   r.Register<InstrSampler21Instr::TSynthCardInstrument>();
   r.Register<InstrSampler21Sample::TSynthCardInstrument>();
-  r.Register<TPAMSynth>();
+  r.Register<TPAMSynth2>();
 }

@@ -18,19 +18,19 @@ constexpr int32_t kDetuneOff = -37;
 
 // ---- active count and glide -------------------------------------------------------------------
 
-void TPAMSynth::UpdateActiveOscCount() {
+void TPAMSynth2::UpdateActiveOscCount() {
   int32_t count = 0;
   for (int32_t o = 0; o < kOscillators; ++o)
     if (OscSettings[static_cast<size_t>(o)].Enabled) count = o + 1;
   for (auto& s : OscSettings) s.OscCount = count;
 }
 
-void TPAMSynth::UpdatePortamento() {
+void TPAMSynth2::UpdatePortamento() {
   TSynthCardXSPSynth::UpdatePortamento();
   UpdateOscGlide();
 }
 
-void TPAMSynth::UpdateOscGlide() {
+void TPAMSynth2::UpdateOscGlide() {
   for (size_t o = 0; o < OscPlay.size(); ++o) {
     TOscPlay& c = OscPlay[o];
     const double factor = OscParams[o].GlideFactor;
@@ -46,7 +46,7 @@ void TPAMSynth::UpdateOscGlide() {
 
 // ---- tuning ------------------------------------------------------------------------------------
 
-void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic) {
+void TPAMSynth2::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic) {
   TOscParams& c = OscParams[static_cast<size_t>(o)];
   c.Tune = GetParamInt(tune);
   c.Fine = GetParamInt(fine) * 0.01;
@@ -77,7 +77,7 @@ void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v
   }
 }
 
-void TPAMSynth::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
   const int32_t base = index - field;  // the block's first index
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   TOscPlay& c = OscPlay[static_cast<size_t>(o)];

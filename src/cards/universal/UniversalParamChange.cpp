@@ -36,7 +36,7 @@ int32_t RightFilterType(const TFilterPairFx& p) { return p.ChannelMode == 1 ? p.
 
 // ---- dispatch ----------------------------------------------------------------------------------
 
-void TPAMSynth::CtrlChanged(int32_t index) {
+void TPAMSynth2::CtrlChanged(int32_t index) {
   TSynthCardXSPSynth::CtrlChanged(index);
   if (index >= kOscBlockFirst && index <= kOscIndexLast) {
     const int32_t o = (index - kOscBlockFirst) / kOscBlockSize;
@@ -59,7 +59,7 @@ void TPAMSynth::CtrlChanged(int32_t index) {
   CardCtrlChangedLevel(index);
 }
 
-void TPAMSynth::CardCtrlChangedLevel(int32_t index) {
+void TPAMSynth2::CardCtrlChangedLevel(int32_t index) {
   const int32_t v = GetParamInt(index);
   const auto milli = [&] { return v * 0.001; };
   const auto gain = [&] { return FaderToGain(v * 0.001); };
@@ -174,7 +174,7 @@ void TPAMSynth::CardCtrlChangedLevel(int32_t index) {
 
 // ---- voice filters Flt3 and Flt4 --------------------------------------------------------------
 
-void TPAMSynth::ApplyFilterPair(int32_t pair, int32_t entry, int32_t index) {
+void TPAMSynth2::ApplyFilterPair(int32_t pair, int32_t entry, int32_t index) {
   TFilterPairFx& p = pair == 0 ? Fx.Flt3 : Fx.Flt4;
   const int32_t v = GetParamInt(index);
   const int32_t first = kFilterPairFirst + pair * card::kFilterPairSize;
@@ -210,7 +210,7 @@ void TPAMSynth::ApplyFilterPair(int32_t pair, int32_t entry, int32_t index) {
   }
 }
 
-void TPAMSynth::ApplyVoiceFilterTypes(uint32_t mask) {
+void TPAMSynth2::ApplyVoiceFilterTypes(uint32_t mask) {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {
     for (int32_t k = 0; k < 4; ++k) {
       if (!(mask & (1u << k))) continue;
@@ -220,7 +220,7 @@ void TPAMSynth::ApplyVoiceFilterTypes(uint32_t mask) {
   });
 }
 
-void TPAMSynth::PrepareVoice(TDSPPAMVoice3& voice) {
+void TPAMSynth2::PrepareVoice(TDSPPAMVoice3& voice) {
   for (int32_t o = 0; o < kOscillators; ++o) {
     TDSPDiatonicTune1& t = *voice.Tuners[static_cast<size_t>(o)];
     const TOscParams& c = OscParams[static_cast<size_t>(o)];
@@ -241,18 +241,18 @@ void TPAMSynth::PrepareVoice(TDSPPAMVoice3& voice) {
 
 // ---- the voices' FFT filter -------------------------------------------------------------------
 
-void TPAMSynth::ApplyFFTChannels() {
+void TPAMSynth2::ApplyFFTChannels() {
   ForEachPAMVoice([&](TDSPPAMVoice3& voice) {
     voice.FFTFilters[0]->UseSettings(&Fx.FFT[0]);
     voice.FFTFilters[1]->UseSettings(&Fx.FFT[Fx.FFTChannels == 1 ? 0 : 1]);
   });
 }
 
-void TPAMSynth::InvalidateVoiceFFT(bool left, bool right) {
+void TPAMSynth2::InvalidateVoiceFFT(bool left, bool right) {
   RequestVoiceFFTRebuild((left ? kFFTLeftBit : 0u) | (right ? kFFTRightBit : 0u));
 }
 
-void TPAMSynth::ApplyFFTParam(int32_t index) {
+void TPAMSynth2::ApplyFFTParam(int32_t index) {
   const int32_t v = GetParamInt(index);
   auto& vf = Fx;
   const bool mode1 = vf.FFTChannels == 1;
@@ -317,15 +317,15 @@ void TPAMSynth::ApplyFFTParam(int32_t index) {
 
 // ---- posting what may not be built on the audio thread ----------------------------------------
 
-void TPAMSynth::PostParamWork() {
+void TPAMSynth2::PostParamWork() {
   if (ParamPostQueued_.exchange(true)) return;
   const uint64_t dropped = DroppedPostCount();
-  PostToGui(MakePostHandler<TPAMSynth, &TPAMSynth::OnParamPost>(this), kParamPost, nullptr, 0, 0);
+  PostToGui(MakePostHandler<TPAMSynth2, &TPAMSynth2::OnParamPost>(this), kParamPost, nullptr, 0, 0);
   // A full queue dropped it: the next request posts again.
   if (DroppedPostCount() != dropped) ParamPostQueued_.store(false);
 }
 
-void TPAMSynth::RequestVoiceFilterTypes(uint32_t mask) {
+void TPAMSynth2::RequestVoiceFilterTypes(uint32_t mask) {
   if (!IsRealTimeThread()) {
     ApplyVoiceFilterTypes(mask);
     return;
@@ -334,7 +334,7 @@ void TPAMSynth::RequestVoiceFilterTypes(uint32_t mask) {
   PostParamWork();
 }
 
-void TPAMSynth::RequestVoiceFFTRebuild(uint32_t mask) {
+void TPAMSynth2::RequestVoiceFFTRebuild(uint32_t mask) {
   if (!mask) return;
   const bool rt = IsRealTimeThread();
   // On the audio thread this only marks the blocks (they pass their input
@@ -354,7 +354,7 @@ void TPAMSynth::RequestVoiceFFTRebuild(uint32_t mask) {
   PostParamWork();
 }
 
-void TPAMSynth::OnParamPost(const TPostBackRecord*) {
+void TPAMSynth2::OnParamPost(const TPostBackRecord*) {
   ParamPostQueued_.store(false);
   const uint32_t types = PendingFilterTypes_.exchange(0), fft = PendingFFT_.exchange(0);
   // Filters are built before the lock and swapped in under it (SetFilterType).
@@ -362,13 +362,13 @@ void TPAMSynth::OnParamPost(const TPostBackRecord*) {
   if (fft) RequestVoiceFFTRebuild(fft);
 }
 
-TPAMSynth::TParamPostOwner::~TParamPostOwner() {
-  CancelPostsOf(MakePostHandler<TPAMSynth, &TPAMSynth::OnParamPost>(Card));
+TPAMSynth2::TParamPostOwner::~TParamPostOwner() {
+  CancelPostsOf(MakePostHandler<TPAMSynth2, &TPAMSynth2::OnParamPost>(Card));
 }
 
 // ---- order swap --------------------------------------------------------------------------------
 
-void TPAMSynth::SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v) {
+void TPAMSynth2::SwapOrder(int32_t first, int32_t count, int32_t s, int32_t v) {
   const bool card = first == kOrderFirst;
   int32_t* order = card ? Fx.Order.data()
                         : OscSettings[static_cast<size_t>((first - kOscBlockFirst) / kOscBlockSize)].Order.data();

@@ -20,10 +20,10 @@ constexpr uint32_t kBoxOptions = 34;
 constexpr uint32_t kKnobOptions = 0;
 constexpr int32_t kBoxStyle = 0, kKnobStyle = 1;
 
-void Declare(TPAMSynth& c, std::span<const TParamRow> rows) { DeclareParamRows(c, rows); }
+void Declare(TPAMSynth2& c, std::span<const TParamRow> rows) { DeclareParamRows(c, rows); }
 
 // Filters 3 and 4 (f 0, 1): channel mode, then a left and a right set of seven.
-void DeclareVoiceFilter(TPAMSynth& c, int32_t f) {
+void DeclareVoiceFilter(TPAMSynth2& c, int32_t f) {
   const int32_t base = f == 0 ? kFlt3ChannelMode : kFlt4ChannelMode;
   const std::string n = f == 0 ? "Flt3" : "Flt4";
   const std::string mode = n + " Channel Mode";
@@ -71,7 +71,7 @@ void DeclareVoiceFilter(TPAMSynth& c, int32_t f) {
 }
 
 // The voice FFT filter: channel mode, then each setting left and right.
-void DeclareVoiceFft(TPAMSynth& c) {
+void DeclareVoiceFft(TPAMSynth2& c) {
   const TParamRow channels[] = {
       {.Index = kFftChannels, .Name = "FFT Filter Channels", .Description = "Channel mode", .Kind = TParamKind::Number,
        .Min = 0, .Max = 8, .Default = 1, .Randomisable = true, .Control = 25, .Panel = kPageVoiceFft, .X = 100, .Y = 4,
@@ -138,7 +138,7 @@ void DeclareVoiceFft(TPAMSynth& c) {
     }
 }
 
-void DeclareVoicePitchShift(TPAMSynth& c) {
+void DeclareVoicePitchShift(TPAMSynth2& c) {
   const TParamRow channel[] = {
       {.Index = kPitchShiftChannelMode, .Name = "PitchShift Chn Mode", .Kind = TParamKind::Number, .Min = 0, .Max = 8,
        .Default = 1, .Control = 25, .Panel = kPageVoicePitchShift, .X = 156, .Y = 4, .Caption = "Channel Mode",
@@ -387,7 +387,7 @@ const TParamRow kCrossRows[] = {
 
 }  // namespace
 
-void TPAMSynth::DeclareParams() {
+void TPAMSynth2::DeclareParams() {
   TSynthCardXSPSynth::DeclareParams();
   // The layer's three parameters under the card's texts; their places stay.
   static const TParamRow kLayerRows[] = {
@@ -411,7 +411,7 @@ void TPAMSynth::DeclareParams() {
   DeclareCrossModulation();
 }
 
-void TPAMSynth::DeclareGlobalParams() {
+void TPAMSynth2::DeclareGlobalParams() {
   DeclareVoiceFilter(*this, 0);
   DeclareVoiceFilter(*this, 1);
   DeclareVoiceFft(*this);
@@ -420,7 +420,7 @@ void TPAMSynth::DeclareGlobalParams() {
   Declare(*this, kMixRows);
 }
 
-void TPAMSynth::DeclareCrossModulation() {
+void TPAMSynth2::DeclareCrossModulation() {
   Declare(*this, kCrossRows);
   struct TMatrix {
     int32_t First;

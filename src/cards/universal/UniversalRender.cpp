@@ -27,7 +27,7 @@ enum TVoiceEnv : int32_t { kVEAmp, kVEPan, kVEPitch, kVECutoff, kVEFlt3, kVEFlt4
 
 // ---- block -------------------------------------------------------------------------------------
 
-void TPAMSynth::ProcessAudio() {
+void TPAMSynth2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
@@ -92,7 +92,7 @@ void TPAMSynth::ProcessAudio() {
 
 // ---- oscillator chunk ----------------------------------------------------------------------------
 
-void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
+void TPAMSynth2::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
   const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscillators);
   const bool send = Play.SendMode;
   // What the others read for FM, RM and sync: every oscillator's previous chunk.
@@ -174,7 +174,7 @@ void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
 
 // ---- voice chunk -------------------------------------------------------------------------------
 
-void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first) {
+void TPAMSynth2::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first) {
   if (ChainActive) RunVoiceEffects(v, v.OutL.data(), v.OutR.data(), pass);
   VoiceApplyFilters(v, v, pass);
   if (!Play.SendMode) {
@@ -209,7 +209,7 @@ void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass,
 
 // ---- control update ------------------------------------------------------------------------------
 
-double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
+double TPAMSynth2::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
   if (e < 0 || e >= static_cast<int32_t>(VoiceEnvelopeLevels.size())) return 0.0;
   // An envelope that is off stands at the card's level for it: 1 for those
   // that scale (amplitude, sends, FM, RM, sync), 0 for those that add.
@@ -217,12 +217,12 @@ double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
   return VoiceEnvelopeValue(v, e);
 }
 
-void TPAMSynth::UpdateGlobalSpeed(TDSPPAMVoice3& v) {
+void TPAMSynth2::UpdateGlobalSpeed(TDSPPAMVoice3& v) {
   GlobalSpeedNow = Play.GlobalSpeed - 1.0 + ModAt(6257);
   if (Play.GlobalSpeedSrc > 0) GlobalSpeedNow += SourceValue(v, Play.GlobalSpeedSrc) * Play.GlobalSpeedAmt;
 }
 
-void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
+void TPAMSynth2::VoiceControlUpdate(TDSPPAMVoice3& v) {
   const int32_t spm = Context->SamplesPerMs;
   ++v.ControlTick;
   if (v.ControlCounter != -1) v.Age += spm;
@@ -242,7 +242,7 @@ void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
   if (v.ControlTick >= TickDivider) v.ControlTick = 0;
 }
 
-void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed) {
+void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed) {
   const size_t k = static_cast<size_t>(o);
   const int32_t base = kOscBlockSize * o;
   const auto m = [&](int32_t local) { return ModAt(base + local); };

@@ -10,7 +10,7 @@
 
 using namespace universal;
 
-void TPAMSynth::ApplyOscStringParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscStringParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index), base = index - field;
   const double milli = v * 0.001, gain = FaderToGain(milli);
@@ -53,7 +53,7 @@ void TPAMSynth::ApplyOscStringParam(int32_t field, int32_t o, int32_t index) {
   }
 }
 
-void TPAMSynth::ApplyOscPipeParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscPipeParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index), base = index - field;
   const double milli = v * 0.001, gain = FaderToGain(milli);
@@ -116,8 +116,8 @@ void TPAMSynth::ApplyOscPipeParam(int32_t field, int32_t o, int32_t index) {
   if (retune) MarkOscPipeRetune(o);
 }
 
-void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart,
-                               double speedMod, double readMod) const {
+void TPAMSynth2::RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart,
+                                double speedMod, double readMod) const {
   const TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
   const TOscillatorImage* picture = Image(s.ImgIndex);
@@ -141,7 +141,7 @@ void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& s
   scan = r.ScanPosition;
 }
 
-void TPAMSynth::ApplyOscImageParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscImageParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
   const int32_t v = GetParamInt(index);
@@ -169,7 +169,7 @@ void TPAMSynth::ApplyOscImageParam(int32_t field, int32_t o, int32_t index) {
   }
 }
 
-void TPAMSynth::ApplyOscPAMParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscPAMParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index);
   const double milli = v * 0.001, gain = FaderToGain(milli);
@@ -225,7 +225,7 @@ void TPAMSynth::ApplyOscPAMParam(int32_t field, int32_t o, int32_t index) {
   MarkOscWaveOutdated(o);
 }
 
-void TPAMSynth::ApplyOscFormantParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscFormantParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index);
   const double fv = GetParamValue(index);
@@ -257,17 +257,17 @@ void TPAMSynth::ApplyOscFormantParam(int32_t field, int32_t o, int32_t index) {
   }
 }
 
-void TPAMSynth::ApplyOscEnvParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscEnvParam(int32_t field, int32_t o, int32_t index) {
   const int32_t k = field - osc::kEnv1;
   ApplyOscEnvField(o, k / osc::kEnvFields, k % osc::kEnvFields, index);
 }
 
-void TPAMSynth::ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index) {
   const int32_t k = field - osc::kModEnv1;
   ApplyOscEnvField(o, osc::kEnvCount + k / osc::kModEnvFields, osc::kModEnvField[k % osc::kModEnvFields], index);
 }
 
-void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
+void TPAMSynth2::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
   TSlotPlay& p = SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TOscEnvSlot& e = OscEnv[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TMPEnvSettings& r = e.Settings;

@@ -1,5 +1,5 @@
 #pragma once
-// TPAMSynth ("Uv88"): the universal synth card, eight oscillators per voice
+// TPAMSynth2 ("Uv88"): the universal synth card, eight oscillators per voice
 // on the synthesizer layer. This stage gives the card its identity, its
 // 10,050 parameters (the layers' groups placed around the card's own fixed
 // indices, the eight oscillator blocks from one table, the global voice and
@@ -68,9 +68,9 @@ double TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity);
 
 }  // namespace universal
 
-class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
-                  public TEffectEditorSource,
-                  public TCardEditorData {
+class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
+                   public TEffectEditorSource,
+                   public TCardEditorData {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "PAMSynth2", .ClassName = "PAMSynth2.TPAMSynth", .Kind = TCardKind::Instrument,
@@ -82,8 +82,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
       .EditorWidth = universal::kEditorWidth, .EditorHeight = universal::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TPAMSynth();
-  ~TPAMSynth() override;
+  TPAMSynth2();
+  ~TPAMSynth2() override;
 
   void Initialize() override;
   void AssignParamIndices() override;
@@ -248,7 +248,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::atomic<bool> ParamPostQueued_{false};
   // Drops this card's pending posts when it goes.
   struct TParamPostOwner {
-    TPAMSynth* Card;
+    TPAMSynth2* Card;
     ~TParamPostOwner();
   } ParamPostOwner_{this};
   // ---- end of parameter handlers ----
@@ -324,11 +324,11 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
  private:
   // The card lock (the audio lock, re-entrant) for one scope.
   struct TLockScope {
-    explicit TLockScope(TPAMSynth& card) : Card(card) { Card.Lock(); }
+    explicit TLockScope(TPAMSynth2& card) : Card(card) { Card.Lock(); }
     ~TLockScope() { Card.Unlock(); }
     TLockScope(const TLockScope&) = delete;
     TLockScope& operator=(const TLockScope&) = delete;
-    TPAMSynth& Card;
+    TPAMSynth2& Card;
   };
   int32_t CurrentProgramIndex() const;
   void RefreshEnvelopeEditor(int32_t osc, int32_t slot);
@@ -439,7 +439,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::array<const double*, 2> InputBlocks_{};
   std::vector<double> DryBusL_, DryBusR_;
   // The current program's value, for the const text and factor routines.
-  int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth*>(this)->GetParamInt(index); }
+  int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth2*>(this)->GetParamInt(index); }
   void AddModTargets();
   void DeclareGlobalParams();
   void DeclareCrossModulation();

@@ -105,11 +105,11 @@ double universal::TrackSourceNoteValue(int32_t source, int32_t key, int32_t velo
   }
 }
 
-double TPAMSynth::AmpTrackFactor(int32_t key, int32_t velocity) const {
+double TPAMSynth2::AmpTrackFactor(int32_t key, int32_t velocity) const {
   return 1.0 + TrackSourceNoteValue(ParamNow(6249), key, velocity) * FaderToGain(ParamNow(6250) * 0.001);
 }
 
-bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TPAMSynth2::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double pv = 0.0;
   // The layer asks by display kind and index (ParamValueText): a direct address.
