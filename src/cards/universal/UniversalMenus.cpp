@@ -16,7 +16,7 @@ using namespace universal;
 namespace {
 
 constexpr std::array<int32_t, 3> kMatrixFirst = {6285, 6349, 6413};
-constexpr int32_t kOscOut = 357, kOscEnabled = 176;
+constexpr int32_t kOscOut = kOscBlockFirst + osc::kOut, kOscEnabled = kOscBlockFirst + osc::kEnabled;
 
 // One stock routing: modulations as (modulator, carrier) pairs and the carriers.
 struct TRouting {

@@ -14,6 +14,9 @@ namespace {
 using P = TOscPage;
 using K = TParamKind;
 
+// Oscillator 1's index (its local) of a field of the block.
+constexpr int32_t At(int32_t field) { return kOscBlockFirst + field; }
+
 constexpr const char* kTrackSrcText = "Tracking or modulation source";
 constexpr const char* kTrackAmtText = "Amount of track/mod source to use";
 
@@ -93,42 +96,48 @@ void AddFilterGroup(TRowBuilder& b, const TFilterGroup& f) {
 // key and velocity ranges, glide and new-note mode.
 void AddCoreRows(TRowBuilder& b) {
   // Oscillator-mix column: the left given is oscillator 1's.
-  Place(b.Add(174, " Volume", K::FaderGain, -1502, 1502, 1000, 1, "Oscillator output amplitude"), 23, P::OscMix, "Vol",
-        30, 64);
-  Place(b.Add(175, " Pan", K::Pan127, 0, 127, 64, 1, "Oscillator Panning"), 23, P::OscMix, "Pan", 58, 64);
-  Place(b.Add(176, " Enabled", K::OnOff, 0, 1, 1, 1, "Power for osc"), 25, P::OscMix, "1", 16, 64, 0);
-  Place(b.Add(177, " Tune", K::TwoDecimals, -36, 36, 0, 0, "Number of semi-tones by which to adjust the pitch."), 23,
-        P::OscMix, "Coarse", 86, 64);
-  Place(b.Add(178, " Finetune", K::FineTune, -100, 100, 0, 0,
+  Place(b.Add(At(osc::kVolume), " Volume", K::FaderGain, -1502, 1502, 1000, 1, "Oscillator output amplitude"), 23,
+        P::OscMix, "Vol", 30, 64);
+  Place(b.Add(At(osc::kPan), " Pan", K::Pan127, 0, 127, 64, 1, "Oscillator Panning"), 23, P::OscMix, "Pan", 58, 64);
+  Place(b.Add(At(osc::kEnabled), " Enabled", K::OnOff, 0, 1, 1, 1, "Power for osc"), 25, P::OscMix, "1", 16, 64, 0);
+  Place(b.Add(At(osc::kTune), " Tune", K::TwoDecimals, -36, 36, 0, 0,
+              "Number of semi-tones by which to adjust the pitch."),
+        23, P::OscMix, "Coarse", 86, 64);
+  Place(b.Add(At(osc::kFinetune), " Finetune", K::FineTune, -100, 100, 0, 0,
               "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"),
         23, P::OscMix, "Fine", 100, 64);
-  Place(b.Add(195, "Phase", K::Normalised, 0, 1000, 0, 0), 23, P::OscMix, "Phase", 72, 64);
-  Place(b.Add(196, "Delay", K::Timecents, -13160, 12000, -13160, 0, "Start delay for osc"), 23, P::OscMix, "Delay", 170,
-        64);
-  Place(b.Add(197, "Detune1 Fine", K::Bipolar, -1000, 1000, 0, 0, "Detune amount"), 23, P::OscMix, "DTune", 114, 64);
-  Place(b.Add(198, "Detune1 Coarse", K::Number, -37, 36, -37, 0, "Detune scalar in semi-tones. 0 is off."), 23,
-        P::OscMix, "DTune+", 128, 64);
-  Place(b.Add(199, "Detune2 Fine", K::Bipolar, -1000, 1000, 0, 0, "Detune amount"), 23, P::OscMix, "DTune2", 142, 64);
-  Place(b.Add(200, "Detune2 Coarse", K::Number, -37, 36, -37, 0, "Detune scalar in semi-tones."), 23, P::OscMix,
-        "DTune2+", 156, 64);
-  Place(b.Add(354, "FXSend", K::FaderGain, -1502, 1502, 1000, 0, "Amount of osc sent to FX"), 23, P::OscMix, "FXSend",
-        184, 64);
-  Place(b.Add(355, "DrySend", K::FaderGain, -1502, 1502, 1000, 0, "Amount of dry osc signal to output"), 23, P::OscMix,
-        "DrySend", 198, 64);
-  Place(b.Add(356, "FXDryMix", K::Normalised, 0, 1000, 500, 0, "FX/Dry send mix"), 23, P::OscMix, "FXDryMix", 212, 64);
-  Place(b.Add(357, " Out", K::FaderGain, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear"), 23, P::OscMix,
-        "Out", 44, 64);
+  Place(b.Add(At(osc::kPhase), "Phase", K::Normalised, 0, 1000, 0, 0), 23, P::OscMix, "Phase", 72, 64);
+  Place(b.Add(At(osc::kStartDelay), "Delay", K::Timecents, -13160, 12000, -13160, 0, "Start delay for osc"), 23,
+        P::OscMix, "Delay", 170, 64);
+  Place(b.Add(At(osc::kDetune1Fine), "Detune1 Fine", K::Bipolar, -1000, 1000, 0, 0, "Detune amount"), 23, P::OscMix,
+        "DTune", 114, 64);
+  Place(b.Add(At(osc::kDetune1Coarse), "Detune1 Coarse", K::Number, -37, 36, -37, 0,
+              "Detune scalar in semi-tones. 0 is off."),
+        23, P::OscMix, "DTune+", 128, 64);
+  Place(b.Add(At(osc::kDetune2Fine), "Detune2 Fine", K::Bipolar, -1000, 1000, 0, 0, "Detune amount"), 23, P::OscMix,
+        "DTune2", 142, 64);
+  Place(b.Add(At(osc::kDetune2Coarse), "Detune2 Coarse", K::Number, -37, 36, -37, 0, "Detune scalar in semi-tones."),
+        23, P::OscMix, "DTune2+", 156, 64);
+  Place(b.Add(At(osc::kFxSend), "FXSend", K::FaderGain, -1502, 1502, 1000, 0, "Amount of osc sent to FX"), 23,
+        P::OscMix, "FXSend", 184, 64);
+  Place(b.Add(At(osc::kDrySend), "DrySend", K::FaderGain, -1502, 1502, 1000, 0, "Amount of dry osc signal to output"),
+        23, P::OscMix, "DrySend", 198, 64);
+  Place(b.Add(At(osc::kFxDryMix), "FXDryMix", K::Normalised, 0, 1000, 500, 0, "FX/Dry send mix"), 23, P::OscMix,
+        "FXDryMix", 212, 64);
+  Place(b.Add(At(osc::kOut), " Out", K::FaderGain, -1502, 1502, 1000, 1, "Amount of oscillator you actually hear"), 23,
+        P::OscMix, "Out", 44, 64);
 
   // Pitch and amplitude modulation, pitch attack and release.
   for (int32_t k = 0; k < 3; ++k) {
     const std::string n = std::to_string(k + 1);
-    TOscRow& pitch = b.Add(180 + k, " PITCH->LFO" + n, K::FaderGain, 0, 100, 0, 0, "Modulate pitch with LFO");
+    TOscRow& pitch =
+        b.Add(At(osc::kPitchLfo1) + k, " PITCH->LFO" + n, K::FaderGain, 0, 100, 0, 0, "Modulate pitch with LFO");
     pitch.FloatForm = 3;
     pitch.FloatMin = -1502.0f;
     pitch.FloatMax = 1502.0f;
     Place(pitch, 23, P::PMod, "Lfo" + n, 4 + 18 * k, 104);
-    TOscRow& amp =
-        b.Add(190 + k, ".AMP->LFO" + n, K::FaderGain, 0, 200, 0, 0, "Amount of LFO to modulate amplitude with.");
+    TOscRow& amp = b.Add(At(osc::kAmpLfo1) + k, ".AMP->LFO" + n, K::FaderGain, 0, 200, 0, 0,
+                         "Amount of LFO to modulate amplitude with.");
     amp.FloatForm = 3;
     amp.FloatMin = -1502.0f;
     amp.FloatMax = 1502.0f;
@@ -136,7 +145,7 @@ void AddCoreRows(TRowBuilder& b) {
   }
   for (int32_t k = 0; k < 2; ++k) {
     const std::string n = std::to_string(k + 1);
-    Place(b.Add(183 + k, " PITCH->ENV" + n, K::Normalised, 0, 200, 0, 0,
+    Place(b.Add(At(osc::kPitchEnv1) + k, " PITCH->ENV" + n, K::Normalised, 0, 200, 0, 0,
                 "Pitch to Envelope - Midi note pitch will arrive at sustain"),
           23, P::PMod, "Env" + n, 19 + 18 * k, 30);
   }
@@ -153,20 +162,21 @@ void AddCoreRows(TRowBuilder& b) {
     r.FloatMax = 12000.0f;
     Place(r, 23, page, "Time", top, 30);
   };
-  stepped(185, ".PATT START", "Pitch adjustment at start of note.", P::PitchAttack, "From", 22);
-  stepped(186, ".PATT END", "Pitch Adjustment at end of pitch attack", P::PitchAttack, "To", 40);
-  timed(187, ".PATT TIME", 8192, "Length of Pitch Attack in milliseconds", P::PitchAttack, 58);
-  stepped(188, ".PREL END", "Adjust pitch by this amount at note release.", P::PitchRelease, "To", 40);
-  timed(189, ".PREL TIME", 1024, "Length of Pitch Release in milliseconds", P::PitchRelease, 22);
+  stepped(At(osc::kPitchAttackStart), ".PATT START", "Pitch adjustment at start of note.", P::PitchAttack, "From", 22);
+  stepped(At(osc::kPitchAttackEnd), ".PATT END", "Pitch Adjustment at end of pitch attack", P::PitchAttack, "To", 40);
+  timed(At(osc::kPitchAttackTime), ".PATT TIME", 8192, "Length of Pitch Attack in milliseconds", P::PitchAttack, 58);
+  stepped(At(osc::kPitchReleaseEnd), ".PREL END", "Adjust pitch by this amount at note release.", P::PitchRelease, "To",
+          40);
+  timed(At(osc::kPitchReleaseTime), ".PREL TIME", 1024, "Length of Pitch Release in milliseconds", P::PitchRelease, 22);
 
   // The oscillator's settings page.
-  Place(b.Add(179, " Tune Diatonic", K::OnOff, 0, 1, 0, 0,
+  Place(b.Add(At(osc::kTuneDiatonic), " Tune Diatonic", K::OnOff, 0, 1, 0, 0,
               "To tune diatonically, the key signature you want must be active in the song . Use this for "
               "instruments that can stay in key ."),
         24, P::Misc, "Diatonic Tune", 4, 130);
-  Place(b.Add(193, "ScaleTune", K::Number, -1200, 1200, 100, 0, "Scaletune in cents"), 23, P::Misc, "Scale Tune(Cents)",
-        4 + 15, 130);
-  TOscRow& root = b.Add(194, "RootKey", K::Number, 0, 127, 60, 0, "  Root Key");
+  Place(b.Add(At(osc::kScaleTune), "ScaleTune", K::Number, -1200, 1200, 100, 0, "Scaletune in cents"), 23, P::Misc,
+        "Scale Tune(Cents)", 4 + 15, 130);
+  TOscRow& root = b.Add(At(osc::kRootKey), "RootKey", K::Number, 0, 127, 60, 0, "  Root Key");
   root.NumberedDescription = true;
   Place(root, 23, P::Misc, "Root Key", 4 + 30, 130);
   static constexpr std::array<const char*, 3> kTrackWhat{"Amp", "Pan", "Pitch"};
@@ -176,112 +186,133 @@ void AddCoreRows(TRowBuilder& b) {
     const int32_t left = w == 2 ? 424 : 270;
     for (int32_t k = 0; k < 2; ++k) {
       const std::string n = std::to_string(k + 1);
-      AddTrackPair(b, 201 + 4 * w + 2 * k, what + "Track" + n + "Src", what + "Track" + n + "Amt", 0, P::Misc,
-                   what + " Trk" + n, top + 32 * k, left);
+      AddTrackPair(b, At(osc::kTrack1Src) + 4 * w + 2 * k, what + "Track" + n + "Src", what + "Track" + n + "Amt", 0,
+                   P::Misc, what + " Trk" + n, top + 32 * k, left);
     }
   }
-  Place(b.Add(213, "ESpeed", K::Hundredths, 0, 2000, 100, 0, "Speed for all envelopes in osc"), 23, P::Misc, "ESpeed",
-        194, 550);
-  Place(b.Add(214, "ESpeedMode", K::Number, 0, 16, 0, 0, "Osc speed mode"), 25, P::Misc, "ESpeed Mode", 208, 550);
-  Place(b.Add(386, " KeyMin", K::Number, 0, 127, 0, 1), 25, P::Misc, "KeyMin", 86, 550);
-  Place(b.Add(387, " KeyMax", K::Number, 0, 127, 127, 1), 25, P::Misc, "KeyMax", 100, 550);
-  Place(b.Add(388, " VelMin", K::Number, 0, 127, 0, 1), 25, P::Misc, "VelMin", 114, 550);
-  Place(b.Add(389, " VelMax", K::Number, 0, 127, 127, 1), 25, P::Misc, "VelMax", 128, 550);
-  Place(b.Add(497, " GlideAmt", K::Hundredths, 0, 2000, 100, 1), 23, P::Misc, "GlideAmt", 144, 550);
+  Place(b.Add(At(osc::kEnvelopeSpeed), "ESpeed", K::Hundredths, 0, 2000, 100, 0, "Speed for all envelopes in osc"), 23,
+        P::Misc, "ESpeed", 194, 550);
+  Place(b.Add(At(osc::kEnvelopeSpeedMode), "ESpeedMode", K::Number, 0, 16, 0, 0, "Osc speed mode"), 25, P::Misc,
+        "ESpeed Mode", 208, 550);
+  Place(b.Add(At(osc::kKeyMin), " KeyMin", K::Number, 0, 127, 0, 1), 25, P::Misc, "KeyMin", 86, 550);
+  Place(b.Add(At(osc::kKeyMax), " KeyMax", K::Number, 0, 127, 127, 1), 25, P::Misc, "KeyMax", 100, 550);
+  Place(b.Add(At(osc::kVelMin), " VelMin", K::Number, 0, 127, 0, 1), 25, P::Misc, "VelMin", 114, 550);
+  Place(b.Add(At(osc::kVelMax), " VelMax", K::Number, 0, 127, 127, 1), 25, P::Misc, "VelMax", 128, 550);
+  Place(b.Add(At(osc::kGlideAmount), " GlideAmt", K::Hundredths, 0, 2000, 100, 1), 23, P::Misc, "GlideAmt", 144, 550);
 
   // The source page's new-note settings and the reserved parameters.
-  Place(b.Add(498, " NNMode", K::Number, 0, 64, 0, 1, "Configures the New Note behaviour of the oscillator"), 25,
-        P::Source, "NNMode", 168, 59);
-  Place(b.Add(499, " VModX", K::Hundredths, -200, 200, 100, 1,
+  Place(b.Add(At(osc::kNewNoteMode), " NNMode", K::Number, 0, 64, 0, 1,
+              "Configures the New Note behaviour of the oscillator"),
+        25, P::Source, "NNMode", 168, 59);
+  Place(b.Add(At(osc::kVModX), " VModX", K::Hundredths, -200, 200, 100, 1,
               "Base level adjust for apply of VMod to osc amp. Gets Seq64 gate down to 0 etc..."),
         23, P::Source, "VMod+", 182, 59);
   for (int32_t k = 4; k <= 10; ++k)
-    b.Add(500 + k - 4, "Reserved" + std::to_string(k), K::Number, 0, 1000, 0, 1, "Reserved, do not use");
+    b.Add(At(osc::kReserved4) + k - 4, "Reserved" + std::to_string(k), K::Number, 0, 1000, 0, 1,
+          "Reserved, do not use");
 }
 
 // Wave sources: selection, audio input, sampler bank, variable wavetable,
 // dynamic generator, harmonics, image and PAM.
 void AddSourceRows(TRowBuilder& b) {
-  Place(b.Add(358, " Source.", K::Number, 0, 128, 0, 1, "Source selector. The source of the wave."), 25, P::Source,
-        "Source", 4, 59);
-  Place(b.Add(359, " X-Wave", K::Waveform, 0, 255, 6, 1,
+  Place(b.Add(At(osc::kSource), " Source.", K::Number, 0, 128, 0, 1, "Source selector. The source of the wave."), 25,
+        P::Source, "Source", 4, 59);
+  Place(b.Add(At(osc::kXWave), " X-Wave", K::Waveform, 0, 255, 6, 1,
               "Default wave selector. If source is X-256 or X-Free, the wave to use."),
         25, P::Source, "X-Wave?", 18, 59);
-  Place(b.Add(360, " Mirror", K::Thousandths, 0, 1000, 0, 1, "Factor of calculated sample length to mirror"), 23,
-        P::Source, "Mirror", 60, 59);
-  Place(b.Add(361, " Reset NewNote", K::OnOff, 0, 1, 1, 1, "Reset wave and phase for new note."), 25, P::Pam,
-        "Reset New", 180, 313);
-  Place(b.Add(362, " Smooth factor", K::Number, 0, 24, 0, 1, "Smooth"), 23, P::Source, "Smooth", 74, 59);
-  Place(b.Add(363, " UseShape", K::OnOff, 0, 1, 0, 1, "Use Shape Envelope"), 25, P::Source, "Use Shape", 88, 59);
-  Place(b.Add(364, " Normalize", K::OnOff, 0, 1, 0, 1, "Normalize ZIV/PAM"), 25, P::Source, "Normalize", 102, 59);
+  Place(
+      b.Add(At(osc::kMirror), " Mirror", K::Thousandths, 0, 1000, 0, 1, "Factor of calculated sample length to mirror"),
+      23, P::Source, "Mirror", 60, 59);
+  Place(b.Add(At(osc::kResetNewNote), " Reset NewNote", K::OnOff, 0, 1, 1, 1, "Reset wave and phase for new note."), 25,
+        P::Pam, "Reset New", 180, 313);
+  Place(b.Add(At(osc::kSmoothFactor), " Smooth factor", K::Number, 0, 24, 0, 1, "Smooth"), 23, P::Source, "Smooth", 74,
+        59);
+  Place(b.Add(At(osc::kUseShape), " UseShape", K::OnOff, 0, 1, 0, 1, "Use Shape Envelope"), 25, P::Source, "Use Shape",
+        88, 59);
+  Place(b.Add(At(osc::kNormalize), " Normalize", K::OnOff, 0, 1, 0, 1, "Normalize ZIV/PAM"), 25, P::Source, "Normalize",
+        102, 59);
 
   // Audio input.
-  Place(b.Add(219, "AudioIn Index", K::Number, 0, 32, 0, 0), 25, P::AudioIn, "Input", 4, 140);
-  Place(b.Add(220, "AudioIn Mode", K::Number, 0, 32, 0, 0), 25, P::AudioIn, "Mode", 4, 226);
-  Place(b.Add(221, "AudioIn Channel", K::Number, 0, 16, 0, 0), 25, P::AudioIn, "Channel", 4, 322);
-  Place(b.Add(222, "AudioIn Coarse", K::Number, -48, 48, 0, 0), 1, P::AudioIn, "Coarse", 40, 30, 0, 2);
-  Place(b.Add(223, "AudioIn Fine", K::Thousandths, -1000, 1000, 0, 0), 1, P::AudioIn, "Fine", 40, 94, 0, 2);
-  Place(b.Add(224, "AudioIn FrqTrack", K::Thousandths, -2000, 2000, 1000, 0), 1, P::AudioIn, "FrqTrack", 40, 158, 0, 2);
-  Place(b.Add(225, "AudioIn ShiftFrq", K::Thousandths, 0, 1000, 400, 0), 1, P::AudioIn, "ShiftSpd", 40, 222, 0, 2);
+  Place(b.Add(At(osc::kAudioInIndex), "AudioIn Index", K::Number, 0, 32, 0, 0), 25, P::AudioIn, "Input", 4, 140);
+  Place(b.Add(At(osc::kAudioInMode), "AudioIn Mode", K::Number, 0, 32, 0, 0), 25, P::AudioIn, "Mode", 4, 226);
+  Place(b.Add(At(osc::kAudioInChannel), "AudioIn Channel", K::Number, 0, 16, 0, 0), 25, P::AudioIn, "Channel", 4, 322);
+  Place(b.Add(At(osc::kAudioInCoarse), "AudioIn Coarse", K::Number, -48, 48, 0, 0), 1, P::AudioIn, "Coarse", 40, 30, 0,
+        2);
+  Place(b.Add(At(osc::kAudioInFine), "AudioIn Fine", K::Thousandths, -1000, 1000, 0, 0), 1, P::AudioIn, "Fine", 40, 94,
+        0, 2);
+  Place(b.Add(At(osc::kAudioInFrqTrack), "AudioIn FrqTrack", K::Thousandths, -2000, 2000, 1000, 0), 1, P::AudioIn,
+        "FrqTrack", 40, 158, 0, 2);
+  Place(b.Add(At(osc::kAudioInShiftFrq), "AudioIn ShiftFrq", K::Thousandths, 0, 1000, 400, 0), 1, P::AudioIn,
+        "ShiftSpd", 40, 222, 0, 2);
 
   // Sampler bank.
-  Place(b.Add(365, " Bank", K::Number, 0, 128, 0, 1), 25, P::SamplerbankSource, "Sampler Bank", 42, 100, 34, 1);
-  Place(b.Add(366, " Patch", K::SamplerProgram, 0, 127, 0, 1, "Patch if samplerbank loaded."), 25, P::SamplerbankSource,
-        "Sampler Patch", 22, 100, 34, 1);
-  Place(b.Add(367, " Use Patch Env", K::OnOff, 0, 1, 0, 1, "Specifies to use envelopes of instrument in sampler."), 25,
-        P::SamplerbankSource, "Use Patch Env", 22, 330);
-  Place(b.Add(368, " Quality", K::Interpolation, 0, 16, 0, 1, "Quality of wave, only if source is patch."), 25,
-        P::SamplerbankSource, "Quality", 22, 208);
-  Place(b.Add(369, " SamplerChannel", K::Number, 0, 32, 0, 1, "Sampler channel mode"), 25, P::SamplerbankSource,
-        "Channel", 22, 434);
+  Place(b.Add(At(osc::kBank), " Bank", K::Number, 0, 128, 0, 1), 25, P::SamplerbankSource, "Sampler Bank", 42, 100, 34,
+        1);
+  Place(b.Add(At(osc::kPatch), " Patch", K::SamplerProgram, 0, 127, 0, 1, "Patch if samplerbank loaded."), 25,
+        P::SamplerbankSource, "Sampler Patch", 22, 100, 34, 1);
+  Place(b.Add(At(osc::kUsePatchEnv), " Use Patch Env", K::OnOff, 0, 1, 0, 1,
+              "Specifies to use envelopes of instrument in sampler."),
+        25, P::SamplerbankSource, "Use Patch Env", 22, 330);
+  Place(
+      b.Add(At(osc::kQuality), " Quality", K::Interpolation, 0, 16, 0, 1, "Quality of wave, only if source is patch."),
+      25, P::SamplerbankSource, "Quality", 22, 208);
+  Place(b.Add(At(osc::kSamplerChannel), " SamplerChannel", K::Number, 0, 32, 0, 1, "Sampler channel mode"), 25,
+        P::SamplerbankSource, "Channel", 22, 434);
 
   // Variable wavetable.
   const TOscPage vw = P::VariableWavetable;
-  Place(b.Add(370, " ZIV Speed", K::Thousandths, 0, 1000, 0, 1), 1, vw, "Speed", 44, 25, 0, 1);
-  Place(b.Add(371, " ZIV Speed Fine", K::Thousandths, -2000, 2000, 1000, 1), 1, vw, "SpdFine", 44, 73, 0, 1);
-  Place(b.Add(372, " ZIV Read Speed", K::Thousandths, 0, 1000, 0, 1), 1, vw, "ReadSpeed", 44, 129, 0, 1);
-  Place(b.Add(373, " ZIV Read Speed Fine", K::Thousandths, -2000, 2000, 700, 1), 1, vw, "ReadFine", 44, 183, 0, 1);
-  Place(b.Add(374, " ZIV Wave Len", K::Number, 0, 2048, 100, 1), 1, vw, "WaveLen", 44, 239, 0, 1);
-  Place(b.Add(375, " ZIV Pitch", K::Hundredths, 0, 12700, 2400, 1), 1, vw, "Tune", 44, 305, 0, 1);
-  Place(b.Add(376, " ZIV PitchFine", K::Thousandths, -2000, 2000, 0, 1), 1, vw, "Fine", 44, 353, 0, 1);
-  Place(b.Add(377, " ZIV Interp", K::Number, 0, 16, 0, 1), 25, vw, "ZIV Interp", 4, 230);
-  AddTrackPair(b, 378, "ZIVSpeedTrackSrc", "ZIVSpeedTrackAmt", 0, vw, "SpeedTrk", 110, 70);
-  AddTrackPair(b, 380, "ZIVReadSpeedTrackSrc", "ZIVReadSpeedTrackAmt", 0, vw, "ReadTrk", 110, 190);
-  AddTrackPair(b, 382, "ZIVWaveLenTrackSrc", "ZIVWaveLenTrackAmt", 0, vw, "LenTrk", 110, 310);
-  AddTrackPair(b, 384, "ZIVPitchTrackSrc", "ZIVPitchTrackAmt", 0, vw, "PitchTrk", 110, 430);
+  Place(b.Add(At(osc::kZivSpeed), " ZIV Speed", K::Thousandths, 0, 1000, 0, 1), 1, vw, "Speed", 44, 25, 0, 1);
+  Place(b.Add(At(osc::kZivSpeedFine), " ZIV Speed Fine", K::Thousandths, -2000, 2000, 1000, 1), 1, vw, "SpdFine", 44,
+        73, 0, 1);
+  Place(b.Add(At(osc::kZivReadSpeed), " ZIV Read Speed", K::Thousandths, 0, 1000, 0, 1), 1, vw, "ReadSpeed", 44, 129, 0,
+        1);
+  Place(b.Add(At(osc::kZivReadSpeedFine), " ZIV Read Speed Fine", K::Thousandths, -2000, 2000, 700, 1), 1, vw,
+        "ReadFine", 44, 183, 0, 1);
+  Place(b.Add(At(osc::kZivWaveLen), " ZIV Wave Len", K::Number, 0, 2048, 100, 1), 1, vw, "WaveLen", 44, 239, 0, 1);
+  Place(b.Add(At(osc::kZivPitch), " ZIV Pitch", K::Hundredths, 0, 12700, 2400, 1), 1, vw, "Tune", 44, 305, 0, 1);
+  Place(b.Add(At(osc::kZivPitchFine), " ZIV PitchFine", K::Thousandths, -2000, 2000, 0, 1), 1, vw, "Fine", 44, 353, 0,
+        1);
+  Place(b.Add(At(osc::kZivInterp), " ZIV Interp", K::Number, 0, 16, 0, 1), 25, vw, "ZIV Interp", 4, 230);
+  AddTrackPair(b, At(osc::kZivSpeedSrc), "ZIVSpeedTrackSrc", "ZIVSpeedTrackAmt", 0, vw, "SpeedTrk", 110, 70);
+  AddTrackPair(b, At(osc::kZivReadSrc), "ZIVReadSpeedTrackSrc", "ZIVReadSpeedTrackAmt", 0, vw, "ReadTrk", 110, 190);
+  AddTrackPair(b, At(osc::kZivLenSrc), "ZIVWaveLenTrackSrc", "ZIVWaveLenTrackAmt", 0, vw, "LenTrk", 110, 310);
+  AddTrackPair(b, At(osc::kZivPitchSrc), "ZIVPitchTrackSrc", "ZIVPitchTrackAmt", 0, vw, "PitchTrk", 110, 430);
 
   // Dynamic wave generator.
   const TOscPage dz = P::DynamicZiv;
-  Place(b.Add(335, "DynVWSPW", K::Thousandths, 0, 1000, 500, 1), 1, dz, "PW", 42, 20, 0, 1);
-  Place(b.Add(336, "DynZIVCurve", K::Thousandths, 0, 1000, 500, 1), 1, dz, "Curve", 42, 70, 0, 1);
-  Place(b.Add(337, "DynZIVSkew", K::Thousandths, 0, 1000, 500, 1), 1, dz, "Skew", 42, 120, 0, 1);
-  Place(b.Add(338, "DynZIVPhase", K::Thousandths, 0, 1000, 0, 1), 1, dz, "Phase", 42, 170, 0, 1);
-  Place(b.Add(339, "DynZIVSpeed", K::Thousandths, -1000, 1000, 0, 1), 1, dz, "Speed", 42, 220, 0, 1);
-  Place(b.Add(340, "DynZIVFine", K::Thousandths, -1000, 1000, 0, 1), 1, dz, "Fine", 42, 270, 0, 1);
-  Place(b.Add(341, "DynZIVLen", K::Number, 0, 512, 64, 1), 1, dz, "Len", 42, 320, 0, 1);
+  Place(b.Add(At(osc::kDynPW), "DynVWSPW", K::Thousandths, 0, 1000, 500, 1), 1, dz, "PW", 42, 20, 0, 1);
+  Place(b.Add(At(osc::kDynCurve), "DynZIVCurve", K::Thousandths, 0, 1000, 500, 1), 1, dz, "Curve", 42, 70, 0, 1);
+  Place(b.Add(At(osc::kDynSkew), "DynZIVSkew", K::Thousandths, 0, 1000, 500, 1), 1, dz, "Skew", 42, 120, 0, 1);
+  Place(b.Add(At(osc::kDynPhase), "DynZIVPhase", K::Thousandths, 0, 1000, 0, 1), 1, dz, "Phase", 42, 170, 0, 1);
+  Place(b.Add(At(osc::kDynSpeed), "DynZIVSpeed", K::Thousandths, -1000, 1000, 0, 1), 1, dz, "Speed", 42, 220, 0, 1);
+  Place(b.Add(At(osc::kDynFine), "DynZIVFine", K::Thousandths, -1000, 1000, 0, 1), 1, dz, "Fine", 42, 270, 0, 1);
+  Place(b.Add(At(osc::kDynLen), "DynZIVLen", K::Number, 0, 512, 64, 1), 1, dz, "Len", 42, 320, 0, 1);
   static constexpr std::array<const char*, 6> kDynWhat{"PW", "Curve", "Skew", "Speed", "Len", "Phase"};
   for (int32_t k = 0; k < 6; ++k) {
     const std::string what = kDynWhat[static_cast<size_t>(k)];
-    AddTrackPair(b, 342 + 2 * k, "Dyn" + what + " TrkSrc", "Dyn" + what + " TrkAmt", 0, dz, what + " Trk",
-                 20 + 32 * k, 450);
+    AddTrackPair(b, At(osc::kDynPWSrc) + 2 * k, "Dyn" + what + " TrkSrc", "Dyn" + what + " TrkAmt", 0, dz,
+                 what + " Trk", 20 + 32 * k, 450);
   }
 
   // Harmonics settings and modulators.
-  Place(b.Add(411, " Harmonics Mode", K::Number, 0, 16, 0, 1, "Harmonics on/off switch"), 25, P::Source, "Harmonics",
-        32, 59);
+  Place(b.Add(At(osc::kHarmonicsMode), " Harmonics Mode", K::Number, 0, 16, 0, 1, "Harmonics on/off switch"), 25,
+        P::Source, "Harmonics", 32, 59);
   const TOscPage hs = P::HarmonicsSettings;
-  Place(b.Add(412, " Harmonics UseLen", K::Number, 0, 128, 32, 1, "Number of harmonics to process"), 23, hs,
-        "Num Harmonics", 22, 100);
-  Place(b.Add(413, " Harmonics WaveLen", K::Number, 0, 1024, 128, 1, "Length of harmonics table"), 23, hs,
-        "Wavetable Len", 22, 228);
-  Place(b.Add(414, " Harmonics AmpLog", K::Number, 0, 8, 1, 1,
+  Place(
+      b.Add(At(osc::kHarmonicsUseLen), " Harmonics UseLen", K::Number, 0, 128, 32, 1, "Number of harmonics to process"),
+      23, hs, "Num Harmonics", 22, 100);
+  Place(
+      b.Add(At(osc::kHarmonicsWaveLen), " Harmonics WaveLen", K::Number, 0, 1024, 128, 1, "Length of harmonics table"),
+      23, hs, "Wavetable Len", 22, 228);
+  Place(b.Add(At(osc::kHarmonicsAmpLog), " Harmonics AmpLog", K::Number, 0, 8, 1, 1,
               "Amp log, or curve of amplitude. Smaller values get smaller."),
         25, hs, "Amp Log", 22, 332);
-  Place(b.Add(415, " Harmonics TrackMode", K::Number, 0, 16, 0, 1, "Track type"), 25, hs, "Track Mode", 22, 456);
-  Place(b.Add(416, " Harmonics Normalize", K::Number, 0, 16, 0, 1, "Normalize harmonics wave"), 25, hs, "Normalize", 7,
-        456);
+  Place(b.Add(At(osc::kHarmonicsTrackMode), " Harmonics TrackMode", K::Number, 0, 16, 0, 1, "Track type"), 25, hs,
+        "Track Mode", 22, 456);
+  Place(b.Add(At(osc::kHarmonicsNormalize), " Harmonics Normalize", K::Number, 0, 16, 0, 1, "Normalize harmonics wave"),
+        25, hs, "Normalize", 7, 456);
   for (int32_t k = 1; k <= 16; ++k) {
-    const int32_t l = 417 + 5 * (k - 1);
+    const int32_t l = At(osc::kHarmonicMod1) + osc::kHarmonicModFields * (k - 1);
     const int32_t top = k <= 8 ? 32 : 117;
     const int32_t left = 50 + 54 * ((k - 1) % 8);
     const bool captioned = k == 1 || k == 9;
@@ -301,40 +332,43 @@ void AddSourceRows(TRowBuilder& b) {
 
   // Image source.
   const TOscPage im = P::ImageZiv;
-  Place(b.Add(600, " ImgMode", K::Number, 0, 32, 0, 0), 25, im, "Mode", 4, 246);
-  Place(b.Add(601, " ImgIndex", K::Number, 0, 32, 0, 0), 25, im, "Image Index", 4, 154);
-  Place(b.Add(602, " ImgWaveLen", K::Number, 0, 4096, 256, 0), 1, im, "WaveLen", 42, 378, 0, 1);
-  Place(b.Add(603, " ImgSpeedCoarse", K::Number, -2048, 2048, 0, 0), 1, im, "Speed", 42, 10, 0, 1);
-  Place(b.Add(604, " ImgSpeedFine", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "SpdFine", 42, 56, 0, 1);
-  Place(b.Add(605, " ImgReadSpeedCoarse", K::Number, -2048, 2048, 0, 0), 1, im, "ReadCrs", 42, 102, 0, 1);
-  Place(b.Add(606, " ImgReadSpeedFine", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "ReadFine", 42, 148, 0, 1);
-  Place(b.Add(607, " ImgPos", K::Thousandths, 0, 1000, 0, 0), 1, im, "Pos", 42, 194, 0, 1);
-  Place(b.Add(608, " ImgRed", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Red", 42, 240, 0, 1);
-  Place(b.Add(609, " ImgGreen", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Green", 42, 286, 0, 1);
-  Place(b.Add(610, " ImgBlue", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Blue", 42, 332, 0, 1);
-  Place(b.Add(611, " ImgFunc", K::Number, 0, 64, 0, 0), 25, im, "Func", 4, 338);
-  AddTrackPair(b, 612, "ImgSpeedTrackSrc", "ImgSpeedTrackAmt", 0, im, "SpeedTrk", 110, 75);
-  AddTrackPair(b, 614, "ImgReadTrackSrc", "ImgReadTrackAmt", 0, im, "ReadTrk", 110, 195);
-  AddTrackPair(b, 616, "ImgWaveLenTrackSrc", "ImgWaveLenTrackAmt", 0, im, "LenTrk", 110, 315);
+  Place(b.Add(At(osc::kImgMode), " ImgMode", K::Number, 0, 32, 0, 0), 25, im, "Mode", 4, 246);
+  Place(b.Add(At(osc::kImgIndex), " ImgIndex", K::Number, 0, 32, 0, 0), 25, im, "Image Index", 4, 154);
+  Place(b.Add(At(osc::kImgWaveLen), " ImgWaveLen", K::Number, 0, 4096, 256, 0), 1, im, "WaveLen", 42, 378, 0, 1);
+  Place(b.Add(At(osc::kImgSpeedCoarse), " ImgSpeedCoarse", K::Number, -2048, 2048, 0, 0), 1, im, "Speed", 42, 10, 0, 1);
+  Place(b.Add(At(osc::kImgSpeedFine), " ImgSpeedFine", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "SpdFine", 42, 56,
+        0, 1);
+  Place(b.Add(At(osc::kImgReadSpeedCoarse), " ImgReadSpeedCoarse", K::Number, -2048, 2048, 0, 0), 1, im, "ReadCrs", 42,
+        102, 0, 1);
+  Place(b.Add(At(osc::kImgReadSpeedFine), " ImgReadSpeedFine", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "ReadFine",
+        42, 148, 0, 1);
+  Place(b.Add(At(osc::kImgPos), " ImgPos", K::Thousandths, 0, 1000, 0, 0), 1, im, "Pos", 42, 194, 0, 1);
+  Place(b.Add(At(osc::kImgRed), " ImgRed", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Red", 42, 240, 0, 1);
+  Place(b.Add(At(osc::kImgGreen), " ImgGreen", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Green", 42, 286, 0, 1);
+  Place(b.Add(At(osc::kImgBlue), " ImgBlue", K::Thousandths, -2000, 2000, 1000, 0), 1, im, "Blue", 42, 332, 0, 1);
+  Place(b.Add(At(osc::kImgFunc), " ImgFunc", K::Number, 0, 64, 0, 0), 25, im, "Func", 4, 338);
+  AddTrackPair(b, At(osc::kImgSpeedSrc), "ImgSpeedTrackSrc", "ImgSpeedTrackAmt", 0, im, "SpeedTrk", 110, 75);
+  AddTrackPair(b, At(osc::kImgReadSrc), "ImgReadTrackSrc", "ImgReadTrackAmt", 0, im, "ReadTrk", 110, 195);
+  AddTrackPair(b, At(osc::kImgLenSrc), "ImgWaveLenTrackSrc", "ImgWaveLenTrackAmt", 0, im, "LenTrk", 110, 315);
 
   // PAM settings and modulators.
   const TOscPage pam = P::Pam;
-  Place(b.Add(618, " PAM PeakCount.", K::Number, 2, 8, 4, 1,
+  Place(b.Add(At(osc::kPamPeakCount), " PAM PeakCount.", K::Number, 2, 8, 4, 1,
               "Number of peaks for PAM synthesis. Each peak controlled by it's own oscillator as in the table."),
         25, pam, "Peaks", 180, 46);
-  Place(b.Add(619, " PAM UpdMode", K::Number, 0, 64, 0, 1,
+  Place(b.Add(At(osc::kPamUpdMode), " PAM UpdMode", K::Number, 0, 64, 0, 1,
               "Update mode - changes when the table is calculated. Either every osc cycle or every ms."),
         25, P::Source, "Update", 140, 59);
-  Place(b.Add(620, " PAM Update frequency", K::Number, 0, 128, 1, 1,
+  Place(b.Add(At(osc::kPamUpdateFreq), " PAM Update frequency", K::Number, 0, 128, 1, 1,
               "Update frequency - changes how often the table is calculated. If mode is Phase Reset then PAM "
               "update happens every X cycles, else every X ms."),
         23, P::Source, "Update Frq", 154, 59);
-  Place(b.Add(621, "PAM Func", K::Number, 0, 32, 0, 1, "Specifies how to process the PAM table"), 25, pam, "Func", 180,
-        128);
-  Place(b.Add(622, "PAM Env Func", K::Number, 0, 32, 0, 1, "Specifies how to apply the PAM envelope"), 25, pam, "Env",
-        180, 206);
+  Place(b.Add(At(osc::kPamFunc), "PAM Func", K::Number, 0, 32, 0, 1, "Specifies how to process the PAM table"), 25, pam,
+        "Func", 180, 128);
+  Place(b.Add(At(osc::kPamEnvFunc), "PAM Env Func", K::Number, 0, 32, 0, 1, "Specifies how to apply the PAM envelope"),
+        25, pam, "Env", 180, 206);
   for (int32_t m = 1; m <= 3; ++m) {
-    const int32_t l = 623 + 5 * (m - 1);
+    const int32_t l = At(osc::kPamMod1) + osc::kPamModFields * (m - 1);
     const int32_t top = 140 + 13 * (m - 1);
     const std::string n = std::to_string(m);
     Place(b.Add(l, "PAM Mod" + n + " Mode", K::Number, 0, 64, 0, 1, "Mode of PAM modulator " + n), 25, pam, "M" + n,
@@ -348,16 +382,17 @@ void AddSourceRows(TRowBuilder& b) {
     Place(b.Add(l + 4, " PAM Mod" + n + " Wave", K::Number, 0, 64, 0, 1, "Wave of PAM modulator " + n), 25, pam, "Wav",
           top, 144);
   }
-  Place(b.Add(638, " PAM DCAdjust", K::Bipolar, -2000, 2000, 0, 1, "Adjusts DC of entire wave"), 23, P::Source,
-        "DC Adjust", 46, 59);
-  Place(b.Add(639, "ForceLen 256", K::Number, 0, 32, 0, 1,
+  Place(b.Add(At(osc::kPamDcAdjust), " PAM DCAdjust", K::Bipolar, -2000, 2000, 0, 1, "Adjusts DC of entire wave"), 23,
+        P::Source, "DC Adjust", 46, 59);
+  Place(b.Add(At(osc::kPamForceLen256), "ForceLen 256", K::Number, 0, 32, 0, 1,
               "Forces length of waves to 256 samples for faster processing."),
         25, P::Source, "Len", 116, 59);
-  Place(b.Add(640, " PAM FrqCoarse", K::Thousandths, -1000, 1000, 0, 1, "Adjusts frq of PAM modulators"), 23, pam,
-        "Frq*", 180, 393);
-  Place(b.Add(641, " PAM FrqFine", K::Thousandths, -1000, 1000, 0, 1, "Fine adjust of PAM frq"), 23, pam, "Fine*", 180,
-        473);
-  b.Add(642, "Reserved3", K::Number, 0, 1000, 0, 1, "Reserved, do not use");
+  Place(b.Add(At(osc::kPamFrqCoarse), " PAM FrqCoarse", K::Thousandths, -1000, 1000, 0, 1,
+              "Adjusts frq of PAM modulators"),
+        23, pam, "Frq*", 180, 393);
+  Place(b.Add(At(osc::kPamFrqFine), " PAM FrqFine", K::Thousandths, -1000, 1000, 0, 1, "Fine adjust of PAM frq"), 23,
+        pam, "Fine*", 180, 473);
+  b.Add(At(osc::kPamReserved3), "Reserved3", K::Number, 0, 1000, 0, 1, "Reserved, do not use");
 
   // Eight peaks, stored as nine runs of eight.
   struct TPeakPart {
@@ -381,11 +416,12 @@ void AddSourceRows(TRowBuilder& b) {
   for (int32_t p = 1; p <= 8; ++p) {
     const std::string n = "PAM" + std::to_string(p);
     const int32_t left = 38 + 61 * (p - 1);
-    Place(b.Add(643 + p - 1, n + " Wave", K::Waveform, 0, 255, 6, 1), 25, pam, std::to_string(p), 16, left - 7, 0, 1);
+    Place(b.Add(At(osc::kPamPeakWave1) + p - 1, n + " Wave", K::Waveform, 0, 255, 6, 1), 25, pam, std::to_string(p), 16,
+          left - 7, 0, 1);
     for (size_t k = 0; k < kPeakParts.size(); ++k) {
       const TPeakPart& part = kPeakParts[k];
-      Place(b.Add(651 + 8 * static_cast<int32_t>(k) + p - 1, n + part.Suffix, part.Kind, part.Min, part.Max,
-                  part.Default, part.Rnd),
+      Place(b.Add(At(osc::kPamPeakFrq1) + 8 * static_cast<int32_t>(k) + p - 1, n + part.Suffix, part.Kind, part.Min,
+                  part.Max, part.Default, part.Rnd),
             23, pam, p == 1 ? part.Caption : "", part.Top, left);
     }
   }
@@ -417,54 +453,64 @@ void AddEffectRows(TRowBuilder& b) {
   for (int32_t k = 0; k < 12; ++k) {
     const TOrder& o = kOrders[static_cast<size_t>(k)];
     // Below the diatonic-tune control, a step of 13.
-    Place(b.Add(390 + k, o.Suffix, K::Number, 0, 16, k, 1, o.Text), 25, P::Misc, o.Caption, 4 + 53 + 13 * k, 130);
+    Place(b.Add(At(osc::kOrder1) + k, o.Suffix, K::Number, 0, 16, k, 1, o.Text), 25, P::Misc, o.Caption,
+          4 + 53 + 13 * k, 130);
   }
   for (int32_t k = 0; k < 2; ++k) {
     const std::string n = "Func" + std::to_string(k + 1);
-    TOscRow& r = b.Add(261 + k, n, K::Number, 0, 128, 0, 0, " " + n);
+    TOscRow& r = b.Add(At(osc::kFunc1) + k, n, K::Number, 0, 128, 0, 0, " " + n);
     r.NumberedDescription = true;
     Place(r, 25, P::Misc, n, 162 + 14 * k, 550);
   }
 
   // Pitch shifter.
-  Place(b.Add(215, "PitchShift Mode", K::Number, 0, 16, 0, 0), 25, P::PitchShift, "Pitch Shift Mode", 4, 156);
-  Place(b.Add(216, "PitchShift Coarse", K::Number, -48, 48, 0, 0), 1, P::PitchShift, "Coarse", 40, 30, 0, 2);
-  Place(b.Add(217, "PitchShift Fine", K::Thousandths, -1000, 1000, 0, 0), 1, P::PitchShift, "Fine", 40, 94, 0, 2);
-  Place(b.Add(218, "PitchShift ShiftFrq", K::Thousandths, 0, 1000, 400, 0), 1, P::PitchShift, "ShiftSpd", 40, 158, 0,
-        2);
+  Place(b.Add(At(osc::kPitchShiftMode), "PitchShift Mode", K::Number, 0, 16, 0, 0), 25, P::PitchShift,
+        "Pitch Shift Mode", 4, 156);
+  Place(b.Add(At(osc::kPitchShiftCoarse), "PitchShift Coarse", K::Number, -48, 48, 0, 0), 1, P::PitchShift, "Coarse",
+        40, 30, 0, 2);
+  Place(b.Add(At(osc::kPitchShiftFine), "PitchShift Fine", K::Thousandths, -1000, 1000, 0, 0), 1, P::PitchShift, "Fine",
+        40, 94, 0, 2);
+  Place(b.Add(At(osc::kPitchShiftFreq), "PitchShift ShiftFrq", K::Thousandths, 0, 1000, 400, 0), 1, P::PitchShift,
+        "ShiftSpd", 40, 158, 0, 2);
 
   // Ring modulation, convolution and vocoder.
-  Place(b.Add(226, "RM Mode", K::Number, 0, 32, 0, 0), 25, P::RmAm, "RM Mode", 4, 146);
-  Place(b.Add(227, "RM Func", K::Number, 0, 32, 0, 0), 25, P::RmAm, "RM/AM Func", 4, 266);
-  Place(b.Add(228, "RM ConvMode", K::Number, 0, 32, 0, 0), 25, P::Convolve, "Convolve Mode", 20, 100);
-  Place(b.Add(229, "RM ConvInLen", K::Thousandths, 0, 1000, 50, 0), 23, P::Convolve, "Input Length", 20, 250);
-  Place(b.Add(230, "RM ConvIRLen", K::Thousandths, 0, 1000, 50, 0), 23, P::Convolve, "Impulse Response Length", 38,
-        150);
-  Place(b.Add(231, "RMVocode Mode", K::Number, 0, 32, 0, 0), 25, P::Vocode, "Vocode Mode", 35, 400);
-  Place(b.Add(232, "RMVocodeModSmooth", K::Thousandths, 0, 1000, 980, 0), 1, P::RmAm, "Smooth", 35, 33, 0, 1);
-  Place(b.Add(233, "RMVocodeModBoost", K::Thousandths, 0, 1000, 10, 0), 1, P::Vocode, "ModBoost", 17, 73, 0, 1);
-  Place(b.Add(234, "RMVocodeCarrBoost", K::Thousandths, 0, 1000, 10, 0), 1, P::Vocode, "Carrier Boost", 17, 163, 0, 1);
-  Place(b.Add(235, "VocodeAmp", K::FaderGain, -1502, 1502, 1000, 0), 1, P::Vocode, "Vocode Amp", 17, 253, 0, 1);
-  Place(b.Add(236, "VocodeNumBands", K::Number, 1, 32, 4, 0), 25, P::Vocode, "Vocode bands", 35, 525);
+  Place(b.Add(At(osc::kRmMode), "RM Mode", K::Number, 0, 32, 0, 0), 25, P::RmAm, "RM Mode", 4, 146);
+  Place(b.Add(At(osc::kRmFunc), "RM Func", K::Number, 0, 32, 0, 0), 25, P::RmAm, "RM/AM Func", 4, 266);
+  Place(b.Add(At(osc::kRmConvMode), "RM ConvMode", K::Number, 0, 32, 0, 0), 25, P::Convolve, "Convolve Mode", 20, 100);
+  Place(b.Add(At(osc::kConvInLen), "RM ConvInLen", K::Thousandths, 0, 1000, 50, 0), 23, P::Convolve, "Input Length", 20,
+        250);
+  Place(b.Add(At(osc::kConvIRLen), "RM ConvIRLen", K::Thousandths, 0, 1000, 50, 0), 23, P::Convolve,
+        "Impulse Response Length", 38, 150);
+  Place(b.Add(At(osc::kVocodeMode), "RMVocode Mode", K::Number, 0, 32, 0, 0), 25, P::Vocode, "Vocode Mode", 35, 400);
+  Place(b.Add(At(osc::kVocodeModSmooth), "RMVocodeModSmooth", K::Thousandths, 0, 1000, 980, 0), 1, P::RmAm, "Smooth",
+        35, 33, 0, 1);
+  Place(b.Add(At(osc::kVocodeModBoost), "RMVocodeModBoost", K::Thousandths, 0, 1000, 10, 0), 1, P::Vocode, "ModBoost",
+        17, 73, 0, 1);
+  Place(b.Add(At(osc::kVocodeCarrBoost), "RMVocodeCarrBoost", K::Thousandths, 0, 1000, 10, 0), 1, P::Vocode,
+        "Carrier Boost", 17, 163, 0, 1);
+  Place(b.Add(At(osc::kVocodeAmp), "VocodeAmp", K::FaderGain, -1502, 1502, 1000, 0), 1, P::Vocode, "Vocode Amp", 17,
+        253, 0, 1);
+  Place(b.Add(At(osc::kVocodeBands), "VocodeNumBands", K::Number, 1, 32, 4, 0), 25, P::Vocode, "Vocode bands", 35, 525);
   for (int32_t k = 1; k <= 12; ++k) {
     // Every band bears band 1's names.
-    Place(b.Add(237 + 2 * (k - 1), "VocodeBand1Amp", K::FaderGain, -1502, 1502, 1000, 0), 1, P::Vocode,
-          std::to_string(k), 88, 33 + 51 * (k - 1), 0, 1);
-    Place(b.Add(238 + 2 * (k - 1), "VocodeBand1Frq", K::Thousandths, 0, 1000, 30 + 74 * (k - 1), 0), 23, P::Vocode,
-          k == 1 ? "Frq" : "", 136, 25 + 51 * (k - 1));
+    Place(b.Add(At(osc::kVocodeBand1) + 2 * (k - 1), "VocodeBand1Amp", K::FaderGain, -1502, 1502, 1000, 0), 1,
+          P::Vocode, std::to_string(k), 88, 33 + 51 * (k - 1), 0, 1);
+    Place(
+        b.Add(At(osc::kVocodeBand1) + 1 + 2 * (k - 1), "VocodeBand1Frq", K::Thousandths, 0, 1000, 30 + 74 * (k - 1), 0),
+        23, P::Vocode, k == 1 ? "Frq" : "", 136, 25 + 51 * (k - 1));
   }
 
   // Filters 1-4 and the source filter.
   static constexpr std::array<TOscPage, 4> kFltPages{P::Flt1, P::Flt2, P::Flt3, P::Flt4};
   for (int32_t j = 1; j <= 4; ++j) {
     TFilterGroup f;
-    f.First = 263 + 9 * (j - 1);
+    f.First = At(osc::kFilter1) + osc::kFilterFields * (j - 1);
     f.Prefix = "Flt" + std::to_string(j);
     f.Page = kFltPages[static_cast<size_t>(j - 1)];
     AddFilterGroup(b, f);
   }
   TFilterGroup src;
-  src.First = 402;
+  src.First = At(osc::kSourceFilter);
   src.Prefix = "SourceFlt";
   src.Page = P::SourceFilter;
   src.Described = false;
@@ -474,70 +520,84 @@ void AddEffectRows(TRowBuilder& b) {
 
   // FFT filter.
   const TOscPage fft = P::FftFilter;
-  Place(b.Add(299, " FFT Filter Enabled", K::OnOff, 0, 1, 0, 1), 25, fft, "Enabled", 4, 120);
-  Place(b.Add(300, " FFT Filter Mode", K::FilterShape, 0, 32, 0, 1), 25, fft, "Mode", 4, 220);
-  Place(b.Add(301, " FFT Filter Size", K::FftBlockSize, 4, 16, 8, 1), 25, fft, "Size", 22, 40);
-  Place(b.Add(302, " FFT Window Amt", K::Thousandths, 0, 1000, 500, 1), 23, fft, "Window", 22, 140);
-  Place(b.Add(303, " FFT Cutoff", K::Thousandths, 0, 1000, 100, 1), 1, fft, "Cutoff", 62, 20, 0, 1);
-  Place(b.Add(304, " FFT Fine", K::Thousandths, -1000, 1000, 0, 1), 1, fft, "C-Fine", 62, 70, 0, 1);
-  Place(b.Add(305, " FFT Bandwidth", K::Thousandths, 0, 1000, 100, 1), 1, fft, "Bandwidth", 62, 120, 0, 1);
-  Place(b.Add(306, " FFT Bandwidth Fine", K::Thousandths, -1000, 1000, 0, 1), 1, fft, "BW-Fine", 62, 170, 0, 1);
-  // 307 and 308 share one name; 308 is the range.
-  Place(b.Add(307, " FFT Base", K::Thousandths, 0, 1000, 0, 1), 1, fft, "Base", 62, 220, 0, 1);
-  Place(b.Add(308, " FFT Base", K::Thousandths, 0, 1000, 1000, 1), 1, fft, "Range", 62, 270, 0, 1);
-  for (int32_t k = 1; k <= 5; ++k)
-    Place(b.Add(308 + k, " FFT Band" + std::to_string(k), K::FaderGain, -1502, 1502, 1000, 1), 1, fft,
-          "EQ" + std::to_string(k), 122, 20 + 50 * (k - 1), 0, 1);
-  Place(b.Add(314, "FFT Cutoff Track Src", K::TrackSource, 0, 2048, 0, 1), 25, fft, "Cutoff Trk", 172, 80, 34, 1);
-  Place(b.Add(315, "FFT Cutoff Track Amt", K::FaderGain, -1502, 1502, 1000, 1), 23, fft, "Cutoff Trk+", 172, 226, 34,
+  Place(b.Add(At(osc::kFftEnabled), " FFT Filter Enabled", K::OnOff, 0, 1, 0, 1), 25, fft, "Enabled", 4, 120);
+  Place(b.Add(At(osc::kFftMode), " FFT Filter Mode", K::FilterShape, 0, 32, 0, 1), 25, fft, "Mode", 4, 220);
+  Place(b.Add(At(osc::kFftFrameSize), " FFT Filter Size", K::FftBlockSize, 4, 16, 8, 1), 25, fft, "Size", 22, 40);
+  Place(b.Add(At(osc::kFftOverlap), " FFT Window Amt", K::Thousandths, 0, 1000, 500, 1), 23, fft, "Window", 22, 140);
+  Place(b.Add(At(osc::kFftPosition), " FFT Cutoff", K::Thousandths, 0, 1000, 100, 1), 1, fft, "Cutoff", 62, 20, 0, 1);
+  Place(b.Add(At(osc::kFftPositionOffset), " FFT Fine", K::Thousandths, -1000, 1000, 0, 1), 1, fft, "C-Fine", 62, 70, 0,
         1);
-  Place(b.Add(316, "FFT Bandwidth Track Src", K::TrackSource, 0, 2048, 0, 1), 25, fft, "Bandwidth Trk", 188, 80, 34, 1);
-  Place(b.Add(317, "FFT Bandwidth Track Amt", K::FaderGain, -1502, 1502, 1000, 1), 23, fft, "Bandwidth Trk+", 188, 226,
-        34, 1);
-  Place(b.Add(318, " FFT Smooth", K::Thousandths, -1000, 1000, 0, 1), 23, fft, "Smooth", 22, 240);
+  Place(b.Add(At(osc::kFftWidth), " FFT Bandwidth", K::Thousandths, 0, 1000, 100, 1), 1, fft, "Bandwidth", 62, 120, 0,
+        1);
+  Place(b.Add(At(osc::kFftWidthFine), " FFT Bandwidth Fine", K::Thousandths, -1000, 1000, 0, 1), 1, fft, "BW-Fine", 62,
+        170, 0, 1);
+  // 307 and 308 share one name; 308 is the range.
+  Place(b.Add(At(osc::kFftLowEdge), " FFT Base", K::Thousandths, 0, 1000, 0, 1), 1, fft, "Base", 62, 220, 0, 1);
+  Place(b.Add(At(osc::kFftHighEdge), " FFT Base", K::Thousandths, 0, 1000, 1000, 1), 1, fft, "Range", 62, 270, 0, 1);
+  for (int32_t k = 1; k <= 5; ++k)
+    Place(b.Add(At(osc::kFftHighEdge) + k, " FFT Band" + std::to_string(k), K::FaderGain, -1502, 1502, 1000, 1), 1, fft,
+          "EQ" + std::to_string(k), 122, 20 + 50 * (k - 1), 0, 1);
+  Place(b.Add(At(osc::kFftCutoffSrc), "FFT Cutoff Track Src", K::TrackSource, 0, 2048, 0, 1), 25, fft, "Cutoff Trk",
+        172, 80, 34, 1);
+  Place(b.Add(At(osc::kFftCutoffAmt), "FFT Cutoff Track Amt", K::FaderGain, -1502, 1502, 1000, 1), 23, fft,
+        "Cutoff Trk+", 172, 226, 34, 1);
+  Place(b.Add(At(osc::kFftBandwidthSrc), "FFT Bandwidth Track Src", K::TrackSource, 0, 2048, 0, 1), 25, fft,
+        "Bandwidth Trk", 188, 80, 34, 1);
+  Place(b.Add(At(osc::kFftBandwidthAmt), "FFT Bandwidth Track Amt", K::FaderGain, -1502, 1502, 1000, 1), 23, fft,
+        "Bandwidth Trk+", 188, 226, 34, 1);
+  Place(b.Add(At(osc::kFftDepth), " FFT Smooth", K::Thousandths, -1000, 1000, 0, 1), 23, fft, "Smooth", 22, 240);
 
   // Distortion.
   const TOscPage dist = P::Distortion;
-  Place(b.Add(319, "Dist mode", K::OnOff, 0, 1, 0, 0, "On/off for osc distortion."), 25, dist, "Enabled", 5, 128);
-  Place(b.Add(320, "Dist type", K::Number, 0, 64, 0, 0, "Distortion type."), 25, dist, "Type", 5, 210);
-  Place(b.Add(321, "Dist gain", K::Thousandths, 0, 2000, 200, 0, "Distortion gain"), 1, dist, "Gain", 45, 28, 0, 1);
-  Place(b.Add(322, "Dist gain fine", K::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine"), 1, dist, "Gain Fine",
-        45, 80, 0, 1);
-  Place(b.Add(323, "Dist InpVol", K::Thousandths, -1000, 1000, 700, 0, "Distortion input volume"), 1, dist, "InpVol",
-        45, 132, 0, 1);
-  Place(b.Add(324, " Dist Clip", K::FaderGain, 0, 1502, 1000, 0, "Dist clip threshold"), 1, dist, "Clip", 45, 184, 0,
-        1);
-  Place(b.Add(325, " Dist Clip Center", K::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center"), 1, dist, "Center", 45,
-        236, 0, 1);
-  Place(b.Add(326, " Dist Clip Smooth", K::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth"), 1, dist, "Smooth", 45,
-        288, 0, 1);
-  Place(b.Add(327, "Dist Clip Mode", K::Number, 0, 16, 1, 0, "Distortion clip"), 25, dist, "Clip?", 5, 292);
-  Place(b.Add(328, "Dist Dry Wet", K::Thousandths, 0, 1000, 500, 0, "Dry Wet"), 1, dist, "Dry/Wet", 45, 340, 0, 1);
+  Place(b.Add(At(osc::kDistMode), "Dist mode", K::OnOff, 0, 1, 0, 0, "On/off for osc distortion."), 25, dist, "Enabled",
+        5, 128);
+  Place(b.Add(At(osc::kDistType), "Dist type", K::Number, 0, 64, 0, 0, "Distortion type."), 25, dist, "Type", 5, 210);
+  Place(b.Add(At(osc::kDistGain), "Dist gain", K::Thousandths, 0, 2000, 200, 0, "Distortion gain"), 1, dist, "Gain", 45,
+        28, 0, 1);
+  Place(b.Add(At(osc::kDistGainFine), "Dist gain fine", K::Thousandths, -1000, 1000, 0, 0, "Distortion gain fine"), 1,
+        dist, "Gain Fine", 45, 80, 0, 1);
+  Place(b.Add(At(osc::kDistInpVol), "Dist InpVol", K::Thousandths, -1000, 1000, 700, 0, "Distortion input volume"), 1,
+        dist, "InpVol", 45, 132, 0, 1);
+  Place(b.Add(At(osc::kDistClip), " Dist Clip", K::FaderGain, 0, 1502, 1000, 0, "Dist clip threshold"), 1, dist, "Clip",
+        45, 184, 0, 1);
+  Place(b.Add(At(osc::kDistClipCenter), " Dist Clip Center", K::Thousandths, -1000, 1000, 0, 0, "Dist Clip Center"), 1,
+        dist, "Center", 45, 236, 0, 1);
+  Place(b.Add(At(osc::kDistClipSmooth), " Dist Clip Smooth", K::Thousandths, 0, 1000, 500, 0, "Dist Clip Smooth"), 1,
+        dist, "Smooth", 45, 288, 0, 1);
+  Place(b.Add(At(osc::kDistClipMode), "Dist Clip Mode", K::Number, 0, 16, 1, 0, "Distortion clip"), 25, dist, "Clip?",
+        5, 292);
+  Place(b.Add(At(osc::kDistDryWet), "Dist Dry Wet", K::Thousandths, 0, 1000, 500, 0, "Dry Wet"), 1, dist, "Dry/Wet", 45,
+        340, 0, 1);
   for (int32_t k = 1; k <= 3; ++k) {
     const std::string n = std::to_string(k);
-    AddTrackPair(b, 329 + 2 * (k - 1), "Dist Track" + n + "Src", "Dist Track" + n + "Amt", 0, dist, "Trk" + n,
-                 26 + 32 * (k - 1), 415);
+    AddTrackPair(b, At(osc::kDistTrack1Src) + 2 * (k - 1), "Dist Track" + n + "Src", "Dist Track" + n + "Amt", 0, dist,
+                 "Trk" + n, 26 + 32 * (k - 1), 415);
   }
 }
 
 // Formants, the string waveguide and the pipe model.
 void AddModelRows(TRowBuilder& b) {
   const TOscPage fm = P::Formant;
-  Place(b.Add(715, "Formants On", K::OnOff, 0, 1, 0, 1, "Formants on/off switch"), 25, fm, "Formants On", 4, 85);
-  Place(b.Add(716, "Formant Combine", K::MulAddSub, 0, 32, 0, 1, "Specifies how to combine formants output"), 25, fm,
-        "Combine", 4, 187);
-  Place(b.Add(717, "Formant Pitch Option", K::FreqOrKey, 0, 16, 0, 1, "Specifies to track MIDI key or OSC frequency"),
+  Place(b.Add(At(osc::kFormantsOn), "Formants On", K::OnOff, 0, 1, 0, 1, "Formants on/off switch"), 25, fm,
+        "Formants On", 4, 85);
+  Place(b.Add(At(osc::kFormantCombine), "Formant Combine", K::MulAddSub, 0, 32, 0, 1,
+              "Specifies how to combine formants output"),
+        25, fm, "Combine", 4, 187);
+  Place(b.Add(At(osc::kFormantPitchOption), "Formant Pitch Option", K::FreqOrKey, 0, 16, 0, 1,
+              "Specifies to track MIDI key or OSC frequency"),
         25, fm, "Pitch", 4, 365);
-  Place(b.Add(718, "Formant Base Frq", K::Normalised, 0, 1000, 500, 1, "Specifies base freq of formants"), 1, fm,
-        "Base", 42, 59, 0, 1);
-  Place(b.Add(719, "Formant Range", K::Number, 0, 8192, 800, 1, "Range of base formant freq."), 1, fm, "Range", 42, 14,
-        0, 1);
-  Place(
-      b.Add(720, "Formant Pitch", K::Normalised, 0, 1000, 500, 1, "Specifies amount of voice frequency vs. base freq"),
-      1, fm, "Pitch%", 42, 104, 0, 1);
-  Place(b.Add(721, "Formant Func", K::AbsF1F2, 0, 64, 0, 1, "Specifies formant function"), 25, fm, "Func", 4, 273);
+  Place(b.Add(At(osc::kFormantBase), "Formant Base Frq", K::Normalised, 0, 1000, 500, 1,
+              "Specifies base freq of formants"),
+        1, fm, "Base", 42, 59, 0, 1);
+  Place(b.Add(At(osc::kFormantRange), "Formant Range", K::Number, 0, 8192, 800, 1, "Range of base formant freq."), 1,
+        fm, "Range", 42, 14, 0, 1);
+  Place(b.Add(At(osc::kFormantPitch), "Formant Pitch", K::Normalised, 0, 1000, 500, 1,
+              "Specifies amount of voice frequency vs. base freq"),
+        1, fm, "Pitch%", 42, 104, 0, 1);
+  Place(b.Add(At(osc::kFormantFunc), "Formant Func", K::AbsF1F2, 0, 64, 0, 1, "Specifies formant function"), 25, fm,
+        "Func", 4, 273);
   for (int32_t k = 0; k < 2; ++k) {
-    const int32_t l = 722 + 4 * k;
+    const int32_t l = At(osc::kFormant1Tune) + osc::kFormantFields * k;
     const std::string n = std::to_string(k + 1);
     Place(b.Add(l, "Formant" + n + " Tune", K::Normalised, 500, 8000, 1000, 1, "Specifies formant tuning"), 1, fm,
           "Frq" + n, 42, 149 + 90 * k, 0, 1);
@@ -554,45 +614,57 @@ void AddModelRows(TRowBuilder& b) {
     for (int32_t k = 1; k <= 2; ++k) {
       const std::string what = "Formant" + std::to_string(f) + " Track" + std::to_string(k);
       const int32_t top = (f == 1 ? 28 : 103) + 34 * (k - 1);
-      AddTrackPair(b, 730 + 4 * (f - 1) + 2 * (k - 1), what + "Src", what + "Amt", 0, fm, what, top, 534, top + 17);
+      AddTrackPair(b, At(osc::kFormantTrack1) + 4 * (f - 1) + 2 * (k - 1), what + "Src", what + "Amt", 0, fm, what, top,
+                   534, top + 17);
     }
 
   // String waveguide.
   const TOscPage st = P::String;
-  Place(b.Add(507, " WG Enabled", K::YesNo, 0, 1, 0, 0, "On/Off switch for waveguide."), 25, st, "On", 4, 84);
-  Place(b.Add(508, " String Length", K::Number, 4, 1500, 256, 0, "Changes tone of string"), 1, st, "Len", 58, 61, 0, 1);
-  Place(b.Add(509, " Damp", K::Thousandths, 0, 1000, 1000, 1, "Damping amount"), 1, st, "Damp", 58, 18, 0, 1);
-  Place(b.Add(510, " WG Speed Crs", K::Number, 0, 32, 1, 0, "String Speed"), 1, st, "Spd Crs", 58, 273, 0, 1);
-  Place(b.Add(511, " WG Speed Fine", K::Thousandths, 0, 1000, 0, 0, "String Speed"), 1, st, "Spd Fine", 58, 316, 0, 1);
-  Place(b.Add(512, " WG Frq", K::Normalised, 0, 1000, 575, 0, "Frequency exciter is set to before excitation"), 23, st,
-        "Pluck Frequency", 24, 94);
-  Place(b.Add(513, " WG Phase", K::Thousandths, 0, 1000, 120, 0, "Start phase of the excitation"), 23, st,
+  Place(b.Add(At(osc::kWgEnabled), " WG Enabled", K::YesNo, 0, 1, 0, 0, "On/Off switch for waveguide."), 25, st, "On",
+        4, 84);
+  Place(b.Add(At(osc::kStringLength), " String Length", K::Number, 4, 1500, 256, 0, "Changes tone of string"), 1, st,
+        "Len", 58, 61, 0, 1);
+  Place(b.Add(At(osc::kDamp), " Damp", K::Thousandths, 0, 1000, 1000, 1, "Damping amount"), 1, st, "Damp", 58, 18, 0,
+        1);
+  Place(b.Add(At(osc::kWgSpeedCrs), " WG Speed Crs", K::Number, 0, 32, 1, 0, "String Speed"), 1, st, "Spd Crs", 58, 273,
+        0, 1);
+  Place(b.Add(At(osc::kWgSpeedFine), " WG Speed Fine", K::Thousandths, 0, 1000, 0, 0, "String Speed"), 1, st,
+        "Spd Fine", 58, 316, 0, 1);
+  Place(b.Add(At(osc::kWgFrq), " WG Frq", K::Normalised, 0, 1000, 575, 0,
+              "Frequency exciter is set to before excitation"),
+        23, st, "Pluck Frequency", 24, 94);
+  Place(b.Add(At(osc::kWgPhase), " WG Phase", K::Thousandths, 0, 1000, 120, 0, "Start phase of the excitation"), 23, st,
         "Pluck Phase", 24, 216);
-  Place(b.Add(514, " WG Position", K::Thousandths, 0, 1000, 150, 0, "Position where string gets excited"), 1, st, "Pos",
-        58, 167, 0, 1);
-  Place(b.Add(515, " PreAmp", K::FaderGain, -1502, 1502, 1000, 0,
+  Place(b.Add(At(osc::kWgPosition), " WG Position", K::Thousandths, 0, 1000, 150, 0,
+              "Position where string gets excited"),
+        1, st, "Pos", 58, 167, 0, 1);
+  Place(b.Add(At(osc::kPreAmp), " PreAmp", K::FaderGain, -1502, 1502, 1000, 0,
               "Force that string gets excited with. Like how hard you hit the string with a plectrum."),
         1, st, "Amp", 58, 210, 0, 1);
-  Place(b.Add(516, " UsePos", K::OnOff, 0, 1, 0, 0, "Applies the position envelope to the excitation impulse"), 25, st,
-        "Use InEnv", 4, 289);
-  Place(b.Add(517, " Feedback", K::Thousandths, -2000, 2000, 0, 0, "Feedback of string back into string"), 1, st, "Fbk",
-        58, 124, 0, 1);
-  Place(b.Add(518, " WG Fbk Type", K::Number, 0, 24, 1, 0, "Feedback type for string waveguide."), 25, st, "Fbk?", 24,
-        298);
-  Place(b.Add(519, " WG Sustain", K::OnOff, 0, 1, 0, 0, "If this is off , then the string will not sustain"), 25, st,
-        "Sustain", 4, 184);
-  Place(b.Add(520, " WG Clip Mode", K::Number, 0, 24, 0, 0, "String feedback clip mode"), 25, st, "ClipMode", 4, 394);
-  Place(b.Add(521, " WG Clip", K::Thousandths, 1, 8000, 1000, 0, "String clip threshold"), 1, st, "Clip", 126, 18, 0,
-        1);
-  Place(b.Add(522, " WG Clip Center", K::Thousandths, -1000, 1000, 0, 0, "String Clip Center"), 1, st, "Center", 126,
-        61, 0, 1);
-  Place(b.Add(523, " WG Clip Smooth", K::Thousandths, 0, 1000, 500, 0, "String Clip Smooth"), 1, st, "Smooth", 126, 104,
-        0, 1);
-  AddTrackPair(b, 524, "String Damp TrkSrc", "String Damp TrkAmt", 0, st, "Damp Trk", 32, 446, 48);
-  AddTrackPair(b, 526, "String Len TrkSrc", "String Len TrkAmt", 0, st, "Len Trk", 68, 446, 84);
+  Place(b.Add(At(osc::kUsePos), " UsePos", K::OnOff, 0, 1, 0, 0,
+              "Applies the position envelope to the excitation impulse"),
+        25, st, "Use InEnv", 4, 289);
+  Place(
+      b.Add(At(osc::kFeedback), " Feedback", K::Thousandths, -2000, 2000, 0, 0, "Feedback of string back into string"),
+      1, st, "Fbk", 58, 124, 0, 1);
+  Place(b.Add(At(osc::kWgFbkType), " WG Fbk Type", K::Number, 0, 24, 1, 0, "Feedback type for string waveguide."), 25,
+        st, "Fbk?", 24, 298);
+  Place(b.Add(At(osc::kWgSustain), " WG Sustain", K::OnOff, 0, 1, 0, 0,
+              "If this is off , then the string will not sustain"),
+        25, st, "Sustain", 4, 184);
+  Place(b.Add(At(osc::kWgClipMode), " WG Clip Mode", K::Number, 0, 24, 0, 0, "String feedback clip mode"), 25, st,
+        "ClipMode", 4, 394);
+  Place(b.Add(At(osc::kWgClip), " WG Clip", K::Thousandths, 1, 8000, 1000, 0, "String clip threshold"), 1, st, "Clip",
+        126, 18, 0, 1);
+  Place(b.Add(At(osc::kWgClipCenter), " WG Clip Center", K::Thousandths, -1000, 1000, 0, 0, "String Clip Center"), 1,
+        st, "Center", 126, 61, 0, 1);
+  Place(b.Add(At(osc::kWgClipSmooth), " WG Clip Smooth", K::Thousandths, 0, 1000, 500, 0, "String Clip Smooth"), 1, st,
+        "Smooth", 126, 104, 0, 1);
+  AddTrackPair(b, At(osc::kStringDampSrc), "String Damp TrkSrc", "String Damp TrkAmt", 0, st, "Damp Trk", 32, 446, 48);
+  AddTrackPair(b, At(osc::kStringLenSrc), "String Len TrkSrc", "String Len TrkAmt", 0, st, "Len Trk", 68, 446, 84);
   for (int32_t j = 1; j <= 2; ++j) {
     TFilterGroup f;
-    f.First = 528 + 9 * (j - 1);
+    f.First = At(osc::kWgFilter1) + osc::kFilterFields * (j - 1);
     f.Prefix = "WGFlt" + std::to_string(j);
     f.Page = j == 1 ? P::StringFlt1 : P::StringFlt2;
     AddFilterGroup(b, f);
@@ -600,33 +672,47 @@ void AddModelRows(TRowBuilder& b) {
 
   // Pipe model.
   const TOscPage pp = P::Pipe;
-  Place(b.Add(546, " Pipe Enabled", K::YesNo, 0, 1, 0, 0, "On/Off switch for pipe."), 25, pp, "On", 4, 70);
-  Place(b.Add(547, " Pipe Input Mode", K::Number, 0, 24, 0, 0, "Input mode for pipe"), 25, pp, "InpMode", 4, 167);
-  Place(b.Add(548, " Pipe Input Amt", K::Thousandths, -2000, 2000, 1000, 0, "Input amount for pipe"), 23, pp, "InpAmt",
-        4, 265);
-  Place(b.Add(549, " PipeA Coarse", K::Number, -48, 48, 12, 0, "PipeA Coarse"), 1, pp, "A-Crs", 38, 16, 0, 1);
-  Place(b.Add(550, " PipeA Fine", K::Bipolar, -1000, 1000, 0, 0, "PipeA Fine"), 1, pp, "A-Fine", 38, 60, 0, 1);
-  Place(b.Add(551, " PipeA FrqAdjust", K::Thousandths, -6000, 6000, 0, 0, "PipeA Frequency Adjust"), 23, pp, "AdjustA",
-        4, 461);
-  Place(b.Add(552, " Pipe B Mode", K::Number, 0, 32, 0, 0, "Mode for pipe part B."), 25, pp, "PipeB", 4, 363);
-  Place(b.Add(553, " PipeB Coarse", K::Number, -48, 48, 0, 0, "PipeB Coarse"), 1, pp, "B-Crs", 38, 104, 0, 1);
-  Place(b.Add(554, " PipeB Fine", K::Bipolar, -1000, 1000, 0, 0, "PipeB Fine"), 1, pp, "B-Fine", 38, 148, 0, 1);
-  Place(b.Add(555, " PipeB FrqAdjust", K::Thousandths, -6000, 6000, 0, 0, "PipeB Frequency Adjust"), 23, pp, "AdjustB",
-        4, 559);
-  Place(b.Add(556, " PipeB Fbk", K::Bipolar, -990, 990, 200, 0, "PipeB Fbk"), 1, pp, "BFbk", 38, 192, 0, 1);
-  Place(b.Add(557, " Pipe F1", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt"), 1, pp, "F1", 99, 16, 0, 1);
-  Place(b.Add(558, " Pipe F2", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset"), 1, pp, "F2", 99, 60, 0, 1);
-  Place(b.Add(559, " Pipe Fbk Dcy", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Dcy"), 1, pp, "Decay", 99, 104, 0, 1);
-  Place(b.Add(560, " Pipe Fbk Damp", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Damp"), 1, pp, "Damp", 99, 148, 0,
-        1);
-  Place(b.Add(561, " Pipe Fbk Vol", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Vol"), 1, pp, "Fbk*", 38, 236, 0, 1);
-  AddTrackPair(b, 562, " Pipe Fbk TrkSrc", " Pipe Fbk TrkAmt", 0, P::PipeTrackX, "Fbk", 20, 34);
-  Place(b.Add(564, " Pipe Clip", K::Thousandths, 1, 4096, 1000, 0, "Pipe clip threshold"), 1, pp, "Clip", 159, 16, 0,
-        1);
-  Place(b.Add(565, " Pipe Clip Smooth", K::Thousandths, 0, 1000, 900, 0, "Pipe clip smooth"), 1, pp, "Smooth", 159, 104,
+  Place(b.Add(At(osc::kPipeEnabled), " Pipe Enabled", K::YesNo, 0, 1, 0, 0, "On/Off switch for pipe."), 25, pp, "On", 4,
+        70);
+  Place(b.Add(At(osc::kPipeInputMode), " Pipe Input Mode", K::Number, 0, 24, 0, 0, "Input mode for pipe"), 25, pp,
+        "InpMode", 4, 167);
+  Place(b.Add(At(osc::kPipeInputAmt), " Pipe Input Amt", K::Thousandths, -2000, 2000, 1000, 0, "Input amount for pipe"),
+        23, pp, "InpAmt", 4, 265);
+  Place(b.Add(At(osc::kPipeACoarse), " PipeA Coarse", K::Number, -48, 48, 12, 0, "PipeA Coarse"), 1, pp, "A-Crs", 38,
+        16, 0, 1);
+  Place(b.Add(At(osc::kPipeAFine), " PipeA Fine", K::Bipolar, -1000, 1000, 0, 0, "PipeA Fine"), 1, pp, "A-Fine", 38, 60,
         0, 1);
-  Place(b.Add(566, " Pipe Clip Center", K::Thousandths, -1000, 1000, 700, 0, "Pipe clip center"), 1, pp, "Center", 159,
+  Place(
+      b.Add(At(osc::kPipeAFrqAdjust), " PipeA FrqAdjust", K::Thousandths, -6000, 6000, 0, 0, "PipeA Frequency Adjust"),
+      23, pp, "AdjustA", 4, 461);
+  Place(b.Add(At(osc::kPipeBMode), " Pipe B Mode", K::Number, 0, 32, 0, 0, "Mode for pipe part B."), 25, pp, "PipeB", 4,
+        363);
+  Place(b.Add(At(osc::kPipeBCoarse), " PipeB Coarse", K::Number, -48, 48, 0, 0, "PipeB Coarse"), 1, pp, "B-Crs", 38,
+        104, 0, 1);
+  Place(b.Add(At(osc::kPipeBFine), " PipeB Fine", K::Bipolar, -1000, 1000, 0, 0, "PipeB Fine"), 1, pp, "B-Fine", 38,
+        148, 0, 1);
+  Place(
+      b.Add(At(osc::kPipeBFrqAdjust), " PipeB FrqAdjust", K::Thousandths, -6000, 6000, 0, 0, "PipeB Frequency Adjust"),
+      23, pp, "AdjustB", 4, 559);
+  Place(b.Add(At(osc::kPipeBFbk), " PipeB Fbk", K::Bipolar, -990, 990, 200, 0, "PipeB Fbk"), 1, pp, "BFbk", 38, 192, 0,
+        1);
+  Place(b.Add(At(osc::kPipeF1), " Pipe F1", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Add Amt"), 1, pp, "F1", 99,
+        16, 0, 1);
+  Place(b.Add(At(osc::kPipeF2), " Pipe F2", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Add Offset"), 1, pp, "F2", 99,
         60, 0, 1);
+  Place(b.Add(At(osc::kPipeFbkDcy), " Pipe Fbk Dcy", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Dcy"), 1, pp,
+        "Decay", 99, 104, 0, 1);
+  Place(b.Add(At(osc::kPipeFbkDamp), " Pipe Fbk Damp", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Damp"), 1, pp,
+        "Damp", 99, 148, 0, 1);
+  Place(b.Add(At(osc::kPipeFbkVol), " Pipe Fbk Vol", K::FaderGain, -1502, 1502, 1000, 0, "Pipe Fbk Vol"), 1, pp, "Fbk*",
+        38, 236, 0, 1);
+  AddTrackPair(b, At(osc::kPipeFbkSrc), " Pipe Fbk TrkSrc", " Pipe Fbk TrkAmt", 0, P::PipeTrackX, "Fbk", 20, 34);
+  Place(b.Add(At(osc::kPipeClip), " Pipe Clip", K::Thousandths, 1, 4096, 1000, 0, "Pipe clip threshold"), 1, pp, "Clip",
+        159, 16, 0, 1);
+  Place(b.Add(At(osc::kPipeClipSmooth), " Pipe Clip Smooth", K::Thousandths, 0, 1000, 900, 0, "Pipe clip smooth"), 1,
+        pp, "Smooth", 159, 104, 0, 1);
+  Place(b.Add(At(osc::kPipeClipCenter), " Pipe Clip Center", K::Thousandths, -1000, 1000, 700, 0, "Pipe clip center"),
+        1, pp, "Center", 159, 60, 0, 1);
   struct TPipeFilter {
     const char* Prefix;
     TOscPage Page;
@@ -640,7 +726,7 @@ void AddModelRows(TRowBuilder& b) {
   for (size_t j = 0; j < kPipeFilters.size(); ++j) {
     // The pipe's filters are the only ones on by default.
     TFilterGroup f;
-    f.First = 567 + 9 * static_cast<int32_t>(j);
+    f.First = At(osc::kPipeFilter1) + osc::kFilterFields * static_cast<int32_t>(j);
     f.Prefix = kPipeFilters[j].Prefix;
     f.Page = kPipeFilters[j].Page;
     f.LongTrackNames = false;
@@ -651,9 +737,9 @@ void AddModelRows(TRowBuilder& b) {
     AddFilterGroup(b, f);
   }
   const TOscPage tx = P::PipeTrackX;
-  AddTrackPair(b, 594, " PipeA TrkSrc", " PipeA TrkAmt", 0, tx, "A", 20, 120);
-  AddTrackPair(b, 596, " PipeB TrkSrc", " PipeB TrkAmt", 0, tx, "B", 52, 120);
-  AddTrackPair(b, 598, " Pipe F2 TrkSrc", " Pipe F2 TrkAmt", 0, tx, "F2", 52, 34);
+  AddTrackPair(b, At(osc::kPipeASrc), " PipeA TrkSrc", " PipeA TrkAmt", 0, tx, "A", 20, 120);
+  AddTrackPair(b, At(osc::kPipeBSrc), " PipeB TrkSrc", " PipeB TrkAmt", 0, tx, "B", 52, 120);
+  AddTrackPair(b, At(osc::kPipeF2Src), " Pipe F2 TrkSrc", " Pipe F2 TrkAmt", 0, tx, "F2", 52, 34);
 }
 
 // The nineteen envelope controls.
@@ -671,7 +757,7 @@ void AddEnvelopeRows(TRowBuilder& b) {
       {"DistGain", P::EnvDistortion}, {"FFTFlt", P::EnvFft},         {"SrcFlt", P::EnvSourceFilter},
       {"Pluck", P::EnvPluck},
   }};
-  int32_t local = 738;
+  int32_t local = At(osc::kEnv1);
   for (int32_t e = 1; e <= 19; ++e) {
     const std::string word = kEnvelopes[static_cast<size_t>(e - 1)].Word;
     const TOscPage page = kEnvelopes[static_cast<size_t>(e - 1)].Page;
@@ -752,7 +838,7 @@ TOscParam UniversalOscParam(int32_t osc, const TOscRow& row) {
   p.ShortName = Cut(p.Name, kParamShortNameLength);
   p.Description = Cut(row.NumberedDescription ? prefix + row.Description : row.Description, kParamDescriptionLength);
   // Only the first oscillator sounds on a new card.
-  p.Default = row.Local == 176 ? (osc == 1 ? 1 : 0) : row.Default;
+  p.Default = row.Local == At(osc::kEnabled) ? (osc == 1 ? 1 : 0) : row.Default;
   p.DefaultNorm = row.FloatForm != kFloatFormNone ? NormalisedInRange(p.Default, row.FloatMin, row.FloatMax)
                                                   : NormalisedInRange(p.Default, row.Min, row.Max);
   p.Left = row.Left;
@@ -761,7 +847,7 @@ TOscParam UniversalOscParam(int32_t osc, const TOscRow& row) {
     // One column per oscillator; only the first carries the captions, but
     // every power switch shows its oscillator's number.
     p.Left = row.Left + 48 * (osc - 1);
-    if (row.Local == 176)
+    if (row.Local == At(osc::kEnabled))
       p.Caption = std::to_string(osc);
     else if (osc != 1)
       p.Caption.clear();

@@ -19,8 +19,11 @@ namespace {
 // Slot levels of a slot that does not run: the amplitude, modulation and send
 // envelopes pass the sound, every other slot adds nothing.
 constexpr bool PassesWhenIdle(int32_t s) { return s == 0 || s == 7 || s == 9 || s == 10 || s == 14; }
-// The first parameter (local) of envelope slot s of an oscillator.
-constexpr int32_t SlotParam(int32_t s) { return s < 3 ? 738 + 17 * s : 789 + 9 * (s - 3); }
+// The first field of envelope slot s in an oscillator's block.
+constexpr int32_t SlotParam(int32_t s) {
+  return s < osc::kEnvCount ? osc::kEnv1 + osc::kEnvFields * s
+                            : osc::kModEnv1 + osc::kModEnvFields * (s - osc::kEnvCount);
+}
 // The layer's voice envelopes the card reads, by their names.
 enum TVoiceEnv : int32_t { kVEAmp, kVEPan, kVEPitch, kVECutoff, kVEFlt3, kVEFlt4, kVEModIn, kVEFXSend, kVEDrySend, kVEFM, kVERM, kVESynch };
 }  // namespace
@@ -244,12 +247,12 @@ void TPAMSynth2::VoiceControlUpdate(TDSPPAMVoice3& v) {
 
 void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed) {
   const size_t k = static_cast<size_t>(o);
-  const int32_t base = kOscBlockSize * o;
-  const auto m = [&](int32_t local) { return ModAt(base + local); };
+  const int32_t base = OscBlockBase(o + 1);
+  const auto m = [&](int32_t field) { return ModAt(base + field); };
   TDSPPAMOsc& osc = *v.Osc[k];
   const TOscPlay& p = OscPlay[k];
   const int32_t spm = Context->SamplesPerMs;
-  osc.TimeSinceStart += spm * (1.0 + m(196));
+  osc.TimeSinceStart += spm * (1.0 + m(osc::kStartDelay));
   if (osc.TimeSinceStart < p.StartDelay || !osc.ZoneFlag) return;
   const auto track = [&](int32_t t) {
     return p.TrackSrc[static_cast<size_t>(t)] > 0 ? SourceValue(v, p.TrackSrc[static_cast<size_t>(t)]) * p.TrackAmt[static_cast<size_t>(t)]
@@ -281,14 +284,14 @@ void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpee
     v.IdleSlots[k] &= ~bit;
     const bool inRange = e->InRange(key, vel);
     const int32_t b = SlotParam(s);
-    double speed = globalSpeed + m(b + 2) + (p.ESpeed - 1.0) + m(213);
+    double speed = globalSpeed + m(b + osc::kEnvSpeed) + (p.ESpeed - 1.0) + m(osc::kEnvelopeSpeed);
     if (sp.SpeedSrc > 0) speed += SourceValue(v, sp.SpeedSrc) * sp.SpeedAmt;
     if ((s == 0 || s == 7 || s == 14) && released && v.Hold2) speed = std::max(speed + 1.0, 0.0) * 0.25 - 1.0;
     pl.Envelope = e;
     pl.TimeMod = speed;
     e->ValueAt(pl);
     if (inRange) {
-      double amp = m(b + 1);
+      double amp = m(b + osc::kEnvAmp);
       if (sp.AmpSrc > 0) amp += SourceValue(v, sp.AmpSrc) * sp.AmpAmt;
       pl.Output = static_cast<float>((amp + 1.0) * pl.Output * sp.LevelScale);
     } else {
@@ -300,11 +303,12 @@ void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpee
   s.RMAmpValue = ModAt(6272) + VoiceEnvValue(v, kVERM);
   s.SyncAmpValue = ModAt(6280) + VoiceEnvValue(v, kVESynch);
   // Pan and gains.
-  double pan = ModAt(1) + m(175) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + track(kTrackPan1) +
+  double pan = ModAt(1) + m(osc::kPan) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + track(kTrackPan1) +
                track(kTrackPan2) + cardTrack(kCardTrackPan);
   pan = std::clamp(pan, 0.0, 1.0);
   const double l1 = Mod.L[0], l2 = Mod.L[1], l3 = Mod.L[2];
-  double vol = (ModAt(10) + m(174) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
+  double vol =
+      (ModAt(10) + m(osc::kVolume) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
   vol *= (1.0 + track(kTrackAmp1)) * (1.0 + track(kTrackAmp2)) * (1.0 + cardTrack(kCardTrackAmp));
   v.OscAmp[k] = osc.EnvLevel(0) * vol * VoiceEnvValue(v, kVEAmp);
   // On the way into the mix, not on the oscillator: its level also sets how
@@ -320,11 +324,11 @@ void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpee
   note += age < p.AttackSamples ? p.AttackStart + age * (p.AttackEnd - p.AttackStart) * p.AttackStep : p.AttackEnd;
   if (released) note += releaseAge < p.ReleaseSamples ? p.ReleaseEnd * releaseAge * p.ReleaseStep : p.ReleaseEnd;
   TDSPDiatonicTune1& tuner = *v.Tuners[k];
-  tuner.Input = note + m(177) + ModAt(11) + v.PitchOffset + v.StrikeOffset + VoiceEnvValue(v, kVEPitch);
+  tuner.Input = note + m(osc::kTune) + ModAt(11) + v.PitchOffset + v.StrikeOffset + VoiceEnvValue(v, kVEPitch);
   tuner.ProcessSample();
   double h = BendSemitones * Play.PitchBend2Pitch + tuner.Output + p.PitchEnv[0] * v.Env1.Output +
              p.PitchEnv[1] * v.Env2.Output;
-  h = (1.0 + m(193)) * p.ScaleTune * (h - 60.0) + p.RootKey;
+  h = (1.0 + m(osc::kScaleTune)) * p.ScaleTune * (h - 60.0) + p.RootKey;
   h += osc.EnvLevel(1) + track(kTrackPitch1) + track(kTrackPitch2) + cardTrack(kCardTrackPitch);
   const double lfo = p.PitchLfo[0] * l1 + p.PitchLfo[1] * l2 + p.PitchLfo[2] * l3;
   if (PmMethod == 1) {

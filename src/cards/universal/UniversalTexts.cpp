@@ -147,23 +147,23 @@ bool TPAMSynth2::GetParamDisplay(int32_t type, int32_t number, double value, std
       default: break;
     }
   }
-  if (d.Kind == 43) {
+  if (d.Kind == KindNumber(TParamKind::SamplerProgram)) {
     // Asked in loops (lists, hints, menus): no box, one log line.
     if (!PatchTextLogged_.exchange(true))
       TraceLog(inOsc ? "Universal: patch text asked of an oscillator parameter"
                      : "Universal: patch text asked of a global parameter");
     return true;
   }
-  if (d.Kind == 86) {
+  if (d.Kind == KindNumber(TParamKind::FftBlockSize)) {
     // 12..16 play as 4096.
     text = v >= 4 && v <= 11 ? std::to_string(1 << v) : v >= 12 && v <= 16 ? "4096" : "";
     return true;
   }
-  if (d.Kind == 84 && XspKind(index) < 0) {
+  if (d.Kind == KindNumber(TParamKind::TrackSource) && XspKind(index) < 0) {
     text = TrackSourceName(v);
     return true;
   }
-  if (XspKind(index) >= 0 && (d.Kind == 84 || d.Kind == 85 || d.Kind == 69))
+  if (XspKind(index) >= 0 && (d.Kind == KindNumber(TParamKind::TrackSource) || d.Kind == 85 || d.Kind == 69))
     return TSynthCardXSPSynth::GetParamDisplay(d.Kind, index, pv, text);
   if (!InChainText_ && index < static_cast<int32_t>(ParamToChainSlot.size()) &&
       ParamToChainSlot[static_cast<size_t>(index)] >= 0) {
@@ -172,7 +172,7 @@ bool TPAMSynth2::GetParamDisplay(int32_t type, int32_t number, double value, std
     InChainText_ = false;
     return ok;
   }
-  if (d.Kind == 108) text = WaveformDisplay(v);
+  if (d.Kind == KindNumber(TParamKind::XspWaveform)) text = WaveformDisplay(v);
   else FormatParamValue(d.Kind, text, pv, d.MinValue, d.MaxValue);
   if (text.size() > 20) text.resize(20);
   return true;
