@@ -95,7 +95,7 @@ void BM_UniversalControlUpdate(benchmark::State& state) {
   TDSPRateContext ctx;
   auto made = TwelveVoices(state, ctx);
   if (!made) return;
-  auto& card = static_cast<TPAMSynth&>(*made);
+  auto& card = static_cast<TPAMSynth2&>(*made);
   TDSPPAMVoice3* voice = nullptr;
   for (auto& v : card.Voices)
     if (v->State != kVoiceFree) voice = static_cast<TDSPPAMVoice3*>(v.get());

@@ -38,15 +38,15 @@ QApplication& App() {
   return app;
 }
 
-std::unique_ptr<TPAMSynth> NewCard() {
+std::unique_ptr<TPAMSynth2> NewCard() {
   App();
-  auto card = std::make_unique<TPAMSynth>();
+  auto card = std::make_unique<TPAMSynth2>();
   card->Initialize();
   return card;
 }
 
 void BM_OpenEditor(benchmark::State& state) {
-  std::unique_ptr<TPAMSynth> card = NewCard();
+  std::unique_ptr<TPAMSynth2> card = NewCard();
   for (auto _ : state) {
     std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
     TDSPEditorPanel panel;
@@ -58,7 +58,7 @@ BENCHMARK(BM_OpenEditor)->Unit(benchmark::kMillisecond);
 
 // Presses the page buttons of one group in turn, each press with the next picture.
 void SwitchPages(benchmark::State& state, int group) {
-  std::unique_ptr<TPAMSynth> card = NewCard();
+  std::unique_ptr<TPAMSynth2> card = NewCard();
   std::unique_ptr<TCardEditorBody> editor = BuildCardEditor(*card);
   TDSPEditorPanel panel;
   panel.Attach(*editor);
@@ -97,9 +97,9 @@ namespace {
 // curves (amplitude and pitch envelopes, a drawn wave, a harmonics map).
 // Goal: below 300 ms.
 void BM_LoadBankWithDrawnCurves(benchmark::State& state) {
-  std::unique_ptr<TPAMSynth> card = NewCard();
-  for (int32_t p = 0; p < TPAMSynth::kPrograms; ++p)
-    for (int32_t o = 0; o < TPAMSynth::kOscCount; ++o) {
+  std::unique_ptr<TPAMSynth2> card = NewCard();
+  for (int32_t p = 0; p < TPAMSynth2::kPrograms; ++p)
+    for (int32_t o = 0; o < TPAMSynth2::kOscCount; ++o) {
       for (int32_t slot : {0, 1, 20}) {
         TMPEnvelopeData* e = card->OscEnvelope(p, o, true, slot);
         e->Clear();
@@ -109,7 +109,7 @@ void BM_LoadBankWithDrawnCurves(benchmark::State& state) {
     }
   TMemoryStream bank;
   card->SaveBank(bank);
-  std::unique_ptr<TPAMSynth> into = NewCard();
+  std::unique_ptr<TPAMSynth2> into = NewCard();
   for (auto _ : state) {
     bank.SetPosition(0);
     into->LoadBank(bank);

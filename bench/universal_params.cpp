@@ -16,15 +16,15 @@
 
 namespace {
 
-std::unique_ptr<TPAMSynth> Made() {
+std::unique_ptr<TPAMSynth2> Made() {
   InitAudioLocks();
-  auto c = std::make_unique<TPAMSynth>();
+  auto c = std::make_unique<TPAMSynth2>();
   c->Initialize();
   return c;
 }
 
 // A card whose 128 programs are named and hold random values.
-std::unique_ptr<TPAMSynth> FullCard() {
+std::unique_ptr<TPAMSynth2> FullCard() {
   auto c = Made();
   std::mt19937 rng(7);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);

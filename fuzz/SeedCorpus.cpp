@@ -1150,7 +1150,7 @@ void StepComposeSeeds() {
 
 // One oscillator's drawn objects: an envelope, a wave cycle and a map; none; cut.
 void UniversalOscRecordSeeds() {
-  TPAMSynth card;
+  TPAMSynth2 card;
   card.Initialize();
   TMPEnvelopeData* e = card.OscEnvelope(0, 3, true, 2);
   e->Clear();
@@ -1175,7 +1175,7 @@ void UniversalOscRecordSeeds() {
 // The universal card's patch data: a program list with drawn curves, maps,
 // note texts and a layer shape; the card chunk; one program.
 void UniversalCardSeeds() {
-  TPAMSynth card;
+  TPAMSynth2 card;
   card.Initialize();
   for (int32_t p : {0, 5}) {
     card.ProgramNoteText(p) = "seed " + std::to_string(p);

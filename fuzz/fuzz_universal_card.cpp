@@ -21,10 +21,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 }
 
 namespace {
-TPAMSynth& Card(int which) {
-  static std::unique_ptr<TPAMSynth> cards[2];
+TPAMSynth2& Card(int which) {
+  static std::unique_ptr<TPAMSynth2> cards[2];
   if (!cards[which]) {
-    cards[which] = std::make_unique<TPAMSynth>();
+    cards[which] = std::make_unique<TPAMSynth2>();
     cards[which]->Initialize();
   }
   return *cards[which];
@@ -32,7 +32,7 @@ TPAMSynth& Card(int which) {
 
 enum TKind { kPreset, kProgramList, kCardChunk, kOneProgram };
 
-int64_t Load(TPAMSynth& card, TKind kind, int32_t osc, TStream& s) {
+int64_t Load(TPAMSynth2& card, TKind kind, int32_t osc, TStream& s) {
   switch (kind) {
     case kPreset: return card.LoadOscPreset(osc, s);
     case kProgramList: return card.LoadProgram(s, false);
@@ -42,7 +42,7 @@ int64_t Load(TPAMSynth& card, TKind kind, int32_t osc, TStream& s) {
   return 0;
 }
 
-TFuzzBytes Written(TPAMSynth& card, TKind kind, int32_t osc) {
+TFuzzBytes Written(TPAMSynth2& card, TKind kind, int32_t osc) {
   TMemoryStream m;
   switch (kind) {
     case kPreset: card.SaveOscPreset(osc, m); break;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int32_t osc = pick % universal::kOscCount;
   const auto kind = static_cast<TKind>((pick >> 3) & 3);
   ScopedHeadlessUi ui;
-  TPAMSynth& first = Card(0);
+  TPAMSynth2& first = Card(0);
   first.ResetAllParams();
   bool accepted = false;
   if (kind == kPreset) {
@@ -98,7 +98,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   const TFuzzBytes once = Written(first, kind, osc);
-  TPAMSynth& second = Card(1);
+  TPAMSynth2& second = Card(1);
   second.ResetAllParams();
   second.SetProgram(first.GetCurrentProgram());
   TMemoryStream m(once);

@@ -8,16 +8,16 @@
 
 namespace {
 
-TPAMSynth& Card() {
-  static std::unique_ptr<TPAMSynth> card = [] {
-    auto c = std::make_unique<TPAMSynth>();
+TPAMSynth2& Card() {
+  static std::unique_ptr<TPAMSynth2> card = [] {
+    auto c = std::make_unique<TPAMSynth2>();
     c->Initialize();
     return c;
   }();
   return *card;
 }
 
-TFuzzBytes RecordOf(TPAMSynth& card, int32_t program, int32_t osc) {
+TFuzzBytes RecordOf(TPAMSynth2& card, int32_t program, int32_t osc) {
   TMemoryStream s;
   card.SaveOscRecord(program, osc, s);
   return s.Bytes();
@@ -32,7 +32,7 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
-  TPAMSynth& card = Card();
+  TPAMSynth2& card = Card();
   const int32_t osc = data[0] & 7;
   const TFuzzBytes before = RecordOf(card, 0, osc);
   TMemoryStream in(std::vector<uint8_t>(data + 1, data + size));

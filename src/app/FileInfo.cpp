@@ -50,7 +50,7 @@ std::string DescribeSkin(const std::string& fileName) {
 
 std::string DescribeOscPreset(const std::string& fileName) {
   TMemoryStream bytes(ReadRegularFile(fileName));
-  TPAMSynth card;
+  TPAMSynth2 card;
   card.Initialize();
   const int64_t read = card.LoadOscPreset(0, bytes);
   if (read == 0) throw std::runtime_error("not a universal-card oscillator preset");

@@ -77,6 +77,7 @@ enum class TParamKind : int16_t {
   MulAddSub = 81,          // "Mul", "Add", "Sub"
   FreqOrKey = 82,          // "Freq", "MIDIKey"
   Thousandths = 83,        // v / 1000
+  TrackSource = 84,        // a tracking or modulation source of the card's list (the card writes the text)
   FftBlockSize = 86,       // 4..11: "16" .. "2048"
   FilterShape = 87,        // "LP", "HP", "BP", "BR/Notch", "EQ"
   Tenths = 88,             // v / 10

@@ -183,6 +183,6 @@ TEST(HelpTopics, ShippedPagesCoverEveryWindowTopicAndTheRestOpenTheContents) {
 // The universal card's help context is the topic of its help page.
 TEST(HelpTopics, TheUniversalCardsContextNamesItsTopic) {
   RegisterHelpTopics();
-  EXPECT_EQ(FindHelpTopic(TPAMSynth::kIdentity.HelpContext), "PluginIUniversal");
+  EXPECT_EQ(FindHelpTopic(TPAMSynth2::kIdentity.HelpContext), "PluginIUniversal");
   ClearHelpTopics();
 }

@@ -114,5 +114,5 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<TJorvex2>();
   r.Register<InstrSampler21Instr::TInstrSampler21Instr>();
   r.Register<InstrSampler21Sample::TInstrSampler21Sample>();
-  r.Register<TPAMSynth>();
+  r.Register<TPAMSynth2>();
 }

@@ -26,7 +26,7 @@ bool FileExists(const std::string& name) {
 
 }  // namespace
 
-std::string TPAMSynth::FindSamplerBank(const std::string& fileName) {
+std::string TPAMSynth2::FindSamplerBank(const std::string& fileName) {
   if (FileExists(fileName)) return fileName;
   const std::string bare = BankFileNamePart(fileName);
   for (const std::string& folder : SamplerSearchPaths()) {
@@ -43,7 +43,7 @@ std::string TPAMSynth::FindSamplerBank(const std::string& fileName) {
   return BrowseBankFile(chosen) && FileExists(chosen) ? chosen : std::string();
 }
 
-void TPAMSynth::PointOscillatorsAtBank() {
+void TPAMSynth2::PointOscillatorsAtBank() {
   ZARVO_ASSERT_AUDIO_LOCK_HELD();
   SetAllOscBankSources();
   // No sampler keeps a pointer into a bank that may go: each picks its
@@ -54,7 +54,7 @@ void TPAMSynth::PointOscillatorsAtBank() {
         if (auto* sampler = dynamic_cast<TPAMSamplerInstr*>(osc->Sampler.get())) sampler->Player.PrepareForBanks();
 }
 
-bool TPAMSynth::LoadSamplerBank(const std::string& given) {
+bool TPAMSynth2::LoadSamplerBank(const std::string& given) {
   std::string name = TrimText(given);
   if (name.empty() || !Engine) return false;
   name = StoredPathToLocal(name);
@@ -98,7 +98,7 @@ bool TPAMSynth::LoadSamplerBank(const std::string& given) {
   return false;
 }
 
-void TPAMSynth::ClearLoadedBank() {
+void TPAMSynth2::ClearLoadedBank() {
   if (LoadedBank <= 0) {
     ShowInfoMessage("Cannot clear default bank.");
     return;
@@ -113,11 +113,11 @@ void TPAMSynth::ClearLoadedBank() {
   if (Engine) Engine->Banks.ReleaseBank(old);
 }
 
-void TPAMSynth::PostBankLoad() {
-  PostToGui(MakePostHandler<TPAMSynth, &TPAMSynth::OnBankPost>(this), kBankMessage, nullptr, 0.0f, 0.0f);
+void TPAMSynth2::PostBankLoad() {
+  PostToGui(MakePostHandler<TPAMSynth2, &TPAMSynth2::OnBankPost>(this), kBankMessage, nullptr, 0.0f, 0.0f);
 }
 
-void TPAMSynth::OnBankPost(const TPostBackRecord* record) {
+void TPAMSynth2::OnBankPost(const TPostBackRecord* record) {
   if (!record || record->MessageId != kBankMessage) return;
   const std::string name = TrimText(BankFileName);
   if (!name.empty()) LoadSamplerBank(name);

@@ -203,14 +203,17 @@ struct TRect {
   int32_t Left, Top, Width, Height;
 };
 // Room a control takes below and right of its place, by control kind: a knob
-// with caption and value, a value box, a switch.
+// with caption and value, a switch, a meter, else a value box.
+constexpr int32_t kKnobControl = 1;
 void ControlRoom(int32_t kind, int32_t& w, int32_t& h) {
-  switch (kind) {
-    case 1: w = 52, h = 62; break;
-    case 22: case 24: case 26: w = 40, h = 40; break;
-    case 13: case 16: case 19: w = 24, h = 64; break;
-    default: w = 72, h = 22; break;
-  }
+  TParamDescriptor probe;
+  probe.Page = 0;
+  probe.ControlKind = kind;
+  const TControlClass shape = kind == kKnobControl ? TControlClass::None : ControlClassOf(probe, 1);
+  if (kind == kKnobControl) w = 52, h = 62;
+  else if (shape == TControlClass::Switch) w = 40, h = 40;
+  else if (shape == TControlClass::VuMeter) w = 24, h = 64;
+  else w = 72, h = 22;
 }
 
 // A panel of the layout by the page id of the card (oscillator pages: the
@@ -220,7 +223,7 @@ int32_t OscNodeId(int32_t osc0, int32_t page) { return kOscPageBase + osc0 * kOs
 // The page ids of the card's placed parameters as declared (the layout later
 // writes panel indices into the descriptors): taken once from the first
 // declaration, which every card of the kind repeats.
-const std::vector<int32_t>& DeclaredPageIds(const TPAMSynth& card) {
+const std::vector<int32_t>& DeclaredPageIds(const TPAMSynth2& card) {
   static std::vector<int32_t> ids;
   static std::once_flag once;
   std::call_once(once, [&card] {
@@ -256,7 +259,7 @@ class TTreeBuilder {
 
 }  // namespace
 
-TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
+TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
   const std::vector<int32_t>& declared = DeclaredPageIds(*this);
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   const TEditorPanel title = layout.TitlePanel();
@@ -535,7 +538,7 @@ TEffectEditorLayout TPAMSynth::BuildEditorLayout() {
   return layout;
 }
 
-void TPAMSynth::SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const {
+void TPAMSynth2::SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const {
   const size_t n = layout.Panels.size();
   std::vector<int32_t> own(n, 20);
   auto hold = [&](int32_t panel, int32_t bottom) {
@@ -567,8 +570,8 @@ void TPAMSynth::SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) co
   }
 }
 
-void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page,
-                              int32_t left, int32_t top, int32_t width) {
+void TPAMSynth2::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page,
+                               int32_t left, int32_t top, int32_t width) {
   // A row of sub-page buttons (wrapping), the sub-pages under it: an
   // envelope's drawn shape, a map's table or the pads on top, the parameters' knobs below.
   constexpr int32_t kStep = 62, kRow = 18, kPad = 100, kPadStep = 106, kMapW = 434, kMapH = 120;
@@ -629,12 +632,12 @@ void TPAMSynth::AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const 
   layout.Areas.push_back({page.Group, left, top, left + width, bottom + 2});
 }
 
-int32_t TPAMSynth::PanelOfPage(int32_t osc0, int32_t page) const {
+int32_t TPAMSynth2::PanelOfPage(int32_t osc0, int32_t page) const {
   const int32_t id = osc0 < 0 ? page : OscNodeId(osc0, page);
   return id >= 0 && static_cast<size_t>(id) < PagePanels.size() ? PagePanels[static_cast<size_t>(id)] : -1;
 }
 
-TSPImageSource* TPAMSynth::EditorImage(int32_t i) {
+TSPImageSource* TPAMSynth2::EditorImage(int32_t i) {
   TOscillatorImage* image = Image(i);
   if (!image) return nullptr;
   if (ImageSources_.size() < Images.size()) ImageSources_.resize(Images.size());
@@ -643,7 +646,7 @@ TSPImageSource* TPAMSynth::EditorImage(int32_t i) {
   return source.get();
 }
 
-void TPAMSynth::AddEditorControls(TEffectEditorLayout& layout) {
+void TPAMSynth2::AddEditorControls(TEffectEditorLayout& layout) {
   auto selector = [&layout](int32_t panel, const char* caption, int32_t l, int32_t t, std::function<TMenuModel()> f) {
     if (panel < 0) return;
     TEditorSelector s;

@@ -18,7 +18,7 @@ int32_t ChainIndexOfSlot(int32_t s) {
 
 }  // namespace
 
-void TPAMSynth::AssignParamIndices() {
+void TPAMSynth2::AssignParamIndices() {
   if (XspParam(kLfo1) < 0) {
     for (int32_t l = 0; l < 3; ++l) {
       PlaceKinds(kLfo1 + 4 * l, 4, 134 + 4 * l);

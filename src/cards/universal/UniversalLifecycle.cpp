@@ -15,7 +15,7 @@ using namespace universal;
 
 // ---- hooks -----------------------------------------------------------------------------------------
 
-void TPAMSynth::SetRateContext(TDSPRateContext* given) {
+void TPAMSynth2::SetRateContext(TDSPRateContext* given) {
   TSynthCardXSPSynth::SetRateContext(given);
   const double rate = Context && Context->SampleRate > 0 ? Context->SampleRate : 44100.0;
   AngularStep = 6.28319 / rate;
@@ -36,13 +36,13 @@ void TPAMSynth::SetRateContext(TDSPRateContext* given) {
   UpdateAllSynchRouting();
 }
 
-void TPAMSynth::PlayStateChanged() {
+void TPAMSynth2::PlayStateChanged() {
   TSynthCardXSPSynth::PlayStateChanged();
   if (!Initialised()) return;
   for (int32_t n = 0; n < kOscillators; ++n) CtrlChanged(kOscBlockFirst + 5 + kOscBlockSize * n);
 }
 
-void TPAMSynth::Resume(bool flag) {
+void TPAMSynth2::Resume(bool flag) {
   TSynthCardXSPSynth::Resume(flag);
   if (Suspended()) return;
   for (int32_t o = 0; o < kOscillators; ++o) {
@@ -58,7 +58,7 @@ void TPAMSynth::Resume(bool flag) {
   BuildVoiceEffectChain();
 }
 
-bool TPAMSynth::Process() {
+bool TPAMSynth2::Process() {
   // The input ports are gathered only when an oscillator plays them; the
   // card's own sounding state stays as it was.
   if (Initialised() && AudioInSource) {
@@ -71,7 +71,7 @@ bool TPAMSynth::Process() {
 
 // ---- voice-effect chain ------------------------------------------------------------------------
 
-void TPAMSynth::BuildVoiceEffectChain() {
+void TPAMSynth2::BuildVoiceEffectChain() {
   if (Suspended()) return;
   std::array<int32_t, kVoiceEffects> places{-1, -1, -1, -1, -1};
   const auto put = [&](int32_t effect) {
@@ -145,7 +145,7 @@ void RunControl(TDSPControl& f, double* x, int32_t count) {
 }
 }  // namespace
 
-void TPAMSynth::RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count) {
+void TPAMSynth2::RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count) {
   for (int32_t effect : ChainPlaces) {
     switch (effect) {
       case kFxDist: {

@@ -19,7 +19,7 @@ bool IsFile(const std::string& name) {
 
 }  // namespace
 
-void TPAMSynth::BuildRackMenu(TMenuModel& menu) {
+void TPAMSynth2::BuildRackMenu(TMenuModel& menu) {
   menu.Add("Load Soundfont...", [this] {
     std::string chosen;
     if (!BrowseBankFile(chosen) || TrimText(chosen).empty() || !IsFile(chosen)) return;
@@ -50,7 +50,7 @@ void TPAMSynth::BuildRackMenu(TMenuModel& menu) {
   });
 }
 
-void TPAMSynth::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
+void TPAMSynth2::BuildPopupMenu(TMenuModel& menu, uint8_t flag) {
   BuildRackMenu(menu);
   TSynthCardXSPSynth::BuildPopupMenu(menu, flag);
 }

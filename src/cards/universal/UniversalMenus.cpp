@@ -16,7 +16,7 @@ using namespace universal;
 namespace {
 
 constexpr std::array<int32_t, 3> kMatrixFirst = {6285, 6349, 6413};
-constexpr int32_t kOscOut = 357, kOscEnabled = 176;
+constexpr int32_t kOscOut = kOscBlockFirst + osc::kOut, kOscEnabled = kOscBlockFirst + osc::kEnabled;
 
 // One stock routing: modulations as (modulator, carrier) pairs and the carriers.
 struct TRouting {
@@ -126,17 +126,17 @@ int32_t OscIndex(int32_t osc0, int32_t first) { return first + kOscBlockSize * o
 
 }  // namespace
 
-void TPAMSynth::RedrawEditor() {
+void TPAMSynth2::RedrawEditor() {
   if (EditorView) EditorView->RefreshAll();
 }
 
 // ---- the matrices ----
 
-int32_t TPAMSynth::MatrixCell(int32_t matrix, int32_t modulator, int32_t carrier) {
+int32_t TPAMSynth2::MatrixCell(int32_t matrix, int32_t modulator, int32_t carrier) {
   return kMatrixFirst[static_cast<size_t>(std::clamp(matrix, 0, 2))] + 8 * (carrier - 1) + (modulator - 1);
 }
 
-TMenuModel TPAMSynth::BuildMatrixMenu(int32_t matrix) {
+TMenuModel TPAMSynth2::BuildMatrixMenu(int32_t matrix) {
   MenuMatrix = std::clamp(matrix, 0, 2);
   TMenuModel m;
   const char* const kCommands[] = {"Reset Levels", "Randomize Levels", "Alter Levels"};
@@ -149,7 +149,7 @@ TMenuModel TPAMSynth::BuildMatrixMenu(int32_t matrix) {
   return m;
 }
 
-void TPAMSynth::MatrixCommand(int32_t matrix, int32_t command) {
+void TPAMSynth2::MatrixCommand(int32_t matrix, int32_t command) {
   if (matrix < 0 || matrix > 2) return;
   TCardRandom::TUse use(MenuRandom);
   for (int32_t c = 1; c <= 8; ++c)
@@ -173,7 +173,7 @@ void TPAMSynth::MatrixCommand(int32_t matrix, int32_t command) {
   RedrawEditor();
 }
 
-void TPAMSynth::SetMatrixAlgorithm(int32_t matrix, int32_t n) {
+void TPAMSynth2::SetMatrixAlgorithm(int32_t matrix, int32_t n) {
   if (matrix < 0 || matrix > 2) return;
   MatrixCommand(matrix, 0);
   for (int32_t o = 0; o < 6; ++o) {
@@ -190,7 +190,7 @@ void TPAMSynth::SetMatrixAlgorithm(int32_t matrix, int32_t n) {
 
 // ---- the PAM peaks ----
 
-void TPAMSynth::PAMRandomize(int32_t osc, int32_t command) {
+void TPAMSynth2::PAMRandomize(int32_t osc, int32_t command) {
   if (osc < 0 || osc >= kOscCount) return;
   MenuOsc = osc;
   TCardRandom::TUse use(MenuRandom);
@@ -212,7 +212,7 @@ void TPAMSynth::PAMRandomize(int32_t osc, int32_t command) {
   RedrawEditor();
 }
 
-void TPAMSynth::PAMReset(int32_t osc, int32_t command) {
+void TPAMSynth2::PAMReset(int32_t osc, int32_t command) {
   if (osc < 0 || osc >= kOscCount) return;
   MenuOsc = osc;
   for (const TPamReset& r : kPamResets)
@@ -220,14 +220,14 @@ void TPAMSynth::PAMReset(int32_t osc, int32_t command) {
   RedrawEditor();
 }
 
-void TPAMSynth::PAMSetAllWaves(int32_t osc, int32_t wave) {
+void TPAMSynth2::PAMSetAllWaves(int32_t osc, int32_t wave) {
   if (osc < 0 || osc >= kOscCount) return;
   MenuOsc = osc;
   for (int32_t k = 0; k < 8; ++k) SetParamValue(OscIndex(osc, kPamWave) + k, wave);
   RedrawEditor();
 }
 
-TMenuModel TPAMSynth::BuildPAMComposeMenu(int32_t osc) {
+TMenuModel TPAMSynth2::BuildPAMComposeMenu(int32_t osc) {
   MenuOsc = osc;
   TMenuModel m;
   for (const TPamComposite& c : kPamComposites)
@@ -241,14 +241,14 @@ TMenuModel TPAMSynth::BuildPAMComposeMenu(int32_t osc) {
   return m;
 }
 
-TMenuModel TPAMSynth::BuildPAMResetMenu(int32_t osc) {
+TMenuModel TPAMSynth2::BuildPAMResetMenu(int32_t osc) {
   MenuOsc = osc;
   TMenuModel m;
   for (const TPamReset& r : kPamResets) m.Add(r.Caption, [this, osc, n = r.Command] { PAMReset(osc, n); });
   return m;
 }
 
-TMenuModel TPAMSynth::BuildPAMWaveMenu(int32_t osc) {
+TMenuModel TPAMSynth2::BuildPAMWaveMenu(int32_t osc) {
   MenuOsc = osc;
   TMenuModel m;
   for (int32_t w = 0; w < kPamWaveCount; ++w) {
@@ -260,6 +260,6 @@ TMenuModel TPAMSynth::BuildPAMWaveMenu(int32_t osc) {
 }
 
 // The buttons beside the menus: one command each.
-std::vector<std::pair<std::string, int32_t>> TPAMSynth::PAMButtons() {
+std::vector<std::pair<std::string, int32_t>> TPAMSynth2::PAMButtons() {
   return {{"Frq", 7}, {"Amp", 5}, {"Phase", 3}, {"DC", 20}, {"Len", 13}};
 }

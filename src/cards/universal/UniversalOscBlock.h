@@ -19,6 +19,9 @@
 #include <string>
 #include <vector>
 
+#include "cards/universal/UniversalOscLayout.h"
+#include "plugin/ParamKind.h"
+
 struct TParamDescriptor;
 
 namespace universal {
@@ -29,6 +32,8 @@ constexpr int32_t kOscBlockFirst = 174;  // oscillator 1's first index (its loca
 constexpr int32_t kOscBlockLast = kOscBlockFirst + kOscBlockSize - 1;  // 932
 constexpr int32_t kOscIndexLast = kOscBlockFirst + kOscCount * kOscBlockSize - 1;  // 6245
 
+// The first index of oscillator n's (1..8) block.
+constexpr int32_t OscBlockBase(int32_t osc) { return kOscBlockFirst + kOscBlockSize * (osc - 1); }
 // Oscillator n's (1..8) index of a local (174..932).
 constexpr int32_t OscParamIndex(int32_t osc, int32_t local) { return local + kOscBlockSize * (osc - 1); }
 // The oscillator (1..8) owning an index, or 0 outside the blocks.
@@ -76,7 +81,7 @@ struct TOscRow {
   std::string Suffix;         // the name after "Osc" and the number (" Volume")
   std::string Description;    // as oscillator 1's; for numbered ones the part after "Osc1"
   bool NumberedDescription = false;  // the description begins "Osc" and the number
-  int16_t Kind = 0;           // display kind
+  TParamKind Kind = TParamKind::None;  // display kind
   int32_t Min = 0, Max = 0, Default = 0;
   float Step = 1.0f;
   uint8_t FloatForm = kFloatFormNone;  // 0, 1 or 3

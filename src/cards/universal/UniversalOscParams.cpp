@@ -12,26 +12,25 @@
 using namespace universal;
 
 namespace {
-constexpr int32_t kOrderLocal = 390, kOrderSlots = 12;
 // Detune n is off at its coarse value's lowest setting.
 constexpr int32_t kDetuneOff = -37;
 }  // namespace
 
 // ---- active count and glide -------------------------------------------------------------------
 
-void TPAMSynth::UpdateActiveOscCount() {
+void TPAMSynth2::UpdateActiveOscCount() {
   int32_t count = 0;
   for (int32_t o = 0; o < kOscillators; ++o)
     if (OscSettings[static_cast<size_t>(o)].Enabled) count = o + 1;
   for (auto& s : OscSettings) s.OscCount = count;
 }
 
-void TPAMSynth::UpdatePortamento() {
+void TPAMSynth2::UpdatePortamento() {
   TSynthCardXSPSynth::UpdatePortamento();
   UpdateOscGlide();
 }
 
-void TPAMSynth::UpdateOscGlide() {
+void TPAMSynth2::UpdateOscGlide() {
   for (size_t o = 0; o < OscPlay.size(); ++o) {
     TOscPlay& c = OscPlay[o];
     const double factor = OscParams[o].GlideFactor;
@@ -47,7 +46,7 @@ void TPAMSynth::UpdateOscGlide() {
 
 // ---- tuning ------------------------------------------------------------------------------------
 
-void TPAMSynth::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic) {
+void TPAMSynth2::ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic) {
   TOscParams& c = OscParams[static_cast<size_t>(o)];
   c.Tune = GetParamInt(tune);
   c.Fine = GetParamInt(fine) * 0.01;
@@ -78,8 +77,8 @@ void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v
   }
 }
 
-void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
-  const int32_t local = 174 + pos, base = index - local;
+void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
+  const int32_t base = index - field;  // the block's first index
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   TOscPlay& c = OscPlay[static_cast<size_t>(o)];
   TOscParams& x = OscParams[static_cast<size_t>(o)];
@@ -89,22 +88,24 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
   const auto sel = static_cast<int16_t>(v);
   const double spm = Context ? Context->SamplesPerMs : 44;
   const auto timeSamples = [&] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
+  const auto in = [field](int32_t first, int32_t count) { return field >= first && field < first + count; };
 
-  if (local >= 263 && local <= 298) {
-    const int32_t n = (local - 263) / 9, field = (local - 263) % 9;
-    StoreFilterField(s.Filters[n], field, v);
-    if (field <= 1) MarkOscSourcesAndChainChanged(o);
-    if (field == 0 || field == 2) RefreshOscFilter(o, local);
+  if (in(osc::kFilter1, 4 * osc::kFilterFields)) {
+    const int32_t n = (field - osc::kFilter1) / osc::kFilterFields, k = (field - osc::kFilter1) % osc::kFilterFields;
+    StoreFilterField(s.Filters[n], k, v);
+    if (k <= osc::kFilterType) MarkOscSourcesAndChainChanged(o);
+    if (k == osc::kFilterOn || k == osc::kFilterCutoff) RefreshOscFilter(o, n + 1);
     return;
   }
-  if (local >= 402 && local <= 410) {
-    StoreFilterField(s.SourceFilter, local - 402, v);
-    if (local <= 403) MarkOscSourcesAndChainChanged(o);
+  if (in(osc::kSourceFilter, osc::kFilterFields)) {
+    const int32_t k = field - osc::kSourceFilter;
+    StoreFilterField(s.SourceFilter, k, v);
+    if (k <= osc::kFilterType) MarkOscSourcesAndChainChanged(o);
     return;
   }
-  if (local >= 237 && local <= 260) {
-    const int32_t b = (local - 237) / 2;
-    if ((local - 237) % 2 == 0) {
+  if (in(osc::kVocodeBand1, osc::kTrackPairs * osc::kVocodeBandCount)) {
+    const int32_t b = (field - osc::kVocodeBand1) / 2;
+    if ((field - osc::kVocodeBand1) % 2 == 0) {
       s.BandWeight[b] = gain;
     } else {
       const double top = EighthRate;
@@ -113,26 +114,51 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
     }
     return;
   }
-  if (local >= 417 && local <= 496) {
-    TPAMHarmonicModifier& m = s.Modifiers[(local - 417) / 5];
-    switch ((local - 417) % 5) {
-      case 0: m.First = sel; break;
-      case 1: m.Count = sel; break;
-      case 2: m.Factor = gain; break;
-      case 3: m.Source = v; break;
+  if (in(osc::kHarmonicMod1, osc::kHarmonicModFields * osc::kHarmonicModCount)) {
+    TPAMHarmonicModifier& m = s.Modifiers[(field - osc::kHarmonicMod1) / osc::kHarmonicModFields];
+    switch ((field - osc::kHarmonicMod1) % osc::kHarmonicModFields) {
+      case osc::kHarmonicBase: m.First = sel; break;
+      case osc::kHarmonicRange: m.Count = sel; break;
+      case osc::kHarmonicAmp: m.Factor = gain; break;
+      case osc::kHarmonicSrc: m.Source = v; break;
       default: m.Amount = gain; break;
     }
     MarkOscWaveOutdated(o);
     return;
   }
-  if (local >= kOrderLocal && local < kOrderLocal + kOrderSlots) {
-    SwapOrder(base + kOrderLocal, kOrderSlots, local - kOrderLocal, std::clamp(v, 0, kOrderSlots - 1));
+  if (in(osc::kOrder1, osc::kOrderSlots)) {
+    SwapOrder(base + osc::kOrder1, osc::kOrderSlots, field - osc::kOrder1, std::clamp(v, 0, osc::kOrderSlots - 1));
     return;
   }
-  switch (local) {
-    case 174: c.Volume = FaderToGain(fv * 0.001); break;
-    case 175: c.Pan = v / 127.0; break;
-    case 176: {
+  if (in(osc::kPitchLfo1, 3)) {
+    c.PitchLfo[static_cast<size_t>(field - osc::kPitchLfo1)] = gain;
+    return;
+  }
+  if (in(osc::kAmpLfo1, 3)) {
+    c.AmpLfo[static_cast<size_t>(field - osc::kAmpLfo1)] = gain;
+    return;
+  }
+  if (in(osc::kTrack1Src, 12)) {
+    // Amp, Pan, Pitch, each Track1 then Track2: source and amount.
+    const auto pair = static_cast<size_t>((field - osc::kTrack1Src) / 2);
+    if ((field - osc::kTrack1Src) % 2 == 0) c.TrackSrc[pair] = sel;
+    else c.TrackAmt[pair] = gain;
+    return;
+  }
+  if (in(osc::kFftBand1, 5)) {
+    s.FFT.BandLevels[field - osc::kFftBand1] = gain;
+    return;
+  }
+  if (in(osc::kDistTrack1Src, 6)) {
+    const int32_t pair = (field - osc::kDistTrack1Src) / 2;
+    if ((field - osc::kDistTrack1Src) % 2 == 0) s.DistTrackSrc[pair] = sel;
+    else s.DistTrackAmt[pair] = gain;
+    return;
+  }
+  switch (field) {
+    case osc::kVolume: c.Volume = FaderToGain(fv * 0.001); break;
+    case osc::kPan: c.Pan = v / 127.0; break;
+    case osc::kEnabled: {
       const uint8_t on = v > 0;
       if (on == s.Enabled) break;
       s.Enabled = on;
@@ -143,134 +169,130 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       MarkOscWaveRebuild(o);
       break;
     }
-    case 180: case 181: case 182: c.PitchLfo[static_cast<size_t>(local - 180)] = gain; break;
-    case 183: c.PitchEnv[0] = v * 0.3; break;
-    case 184: c.PitchEnv[1] = v * 0.3; break;
-    case 185: c.AttackStart = fv; break;
-    case 186: c.AttackEnd = fv; break;
-    case 187:
+    case osc::kPitchEnv1: c.PitchEnv[0] = v * 0.3; break;
+    case osc::kPitchEnv2: c.PitchEnv[1] = v * 0.3; break;
+    case osc::kPitchAttackStart: c.AttackStart = fv; break;
+    case osc::kPitchAttackEnd: c.AttackEnd = fv; break;
+    case osc::kPitchAttackTime:
       c.AttackSamples = timeSamples();
       c.AttackStep = c.AttackSamples != 0.0 ? 1.0 / c.AttackSamples : 0.0;
       break;
-    case 188: c.ReleaseEnd = fv; break;
-    case 189:
+    case osc::kPitchReleaseEnd: c.ReleaseEnd = fv; break;
+    case osc::kPitchReleaseTime:
       c.ReleaseSamples = timeSamples();
       c.ReleaseStep = c.ReleaseSamples != 0.0 ? 1.0 / c.ReleaseSamples : 0.0;
       break;
-    case 190: case 191: case 192: c.AmpLfo[static_cast<size_t>(local - 190)] = gain; break;
-    case 193: c.ScaleTune = v * 0.01; break;
-    case 194: c.RootKey = fv; break;
-    case 195: s.Phase = milli; break;
-    case 196: c.StartDelay = static_cast<int32_t>(timeSamples()); break;
-    case 197: case 198: case 199: case 200: {
+    case osc::kScaleTune: c.ScaleTune = v * 0.01; break;
+    case osc::kRootKey: c.RootKey = fv; break;
+    case osc::kPhase: s.Phase = milli; break;
+    case osc::kStartDelay: c.StartDelay = static_cast<int32_t>(timeSamples()); break;
+    case osc::kDetune1Fine: case osc::kDetune1Coarse: case osc::kDetune2Fine: case osc::kDetune2Coarse: {
       // Either parameter of a pair reads both.
-      const int32_t pair = (local - 197) / 2;
-      const int32_t fine = base + 197 + 2 * pair, coarse = fine + 1;
+      const int32_t pair = (field - osc::kDetune1Fine) / 2;
+      const int32_t fine = base + osc::kDetune1Fine + 2 * pair, coarse = fine + 1;
       s.DetuneOffset[pair] = GetParamInt(coarse) + GetParamInt(fine) * 0.001;
-      const bool on1 = GetParamInt(base + 198) > kDetuneOff, on2 = GetParamInt(base + 200) > kDetuneOff;
+      const bool on1 = GetParamInt(base + osc::kDetune1Coarse) > kDetuneOff,
+                 on2 = GetParamInt(base + osc::kDetune2Coarse) > kDetuneOff;
       s.DetuneCount = on1 ? (on2 ? 2 : 1) : 0;
       MarkOscWaveOutdated(o);
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
       break;
     }
-    // Amp, Pan, Pitch, each Track1 then Track2: source and amount.
-    case 201: case 203: case 205: case 207: case 209: case 211:
-      c.TrackSrc[static_cast<size_t>((local - 201) / 2)] = sel;
+    case osc::kEnvelopeSpeed: c.ESpeed = v * 0.01; break;
+    case osc::kEnvelopeSpeedMode: c.ESpeedMode = sel; break;
+    case osc::kPitchShiftMode: s.PitchShiftMode = sel; MarkOscSourcesAndChainChanged(o); break;
+    case osc::kPitchShiftCoarse: s.PitchShiftCoarse = v; break;
+    case osc::kPitchShiftFine: s.PitchShiftFine = milli; break;
+    case osc::kPitchShiftFreq: s.PitchShiftFreq = milli; break;
+    case osc::kAudioInIndex: s.AudioInIndex = sel; break;
+    case osc::kAudioInMode: s.AudioInMode = sel; MarkOscWaveOutdated(o); break;
+    case osc::kAudioInChannel: s.AudioInChannel = sel; break;
+    case osc::kAudioInCoarse: s.AudioInCoarse = v; break;
+    case osc::kAudioInFine: s.AudioInFine = milli; break;
+    case osc::kAudioInFrqTrack: s.AudioInFrqTrack = milli; break;
+    case osc::kAudioInShiftFrq: s.AudioInShiftFrq = milli; break;
+    case osc::kRmMode: s.RMMode = sel; MarkOscSourcesAndChainChanged(o); break;
+    case osc::kRmFunc: s.RMFunc = sel; MarkOscSourcesAndChainChanged(o); break;
+    case osc::kRmConvMode: x.RMConvMode = sel; MarkOscSourcesAndChainChanged(o); break;
+    case osc::kConvInLen: s.ConvInLen = static_cast<float>(milli); break;
+    case osc::kConvIRLen: s.ConvIRLen = static_cast<float>(milli); break;
+    case osc::kVocodeMode: s.VocodeMode = sel; MarkOscSourcesAndChainChanged(o); break;
+    case osc::kVocodeModSmooth: s.VocodeModSmooth = 1.0 - milli; break;
+    case osc::kVocodeModBoost: s.VocodeModBoost = milli; break;
+    case osc::kVocodeCarrBoost: s.VocodeCarrBoost = milli; break;
+    case osc::kVocodeAmp: s.VocodeAmp = gain; break;
+    case osc::kVocodeBands: s.VocodeBands = sel; break;
+    case osc::kFunc1: s.Func1 = sel; MarkOscChainChanged(o); break;
+    case osc::kFunc2: s.Func2 = sel; MarkOscChainChanged(o); break;
+    case osc::kFftEnabled:
+      s.FFTEnabled = v > 0;
+      s.FFT.Enabled = s.FFTEnabled;
+      MarkOscSourcesAndChainChanged(o);
       break;
-    case 202: case 204: case 206: case 208: case 210: case 212:
-      c.TrackAmt[static_cast<size_t>((local - 202) / 2)] = gain;
-      break;
-    case 213: c.ESpeed = v * 0.01; break;
-    case 214: c.ESpeedMode = sel; break;
-    case 215: s.PitchShiftMode = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 216: s.PitchShiftCoarse = v; break;
-    case 217: s.PitchShiftFine = milli; break;
-    case 218: s.PitchShiftFreq = milli; break;
-    case 219: s.AudioInIndex = sel; break;
-    case 220: s.AudioInMode = sel; MarkOscWaveOutdated(o); break;
-    case 221: s.AudioInChannel = sel; break;
-    case 222: s.AudioInCoarse = v; break;
-    case 223: s.AudioInFine = milli; break;
-    case 224: s.AudioInFrqTrack = milli; break;
-    case 225: s.AudioInShiftFrq = milli; break;
-    case 226: s.RMMode = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 227: s.RMFunc = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 228: x.RMConvMode = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 229: s.ConvInLen = static_cast<float>(milli); break;
-    case 230: s.ConvIRLen = static_cast<float>(milli); break;
-    case 231: s.VocodeMode = sel; MarkOscSourcesAndChainChanged(o); break;
-    case 232: s.VocodeModSmooth = 1.0 - milli; break;
-    case 233: s.VocodeModBoost = milli; break;
-    case 234: s.VocodeCarrBoost = milli; break;
-    case 235: s.VocodeAmp = gain; break;
-    case 236: s.VocodeBands = sel; break;
-    case 261: s.Func1 = sel; MarkOscChainChanged(o); break;
-    case 262: s.Func2 = sel; MarkOscChainChanged(o); break;
-    case 299: s.FFTEnabled = v > 0; s.FFT.Enabled = s.FFTEnabled; MarkOscSourcesAndChainChanged(o); break;
-    case 300: s.FFT.Mode = v; break;
-    case 301:
+    case osc::kFftMode: s.FFT.Mode = v; break;
+    case osc::kFftFrameSize:
       s.FFT.FrameSize = std::min(1 << std::clamp(v, 4, 12), TOverlapFft::kMaxFrame);
       InvalidateOscFFT(o);
       break;
-    case 302: s.FFT.Overlap = milli; InvalidateOscFFT(o); break;
-    case 303: s.FFT.Position = milli; break;
-    case 304: s.FFT.PositionOffset = v * 0.0001; break;
-    case 305: case 306: s.FFT.Width = GetParamInt(base + 305) * 0.001 + GetParamInt(base + 306) * 0.0001; break;
-    case 307: s.FFT.LowEdge = milli; break;
-    case 308: s.FFT.HighEdge = milli; break;
-    case 309: case 310: case 311: case 312: case 313: s.FFT.BandLevels[local - 309] = gain; break;
-    case 314: s.FFTCutoffSrc = sel; break;
-    case 315: s.FFTCutoffAmt = gain; break;
-    case 316: s.FFTBandwidthSrc = sel; break;
-    case 317: s.FFTBandwidthAmt = gain; break;
-    case 318: s.FFT.Depth = milli; break;
-    case 319: s.DistMode = v > 0; MarkOscChainChanged(o); break;
-    case 320: s.DistType = sel; MarkOscChainChanged(o); break;
-    case 321: s.DistGain = fv * 0.001; break;
-    case 322: s.DistGainFine = fv * 0.0001; break;
-    case 323: s.DistInpVol = fv * 0.001; break;
-    case 324: case 325: case 326:
-      TDSPPAMOsc::InitSmoother(s.DistClip, FaderToGain(GetParamInt(base + 324) * 0.001),
-                               GetParamInt(base + 325) * 0.001, GetParamInt(base + 326) * 0.001);
+    case osc::kFftOverlap: s.FFT.Overlap = milli; InvalidateOscFFT(o); break;
+    case osc::kFftPosition: s.FFT.Position = milli; break;
+    case osc::kFftPositionOffset: s.FFT.PositionOffset = v * 0.0001; break;
+    case osc::kFftWidth: case osc::kFftWidthFine:
+      s.FFT.Width = GetParamInt(base + osc::kFftWidth) * 0.001 + GetParamInt(base + osc::kFftWidthFine) * 0.0001;
       break;
-    case 327: s.DistClipMode = sel; MarkOscChainChanged(o); break;
-    case 328: s.DistDryWet = fv * 0.001; break;
-    case 329: case 331: case 333: s.DistTrackSrc[(local - 329) / 2] = sel; break;
-    case 330: case 332: case 334: s.DistTrackAmt[(local - 330) / 2] = gain; break;
-    case 335: s.DynPW = fv * 0.001; MarkOscWaveRebuild(o); break;
-    case 336: s.DynCurve = fv * 0.001; MarkOscWaveRebuild(o); break;
-    case 337: s.DynSkew = fv * 0.001; MarkOscWaveRebuild(o); break;
-    case 338: s.DynPhase = fv * 0.001; MarkOscWaveRebuild(o); break;
-    case 339: s.DynSpeed = fv * 0.001; MarkOscWaveRebuild(o); break;
-    case 340: s.DynFine = fv * 0.0001; MarkOscWaveRebuild(o); break;
-    case 341: s.DynLen = sel; MarkOscWaveRebuild(o); MarkOscChainChanged(o); break;
-    case 342: s.DynPWSrc = sel; break;
-    case 343: s.DynPWAmt = gain; break;
-    case 344: s.DynCurveSrc = sel; break;
-    case 345: s.DynCurveAmt = gain; break;
-    case 346: s.DynSkewSrc = sel; break;
-    case 347: s.DynSkewAmt = gain; break;
-    case 348: s.DynSpeedSrc = sel; break;
-    case 349: s.DynSpeedAmt = gain; break;
-    case 350: s.DynLenSrc = sel; break;
-    case 351: s.DynLenAmt = gain; break;
-    case 352: s.DynPhaseSrc = sel; break;
-    case 353: s.DynPhaseAmt = gain; break;
-    case 354: case 355: case 356: {
+    case osc::kFftLowEdge: s.FFT.LowEdge = milli; break;
+    case osc::kFftHighEdge: s.FFT.HighEdge = milli; break;
+    case osc::kFftCutoffSrc: s.FFTCutoffSrc = sel; break;
+    case osc::kFftCutoffAmt: s.FFTCutoffAmt = gain; break;
+    case osc::kFftBandwidthSrc: s.FFTBandwidthSrc = sel; break;
+    case osc::kFftBandwidthAmt: s.FFTBandwidthAmt = gain; break;
+    case osc::kFftDepth: s.FFT.Depth = milli; break;
+    case osc::kDistMode: s.DistMode = v > 0; MarkOscChainChanged(o); break;
+    case osc::kDistType: s.DistType = sel; MarkOscChainChanged(o); break;
+    case osc::kDistGain: s.DistGain = fv * 0.001; break;
+    case osc::kDistGainFine: s.DistGainFine = fv * 0.0001; break;
+    case osc::kDistInpVol: s.DistInpVol = fv * 0.001; break;
+    case osc::kDistClip: case osc::kDistClipCenter: case osc::kDistClipSmooth:
+      TDSPPAMOsc::InitSmoother(s.DistClip, FaderToGain(GetParamInt(base + osc::kDistClip) * 0.001),
+                               GetParamInt(base + osc::kDistClipCenter) * 0.001,
+                               GetParamInt(base + osc::kDistClipSmooth) * 0.001);
+      break;
+    case osc::kDistClipMode: s.DistClipMode = sel; MarkOscChainChanged(o); break;
+    case osc::kDistDryWet: s.DistDryWet = fv * 0.001; break;
+    case osc::kDynPW: s.DynPW = fv * 0.001; MarkOscWaveRebuild(o); break;
+    case osc::kDynCurve: s.DynCurve = fv * 0.001; MarkOscWaveRebuild(o); break;
+    case osc::kDynSkew: s.DynSkew = fv * 0.001; MarkOscWaveRebuild(o); break;
+    case osc::kDynPhase: s.DynPhase = fv * 0.001; MarkOscWaveRebuild(o); break;
+    case osc::kDynSpeed: s.DynSpeed = fv * 0.001; MarkOscWaveRebuild(o); break;
+    case osc::kDynFine: s.DynFine = fv * 0.0001; MarkOscWaveRebuild(o); break;
+    case osc::kDynLen: s.DynLen = sel; MarkOscWaveRebuild(o); MarkOscChainChanged(o); break;
+    case osc::kDynPWSrc: s.DynPWSrc = sel; break;
+    case osc::kDynPWAmt: s.DynPWAmt = gain; break;
+    case osc::kDynCurveSrc: s.DynCurveSrc = sel; break;
+    case osc::kDynCurveAmt: s.DynCurveAmt = gain; break;
+    case osc::kDynSkewSrc: s.DynSkewSrc = sel; break;
+    case osc::kDynSkewAmt: s.DynSkewAmt = gain; break;
+    case osc::kDynSpeedSrc: s.DynSpeedSrc = sel; break;
+    case osc::kDynSpeedAmt: s.DynSpeedAmt = gain; break;
+    case osc::kDynLenSrc: s.DynLenSrc = sel; break;
+    case osc::kDynLenAmt: s.DynLenAmt = gain; break;
+    case osc::kDynPhaseSrc: s.DynPhaseSrc = sel; break;
+    case osc::kDynPhaseAmt: s.DynPhaseAmt = gain; break;
+    case osc::kFxSend: case osc::kDrySend: case osc::kFxDryMix: {
       // Any of the three reads all three.
-      const double fx = FaderToGain(GetParamInt(base + 354) * 0.001) * 0.5;
-      const double dry = FaderToGain(GetParamInt(base + 355) * 0.001) * 0.5;
-      const double mix = GetParamInt(base + 356) * 0.001;
+      const double fx = FaderToGain(GetParamInt(base + osc::kFxSend) * 0.001) * 0.5;
+      const double dry = FaderToGain(GetParamInt(base + osc::kDrySend) * 0.001) * 0.5;
+      const double mix = GetParamInt(base + osc::kFxDryMix) * 0.001;
       c.FxLevel = mix * fx;
       c.DryLevel = (1.0 - mix) * dry;
       break;
     }
-    case 357: c.Out = gain; break;
-    case 358: {
+    case osc::kOut: c.Out = gain; break;
+    case osc::kSource: {
       s.Source = sel;
       AudioInSource = std::any_of(OscSettings.begin(), OscSettings.end(),
-                                         [](const TPAMOscSettings& r) { return r.Source == kPAMAudioIn; });
+                                  [](const TPAMOscSettings& r) { return r.Source == kPAMAudioIn; });
       MarkOscWaveOutdated(o);
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
@@ -278,7 +300,7 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       MarkOscWaveRebuild(o);
       break;
     }
-    case 359:
+    case osc::kXWave:
       s.XWave = sel;
       ForEachOsc(o, [&](TDSPPAMOsc& osc) {
         if (osc.XFree) osc.XFree->SetWave(v);
@@ -286,61 +308,62 @@ void TPAMSynth::ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index) {
       MarkOscWaveRebuild(o);
       MarkOscChainChanged(o);
       break;
-    case 360: s.Mirror = milli; MarkOscWaveRebuild(o); break;
-    case 361: s.ResetNewNote = v > 0; MarkOscWaveRebuild(o); break;
-    case 362: s.SmoothFactor = sel; MarkOscWaveRebuild(o); break;
-    case 363: s.UseShape = v > 0; MarkOscWaveRebuild(o); break;
-    case 364: s.Normalize = v > 0; MarkOscWaveRebuild(o); break;
-    case 365: s.Bank = sel; SetOscBankSource(o); break;
-    case 366: s.Patch = sel; SetOscBankSource(o); break;
-    case 367: s.UsePatchEnv = v > 0; SetOscBankSource(o); break;
-    case 368: s.Quality = sel; SetOscBankSource(o); break;
-    case 369: s.SamplerChannel = sel; SetOscBankSource(o); MarkOscWaveOutdated(o); break;
-    case 370: s.ZIVSpeed = milli; break;
-    case 371: s.ZIVSpeedFine = v * 0.0001; break;
-    case 372: s.ZIVReadSpeed = milli; break;
-    case 373: s.ZIVReadSpeedFine = v * 0.0001; break;
-    case 374: s.ZIVWaveLen = v; break;
-    case 375: s.ZIVPitch = v * 0.01; break;
-    case 376: s.ZIVPitchFine = milli; break;
-    case 377: s.ZIVInterp = sel; break;
-    case 378: s.ZIVSpeedSrc = sel; break;
-    case 379: s.ZIVSpeedAmt = gain; break;
-    case 380: s.ZIVReadSrc = sel; break;
-    case 381: s.ZIVReadAmt = gain; break;
-    case 382: s.ZIVLenSrc = sel; break;
-    case 383: s.ZIVLenAmt = gain; break;
-    case 384: s.ZIVPitchSrc = sel; break;
-    case 385: s.ZIVPitchAmt = gain; break;
-    case 386: s.KeyMin = static_cast<uint8_t>(v); break;
-    case 387: s.KeyMax = static_cast<uint8_t>(v); break;
-    case 388: s.VelMin = static_cast<uint8_t>(v); break;
-    case 389: s.VelMax = static_cast<uint8_t>(v); break;
-    case 411:
+    case osc::kMirror: s.Mirror = milli; MarkOscWaveRebuild(o); break;
+    case osc::kResetNewNote: s.ResetNewNote = v > 0; MarkOscWaveRebuild(o); break;
+    case osc::kSmoothFactor: s.SmoothFactor = sel; MarkOscWaveRebuild(o); break;
+    case osc::kUseShape: s.UseShape = v > 0; MarkOscWaveRebuild(o); break;
+    case osc::kNormalize: s.Normalize = v > 0; MarkOscWaveRebuild(o); break;
+    case osc::kBank: s.Bank = sel; SetOscBankSource(o); break;
+    case osc::kPatch: s.Patch = sel; SetOscBankSource(o); break;
+    case osc::kUsePatchEnv: s.UsePatchEnv = v > 0; SetOscBankSource(o); break;
+    case osc::kQuality: s.Quality = sel; SetOscBankSource(o); break;
+    case osc::kSamplerChannel: s.SamplerChannel = sel; SetOscBankSource(o); MarkOscWaveOutdated(o); break;
+    case osc::kZivSpeed: s.ZIVSpeed = milli; break;
+    case osc::kZivSpeedFine: s.ZIVSpeedFine = v * 0.0001; break;
+    case osc::kZivReadSpeed: s.ZIVReadSpeed = milli; break;
+    case osc::kZivReadSpeedFine: s.ZIVReadSpeedFine = v * 0.0001; break;
+    case osc::kZivWaveLen: s.ZIVWaveLen = v; break;
+    case osc::kZivPitch: s.ZIVPitch = v * 0.01; break;
+    case osc::kZivPitchFine: s.ZIVPitchFine = milli; break;
+    case osc::kZivInterp: s.ZIVInterp = sel; break;
+    case osc::kZivSpeedSrc: s.ZIVSpeedSrc = sel; break;
+    case osc::kZivSpeedAmt: s.ZIVSpeedAmt = gain; break;
+    case osc::kZivReadSrc: s.ZIVReadSrc = sel; break;
+    case osc::kZivReadAmt: s.ZIVReadAmt = gain; break;
+    case osc::kZivLenSrc: s.ZIVLenSrc = sel; break;
+    case osc::kZivLenAmt: s.ZIVLenAmt = gain; break;
+    case osc::kZivPitchSrc: s.ZIVPitchSrc = sel; break;
+    case osc::kZivPitchAmt: s.ZIVPitchAmt = gain; break;
+    case osc::kKeyMin: s.KeyMin = static_cast<uint8_t>(v); break;
+    case osc::kKeyMax: s.KeyMax = static_cast<uint8_t>(v); break;
+    case osc::kVelMin: s.VelMin = static_cast<uint8_t>(v); break;
+    case osc::kVelMax: s.VelMax = static_cast<uint8_t>(v); break;
+    case osc::kHarmonicsMode:
       s.HarmonicsMode = sel;
       MarkOscWaveRebuild(o);
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
       break;
-    case 412: case 413: case 414: case 415: case 416:
-      switch (local) {
-        case 412: s.HarmonicsUseLen = sel; break;
-        case 413: s.HarmonicsWaveLen = sel; break;
-        case 414: s.HarmonicsAmpLog = sel; break;
-        case 415: s.HarmonicsTrackMode = sel; break;
+    case osc::kHarmonicsUseLen: case osc::kHarmonicsWaveLen: case osc::kHarmonicsAmpLog:
+    case osc::kHarmonicsTrackMode: case osc::kHarmonicsNormalize:
+      switch (field) {
+        case osc::kHarmonicsUseLen: s.HarmonicsUseLen = sel; break;
+        case osc::kHarmonicsWaveLen: s.HarmonicsWaveLen = sel; break;
+        case osc::kHarmonicsAmpLog: s.HarmonicsAmpLog = sel; break;
+        case osc::kHarmonicsTrackMode: s.HarmonicsTrackMode = sel; break;
         default: s.HarmonicsNormalize = static_cast<uint8_t>(sel); break;
       }
       MarkOscWaveOutdated(o);
       MarkOscChainChanged(o);
       break;
-    case 497:
+    case osc::kGlideAmount:
       x.GlideFactor = v * 0.01;
       // Only the oscillators' share: the layer's portamento update would put
       // the controller glide in place of the card's "Glide".
       UpdateOscGlide();
       break;
-    case 498: s.NNMode = static_cast<uint8_t>(v); break;
-    case 499: c.VModX = v * 0.01; break;
-    default: break;  // 500..506 reserved
+    case osc::kNewNoteMode: s.NNMode = static_cast<uint8_t>(v); break;
+    case osc::kVModX: c.VModX = v * 0.01; break;
+    default: break;  // the reserved ones
   }
 }

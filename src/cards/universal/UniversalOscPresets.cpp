@@ -80,12 +80,12 @@ std::vector<fs::directory_entry> Entries(const std::string& folder) {
 
 }  // namespace
 
-void TPAMSynth::SetOscPresetFolder(const std::string& folder) {
+void TPAMSynth2::SetOscPresetFolder(const std::string& folder) {
   g_folder = folder;
   if (!g_folder.empty() && g_folder.back() != '/') g_folder += '/';
 }
 
-std::string TPAMSynth::OscPresetFolder() const {
+std::string TPAMSynth2::OscPresetFolder() const {
   std::string folder = g_folder;
   if (folder.empty()) {
     std::string data = GetDataFolder();
@@ -96,9 +96,9 @@ std::string TPAMSynth::OscPresetFolder() const {
   return folder;
 }
 
-std::string TPAMSynth::OscClipboardFile() const { return OscPresetFolder() + "moscClipboard.tmp"; }
+std::string TPAMSynth2::OscClipboardFile() const { return OscPresetFolder() + "moscClipboard.tmp"; }
 
-int64_t TPAMSynth::SaveOscPreset(int32_t osc, TStream& stream) {
+int64_t TPAMSynth2::SaveOscPreset(int32_t osc, TStream& stream) {
   const int64_t start = stream.GetPosition();
   stream.WriteBuffer(kTag, 4);
   WriteU16(stream, kVersion);
@@ -108,7 +108,7 @@ int64_t TPAMSynth::SaveOscPreset(int32_t osc, TStream& stream) {
   return stream.GetPosition() - start;
 }
 
-int64_t TPAMSynth::LoadOscPreset(int32_t osc, TStream& stream) {
+int64_t TPAMSynth2::LoadOscPreset(int32_t osc, TStream& stream) {
   const int64_t start = stream.GetPosition();
   char tag[4] = {};
   if (osc < 0 || osc >= kOscCount || stream.Read(tag, 4) != 4 || std::memcmp(tag, kTag, 4) != 0) {
@@ -152,11 +152,11 @@ int64_t TPAMSynth::LoadOscPreset(int32_t osc, TStream& stream) {
   return stream.GetPosition() - start;
 }
 
-void TPAMSynth::SaveOscPresetFile(int32_t osc, const std::string& fileName) {
+void TPAMSynth2::SaveOscPresetFile(int32_t osc, const std::string& fileName) {
   WriteFileSafely(fileName, [this, osc](TStream& s) { SaveOscPreset(osc, s); });
 }
 
-int64_t TPAMSynth::LoadOscPresetFile(int32_t osc, const std::string& fileName) {
+int64_t TPAMSynth2::LoadOscPresetFile(int32_t osc, const std::string& fileName) {
   std::error_code ec;
   if (!fs::exists(fileName, ec)) return 0;
   std::string problem;
@@ -184,7 +184,7 @@ int64_t TPAMSynth::LoadOscPresetFile(int32_t osc, const std::string& fileName) {
   return read;
 }
 
-void TPAMSynth::OscPresetCommand(int32_t command, int32_t osc) {
+void TPAMSynth2::OscPresetCommand(int32_t command, int32_t osc) {
   if (osc < 0 || osc >= kOscCount) return;
   MenuOsc = osc;
   const std::string folder = OscPresetFolder();
@@ -234,7 +234,7 @@ TMenuModel PresetFolderMenu(const std::string& folder, const std::function<void(
 }
 }  // namespace
 
-TMenuModel TPAMSynth::BuildOscPresetMenu(int32_t osc) {
+TMenuModel TPAMSynth2::BuildOscPresetMenu(int32_t osc) {
   MenuOsc = osc;
   TMenuModel m;
   m.AddSub("Presets", PresetFolderMenu(OscPresetFolder(), [this, osc](const std::string& f) {

@@ -28,8 +28,8 @@ struct TPatchExtra : TProgramExtra {
   std::unique_ptr<TProgramExtra> Parent;
   bool HasChunk = false;
   std::string Note;
-  std::array<bool, TPAMSynth::kOscCount> HasRecord{};
-  std::array<TPAMSynth::TOscObjects, TPAMSynth::kOscCount> Osc;
+  std::array<bool, TPAMSynth2::kOscCount> HasRecord{};
+  std::array<TPAMSynth2::TOscObjects, TPAMSynth2::kOscCount> Osc;
 };
 
 struct TCardExtra : TProgramExtra {
@@ -50,7 +50,7 @@ void CopyByRecord(const T& from, T& to) {
 
 }  // namespace
 
-bool TPAMSynth::ProgramHoldsData(int32_t program) const {
+bool TPAMSynth2::ProgramHoldsData(int32_t program) const {
   if (program < 0 || program >= kPrograms) return false;
   if (!ProgramNotes[static_cast<size_t>(program)].empty()) return true;
   for (const auto& osc : Envelopes_[static_cast<size_t>(program)])
@@ -64,7 +64,7 @@ bool TPAMSynth::ProgramHoldsData(int32_t program) const {
 
 // ---- "PamX" ------------------------------------------------------------------------------------
 
-int64_t TPAMSynth::WriteProgramExtra(int32_t program, TStream& s, bool programOnly) {
+int64_t TPAMSynth2::WriteProgramExtra(int32_t program, TStream& s, bool programOnly) {
   const int64_t n = TSynthCardXSPSynth::WriteProgramExtra(program, s, programOnly);
   // Only program 0 is ever named by the card, so a program with data writes
   // it whatever its name; a blank one without data ends before this chunk.
@@ -78,7 +78,7 @@ int64_t TPAMSynth::WriteProgramExtra(int32_t program, TStream& s, bool programOn
   return n + s.GetPosition() - start;
 }
 
-std::unique_ptr<TProgramExtra> TPAMSynth::ReadProgramExtra(TStream& s, bool programOnly) {
+std::unique_ptr<TProgramExtra> TPAMSynth2::ReadProgramExtra(TStream& s, bool programOnly) {
   auto extra = std::make_unique<TPatchExtra>();
   extra->Parent = TSynthCardXSPSynth::ReadProgramExtra(s, programOnly);
   const int64_t start = s.GetPosition();
@@ -112,7 +112,7 @@ std::unique_ptr<TProgramExtra> TPAMSynth::ReadProgramExtra(TStream& s, bool prog
   return extra;
 }
 
-void TPAMSynth::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
+void TPAMSynth2::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
   auto* e = dynamic_cast<TPatchExtra*>(&extra);
   if (!e) {
     TSynthCardXSPSynth::ApplyProgramExtra(program, extra);
@@ -128,7 +128,7 @@ void TPAMSynth::ApplyProgramExtra(int32_t program, TProgramExtra& extra) {
 
 // ---- "xcHk" ------------------------------------------------------------------------------------
 
-int64_t TPAMSynth::WriteBankExtra(TStream& s) {
+int64_t TPAMSynth2::WriteBankExtra(TStream& s) {
   const int64_t n = TSynthCardXSPSynth::WriteBankExtra(s);
   const int64_t start = s.GetPosition();
   WriteTag(s, kCardTag);
@@ -147,7 +147,7 @@ int64_t TPAMSynth::WriteBankExtra(TStream& s) {
   return n + s.GetPosition() - start;
 }
 
-std::unique_ptr<TProgramExtra> TPAMSynth::ReadBankExtra(TStream& s) {
+std::unique_ptr<TProgramExtra> TPAMSynth2::ReadBankExtra(TStream& s) {
   auto extra = std::make_unique<TCardExtra>();
   extra->Parent = TSynthCardXSPSynth::ReadBankExtra(s);
   const int64_t start = s.GetPosition();
@@ -177,7 +177,7 @@ std::unique_ptr<TProgramExtra> TPAMSynth::ReadBankExtra(TStream& s) {
   return extra;
 }
 
-void TPAMSynth::ApplyBankExtra(TProgramExtra& extra) {
+void TPAMSynth2::ApplyBankExtra(TProgramExtra& extra) {
   auto* e = dynamic_cast<TCardExtra*>(&extra);
   if (!e) {
     TSynthCardXSPSynth::ApplyBankExtra(extra);
@@ -194,7 +194,7 @@ void TPAMSynth::ApplyBankExtra(TProgramExtra& extra) {
 
 // ---- program copies, resets and upgrades -----------------------------------------------------------
 
-bool TPAMSynth::CopyProgramTo(int32_t target) {
+bool TPAMSynth2::CopyProgramTo(int32_t target) {
   const int32_t source = CurrentProgramIndex();
   if (target < 0 || target >= kPrograms || target >= static_cast<int32_t>(Programs.size())) return false;
   // The copies are made aside; the target's old objects are freed after the lock.
@@ -223,13 +223,13 @@ bool TPAMSynth::CopyProgramTo(int32_t target) {
   return true;
 }
 
-void TPAMSynth::ResetAllParams() {
+void TPAMSynth2::ResetAllParams() {
   for (int32_t i = 0; i < ImageCount; ++i)
     if (TOscillatorImage* image = Image(i)) image->Clear();
   TSynthCardXSPSynth::ResetAllParams();
 }
 
-void TPAMSynth::UpdateDependentParams(int32_t program, int32_t version) {
+void TPAMSynth2::UpdateDependentParams(int32_t program, int32_t version) {
   // Before version 19 the arpeggiator and the 64-step sequencers sat 40 places lower.
   constexpr int32_t kShiftFrom = 8047, kShiftTo = 8087;
   if (version < 19) ShiftParamValues(program, kShiftFrom, kShiftTo, ParamCount() - kShiftTo);

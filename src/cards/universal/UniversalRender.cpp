@@ -19,15 +19,18 @@ namespace {
 // Slot levels of a slot that does not run: the amplitude, modulation and send
 // envelopes pass the sound, every other slot adds nothing.
 constexpr bool PassesWhenIdle(int32_t s) { return s == 0 || s == 7 || s == 9 || s == 10 || s == 14; }
-// The first parameter (local) of envelope slot s of an oscillator.
-constexpr int32_t SlotParam(int32_t s) { return s < 3 ? 738 + 17 * s : 789 + 9 * (s - 3); }
+// The first field of envelope slot s in an oscillator's block.
+constexpr int32_t SlotParam(int32_t s) {
+  return s < osc::kEnvCount ? osc::kEnv1 + osc::kEnvFields * s
+                            : osc::kModEnv1 + osc::kModEnvFields * (s - osc::kEnvCount);
+}
 // The layer's voice envelopes the card reads, by their names.
 enum TVoiceEnv : int32_t { kVEAmp, kVEPan, kVEPitch, kVECutoff, kVEFlt3, kVEFlt4, kVEModIn, kVEFXSend, kVEDrySend, kVEFM, kVERM, kVESynch };
 }  // namespace
 
 // ---- block -------------------------------------------------------------------------------------
 
-void TPAMSynth::ProcessAudio() {
+void TPAMSynth2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   const int32_t frames = BlockFrames(), spm = Context->SamplesPerMs;
@@ -92,7 +95,7 @@ void TPAMSynth::ProcessAudio() {
 
 // ---- oscillator chunk ----------------------------------------------------------------------------
 
-void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
+void TPAMSynth2::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
   const int32_t n = std::clamp(OscSettings[0].OscCount, 0, kOscillators);
   const bool send = Play.SendMode;
   // What the others read for FM, RM and sync: every oscillator's previous chunk.
@@ -174,7 +177,7 @@ void TPAMSynth::RenderOscillators(TDSPPAMVoice3& v, int32_t pass) {
 
 // ---- voice chunk -------------------------------------------------------------------------------
 
-void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first) {
+void TPAMSynth2::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass, bool first) {
   if (ChainActive) RunVoiceEffects(v, v.OutL.data(), v.OutR.data(), pass);
   VoiceApplyFilters(v, v, pass);
   if (!Play.SendMode) {
@@ -209,7 +212,7 @@ void TPAMSynth::RenderVoiceChunk(TDSPPAMVoice3& v, int32_t offset, int32_t pass,
 
 // ---- control update ------------------------------------------------------------------------------
 
-double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
+double TPAMSynth2::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
   if (e < 0 || e >= static_cast<int32_t>(VoiceEnvelopeLevels.size())) return 0.0;
   // An envelope that is off stands at the card's level for it: 1 for those
   // that scale (amplitude, sends, FM, RM, sync), 0 for those that add.
@@ -217,12 +220,12 @@ double TPAMSynth::VoiceEnvValue(TDSPPAMVoice3& v, int32_t e) const {
   return VoiceEnvelopeValue(v, e);
 }
 
-void TPAMSynth::UpdateGlobalSpeed(TDSPPAMVoice3& v) {
+void TPAMSynth2::UpdateGlobalSpeed(TDSPPAMVoice3& v) {
   GlobalSpeedNow = Play.GlobalSpeed - 1.0 + ModAt(6257);
   if (Play.GlobalSpeedSrc > 0) GlobalSpeedNow += SourceValue(v, Play.GlobalSpeedSrc) * Play.GlobalSpeedAmt;
 }
 
-void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
+void TPAMSynth2::VoiceControlUpdate(TDSPPAMVoice3& v) {
   const int32_t spm = Context->SamplesPerMs;
   ++v.ControlTick;
   if (v.ControlCounter != -1) v.Age += spm;
@@ -242,14 +245,14 @@ void TPAMSynth::VoiceControlUpdate(TDSPPAMVoice3& v) {
   if (v.ControlTick >= TickDivider) v.ControlTick = 0;
 }
 
-void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed) {
+void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed) {
   const size_t k = static_cast<size_t>(o);
-  const int32_t base = kOscBlockSize * o;
-  const auto m = [&](int32_t local) { return ModAt(base + local); };
+  const int32_t base = OscBlockBase(o + 1);
+  const auto m = [&](int32_t field) { return ModAt(base + field); };
   TDSPPAMOsc& osc = *v.Osc[k];
   const TOscPlay& p = OscPlay[k];
   const int32_t spm = Context->SamplesPerMs;
-  osc.TimeSinceStart += spm * (1.0 + m(196));
+  osc.TimeSinceStart += spm * (1.0 + m(osc::kStartDelay));
   if (osc.TimeSinceStart < p.StartDelay || !osc.ZoneFlag) return;
   const auto track = [&](int32_t t) {
     return p.TrackSrc[static_cast<size_t>(t)] > 0 ? SourceValue(v, p.TrackSrc[static_cast<size_t>(t)]) * p.TrackAmt[static_cast<size_t>(t)]
@@ -281,14 +284,14 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
     v.IdleSlots[k] &= ~bit;
     const bool inRange = e->InRange(key, vel);
     const int32_t b = SlotParam(s);
-    double speed = globalSpeed + m(b + 2) + (p.ESpeed - 1.0) + m(213);
+    double speed = globalSpeed + m(b + osc::kEnvSpeed) + (p.ESpeed - 1.0) + m(osc::kEnvelopeSpeed);
     if (sp.SpeedSrc > 0) speed += SourceValue(v, sp.SpeedSrc) * sp.SpeedAmt;
     if ((s == 0 || s == 7 || s == 14) && released && v.Hold2) speed = std::max(speed + 1.0, 0.0) * 0.25 - 1.0;
     pl.Envelope = e;
     pl.TimeMod = speed;
     e->ValueAt(pl);
     if (inRange) {
-      double amp = m(b + 1);
+      double amp = m(b + osc::kEnvAmp);
       if (sp.AmpSrc > 0) amp += SourceValue(v, sp.AmpSrc) * sp.AmpAmt;
       pl.Output = static_cast<float>((amp + 1.0) * pl.Output * sp.LevelScale);
     } else {
@@ -300,11 +303,12 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   s.RMAmpValue = ModAt(6272) + VoiceEnvValue(v, kVERM);
   s.SyncAmpValue = ModAt(6280) + VoiceEnvValue(v, kVESynch);
   // Pan and gains.
-  double pan = ModAt(1) + m(175) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + track(kTrackPan1) +
+  double pan = ModAt(1) + m(osc::kPan) + osc.EnvLevel(6) + VoiceEnvValue(v, kVEPan) + p.Pan + track(kTrackPan1) +
                track(kTrackPan2) + cardTrack(kCardTrackPan);
   pan = std::clamp(pan, 0.0, 1.0);
   const double l1 = Mod.L[0], l2 = Mod.L[1], l3 = Mod.L[2];
-  double vol = (ModAt(10) + m(174) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
+  double vol =
+      (ModAt(10) + m(osc::kVolume) + p.VModX) * (p.AmpLfo[0] * l1 + p.AmpLfo[1] * l2 + p.AmpLfo[2] * l3 + p.Volume);
   vol *= (1.0 + track(kTrackAmp1)) * (1.0 + track(kTrackAmp2)) * (1.0 + cardTrack(kCardTrackAmp));
   v.OscAmp[k] = osc.EnvLevel(0) * vol * VoiceEnvValue(v, kVEAmp);
   // On the way into the mix, not on the oscillator: its level also sets how
@@ -320,11 +324,11 @@ void TPAMSynth::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpeed
   note += age < p.AttackSamples ? p.AttackStart + age * (p.AttackEnd - p.AttackStart) * p.AttackStep : p.AttackEnd;
   if (released) note += releaseAge < p.ReleaseSamples ? p.ReleaseEnd * releaseAge * p.ReleaseStep : p.ReleaseEnd;
   TDSPDiatonicTune1& tuner = *v.Tuners[k];
-  tuner.Input = note + m(177) + ModAt(11) + v.PitchOffset + v.StrikeOffset + VoiceEnvValue(v, kVEPitch);
+  tuner.Input = note + m(osc::kTune) + ModAt(11) + v.PitchOffset + v.StrikeOffset + VoiceEnvValue(v, kVEPitch);
   tuner.ProcessSample();
   double h = BendSemitones * Play.PitchBend2Pitch + tuner.Output + p.PitchEnv[0] * v.Env1.Output +
              p.PitchEnv[1] * v.Env2.Output;
-  h = (1.0 + m(193)) * p.ScaleTune * (h - 60.0) + p.RootKey;
+  h = (1.0 + m(osc::kScaleTune)) * p.ScaleTune * (h - 60.0) + p.RootKey;
   h += osc.EnvLevel(1) + track(kTrackPitch1) + track(kTrackPitch2) + cardTrack(kCardTrackPitch);
   const double lfo = p.PitchLfo[0] * l1 + p.PitchLfo[1] * l2 + p.PitchLfo[2] * l3;
   if (PmMethod == 1) {

@@ -10,119 +10,114 @@
 
 using namespace universal;
 
-namespace {
-
-// The modulation envelopes' nine fields as positions of the seventeen.
-constexpr int32_t kModEnvField[9] = {0, 1, 2, 7, 8, 13, 14, 15, 16};
-
-}  // namespace
-
-void TPAMSynth::ApplyOscStringParam(int32_t pos, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscStringParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  const int32_t v = GetParamInt(index), base = index - 507 - pos;
+  const int32_t v = GetParamInt(index), base = index - field;
   const double milli = v * 0.001, gain = FaderToGain(milli);
   const auto sel = static_cast<int16_t>(v);
-  const int32_t local = 507 + pos;
-  if (local >= 528) {
-    const int32_t n = local >= 537, field = local - (n ? 537 : 528);
-    StoreFilterField(s.WGFilters[n], field, v);
-    if (field <= 1) MarkOscSourcesAndChainChanged(o);
+  if (field >= osc::kWgFilter1) {
+    const int32_t n = (field - osc::kWgFilter1) / osc::kFilterFields, k = (field - osc::kWgFilter1) % osc::kFilterFields;
+    StoreFilterField(s.WGFilters[n], k, v);
+    if (k <= osc::kFilterType) MarkOscSourcesAndChainChanged(o);
     return;
   }
-  switch (local) {
-    case 507:
+  switch (field) {
+    case osc::kWgEnabled:
       s.WGEnabled = v > 0;
       MarkOscSourcesChanged(o);
       MarkOscChainChanged(o);
       MarkOscWaveRebuild(o);
       break;
-    case 508: s.StringLength = v * Rate() / 44100.0; break;
-    case 509: s.Damp = milli; break;
-    case 510: s.WGSpeedCrs = v; break;
-    case 511: s.WGSpeedFine = milli; break;
-    case 512: s.WGFrq = milli; break;
-    case 513: s.WGPhase = milli; break;
-    case 514: s.WGPosition = milli; break;
-    case 515: s.PreAmp = gain; break;
-    case 516: s.UsePos = v > 0; break;
-    case 517: s.Feedback = milli; break;
-    case 518: s.WGFbkType = sel; break;
-    case 519: s.WGSustain = v == 1; break;
-    case 520: s.WGClipMode = sel; break;
-    case 521: case 522: case 523:
-      TDSPPAMOsc::InitSmoother(s.StringClip, GetParamInt(base + 521) * 0.001, GetParamInt(base + 522) * 0.001,
-                               GetParamInt(base + 523) * 0.001);
+    case osc::kStringLength: s.StringLength = v * Rate() / 44100.0; break;
+    case osc::kDamp: s.Damp = milli; break;
+    case osc::kWgSpeedCrs: s.WGSpeedCrs = v; break;
+    case osc::kWgSpeedFine: s.WGSpeedFine = milli; break;
+    case osc::kWgFrq: s.WGFrq = milli; break;
+    case osc::kWgPhase: s.WGPhase = milli; break;
+    case osc::kWgPosition: s.WGPosition = milli; break;
+    case osc::kPreAmp: s.PreAmp = gain; break;
+    case osc::kUsePos: s.UsePos = v > 0; break;
+    case osc::kFeedback: s.Feedback = milli; break;
+    case osc::kWgFbkType: s.WGFbkType = sel; break;
+    case osc::kWgSustain: s.WGSustain = v == 1; break;
+    case osc::kWgClipMode: s.WGClipMode = sel; break;
+    case osc::kWgClip: case osc::kWgClipCenter: case osc::kWgClipSmooth:
+      TDSPPAMOsc::InitSmoother(s.StringClip, GetParamInt(base + osc::kWgClip) * 0.001,
+                               GetParamInt(base + osc::kWgClipCenter) * 0.001,
+                               GetParamInt(base + osc::kWgClipSmooth) * 0.001);
       break;
-    case 524: s.StringDampSrc = sel; break;
-    case 525: s.StringDampAmt = gain; break;
-    case 526: s.StringLenSrc = sel; break;
+    case osc::kStringDampSrc: s.StringDampSrc = sel; break;
+    case osc::kStringDampAmt: s.StringDampAmt = gain; break;
+    case osc::kStringLenSrc: s.StringLenSrc = sel; break;
     default: s.StringLenAmt = gain; break;
   }
 }
 
-void TPAMSynth::ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscPipeParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  const int32_t v = GetParamInt(index), local = 546 + pos, base = index - local;
+  const int32_t v = GetParamInt(index), base = index - field;
   const double milli = v * 0.001, gain = FaderToGain(milli);
   const auto sel = static_cast<int16_t>(v);
-  if (local >= 567 && local <= 593) {
-    const int32_t n = (local - 567) / 9, field = (local - 567) % 9;
-    StoreFilterField(s.PipeFilters[n], field, v);
-    if (field <= 1) {
+  if (field >= osc::kPipeFilter1 && field < osc::kPipeFilter1 + 3 * osc::kFilterFields) {
+    const int32_t n = (field - osc::kPipeFilter1) / osc::kFilterFields;
+    const int32_t k = (field - osc::kPipeFilter1) % osc::kFilterFields;
+    StoreFilterField(s.PipeFilters[n], k, v);
+    if (k <= osc::kFilterType) {
       MarkOscPipeRetune(o);
       MarkOscSourcesAndChainChanged(o);
     }
     return;
   }
   bool retune = true;
-  switch (local) {
-    case 546:
+  switch (field) {
+    case osc::kPipeEnabled:
       s.PipeEnabled = v > 0;
       MarkOscPipeRetune(o);
       MarkOscSourcesAndChainChanged(o);
       return;
-    case 547:
+    case osc::kPipeInputMode:
       s.PipeInputMode = sel;
       MarkOscPipeRetune(o);
       MarkOscChainChanged(o);
       return;
-    case 548: s.PipeInputAmt = milli; retune = false; break;
-    case 549: s.PipeACoarse = sel; break;
-    case 553: s.PipeBCoarse = sel; break;
-    case 550: s.PipeAFine = milli; break;
-    case 554: s.PipeBFine = milli; break;
-    case 551: s.PipeAFrqAdjust = milli / Rate(); break;
-    case 555: s.PipeBFrqAdjust = milli / Rate(); break;
-    case 552:
+    case osc::kPipeInputAmt: s.PipeInputAmt = milli; retune = false; break;
+    case osc::kPipeACoarse: s.PipeACoarse = sel; break;
+    case osc::kPipeBCoarse: s.PipeBCoarse = sel; break;
+    case osc::kPipeAFine: s.PipeAFine = milli; break;
+    case osc::kPipeBFine: s.PipeBFine = milli; break;
+    case osc::kPipeAFrqAdjust: s.PipeAFrqAdjust = milli / Rate(); break;
+    case osc::kPipeBFrqAdjust: s.PipeBFrqAdjust = milli / Rate(); break;
+    case osc::kPipeBMode:
       s.PipeBMode = sel;
       MarkOscPipeRetune(o);
       MarkOscChainChanged(o);
       return;
-    case 556: s.PipeBFbk = milli; break;
-    case 557: s.PipeF1 = gain; retune = false; break;
-    case 558: s.PipeF2 = gain; retune = false; break;
-    case 559: s.PipeFbkDcy = gain; break;
-    case 560: s.PipeFbkDamp = gain; break;
-    case 561: s.PipeFbkVol = gain; break;
-    case 562: s.PipeFbkSrc = sel; break;
-    case 563: s.PipeFbkAmt = gain; break;
-    case 564: case 565: case 566:
-      TDSPPAMOsc::InitSmoother(s.PipeClip, GetParamInt(base + 564) * 0.001, GetParamInt(base + 566) * 0.001,
-                               GetParamInt(base + 565) * 0.001);
+    case osc::kPipeBFbk: s.PipeBFbk = milli; break;
+    case osc::kPipeF1: s.PipeF1 = gain; retune = false; break;
+    case osc::kPipeF2: s.PipeF2 = gain; retune = false; break;
+    case osc::kPipeFbkDcy: s.PipeFbkDcy = gain; break;
+    case osc::kPipeFbkDamp: s.PipeFbkDamp = gain; break;
+    case osc::kPipeFbkVol: s.PipeFbkVol = gain; break;
+    case osc::kPipeFbkSrc: s.PipeFbkSrc = sel; break;
+    case osc::kPipeFbkAmt: s.PipeFbkAmt = gain; break;
+    case osc::kPipeClip: case osc::kPipeClipSmooth: case osc::kPipeClipCenter:
+      TDSPPAMOsc::InitSmoother(s.PipeClip, GetParamInt(base + osc::kPipeClip) * 0.001,
+                               GetParamInt(base + osc::kPipeClipCenter) * 0.001,
+                               GetParamInt(base + osc::kPipeClipSmooth) * 0.001);
       retune = false;
       break;
-    case 594: s.PipeASrc = sel; break;
-    case 595: s.PipeAAmt = gain; break;
-    case 596: s.PipeBSrc = sel; break;
-    case 597: s.PipeBAmt = gain; break;
-    case 598: s.PipeF2Src = sel; break;
+    case osc::kPipeASrc: s.PipeASrc = sel; break;
+    case osc::kPipeAAmt: s.PipeAAmt = gain; break;
+    case osc::kPipeBSrc: s.PipeBSrc = sel; break;
+    case osc::kPipeBAmt: s.PipeBAmt = gain; break;
+    case osc::kPipeF2Src: s.PipeF2Src = sel; break;
     default: s.PipeF2Amt = gain; break;
   }
   if (retune) MarkOscPipeRetune(o);
 }
 
-void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart,
-                               double speedMod, double readMod) const {
+void TPAMSynth2::RenderOscImage(int32_t o, double* wave, int32_t count, double& scan, bool fromStart,
+                                double speedMod, double readMod) const {
   const TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
   const TOscillatorImage* picture = Image(s.ImgIndex);
@@ -146,117 +141,115 @@ void TPAMSynth::RenderOscImage(int32_t o, double* wave, int32_t count, double& s
   scan = r.ScanPosition;
 }
 
-void TPAMSynth::ApplyOscImageParam(int32_t pos, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscImageParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   TOscImage& img = OscParams[static_cast<size_t>(o)].Image;
   const int32_t v = GetParamInt(index);
   const double milli = v * 0.001, gain = FaderToGain(milli);
-  switch (600 + pos) {
-    case 600: img.Mode = static_cast<int16_t>(v); break;
-    case 601: s.ImgIndex = v; break;
-    case 602: s.ImgWaveLen = v; break;
+  switch (field) {
+    case osc::kImgMode: img.Mode = static_cast<int16_t>(v); break;
+    case osc::kImgIndex: s.ImgIndex = v; break;
+    case osc::kImgWaveLen: s.ImgWaveLen = v; break;
     // The oscillator keeps no image speeds: they stay with the card's image code.
-    case 603: img.SpeedCoarse = v; break;
-    case 604: img.SpeedFine = milli; break;
-    case 605: img.ReadSpeedCoarse = v; break;
-    case 606: img.ReadSpeedFine = milli; break;
-    case 607: s.ImgPos = milli; break;
-    case 608: img.Red = milli; break;
-    case 609: img.Green = milli; break;
-    case 610: img.Blue = milli; break;
-    case 611: img.Func = static_cast<int16_t>(v); break;
-    case 612: s.ImgSpeedSrc = static_cast<int16_t>(v); break;
-    case 613: s.ImgSpeedAmt = gain; break;
-    case 614: s.ImgReadSrc = static_cast<int16_t>(v); break;
-    case 615: s.ImgReadAmt = gain; break;
-    case 616: s.ImgLenSrc = static_cast<int16_t>(v); break;
+    case osc::kImgSpeedCoarse: img.SpeedCoarse = v; break;
+    case osc::kImgSpeedFine: img.SpeedFine = milli; break;
+    case osc::kImgReadSpeedCoarse: img.ReadSpeedCoarse = v; break;
+    case osc::kImgReadSpeedFine: img.ReadSpeedFine = milli; break;
+    case osc::kImgPos: s.ImgPos = milli; break;
+    case osc::kImgRed: img.Red = milli; break;
+    case osc::kImgGreen: img.Green = milli; break;
+    case osc::kImgBlue: img.Blue = milli; break;
+    case osc::kImgFunc: img.Func = static_cast<int16_t>(v); break;
+    case osc::kImgSpeedSrc: s.ImgSpeedSrc = static_cast<int16_t>(v); break;
+    case osc::kImgSpeedAmt: s.ImgSpeedAmt = gain; break;
+    case osc::kImgReadSrc: s.ImgReadSrc = static_cast<int16_t>(v); break;
+    case osc::kImgReadAmt: s.ImgReadAmt = gain; break;
+    case osc::kImgLenSrc: s.ImgLenSrc = static_cast<int16_t>(v); break;
     default: s.ImgLenAmt = gain; break;
   }
 }
 
-void TPAMSynth::ApplyOscPAMParam(int32_t p, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscPAMParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
   const int32_t v = GetParamInt(index);
   const double milli = v * 0.001, gain = FaderToGain(milli);
   const auto sel = static_cast<int16_t>(v);
-  if (p == 24) return;  // reserved
-  if (p >= 1 && p <= 4) {
-    (p == 1 ? s.PAMUpdMode : p == 2 ? s.PAMUpdateFreq : p == 3 ? s.PAMFunc : s.PAMEnvFunc) = sel;
-    MarkOscWaveRebuild(o);
-    return;
-  }
-  if (p == 21) {
-    s.ForceLen256 = v;
-    MarkOscWaveRebuild(o);
-    return;
-  }
-  if (p == 0) {
-    s.PeakCount = sel;
-  } else if (p >= 5 && p <= 19) {
-    const int32_t m = (p - 5) / 5;
-    switch ((p - 5) % 5) {
-      case 0: s.PAMModMode[m] = sel; break;
-      case 1: s.PAMModFrq[m] = gain * 0.025; break;
-      case 2: s.PAMModAmp[m] = gain; break;
-      case 3: s.PAMModPhase[m] = milli; break;
-      default: s.PAMModWave[m] = sel; break;
-    }
-  } else if (p == 20) {
-    s.PAMDCAdjust = milli;
-  } else if (p == 22) {
-    s.PAMFrqCoarse = milli * 192;
-  } else if (p == 23) {
-    s.PAMFrqFine = milli;
-  } else if (p >= 25 && p <= 56) {
-    // Written straight into every voice's peak oscillators.
-    const size_t k = static_cast<size_t>((p - 25) % 8);
-    const int32_t what = (p - 25) / 8;
-    if (what == 1) {
-      s.Peaks[k].PitchOffset = v * 0.1 + 128;
-    } else {
-      const double amp = FaderToGain(static_cast<double>(GetParamValue(index)) * 0.001);
-      ForEachOsc(o, [&](TDSPPAMOsc& osc) {
-        TDSPOscillator& peak = *osc.PeakOsc[k];
-        if (what == 0) peak.SetWave(v);
-        else if (what == 2) peak.SetAmplitude(amp);
-        else peak.SetStartPhase(milli);
-      });
-    }
-  } else if (p >= 57 && p <= 88) {
-    TPAMPeak& peak = s.Peaks[(p - 57) % 8];
-    const int32_t row = (p - 57) / 8;
-    (row == 0 ? peak.DC : peak.Depth[row - 1]) = milli;
-  } else {
-    s.Peaks[p - 89].Length = v;
+  const auto in = [field](int32_t first, int32_t count) { return field >= first && field < first + count; };
+  switch (field) {
+    case osc::kPamReserved3: return;
+    case osc::kPamUpdMode: s.PAMUpdMode = sel; MarkOscWaveRebuild(o); return;
+    case osc::kPamUpdateFreq: s.PAMUpdateFreq = sel; MarkOscWaveRebuild(o); return;
+    case osc::kPamFunc: s.PAMFunc = sel; MarkOscWaveRebuild(o); return;
+    case osc::kPamEnvFunc: s.PAMEnvFunc = sel; MarkOscWaveRebuild(o); return;
+    case osc::kPamForceLen256: s.ForceLen256 = v; MarkOscWaveRebuild(o); return;
+    case osc::kPamPeakCount: s.PeakCount = sel; break;
+    case osc::kPamDcAdjust: s.PAMDCAdjust = milli; break;
+    case osc::kPamFrqCoarse: s.PAMFrqCoarse = milli * 192; break;
+    case osc::kPamFrqFine: s.PAMFrqFine = milli; break;
+    default:
+      if (in(osc::kPamMod1, osc::kPamModCount * osc::kPamModFields)) {
+        const int32_t m = (field - osc::kPamMod1) / osc::kPamModFields;
+        switch ((field - osc::kPamMod1) % osc::kPamModFields) {
+          case osc::kPamModMode: s.PAMModMode[m] = sel; break;
+          case osc::kPamModFrq: s.PAMModFrq[m] = gain * 0.025; break;
+          case osc::kPamModAmp: s.PAMModAmp[m] = gain; break;
+          case osc::kPamModPhase: s.PAMModPhase[m] = milli; break;
+          default: s.PAMModWave[m] = sel; break;
+        }
+      } else if (in(osc::kPamPeakWave1, 4 * osc::kPamPeaks)) {
+        // Wave, frequency, amplitude and phase: written straight into every
+        // voice's peak oscillators, but for the frequency.
+        const size_t k = static_cast<size_t>((field - osc::kPamPeakWave1) % osc::kPamPeaks);
+        const int32_t first = field - static_cast<int32_t>(k);
+        if (first == osc::kPamPeakFrq1) {
+          s.Peaks[k].PitchOffset = v * 0.1 + 128;
+        } else {
+          const double amp = FaderToGain(static_cast<double>(GetParamValue(index)) * 0.001);
+          ForEachOsc(o, [&](TDSPPAMOsc& osc) {
+            TDSPOscillator& peak = *osc.PeakOsc[k];
+            if (first == osc::kPamPeakWave1) peak.SetWave(v);
+            else if (first == osc::kPamPeakAmp1) peak.SetAmplitude(amp);
+            else peak.SetStartPhase(milli);
+          });
+        }
+      } else if (in(osc::kPamPeakDc1, 4 * osc::kPamPeaks)) {
+        // The DC offset, then the three modulation depths.
+        TPAMPeak& peak = s.Peaks[(field - osc::kPamPeakDc1) % osc::kPamPeaks];
+        const int32_t row = (field - osc::kPamPeakDc1) / osc::kPamPeaks;
+        (row == 0 ? peak.DC : peak.Depth[row - 1]) = milli;
+      } else {
+        s.Peaks[field - osc::kPamPeakLen1].Length = v;
+      }
+      break;
   }
   MarkOscWaveOutdated(o);
 }
 
-void TPAMSynth::ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index) {
+void TPAMSynth2::ApplyOscFormantParam(int32_t field, int32_t o, int32_t index) {
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  const int32_t v = GetParamInt(index), local = 715 + pos;
+  const int32_t v = GetParamInt(index);
   const double fv = GetParamValue(index);
-  switch (local) {
-    case 715: s.FormantsOn = v > 0; MarkOscChainChanged(o); break;
-    case 716: s.FormantCombine = static_cast<uint8_t>(v); break;
-    case 717: s.FormantPitchOption = static_cast<uint8_t>(v); break;
-    case 718: s.FormantBase = v * 0.001; break;
-    case 719: s.FormantRange = static_cast<float>(fv); break;
-    case 720: s.FormantPitch = v * 0.001; break;
-    case 721: s.FormantFunc = static_cast<uint8_t>(v); MarkOscChainChanged(o); break;
-    case 722: s.Formant1Tune = static_cast<float>(fv * 0.001); break;
-    case 723: s.Formant1Fine = static_cast<float>(fv * 0.001); break;
-    case 724: s.Formant1Phase = static_cast<float>(fv * 0.001); break;
-    case 726: s.Formant2Tune = static_cast<float>(fv * 0.001); break;
-    case 727: s.Formant2Fine = static_cast<float>(fv * 0.001); break;
-    case 728: s.Formant2Phase = static_cast<float>(fv * 0.001); break;
-    case 725: case 729:
+  switch (field) {
+    case osc::kFormantsOn: s.FormantsOn = v > 0; MarkOscChainChanged(o); break;
+    case osc::kFormantCombine: s.FormantCombine = static_cast<uint8_t>(v); break;
+    case osc::kFormantPitchOption: s.FormantPitchOption = static_cast<uint8_t>(v); break;
+    case osc::kFormantBase: s.FormantBase = v * 0.001; break;
+    case osc::kFormantRange: s.FormantRange = static_cast<float>(fv); break;
+    case osc::kFormantPitch: s.FormantPitch = v * 0.001; break;
+    case osc::kFormantFunc: s.FormantFunc = static_cast<uint8_t>(v); MarkOscChainChanged(o); break;
+    case osc::kFormant1Tune: s.Formant1Tune = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant1Fine: s.Formant1Fine = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant1Phase: s.Formant1Phase = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant2Tune: s.Formant2Tune = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant2Fine: s.Formant2Fine = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant2Phase: s.Formant2Phase = static_cast<float>(fv * 0.001); break;
+    case osc::kFormant1Wave: case osc::kFormant2Wave:
       // The store renders the formant's table from the selector (0: the drawn wave).
-      BindOscEnvelope(o, local == 725 ? 21 : 22);
+      BindOscEnvelope(o, field == osc::kFormant1Wave ? kFormant1WaveSlot : kFormant2WaveSlot);
       break;
     default: {
-      // 730..737: formant 1's two tracking pairs, then formant 2's.
-      const int32_t k = local - 730, f = k / 4, pair = k % 4 / 2;
+      // Formant 1's two tracking pairs, then formant 2's.
+      const int32_t k = field - osc::kFormantTrack1, f = k / 4, pair = k % 4 / 2;
       if (k % 2 == 0) (f ? s.Formant2Src : s.Formant1Src)[pair] = static_cast<int16_t>(v);
       else (f ? s.Formant2Amt : s.Formant1Amt)[pair] = FaderToGain(v * 0.001);
       break;
@@ -264,15 +257,17 @@ void TPAMSynth::ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index) {
   }
 }
 
-void TPAMSynth::ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index) {
-  ApplyOscEnvField(o, pos / 17, pos % 17, index);
+void TPAMSynth2::ApplyOscEnvParam(int32_t field, int32_t o, int32_t index) {
+  const int32_t k = field - osc::kEnv1;
+  ApplyOscEnvField(o, k / osc::kEnvFields, k % osc::kEnvFields, index);
 }
 
-void TPAMSynth::ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index) {
-  ApplyOscEnvField(o, 3 + pos / 9, kModEnvField[pos % 9], index);
+void TPAMSynth2::ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index) {
+  const int32_t k = field - osc::kModEnv1;
+  ApplyOscEnvField(o, osc::kEnvCount + k / osc::kModEnvFields, osc::kModEnvField[k % osc::kModEnvFields], index);
 }
 
-void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
+void TPAMSynth2::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
   TSlotPlay& p = SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TOscEnvSlot& e = OscEnv[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TMPEnvSettings& r = e.Settings;
@@ -280,29 +275,29 @@ void TPAMSynth::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t
   const auto milli = [&] { return static_cast<float>(GetParamValue(index) * 0.001); };
   const auto centi = static_cast<float>(v * 0.01);
   switch (field) {
-    case 0:
+    case osc::kEnvPower:
       p.Power = r.Enabled = v > 0;
       if (p.Power) PoweredSlots[static_cast<size_t>(o)] |= 1u << slot;
       else PoweredSlots[static_cast<size_t>(o)] &= ~(1u << slot);
       break;
-    case 1: p.LevelScale = centi; break;
-    case 2: r.TimeScale = centi; break;
-    case 3: r.AttackTimeScale = centi; break;
-    case 4: r.DecayTimeScale = centi; break;
-    case 5: r.LevelScale = milli(); break;  // the sustain level
-    case 6: r.ReleaseTimeScale = centi; break;
-    case 7:
+    case osc::kEnvAmp: p.LevelScale = centi; break;
+    case osc::kEnvSpeed: r.TimeScale = centi; break;
+    case osc::kEnvAttack: r.AttackTimeScale = centi; break;
+    case osc::kEnvDecay: r.DecayTimeScale = centi; break;
+    case osc::kEnvSustain: r.LevelScale = milli(); break;  // the sustain level
+    case osc::kEnvRelease: r.ReleaseTimeScale = centi; break;
+    case osc::kEnvNewNoteReset:
       r.TriggerMode = static_cast<uint8_t>(v);
       e.ResetMode2 = v == 2;
       break;
-    case 8: r.LfoRateScale = centi; break;
-    case 9: r.LfoPhaseOffset = milli(); break;
-    case 10: r.LfoWidthOffset = milli(); break;
-    case 11: r.LfoCurveOffset = milli(); break;
-    case 12: r.LfoCentreOffset = milli(); break;
-    case 13: p.SpeedSrc = static_cast<int16_t>(v); break;
-    case 14: p.SpeedAmt = FaderToGain(v * 0.001); break;
-    case 15: p.AmpSrc = static_cast<int16_t>(v); break;
+    case osc::kEnvLfoFrq: r.LfoRateScale = centi; break;
+    case osc::kEnvLfoPhase: r.LfoPhaseOffset = milli(); break;
+    case osc::kEnvLfoPw: r.LfoWidthOffset = milli(); break;
+    case osc::kEnvLfoCurve: r.LfoCurveOffset = milli(); break;
+    case osc::kEnvLfoSkew: r.LfoCentreOffset = milli(); break;
+    case osc::kEnvTrackSpeedSrc: p.SpeedSrc = static_cast<int16_t>(v); break;
+    case osc::kEnvTrackSpeedAmt: p.SpeedAmt = FaderToGain(v * 0.001); break;
+    case osc::kEnvTrackAmpSrc: p.AmpSrc = static_cast<int16_t>(v); break;
     default: p.AmpAmt = FaderToGain(v * 0.001); break;
   }
 }

@@ -21,7 +21,6 @@ using namespace universal;
 
 namespace {
 
-constexpr int32_t kFormant1WaveLocal = 725, kFormant2WaveLocal = 729;
 constexpr char kOscTag[] = "osCd";
 constexpr uint16_t kOscRecordVersion = 1;
 
@@ -38,34 +37,34 @@ void FillWave(int32_t kind, double* table) {
 
 }  // namespace
 
-std::unique_ptr<TMPEnvelopeData> TPAMSynth::MakeOscSlotObject(int32_t slot) {
+std::unique_ptr<TMPEnvelopeData> TPAMSynth2::MakeOscSlotObject(int32_t slot) {
   if (slot >= kFirstWaveSlot) return std::make_unique<TMPOscWaveData>();
   return std::make_unique<TMPEnvelopeData>();
 }
 
-std::unique_ptr<TValueMap> TPAMSynth::MakeOscMapObject(int32_t slot) {
+std::unique_ptr<TValueMap> TPAMSynth2::MakeOscMapObject(int32_t slot) {
   if (slot == 0) return std::make_unique<THarmonicsValueMap>();
   if (slot == 3) return std::make_unique<TUnsignedValueMap>();
   return std::make_unique<TSignedValueMap>();
 }
 
-int32_t TPAMSynth::CurrentProgramIndex() const { return std::clamp<int32_t>(GetCurrentProgram(), 0, kPrograms - 1); }
+int32_t TPAMSynth2::CurrentProgramIndex() const { return std::clamp<int32_t>(GetCurrentProgram(), 0, kPrograms - 1); }
 
 // ---- envelopes ---------------------------------------------------------------------------------
 
-TMPEnvelopeData* TPAMSynth::OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot) {
+TMPEnvelopeData* TPAMSynth2::OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot) {
   if (create) return GetOrCreateOscEnvelope(program, osc, slot);
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
   return Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
 }
 
-TMPEnvelopeData* TPAMSynth::CurrentOscEnvelope(int32_t osc, int32_t slot) const {
+TMPEnvelopeData* TPAMSynth2::CurrentOscEnvelope(int32_t osc, int32_t slot) const {
   if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
   return Envelopes_[static_cast<size_t>(CurrentProgramIndex())][static_cast<size_t>(osc)][static_cast<size_t>(slot)]
       .get();
 }
 
-TMPEnvelopeData* TPAMSynth::GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
+TMPEnvelopeData* TPAMSynth2::GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
   if (slot >= kEnvSlots) {
     // Nothing is written outside the slots: the request stops here.
     ShowInfoMessage("Err: Env index to high");
@@ -83,7 +82,7 @@ TMPEnvelopeData* TPAMSynth::GetOrCreateOscEnvelope(int32_t program, int32_t osc,
   return place.get();
 }
 
-void TPAMSynth::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
+void TPAMSynth2::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
   std::unique_ptr<TMPEnvelopeData> gone;
   {
@@ -94,7 +93,7 @@ void TPAMSynth::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
   }
 }
 
-void TPAMSynth::BindOscEnvelope(int32_t osc, int32_t slot) {
+void TPAMSynth2::BindOscEnvelope(int32_t osc, int32_t slot) {
   if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
   TLockScope lock(*this);
   TMPEnvelopeData* e = CurrentOscEnvelope(osc, slot);
@@ -104,10 +103,12 @@ void TPAMSynth::BindOscEnvelope(int32_t osc, int32_t slot) {
   if (slot >= kFirstWaveSlot) RenderWaveSlot(osc, slot, e);
 }
 
-void TPAMSynth::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn) {
+void TPAMSynth2::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn) {
   double table[256];
-  const int32_t formant = slot == 21 ? kFormant1WaveLocal : slot == 22 ? kFormant2WaveLocal : 0;
-  const int32_t selector = formant ? GetParamInt(OscParamIndex(osc + 1, formant)) : 0;
+  const int32_t formant = slot == kFormant1WaveSlot   ? osc::kFormant1Wave
+                          : slot == kFormant2WaveSlot ? osc::kFormant2Wave
+                                                      : -1;
+  const int32_t selector = formant >= 0 ? GetParamInt(OscBlockBase(osc + 1) + formant) : 0;
   if (selector != 0) {
     // Only the low byte names a wave; 6 and above give the sine.
     FillWave(selector & 0xFF, table);
@@ -130,24 +131,24 @@ void TPAMSynth::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData*
   }
 }
 
-void TPAMSynth::RefreshEnvelopeEditor(int32_t osc, int32_t slot) {
+void TPAMSynth2::RefreshEnvelopeEditor(int32_t osc, int32_t slot) {
   if (OnEnvelopeEditorRefresh && !IsRealTimeThread()) OnEnvelopeEditorRefresh(osc, slot);
 }
 
 // ---- maps -------------------------------------------------------------------------------------------
 
-TValueMap* TPAMSynth::OscMap(int32_t program, int32_t osc, bool create, int32_t slot) {
+TValueMap* TPAMSynth2::OscMap(int32_t program, int32_t osc, bool create, int32_t slot) {
   if (create) return GetOrCreateOscMap(program, osc, slot);
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
   return Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
 }
 
-const TValueMap* TPAMSynth::CurrentOscMap(int32_t osc, int32_t slot) const {
+const TValueMap* TPAMSynth2::CurrentOscMap(int32_t osc, int32_t slot) const {
   if (!InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
   return Maps_[static_cast<size_t>(CurrentProgramIndex())][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
 }
 
-TValueMap* TPAMSynth::GetOrCreateOscMap(int32_t program, int32_t osc, int32_t slot) {
+TValueMap* TPAMSynth2::GetOrCreateOscMap(int32_t program, int32_t osc, int32_t slot) {
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return nullptr;
   auto& place = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
   if (!place) {
@@ -160,7 +161,7 @@ TValueMap* TPAMSynth::GetOrCreateOscMap(int32_t program, int32_t osc, int32_t sl
   return place.get();
 }
 
-void TPAMSynth::FreeOscMap(int32_t program, int32_t osc, int32_t slot) {
+void TPAMSynth2::FreeOscMap(int32_t program, int32_t osc, int32_t slot) {
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return;
   std::unique_ptr<TValueMap> gone;
   {
@@ -171,7 +172,7 @@ void TPAMSynth::FreeOscMap(int32_t program, int32_t osc, int32_t slot) {
   }
 }
 
-void TPAMSynth::BindOscMap(int32_t osc, int32_t slot) {
+void TPAMSynth2::BindOscMap(int32_t osc, int32_t slot) {
   if (!InRange(osc, kOscCount) || !InRange(slot, kMapSlots)) return;
   TLockScope lock(*this);
   const TValueMap* m = CurrentOscMap(osc, slot);
@@ -180,13 +181,13 @@ void TPAMSynth::BindOscMap(int32_t osc, int32_t slot) {
   MarkOscWaveOutdated(osc);
 }
 
-void TPAMSynth::RedrawMapEditor(int32_t osc, int32_t slot) {
+void TPAMSynth2::RedrawMapEditor(int32_t osc, int32_t slot) {
   if (OnMapEditorRedraw && !IsRealTimeThread()) OnMapEditorRedraw(osc, slot);
 }
 
 // ---- voices -----------------------------------------------------------------------------------------
 
-void TPAMSynth::UnbindObjects(const std::vector<const void*>& gone) {
+void TPAMSynth2::UnbindObjects(const std::vector<const void*>& gone) {
   ZARVO_ASSERT_AUDIO_LOCK_HELD();
   const auto isGone = [&](const void* p) { return p && std::find(gone.begin(), gone.end(), p) != gone.end(); };
   for (auto& v : Voices) {
@@ -203,7 +204,7 @@ void TPAMSynth::UnbindObjects(const std::vector<const void*>& gone) {
   }
 }
 
-void TPAMSynth::ParamsApplied() {
+void TPAMSynth2::ParamsApplied() {
   TSynthCardXSPSynth::ParamsApplied();
   TLockScope lock(*this);
   for (int32_t o = 0; o < kOscCount; ++o) {
@@ -220,7 +221,7 @@ void TPAMSynth::ParamsApplied() {
   if (EditorView) PostEditorRefresh();
 }
 
-void TPAMSynth::ClearProgramData(int32_t program) {
+void TPAMSynth2::ClearProgramData(int32_t program) {
   TSynthCardXSPSynth::ClearProgramData(program);
   if (!InRange(program, kPrograms)) return;
   auto& envelopes = Envelopes_[static_cast<size_t>(program)];
@@ -255,27 +256,27 @@ void TPAMSynth::ClearProgramData(int32_t program) {
 
 // ---- editor callbacks ---------------------------------------------------------------------------------
 
-TMPEnvelopeData* TPAMSynth::EnvelopeEditorGet(int32_t osc, int32_t slot, bool create) {
+TMPEnvelopeData* TPAMSynth2::EnvelopeEditorGet(int32_t osc, int32_t slot, bool create) {
   return OscEnvelope(CurrentProgramIndex(), osc, create, slot);
 }
 
-void TPAMSynth::EnvelopeEditorChanged(int32_t osc, int32_t slot) {
+void TPAMSynth2::EnvelopeEditorChanged(int32_t osc, int32_t slot) {
   BindOscEnvelope(osc, slot);
   PostEditorRefresh();
 }
 
-TValueMap* TPAMSynth::MapEditorGet(int32_t osc, int32_t slot, bool create) {
+TValueMap* TPAMSynth2::MapEditorGet(int32_t osc, int32_t slot, bool create) {
   return OscMap(CurrentProgramIndex(), osc, create, slot);
 }
 
-void TPAMSynth::MapEditorChanged(int32_t osc, int32_t slot) {
+void TPAMSynth2::MapEditorChanged(int32_t osc, int32_t slot) {
   BindOscMap(osc, slot);
   PostEditorRefresh();
 }
 
 // ---- "osCd" records -----------------------------------------------------------------------------------
 
-int64_t TPAMSynth::SaveOscRecord(int32_t program, int32_t osc, TStream& s) const {
+int64_t TPAMSynth2::SaveOscRecord(int32_t program, int32_t osc, TStream& s) const {
   const int64_t start = s.GetPosition();
   WriteTag(s, kOscTag);
   WriteInt16(s, static_cast<int16_t>(kOscRecordVersion));
@@ -309,7 +310,7 @@ int64_t TPAMSynth::SaveOscRecord(int32_t program, int32_t osc, TStream& s) const
   return s.GetPosition() - start;
 }
 
-bool TPAMSynth::ReadOscObjects(TStream& s, TOscObjects& out) {
+bool TPAMSynth2::ReadOscObjects(TStream& s, TOscObjects& out) {
   if (!ReadTag(s, kOscTag)) return false;
   TOscObjects read;
   (void)ReadInt16(s);
@@ -348,7 +349,7 @@ bool TPAMSynth::ReadOscObjects(TStream& s, TOscObjects& out) {
   return true;
 }
 
-void TPAMSynth::InstallOscObjects(int32_t program, int32_t osc, TOscObjects& objects) {
+void TPAMSynth2::InstallOscObjects(int32_t program, int32_t osc, TOscObjects& objects) {
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount)) return;
   auto& envelopeSlots = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
   auto& mapSlots = Maps_[static_cast<size_t>(program)][static_cast<size_t>(osc)];
@@ -367,7 +368,7 @@ void TPAMSynth::InstallOscObjects(int32_t program, int32_t osc, TOscObjects& obj
   for (int32_t slot = 0; slot < kMapSlots; ++slot) BindOscMap(osc, slot);
 }
 
-int64_t TPAMSynth::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
+int64_t TPAMSynth2::LoadOscRecord(int32_t program, int32_t osc, TStream& s) {
   const int64_t start = s.GetPosition();
   // The whole record is read aside first: a cut one changes nothing.
   TOscObjects objects;

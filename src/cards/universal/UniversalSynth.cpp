@@ -15,9 +15,9 @@ namespace {
 const char* const kFactoryBankResource = "SAMPLERBANKFX";
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TPAMSynth::Create(TDSPRateContext* context) { return MakePooledCard<TPAMSynth>(context); }
+std::unique_ptr<TDSPPLuginX> TPAMSynth2::Create(TDSPRateContext* context) { return MakePooledCard<TPAMSynth2>(context); }
 
-TPAMSynth::TPAMSynth() {
+TPAMSynth2::TPAMSynth2() {
   Engine = ProgramSamplerEngine();
   ImagePositions.fill(-1);
   for (int32_t i = 0; i < 6; ++i) {
@@ -51,13 +51,13 @@ TPAMSynth::TPAMSynth() {
   EditorHeight = kIdentity.EditorHeight;
 }
 
-TPAMSynth::~TPAMSynth() {
-  CancelPostsOf(MakePostHandler<TPAMSynth, &TPAMSynth::OnBankPost>(this));
+TPAMSynth2::~TPAMSynth2() {
+  CancelPostsOf(MakePostHandler<TPAMSynth2, &TPAMSynth2::OnBankPost>(this));
   if (LoadedBank > 0 && Engine) Engine->Banks.ReleaseBank(LoadedBank);
   LoadedBank = 0;
 }
 
-void TPAMSynth::Initialize() {
+void TPAMSynth2::Initialize() {
   TSynthCardXSPSynth::Initialize();
   AudioInputCount = 2;
   AudioOutputCount = 1;

@@ -1,5 +1,5 @@
 #pragma once
-// TPAMSynth ("Uv88"): the universal synth card, eight oscillators per voice
+// TPAMSynth2 ("Uv88"): the universal synth card, eight oscillators per voice
 // on the synthesizer layer. This stage gives the card its identity, its
 // 10,050 parameters (the layers' groups placed around the card's own fixed
 // indices, the eight oscillator blocks from one table, the global voice and
@@ -68,9 +68,9 @@ double TrackSourceNoteValue(int32_t source, int32_t key, int32_t velocity);
 
 }  // namespace universal
 
-class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
-                  public TEffectEditorSource,
-                  public TCardEditorData {
+class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
+                   public TEffectEditorSource,
+                   public TCardEditorData {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "PAMSynth2", .ClassName = "PAMSynth2.TPAMSynth", .Kind = TCardKind::Instrument,
@@ -82,8 +82,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
       .EditorWidth = universal::kEditorWidth, .EditorHeight = universal::kEditorHeight};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TPAMSynth();
-  ~TPAMSynth() override;
+  TPAMSynth2();
+  ~TPAMSynth2() override;
 
   void Initialize() override;
   void AssignParamIndices() override;
@@ -165,7 +165,8 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   void InvalidateOscFFT(int32_t o);
   void SetOscBankSource(int32_t o);
   void SetAllOscBankSources();
-  void RefreshOscFilter(int32_t o, int32_t local);
+  // Oscillator o's filter n (1..4) takes its cutoff again when it is on.
+  void RefreshOscFilter(int32_t o, int32_t n);
   // The voice-effect chain: the five places in order (-1 empty); nothing while suspended.
   void BuildVoiceEffectChain();
   void RunVoiceEffects(TDSPPAMVoice3& v, double* left, double* right, int32_t count);
@@ -214,17 +215,18 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   static constexpr int32_t kParamPost = 23078;
 
  private:
-  void ApplyOscCommonParam(int32_t pos, int32_t o, int32_t index);
+  // Each by the parameter's field in its oscillator's block (osc::TField).
+  void ApplyOscCommonParam(int32_t field, int32_t o, int32_t index);
   void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
   // Each oscillator's glide from the card's and its "GlideAmt".
   void UpdateOscGlide();
-  void ApplyOscStringParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPipeParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscImageParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscPAMParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscFormantParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscEnvParam(int32_t pos, int32_t o, int32_t index);
-  void ApplyOscModEnvParam(int32_t pos, int32_t o, int32_t index);
+  void ApplyOscStringParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscPipeParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscImageParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscPAMParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscFormantParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscEnvParam(int32_t field, int32_t o, int32_t index);
+  void ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index);
   void ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index);
   void CardCtrlChangedLevel(int32_t index);
   void ApplyFilterPair(int32_t pair, int32_t entry, int32_t index);
@@ -246,7 +248,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::atomic<bool> ParamPostQueued_{false};
   // Drops this card's pending posts when it goes.
   struct TParamPostOwner {
-    TPAMSynth* Card;
+    TPAMSynth2* Card;
     ~TParamPostOwner();
   } ParamPostOwner_{this};
   // ---- end of parameter handlers ----
@@ -255,6 +257,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
  public:
   static constexpr int32_t kPrograms = 128, kOscCount = 8, kEnvSlots = 23, kMapSlots = 4;
   static constexpr int32_t kFirstWaveSlot = 19;
+  static constexpr int32_t kFormant1WaveSlot = 21, kFormant2WaveSlot = 22;
   static constexpr int32_t kBankMessage = 122210;
   // Per program and oscillator: the drawn envelopes (slots 0..18) and wave
   // cycles (19..22), and the four harmonic maps; empty until drawn. The
@@ -321,11 +324,11 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
  private:
   // The card lock (the audio lock, re-entrant) for one scope.
   struct TLockScope {
-    explicit TLockScope(TPAMSynth& card) : Card(card) { Card.Lock(); }
+    explicit TLockScope(TPAMSynth2& card) : Card(card) { Card.Lock(); }
     ~TLockScope() { Card.Unlock(); }
     TLockScope(const TLockScope&) = delete;
     TLockScope& operator=(const TLockScope&) = delete;
-    TPAMSynth& Card;
+    TPAMSynth2& Card;
   };
   int32_t CurrentProgramIndex() const;
   void RefreshEnvelopeEditor(int32_t osc, int32_t slot);
@@ -436,7 +439,7 @@ class TPAMSynth : public TIdentifiedCard<TPAMSynth, TSynthCardXSPSynth>,
   std::array<const double*, 2> InputBlocks_{};
   std::vector<double> DryBusL_, DryBusR_;
   // The current program's value, for the const text and factor routines.
-  int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth*>(this)->GetParamInt(index); }
+  int32_t ParamNow(int32_t index) const { return const_cast<TPAMSynth2*>(this)->GetParamInt(index); }
   void AddModTargets();
   void DeclareGlobalParams();
   void DeclareCrossModulation();

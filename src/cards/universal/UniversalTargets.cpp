@@ -15,7 +15,7 @@ struct TTarget {
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 
 // The voice filters' eight targets, by prefix, from the first index.
-void AddFilterTargets(TPAMSynth& c, bool second, const char* prefix, const char* bandName, int32_t first) {
+void AddFilterTargets(TPAMSynth2& c, bool second, const char* prefix, const char* bandName, int32_t first) {
   static const char* const kSuffix[] = {"C", "Q", "B", "Env1", "Env2", "LFO1", "LFO2", "LFO3"};
   for (int32_t e = 0; e < 8; ++e) {
     const std::string name = e == 2 ? std::string(bandName) : std::string(prefix) + kSuffix[e];
@@ -24,21 +24,21 @@ void AddFilterTargets(TPAMSynth& c, bool second, const char* prefix, const char*
   }
 }
 
-void AddAll(TPAMSynth& c, bool second, const TTarget* rows, size_t n) {
+void AddAll(TPAMSynth2& c, bool second, const TTarget* rows, size_t n) {
   for (size_t i = 0; i < n; ++i)
     if (second) c.AddNamedModTarget2(rows[i].Index, rows[i].Name);
     else c.AddNamedModTarget(rows[i].Index, rows[i].Name);
 }
 
 // The filter, shaper, LFO, sequencer and envelope entries both lists share.
-void AddFilters(TPAMSynth& c, bool second) {
+void AddFilters(TPAMSynth2& c, bool second) {
   AddFilterTargets(c, second, "Flt1-", "F1t1-B", 36);
   AddFilterTargets(c, second, "RFlt1-", "RF1t1-B", 6493);
   AddFilterTargets(c, second, "Flt2-", "Flt2-B", 46);
   AddFilterTargets(c, second, "RFlt2-", "RFlt2-B", 6503);
 }
 
-void AddLfoSeqEnv(TPAMSynth& c, bool second) {
+void AddLfoSeqEnv(TPAMSynth2& c, bool second) {
   static const TTarget kRows[] = {
       {"LFO1-FRQ", 134}, {"LFO1-Amp", 136}, {"LFO2-Frq", 138}, {"LFO2-Amp", 140}, {"LFO3-Frq", 142},
       {"LFO3-Amp", 144}, {"Seq1Gate", 6721}, {"Seq1Lvl", 6722}, {"Seq1Pitch", 6724}, {"Seq2Gate", 6790},
@@ -74,7 +74,7 @@ const TTarget kOscTargets2[] = {
 
 }  // namespace
 
-void TPAMSynth::AddModTargets() {
+void TPAMSynth2::AddModTargets() {
   const auto osc = [](int32_t n, int32_t local) { return OscParamIndex(n, local); };
   // "VMod": 124 entries after "---".
   AddNamedModTarget(11, "Tune");

@@ -36,29 +36,35 @@ const std::vector<TTexts>& GlobalTexts() {
 // By offset r within the block; oscillator 1's local is 174 + r.
 const std::vector<TTexts>& OscTexts() {
   static const std::vector<TTexts> t = [] {
+    using namespace osc;
     std::vector<TTexts> v = {
-        {40, {"Default"}}, {41, {"Off", "Default"}}, {45, {"0", "1"}}, {46, {"Flat", "Pitchshift"}},
-        {47, {"Mono", "Left", "Right", "Stereo"}}, {195, {"Mono", "Left", "Right", "Stereo"}},
-        {52, {"RM/AM", "Vocode", "Convolve"}}, {53, {"Default", "LP(Abs)"}}, {54, {"Default"}},
-        {57, {"Default", "Rough"}}, {87, {"None", "Abs", "Tan1"}}, {88, {"None", "Abs", "Tan1"}},
-        {146, {"Gain+Clip", "Dist1", "Dist2", "Dist3", "Dist4"}}, {153, {"None", "Soft", "Hard"}},
-        {184, {"X-Static", "X-Free", "Shape", "PAM", "Dynamic", "Noise", "White", "Image", "Samplerbank",
-               "SamplerZIV", "AudioIn"}},
-        {203, {"Round", "Linear"}}, {237, {"Off", "Static", "Running"}},
-        {241, {"* x", "* (1+x)", "+ x", "- x"}}, {242, {"No", "Yes"}},
-        {324, {"Default", "RstPlay", "RstRls", "RstOff", "RstNone"}},
-        {344, {"None", "Normal", "Signed", "Abs", "AbsSigned", "Sin(x2PI)*fb", "Sin(x)*fb", "x*fx"}},
-        {346, {"Default", "Hard"}}, {373, {"Flt", "PreFlt", "PostFlt", "PreX", "PostX"}},
-        {378, {"Off", "Coarse", "Smooth"}}, {426, {"RGB", "Gray", "Red", "Green", "Blue"}},
-        {427, {"Img1", "Img2", "Img3", "Img4", "Img5", "Img6"}}, {437, {"Default", "Sine", "Square", "Triangle"}},
-        {445, {"PhsRst", "Periodic"}}, {447, {"Default", "Ramp1", "Ramp2"}}, {448, {"AmpAdd", "AmpMul", "Len"}},
-        {453, {"Tri", "Tri+", "Tri-"}}, {458, {"Tri", "Tri+", "Tri-"}}, {463, {"Tri", "Tri+", "Tri-"}},
-        {465, {"Fast256", "Variable"}}, {551, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
-        {555, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
+        {kEnvelopeSpeedMode, {"Default"}}, {kPitchShiftMode, {"Off", "Default"}}, {kAudioInIndex, {"0", "1"}},
+        {kAudioInMode, {"Flat", "Pitchshift"}}, {kAudioInChannel, {"Mono", "Left", "Right", "Stereo"}},
+        {kSamplerChannel, {"Mono", "Left", "Right", "Stereo"}}, {kRmMode, {"RM/AM", "Vocode", "Convolve"}},
+        {kRmFunc, {"Default", "LP(Abs)"}}, {kRmConvMode, {"Default"}}, {kVocodeMode, {"Default", "Rough"}},
+        {kFunc1, {"None", "Abs", "Tan1"}}, {kFunc2, {"None", "Abs", "Tan1"}},
+        {kDistType, {"Gain+Clip", "Dist1", "Dist2", "Dist3", "Dist4"}}, {kDistClipMode, {"None", "Soft", "Hard"}},
+        {kSource, {"X-Static", "X-Free", "Shape", "PAM", "Dynamic", "Noise", "White", "Image", "Samplerbank",
+                   "SamplerZIV", "AudioIn"}},
+        {kZivInterp, {"Round", "Linear"}}, {kHarmonicsMode, {"Off", "Static", "Running"}},
+        {kHarmonicsTrackMode, {"* x", "* (1+x)", "+ x", "- x"}}, {kHarmonicsNormalize, {"No", "Yes"}},
+        {kNewNoteMode, {"Default", "RstPlay", "RstRls", "RstOff", "RstNone"}},
+        {kWgFbkType, {"None", "Normal", "Signed", "Abs", "AbsSigned", "Sin(x2PI)*fb", "Sin(x)*fb", "x*fx"}},
+        {kWgClipMode, {"Default", "Hard"}}, {kPipeInputMode, {"Flt", "PreFlt", "PostFlt", "PreX", "PostX"}},
+        {kPipeBMode, {"Off", "Coarse", "Smooth"}}, {kImgMode, {"RGB", "Gray", "Red", "Green", "Blue"}},
+        {kImgIndex, {"Img1", "Img2", "Img3", "Img4", "Img5", "Img6"}},
+        {kImgFunc, {"Default", "Sine", "Square", "Triangle"}}, {kPamUpdMode, {"PhsRst", "Periodic"}},
+        {kPamFunc, {"Default", "Ramp1", "Ramp2"}}, {kPamEnvFunc, {"AmpAdd", "AmpMul", "Len"}},
+        {kPamForceLen256, {"Fast256", "Variable"}},
+        {kFormant1Wave, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
+        {kFormant2Wave, {"User", "Sine", "Sqr", "Saw", "Tri", "Noise"}},
     };
-    for (int32_t r : {449, 454, 459})
-      v.push_back({r, {"Off", "Len", "DC", "Peak", "Len+DC", "Len+Peak", "DC+Peak", "All"}});
-    for (int32_t r = 216; r <= 227; ++r)
+    for (int32_t m = 0; m < kPamModCount; ++m) {
+      v.push_back({kPamMod1 + kPamModFields * m + kPamModWave, {"Tri", "Tri+", "Tri-"}});
+      v.push_back({kPamMod1 + kPamModFields * m + kPamModMode,
+                   {"Off", "Len", "DC", "Peak", "Len+DC", "Len+Peak", "DC+Peak", "All"}});
+    }
+    for (int32_t r = kOrder1; r < kOrder1 + kOrderSlots; ++r)
       v.push_back({r, {"1st", "2nd", "3rd", "4th", "5th", "6th", "7th", "8th", "9th", "10th", "11th", "12th"}});
     return v;
   }();
@@ -99,11 +105,11 @@ double universal::TrackSourceNoteValue(int32_t source, int32_t key, int32_t velo
   }
 }
 
-double TPAMSynth::AmpTrackFactor(int32_t key, int32_t velocity) const {
+double TPAMSynth2::AmpTrackFactor(int32_t key, int32_t velocity) const {
   return 1.0 + TrackSourceNoteValue(ParamNow(6249), key, velocity) * FaderToGain(ParamNow(6250) * 0.001);
 }
 
-bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TPAMSynth2::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double pv = 0.0;
   // The layer asks by display kind and index (ParamValueText): a direct address.
@@ -123,14 +129,14 @@ bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std:
   }
   if (inOsc) {
     switch (r) {
-      case 24: case 26: text = v == -37 ? "Off" : std::to_string(v); return true;
-      case 62: text = v <= 12 ? std::to_string(v) : ""; return true;
-      case 444: text = std::to_string(v); return true;
-      case 446: text = v == 0 ? "Static" : std::to_string(v); return true;
-      case 212: case 213: case 214: case 215: text = NoteNumberToName(v); return true;
-      case 191: case 192: {
+      case osc::kDetune1Coarse: case osc::kDetune2Coarse: text = v == -37 ? "Off" : std::to_string(v); return true;
+      case osc::kVocodeBands: text = v <= 12 ? std::to_string(v) : ""; return true;
+      case osc::kPamPeakCount: text = std::to_string(v); return true;
+      case osc::kPamUpdateFreq: text = v == 0 ? "Static" : std::to_string(v); return true;
+      case osc::kKeyMin: case osc::kKeyMax: case osc::kVelMin: case osc::kVelMax: text = NoteNumberToName(v); return true;
+      case osc::kBank: case osc::kPatch: {
         const TSamplerBanks* banks = Engine ? &Engine->Banks : nullptr;
-        if (r == 191) {
+        if (r == osc::kBank) {
           text = v > 127 ? "Percussion" : banks ? ShownBankName(banks->GetMidiBankText(LoadedBank, v)) : "";
         } else {
           const int32_t bank = ParamNow(index - 1);
@@ -141,23 +147,23 @@ bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std:
       default: break;
     }
   }
-  if (d.Kind == 43) {
+  if (d.Kind == KindNumber(TParamKind::SamplerProgram)) {
     // Asked in loops (lists, hints, menus): no box, one log line.
     if (!PatchTextLogged_.exchange(true))
       TraceLog(inOsc ? "Universal: patch text asked of an oscillator parameter"
                      : "Universal: patch text asked of a global parameter");
     return true;
   }
-  if (d.Kind == 86) {
+  if (d.Kind == KindNumber(TParamKind::FftBlockSize)) {
     // 12..16 play as 4096.
     text = v >= 4 && v <= 11 ? std::to_string(1 << v) : v >= 12 && v <= 16 ? "4096" : "";
     return true;
   }
-  if (d.Kind == 84 && XspKind(index) < 0) {
+  if (d.Kind == KindNumber(TParamKind::TrackSource) && XspKind(index) < 0) {
     text = TrackSourceName(v);
     return true;
   }
-  if (XspKind(index) >= 0 && (d.Kind == 84 || d.Kind == 85 || d.Kind == 69))
+  if (XspKind(index) >= 0 && (d.Kind == KindNumber(TParamKind::TrackSource) || d.Kind == 85 || d.Kind == 69))
     return TSynthCardXSPSynth::GetParamDisplay(d.Kind, index, pv, text);
   if (!InChainText_ && index < static_cast<int32_t>(ParamToChainSlot.size()) &&
       ParamToChainSlot[static_cast<size_t>(index)] >= 0) {
@@ -166,7 +172,7 @@ bool TPAMSynth::GetParamDisplay(int32_t type, int32_t number, double value, std:
     InChainText_ = false;
     return ok;
   }
-  if (d.Kind == 108) text = WaveformDisplay(v);
+  if (d.Kind == KindNumber(TParamKind::XspWaveform)) text = WaveformDisplay(v);
   else FormatParamValue(d.Kind, text, pv, d.MinValue, d.MaxValue);
   if (text.size() > 20) text.resize(20);
   return true;

@@ -9,7 +9,7 @@
 
 using namespace universal;
 
-void TPAMSynth::InitOscRecords() {
+void TPAMSynth2::InitOscRecords() {
   for (int32_t n = 0; n < kOscillators; ++n) {
     TPAMOscSettings& s = OscSettings[static_cast<size_t>(n)];
     s.Slot = n;
@@ -26,7 +26,7 @@ void TPAMSynth::InitOscRecords() {
   }
 }
 
-std::unique_ptr<TVoiceBase> TPAMSynth::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TPAMSynth2::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPPAMVoice3>();
   v->SetFilterOption(FilterOption);
   v->SetSamplerEngine(Engine);
@@ -42,11 +42,11 @@ std::unique_ptr<TVoiceBase> TPAMSynth::CreateVoice(int16_t) {
   return v;
 }
 
-double TPAMSynth::SourceValue(TDSPPAMVoice3& v, int32_t source) const { return TrackSourceValue(v, v, source); }
+double TPAMSynth2::SourceValue(TDSPPAMVoice3& v, int32_t source) const { return TrackSourceValue(v, v, source); }
 
 // ---- voice start ------------------------------------------------------------------------------
 
-void TPAMSynth::StartVoice(TVoiceNoteStart& note) {
+void TPAMSynth2::StartVoice(TVoiceNoteStart& note) {
   const double key = note.Key, vel = note.Velocity;
   note.MpeContinue1 = MpeContinue[0];
   note.MpeContinue2 = MpeContinue[1];
@@ -71,55 +71,47 @@ void TPAMSynth::StartVoice(TVoiceNoteStart& note) {
 
 // ---- change requests to every voice's oscillator ---------------------------------------------------
 
-void TPAMSynth::MarkOscSourcesChanged(int32_t o) {
+void TPAMSynth2::MarkOscSourcesChanged(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestSourceSetup(); });
 }
-void TPAMSynth::MarkOscChainChanged(int32_t o) {
+void TPAMSynth2::MarkOscChainChanged(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestChainRebuild(); });
 }
-void TPAMSynth::MarkOscSourcesAndChainChanged(int32_t o) {
+void TPAMSynth2::MarkOscSourcesAndChainChanged(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) {
     x.RequestSourceSetup();
     x.RequestChainRebuild();
   });
 }
-void TPAMSynth::MarkOscWaveOutdated(int32_t o) {
+void TPAMSynth2::MarkOscWaveOutdated(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestRegenerate(); });
 }
-void TPAMSynth::MarkOscWaveRebuild(int32_t o) {
+void TPAMSynth2::MarkOscWaveRebuild(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestFullRegenerate(); });
 }
-void TPAMSynth::MarkOscPipeRetune(int32_t o) {
+void TPAMSynth2::MarkOscPipeRetune(int32_t o) {
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestPipeUpdate(); });
 }
-void TPAMSynth::InvalidateOscFFT(int32_t o) {
+void TPAMSynth2::InvalidateOscFFT(int32_t o) {
   // The blocks' buffers are made off the audio thread.
   if (o >= 0 && o < kOscillators && !Suspended()) RequestVoiceFFTRebuild(1u << (2 + o));
 }
-void TPAMSynth::SetOscBankSource(int32_t o) {
+void TPAMSynth2::SetOscBankSource(int32_t o) {
   if (o < 0 || o >= kOscillators) return;
   OscSettings[static_cast<size_t>(o)].BankId = LoadedBank;
   ForEachOsc(o, [](TDSPPAMOsc& x) { x.RequestPatchReload(); });
 }
-void TPAMSynth::SetAllOscBankSources() {
+void TPAMSynth2::SetAllOscBankSources() {
   for (int32_t o = 0; o < kOscillators; ++o) SetOscBankSource(o);
 }
-void TPAMSynth::RefreshOscFilter(int32_t o, int32_t local) {
-  int32_t n = 0;
-  switch (local) {
-    case 263: case 265: n = 1; break;
-    case 272: case 274: n = 2; break;
-    case 281: case 283: n = 3; break;
-    case 290: case 292: n = 4; break;
-    default: return;
-  }
-  if (o < 0 || o >= kOscillators || !OscSettings[static_cast<size_t>(o)].Filters[n - 1].On) return;
+void TPAMSynth2::RefreshOscFilter(int32_t o, int32_t n) {
+  if (n < 1 || n > 4 || o < 0 || o >= kOscillators || !OscSettings[static_cast<size_t>(o)].Filters[n - 1].On) return;
   ForEachOsc(o, [n](TDSPPAMOsc& x) { x.UpdateFilterCutoff(n); });
 }
 
 // ---- matrix routing ---------------------------------------------------------------------------
 
-void TPAMSynth::UpdateRouting(int32_t matrix, int32_t carrier) {
+void TPAMSynth2::UpdateRouting(int32_t matrix, int32_t carrier) {
   if (carrier < 0 || carrier >= kOscillators) return;
   TPAMOscSettings& s = OscSettings[static_cast<size_t>(carrier)];
   // One routing word per modulator serves the three matrices: a modulator
@@ -141,16 +133,16 @@ void TPAMSynth::UpdateRouting(int32_t matrix, int32_t carrier) {
   MarkOscSourcesAndChainChanged(carrier);
 }
 
-void TPAMSynth::UpdateFMRouting(int32_t carrier) { UpdateRouting(0, carrier); }
-void TPAMSynth::UpdateRMRouting(int32_t carrier) { UpdateRouting(1, carrier); }
-void TPAMSynth::UpdateSynchRouting(int32_t carrier) { UpdateRouting(2, carrier); }
+void TPAMSynth2::UpdateFMRouting(int32_t carrier) { UpdateRouting(0, carrier); }
+void TPAMSynth2::UpdateRMRouting(int32_t carrier) { UpdateRouting(1, carrier); }
+void TPAMSynth2::UpdateSynchRouting(int32_t carrier) { UpdateRouting(2, carrier); }
 
-void TPAMSynth::UpdateAllFMRouting() {
+void TPAMSynth2::UpdateAllFMRouting() {
   for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(0, c);
 }
-void TPAMSynth::UpdateAllRMRouting() {
+void TPAMSynth2::UpdateAllRMRouting() {
   for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(1, c);
 }
-void TPAMSynth::UpdateAllSynchRouting() {
+void TPAMSynth2::UpdateAllSynchRouting() {
   for (int32_t c = 0; c < kOscillators; ++c) UpdateRouting(2, c);
 }

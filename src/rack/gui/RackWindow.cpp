@@ -365,7 +365,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
   if (!c) return;
   // A card whose popup menu has no editor to open it from yet shows its own items here.
   TMenuModel items;
-  if (auto* universal = dynamic_cast<TPAMSynth*>(c)) universal->BuildRackMenu(items);
+  if (auto* universal = dynamic_cast<TPAMSynth2*>(c)) universal->BuildRackMenu(items);
   if (!items.Empty()) {
     const QList<QAction*> before = pmSynthCards->actions();
     pmSynthCards->addSeparator();

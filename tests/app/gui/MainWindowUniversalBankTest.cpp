@@ -35,7 +35,7 @@ TEST_F(MainWindowUniversalBank, TheRackMenuLoadsABankIntoTheCard) {
     TAudioLockGuard lock;
     ASSERT_TRUE(synth->AddSynthCard(CardModuleIdOf("PAMSynth2"), 0, 0, id, false));
   }
-  auto* card = dynamic_cast<TPAMSynth*>(synth->CardObject(id));
+  auto* card = dynamic_cast<TPAMSynth2*>(synth->CardObject(id));
   ASSERT_NE(card, nullptr);
   filefaults::TScratchDir dir;
   const std::string file = dir / "Fixture Sine.mf2";

@@ -35,7 +35,7 @@ TMenuModel MenuOf(TSPThemeGUIBody* body, const char* caption) {
 }
 
 TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAndMenusAct) {
-  TPAMSynth::SetOscPresetFolder(Home.Path + "mosc-test/");
+  TPAMSynth2::SetOscPresetFolder(Home.Path + "mosc-test/");
   auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
   ASSERT_NE(synth, nullptr);
   const int32_t id = synth->NewCardId();
@@ -43,7 +43,7 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
     TAudioLockGuard lock;
     ASSERT_TRUE(synth->AddSynthCard(CardModuleIdOf("PAMSynth2"), 0, 0, id, false));
   }
-  auto* card = dynamic_cast<TPAMSynth*>(synth->CardObject(id));
+  auto* card = dynamic_cast<TPAMSynth2*>(synth->CardObject(id));
   ASSERT_NE(card, nullptr);
   TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);
@@ -73,7 +73,7 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
   EXPECT_EQ(mainwindowtest::ShownControls<TSPThemeGUIPopupButton>(body, "Cmd").size(), 1u);  // the FM matrix's
   const TMenuModel matrix = MenuOf(body, "Cmd");
   ASSERT_TRUE(matrix.Trigger({"6x6 Algorithm", "32"}));
-  EXPECT_EQ(card->GetParamInt(TPAMSynth::MatrixCell(0, 6, 6)), 100);
+  EXPECT_EQ(card->GetParamInt(TPAMSynth2::MatrixCell(0, 6, 6)), 100);
   mainwindowtest::Screenshot(*w, "universal-editor-xsyn.png");
 
   // Oscillator 2's values copied and pasted onto oscillator 6.
@@ -103,7 +103,7 @@ TEST_F(MainWindowUniversalEditor, TheRackWindowsPanelOpensTheEditorWhosePagesAnd
   QApplication::processEvents();
   Seq->Modified = 0;
   Trigger("File/New");
-  TPAMSynth::SetOscPresetFolder("");
+  TPAMSynth2::SetOscPresetFolder("");
 }
 
 }  // namespace

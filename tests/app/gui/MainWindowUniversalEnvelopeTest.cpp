@@ -79,10 +79,10 @@ TEST_F(MainWindowUniversalEnvelope, DrawingTheAmpEnvelopeFlatAtZeroSilencesTheNe
   TSynth* synth = CurrentProjectSynth();
   ASSERT_NE(synth, nullptr);
   Trigger("Track/Universal");
-  TPAMSynth* card = nullptr;
+  TPAMSynth2* card = nullptr;
   int32_t id = -1;
   for (int32_t k = 0; k < synth->CardCount(); ++k)
-    if (auto* c = dynamic_cast<TPAMSynth*>(synth->SlotAt(k).Card())) card = c, id = synth->SlotAt(k).Id;
+    if (auto* c = dynamic_cast<TPAMSynth2*>(synth->SlotAt(k).Card())) card = c, id = synth->SlotAt(k).Id;
   ASSERT_NE(card, nullptr);
   EXPECT_GT(NotePeak(*card), 0.001);
 
@@ -108,7 +108,7 @@ TEST_F(MainWindowUniversalEnvelope, DrawingTheAmpEnvelopeFlatAtZeroSilencesTheNe
   const auto editors = ShownControls<TSPThemeGUIEnvelopeEditor>(body);
   ASSERT_EQ(editors.size(), 1u);
   TSPThemeGUIEnvelopeEditor* e = editors[0];
-  EXPECT_EQ(e->Id, TPAMSynth::EditorTag(0, 0));
+  EXPECT_EQ(e->Id, TPAMSynth2::EditorTag(0, 0));
   // The envelope's "On" as the user picks it from its list.
   const int32_t power = universal::OscParamIndex(1, 738);
   TSPThemeGUIControl* on = nullptr;

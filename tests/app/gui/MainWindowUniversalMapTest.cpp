@@ -54,10 +54,10 @@ TEST_F(MainWindowUniversalMap, EachMapsPageDrawsItsTableWithTheMouse) {
   TSynth* synth = CurrentProjectSynth();
   ASSERT_NE(synth, nullptr);
   Trigger("Track/Universal");
-  TPAMSynth* card = nullptr;
+  TPAMSynth2* card = nullptr;
   int32_t id = -1;
   for (int32_t k = 0; k < synth->CardCount(); ++k)
-    if (auto* c = dynamic_cast<TPAMSynth*>(synth->SlotAt(k).Card())) card = c, id = synth->SlotAt(k).Id;
+    if (auto* c = dynamic_cast<TPAMSynth2*>(synth->SlotAt(k).Card())) card = c, id = synth->SlotAt(k).Id;
   ASSERT_NE(card, nullptr);
   TAForm_Synth* rack = ShowRackWindow();
   ASSERT_NE(rack, nullptr);

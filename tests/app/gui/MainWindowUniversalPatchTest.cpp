@@ -25,15 +25,15 @@ using namespace universalpatch;
 class MainWindowUniversalPatch : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
  protected:
   // The universal card on the rack (the last one made), or null.
-  TPAMSynth* UniversalCard() {
+  TPAMSynth2* UniversalCard() {
     TSynth* synth = dynamic_cast<TSynth*>(Seq->Synth);
     if (!synth) return nullptr;
-    TPAMSynth* found = nullptr;
+    TPAMSynth2* found = nullptr;
     for (int32_t k = 0; k < synth->CardCount(); ++k)
-      if (auto* c = dynamic_cast<TPAMSynth*>(synth->SlotAt(k).Card())) found = c;
+      if (auto* c = dynamic_cast<TPAMSynth2*>(synth->SlotAt(k).Card())) found = c;
     return found;
   }
-  static std::vector<uint8_t> CardChunk(TPAMSynth& card) {
+  static std::vector<uint8_t> CardChunk(TPAMSynth2& card) {
     TMemoryStream s;
     card.SavePluginChunk(s);
     return s.Bytes();
@@ -44,7 +44,7 @@ TEST_F(MainWindowUniversalPatch, EveryProgramsCurvesNotesPicturesAndBankComeBack
   const int tracks = Seq->Tracks->Count();
   Trigger("Track/Universal");
   ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
-  TPAMSynth* card = UniversalCard();
+  TPAMSynth2* card = UniversalCard();
   ASSERT_NE(card, nullptr);
   FillPrograms(*card);
   FillImages(*card, fs::path(Home.Path) / "pictures");
@@ -72,7 +72,7 @@ TEST_F(MainWindowUniversalPatch, EveryProgramsCurvesNotesPicturesAndBankComeBack
   ASSERT_EQ(Seq->Tracks->Count(), tracks + 1);
   auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
   ASSERT_NE(synth, nullptr);
-  card = dynamic_cast<TPAMSynth*>(synth->CardObject(Seq->Tracks->GetTrack(tracks)->Port));
+  card = dynamic_cast<TPAMSynth2*>(synth->CardObject(Seq->Tracks->GetTrack(tracks)->Port));
   ASSERT_NE(card, nullptr);
   EXPECT_GT(card->LoadedBank, 0);
   EXPECT_EQ(card->BankFileName, bank.string());

@@ -23,8 +23,8 @@ class TUniversalCardTest : public ::testing::Test {
     if (!ProgramSamplerEngine()) InitSamplerEngine();
   }
   void TearDown() override { DeliverPostsToGui(); }
-  std::unique_ptr<TPAMSynth> MakeCard() {
-    auto c = std::make_unique<TPAMSynth>();
+  std::unique_ptr<TPAMSynth2> MakeCard() {
+    auto c = std::make_unique<TPAMSynth2>();
     c->Initialize();
     c->SetRateContext(&Rate.Context);
     c->ApplyAllParameters();

@@ -24,8 +24,8 @@ namespace {
 
 using namespace universal;
 
-std::unique_ptr<TPAMSynth> NewCard() {
-  auto c = std::make_unique<TPAMSynth>();
+std::unique_ptr<TPAMSynth2> NewCard() {
+  auto c = std::make_unique<TPAMSynth2>();
   c->Initialize();
   return c;
 }
@@ -37,7 +37,7 @@ class UniversalCard : public ::testing::Test {
     delete Card;
     Card = nullptr;
   }
-  static TPAMSynth* Card;
+  static TPAMSynth2* Card;
   const TParamDescriptor& D(int32_t i) const { return Card->Descriptor(i); }
   std::string Text(int32_t index, double value) const {
     std::string t;
@@ -45,14 +45,14 @@ class UniversalCard : public ::testing::Test {
     return t;
   }
 };
-TPAMSynth* UniversalCard::Card = nullptr;
+TPAMSynth2* UniversalCard::Card = nullptr;
 
 TEST_F(UniversalCard, IdentityAndTargetLists) {
   EXPECT_EQ(Card->ParamCount(), 10050);
   EXPECT_EQ(Card->UniqueId, 0x55763838);
   EXPECT_EQ(Card->DisplayName, "Ririrurid Erara Z 1.02");
   EXPECT_EQ(Card->Version, 1);
-  EXPECT_EQ(TPAMSynth::kIdentity.EditorHeight, 591);
+  EXPECT_EQ(TPAMSynth2::kIdentity.EditorHeight, 591);
   ASSERT_EQ(Card->VMod.size(), 125u);
   ASSERT_EQ(Card->VMod2.size(), 1080u);
   for (const auto* list : {&Card->VMod, &Card->VMod2}) {
@@ -78,7 +78,7 @@ TEST_F(UniversalCard, IdentityAndTargetLists) {
 // sequencers, the 64-step layer, none of them (the plug-in base or the card).
 enum TOwner { kOwn, kXsp, kChain, kSeq, kSeq64, kNone };
 
-TOwner OwnerOf(const TPAMSynth& c, int32_t i, int32_t* owners) {
+TOwner OwnerOf(const TPAMSynth2& c, int32_t i, int32_t* owners) {
   *owners = 0;
   TOwner o = kOwn;
   const auto mark = [&](bool hit, TOwner who) {

@@ -53,7 +53,7 @@ double HeldRms(xsptest::TRig& r) {
 
 TEST(UniversalImageSource, AnOscillatorOnThePictureSoundsOnlyOnceThePictureIsLoaded) {
   xsptest::TRig r("PAMSynth2");
-  auto& card = static_cast<TPAMSynth&>(*r.Made);
+  auto& card = static_cast<TPAMSynth2&>(*r.Made);
   SetImageParam(r, kImageOscSource, kImageSourceImage);
   SetImageParam(r, kImageOscIndex, 2);
   ASSERT_EQ(card.OscSettings[0].ImgCount, 6);
@@ -71,7 +71,7 @@ TEST(UniversalImageSource, AnOscillatorOnThePictureSoundsOnlyOnceThePictureIsLoa
 
 TEST(UniversalImageSource, ANewNoteReadsFromTheStartPositionAgain) {
   xsptest::TRig r("PAMSynth2");
-  auto& card = static_cast<TPAMSynth&>(*r.Made);
+  auto& card = static_cast<TPAMSynth2&>(*r.Made);
   const fs::path file = WriteRampPicture();
   ASSERT_TRUE(card.Image(0)->LoadFromFile(file.string()));
   fs::remove(file);

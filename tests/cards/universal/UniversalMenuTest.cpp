@@ -21,7 +21,7 @@ constexpr int32_t kPamWave = 643, kPamFrq = 651, kPamAmp = 659, kPamPhase = 667,
 class UniversalMenus : public ::testing::Test {
  protected:
   void SetUp() override {
-    Card = std::make_unique<TPAMSynth>();
+    Card = std::make_unique<TPAMSynth2>();
     Card->Initialize();
     Card->MenuRandom.Seed(1234);
   }
@@ -31,7 +31,7 @@ class UniversalMenus : public ::testing::Test {
     for (int32_t k = 0; k < n; ++k) v.push_back(Norm(first + kOscBlockSize * osc0 + k));
     return v;
   }
-  std::unique_ptr<TPAMSynth> Card;
+  std::unique_ptr<TPAMSynth2> Card;
   ScopedHeadlessUi Ui;
 };
 
@@ -56,13 +56,13 @@ TEST_F(UniversalMenus, MatrixMenuItemsAndTip) {
 
 TEST_F(UniversalMenus, AlgorithmsSetTheirOwnMatrixAndTheOutputs) {
   // Other matrices hold values that an algorithm must keep.
-  Card->SetParamValue(TPAMSynth::MatrixCell(0, 2, 1), 700);
-  Card->SetParamValue(TPAMSynth::MatrixCell(2, 3, 4), -300);
+  Card->SetParamValue(TPAMSynth2::MatrixCell(0, 2, 1), 700);
+  Card->SetParamValue(TPAMSynth2::MatrixCell(2, 3, 4), -300);
   Card->SetParamValue(OscParamIndex(7, kOut), 250);
   Card->SetMatrixAlgorithm(0, 32);
   for (int32_t c = 1; c <= 8; ++c)
     for (int32_t m = 1; m <= 8; ++m)
-      EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(0, m, c)), m == 6 && c == 6 ? 100 : 0) << m << "->" << c;
+      EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(0, m, c)), m == 6 && c == 6 ? 100 : 0) << m << "->" << c;
   for (int32_t o = 1; o <= 6; ++o) {
     EXPECT_EQ(Card->GetParamInt(OscParamIndex(o, kOut)), 1000);
     EXPECT_EQ(Card->GetParamInt(OscParamIndex(o, kEnabled)), 1);
@@ -71,12 +71,12 @@ TEST_F(UniversalMenus, AlgorithmsSetTheirOwnMatrixAndTheOutputs) {
 
   // Algorithm 1 on the RM matrix: its cells and outputs, FM and Synch kept.
   Card->SetMatrixAlgorithm(1, 1);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(1, 2, 1)), 1000);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(1, 6, 6)), 100);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(1, 6, 5)), 1000);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(1, 3, 1)), 0);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(0, 6, 6)), 100);
-  EXPECT_EQ(Card->GetParamInt(TPAMSynth::MatrixCell(2, 3, 4)), -300);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(1, 2, 1)), 1000);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(1, 6, 6)), 100);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(1, 6, 5)), 1000);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(1, 3, 1)), 0);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(0, 6, 6)), 100);
+  EXPECT_EQ(Card->GetParamInt(TPAMSynth2::MatrixCell(2, 3, 4)), -300);
   const int32_t outs[] = {1000, 0, 1000, 0, 0, 0};
   for (int32_t o = 1; o <= 6; ++o) EXPECT_EQ(Card->GetParamInt(OscParamIndex(o, kOut)), outs[o - 1]) << o;
 }
@@ -86,16 +86,16 @@ TEST_F(UniversalMenus, RandomAndAlterStayInRange) {
   int32_t nonZero = 0;
   for (int32_t c = 1; c <= 8; ++c)
     for (int32_t m = 1; m <= 8; ++m) {
-      const int32_t v = Card->GetParamInt(TPAMSynth::MatrixCell(0, m, c));
+      const int32_t v = Card->GetParamInt(TPAMSynth2::MatrixCell(0, m, c));
       EXPECT_LE(std::abs(v), 1000);
       nonZero += v != 0;
     }
   EXPECT_GT(nonZero, 56);
   for (int32_t round = 0; round < 20; ++round) {
-    for (int32_t c = 1; c <= 8; ++c) Card->SetParamValue(TPAMSynth::MatrixCell(2, 1, c), c % 2 ? 1500 : -1500);
+    for (int32_t c = 1; c <= 8; ++c) Card->SetParamValue(TPAMSynth2::MatrixCell(2, 1, c), c % 2 ? 1500 : -1500);
     Card->MatrixCommand(2, 2);
     for (int32_t c = 1; c <= 8; ++c) {
-      const int32_t v = Card->GetParamInt(TPAMSynth::MatrixCell(2, 1, c));
+      const int32_t v = Card->GetParamInt(TPAMSynth2::MatrixCell(2, 1, c));
       EXPECT_LE(v, 1502);
       EXPECT_GE(v, -1502);
       EXPECT_LE(std::abs(v - (c % 2 ? 1500 : -1500)), 100);
@@ -141,7 +141,7 @@ TEST_F(UniversalMenus, CompositeMembersDrawTheirOwnNumbers) {
   EXPECT_NE(phase, dc);
   EXPECT_NE(phase, frq);
   // The same seed gives the same result: the card's generator alone decides.
-  auto other = std::make_unique<TPAMSynth>();
+  auto other = std::make_unique<TPAMSynth2>();
   other->Initialize();
   other->MenuRandom.Seed(1234);
   other->PAMRandomize(0, 17);

@@ -169,8 +169,8 @@ TEST(UniversalOscBlock, ParametersSitWhereListsAndEditorsFindThem) {
   EXPECT_EQ(UniversalOscParam(1, 260).Default, 844);  // the twelfth vocoder band
   for (int32_t local : {567, 576, 585}) EXPECT_EQ(UniversalOscParam(1, local).Default, 1);
   for (int32_t local : {263, 272, 281, 290, 402, 528, 537}) EXPECT_EQ(UniversalOscParam(1, local).Default, 0);
-  EXPECT_EQ(universal::UniversalOscRowAt(507)->Kind, 5);
-  EXPECT_EQ(universal::UniversalOscRowAt(546)->Kind, 5);
+  EXPECT_EQ(universal::UniversalOscRowAt(507)->Kind, TParamKind::YesNo);
+  EXPECT_EQ(universal::UniversalOscRowAt(546)->Kind, TParamKind::YesNo);
   EXPECT_EQ(UniversalOscParam(1, 508).Default, 256);
   EXPECT_EQ(UniversalOscParam(1, 618).Default, 4);
   EXPECT_EQ(UniversalOscParam(1, 373).Default, 700);
@@ -198,7 +198,7 @@ TEST(UniversalOscBlock, DeclaringEightBlocksFillsExactlyTheirIndices) {
       const TOscParam p = UniversalOscParam(osc, r);
       const TParamDescriptor& d = table[static_cast<size_t>(p.Index)];
       ASSERT_EQ(d.ShortName, p.ShortName);
-      ASSERT_EQ(d.Kind, r.Kind);
+      ASSERT_EQ(d.Kind, KindNumber(r.Kind));
       ASSERT_EQ(d.Flags, r.Flags);
       ASSERT_NEAR(d.DefaultNorm, p.DefaultNorm, 1e-6) << p.Index;
       ASSERT_EQ(d.LegacyConversion, r.FloatForm);

@@ -36,13 +36,13 @@ class UniversalOscPresets : public ::testing::Test {
     Folder = fs::temp_directory_path() / ("zarvo-mosc-" + std::to_string(::getpid()));
     fs::remove_all(Folder);
     fs::create_directories(Folder);
-    TPAMSynth::SetOscPresetFolder(Folder.string());
-    Card = std::make_unique<TPAMSynth>();
+    TPAMSynth2::SetOscPresetFolder(Folder.string());
+    Card = std::make_unique<TPAMSynth2>();
     Card->Initialize();
   }
   void TearDown() override {
     Card.reset();
-    TPAMSynth::SetOscPresetFolder("");
+    TPAMSynth2::SetOscPresetFolder("");
     fs::permissions(Folder, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(Folder);
   }
@@ -71,7 +71,7 @@ class UniversalOscPresets : public ::testing::Test {
     return path;
   }
   fs::path Folder;
-  std::unique_ptr<TPAMSynth> Card;
+  std::unique_ptr<TPAMSynth2> Card;
   ScopedHeadlessUi Ui;
 };
 
@@ -97,7 +97,7 @@ TEST_F(UniversalOscPresets, APresetOfOscillatorOneLoadsIntoEightAndReadOnly) {
   const std::string file = (Folder / "lead.mosc").string();
   Card->SaveOscPresetFile(0, file);
   fs::permissions(file, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
-  auto other = std::make_unique<TPAMSynth>();
+  auto other = std::make_unique<TPAMSynth2>();
   other->Initialize();
   EXPECT_GT(other->LoadOscPresetFile(7, file), 0);
   for (int32_t k = 0; k < kOscBlockSize; ++k)

@@ -31,13 +31,13 @@ constexpr int32_t Osc(int32_t n, int32_t local) { return OscParamIndex(n, local)
 struct TCard {
   TDSPRateContext Context;
   std::unique_ptr<TDSPPLuginX> Made;
-  TPAMSynth* Card = nullptr;
+  TPAMSynth2* Card = nullptr;
 
   explicit TCard(int32_t rate = 48000) {
     InitCardTestServices();
     UpdateRateContext(Context, rate, rate / 1000);
     Made = FindRegisteredCard("PAMSynth2")->Make(&Context);
-    Card = dynamic_cast<TPAMSynth*>(Made.get());
+    Card = dynamic_cast<TPAMSynth2*>(Made.get());
     for (auto& v : Card->Voices) Card->PrepareVoice(static_cast<TDSPPAMVoice3&>(*v));
   }
   void Set(int32_t index, double value) {
@@ -67,13 +67,13 @@ bool IsPermutation(std::vector<int32_t> v) {
 }
 
 // Every voice's copy of oscillator o has no change pending.
-void ClearRequests(TPAMSynth& card, int32_t o) {
+void ClearRequests(TPAMSynth2& card, int32_t o) {
   for (auto& p : card.Voices) {
     TDSPPAMOsc& osc = *static_cast<TDSPPAMVoice3&>(*p).Osc[static_cast<size_t>(o)];
     osc.SourceSetup = osc.ChainRebuild = false;
   }
 }
-bool AnyRequest(TPAMSynth& card, int32_t o) {
+bool AnyRequest(TPAMSynth2& card, int32_t o) {
   for (auto& p : card.Voices) {
     const TDSPPAMOsc& osc = *static_cast<TDSPPAMVoice3&>(*p).Osc[static_cast<size_t>(o)];
     if (osc.SourceSetup || osc.ChainRebuild) return true;

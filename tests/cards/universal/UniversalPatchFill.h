@@ -35,7 +35,7 @@ std::vector<uint8_t> RecordOf(const T* object) {
 
 // Programs 0, 5 and 127 (oscillator p % 8): an amplitude and a pitch
 // envelope, a drawn wave, two maps, a note text and one layer shape.
-inline void FillPrograms(TPAMSynth& card) {
+inline void FillPrograms(TPAMSynth2& card) {
   const int32_t current = card.GetCurrentProgram();
   for (int32_t p : kFilledPrograms) {
     const int32_t o = p % 8;
@@ -53,7 +53,7 @@ inline void FillPrograms(TPAMSynth& card) {
 }
 
 // Six small BMP pictures in folder, loaded into the card's images.
-inline void FillImages(TPAMSynth& card, const std::filesystem::path& folder) {
+inline void FillImages(TPAMSynth2& card, const std::filesystem::path& folder) {
   std::filesystem::create_directories(folder);
   for (int32_t i = 0; i < 6; ++i) {
     TPicture p;

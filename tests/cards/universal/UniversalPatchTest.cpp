@@ -68,13 +68,13 @@ TBytes FileBytes(const std::string& path) {
 class UniversalPatch : public TUniversalCardTest {
  protected:
   // Program p as a single program writes it.
-  static TBytes ProgramChunk(TPAMSynth& c, int32_t p) {
+  static TBytes ProgramChunk(TPAMSynth2& c, int32_t p) {
     c.SetProgram(p);
     TMemoryStream s;
     c.SaveProgram(s, true);
     return s.Bytes();
   }
-  static int64_t LoadProgramBytes(TPAMSynth& c, const TBytes& bytes) {
+  static int64_t LoadProgramBytes(TPAMSynth2& c, const TBytes& bytes) {
     TMemoryStream in{TBytes(bytes)};
     return c.LoadProgram(in, true);
   }
@@ -157,7 +157,7 @@ TEST_F(UniversalPatch, SlotsGoOutInAscendingOrderAndComeBackWithTheClassOfTheirN
   d->SetProgram(p);
   const TBytes chunk = ProgramChunk(*c, p);
   EXPECT_EQ(LoadProgramBytes(*d, chunk), static_cast<int64_t>(chunk.size()));
-  for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot) {
+  for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot) {
     const TMPEnvelopeData* e = d->OscEnvelope(p, 1, false, slot);
     const TMPEnvelopeData* original = c->OscEnvelope(p, 1, false, slot);
     ASSERT_EQ(e != nullptr, original != nullptr) << slot;
@@ -230,9 +230,9 @@ TEST_F(UniversalPatch, EntriesOutsideTheSlotsAreReadAsideAndDroppedWithoutABox) 
   EXPECT_EQ(LoadProgramBytes(*c, chunk), static_cast<int64_t>(chunk.size()));
   EXPECT_TRUE(Ui->Calls().empty());
   for (int32_t o = 0; o < 8; ++o) {
-    for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot)
+    for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot)
       EXPECT_EQ(c->OscEnvelope(2, o, false, slot) != nullptr, o == 0 && slot == 5) << o << " " << slot;
-    for (int32_t slot = 0; slot < TPAMSynth::kMapSlots; ++slot)
+    for (int32_t slot = 0; slot < TPAMSynth2::kMapSlots; ++slot)
       EXPECT_EQ(c->OscMap(2, o, false, slot) != nullptr, o == 0 && slot == 1) << o << " " << slot;
   }
   EXPECT_EQ(RecordOf(c->OscEnvelope(2, 0, false, 5)), RecordOf(&curve));
@@ -424,7 +424,7 @@ TEST_F(UniversalPatch, CopyAndClearCarryTheCardsAndTheLayersData) {
     c->SaveOscRecord(5, o, source);
     c->SaveOscRecord(9, o, target);
     EXPECT_EQ(source.Bytes(), target.Bytes()) << o;
-    for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot)
+    for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot)
       if (c->OscEnvelope(9, o, false, slot)) {
         EXPECT_NE(c->OscEnvelope(9, o, false, slot), c->OscEnvelope(5, o, false, slot));
       }
@@ -444,8 +444,8 @@ TEST_F(UniversalPatch, CopyAndClearCarryTheCardsAndTheLayersData) {
   EXPECT_EQ(c->XspEnvelope(3, false), nullptr);
   EXPECT_EQ(c->XspMap(2, false), nullptr);
   for (int32_t o = 0; o < 8; ++o) {
-    for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot) EXPECT_EQ(c->OscEnvelope(9, o, false, slot), nullptr);
-    for (int32_t slot = 0; slot < TPAMSynth::kMapSlots; ++slot) EXPECT_EQ(c->OscMap(9, o, false, slot), nullptr);
+    for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot) EXPECT_EQ(c->OscEnvelope(9, o, false, slot), nullptr);
+    for (int32_t slot = 0; slot < TPAMSynth2::kMapSlots; ++slot) EXPECT_EQ(c->OscMap(9, o, false, slot), nullptr);
     // The voices hold nothing of the cleared program.
     for (auto& v : c->Voices)
       for (auto* e : static_cast<TDSPPAMVoice3&>(*v).Osc[static_cast<size_t>(o)]->Envelopes) EXPECT_EQ(e, nullptr);

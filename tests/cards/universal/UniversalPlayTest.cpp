@@ -26,7 +26,7 @@ constexpr int32_t OscIndex(int32_t n, int32_t local) { return local + 759 * (n -
 constexpr int32_t kEnabled = 176, kTune = 177, kOut = 357, kPattStart = 185, kPattEnd = 186, kPattTime = 187;
 constexpr int32_t kFMEnabled = 6265, kFMFunction = 6270, kFM2To1 = 6286;
 
-TPAMSynth& Card(TRig& r) { return static_cast<TPAMSynth&>(*r.Made); }
+TPAMSynth2& Card(TRig& r) { return static_cast<TPAMSynth2&>(*r.Made); }
 
 void Apply(TRig& r, int32_t index, double value) {
   TAudioLockGuard lock;
@@ -124,7 +124,7 @@ TEST(UniversalPlay, AllOscillatorsOffGiveASilentNoteThatStillFreesItsVoice) {
 
 TEST(UniversalPlay, TheChainIsEmptyWithEveryEffectOffAndPassesTheBlock) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   EXPECT_FALSE(c.ChainActive);
   for (int32_t p : c.ChainPlaces) EXPECT_EQ(p, -1);
   auto& v = static_cast<TDSPPAMVoice3&>(*c.Voices[0]);
@@ -149,7 +149,7 @@ TEST(UniversalPlay, DistortionTypesKeepTheSignalWhereTheyShould) {
 
 TEST(UniversalPlay, OrderValuesPlaceTheFFTFilterBeforeTheDistortion) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   Apply(r, 151, 1);  // "Dist mode"
   Apply(r, 85, 1);   // "FFT Filter Enabled"
   Apply(r, 163, 2);  // "Dist Order"
@@ -162,7 +162,7 @@ TEST(UniversalPlay, OrderValuesPlaceTheFFTFilterBeforeTheDistortion) {
 
 TEST(UniversalPlay, TheRightShifterScalesTheCoarseModulationByTwelve) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   Apply(r, 126, 1);  // "PitchShift Mode" 1: coarse scale 1
   Apply(r, 125, 1);  // "PitchShift Chn Mode" 1: the right side takes the left settings
   ASSERT_TRUE(c.ChainActive);
@@ -181,7 +181,7 @@ TEST(UniversalPlay, TheRightShifterScalesTheCoarseModulationByTwelve) {
 
 TEST(UniversalPlay, IdleSlotsPassOrAddNothingAndAPanAboveOneGoesRight) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   // Pan 127 plus the card's pan tracking by key: above 1.
   Apply(r, OscIndex(1, 175), 127);
   Apply(r, 6251, 3);     // "Pan Track Src": Key
@@ -203,7 +203,7 @@ TEST(UniversalPlay, IdleSlotsPassOrAddNothingAndAPanAboveOneGoesRight) {
 
 TEST(UniversalPlay, APitchAttackLongerThanTheNoteNeverReachesItsEnd) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   Apply(r, OscIndex(1, kPattStart), -12);
   Apply(r, OscIndex(1, kPattEnd), 0);
   Apply(r, OscIndex(1, kPattTime), 2000);
@@ -219,7 +219,7 @@ TEST(UniversalPlay, APitchAttackLongerThanTheNoteNeverReachesItsEnd) {
 
 TEST(UniversalPlay, TwoReleasedVoicesRunTheirPitchReleaseAtOneRate) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   Apply(r, OscIndex(3, kEnabled), 1);
   for (int32_t n : {1, 3}) {
     Apply(r, OscIndex(n, 188), -12);   // "PREL END"
@@ -247,7 +247,7 @@ TEST(UniversalPlay, TwoReleasedVoicesRunTheirPitchReleaseAtOneRate) {
 // ---- drawn envelopes across voices ----
 
 // The sounding voice of a key.
-TDSPPAMVoice3* VoiceOf(TPAMSynth& c, int key) {
+TDSPPAMVoice3* VoiceOf(TPAMSynth2& c, int key) {
   for (auto& p : c.Voices)
     if (p->State == kVoiceSounding && p->Note == key) return static_cast<TDSPPAMVoice3*>(p.get());
   return nullptr;
@@ -259,7 +259,7 @@ constexpr int32_t SlotPower(int32_t n, int32_t slot) { return OscIndex(n, 738 + 
 // Slot slot of oscillator n powered, with a drawn envelope of the current program.
 void Drawn(TRig& r, int32_t n, int32_t slot) {
   Apply(r, SlotPower(n, slot), 1);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   ASSERT_NE(c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), n - 1, slot), nullptr);
   c.BindOscEnvelope(n - 1, slot);
 }
@@ -280,7 +280,7 @@ TEST(UniversalPlay, ADrawnAmplitudeEnvelopeFlatAtZeroSilencesTheNextNote) {
   std::vector<double> tail;
   r.Render(static_cast<size_t>(4 * r.Context.SampleRate), tail);
   Drawn(r, 1, 0);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
   ASSERT_NE(e, nullptr);
   for (int32_t i = 0; i < e->Count(); ++i) e->MovePoint(e->GetPoint(i), e->GetPoint(i)->X, 0.0f);
@@ -289,7 +289,7 @@ TEST(UniversalPlay, ADrawnAmplitudeEnvelopeFlatAtZeroSilencesTheNextNote) {
 
 TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   TDSPPAMVoice3* first = HeldOnDrawn(r, 0.3);
   ASSERT_NE(first, nullptr);
   const float position = first->Osc[0]->Players[0].Position;
@@ -304,7 +304,7 @@ TEST(UniversalPlay, AHeldNoteKeepsItsDrawnEnvelopeWhenAnotherKeyStarts) {
 
 TEST(UniversalPlay, ALegatoContinuationKeepsTheDrawnEnvelopesAndANewNoteRestartsThem) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   TDSPPAMVoice3* a = HeldOnDrawn(r, 0.2);
   ASSERT_NE(a, nullptr);
   TDSPPAMVoice3* b = nullptr;
@@ -351,7 +351,7 @@ TEST(UniversalPlay, ALegatoRestartContinuesFromTheCardsMpeContinueLevels) {
   };
   for (const TCase& k : {TCase{2, 8054}, TCase{3, 8055}}) {
     TRig r(kUnit);
-    TPAMSynth& c = Card(r);
+    TPAMSynth2& c = Card(r);
     // A drawn envelope with an attack to fade in over: up, a decay point, then held.
     Drawn(r, 1, 0);
     TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
@@ -393,7 +393,7 @@ TEST(UniversalPlay, ALegatoRestartContinuesFromTheCardsMpeContinueLevels) {
 
 TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvelopeAlone) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   Apply(r, OscIndex(2, kEnabled), 1);
   // "VMod2" row 1: velocity into "Osc2AmpEnv-Spd" (1499).
   int32_t target = -1;
@@ -417,7 +417,7 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
 
 TEST(UniversalPlay, VoicesAddedLaterPlayTheSameDrawnEnvelopes) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   TMPEnvelopeData* drawn = c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), 0, 0);
   ASSERT_NE(drawn, nullptr);
   c.BindOscEnvelope(0, 0);
@@ -454,10 +454,10 @@ TEST(UniversalPlay, ARateSwitchWhileFMPlaysKeepsTheRoutingAndThePitch) {
 // The GUI thread's side while an audio thread plays: draws, frees and
 // clears the oscillators' and the layer's drawn envelopes and maps, and
 // delivers what the audio thread posts, until done.
-void RedrawWhilePlaying(TPAMSynth& c, const std::atomic<bool>& done) {
+void RedrawWhilePlaying(TPAMSynth2& c, const std::atomic<bool>& done) {
   const int32_t p = c.GetCurrentProgram();
   for (int round = 0; !done; ++round) {
-    const int32_t o = round % TPAMSynth::kOscCount, id = round % TSynthCardXSPSynth::kDrawnEnvelopes;
+    const int32_t o = round % TPAMSynth2::kOscCount, id = round % TSynthCardXSPSynth::kDrawnEnvelopes;
     for (int32_t s : {0, 1, 7, 20}) {
       TMPEnvelopeData* e = c.OscEnvelope(p, o, true, s);
       TAudioLockGuard lock;  // points change under the lock, as the editor changes them
@@ -534,7 +534,7 @@ TEST(UniversalPlay, ARateSwitchFromTheGuiThreadWhileFMPlaysOnTheAudioThread) {
 
 TEST(UniversalPlay, RandomAutomationAtTwelveVoicesStaysFiniteWhileTheGuiThreadRedrawsEnvelopes) {
   TRig r(kUnit);
-  TPAMSynth& c = Card(r);
+  TPAMSynth2& c = Card(r);
   for (int key = 48; key < 60; ++key) r.Note(key, 100);
   std::atomic<bool> done{false};
   int failedStep = -1;

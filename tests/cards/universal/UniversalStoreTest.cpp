@@ -54,7 +54,7 @@ class UniversalStore : public TUniversalCardTest {
     EXPECT_GE(bank->SaveToFile(file.string()), 1);
     return file.string();
   }
-  std::vector<TDSPPAMVoice3*> PamVoices(TPAMSynth& c) {
+  std::vector<TDSPPAMVoice3*> PamVoices(TPAMSynth2& c) {
     std::vector<TDSPPAMVoice3*> out;
     for (auto& v : c.Voices)
       if (auto* p = dynamic_cast<TDSPPAMVoice3*>(v.get())) out.push_back(p);
@@ -82,7 +82,7 @@ void DrawRamp(TMPEnvelopeData& e) {
 
 TEST_F(UniversalStore, ANewProgramHasItsDefaultTablesAndTheFormantSelectorRulesTableThree) {
   auto c = MakeCard();
-  for (int32_t o = 0; o < TPAMSynth::kOscCount; ++o) {
+  for (int32_t o = 0; o < TPAMSynth2::kOscCount; ++o) {
     const TPAMOscSettings& s = c->OscSettings[static_cast<size_t>(o)];
     for (double v : s.PositionTable) ASSERT_EQ(v, 1.0) << o;
     EXPECT_EQ(s.ShapeTable, Basic(1)) << o;
@@ -155,8 +155,8 @@ TEST_F(UniversalStore, SlotsAreMadeOnRequestBoundToEveryVoiceAndLetGo) {
   c->ProgramNoteText(p) = "note";
   c->ClearProgramData(p);
   EXPECT_TRUE(c->ProgramNoteText(p).empty());
-  for (int32_t s = 0; s < TPAMSynth::kEnvSlots; ++s) EXPECT_EQ(c->OscEnvelope(p, 2, false, s), nullptr);
-  for (int32_t s = 0; s < TPAMSynth::kMapSlots; ++s) EXPECT_EQ(c->OscMap(p, 2, false, s), nullptr);
+  for (int32_t s = 0; s < TPAMSynth2::kEnvSlots; ++s) EXPECT_EQ(c->OscEnvelope(p, 2, false, s), nullptr);
+  for (int32_t s = 0; s < TPAMSynth2::kMapSlots; ++s) EXPECT_EQ(c->OscMap(p, 2, false, s), nullptr);
   for (TDSPPAMVoice3* v : voices) {
     EXPECT_EQ(v->Osc[2]->Envelopes[19], nullptr);
     EXPECT_EQ(v->Osc[2]->ValueMaps[0], nullptr);
@@ -200,7 +200,7 @@ TEST_F(UniversalStore, DrawingAndClearingWhileTheAudioThreadPlays) {
     }
   });
   for (int round = 0; round < 60; ++round) {
-    const int32_t o = round % TPAMSynth::kOscCount;
+    const int32_t o = round % TPAMSynth2::kOscCount;
     for (int32_t s : {0, 1, 7, 20, 21}) {
       TMPEnvelopeData* e = c->OscEnvelope(p, o, true, s);
       ASSERT_NE(e, nullptr);
@@ -271,7 +271,7 @@ TEST_F(UniversalStore, AnOscillatorRecordComesBackWithTheClassOfEachSlot) {
   const size_t boxes = Ui->Count(HeadlessUiServices::TCallKind::Info);
   EXPECT_EQ(c->LoadOscRecord(q, 6, far), far.GetSize());
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Info), boxes);
-  for (int32_t slot = 0; slot < TPAMSynth::kEnvSlots; ++slot) EXPECT_EQ(c->OscEnvelope(q, 6, false, slot), nullptr);
+  for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot) EXPECT_EQ(c->OscEnvelope(q, 6, false, slot), nullptr);
 }
 
 // ---- sampler bank -----------------------------------------------------------------------------------

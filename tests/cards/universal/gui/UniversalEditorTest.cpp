@@ -31,7 +31,7 @@ using namespace universal;
 struct UniversalEditor : TCardEditorWindowTest {
   void SetUp() override {
     TCardEditorWindowTest::SetUp();
-    Card = std::make_unique<TPAMSynth>();
+    Card = std::make_unique<TPAMSynth2>();
     Card->Initialize();
   }
   void TearDown() override {
@@ -65,7 +65,7 @@ struct UniversalEditor : TCardEditorWindowTest {
   }
   // The layer's parameter of a kind.
   int32_t Kind(int32_t kind) const { return Card->XspParam(kind); }
-  std::unique_ptr<TPAMSynth> Card;
+  std::unique_ptr<TPAMSynth2> Card;
   ScopedHeadlessUi Ui;
 };
 
@@ -82,7 +82,7 @@ TEST_F(UniversalEditor, PageButtonsReachTheEnvelopeOfTheirOscillatorAndSlot) {
   Press(body, "Flt2-E");
   std::vector<TSPThemeGUIEnvelopeEditor*> shown = ShownEnvelopeEditors(body);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->Id, TPAMSynth::EditorTag(2, 3));
+  EXPECT_EQ(shown[0]->Id, TPAMSynth2::EditorTag(2, 3));
   EXPECT_EQ(shown[0]->Width, 578);
   // The same sub-page of another oscillator is another editor.
   Press(body, "Osc5");
@@ -90,7 +90,7 @@ TEST_F(UniversalEditor, PageButtonsReachTheEnvelopeOfTheirOscillatorAndSlot) {
   Press(body, "Flt2-E");
   shown = ShownEnvelopeEditors(body);
   ASSERT_EQ(shown.size(), 1u);
-  EXPECT_EQ(shown[0]->Id, TPAMSynth::EditorTag(4, 3));
+  EXPECT_EQ(shown[0]->Id, TPAMSynth2::EditorTag(4, 3));
 
   Press(body, "Osc1");
   Press(body, "Wave");
