@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioClipSupport.h"
+#include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "rack/SynthTestSupport.h"
 
@@ -129,6 +130,14 @@ TEST_F(AudioChannelStripTest, HardLeftGivesTwiceVolumeTimesExpressionAndNothingR
   EXPECT_EQ(RmsOf(Channel(out, 1, 44 * 20)), 0.0);
   // The other channels keep their gains.
   EXPECT_EQ(Strip().Channel(0).Mix.GainLeft, 1.0f);
+}
+
+TEST(ChannelMixControllerTest, VolumeBalancePanAndExpressionCoarseOrFine) {
+  // The controllers a strip's (and a hosted plug-in's) channel mix follows; no others.
+  std::vector<int> mix;
+  for (int cc = 0; cc < 134; ++cc)
+    if (midi::IsChannelMixController(cc)) mix.push_back(cc);
+  EXPECT_EQ(mix, (std::vector<int>{7, 8, 10, 11, 39, 40, 42, 43}));
 }
 
 TEST_F(AudioChannelStripTest, FilterOneAsLowPassCutsFiveKilohertz) {

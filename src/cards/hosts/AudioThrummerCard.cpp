@@ -192,24 +192,24 @@ void TAudioThrummer::ApplyChannelController(int channel, int code) {
     s.SendActive[static_cast<size_t>(k)] = v != 0.0f;
   };
   switch (code) {
-    case 74: {
-      const float x = s.Cutoff * m.Factors[74] * static_cast<float>(GlobalCutoff);
+    case kCodeCutoff: {
+      const float x = s.Cutoff * m.Factors[kCodeCutoff] * static_cast<float>(GlobalCutoff);
       s.Mix.Cutoff = std::clamp(x, 1.0f, 22000.0f);
       if (s.FilterLeft) SetFilterValue(*s.FilterLeft, *s.FilterRight, kSetCutoff, s.Mix.Cutoff);
       break;
     }
-    case 77: {
-      const float x = s.Q + static_cast<float>(GlobalQ) + static_cast<float>(m.Values[77]);
+    case kCodeQ: {
+      const float x = s.Q + static_cast<float>(GlobalQ) + static_cast<float>(m.Values[kCodeQ]);
       s.Mix.Q = std::clamp(x, 0.0f, 1.0f);
       if (s.FilterLeft) SetFilterValue(*s.FilterLeft, *s.FilterRight, kSetResonance, s.Mix.Q);
       break;
     }
-    case 91: send(kSendReverb, 91, ReverbLevel); break;
-    case 93: send(kSendChorus, 93, ChorusLevel); break;
-    case 88: send(kSendDelay, 88, DelayLevel); break;
-    case 89: send(kSendDistortion, 89, DistLevel); break;
-    case 95: send(kSendPhaser, 95, PhaserLevel); break;
-    case 90: send(kSendXFilter, 90, XFilterLevel); break;
+    case kCodeReverbSend: send(kSendReverb, code, ReverbLevel); break;
+    case kCodeChorusSend: send(kSendChorus, code, ChorusLevel); break;
+    case kCodeDelaySend: send(kSendDelay, code, DelayLevel); break;
+    case kCodeDistSend: send(kSendDistortion, code, DistLevel); break;
+    case kCodePhaserSend: send(kSendPhaser, code, PhaserLevel); break;
+    case kCodeXFilterSend: send(kSendXFilter, code, XFilterLevel); break;
     default: break;
   }
 }

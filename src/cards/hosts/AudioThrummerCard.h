@@ -30,7 +30,12 @@ class TAudioThrummer : public TAudioChannelBase {
     kChVol, kChPan, kChFltOn, kChFltType, kChFltCutoff, kChFltQ, kChFltBandwidth, kChPitchMode, kChPitchSpeed,
     kChPitchCoarse, kChPitchFine, kChOutput, kChReverb, kChChorus, kChDelay, kChDist, kChPhaser, kChXFilter,
   };
-  static constexpr int32_t kLateChainFirst = 636;  // chain slots 315 and 316
+  static constexpr int32_t kLateChainFirst = 636;  // chain slots kSlotDistVolTrackAmount and ..Type
+  // The controllers a channel's filter and sends follow (a channel's value adds to its setting).
+  enum TChannelCode : int {
+    kCodeCutoff = 74, kCodeQ = 77, kCodeDelaySend = 88, kCodeDistSend = 89, kCodeXFilterSend = 90,
+    kCodeReverbSend = 91, kCodeChorusSend = 93, kCodePhaserSend = 95,
+  };
   static constexpr int32_t kParamTotal = 638;
   static constexpr int32_t kOutputPorts = 6;
   static int32_t ChannelParam(int channel, int32_t k) { return kFirstChannelParam + kChannelParams * channel + k; }

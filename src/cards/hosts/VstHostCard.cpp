@@ -288,11 +288,9 @@ void TVSTPluginMaster::ProcessMidiEvent(const TSynthCardEventData& event) {
   if (MidiProgramChange) {
     const int ch = event.Channel & 15;
     if (event.Status == midi::kControlChange) {
-      switch (event.Data1) {
-        case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43:
-          SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2);
-          return;
-        default: break;
+      if (midi::IsChannelMixController(event.Data1)) {
+        SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2);
+        return;
       }
     } else if (event.Status == midi::kProgramChange) {
       TVstMidiMessage bank[2];
@@ -357,10 +355,15 @@ void TVSTPluginMaster::InitControllerMap(TParamCtrlMap& map) {
   map.AddMapping(ctrlkind::kPitchWheel, kTargetAlias, 130, 0);
   for (int c = 0; c < 128; ++c) {
     switch (c) {
-      case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: case 120: case 121: case 123:
+      case midi::kCcAllSoundOff: case midi::kCcResetAllControllers: case midi::kCcAllNotesOff:
         map.AddMapping(ctrlkind::kCC, kTargetInternal, c, c);
         continue;
-      default: break;
+      default:
+        if (midi::IsChannelMixController(c)) {
+          map.AddMapping(ctrlkind::kCC, kTargetInternal, c, c);
+          continue;
+        }
+        break;
     }
     const std::string name = ControllerName(c);
     if (name.empty()) continue;
@@ -854,24 +857,24 @@ int32_t TVSTPluginMaster::HostMessage(int32_t message, void* object, double x, d
     case kEditorCommand:
       ShowEditor();
       return 1;
-    case 2062: return Plugin.EditorOpen ? 1 : 0;
-    case 2063:
+    case kEditorOpenQuery: return Plugin.EditorOpen ? 1 : 0;
+    case kPluginQuery:
       if (object) *static_cast<TVSTPlugin**>(object) = &Plugin;
       return 1;
-    case 2066:
-    case 2067:
+    case kBankNameQuery:
+    case kProgramNameQuery:
       if (!MidiProgramChange) break;
-      if (object) *static_cast<std::string*>(object) = std::to_string(RoundToInt(message == 2066 ? x : y));
+      if (object) *static_cast<std::string*>(object) = std::to_string(RoundToInt(message == kBankNameQuery ? x : y));
       return 1;
-    case 2068:
+    case kBankListQuery:
       if (!MidiProgramChange) break;
       if (object) FillBankList(*static_cast<std::vector<std::string>*>(object));
       return 1;
-    case 2069:
+    case kProgramListQuery:
       if (!MidiProgramChange) break;
       if (object) FillProgramList(RoundToInt(x), *static_cast<std::vector<std::string>*>(object));
       return 1;
-    case 2074: {
+    case kHardResetMessage: {
       TAudioLockGuard lock;
       Plugin.Restart();
       break;

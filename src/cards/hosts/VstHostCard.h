@@ -45,6 +45,14 @@ class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
   static constexpr int32_t kAutomatedMessage = 10002;
   static constexpr int32_t kIoChangedMessage = 10003;
   static constexpr int32_t kEditorCommand = 2039;
+  // Host messages the card answers besides the framework's.
+  static constexpr int32_t kEditorOpenQuery = 2062;     // 1 while the plug-in's window is open
+  static constexpr int32_t kPluginQuery = 2063;         // the hosted plug-in into *object
+  static constexpr int32_t kBankNameQuery = 2066;       // bank x's text, in program-change mode
+  static constexpr int32_t kProgramNameQuery = 2067;    // program y's text
+  static constexpr int32_t kBankListQuery = 2068;       // the bank names
+  static constexpr int32_t kProgramListQuery = 2069;    // bank x's program names
+  static constexpr int32_t kHardResetMessage = 2074;    // the transport's "RST+", a new block size
 
   // The hosted plug-in's parameters follow the card's own.
   static constexpr TCardIdentity kIdentity{
