@@ -21,7 +21,7 @@ class AudioChannelStripTest : public RackTest {
     Id = Add(kAudioChannelModuleId);
     Wire(Id, MasterId());
   }
-  TAudioChannelX& Strip() { return Card<TAudioChannelX>(Id); }
+  TInstrAudioChannel1& Strip() { return Card<TInstrAudioChannel1>(Id); }
   void Play(TTestClip& clip, int channel, float level = 1.0f) {
     TAudioLockGuard lock;
     ASSERT_TRUE(Strip().StartClipPlayer(&clip.Player, channel, level));
@@ -49,7 +49,7 @@ class AudioChannelStripTest : public RackTest {
 };
 
 TEST_F(AudioChannelStripTest, IsRegisteredAsTheRackSeesIt) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   EXPECT_EQ(s.GetDisplayName(), "AudioChannel");
   EXPECT_EQ(s.UniqueId, 0x4163684E);
   EXPECT_EQ(s.ParamCount(), 341);
@@ -170,7 +170,7 @@ TEST_F(AudioChannelStripTest, CutoffSurvivesAFilterTypeChange) {
 }
 
 TEST_F(AudioChannelStripTest, DeliveryTagsAndSilence) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   double *l1 = nullptr, *r1 = nullptr, *l2 = nullptr, *r2 = nullptr;
   {
     TAudioLockGuard lock;
@@ -231,7 +231,7 @@ TEST_F(AudioChannelStripTest, NotesDoNothingAndShifterModeTexts) {
 }
 
 TEST_F(AudioChannelStripTest, OldProgramsGetTheLaterChainParametersAtTheirDefaults) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   for (int32_t p : {339, 340}) s.SetProgramParamValue(0, p, s.Descriptor(p).MaxValue);
   const float before339 = s.GetProgramParamNormalized(0, 339);
   s.UpdateDependentParams(0, 12);
@@ -261,7 +261,7 @@ TEST_F(AudioChannelStripTest, BlocksAllocateNothing) {
 namespace {
 
 TEST_F(AudioChannelStripTest, FilterTypeChangeOnTheAudioThreadWaitsForTheGuiThread) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   ASSERT_EQ(s.Flt1Left.FilterType, 0);
   const uint64_t before = ThreadAllocationCount();
   {

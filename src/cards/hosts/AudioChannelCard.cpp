@@ -447,19 +447,19 @@ void TAudioChannelBase::ArrangeEditor(TEffectEditorLayout& layout) {
 
 // ---- the rack's card ---------------------------------------------------------------------
 
-TAudioChannelX::TAudioChannelX() {
+TInstrAudioChannel1::TInstrAudioChannel1() {
   SetParameterCount(kIdentity.ParamCount);
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
 }
 
-void TAudioChannelX::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
+void TInstrAudioChannel1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
-void TAudioChannelX::DeclareParams() {
+void TInstrAudioChannel1::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
   PlaceChainMainControls(PanelFxMain);
   AddChainSubPresetGroups();
 }
 
-std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TAudioChannelX>(); }
+std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TInstrAudioChannel1>(); }

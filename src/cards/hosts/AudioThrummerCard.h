@@ -1,5 +1,5 @@
 #pragma once
-// TAudioThrummer: a mixer for audio tracks with one full channel per MIDI
+// TInstrAudioThrummer1: a mixer for audio tracks with one full channel per MIDI
 // channel. Each channel has its own buffers, level and pan, pitch shifter,
 // filter, six effect sends and a choice of output: the card's main sum
 // (through the strip's filters and shifter, the effect chain and the output
@@ -18,7 +18,7 @@
 
 #include "cards/hosts/AudioChannelCard.h"
 
-class TAudioThrummer : public TAudioChannelBase {
+class TInstrAudioThrummer1 : public TAudioChannelBase {
  public:
   // Global parameters.
   static constexpr int32_t kGlobalCutoff = 339, kGlobalQ = 340, kChanFXMode = 341;
@@ -47,8 +47,8 @@ class TAudioThrummer : public TAudioChannelBase {
       .HelpContext = 4135, .UniqueId = "AThM", .ParamCount = kParamTotal, .EditorWidth = 772,
       .EditorHeight = 434};
 
-  TAudioThrummer();
-  ~TAudioThrummer() override;
+  TInstrAudioThrummer1();
+  ~TInstrAudioThrummer1() override;
   const char* ClassName() const override { return kIdentity.ClassName; }
 
   // A channel outside 0..15 (a track on MIDI channel 17 and above, or a

@@ -13,8 +13,8 @@ constexpr double kMilliSingle = static_cast<double>(0.001f);
 constexpr double kMilli = 0.001;
 
 using K = TParamKind;
-using T = TAudioThrummer;
-// By TAudioThrummer::TChannelParam; Name is the suffix after "Ch<n>".
+using T = TInstrAudioThrummer1;
+// By TInstrAudioThrummer1::TChannelParam; Name is the suffix after "Ch<n>".
 const TParamRow kChannelRows[T::kChannelParams] = {
     {.Index = T::kChVol, .Name = "Vol", .Kind = K::FaderGain, .Min = -1502, .Max = 1502, .Default = 1000},
     {.Index = T::kChPan, .Name = "Pan", .Kind = K::Number, .Min = 0, .Max = 1000, .Default = 500},
@@ -72,7 +72,7 @@ constexpr int kSendCodes[6] = {T::kCodeReverbSend, T::kCodeChorusSend,  T::kCode
 
 }  // namespace
 
-void TAudioThrummer::PrepareInitialize() {
+void TInstrAudioThrummer1::PrepareInitialize() {
   if (!UsesEffectChain) {
     UsesEffectChain = true;
     for (int32_t s = 0; s < kChainSlotCount; ++s)
@@ -83,7 +83,7 @@ void TAudioThrummer::PrepareInitialize() {
   }
 }
 
-void TAudioThrummer::DeclareParams() {
+void TInstrAudioThrummer1::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
   DeclareParamRows(*this, kGlobalRows);
@@ -132,7 +132,7 @@ void TAudioThrummer::DeclareParams() {
   }
 }
 
-void TAudioThrummer::CtrlChanged(int32_t index) {
+void TInstrAudioThrummer1::CtrlChanged(int32_t index) {
   TAudioChannelBase::CtrlChanged(index);
   if (index < kGlobalCutoff || index >= kLateChainFirst) return;
   const int32_t v = GetParamInt(index);
@@ -194,7 +194,7 @@ void TAudioThrummer::CtrlChanged(int32_t index) {
   }
 }
 
-std::string TAudioThrummer::ParamDisplay(int32_t type, int32_t number, double value) const {
+std::string TInstrAudioThrummer1::ParamDisplay(int32_t type, int32_t number, double value) const {
   int32_t index = -1;
   double v = 0.0;
   if (!LookupControllerParam(type, number, value, index, v)) return "---";
@@ -209,7 +209,7 @@ std::string TAudioThrummer::ParamDisplay(int32_t type, int32_t number, double va
   return TAudioChannelBase::ParamDisplay(type, number, value);
 }
 
-void TAudioThrummer::InitControllerMap(TParamCtrlMap& map) {
+void TInstrAudioThrummer1::InitControllerMap(TParamCtrlMap& map) {
   TAudioChannelBase::InitControllerMap(map);
   for (int cc : {88, 89, 90}) map.AddMapping(ctrlkind::kCC, kTargetInternal, cc, cc);
   map.ClearMappings(ctrlkind::kCC, 72);
@@ -228,7 +228,7 @@ void TAudioThrummer::InitControllerMap(TParamCtrlMap& map) {
 
 // ---- panels --------------------------------------------------------------------------------
 
-void TAudioThrummer::ArrangeEditor(TEffectEditorLayout& layout) {
+void TInstrAudioThrummer1::ArrangeEditor(TEffectEditorLayout& layout) {
   TAudioChannelBase::ArrangeEditor(layout);
   const TEditorPanel main = layout.TitlePanel();
   for (int j = 0; j < 8; ++j) {
