@@ -49,9 +49,9 @@ void BM_AudioChannelSlice(benchmark::State& state) {
   UpdateRateContext(context, 44100, 44);
 
   constexpr int kCards = 4, kClips = 64;
-  std::vector<std::unique_ptr<TAudioThrummer>> cards;
+  std::vector<std::unique_ptr<TInstrAudioThrummer1>> cards;
   for (int k = 0; k < kCards; ++k) {
-    auto c = std::make_unique<TAudioThrummer>();
+    auto c = std::make_unique<TInstrAudioThrummer1>();
     c->SetRateContext(&context);
     c->Initialize();
     c->Suspend(true);

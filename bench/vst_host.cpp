@@ -52,7 +52,7 @@ void BM_HostCardBlock(benchmark::State& state) {
   SetUpOnce();
   TDSPRateContext ctx{};
   UpdateRateContext(ctx, 44100, kFrames);
-  auto card = std::make_unique<TVSTPluginMaster>();
+  auto card = std::make_unique<TInstrVSTMaster1>();
   card->OpenPlugin(ZARVO_BENCH_VST_GAIN);
   card->SetRateContext(&ctx);
   card->Initialize();

@@ -21,9 +21,9 @@ inline TDSPRateContext& FuzzVstRate() {
   return context;
 }
 
-inline std::unique_ptr<TVSTPluginMaster> MakeFuzzVstCard(bool chunks) {
+inline std::unique_ptr<TInstrVSTMaster1> MakeFuzzVstCard(bool chunks) {
   TDSPRateContext& rate = FuzzVstRate();
-  auto card = std::make_unique<TVSTPluginMaster>();
+  auto card = std::make_unique<TInstrVSTMaster1>();
   card->OpenPlugin(std::string(ZARVO_FUZZ_VST_DIR) + (chunks ? "/zt_gain.so" : "/zt_synth.so"));
   card->SetRateContext(&rate);
   card->Initialize();

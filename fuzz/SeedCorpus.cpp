@@ -934,7 +934,7 @@ void AudioPoolSeeds() {
 void VstHostCardSeeds() {
   for (const bool chunks : {true, false}) {
     auto card = MakeFuzzVstCard(chunks);
-    card->SetParamNormalized(TVSTPluginMaster::kFirstPluginParam, 0.3125);
+    card->SetParamNormalized(TInstrVSTMaster1::kFirstPluginParam, 0.3125);
     card->MidiProgramChange = true;
     const std::string form = chunks ? "chunk-" : "params-";
     const uint8_t plugin = chunks ? 0 : 1;

@@ -15,15 +15,15 @@ TFuzzBytes Written(F&& write) {
   return s.Bytes();
 }
 
-using TLoad = void (*)(TVSTPluginMaster&, TStream&);
-using TSave = void (*)(TVSTPluginMaster&, TStream&);
+using TLoad = void (*)(TInstrVSTMaster1&, TStream&);
+using TSave = void (*)(TInstrVSTMaster1&, TStream&);
 
-void Load(int kind, TVSTPluginMaster& c, TStream& s) {
+void Load(int kind, TInstrVSTMaster1& c, TStream& s) {
   if (kind == 0) c.LoadBank(s);
   else if (kind == 1) c.LoadProgramFile(s);
   else c.LoadPluginChunk(s);
 }
-void Save(int kind, TVSTPluginMaster& c, TStream& s) {
+void Save(int kind, TInstrVSTMaster1& c, TStream& s) {
   if (kind == 0) c.SaveBank(s);
   else if (kind == 1) c.SaveProgramFile(s);
   else c.SavePluginChunk(s);

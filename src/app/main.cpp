@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
   InstallUiServices(&ui);
   TTimerStringList timerStrings;
   InstallVstEditorHook();
-  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& card) {
+  TInstrVSTMaster1::OpenEditorHook = [](TInstrVSTMaster1& card) {
     std::string problem;
     if (ShowVstPluginEditor(card.Wrapper(), &card, problem)) return true;
     ShowInfoMessage(problem);  // the card plays on without its editor

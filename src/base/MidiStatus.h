@@ -55,9 +55,18 @@ constexpr uint8_t kMetaKeySignature = 0x59;
 // Controllers.
 constexpr uint8_t kCcBankSelectMsb = 0;
 constexpr uint8_t kCcModulation = 1;
+constexpr uint8_t kCcBreath = 2;
+constexpr uint8_t kCcFoot = 4;
+constexpr uint8_t kCcPortamentoTime = 5;
 constexpr uint8_t kCcDataEntryMsb = 6;
 constexpr uint8_t kCcVolume = 7;
+constexpr uint8_t kCcBalance = 8;
 constexpr uint8_t kCcPan = 10;
+constexpr uint8_t kCcExpression = 11;
+constexpr uint8_t kCcEffect1 = 12;
+constexpr uint8_t kCcEffect2 = 13;
+// A controller's fine (LSB) partner, for 0..31.
+constexpr uint8_t kCcLsbOffset = 32;
 constexpr uint8_t kCcBankSelectLsb = 32;
 constexpr uint8_t kCcDataEntryLsb = 38;
 constexpr uint8_t kCcSustain = 64;
@@ -70,6 +79,11 @@ constexpr uint8_t kCcRpnMsb = 101;
 constexpr uint8_t kCcAllSoundOff = 120;
 constexpr uint8_t kCcResetAllControllers = 121;
 constexpr uint8_t kCcAllNotesOff = 123;
+// Volume, balance, pan and expression, coarse or fine: what a channel's mix follows.
+constexpr bool IsChannelMixController(int cc) {
+  const int coarse = cc >= kCcLsbOffset && cc < 2 * kCcLsbOffset ? cc - kCcLsbOffset : cc;
+  return coarse == kCcVolume || coarse == kCcBalance || coarse == kCcPan || coarse == kCcExpression;
+}
 
 // The command part of a status byte (0x80..0xF0) and its channel.
 constexpr uint8_t StatusCommand(uint8_t status) { return status & 0xF0; }

@@ -13,6 +13,7 @@
 #include "base/NumberHelpers.h"
 #include "dsp/ValueNames.h"
 #include "plugin/CardProgramUndo.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
@@ -25,22 +26,23 @@ std::unordered_map<const TDSPPLuginX*, int64_t> g_serials;
 std::once_flag g_firstCard;
 std::string g_dataFolder, g_mpenvFolder, g_mapsFolder, g_ccmapsFolder;
 
-struct TStandardParam {
-  const char* Name;
-  const char* Description;
-  int16_t Kind;
-  int32_t Max;
-  int32_t Default;
-  const char* Caption;
-  int32_t Left;
+// The five standard parameters every card starts with, their knobs on page 1.
+enum TStandardIndex : int32_t { kStdVolume, kStdPan, kStdMute, kStdSolo, kStdBypass };
+constexpr TParamRow StandardRow(int32_t index, const char* name, const char* description, TParamKind kind, int32_t max,
+                                int32_t def, const char* caption, int32_t left) {
+  return {.Index = index, .Name = name, .Description = description, .Kind = kind, .Min = 0, .Max = max,
+          .Default = def, .Control = 23, .Panel = 1, .X = left, .Y = 16, .Caption = caption, .Style = 0};
+}
+const TParamRow kStandardRows[] = {
+    StandardRow(kStdVolume, "Volume", "Plugin output volume", TParamKind::Normalised, 127, 90, "VOL", 8),
+    StandardRow(kStdPan, "Pan", "Stereo position of plugin output.", TParamKind::Pan127, 127, 0, "PAN", 58),
+    StandardRow(kStdMute, "Mute", "Mute/disable plugin", TParamKind::OnOff, 1, 0, "MUTE", 108),
+    StandardRow(kStdSolo, "Solo", "Solo plugin if instrument", TParamKind::OnOff, 1, 0, "SOLO", 158),
+    StandardRow(kStdBypass, "Bypass", "Bypass process if effect", TParamKind::OnOff, 1, 0, "BYPASS", 208),
 };
-const TStandardParam kStandard[5] = {
-    {"Volume", "Plugin output volume", 59, 127, 90, "VOL", 8},
-    {"Pan", "Stereo position of plugin output.", 30, 127, -1, "PAN", 58},
-    {"Mute", "Mute/disable plugin", 11, 1, 0, "MUTE", 108},
-    {"Solo", "Solo plugin if instrument", 11, 1, 0, "SOLO", 158},
-    {"Bypass", "Bypass process if effect", 11, 1, 0, "BYPASS", 208},
-};
+// The rest of the base block up to kBaseParamCount.
+constexpr TParamRow kReservedRow{.Name = "Rsvd", .Description = "Reserved, do not use", .Kind = TParamKind::Number,
+                                 .Min = 0, .Max = 1, .Default = 0};
 
 }  // namespace
 
@@ -159,16 +161,14 @@ void TDSPPLuginX::DeclareParams() {
     x.Control = nullptr;
   }
   if (ParameterInfoCount < kBaseParamCount) return;
-  for (int32_t i = 0; i < 5; ++i) {
-    const TStandardParam& p = kStandard[i];
-    TParamDescriptor& d = Descriptor(i);
-    DeclareParam(p.Kind, d, p.Name, 0, p.Default < 0 ? 0 : p.Default, 0, p.Max, p.Description);
-    if (i == 0) d.DefaultNorm = 0.70866144f;
-    if (i == 1) d.DefaultNorm = 0.5f;
-    if (i != 4 || GetCategory() == kCategoryEffect) PlaceControl(d, 23, 1, p.Left, 16, 0, p.Caption, 0);
+  for (TParamRow r : kStandardRows) {
+    // Only an effect card shows the bypass knob.
+    if (r.Index == kStdBypass && GetCategory() != kCategoryEffect) r.Control = -1;
+    DeclareParamRow(Descriptor(r.Index), r);
   }
-  for (int32_t i = 5; i < kBaseParamCount; ++i)
-    DeclareParam(8, Descriptor(i), "Rsvd", 0, 0, 0, 1, "Reserved, do not use");
+  Descriptor(kStdVolume).DefaultNorm = 0.70866144f;
+  Descriptor(kStdPan).DefaultNorm = 0.5f;
+  for (int32_t i = kStdBypass + 1; i < kBaseParamCount; ++i) DeclareParamRow(Descriptor(i), kReservedRow);
   for (int32_t i = 0; i < kBaseParamCount; ++i) Descriptor(i).IsGlobal = true;
   LoadDefaults();
 }

@@ -184,7 +184,7 @@ void TSynth::SetKeyboardChannel(int32_t channel) {
   PCKeyboardChannel = ::PCKeyboardChannel();
 }
 
-bool TRackCardLink::IsAudioTrackCard() const { return dynamic_cast<const TAudioCard*>(Slot_.Card()) != nullptr; }
+bool TRackCardLink::IsAudioTrackCard() const { return dynamic_cast<const TAudioCard1*>(Slot_.Card()) != nullptr; }
 bool TRackCardLink::IsAudioChannelCard() const {
   return dynamic_cast<const TAudioChannelBase*>(Slot_.Card()) != nullptr;
 }

@@ -151,14 +151,14 @@ bool TWaveEffectHost::Load(const std::string& name) {
 
 bool TWaveEffectHost::HasEditor() const {
   if (!Card_) return false;
-  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) return vst->PluginHasEditor;
+  if (auto* vst = dynamic_cast<TInstrVSTMaster1*>(Card_.get())) return vst->PluginHasEditor;
   const TCardEntry* e = FindRegisteredCard(FileNameOf(Card_->ModuleFileName));
   return e && e->Identity && e->Identity->EditorWidth > 0;
 }
 
 void TWaveEffectHost::ShowEditor() {
   if (!Card_) return;
-  if (auto* vst = dynamic_cast<TVSTPluginMaster*>(Card_.get())) {
+  if (auto* vst = dynamic_cast<TInstrVSTMaster1*>(Card_.get())) {
     vst->ShowEditor();
     return;
   }

@@ -74,7 +74,7 @@ class AudioClipDispatchTest : public RackTest {
       if (std::fabs(out[2 * f]) > 0.01) return static_cast<double>(f) * 1000.0 / rate;
     return -1;
   }
-  TAudioChannelX& Card() { return RackTest::Card<TAudioChannelX>(Strip); }
+  TInstrAudioChannel1& Card() { return RackTest::Card<TInstrAudioChannel1>(Strip); }
 
   TAudioOnlyEngine Engine;
   audiotest::TTempDir Dir;

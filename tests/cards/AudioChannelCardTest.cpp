@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "AudioClipSupport.h"
+#include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "rack/SynthTestSupport.h"
 
@@ -20,7 +21,7 @@ class AudioChannelStripTest : public RackTest {
     Id = Add(kAudioChannelModuleId);
     Wire(Id, MasterId());
   }
-  TAudioChannelX& Strip() { return Card<TAudioChannelX>(Id); }
+  TInstrAudioChannel1& Strip() { return Card<TInstrAudioChannel1>(Id); }
   void Play(TTestClip& clip, int channel, float level = 1.0f) {
     TAudioLockGuard lock;
     ASSERT_TRUE(Strip().StartClipPlayer(&clip.Player, channel, level));
@@ -48,7 +49,7 @@ class AudioChannelStripTest : public RackTest {
 };
 
 TEST_F(AudioChannelStripTest, IsRegisteredAsTheRackSeesIt) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   EXPECT_EQ(s.GetDisplayName(), "AudioChannel");
   EXPECT_EQ(s.UniqueId, 0x4163684E);
   EXPECT_EQ(s.ParamCount(), 341);
@@ -131,6 +132,14 @@ TEST_F(AudioChannelStripTest, HardLeftGivesTwiceVolumeTimesExpressionAndNothingR
   EXPECT_EQ(Strip().Channel(0).Mix.GainLeft, 1.0f);
 }
 
+TEST(ChannelMixControllerTest, VolumeBalancePanAndExpressionCoarseOrFine) {
+  // The controllers a strip's (and a hosted plug-in's) channel mix follows; no others.
+  std::vector<int> mix;
+  for (int cc = 0; cc < 134; ++cc)
+    if (midi::IsChannelMixController(cc)) mix.push_back(cc);
+  EXPECT_EQ(mix, (std::vector<int>{7, 8, 10, 11, 39, 40, 42, 43}));
+}
+
 TEST_F(AudioChannelStripTest, FilterOneAsLowPassCutsFiveKilohertz) {
   Set(0, 127);
   auto level = [&](double hz) {
@@ -161,7 +170,7 @@ TEST_F(AudioChannelStripTest, CutoffSurvivesAFilterTypeChange) {
 }
 
 TEST_F(AudioChannelStripTest, DeliveryTagsAndSilence) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   double *l1 = nullptr, *r1 = nullptr, *l2 = nullptr, *r2 = nullptr;
   {
     TAudioLockGuard lock;
@@ -222,7 +231,7 @@ TEST_F(AudioChannelStripTest, NotesDoNothingAndShifterModeTexts) {
 }
 
 TEST_F(AudioChannelStripTest, OldProgramsGetTheLaterChainParametersAtTheirDefaults) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   for (int32_t p : {339, 340}) s.SetProgramParamValue(0, p, s.Descriptor(p).MaxValue);
   const float before339 = s.GetProgramParamNormalized(0, 339);
   s.UpdateDependentParams(0, 12);
@@ -252,7 +261,7 @@ TEST_F(AudioChannelStripTest, BlocksAllocateNothing) {
 namespace {
 
 TEST_F(AudioChannelStripTest, FilterTypeChangeOnTheAudioThreadWaitsForTheGuiThread) {
-  TAudioChannelX& s = Strip();
+  TInstrAudioChannel1& s = Strip();
   ASSERT_EQ(s.Flt1Left.FilterType, 0);
   const uint64_t before = ThreadAllocationCount();
   {

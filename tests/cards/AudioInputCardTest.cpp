@@ -63,7 +63,7 @@ class AudioInputCardTest : public ::testing::Test {
   TCardRate Rate;
   TRoutingRack Rack;
   TTestClip Clip;
-  TAudioCard Card;
+  TAudioCard1 Card;
 };
 
 TEST_F(AudioInputCardTest, IdentityAndDefaults) {

@@ -13,7 +13,7 @@
 
 namespace {
 
-using T = TAudioThrummer;
+using T = TInstrAudioThrummer1;
 
 class AudioThrummerTest : public ::testing::Test {
  public:
@@ -52,7 +52,7 @@ class AudioThrummerTest : public ::testing::Test {
   std::string Text(int32_t index, double value) { return Card.ParamDisplay(2, index, value); }
 
   TCardRate Rate;
-  TAudioThrummer Card;
+  TInstrAudioThrummer1 Card;
 };
 
 TEST_F(AudioThrummerTest, Identity) {
@@ -70,7 +70,7 @@ TEST_F(AudioThrummerTest, Identity) {
 struct TEdgeCase {
   const char* Name;
   std::vector<std::pair<int32_t, double>> Params;
-  std::function<void(AudioThrummerTest&, TAudioThrummer&)> Check;
+  std::function<void(AudioThrummerTest&, TInstrAudioThrummer1&)> Check;
 };
 
 class AudioThrummerEdgeTest : public AudioThrummerTest, public ::testing::WithParamInterface<TEdgeCase> {};
@@ -83,13 +83,13 @@ TEST_P(AudioThrummerEdgeTest, Holds) {
 const TEdgeCase kEdgeCases[] = {
     {"OutputPastThePortsGoesToTheMainOutput",
      {{T::ChannelParam(1, T::kChOutput), 9}},
-     [](AudioThrummerTest& t, TAudioThrummer& c) {
+     [](AudioThrummerTest& t, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.Channel(1).OutputIndex, 0);
        EXPECT_EQ(t.Text(T::ChannelParam(1, T::kChOutput), 9), "");
      }},
     {"OutputTextsNamePortPairs",
      {{T::ChannelParam(4, T::kChOutput), 2}},
-     [](AudioThrummerTest& t, TAudioThrummer& c) {
+     [](AudioThrummerTest& t, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.Channel(4).OutputIndex, 2);
        const int32_t p = T::ChannelParam(4, T::kChOutput);
        EXPECT_EQ(t.Text(p, 0), "1+2");
@@ -99,17 +99,17 @@ const TEdgeCase kEdgeCases[] = {
      }},
     {"GlobalCutoffZeroClampsEveryChannelToOneHertz",
      {{T::kGlobalCutoff, 0}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        for (int ch = 0; ch < 16; ++ch) EXPECT_EQ(c.Channel(ch).Mix.Cutoff, 1.0f) << ch;
      }},
     {"CutoffAboveTheTopClampsTo22000",
      {{T::ChannelParam(0, T::kChFltCutoff), 1000}, {T::kGlobalCutoff, 2000}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.Channel(0).Mix.Cutoff, 22000.0f);
      }},
     {"ChanFXModeTexts",
      {{T::kChanFXMode, 5}},
-     [](AudioThrummerTest& t, TAudioThrummer& c) {
+     [](AudioThrummerTest& t, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.ChanFXMode, 5);
        EXPECT_EQ(t.Text(T::kChanFXMode, 5), "");
        EXPECT_EQ(t.Text(T::kChanFXMode, 0), "None");
@@ -118,32 +118,32 @@ const TEdgeCase kEdgeCases[] = {
      }},
     {"GlobalReverbLevelFillsAnEmptyAmount",
      {{T::kChanFXMode, 2}, {T::kReverbLevel, 500}, {T::ChannelParam(0, T::kChReverb), 0}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        EXPECT_NEAR(c.Channel(0).Mix.Send[kSendReverb], 0.5f, 1e-6);
        EXPECT_TRUE(c.Channel(0).SendActive[kSendReverb]);
      }},
     {"NegativeGlobalLevelCancelsASend",
      {{T::ChannelParam(3, T::kChDelay), 300}, {T::kDelayLevel, -300}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.Channel(3).Mix.Send[kSendDelay], 0.0f);
        EXPECT_FALSE(c.Channel(3).SendActive[kSendDelay]);
      }},
     {"ShifterModeFiveRunsWithAnEmptyText",
      {{T::ChannelParam(0, T::kChPitchMode), 5}},
-     [](AudioThrummerTest& t, TAudioThrummer& c) {
+     [](AudioThrummerTest& t, TInstrAudioThrummer1& c) {
        EXPECT_EQ(c.Channel(0).PitchMode, 5);
        EXPECT_EQ(t.Text(T::ChannelParam(0, T::kChPitchMode), 5), "");
        EXPECT_EQ(t.Text(T::ChannelParam(0, T::kChPitchMode), 1), "On");
      }},
     {"ChannelPanHardLeftDoublesTheLeftGain",
      {{T::ChannelParam(2, T::kChPan), 0}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        EXPECT_FLOAT_EQ(c.Channel(2).Mix.GainLeft, 2.0f);
        EXPECT_EQ(c.Channel(2).Mix.GainRight, 0.0f);
      }},
     {"NegativeChannelLevelInverts",
      {{T::ChannelParam(6, T::kChVol), -1000}},
-     [](AudioThrummerTest&, TAudioThrummer& c) {
+     [](AudioThrummerTest&, TInstrAudioThrummer1& c) {
        EXPECT_FLOAT_EQ(c.Channel(6).Mix.GainLeft, -1.0f);
        EXPECT_FLOAT_EQ(c.Channel(6).Mix.GainRight, -1.0f);
      }},

@@ -162,7 +162,7 @@ TEST(CardRateRecord, ChannelFiltersShiftersAndInnerChorusesFollowTheCardsRate) {
     // As the rack does for a card it made.
     for (TDSPPLuginX* made : {strip.get(), thrummer.get(), chorus.get()}) made->SetRateContext(&r.Context);
     auto* s = dynamic_cast<TAudioChannelBase*>(strip.get());
-    auto* t = dynamic_cast<TAudioThrummer*>(thrummer.get());
+    auto* t = dynamic_cast<TInstrAudioThrummer1*>(thrummer.get());
     auto* c = dynamic_cast<FXSTKChorus::TSynthCardEffect*>(chorus.get());
     ASSERT_TRUE(s && t && c);
     for (const TDSPBaseControl* p : std::initializer_list<const TDSPBaseControl*>{

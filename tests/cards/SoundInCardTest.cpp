@@ -62,7 +62,7 @@ class SoundInCardTest : public ::testing::Test {
   }
   const double* Out() { return Card.AudioOutputs[0]->OutputSum->OutputBlock(); }
   TCardRate Rate;
-  TSoundInCard Card;
+  TInstrSoundIn1 Card;
 };
 
 }  // namespace
@@ -93,8 +93,8 @@ TEST_F(SoundInCardTest, BringsTheChosenPortScaledByItsGain) {
   for (const auto& c : cases) {
     TInputRack rack(c.Ports);
     Card.RackLink = c.Linked ? &rack : nullptr;
-    Set(TSoundInCard::kPort, c.Port);
-    Set(TSoundInCard::kGain, c.Gain);
+    Set(TInstrSoundIn1::kPort, c.Port);
+    Set(TInstrSoundIn1::kGain, c.Gain);
     Set(2, c.Muted ? 1 : 0);
     // Volume and pan ramp to their targets after a change; measure after that.
     for (int i = 0; i < 1000 && Card.RampCount > 0; ++i) Run();
@@ -130,7 +130,7 @@ TEST_F(SoundInCardTest, BringsTheChosenPortScaledByItsGain) {
 TEST_F(SoundInCardTest, InputGainFollowsTheFader) {
   const std::pair<double, double> cases[] = {{1000, 1.0}, {1502, std::pow(10.0, 30.12 / 20.0)}, {0, 0.0}, {500, std::pow(10.0, -1.5)}};
   for (const auto& [value, gain] : cases) {
-    Set(TSoundInCard::kGain, value);
+    Set(TInstrSoundIn1::kGain, value);
     EXPECT_NEAR(Card.InputGain, gain, gain * 1e-3 + 1e-9) << value;
   }
 }
@@ -141,21 +141,21 @@ TEST_F(SoundInCardTest, IdentityParametersAndPortNames) {
   EXPECT_EQ(Card.GetCategory(), kCategoryInstrument);
   EXPECT_EQ(std::string(Card.IdChars.data(), 4), "SniD");
   EXPECT_EQ(Card.ParamCount(), 12);
-  const TParamDescriptor& gain = Card.Descriptor(TSoundInCard::kGain);
+  const TParamDescriptor& gain = Card.Descriptor(TInstrSoundIn1::kGain);
   EXPECT_EQ(gain.ShortName, "Gain");
   EXPECT_EQ(gain.Kind, 75);
   EXPECT_FLOAT_EQ(gain.MaxValue, 1502.0f);
   EXPECT_FLOAT_EQ(gain.DefaultNorm, 1000.0f / 1502.0f);
   EXPECT_EQ(gain.Caption, "Gain");
-  const TParamDescriptor& port = Card.Descriptor(TSoundInCard::kPort);
+  const TParamDescriptor& port = Card.Descriptor(TInstrSoundIn1::kPort);
   EXPECT_EQ(port.ShortName, "Port");
   EXPECT_FLOAT_EQ(port.MaxValue, 64.0f);
   EXPECT_EQ(port.ControlKind, 25);
   EXPECT_EQ(port.GuiFlags, 0x22u);
   TInputRack rack(2);
   Card.RackLink = &rack;
-  EXPECT_EQ(Card.ParamText(TSoundInCard::kPort, 1.8), "capture_2");
-  EXPECT_EQ(Card.ParamText(TSoundInCard::kPort, 9), "9");
+  EXPECT_EQ(Card.ParamText(TInstrSoundIn1::kPort, 1.8), "capture_2");
+  EXPECT_EQ(Card.ParamText(TInstrSoundIn1::kPort, 9), "9");
   EXPECT_EQ(Card.ParamText(40, 1.0), "0.00");
   auto made = CreateInstrSoundIn1Card();
   EXPECT_STREQ(made->ClassName(), "TSoundInCard");

@@ -45,7 +45,7 @@ class SynthRoutedInputTest : public RackTest {
     Input().SetParamValue(index, value);
     Input().CtrlChanged(index);
   }
-  TAudioCard& Input() { return Card<TAudioCard>(Id); }
+  TAudioCard1& Input() { return Card<TAudioCard1>(Id); }
   TSequencerTrack* Route(int16_t selection) {
     TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
     t->TrackType = ttSynth;

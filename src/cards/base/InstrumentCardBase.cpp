@@ -31,28 +31,47 @@ struct TPair {
 constexpr uint8_t kLinkDist = 0, kLinkChorus = 1, kLinkXFilter = 2, kLinkDelay = 3, kLinkPhaser = 4, kLinkEq = 5;
 
 const TPair kPairs[] = {
-    {41, 42, kLinkDist, true},    {45, 55, kLinkDist, true},    {46, 56, kLinkDist, true},
-    {47, 57, kLinkDist, true},    {50, 60, kLinkDist, true},    {51, 61, kLinkDist, true},
-    {52, 62, kLinkDist, true},    {43, 53, kLinkDist, false},   {48, 58, kLinkDist, false},
-    {44, 54, kLinkDist, false},   {49, 59, kLinkDist, false},   {65, 66, kLinkDist, false},
-    {80, 81, kLinkPhaser, true},  {82, 83, kLinkPhaser, true},  {84, 85, kLinkPhaser, true},
-    {92, 93, kLinkPhaser, true},  {90, 91, kLinkPhaser, true},  {88, 89, kLinkPhaser, false},
-    {94, 95, kLinkPhaser, false}, {109, 110, kLinkDelay, true}, {114, 118, kLinkDelay, true},
-    {113, 117, kLinkDelay, true}, {112, 116, kLinkDelay, true}, {103, 104, kLinkDelay, false},
-    {111, 115, kLinkDelay, false}, {119, 120, kLinkDelay, false}, {133, 134, kLinkChorus, true},
-    {145, 147, kLinkChorus, true}, {141, 143, kLinkChorus, true}, {146, 148, kLinkChorus, true},
-    {142, 144, kLinkChorus, true}, {131, 132, kLinkChorus, false}, {137, 139, kLinkChorus, false},
-    {138, 140, kLinkChorus, false}, {149, 150, kLinkChorus, false}, {211, 216, kLinkEq, true},
-    {212, 217, kLinkEq, true},    {213, 218, kLinkEq, true},    {214, 219, kLinkEq, true},
-    {215, 220, kLinkEq, true},
+    {kSlotDistDriveL, kSlotDistDriveR, kLinkDist, true}, {kSlotDistL1Cutoff, kSlotDistR1Cutoff, kLinkDist, true},
+    {kSlotDistL1Q, kSlotDistR1Q, kLinkDist, true}, {kSlotDistL1Band, kSlotDistR1Band, kLinkDist, true},
+    {kSlotDistL2Cutoff, kSlotDistR2Cutoff, kLinkDist, true}, {kSlotDistL2Q, kSlotDistR2Q, kLinkDist, true},
+    {kSlotDistL2Band, kSlotDistR2Band, kLinkDist, true}, {kSlotDistL1On, kSlotDistR1On, kLinkDist, false},
+    {kSlotDistL2On, kSlotDistR2On, kLinkDist, false}, {kSlotDistL1Type, kSlotDistR1Type, kLinkDist, false},
+    {kSlotDistL2Type, kSlotDistR2Type, kLinkDist, false}, {kSlotDistTypeL, kSlotDistTypeR, kLinkDist, false},
+    {kSlotPhaserPhaseL, kSlotPhaserPhaseR, kLinkPhaser, true},
+    {kSlotPhaserDepthL, kSlotPhaserDepthR, kLinkPhaser, true},
+    {kSlotPhaserFeedbackL, kSlotPhaserFeedbackR, kLinkPhaser, true},
+    {kSlotPhaserLfoFreqL, kSlotPhaserLfoFreqR, kLinkPhaser, true},
+    {kSlotPhaserLfoAmpL, kSlotPhaserLfoAmpR, kLinkPhaser, true},
+    {kSlotPhaserWaveL, kSlotPhaserWaveR, kLinkPhaser, false},
+    {kSlotPhaserStagesL, kSlotPhaserStagesR, kLinkPhaser, false},
+    {kSlotDelayFeedbackL, kSlotDelayFeedbackR, kLinkDelay, true},
+    {kSlotDelayFilterLBand, kSlotDelayFilterRBand, kLinkDelay, true},
+    {kSlotDelayFilterLQ, kSlotDelayFilterRQ, kLinkDelay, true},
+    {kSlotDelayFilterLCutoff, kSlotDelayFilterRCutoff, kLinkDelay, true},
+    {kSlotDelayLengthL, kSlotDelayLengthR, kLinkDelay, false},
+    {kSlotDelayFilterLOn, kSlotDelayFilterROn, kLinkDelay, false},
+    {kSlotDelayFilterLType, kSlotDelayFilterRType, kLinkDelay, false},
+    {kSlotChorusFeedbackL, kSlotChorusFeedbackR, kLinkChorus, true},
+    {kSlotChorusLfo1FreqL, kSlotChorusLfo1FreqR, kLinkChorus, true},
+    {kSlotChorusLfo1AmpL, kSlotChorusLfo1AmpR, kLinkChorus, true},
+    {kSlotChorusLfo2FreqL, kSlotChorusLfo2FreqR, kLinkChorus, true},
+    {kSlotChorusLfo2AmpL, kSlotChorusLfo2AmpR, kLinkChorus, true},
+    {kSlotChorusLengthL, kSlotChorusLengthR, kLinkChorus, false},
+    {kSlotChorusLfo1WaveL, kSlotChorusLfo1WaveR, kLinkChorus, false},
+    {kSlotChorusLfo2WaveL, kSlotChorusLfo2WaveR, kLinkChorus, false},
+    {kSlotChorusSizeL, kSlotChorusSizeR, kLinkChorus, false}, {kSlotEqLeftLow, kSlotEqRightLow, kLinkEq, true},
+    {kSlotEqLeftMid, kSlotEqRightMid, kLinkEq, true}, {kSlotEqLeftHigh, kSlotEqRightHigh, kLinkEq, true},
+    {kSlotEqLeftFreq, kSlotEqRightFreq, kLinkEq, true}, {kSlotEqLeftPower, kSlotEqRightPower, kLinkEq, true},
 };
 
 const TPair* PairOfLeft(int slot) {
   for (const TPair& p : kPairs)
     if (p.Left == slot) return &p;
-  if (slot >= 156 && slot <= 175) {
+  // The XFilter's left stages pair with the right ones; cutoff, Q and band are targets.
+  if (slot >= kSlotXStageFirst && slot < kSlotXStageFirst + kXStageSideSlots) {
     static TPair x;
-    x = {static_cast<int16_t>(slot), static_cast<int16_t>(slot + 20), kLinkXFilter, (slot - 156) % 5 >= 2};
+    x = {static_cast<int16_t>(slot), static_cast<int16_t>(slot + kXStageSideSlots), kLinkXFilter,
+         (slot - kSlotXStageFirst) % kXStagePartCount >= kXStageCutoff};
     return &x;
   }
   return nullptr;
@@ -60,31 +79,13 @@ const TPair* PairOfLeft(int slot) {
 const TPair* PairOfRight(int slot) {
   for (const TPair& p : kPairs)
     if (p.Right == slot) return &p;
-  if (slot >= 176 && slot <= 195) {
+  if (slot >= kSlotXStageFirst + kXStageSideSlots && slot <= kSlotXStageLast) {
     static TPair x;
-    x = {static_cast<int16_t>(slot - 20), static_cast<int16_t>(slot), kLinkXFilter, (slot - 176) % 5 >= 2};
+    x = {static_cast<int16_t>(slot - kXStageSideSlots), static_cast<int16_t>(slot), kLinkXFilter,
+         (slot - kSlotXStageFirst) % kXStagePartCount >= kXStageCutoff};
     return &x;
   }
   return nullptr;
-}
-
-// Slots of the target table (the modulation targets).
-bool IsTargetSlot(int s) {
-  static const std::array<bool, kChainSlotCount> table = [] {
-    std::array<bool, kChainSlotCount> t{};
-    for (int s : {19, 34, 21, 20, 26, 27, 28, 31, 32, 33, 16, 36, 73, 37, 38, 41, 42, 45, 46, 47, 50, 51, 52, 55, 56,
-                  57, 60, 61, 62, 63, 69, 70, 75, 98, 76, 77, 80, 81, 82, 83, 84, 85, 86, 87, 96, 92, 90, 93, 91, 102,
-                  123, 121, 101, 107, 108, 109, 110, 114, 113, 112, 118, 117, 116, 125, 152, 126, 127, 133, 134, 135,
-                  136, 145, 141, 146, 142, 147, 143, 148, 144, 200, 204, 201, 196, 206, 222, 207, 208})
-      t[static_cast<size_t>(s)] = true;
-    for (int k = 1; k <= 4; ++k)
-      for (int side = 0; side < 2; ++side)
-        for (int c = 2; c <= 4; ++c) t[static_cast<size_t>(151 + 5 * k + 20 * side + c)] = true;
-    for (int s = 211; s <= 220; ++s) t[static_cast<size_t>(s)] = true;
-    for (int s = 224; s <= 235; ++s) t[static_cast<size_t>(s)] = true;
-    return t;
-  }();
-  return s >= 0 && s < kChainSlotCount && table[static_cast<size_t>(s)];
 }
 
 // Filter settings on the concrete filter a multi-mode filter holds; none held, nothing done.
@@ -262,7 +263,7 @@ void TInstrumentCardBase::SetRateContext(TDSPRateContext* given) {
 }
 
 std::array<std::pair<TDSPStereoEffect*, int32_t>, 3> TInstrumentCardBase::LinePowers() const {
-  return {{{Reverb.get(), 12}, {Delay.get(), 99}, {Chorus.get(), 124}}};
+  return {{{Reverb.get(), kSlotReverbOn}, {Delay.get(), kSlotDelayOn}, {Chorus.get(), kSlotChorusOn}}};
 }
 
 void TInstrumentCardBase::Initialize() {
@@ -599,8 +600,8 @@ void TInstrumentCardBase::ApplyFXLFOs() {
   const int32_t count = ModTargetCount();
   if (sw == 0) {
     if (!FxModActive) return;
-    for (int n = 0; n < 16 && route >= 0; ++n) {
-      const int32_t t = GetParamInt(route + 3 * n + 1);
+    for (int n = 0; n < kRouteCount && route >= 0; ++n) {
+      const int32_t t = GetParamInt(route + kRoutePartCount * n + kRouteTarget);
       if (t > 0 && t < count) CtrlChanged(ChainParam(TargetSlot[static_cast<size_t>(t)]));
     }
     FxModActive = false;
@@ -610,15 +611,15 @@ void TInstrumentCardBase::ApplyFXLFOs() {
   for (auto& l : FxLfo) l->ProcessSample();
   ModSum.fill(0.0f);
   std::fill(TargetTouched.begin(), TargetTouched.end(), 0);
-  for (int n = 0; n < 16 && route >= 0; ++n) {
-    const int32_t s = GetParamInt(route + 3 * n);
+  for (int n = 0; n < kRouteCount && route >= 0; ++n) {
+    const int32_t s = GetParamInt(route + kRoutePartCount * n + kRouteSource);
     if (s <= 0) continue;
-    const int32_t t = GetParamInt(route + 3 * n + 1);
+    const int32_t t = GetParamInt(route + kRoutePartCount * n + kRouteTarget);
     if (t <= 0 || t >= count) continue;
     TargetTouched[static_cast<size_t>(t)] = 1;
     const size_t c = static_cast<size_t>(TargetSlot[static_cast<size_t>(t)]);
-    const double m = s <= 6 ? FxLfo[static_cast<size_t>(s - 1)]->Output : 0.0;
-    const double a = FaderToGain(GetParamValue(route + 3 * n + 2) * kMilli);
+    const double m = s <= kFxLfoCount ? FxLfo[static_cast<size_t>(s - 1)]->Output : 0.0;
+    const double a = FaderToGain(GetParamValue(route + kRoutePartCount * n + kRouteAmount) * kMilli);
     ModSum[c] = static_cast<float>(ModSum[c] + a * m);
   }
   for (int32_t i = 0; i < count; ++i)
@@ -691,35 +692,66 @@ void TInstrumentCardBase::ProcessMidiEvent(const TSynthCardEventData& event) {
 }
 
 void TInstrumentCardBase::ApplySlot(int32_t slot, int32_t index) {
-  if (IsTargetSlot(slot)) {
+  if (IsModTargetSlot(slot)) {
     double v = GetParamValue(index);
     double c;
     switch (slot) {
-      case 16: case 41: case 42: case 63: case 80: case 81: case 82: case 83: c = v * kMilli; break;
-      case 96: c = v * 0.1; break;
-      case 27: case 28: case 32: case 33: case 46: case 47: case 51: case 52: case 56: case 57: case 61: case 62:
-      case 113: case 114: case 117: case 118: case 215: case 220: c = v * kMilli; break;
-      case 26: case 31: case 45: case 50: case 55: case 60: case 112: case 116: case 214: case 219: c = v; break;
-      case 211: case 212: case 213: case 216: case 217: case 218: c = v / 68.0; break;
-      case 92: case 93: case 145: case 146: case 147: case 148: c = LfoFrequency(v); break;
+      case kSlotReverbFeedback: case kSlotDistDriveL: case kSlotDistDriveR: case kSlotDistSurround:
+      case kSlotPhaserPhaseL: case kSlotPhaserPhaseR: case kSlotPhaserDepthL: case kSlotPhaserDepthR:
+        c = v * kMilli;
+        break;
+      case kSlotPhaserShift: c = v * 0.1; break;
+      case kSlotReverbF1Q: case kSlotReverbF1Band: case kSlotReverbF2Q: case kSlotReverbF2Band:
+      case kSlotDistL1Q: case kSlotDistL1Band: case kSlotDistL2Q: case kSlotDistL2Band:
+      case kSlotDistR1Q: case kSlotDistR1Band: case kSlotDistR2Q: case kSlotDistR2Band:
+      case kSlotDelayFilterLQ: case kSlotDelayFilterLBand: case kSlotDelayFilterRQ: case kSlotDelayFilterRBand:
+      case kSlotEqLeftPower: case kSlotEqRightPower:
+        c = v * kMilli;
+        break;
+      case kSlotReverbF1Cutoff: case kSlotReverbF2Cutoff: case kSlotDistL1Cutoff: case kSlotDistL2Cutoff:
+      case kSlotDistR1Cutoff: case kSlotDistR2Cutoff: case kSlotDelayFilterLCutoff: case kSlotDelayFilterRCutoff:
+      case kSlotEqLeftFreq: case kSlotEqRightFreq:
+        c = v;
+        break;
+      case kSlotEqLeftLow: case kSlotEqLeftMid: case kSlotEqLeftHigh:
+      case kSlotEqRightLow: case kSlotEqRightMid: case kSlotEqRightHigh:
+        c = v / 68.0;
+        break;
+      case kSlotPhaserLfoFreqL: case kSlotPhaserLfoFreqR: case kSlotChorusLfo1FreqL: case kSlotChorusLfo2FreqL:
+      case kSlotChorusLfo1FreqR: case kSlotChorusLfo2FreqR:
+        c = LfoFrequency(v);
+        break;
+      // pans, mixes, feedbacks and crossings: 200 is 1
+      case kSlotReverbPan: case kSlotReverbMix: case kSlotDistPan: case kSlotDistMix:
+      case kSlotPhaserPan: case kSlotPhaserMix: case kSlotPhaserFeedbackL: case kSlotPhaserFeedbackR:
+      case kSlotPhaserCrossLR: case kSlotPhaserCrossRL: case kSlotDelayMix: case kSlotDelayCrossLR:
+      case kSlotDelayCrossRL: case kSlotDelayFeedbackL: case kSlotDelayFeedbackR: case kSlotDelayPan:
+      case kSlotChorusPan: case kSlotChorusMix: case kSlotChorusFeedbackL: case kSlotChorusFeedbackR:
+      case kSlotChorusCrossLR: case kSlotChorusCrossRL: case kSlotXFilterMix: case kSlotXFilterPan:
+      case kSlotEqPan: case kSlotEqMix:
+        c = v * 0.005;
+        break;
       default:
-        if (slot >= 224 && slot <= 229) c = LfoFrequency(v);
-        else if (slot >= 156 && slot <= 195) c = (slot - 156) % 5 == 2 ? v : v * kMilli;
-        else if (slot == 20 || slot == 21 || slot == 37 || slot == 38 || slot == 76 || slot == 77 || slot == 84 ||
-                 slot == 85 || slot == 86 || slot == 87 || slot == 101 || slot == 107 || slot == 108 ||
-                 slot == 109 || slot == 110 || slot == 121 || slot == 126 || slot == 127 || slot == 133 ||
-                 slot == 134 || slot == 135 || slot == 136 || slot == 196 || slot == 201 || slot == 207 ||
-                 slot == 208)
-          c = v * 0.005;
+        if (slot >= kSlotFxLfoFreqFirst && slot < kSlotFxLfoFreqFirst + kFxLfoCount) c = LfoFrequency(v);
+        else if (slot >= kSlotXStageFirst && slot <= kSlotXStageLast)
+          c = (slot - kSlotXStageFirst) % kXStagePartCount == kXStageCutoff ? v : v * kMilli;
         else c = Gain(v);  // wet, dry, clip, LFO amplitudes
     }
     ModBaseValue[static_cast<size_t>(slot)] = static_cast<float>(c);
     SetTarget(slot, 0.0);
     return;
   }
-  const bool builds = slot == 17 || slot == 18 || slot == 25 || slot == 30 || slot == 44 || slot == 49 ||
-                      slot == 54 || slot == 59 || slot == 119 || slot == 120 || slot == 299 ||
-                      (slot >= 156 && slot <= 195 && (slot - 156) % 5 == 1);
+  bool builds = false;
+  switch (slot) {
+    case kSlotReverbMode: case kSlotReverbSize: case kSlotReverbF1Type: case kSlotReverbF2Type:
+    case kSlotDistL1Type: case kSlotDistL2Type: case kSlotDistR1Type: case kSlotDistR2Type:
+    case kSlotDelayFilterLType: case kSlotDelayFilterRType: case kSlotOutFilterType:
+      builds = true;
+      break;
+    default:
+      builds = slot >= kSlotXStageFirst && slot <= kSlotXStageLast &&
+               (slot - kSlotXStageFirst) % kXStagePartCount == kXStageType;
+  }
   bool linePower = false;
   for (const auto& [effect, power] : LinePowers()) linePower |= slot == power;
   // An offline render builds here, between two slices, what a live audio
@@ -748,129 +780,127 @@ void TInstrumentCardBase::ApplySlot(int32_t slot, int32_t index) {
     return true;
   };
   switch (slot) {
-    case 0:
+    case kSlotFxPower:
       FxPowerOn = on;
       if (!FxPowerOn) ClearEffectStates();
       return;
-    case 1: case 2: UpdateStageDelays(); return;
-    case 3: case 4: case 5: case 6: case 7: case 8: case 9:
+    case kSlotPreShift: case kSlotPostShift: UpdateStageDelays(); return;
+    case kSlotOrderReverb: case kSlotOrderDistortion: case kSlotOrderPhaser: case kSlotOrderDelay:
+    case kSlotOrderChorus: case kSlotOrderXFilter: case kSlotOrderEq:
       SetEffectPosition(Effects[static_cast<size_t>(slot - kSlotOrderFirst)], v);
       return;
-    case 10: case 11: {
+    case kSlotPreAmp: case kSlotPostAmp: {
       const double g = Gain(value);
-      (slot == 10 ? PreGain : PostGain) = g;
-      (slot == 10 ? PreGainOn : PostGainOn) = !(g > 0.995 && g < 1.015);
+      (slot == kSlotPreAmp ? PreGain : PostGain) = g;
+      (slot == kSlotPreAmp ? PreGainOn : PostGainOn) = !(g > 0.995 && g < 1.015);
       return;
     }
-    case 290: ChainParallel = v > 1 ? 0 : v; return;
-    case 291:
+    case kSlotProcessType: ChainParallel = v > 1 ? 0 : v; return;
+    case kSlotFxReset:
       if (v >= 50) {
         SetParamValue(index, 0.0);
         ResetEffects(SuspendCount == 0);
       }
       return;
-    case 292: LimThreshold = v * static_cast<double>(kMilli); return;
-    case 293: LimSlope = 1.0 - v * static_cast<double>(kMilli); return;
-    case 294: case 295: {
+    case kSlotLimThreshold: LimThreshold = v * static_cast<double>(kMilli); return;
+    case kSlotLimAmount: LimSlope = 1.0 - v * static_cast<double>(kMilli); return;
+    case kSlotLimAttack: case kSlotLimRelease: {
       const double n = 1.0 + TimecentsToMs(static_cast<float>(v)) * static_cast<double>(kMilli) * Context->SampleRate;
-      (slot == 294 ? LimAttack : LimRelease) = n == 0.0 ? 0.0 : 2.0 / n;
+      (slot == kSlotLimAttack ? LimAttack : LimRelease) = n == 0.0 ? 0.0 : 2.0 / n;
       return;
     }
-    case 296: LimiterOn = v > 0; return;
-    case 297:
+    case kSlotLimOn: LimiterOn = v > 0; return;
+    case kSlotOutputGain:
       OutGain = Gain(v);
       OutGainOn = !(OutGain > 0.99 && OutGain < 1.01);
       return;
-    case 298: OutFiltersOn = v > 0; return;
-    case 299: FilterType(OutFilterLeft, v); FilterType(OutFilterRight, v); return;
-    case 300: FilterCutoff(OutFilterLeft, v); FilterCutoff(OutFilterRight, v); return;
-    case 301: FilterQ(OutFilterLeft, v * kMilli); FilterQ(OutFilterRight, v * kMilli); return;
-    case 302: FilterBand(OutFilterLeft, v * kMilli); FilterBand(OutFilterRight, v * kMilli); return;
-    case 303: Reverb->SetInputAmount(Gain(v)); return;
-    case 304: Distortion->SetInputAmount(Gain(v)); return;
-    case 305: Phaser->SetInputAmount(Gain(v)); return;
-    case 306: Delay->SetInputAmount(Gain(v)); return;
-    case 307: Chorus->SetInputAmount(Gain(v)); return;
-    case 308: XFilter->SetInputAmount(Gain(v)); return;
-    case 309: Eq->SetInputAmount(Gain(v)); return;
-    case 310:
+    case kSlotOutFilterOn: OutFiltersOn = v > 0; return;
+    case kSlotOutFilterType: FilterType(OutFilterLeft, v); FilterType(OutFilterRight, v); return;
+    case kSlotOutFilterCutoff: FilterCutoff(OutFilterLeft, v); FilterCutoff(OutFilterRight, v); return;
+    case kSlotOutFilterQ: FilterQ(OutFilterLeft, v * kMilli); FilterQ(OutFilterRight, v * kMilli); return;
+    case kSlotOutFilterBand: FilterBand(OutFilterLeft, v * kMilli); FilterBand(OutFilterRight, v * kMilli); return;
+    case kSlotReverbInAmt: case kSlotDistInAmt: case kSlotPhaserInAmt: case kSlotDelayInAmt:
+    case kSlotChorusInAmt: case kSlotXFilterInAmt: case kSlotEqInAmt:
+      Effects[static_cast<size_t>(slot - kSlotInAmtFirst)]->SetInputAmount(Gain(v));
+      return;
+    case kSlotFxInAmt:
       for (TDSPStereoEffect* e : ChainOrder) e->SetInputScale(Gain(v));
       return;
-    case 313: ModulationDepths[0] = static_cast<float>(v & 0xFF); return;
-    case 314: ModulationDepths[1] = static_cast<float>(v * kMilli); return;
+    case kSlotModCcMode: ModulationDepths[0] = static_cast<float>(v & 0xFF); return;
+    case kSlotModCcAmount: ModulationDepths[1] = static_cast<float>(v * kMilli); return;
     // reverb
-    case 13: Reverb->SetTime(value * 0.1); return;
-    case 14: Reverb->SetDamp(value * 0.1); return;
-    case 15: Reverb->SetPreDelay(value * 0.1); return;
-    case 17:
+    case kSlotReverbTime: Reverb->SetTime(value * 0.1); return;
+    case kSlotReverbDamp: Reverb->SetDamp(value * 0.1); return;
+    case kSlotReverbPreDelay: Reverb->SetPreDelay(value * 0.1); return;
+    case kSlotReverbMode:
       // A rebuild of the reverb's lines is only worth it for a new mode.
       if (std::min(std::max(v, 0), 6) != Reverb->Mode) Reverb->SetMode(static_cast<uint8_t>(std::clamp(v, 0, 255)));
       return;
-    case 18: {
+    case kSlotReverbSize: {
       const double x = std::clamp(value * 0.1, 0.0, 127.0);
       if ((x == 0.0 ? 64.0 : x) != Reverb->SizeValue) Reverb->SetSize(x);
       return;
     }
-    case 24: Reverb->SetFilter1On(on); return;
-    case 29: Reverb->SetFilter2On(on); return;
-    case 25: FilterType(*Reverb->Filter1, v); return;
-    case 30: FilterType(*Reverb->Filter2, v); return;
-    case 311: Reverb->SetDepth1(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
-    case 312: Reverb->SetDepth2(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
+    case kSlotReverbF1On: Reverb->SetFilter1On(on); return;
+    case kSlotReverbF2On: Reverb->SetFilter2On(on); return;
+    case kSlotReverbF1Type: FilterType(*Reverb->Filter1, v); return;
+    case kSlotReverbF2Type: FilterType(*Reverb->Filter2, v); return;
+    case kSlotReverbDepth1: Reverb->SetDepth1(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
+    case kSlotReverbDepth2: Reverb->SetDepth2(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
     // distortion
-    case 43: Distortion->SetLeftFilter1On(on); break;
-    case 53: Distortion->SetRightFilter1On(on); return;
-    case 48: Distortion->SetLeftFilter2On(on); break;
-    case 58: Distortion->SetRightFilter2On(on); return;
-    case 44: FilterType(*Distortion->FilterLeft1, v); break;
-    case 54: FilterType(*Distortion->FilterRight1, v); return;
-    case 49: FilterType(*Distortion->FilterLeft2, v); break;
-    case 59: FilterType(*Distortion->FilterRight2, v); return;
-    case 64: Distortion->SetFlip(on); return;
-    case 65: Distortion->SetTypeLeft(v); break;
-    case 66: Distortion->SetTypeRight(v); return;
-    case 67: Distortion->SetPreFilter(on); return;
-    case 68: Distortion->SetClipMode(static_cast<uint8_t>(v)); return;
-    case 71: Distortion->SetClipType(static_cast<uint8_t>(v)); return;
-    case 315: Distortion->SetVolumeTrackAmount(v * static_cast<double>(kMilli)); return;
-    case 316: Distortion->SetVolumeTrackType(v); return;
+    case kSlotDistL1On: Distortion->SetLeftFilter1On(on); break;
+    case kSlotDistR1On: Distortion->SetRightFilter1On(on); return;
+    case kSlotDistL2On: Distortion->SetLeftFilter2On(on); break;
+    case kSlotDistR2On: Distortion->SetRightFilter2On(on); return;
+    case kSlotDistL1Type: FilterType(*Distortion->FilterLeft1, v); break;
+    case kSlotDistR1Type: FilterType(*Distortion->FilterRight1, v); return;
+    case kSlotDistL2Type: FilterType(*Distortion->FilterLeft2, v); break;
+    case kSlotDistR2Type: FilterType(*Distortion->FilterRight2, v); return;
+    case kSlotDistFlip: Distortion->SetFlip(on); return;
+    case kSlotDistTypeL: Distortion->SetTypeLeft(v); break;
+    case kSlotDistTypeR: Distortion->SetTypeRight(v); return;
+    case kSlotDistPreFilter: Distortion->SetPreFilter(on); return;
+    case kSlotDistClipMode: Distortion->SetClipMode(static_cast<uint8_t>(v)); return;
+    case kSlotDistClipType: Distortion->SetClipType(static_cast<uint8_t>(v)); return;
+    case kSlotDistVolTrackAmount: Distortion->SetVolumeTrackAmount(v * static_cast<double>(kMilli)); return;
+    case kSlotDistVolTrackType: Distortion->SetVolumeTrackType(v); return;
     // phaser
-    case 88: SetWaveIfChanged(Phaser->LfoLeft(), v); break;
-    case 89: SetWaveIfChanged(Phaser->LfoRight(), v); return;
-    case 94: Phaser->SetStagesLeft(static_cast<uint8_t>(std::clamp(v, 0, 255))); break;
-    case 95: Phaser->SetStagesRight(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
+    case kSlotPhaserWaveL: SetWaveIfChanged(Phaser->LfoLeft(), v); break;
+    case kSlotPhaserWaveR: SetWaveIfChanged(Phaser->LfoRight(), v); return;
+    case kSlotPhaserStagesL: Phaser->SetStagesLeft(static_cast<uint8_t>(std::clamp(v, 0, 255))); break;
+    case kSlotPhaserStagesR: Phaser->SetStagesRight(static_cast<uint8_t>(std::clamp(v, 0, 255))); return;
     // delay
-    case 100: Delay->SetTimeUnit(on ? 1 : 0); return;
-    case 103: Delay->SetLengthLeft(v); break;
-    case 104: Delay->SetLengthRight(v); return;
-    case 111: Delay->SetLeftFilterOn(on); break;
-    case 115: Delay->SetRightFilterOn(on); return;
-    case 119: FilterType(*Delay->FilterLeft, v); break;
-    case 120: FilterType(*Delay->FilterRight, v); return;
+    case kSlotDelayTimeUnit: Delay->SetTimeUnit(on ? 1 : 0); return;
+    case kSlotDelayLengthL: Delay->SetLengthLeft(v); break;
+    case kSlotDelayLengthR: Delay->SetLengthRight(v); return;
+    case kSlotDelayFilterLOn: Delay->SetLeftFilterOn(on); break;
+    case kSlotDelayFilterROn: Delay->SetRightFilterOn(on); return;
+    case kSlotDelayFilterLType: FilterType(*Delay->FilterLeft, v); break;
+    case kSlotDelayFilterRType: FilterType(*Delay->FilterRight, v); return;
     // chorus
-    case 130: Chorus->SetTimeUnit(on ? 1 : 0); return;
-    case 131: Chorus->SetLengthLeft(static_cast<float>(value)); break;
-    case 132: Chorus->SetLengthRight(static_cast<float>(value)); return;
-    case 137: SetWaveIfChanged(Chorus->Lfo(0), v); break;
-    case 138: SetWaveIfChanged(Chorus->Lfo(1), v); break;
-    case 139: SetWaveIfChanged(Chorus->Lfo(2), v); return;
-    case 140: SetWaveIfChanged(Chorus->Lfo(3), v); return;
-    case 149: Chorus->SetSizeLeft(static_cast<float>(value)); break;
-    case 150: Chorus->SetSizeRight(static_cast<float>(value)); return;
+    case kSlotChorusTimeUnit: Chorus->SetTimeUnit(on ? 1 : 0); return;
+    case kSlotChorusLengthL: Chorus->SetLengthLeft(static_cast<float>(value)); break;
+    case kSlotChorusLengthR: Chorus->SetLengthRight(static_cast<float>(value)); return;
+    case kSlotChorusLfo1WaveL: SetWaveIfChanged(Chorus->Lfo(0), v); break;
+    case kSlotChorusLfo2WaveL: SetWaveIfChanged(Chorus->Lfo(1), v); break;
+    case kSlotChorusLfo1WaveR: SetWaveIfChanged(Chorus->Lfo(2), v); return;
+    case kSlotChorusLfo2WaveR: SetWaveIfChanged(Chorus->Lfo(3), v); return;
+    case kSlotChorusSizeL: Chorus->SetSizeLeft(static_cast<float>(value)); break;
+    case kSlotChorusSizeR: Chorus->SetSizeRight(static_cast<float>(value)); return;
     // XFilter
-    case 154: XFilter->SetCount(v); return;
-    case 155: XFilter->SetTimeUnit(on ? 1 : 0); return;
-    case 199: XFilter->SetRightShift(v * 0.1); return;
-    case 202: XFilter->SetInterpolation(v); return;
+    case kSlotXFilterCount: XFilter->SetCount(v); return;
+    case kSlotXFilterTimeUnit: XFilter->SetTimeUnit(on ? 1 : 0); return;
+    case kSlotXFilterShift: XFilter->SetRightShift(v * 0.1); return;
+    case kSlotXFilterInterpolation: XFilter->SetInterpolation(v); return;
     default:
-      if (slot >= 236 && slot <= 241) {
-        SetWaveIfChanged(*FxLfo[static_cast<size_t>(slot - 236)], v);
+      if (slot >= kSlotFxLfoWaveFirst && slot < kSlotFxLfoWaveFirst + kFxLfoCount) {
+        SetWaveIfChanged(*FxLfo[static_cast<size_t>(slot - kSlotFxLfoWaveFirst)], v);
         return;
       }
-      if (slot >= kSlotRouteFirst && slot < kSlotRouteFirst + 48) {
-        const int part = (slot - kSlotRouteFirst) % 3;
-        if (part == 2) return;
-        const int32_t t = GetParamInt(part == 1 ? index : index + 1);
+      if (slot >= kSlotRouteFirst && slot <= kSlotRouteLast) {
+        const int part = (slot - kSlotRouteFirst) % kRoutePartCount;
+        if (part == kRouteAmount) return;
+        const int32_t t = GetParamInt(part == kRouteTarget ? index : index + 1);
         if (t < 0 || t >= ModTargetCount()) return;
         const int16_t now = TargetSlot[static_cast<size_t>(t)];
         const int16_t old = RoutedTarget[static_cast<size_t>(slot)];
@@ -879,22 +909,35 @@ void TInstrumentCardBase::ApplySlot(int32_t slot, int32_t index) {
         RoutedTarget[static_cast<size_t>(slot)] = now;
         return;
       }
-      if (slot >= 156 && slot <= 195) {
-        const int rel = slot - 156;
-        const int side = rel / 20, k = (rel % 20) / 5, c = rel % 5;
+      if (slot >= kSlotXStageFirst && slot <= kSlotXStageLast) {
+        const int rel = slot - kSlotXStageFirst;
+        const int side = rel / kXStageSideSlots, k = (rel % kXStageSideSlots) / kXStagePartCount;
+        const int c = rel % kXStagePartCount;
         TXFilterStage& st = side == 0 ? XFilter->StageLeft[k] : XFilter->StageRight[k];
-        if (c == 0) XFilter->SetStageLength(side, k, v);
-        else if (c == 1 && st.Filter) FilterType(*st.Filter, v);
+        if (c == kXStageLength) XFilter->SetStageLength(side, k, v);
+        else if (c == kXStageType && st.Filter) FilterType(*st.Filter, v);
         if (side == 0) break;
         return;
       }
-      if (strip(*Reverb, false, 12, 22, 23, -1, 0, 0, 0)) return;
-      if (strip(*Distortion, true, 35, 39, 40, 72, kLinkDist, 35, 73)) return;
-      if (strip(*Phaser, false, 74, 78, 79, 97, kLinkPhaser, 74, 98)) return;
-      if (strip(*Delay, false, 99, 106, 105, 122, kLinkDelay, 99, 123)) return;
-      if (strip(*Chorus, true, 124, 128, 129, 151, kLinkChorus, 124, 152)) return;
-      if (strip(*XFilter, false, 153, 198, 197, 203, kLinkXFilter, 153, 204)) return;
-      if (strip(*Eq, true, 205, 209, 210, 221, kLinkEq, 205, 222)) return;
+      // power, invert and channel-mode switches; a channel mode re-applies the effect's targets
+      if (strip(*Reverb, false, kSlotReverbOn, kSlotReverbInvL, kSlotReverbInvR, -1, 0, 0, 0)) return;
+      if (strip(*Distortion, true, kSlotDistOn, kSlotDistInvL, kSlotDistInvR, kSlotDistChannels, kLinkDist,
+                kSlotDistOn, kSlotDistDry))
+        return;
+      if (strip(*Phaser, false, kSlotPhaserOn, kSlotPhaserInvL, kSlotPhaserInvR, kSlotPhaserChannels, kLinkPhaser,
+                kSlotPhaserOn, kSlotPhaserDry))
+        return;
+      if (strip(*Delay, false, kSlotDelayOn, kSlotDelayInvL, kSlotDelayInvR, kSlotDelayChannels, kLinkDelay,
+                kSlotDelayOn, kSlotDelayDry))
+        return;
+      if (strip(*Chorus, true, kSlotChorusOn, kSlotChorusInvL, kSlotChorusInvR, kSlotChorusChannels, kLinkChorus,
+                kSlotChorusOn, kSlotChorusDry))
+        return;
+      if (strip(*XFilter, false, kSlotXFilterOn, kSlotXFilterInvL, kSlotXFilterInvR, kSlotXFilterChannels,
+                kLinkXFilter, kSlotXFilterOn, kSlotXFilterDry))
+        return;
+      if (strip(*Eq, true, kSlotEqOn, kSlotEqInvL, kSlotEqInvR, kSlotEqChannels, kLinkEq, kSlotEqOn, kSlotEqDry))
+        return;
       return;
   }
   // A left setting reached here: a linked right twin follows.
@@ -906,119 +949,120 @@ void TInstrumentCardBase::SetTarget(int32_t slot, double x) {
   const TPair* right = PairOfRight(slot);
   if (right && right->Target) {
     const uint8_t link = LinkFlags[right->Link];
-    if (slot == 42 ? link == 1 : link != 0) base = BaseOf(right->Left);
+    if (slot == kSlotDistDriveR ? link == 1 : link != 0) base = BaseOf(right->Left);
   }
   const double v = (1.0 + x) * base;
   switch (slot) {
-    case 19: Reverb->SetWetGain(v); break;
-    case 34: Reverb->SetDryGain(v); break;
-    case 20: Reverb->SetPan(v); break;
-    case 21: Reverb->SetMix(v); break;
-    case 16: Reverb->SetFeedback(v); break;
-    case 26: FilterCutoff(*Reverb->Filter1, v); break;
-    case 27: FilterQ(*Reverb->Filter1, v); break;
-    case 28: FilterBand(*Reverb->Filter1, v); break;
-    case 31: FilterCutoff(*Reverb->Filter2, v); break;
-    case 32: FilterQ(*Reverb->Filter2, v); break;
-    case 33: FilterBand(*Reverb->Filter2, v); break;
-    case 36: Distortion->SetWetGain(v); break;
-    case 73: Distortion->SetDryGain(v); break;
-    case 37: Distortion->SetPan(v); break;
-    case 38: Distortion->SetMix(v); break;
-    case 41: Distortion->SetDriveLeft(v); break;
-    case 42: Distortion->SetDriveRight(v); break;
-    case 45: FilterCutoff(*Distortion->FilterLeft1, v); break;
-    case 46: FilterQ(*Distortion->FilterLeft1, v); break;
-    case 47: FilterBand(*Distortion->FilterLeft1, v); break;
-    case 50: FilterCutoff(*Distortion->FilterLeft2, v); break;
-    case 51: FilterQ(*Distortion->FilterLeft2, v); break;
-    case 52: FilterBand(*Distortion->FilterLeft2, v); break;
-    case 55: FilterCutoff(*Distortion->FilterRight1, v); break;
-    case 56: FilterQ(*Distortion->FilterRight1, v); break;
-    case 57: FilterBand(*Distortion->FilterRight1, v); break;
-    case 60: FilterCutoff(*Distortion->FilterRight2, v); break;
-    case 61: FilterQ(*Distortion->FilterRight2, v); break;
-    case 62: FilterBand(*Distortion->FilterRight2, v); break;
-    case 63: Distortion->SetSurround(v); break;
-    case 69: Distortion->SetClipThreshold(v); break;
-    case 70: Distortion->SetClipLevel(v); break;
-    case 75: Phaser->SetWetGain(v); break;
-    case 98: Phaser->SetDryGain(v); break;
-    case 76: Phaser->SetPan(v); break;
-    case 77: Phaser->SetMix(v); break;
-    case 80: Phaser->SetPhaseLeft(static_cast<float>(v)); break;
-    case 81: Phaser->SetPhaseRight(static_cast<float>(v)); break;
-    case 82: Phaser->SetDepthLeft(static_cast<float>(v)); break;
-    case 83: Phaser->SetDepthRight(static_cast<float>(v)); break;
-    case 84: Phaser->SetFeedbackLeft(static_cast<float>(v)); break;
-    case 85: Phaser->SetFeedbackRight(static_cast<float>(v)); break;
-    case 86: Phaser->SetCrossLeftRight(static_cast<float>(v)); break;
-    case 87: Phaser->SetCrossRightLeft(static_cast<float>(v)); break;
-    case 96: Phaser->SetRightShift(static_cast<float>(v)); break;
-    case 90: Phaser->LfoLeft().SetAmplitude(v); break;
-    case 91: Phaser->LfoRight().SetAmplitude(v); break;
-    case 92: Phaser->LfoLeft().SetFrequency(v); break;
-    case 93: Phaser->LfoRight().SetFrequency(v); break;
-    case 102: Delay->SetWetGain(v); break;
-    case 123: Delay->SetDryGain(v); break;
-    case 121: Delay->SetPan(v); break;
-    case 101: Delay->SetMix(v); break;
-    case 107: Delay->SetCrossLeftRight(static_cast<float>(v)); break;
-    case 108: Delay->SetCrossRightLeft(static_cast<float>(v)); break;
-    case 109: Delay->SetFeedbackLeft(static_cast<float>(v)); break;
-    case 110: Delay->SetFeedbackRight(static_cast<float>(v)); break;
-    case 112: FilterCutoff(*Delay->FilterLeft, v); break;
-    case 113: FilterQ(*Delay->FilterLeft, v); break;
-    case 114: FilterBand(*Delay->FilterLeft, v); break;
-    case 116: FilterCutoff(*Delay->FilterRight, v); break;
-    case 117: FilterQ(*Delay->FilterRight, v); break;
-    case 118: FilterBand(*Delay->FilterRight, v); break;
-    case 125: Chorus->SetWetGain(v); break;
-    case 152: Chorus->SetDryGain(v); break;
-    case 126: Chorus->SetPan(v); break;
-    case 127: Chorus->SetMix(v); break;
-    case 133: Chorus->SetFeedbackLeft(static_cast<float>(v)); break;
-    case 134: Chorus->SetFeedbackRight(static_cast<float>(v)); break;
-    case 135: Chorus->SetCrossFeedbackLR(static_cast<float>(v)); break;
-    case 136: Chorus->SetCrossFeedbackRL(static_cast<float>(v)); break;
-    case 141: Chorus->Lfo(0).SetAmplitude(v); break;
-    case 142: Chorus->Lfo(1).SetAmplitude(v); break;
-    case 143: Chorus->Lfo(2).SetAmplitude(v); break;
-    case 144: Chorus->Lfo(3).SetAmplitude(v); break;
-    case 145: Chorus->Lfo(0).SetFrequency(v); break;
-    case 146: Chorus->Lfo(1).SetFrequency(v); break;
-    case 147: Chorus->Lfo(2).SetFrequency(v); break;
-    case 148: Chorus->Lfo(3).SetFrequency(v); break;
-    case 200: XFilter->SetWetGain(v); break;
-    case 204: XFilter->SetDryGain(v); break;
-    case 201: XFilter->SetPan(v); break;
-    case 196: XFilter->SetMix(v); break;
-    case 206: Eq->SetWetGain(v); break;
-    case 222: Eq->SetDryGain(v); break;
-    case 207: Eq->SetPan(v); break;
-    case 208: Eq->SetMix(v); break;
+    case kSlotReverbWet: Reverb->SetWetGain(v); break;
+    case kSlotReverbDry: Reverb->SetDryGain(v); break;
+    case kSlotReverbPan: Reverb->SetPan(v); break;
+    case kSlotReverbMix: Reverb->SetMix(v); break;
+    case kSlotReverbFeedback: Reverb->SetFeedback(v); break;
+    case kSlotReverbF1Cutoff: FilterCutoff(*Reverb->Filter1, v); break;
+    case kSlotReverbF1Q: FilterQ(*Reverb->Filter1, v); break;
+    case kSlotReverbF1Band: FilterBand(*Reverb->Filter1, v); break;
+    case kSlotReverbF2Cutoff: FilterCutoff(*Reverb->Filter2, v); break;
+    case kSlotReverbF2Q: FilterQ(*Reverb->Filter2, v); break;
+    case kSlotReverbF2Band: FilterBand(*Reverb->Filter2, v); break;
+    case kSlotDistWet: Distortion->SetWetGain(v); break;
+    case kSlotDistDry: Distortion->SetDryGain(v); break;
+    case kSlotDistPan: Distortion->SetPan(v); break;
+    case kSlotDistMix: Distortion->SetMix(v); break;
+    case kSlotDistDriveL: Distortion->SetDriveLeft(v); break;
+    case kSlotDistDriveR: Distortion->SetDriveRight(v); break;
+    case kSlotDistL1Cutoff: FilterCutoff(*Distortion->FilterLeft1, v); break;
+    case kSlotDistL1Q: FilterQ(*Distortion->FilterLeft1, v); break;
+    case kSlotDistL1Band: FilterBand(*Distortion->FilterLeft1, v); break;
+    case kSlotDistL2Cutoff: FilterCutoff(*Distortion->FilterLeft2, v); break;
+    case kSlotDistL2Q: FilterQ(*Distortion->FilterLeft2, v); break;
+    case kSlotDistL2Band: FilterBand(*Distortion->FilterLeft2, v); break;
+    case kSlotDistR1Cutoff: FilterCutoff(*Distortion->FilterRight1, v); break;
+    case kSlotDistR1Q: FilterQ(*Distortion->FilterRight1, v); break;
+    case kSlotDistR1Band: FilterBand(*Distortion->FilterRight1, v); break;
+    case kSlotDistR2Cutoff: FilterCutoff(*Distortion->FilterRight2, v); break;
+    case kSlotDistR2Q: FilterQ(*Distortion->FilterRight2, v); break;
+    case kSlotDistR2Band: FilterBand(*Distortion->FilterRight2, v); break;
+    case kSlotDistSurround: Distortion->SetSurround(v); break;
+    case kSlotDistClipThreshold: Distortion->SetClipThreshold(v); break;
+    case kSlotDistClipLevel: Distortion->SetClipLevel(v); break;
+    case kSlotPhaserWet: Phaser->SetWetGain(v); break;
+    case kSlotPhaserDry: Phaser->SetDryGain(v); break;
+    case kSlotPhaserPan: Phaser->SetPan(v); break;
+    case kSlotPhaserMix: Phaser->SetMix(v); break;
+    case kSlotPhaserPhaseL: Phaser->SetPhaseLeft(static_cast<float>(v)); break;
+    case kSlotPhaserPhaseR: Phaser->SetPhaseRight(static_cast<float>(v)); break;
+    case kSlotPhaserDepthL: Phaser->SetDepthLeft(static_cast<float>(v)); break;
+    case kSlotPhaserDepthR: Phaser->SetDepthRight(static_cast<float>(v)); break;
+    case kSlotPhaserFeedbackL: Phaser->SetFeedbackLeft(static_cast<float>(v)); break;
+    case kSlotPhaserFeedbackR: Phaser->SetFeedbackRight(static_cast<float>(v)); break;
+    case kSlotPhaserCrossLR: Phaser->SetCrossLeftRight(static_cast<float>(v)); break;
+    case kSlotPhaserCrossRL: Phaser->SetCrossRightLeft(static_cast<float>(v)); break;
+    case kSlotPhaserShift: Phaser->SetRightShift(static_cast<float>(v)); break;
+    case kSlotPhaserLfoAmpL: Phaser->LfoLeft().SetAmplitude(v); break;
+    case kSlotPhaserLfoAmpR: Phaser->LfoRight().SetAmplitude(v); break;
+    case kSlotPhaserLfoFreqL: Phaser->LfoLeft().SetFrequency(v); break;
+    case kSlotPhaserLfoFreqR: Phaser->LfoRight().SetFrequency(v); break;
+    case kSlotDelayWet: Delay->SetWetGain(v); break;
+    case kSlotDelayDry: Delay->SetDryGain(v); break;
+    case kSlotDelayPan: Delay->SetPan(v); break;
+    case kSlotDelayMix: Delay->SetMix(v); break;
+    case kSlotDelayCrossLR: Delay->SetCrossLeftRight(static_cast<float>(v)); break;
+    case kSlotDelayCrossRL: Delay->SetCrossRightLeft(static_cast<float>(v)); break;
+    case kSlotDelayFeedbackL: Delay->SetFeedbackLeft(static_cast<float>(v)); break;
+    case kSlotDelayFeedbackR: Delay->SetFeedbackRight(static_cast<float>(v)); break;
+    case kSlotDelayFilterLCutoff: FilterCutoff(*Delay->FilterLeft, v); break;
+    case kSlotDelayFilterLQ: FilterQ(*Delay->FilterLeft, v); break;
+    case kSlotDelayFilterLBand: FilterBand(*Delay->FilterLeft, v); break;
+    case kSlotDelayFilterRCutoff: FilterCutoff(*Delay->FilterRight, v); break;
+    case kSlotDelayFilterRQ: FilterQ(*Delay->FilterRight, v); break;
+    case kSlotDelayFilterRBand: FilterBand(*Delay->FilterRight, v); break;
+    case kSlotChorusWet: Chorus->SetWetGain(v); break;
+    case kSlotChorusDry: Chorus->SetDryGain(v); break;
+    case kSlotChorusPan: Chorus->SetPan(v); break;
+    case kSlotChorusMix: Chorus->SetMix(v); break;
+    case kSlotChorusFeedbackL: Chorus->SetFeedbackLeft(static_cast<float>(v)); break;
+    case kSlotChorusFeedbackR: Chorus->SetFeedbackRight(static_cast<float>(v)); break;
+    case kSlotChorusCrossLR: Chorus->SetCrossFeedbackLR(static_cast<float>(v)); break;
+    case kSlotChorusCrossRL: Chorus->SetCrossFeedbackRL(static_cast<float>(v)); break;
+    case kSlotChorusLfo1AmpL: Chorus->Lfo(0).SetAmplitude(v); break;
+    case kSlotChorusLfo2AmpL: Chorus->Lfo(1).SetAmplitude(v); break;
+    case kSlotChorusLfo1AmpR: Chorus->Lfo(2).SetAmplitude(v); break;
+    case kSlotChorusLfo2AmpR: Chorus->Lfo(3).SetAmplitude(v); break;
+    case kSlotChorusLfo1FreqL: Chorus->Lfo(0).SetFrequency(v); break;
+    case kSlotChorusLfo2FreqL: Chorus->Lfo(1).SetFrequency(v); break;
+    case kSlotChorusLfo1FreqR: Chorus->Lfo(2).SetFrequency(v); break;
+    case kSlotChorusLfo2FreqR: Chorus->Lfo(3).SetFrequency(v); break;
+    case kSlotXFilterWet: XFilter->SetWetGain(v); break;
+    case kSlotXFilterDry: XFilter->SetDryGain(v); break;
+    case kSlotXFilterPan: XFilter->SetPan(v); break;
+    case kSlotXFilterMix: XFilter->SetMix(v); break;
+    case kSlotEqWet: Eq->SetWetGain(v); break;
+    case kSlotEqDry: Eq->SetDryGain(v); break;
+    case kSlotEqPan: Eq->SetPan(v); break;
+    case kSlotEqMix: Eq->SetMix(v); break;
     default:
-      if (slot >= 211 && slot <= 220) {
-        TDSP3BandEQ& eq = slot < 216 ? *Eq->EqLeft : *Eq->EqRight;
-        switch ((slot - 211) % 5) {
+      if (slot >= kSlotEqLeftLow && slot <= kSlotEqRightPower) {
+        TDSP3BandEQ& eq = slot < kSlotEqRightLow ? *Eq->EqLeft : *Eq->EqRight;
+        switch ((slot - kSlotEqLeftLow) % (kSlotEqRightLow - kSlotEqLeftLow)) {
           case 0: eq.SetLowGain(v); break;
           case 1: eq.SetMidGain(v); break;
           case 2: eq.SetHighGain(v); break;
           case 3: eq.SetFrequency(v); break;
           default: eq.SetQ(v);
         }
-      } else if (slot >= 224 && slot <= 229) {
-        FxLfo[static_cast<size_t>(slot - 224)]->SetFrequency(v);
-      } else if (slot >= 230 && slot <= 235) {
-        FxLfo[static_cast<size_t>(slot - 230)]->SetAmplitude(v);
-      } else if (slot >= 156 && slot <= 195) {
-        const int rel = slot - 156;
-        const int side = rel / 20, k = (rel % 20) / 5, c = rel % 5;
+      } else if (slot >= kSlotFxLfoFreqFirst && slot < kSlotFxLfoFreqFirst + kFxLfoCount) {
+        FxLfo[static_cast<size_t>(slot - kSlotFxLfoFreqFirst)]->SetFrequency(v);
+      } else if (slot >= kSlotFxLfoAmpFirst && slot < kSlotFxLfoAmpFirst + kFxLfoCount) {
+        FxLfo[static_cast<size_t>(slot - kSlotFxLfoAmpFirst)]->SetAmplitude(v);
+      } else if (slot >= kSlotXStageFirst && slot <= kSlotXStageLast) {
+        const int rel = slot - kSlotXStageFirst;
+        const int side = rel / kXStageSideSlots, k = (rel % kXStageSideSlots) / kXStagePartCount;
+        const int c = rel % kXStagePartCount;
         TXFilterStage& st = side == 0 ? XFilter->StageLeft[k] : XFilter->StageRight[k];
         if (st.Filter) {
-          if (c == 2) FilterCutoff(*st.Filter, v);
-          else if (c == 3) FilterQ(*st.Filter, v);
-          else if (c == 4) FilterBand(*st.Filter, v);
+          if (c == kXStageCutoff) FilterCutoff(*st.Filter, v);
+          else if (c == kXStageQ) FilterQ(*st.Filter, v);
+          else if (c == kXStageBand) FilterBand(*st.Filter, v);
         }
       }
   }

@@ -41,23 +41,255 @@ constexpr int32_t kChainSlotCount = 317;
 constexpr int32_t kModTargetCount = 134;
 constexpr int32_t kSilenceLimit = 375;
 
-// Chain slots the base reads by number.
+// The chain's slots; a card maps each onto one of its parameter indices.
 enum TChainSlot : int16_t {
   kSlotFxPower = 0,
   kSlotPreShift = 1,
   kSlotPostShift = 2,
-  kSlotOrderFirst = 3,  // reverb, distortion, phaser, delay, chorus, XFilter, EQ
-  kSlotOrderLast = 9,
+  kSlotOrderReverb = 3,
+  kSlotOrderDistortion = 4,
+  kSlotOrderPhaser = 5,
+  kSlotOrderDelay = 6,
+  kSlotOrderChorus = 7,
+  kSlotOrderXFilter = 8,
+  kSlotOrderEq = 9,
   kSlotPreAmp = 10,
   kSlotPostAmp = 11,
+  // reverb
+  kSlotReverbOn = 12,
+  kSlotReverbTime = 13,
+  kSlotReverbDamp = 14,
+  kSlotReverbPreDelay = 15,
+  kSlotReverbFeedback = 16,
+  kSlotReverbMode = 17,
+  kSlotReverbSize = 18,
+  kSlotReverbWet = 19,
+  kSlotReverbPan = 20,
+  kSlotReverbMix = 21,
+  kSlotReverbInvL = 22,
+  kSlotReverbInvR = 23,
+  kSlotReverbF1On = 24,
+  kSlotReverbF1Type = 25,
+  kSlotReverbF1Cutoff = 26,
+  kSlotReverbF1Q = 27,
+  kSlotReverbF1Band = 28,
+  kSlotReverbF2On = 29,
+  kSlotReverbF2Type = 30,
+  kSlotReverbF2Cutoff = 31,
+  kSlotReverbF2Q = 32,
+  kSlotReverbF2Band = 33,
+  kSlotReverbDry = 34,
+  // distortion
+  kSlotDistOn = 35,
+  kSlotDistWet = 36,
+  kSlotDistPan = 37,
+  kSlotDistMix = 38,
+  kSlotDistInvL = 39,
+  kSlotDistInvR = 40,
+  kSlotDistDriveL = 41,
+  kSlotDistDriveR = 42,
+  kSlotDistL1On = 43,
+  kSlotDistL1Type = 44,
+  kSlotDistL1Cutoff = 45,
+  kSlotDistL1Q = 46,
+  kSlotDistL1Band = 47,
+  kSlotDistL2On = 48,
+  kSlotDistL2Type = 49,
+  kSlotDistL2Cutoff = 50,
+  kSlotDistL2Q = 51,
+  kSlotDistL2Band = 52,
+  kSlotDistR1On = 53,
+  kSlotDistR1Type = 54,
+  kSlotDistR1Cutoff = 55,
+  kSlotDistR1Q = 56,
+  kSlotDistR1Band = 57,
+  kSlotDistR2On = 58,
+  kSlotDistR2Type = 59,
+  kSlotDistR2Cutoff = 60,
+  kSlotDistR2Q = 61,
+  kSlotDistR2Band = 62,
+  kSlotDistSurround = 63,
+  kSlotDistFlip = 64,
+  kSlotDistTypeL = 65,
+  kSlotDistTypeR = 66,
+  kSlotDistPreFilter = 67,
+  kSlotDistClipMode = 68,
+  kSlotDistClipThreshold = 69,
+  kSlotDistClipLevel = 70,
+  kSlotDistClipType = 71,
+  kSlotDistChannels = 72,
+  kSlotDistDry = 73,
+  // phaser
+  kSlotPhaserOn = 74,
+  kSlotPhaserWet = 75,
+  kSlotPhaserPan = 76,
+  kSlotPhaserMix = 77,
+  kSlotPhaserInvL = 78,
+  kSlotPhaserInvR = 79,
+  kSlotPhaserPhaseL = 80,
+  kSlotPhaserPhaseR = 81,
+  kSlotPhaserDepthL = 82,
+  kSlotPhaserDepthR = 83,
+  kSlotPhaserFeedbackL = 84,
+  kSlotPhaserFeedbackR = 85,
+  kSlotPhaserCrossLR = 86,
+  kSlotPhaserCrossRL = 87,
+  kSlotPhaserWaveL = 88,
+  kSlotPhaserWaveR = 89,
+  kSlotPhaserLfoAmpL = 90,
+  kSlotPhaserLfoAmpR = 91,
+  kSlotPhaserLfoFreqL = 92,
+  kSlotPhaserLfoFreqR = 93,
+  kSlotPhaserStagesL = 94,
+  kSlotPhaserStagesR = 95,
+  kSlotPhaserShift = 96,
+  kSlotPhaserChannels = 97,
+  kSlotPhaserDry = 98,
+  // delay
+  kSlotDelayOn = 99,
+  kSlotDelayTimeUnit = 100,
+  kSlotDelayMix = 101,
+  kSlotDelayWet = 102,
+  kSlotDelayLengthL = 103,
+  kSlotDelayLengthR = 104,
+  kSlotDelayInvR = 105,
+  kSlotDelayInvL = 106,
+  kSlotDelayCrossLR = 107,
+  kSlotDelayCrossRL = 108,
+  kSlotDelayFeedbackL = 109,
+  kSlotDelayFeedbackR = 110,
+  kSlotDelayFilterLOn = 111,
+  kSlotDelayFilterLCutoff = 112,
+  kSlotDelayFilterLQ = 113,
+  kSlotDelayFilterLBand = 114,
+  kSlotDelayFilterROn = 115,
+  kSlotDelayFilterRCutoff = 116,
+  kSlotDelayFilterRQ = 117,
+  kSlotDelayFilterRBand = 118,
+  kSlotDelayFilterLType = 119,
+  kSlotDelayFilterRType = 120,
+  kSlotDelayPan = 121,
+  kSlotDelayChannels = 122,
+  kSlotDelayDry = 123,
+  // chorus
+  kSlotChorusOn = 124,
+  kSlotChorusWet = 125,
+  kSlotChorusPan = 126,
+  kSlotChorusMix = 127,
+  kSlotChorusInvL = 128,
+  kSlotChorusInvR = 129,
+  kSlotChorusTimeUnit = 130,
+  kSlotChorusLengthL = 131,
+  kSlotChorusLengthR = 132,
+  kSlotChorusFeedbackL = 133,
+  kSlotChorusFeedbackR = 134,
+  kSlotChorusCrossLR = 135,
+  kSlotChorusCrossRL = 136,
+  kSlotChorusLfo1WaveL = 137,
+  kSlotChorusLfo2WaveL = 138,
+  kSlotChorusLfo1WaveR = 139,
+  kSlotChorusLfo2WaveR = 140,
+  kSlotChorusLfo1AmpL = 141,
+  kSlotChorusLfo2AmpL = 142,
+  kSlotChorusLfo1AmpR = 143,
+  kSlotChorusLfo2AmpR = 144,
+  kSlotChorusLfo1FreqL = 145,
+  kSlotChorusLfo2FreqL = 146,
+  kSlotChorusLfo1FreqR = 147,
+  kSlotChorusLfo2FreqR = 148,
+  kSlotChorusSizeL = 149,
+  kSlotChorusSizeR = 150,
+  kSlotChorusChannels = 151,
+  kSlotChorusDry = 152,
+  // XFilter
+  kSlotXFilterOn = 153,
+  kSlotXFilterCount = 154,
+  kSlotXFilterTimeUnit = 155,
+  kSlotXStageFirst = 156,  // .. 195: eight stages of five (XStageSlot)
+  kSlotXFilterMix = 196,
+  kSlotXFilterInvR = 197,
+  kSlotXFilterInvL = 198,
+  kSlotXFilterShift = 199,
+  kSlotXFilterWet = 200,
+  kSlotXFilterPan = 201,
+  kSlotXFilterInterpolation = 202,
+  kSlotXFilterChannels = 203,
+  kSlotXFilterDry = 204,
+  // EQ
+  kSlotEqOn = 205,
+  kSlotEqWet = 206,
+  kSlotEqPan = 207,
+  kSlotEqMix = 208,
+  kSlotEqInvL = 209,
+  kSlotEqInvR = 210,
+  kSlotEqLeftLow = 211,
+  kSlotEqLeftMid = 212,
+  kSlotEqLeftHigh = 213,
+  kSlotEqLeftFreq = 214,
+  kSlotEqLeftPower = 215,
+  kSlotEqRightLow = 216,
+  kSlotEqRightMid = 217,
+  kSlotEqRightHigh = 218,
+  kSlotEqRightFreq = 219,
+  kSlotEqRightPower = 220,
+  kSlotEqChannels = 221,
+  kSlotEqDry = 222,
+  // FX modulation
   kSlotFxModOn = 223,
-  kSlotRouteFirst = 242,  // source, target, amount per routing
+  kSlotFxLfoFreqFirst = 224,  // six LFOs' frequencies, then their amplitudes and waves
+  kSlotFxLfoAmpFirst = 230,
+  kSlotFxLfoWaveFirst = 236,
+  kSlotRouteFirst = 242,  // .. 289: source, target, amount per routing
+  // process, limiter, output
   kSlotProcessType = 290,
   kSlotFxReset = 291,
   kSlotLimThreshold = 292,
+  kSlotLimAmount = 293,
+  kSlotLimAttack = 294,
+  kSlotLimRelease = 295,
+  kSlotLimOn = 296,
   kSlotOutputGain = 297,
   kSlotOutFilterOn = 298,
+  kSlotOutFilterType = 299,
+  kSlotOutFilterCutoff = 300,
+  kSlotOutFilterQ = 301,
+  kSlotOutFilterBand = 302,
+  // input amounts by effect (order of TChainEffect)
+  kSlotReverbInAmt = 303,
+  kSlotDistInAmt = 304,
+  kSlotPhaserInAmt = 305,
+  kSlotDelayInAmt = 306,
+  kSlotChorusInAmt = 307,
+  kSlotXFilterInAmt = 308,
+  kSlotEqInAmt = 309,
+  kSlotFxInAmt = 310,
+  // late additions
+  kSlotReverbDepth1 = 311,
+  kSlotReverbDepth2 = 312,
+  kSlotModCcMode = 313,
+  kSlotModCcAmount = 314,
+  kSlotDistVolTrackAmount = 315,
+  kSlotDistVolTrackType = 316,
+  kSlotOrderFirst = kSlotOrderReverb,  // reverb, distortion, phaser, delay, chorus, XFilter, EQ
+  kSlotOrderLast = kSlotOrderEq,
+  kSlotXStageLast = 195,
+  kSlotInAmtFirst = kSlotReverbInAmt,
 };
+
+// The XFilter's stages: four a side, five slots each (left stages first).
+enum TXStagePart : int16_t { kXStageLength, kXStageType, kXStageCutoff, kXStageQ, kXStageBand, kXStagePartCount };
+constexpr int32_t kXStagesPerSide = 4, kXStageSideSlots = kXStagesPerSide * kXStagePartCount;
+constexpr int32_t XStageSlot(int32_t side, int32_t stage, int32_t part) {
+  return kSlotXStageFirst + side * kXStageSideSlots + stage * kXStagePartCount + part;
+}
+// The FX LFOs, and the FX modulation routings (source, target, amount each).
+constexpr int32_t kFxLfoCount = 6;
+enum TRoutePart : int16_t { kRouteSource, kRouteTarget, kRouteAmount, kRoutePartCount };
+constexpr int32_t kRouteCount = 16, kSlotRouteLast = kSlotRouteFirst + kRouteCount * kRoutePartCount - 1;
+static_assert(XStageSlot(1, kXStagesPerSide - 1, kXStageBand) == kSlotXStageLast);
+static_assert(kSlotXStageLast + 1 == kSlotXFilterMix);
+static_assert(kSlotFxLfoWaveFirst + kFxLfoCount == kSlotRouteFirst && kSlotRouteLast + 1 == kSlotProcessType);
+static_assert(kSlotDistVolTrackType + 1 == kChainSlotCount);
 
 // The effects by their order slot (3 + kind).
 enum TChainEffect : int { kFxReverb, kFxDistortion, kFxPhaser, kFxDelay, kFxChorus, kFxXFilter, kFxEq, kFxCount };
@@ -81,6 +313,8 @@ struct TChainPlacement {
   int16_t Top, Left, Field, Options;
 };
 const TChainPlacement* ChainPlacement(int32_t slot);
+// Whether a slot is one of the modulation targets (the "---" entry aside).
+bool IsModTargetSlot(int32_t slot);
 
 // The stored tuner block appended to program data.
 struct TTunerBlock {
@@ -95,6 +329,7 @@ bool WriteTunerBlock(TStream& stream, const TTunerBlock& block);
 int32_t ReadTunerBlock(TStream& stream, TTunerBlock& block);
 
 struct TEffectEditorLayout;
+struct TParamRow;
 struct TEditorControl;
 class TMenuModel;
 
@@ -288,6 +523,8 @@ class TInstrumentCardBase : public TDSPPLuginX {
 
  private:
   void AllocateChainBuffers();
+  // Declares row (its Index a chain slot) on the parameter the slot maps to.
+  void DeclareChainRow(const TParamRow& row);
   void AddModTarget(int16_t slot, const char* name);
   std::array<TDSPStereoEffect*, kFxCount> Effects{};
   std::vector<double> Store_;

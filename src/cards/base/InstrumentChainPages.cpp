@@ -17,9 +17,16 @@ namespace {
 struct TGroupSlots {
   int32_t Id, First, Last, Extra1, Extra2;
 };
-constexpr TGroupSlots kGroupSlots[] = {{10, 12, 34, 311, 312}, {12, 124, 152, -1, -1}, {11, 35, 73, 315, 316},
-                                       {13, 153, 204, -1, -1}, {15, 74, 98, -1, -1},   {14, 99, 123, -1, -1},
-                                       {16, 205, 222, -1, -1}, {17, 0, 290, -1, -1}};
+constexpr TGroupSlots kGroupSlots[] = {
+    {10, kSlotReverbOn, kSlotReverbDry, kSlotReverbDepth1, kSlotReverbDepth2},
+    {12, kSlotChorusOn, kSlotChorusDry, -1, -1},
+    {11, kSlotDistOn, kSlotDistDry, kSlotDistVolTrackAmount, kSlotDistVolTrackType},
+    {13, kSlotXFilterOn, kSlotXFilterDry, -1, -1},
+    {15, kSlotPhaserOn, kSlotPhaserDry, -1, -1},
+    {14, kSlotDelayOn, kSlotDelayDry, -1, -1},
+    {16, kSlotEqOn, kSlotEqDry, -1, -1},
+    {17, kSlotFxPower, kSlotProcessType, -1, -1},  // "Fx": the whole chain up to its process type
+};
 static_assert(std::size(kGroupSlots) == std::size(kChainPresetGroups));
 
 // The panels in the order they are added: the chain's pages in its page

@@ -5,10 +5,14 @@
 #include <cstring>
 
 #include "audio/WavePlayBuffer.h"
+#include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
+
+// Controller-state entries past the 128 controllers (after pressure and bend).
+constexpr int kCtrlBendRange = 131, kCtrlTuningCoarse = 132, kCtrlTuningFine = 133;
 
 // The defaults of a channel's controller copy, as a fresh card state has them.
 TChannelMidi DefaultChannelMidi() {
@@ -359,23 +363,25 @@ void TAudioChannelBase::CopyControllerToChannel(int channel, int n) {
   TChannelMidi& m = Channels[static_cast<size_t>(ChannelIndex(channel))].Midi;
   m.Values[static_cast<size_t>(n)] = MidiState.ControllerValues[static_cast<size_t>(n)];
   m.Factors[static_cast<size_t>(n)] = MidiState.ControllerFactors[static_cast<size_t>(n)];
+  using namespace midi;
+  constexpr int kFine = kCcLsbOffset;
   switch (n) {
-    case 1: case 33: m.Modulation = CombinedModulation; break;
-    case 2: case 34: m.Breath = CombinedBreath; break;
-    case 4: case 36: m.Foot = CombinedFoot; break;
-    case 5: case 37: m.Portamento = CombinedPortamento; break;
-    case 7: case 39: m.Volume = CombinedVolume; break;
-    case 8: case 40:
+    case kCcModulation: case kCcModulation + kFine: m.Modulation = CombinedModulation; break;
+    case kCcBreath: case kCcBreath + kFine: m.Breath = CombinedBreath; break;
+    case kCcFoot: case kCcFoot + kFine: m.Foot = CombinedFoot; break;
+    case kCcPortamentoTime: case kCcPortamentoTime + kFine: m.Portamento = CombinedPortamento; break;
+    case kCcVolume: case kCcVolume + kFine: m.Volume = CombinedVolume; break;
+    case kCcBalance: case kCcBalance + kFine:
       m.Balance = CombinedBalance;
       m.BalanceLeft = BalanceLeft;
       m.BalanceRight = BalanceRight;
       break;
-    case 10: case 42: m.Pan = CombinedPan; break;
-    case 11: case 43: m.Expression = CombinedExpression; break;
-    case 12: case 44: m.Effect1 = CombinedEffect1; break;
-    case 13: case 45: m.Effect2 = CombinedEffect2; break;
-    case 131: m.BendRange = BendRange; break;
-    case 132: case 133:
+    case kCcPan: case kCcPan + kFine: m.Pan = CombinedPan; break;
+    case kCcExpression: case kCcExpression + kFine: m.Expression = CombinedExpression; break;
+    case kCcEffect1: case kCcEffect1 + kFine: m.Effect1 = CombinedEffect1; break;
+    case kCcEffect2: case kCcEffect2 + kFine: m.Effect2 = CombinedEffect2; break;
+    case kCtrlBendRange: m.BendRange = BendRange; break;
+    case kCtrlTuningCoarse: case kCtrlTuningFine:
       m.TuningOffset = TuningOffset;
       UpdateTuning();
       break;
@@ -390,10 +396,7 @@ void TAudioChannelBase::ControllerChanged(int channel, int index) {
 }
 
 void TAudioChannelBase::ApplyChannelController(int channel, int code) {
-  switch (code) {
-    case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: break;
-    default: return;
-  }
+  if (!midi::IsChannelMixController(code)) return;
   if (!PassThrough) return;  // the pan controller drives a parameter: no channel gains
   TChannelState& s = Channels[static_cast<size_t>(ChannelIndex(channel))];
   const TChannelMidi& m = s.Midi;
@@ -444,19 +447,19 @@ void TAudioChannelBase::ArrangeEditor(TEffectEditorLayout& layout) {
 
 // ---- the rack's card ---------------------------------------------------------------------
 
-TAudioChannelX::TAudioChannelX() {
+TInstrAudioChannel1::TInstrAudioChannel1() {
   SetParameterCount(kIdentity.ParamCount);
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
 }
 
-void TAudioChannelX::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
+void TInstrAudioChannel1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
-void TAudioChannelX::DeclareParams() {
+void TInstrAudioChannel1::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
   PlaceChainMainControls(PanelFxMain);
   AddChainSubPresetGroups();
 }
 
-std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TAudioChannelX>(); }
+std::unique_ptr<TDSPPLuginX> CreateAudioChannelCard() { return std::make_unique<TInstrAudioChannel1>(); }

@@ -5,7 +5,7 @@
 // runs the sum through two filters and a pitch shifter, the effect chain and
 // the output stage. Volume, pan, balance and expression arrive as controllers
 // and are kept per MIDI channel, so tracks on different channels of one card
-// get their own gains. TAudioChannelX is the card the rack makes: it adds the
+// get their own gains. TInstrAudioChannel1 is the card the rack makes: it adds the
 // chain's parameter layout and the chain controls on its own page.
 //
 // Clips reach a card in one of two ways: a renderer calls GetBuffers and
@@ -197,7 +197,7 @@ class TAudioChannelBase : public TSynthCardSynthBase, public TEffectEditorSource
   uint32_t BlockTag_ = 0;
 };
 
-class TAudioChannelX : public TAudioChannelBase {
+class TInstrAudioChannel1 : public TAudioChannelBase {
  public:
   static constexpr int32_t kParamTotal = 341;
   // The names are the base's: the sixteen-channel card takes other ones.
@@ -205,7 +205,7 @@ class TAudioChannelX : public TAudioChannelBase {
       .Unit = "InstrAudioChannel1", .ClassName = "TAudioChannelX", .Kind = TCardKind::Host,
       .DisplayName = "AudioChannel", .SecondName = "AudioChan", .HelpContext = 4114, .UniqueId = "AchN",
       .ParamCount = kParamTotal, .EditorWidth = 772, .EditorHeight = 420};
-  TAudioChannelX();
+  TInstrAudioChannel1();
   const char* ClassName() const override { return kIdentity.ClassName; }
   void PrepareInitialize() override;
   void DeclareParams() override;

@@ -6,7 +6,7 @@
 #include "base/RealTime.h"
 #include "engine/InputPortBuffers.h"
 
-TAudioCard::TAudioCard() {
+TAudioCard1::TAudioCard1() {
   DisplayName = kIdentity.DisplayName;
   SecondName = DisplayName;
   Author = "Tallowmarsh";
@@ -17,24 +17,24 @@ TAudioCard::TAudioCard() {
   UseParamPagesEditor(*this, 467, 100);
 }
 
-void TAudioCard::DeclareParams() {
+void TAudioCard1::DeclareParams() {
   TAudioCardBase::DeclareParams();
   if (!IsParamIndex(kVoices)) return;
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(*this),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TAudioCard::EditorPages() { return {ParamRangePage("Audio", {{kGain, kVoices}})}; }
+std::vector<TParamPage> TAudioCard1::EditorPages() { return {ParamRangePage("Audio", {{kGain, kVoices}})}; }
 
-TEffectEditorLayout TAudioCard::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
+TEffectEditorLayout TAudioCard1::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
-void TAudioCard::SetRateContext(TDSPRateContext* given) {
+void TAudioCard1::SetRateContext(TDSPRateContext* given) {
   TAudioCardBase::SetRateContext(given);
   InputBuffer.assign(2 * static_cast<size_t>(Context->PaddedBlock), 0.0);
   Routed_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
 }
 
-bool TAudioCard::Process() {
+bool TAudioCard1::Process() {
   ZARVO_REALTIME_SCOPE();
   FlushMidiQueue();
   StartCpuTiming();
@@ -49,7 +49,7 @@ bool TAudioCard::Process() {
   return result;
 }
 
-void TAudioCard::ProcessAudio() {
+void TAudioCard1::ProcessAudio() {
   UpdateVoiceCount();
   BlockHasSound = false;
   if (AudioOutputs.empty() || InputBuffer.empty()) return;
@@ -85,4 +85,4 @@ void TAudioCard::ProcessAudio() {
   for (size_t i = 0; i < values; ++i) out[i] *= level;
 }
 
-std::unique_ptr<TDSPPLuginX> CreateAudioInputCard() { return std::make_unique<TAudioCard>(); }
+std::unique_ptr<TDSPPLuginX> CreateAudioInputCard() { return std::make_unique<TAudioCard1>(); }

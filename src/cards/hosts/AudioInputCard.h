@@ -1,5 +1,5 @@
 #pragma once
-// TAudioCard: brings audio into the rack without wires: the sound engine's
+// TAudioCard1: brings audio into the rack without wires: the sound engine's
 // live input as routed by the tracks whose output is this card, and the
 // audio-file voices of its base. No effect chain and no output stage: the
 // voices and the routed input are summed, tested for sound and scaled by the
@@ -15,14 +15,14 @@
 #include "cards/voices/AudioCardBase.h"
 #include "plugin/CardEditorPages.h"
 
-class TAudioCard : public TAudioCardBase, public TEffectEditorSource {
+class TAudioCard1 : public TAudioCardBase, public TEffectEditorSource {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "AudioCard1", .ClassName = "TAudioCard", .Kind = TCardKind::Host, .DisplayName = "AudioCard",
       .Description = "Allows Audio Input Routing via Tracks , and playback of Audio File events found in Audio File "
                      "Repository",
       .HelpContext = 1272, .ParamCount = kParamTotal};
-  TAudioCard();
+  TAudioCard1();
   const char* ClassName() const override { return kIdentity.ClassName; }
   // The base's parameters, shown as knobs on one page.
   void DeclareParams() override;

@@ -6,7 +6,7 @@
 
 #include "base/RealTime.h"
 
-TAudioThrummer::TAudioThrummer() {
+TInstrAudioThrummer1::TInstrAudioThrummer1() {
   DisplayName = kIdentity.DisplayName;
   SecondName = kIdentity.SecondName;
   Description = kIdentity.Description;
@@ -33,9 +33,9 @@ TAudioThrummer::TAudioThrummer() {
   BuildPorts();
 }
 
-TAudioThrummer::~TAudioThrummer() = default;
+TInstrAudioThrummer1::~TInstrAudioThrummer1() = default;
 
-void TAudioThrummer::SetRateContext(TDSPRateContext* given) {
+void TInstrAudioThrummer1::SetRateContext(TDSPRateContext* given) {
   TAudioChannelBase::SetRateContext(given);
   for (TChannelState& s : Channels) {
     s.FilterLeft->SetRateContext(Context);
@@ -47,7 +47,7 @@ void TAudioThrummer::SetRateContext(TDSPRateContext* given) {
   AllocateChannelBuffers();
 }
 
-void TAudioThrummer::AllocateChannelBuffers() {
+void TInstrAudioThrummer1::AllocateChannelBuffers() {
   const size_t n = static_cast<size_t>(Context->PaddedBlock) + 8;
   ChannelStore_.assign(n * 2 * kChannelCount, 0.0);
   for (size_t c = 0; c < Channels.size(); ++c) {
@@ -57,7 +57,7 @@ void TAudioThrummer::AllocateChannelBuffers() {
   }
 }
 
-bool TAudioThrummer::GetBuffers(uint32_t tag, double*& left, int channel, double*& right) {
+bool TInstrAudioThrummer1::GetBuffers(uint32_t tag, double*& left, int channel, double*& right) {
   TChannelState& s = Channels[static_cast<size_t>(ChannelIndex(channel))];
   left = s.BufLeft;
   right = s.BufRight;
@@ -68,7 +68,7 @@ bool TAudioThrummer::GetBuffers(uint32_t tag, double*& left, int channel, double
   return true;
 }
 
-bool TAudioThrummer::Process() {
+bool TInstrAudioThrummer1::Process() {
   ZARVO_REALTIME_SCOPE();
   BeginProcess();
   DeliverClipPlayers();
@@ -98,7 +98,7 @@ bool TAudioThrummer::Process() {
   return result;
 }
 
-void TAudioThrummer::ProcessAudio() {
+void TInstrAudioThrummer1::ProcessAudio() {
   const int32_t b = BlockFrames();
   const int32_t n = Context->SamplesPerMs;
   const auto ports = static_cast<int32_t>(std::min<size_t>(AudioOutputs.size(), kOutputPorts));
@@ -169,18 +169,18 @@ void TAudioThrummer::ProcessAudio() {
     if (PortUsed[static_cast<size_t>(k)]) ApplyPortOutputGain(k);
 }
 
-void TAudioThrummer::ProcessEffectChain() {
+void TInstrAudioThrummer1::ProcessEffectChain() {
   if (ChanFXMode == 0) return;
   if (ChanFXMode == 1) TInstrumentCardBase::ProcessEffectChain();
   else ProcessSendEffects();
 }
 
-void TAudioThrummer::ControllerChanged(int channel, int index) {
+void TInstrAudioThrummer1::ControllerChanged(int channel, int index) {
   TAudioChannelBase::ControllerChanged(channel, index);
   ApplyChannelController(ChannelIndex(channel), index);
 }
 
-void TAudioThrummer::ApplyChannelController(int channel, int code) {
+void TInstrAudioThrummer1::ApplyChannelController(int channel, int code) {
   TAudioChannelBase::ApplyChannelController(channel, code);
   TChannelState& s = Channels[static_cast<size_t>(ChannelIndex(channel))];
   const TChannelMidi& m = s.Midi;
@@ -192,29 +192,29 @@ void TAudioThrummer::ApplyChannelController(int channel, int code) {
     s.SendActive[static_cast<size_t>(k)] = v != 0.0f;
   };
   switch (code) {
-    case 74: {
-      const float x = s.Cutoff * m.Factors[74] * static_cast<float>(GlobalCutoff);
+    case kCodeCutoff: {
+      const float x = s.Cutoff * m.Factors[kCodeCutoff] * static_cast<float>(GlobalCutoff);
       s.Mix.Cutoff = std::clamp(x, 1.0f, 22000.0f);
       if (s.FilterLeft) SetFilterValue(*s.FilterLeft, *s.FilterRight, kSetCutoff, s.Mix.Cutoff);
       break;
     }
-    case 77: {
-      const float x = s.Q + static_cast<float>(GlobalQ) + static_cast<float>(m.Values[77]);
+    case kCodeQ: {
+      const float x = s.Q + static_cast<float>(GlobalQ) + static_cast<float>(m.Values[kCodeQ]);
       s.Mix.Q = std::clamp(x, 0.0f, 1.0f);
       if (s.FilterLeft) SetFilterValue(*s.FilterLeft, *s.FilterRight, kSetResonance, s.Mix.Q);
       break;
     }
-    case 91: send(kSendReverb, 91, ReverbLevel); break;
-    case 93: send(kSendChorus, 93, ChorusLevel); break;
-    case 88: send(kSendDelay, 88, DelayLevel); break;
-    case 89: send(kSendDistortion, 89, DistLevel); break;
-    case 95: send(kSendPhaser, 95, PhaserLevel); break;
-    case 90: send(kSendXFilter, 90, XFilterLevel); break;
+    case kCodeReverbSend: send(kSendReverb, code, ReverbLevel); break;
+    case kCodeChorusSend: send(kSendChorus, code, ChorusLevel); break;
+    case kCodeDelaySend: send(kSendDelay, code, DelayLevel); break;
+    case kCodeDistSend: send(kSendDistortion, code, DistLevel); break;
+    case kCodePhaserSend: send(kSendPhaser, code, PhaserLevel); break;
+    case kCodeXFilterSend: send(kSendXFilter, code, XFilterLevel); break;
     default: break;
   }
 }
 
-void TAudioThrummer::ApplyChannelBend(int channel) {
+void TInstrAudioThrummer1::ApplyChannelBend(int channel) {
   TChannelState& s = Channels[static_cast<size_t>(channel)];
   constexpr double kMilli = static_cast<double>(0.001f);
   const double shift = GetParamInt(ChannelParam(channel, kChPitchCoarse)) +
@@ -224,4 +224,4 @@ void TAudioThrummer::ApplyChannelBend(int channel) {
   s.PitchRight->SetBend(shift, speed);
 }
 
-std::unique_ptr<TDSPPLuginX> CreateAudioThrummerCard() { return std::make_unique<TAudioThrummer>(); }
+std::unique_ptr<TDSPPLuginX> CreateAudioThrummerCard() { return std::make_unique<TInstrAudioThrummer1>(); }

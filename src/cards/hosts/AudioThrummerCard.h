@@ -1,5 +1,5 @@
 #pragma once
-// TAudioThrummer: a mixer for audio tracks with one full channel per MIDI
+// TInstrAudioThrummer1: a mixer for audio tracks with one full channel per MIDI
 // channel. Each channel has its own buffers, level and pan, pitch shifter,
 // filter, six effect sends and a choice of output: the card's main sum
 // (through the strip's filters and shifter, the effect chain and the output
@@ -18,7 +18,7 @@
 
 #include "cards/hosts/AudioChannelCard.h"
 
-class TAudioThrummer : public TAudioChannelBase {
+class TInstrAudioThrummer1 : public TAudioChannelBase {
  public:
   // Global parameters.
   static constexpr int32_t kGlobalCutoff = 339, kGlobalQ = 340, kChanFXMode = 341;
@@ -30,7 +30,12 @@ class TAudioThrummer : public TAudioChannelBase {
     kChVol, kChPan, kChFltOn, kChFltType, kChFltCutoff, kChFltQ, kChFltBandwidth, kChPitchMode, kChPitchSpeed,
     kChPitchCoarse, kChPitchFine, kChOutput, kChReverb, kChChorus, kChDelay, kChDist, kChPhaser, kChXFilter,
   };
-  static constexpr int32_t kLateChainFirst = 636;  // chain slots 315 and 316
+  static constexpr int32_t kLateChainFirst = 636;  // chain slots kSlotDistVolTrackAmount and ..Type
+  // The controllers a channel's filter and sends follow (a channel's value adds to its setting).
+  enum TChannelCode : int {
+    kCodeCutoff = 74, kCodeQ = 77, kCodeDelaySend = 88, kCodeDistSend = 89, kCodeXFilterSend = 90,
+    kCodeReverbSend = 91, kCodeChorusSend = 93, kCodePhaserSend = 95,
+  };
   static constexpr int32_t kParamTotal = 638;
   static constexpr int32_t kOutputPorts = 6;
   static int32_t ChannelParam(int channel, int32_t k) { return kFirstChannelParam + kChannelParams * channel + k; }
@@ -42,8 +47,8 @@ class TAudioThrummer : public TAudioChannelBase {
       .HelpContext = 4135, .UniqueId = "AThM", .ParamCount = kParamTotal, .EditorWidth = 772,
       .EditorHeight = 434};
 
-  TAudioThrummer();
-  ~TAudioThrummer() override;
+  TInstrAudioThrummer1();
+  ~TInstrAudioThrummer1() override;
   const char* ClassName() const override { return kIdentity.ClassName; }
 
   // A channel outside 0..15 (a track on MIDI channel 17 and above, or a

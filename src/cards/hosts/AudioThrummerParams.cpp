@@ -5,82 +5,88 @@
 
 #include "base/NumberHelpers.h"
 #include "cards/hosts/AudioThrummerCard.h"
+#include "plugin/ParamRow.h"
 
 namespace {
 
 constexpr double kMilliSingle = static_cast<double>(0.001f);
 constexpr double kMilli = 0.001;
 
-struct TChannelRow {
-  const char* Suffix;
-  int16_t Kind;
-  int32_t Min, Max, Default;
-  uint8_t Flags;
-  const char* Description;
-};
-// By TAudioThrummer::TChannelParam.
-const TChannelRow kChannelRows[TAudioThrummer::kChannelParams] = {
-    {"Vol", 75, -1502, 1502, 1000, 0, ""},
-    {"Pan", 8, 0, 1000, 500, 0, ""},
-    {"Flt1 On", 11, 0, 1, 0, 0, ""},
-    {"Flt1 Type", 39, 0, 50, 0, 1, "Filter type"},
-    {"Flt1 C", 59, 0, 1000, 900, 1, ""},
-    {"Flt1 Q", 59, 1, 1000, 1, 1, "Filter Resonance or Q"},
-    {"Flt1 B", 59, 1, 1000, 1, 1, "Filter Bandwidth - for bandpass and notch filters"},
-    {"PitchShift Mode", 11, 0, 16, 0, 0, ""},
-    {"PitchShift ShiftFrq", 83, 0, 1000, 400, 0, ""},
-    {"PitchShift Coarse", 8, -48, 48, 0, 0, ""},
-    {"PitchShift Fine", 83, -1000, 1000, 0, 0, ""},
-    {"OutputIndex", 8, 0, 15, 0, 0, ""},
-    {"ReverbAmt", 59, 0, 1000, 0, 0, ""},
-    {"ChorusAmt", 59, 0, 1000, 0, 0, ""},
-    {"DelayAmt", 59, 0, 1000, 0, 0, ""},
-    {"DistAmt", 59, 0, 1000, 0, 0, ""},
-    {"PhaserAmt", 59, 0, 1000, 0, 0, ""},
-    {"XFilterAmt", 59, 0, 1000, 0, 0, ""},
+using K = TParamKind;
+using T = TInstrAudioThrummer1;
+// By TInstrAudioThrummer1::TChannelParam; Name is the suffix after "Ch<n>".
+const TParamRow kChannelRows[T::kChannelParams] = {
+    {.Index = T::kChVol, .Name = "Vol", .Kind = K::FaderGain, .Min = -1502, .Max = 1502, .Default = 1000},
+    {.Index = T::kChPan, .Name = "Pan", .Kind = K::Number, .Min = 0, .Max = 1000, .Default = 500},
+    {.Index = T::kChFltOn, .Name = "Flt1 On", .Kind = K::OnOff, .Min = 0, .Max = 1, .Default = 0},
+    {.Index = T::kChFltType, .Name = "Flt1 Type", .Description = "Filter type", .Kind = K::FilterType, .Min = 0,
+     .Max = 50, .Default = 0, .Randomisable = true},
+    {.Index = T::kChFltCutoff, .Name = "Flt1 C", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 900,
+     .Randomisable = true},
+    {.Index = T::kChFltQ, .Name = "Flt1 Q", .Description = "Filter Resonance or Q", .Kind = K::Normalised, .Min = 1,
+     .Max = 1000, .Default = 1, .Randomisable = true},
+    {.Index = T::kChFltBandwidth, .Name = "Flt1 B", .Description = "Filter Bandwidth - for bandpass and notch filters",
+     .Kind = K::Normalised, .Min = 1, .Max = 1000, .Default = 1, .Randomisable = true},
+    {.Index = T::kChPitchMode, .Name = "PitchShift Mode", .Kind = K::OnOff, .Min = 0, .Max = 16, .Default = 0},
+    {.Index = T::kChPitchSpeed, .Name = "PitchShift ShiftFrq", .Kind = K::Thousandths, .Min = 0, .Max = 1000,
+     .Default = 400},
+    {.Index = T::kChPitchCoarse, .Name = "PitchShift Coarse", .Kind = K::Number, .Min = -48, .Max = 48, .Default = 0},
+    {.Index = T::kChPitchFine, .Name = "PitchShift Fine", .Kind = K::Thousandths, .Min = -1000, .Max = 1000,
+     .Default = 0},
+    {.Index = T::kChOutput, .Name = "OutputIndex", .Kind = K::Number, .Min = 0, .Max = 15, .Default = 0},
+    {.Index = T::kChReverb, .Name = "ReverbAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
+    {.Index = T::kChChorus, .Name = "ChorusAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
+    {.Index = T::kChDelay, .Name = "DelayAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
+    {.Index = T::kChDist, .Name = "DistAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
+    {.Index = T::kChPhaser, .Name = "PhaserAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
+    {.Index = T::kChXFilter, .Name = "XFilterAmt", .Kind = K::Normalised, .Min = 0, .Max = 1000, .Default = 0},
 };
 
-struct TGlobalRow {
-  const char* Name;
-  int16_t Kind;
-  int32_t Min, Max, Default;
-  const char* Description;
-  int Code;  // the controller code applied to every channel; 0 none
+const TParamRow kGlobalRows[] = {
+    {.Index = T::kGlobalCutoff, .Name = "GlobalCutoff", .Description = "Adjust cutoff for all channels",
+     .Kind = K::FaderGain, .Min = 0, .Max = 2000, .Default = 1000},
+    {.Index = T::kGlobalQ, .Name = "GlobalQ", .Description = "Adjust Q for all channels", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kChanFXMode, .Name = "ChanFXMode", .Kind = K::Number, .Min = 0, .Max = 16, .Default = 0},
+    {.Index = T::kReverbLevel, .Name = "ReverbLevel", .Description = "Global Reverb adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kChorusLevel, .Name = "ChorusLevel", .Description = "Global Chorus adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kPhaserLevel, .Name = "PhaserLevel", .Description = "Global Phaser adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kDelayLevel, .Name = "DelayLevel", .Description = "Global Delay adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kDistLevel, .Name = "DistLevel", .Description = "Global Distortion adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
+    {.Index = T::kXFilterLevel, .Name = "XFilterLevel", .Description = "Global XFilter adjustment", .Kind = K::Bipolar,
+     .Min = -1000, .Max = 1000, .Default = 0},
 };
-const TGlobalRow kGlobalRows[9] = {
-    {"GlobalCutoff", 75, 0, 2000, 1000, "Adjust cutoff for all channels", 74},
-    {"GlobalQ", 60, -1000, 1000, 0, "Adjust Q for all channels", 77},
-    {"ChanFXMode", 8, 0, 16, 0, "", 0},
-    {"ReverbLevel", 60, -1000, 1000, 0, "Global Reverb adjustment", 91},
-    {"ChorusLevel", 60, -1000, 1000, 0, "Global Chorus adjustment", 93},
-    {"PhaserLevel", 60, -1000, 1000, 0, "Global Phaser adjustment", 95},
-    {"DelayLevel", 60, -1000, 1000, 0, "Global Delay adjustment", 88},
-    {"DistLevel", 60, -1000, 1000, 0, "Global Distortion adjustment", 89},
-    {"XFilterLevel", 60, -1000, 1000, 0, "Global XFilter adjustment", 90},
-};
+// The controller code each global row applies to every channel; 0 none.
+constexpr int kGlobalCodes[std::size(kGlobalRows)] = {
+    T::kCodeCutoff,    T::kCodeQ,         0, T::kCodeReverbSend, T::kCodeChorusSend, T::kCodePhaserSend,
+    T::kCodeDelaySend, T::kCodeDistSend, T::kCodeXFilterSend};
 
 // The controller code of a channel's send amount k (kChReverb..kChXFilter).
-constexpr int kSendCodes[6] = {91, 93, 88, 89, 95, 90};
+constexpr int kSendCodes[6] = {T::kCodeReverbSend, T::kCodeChorusSend,  T::kCodeDelaySend,
+                               T::kCodeDistSend,   T::kCodePhaserSend, T::kCodeXFilterSend};
 
 }  // namespace
 
-void TAudioThrummer::PrepareInitialize() {
+void TInstrAudioThrummer1::PrepareInitialize() {
   if (!UsesEffectChain) {
     UsesEffectChain = true;
     for (int32_t s = 0; s < kChainSlotCount; ++s)
-      ChainSlotMap[static_cast<size_t>(s)] =
-          static_cast<int16_t>(s < 315 ? kFirstChainParam + s : kLateChainFirst + s - 315);
+      // The two slots added last sit after the channels.
+      ChainSlotMap[static_cast<size_t>(s)] = static_cast<int16_t>(
+          s < kSlotDistVolTrackAmount ? kFirstChainParam + s : kLateChainFirst + s - kSlotDistVolTrackAmount);
     RegisterShortNames();
   }
 }
 
-void TAudioThrummer::DeclareParams() {
+void TInstrAudioThrummer1::DeclareParams() {
   TAudioChannelBase::DeclareParams();
   if (!IsParamIndex(kParamTotal - 1)) return;
-  for (int g = 0; g < 9; ++g) {
-    const TGlobalRow& r = kGlobalRows[g];
-    DeclareParam(r.Kind, Descriptor(kGlobalCutoff + g), r.Name, 0, r.Default, r.Min, r.Max, r.Description);
-  }
+  DeclareParamRows(*this, kGlobalRows);
   // The left column 6 pixels further in than stored, so "Chan FX Mode",
   // drawn left of its box, stays inside the panel.
   constexpr int32_t kLeft = 80;
@@ -93,10 +99,12 @@ void TAudioThrummer::DeclareParams() {
 
   for (int c = 0; c < kChannelCount; ++c) {
     const std::string prefix = "Ch" + std::to_string(c + 1);
-    for (int k = 0; k < kChannelParams; ++k) {
-      const TChannelRow& r = kChannelRows[k];
-      DeclareParam(r.Kind, Descriptor(ChannelParam(c, k)), prefix + r.Suffix, r.Flags, r.Default, r.Min, r.Max,
-                   r.Description);
+    for (const TParamRow& r : kChannelRows) {
+      const std::string name = prefix + r.Name;
+      TParamRow row = r;
+      row.Index = ChannelParam(c, r.Index);
+      row.Name = name.c_str();
+      DeclareParamRow(Descriptor(row.Index), row);
     }
     const int32_t ch = PanelChannel(c), flt = PanelChanFilter(c), pitch = PanelChanPitch(c);
     auto place = [&](int k, int kind, int32_t panel, const char* caption, int top, int left, int field, int width) {
@@ -124,7 +132,7 @@ void TAudioThrummer::DeclareParams() {
   }
 }
 
-void TAudioThrummer::CtrlChanged(int32_t index) {
+void TInstrAudioThrummer1::CtrlChanged(int32_t index) {
   TAudioChannelBase::CtrlChanged(index);
   if (index < kGlobalCutoff || index >= kLateChainFirst) return;
   const int32_t v = GetParamInt(index);
@@ -141,7 +149,7 @@ void TAudioThrummer::CtrlChanged(int32_t index) {
       case kDistLevel: DistLevel = v * kMilliSingle; break;
       default: XFilterLevel = v * kMilliSingle; break;
     }
-    if (const int code = kGlobalRows[g].Code)
+    if (const int code = kGlobalCodes[g])
       for (int c = 0; c < kChannelCount; ++c) ApplyChannelController(c, code);
     return;
   }
@@ -168,12 +176,12 @@ void TAudioThrummer::CtrlChanged(int32_t index) {
     case kChFltCutoff: {
       const double x = v * kMilliSingle;
       s.Cutoff = static_cast<float>(x * x * 22000);
-      ApplyChannelController(c, 74);
+      ApplyChannelController(c, kCodeCutoff);
       break;
     }
     case kChFltQ:
       s.Q = static_cast<float>(v * kMilliSingle);
-      ApplyChannelController(c, 77);
+      ApplyChannelController(c, kCodeQ);
       break;
     case kChFltBandwidth: SetFilterValue(*s.FilterLeft, *s.FilterRight, kSetBandwidth, v * kMilli); break;
     case kChPitchMode: s.PitchMode = v; break;
@@ -186,7 +194,7 @@ void TAudioThrummer::CtrlChanged(int32_t index) {
   }
 }
 
-std::string TAudioThrummer::ParamDisplay(int32_t type, int32_t number, double value) const {
+std::string TInstrAudioThrummer1::ParamDisplay(int32_t type, int32_t number, double value) const {
   int32_t index = -1;
   double v = 0.0;
   if (!LookupControllerParam(type, number, value, index, v)) return "---";
@@ -201,7 +209,7 @@ std::string TAudioThrummer::ParamDisplay(int32_t type, int32_t number, double va
   return TAudioChannelBase::ParamDisplay(type, number, value);
 }
 
-void TAudioThrummer::InitControllerMap(TParamCtrlMap& map) {
+void TInstrAudioThrummer1::InitControllerMap(TParamCtrlMap& map) {
   TAudioChannelBase::InitControllerMap(map);
   for (int cc : {88, 89, 90}) map.AddMapping(ctrlkind::kCC, kTargetInternal, cc, cc);
   map.ClearMappings(ctrlkind::kCC, 72);
@@ -220,7 +228,7 @@ void TAudioThrummer::InitControllerMap(TParamCtrlMap& map) {
 
 // ---- panels --------------------------------------------------------------------------------
 
-void TAudioThrummer::ArrangeEditor(TEffectEditorLayout& layout) {
+void TInstrAudioThrummer1::ArrangeEditor(TEffectEditorLayout& layout) {
   TAudioChannelBase::ArrangeEditor(layout);
   const TEditorPanel main = layout.TitlePanel();
   for (int j = 0; j < 8; ++j) {

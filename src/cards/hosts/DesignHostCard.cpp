@@ -244,17 +244,23 @@ void TPBPlugin::DeclareParams() {
       const double r = step == 1.0 || !(step > 0.0) ? 1.0 : (static_cast<double>(c.Max) - c.Min) / step;
       const int32_t iMin = RoundClamped(r * c.Min), iMax = RoundClamped(r * c.Max);
       switch (c.DisplayKind) {
-        case 8: case 25: p.IntMin = iMin; p.IntMax = iMax; break;
-        case 12: p.IntMin = 0; p.IntMax = 127; break;
-        case 26: p.IntMin = RoundClamped(c.Min * 100.0); p.IntMax = RoundClamped(c.Max * 100.0); break;
+        case KindNumber(TParamKind::Number): case KindNumber(TParamKind::TwoDecimals):
+          p.IntMin = iMin;
+          p.IntMax = iMax;
+          break;
+        case KindNumber(TParamKind::Waveform): p.IntMin = 0; p.IntMax = 127; break;
+        case KindNumber(TParamKind::FineTune):
+          p.IntMin = RoundClamped(c.Min * 100.0);
+          p.IntMax = RoundClamped(c.Max * 100.0);
+          break;
         default: p.IntMin = 0; p.IntMax = 1; break;
       }
     } else if (dynamic_cast<const TSPMultiSwitch*>(&c)) {
-      p.Kind = 8;
+      p.Kind = KindNumber(TParamKind::Number);
       p.IntMin = 0;
       p.IntMax = RoundClamped(c.Max);
     } else {
-      p.Kind = 8;
+      p.Kind = KindNumber(TParamKind::Number);
       p.IntMin = 0;
       p.IntMax = std::max(0, c.InputCount() - 1);
     }

@@ -8,10 +8,10 @@
 #include "cards/hosts/VstHostCard.h"
 
 void RegisterHostCards(TCardRegistrar& r) {
-  r.Register<TSoundInCard>();
-  r.Register<TAudioChannelX>();
-  r.Register<TAudioThrummer>();
-  r.Register<TAudioCard>();
+  r.Register<TInstrSoundIn1>();
+  r.Register<TInstrAudioChannel1>();
+  r.Register<TInstrAudioThrummer1>();
+  r.Register<TAudioCard1>();
   r.Register<TPBPlugin>();
-  r.Register<TVSTPluginMaster>();
+  r.Register<TInstrVSTMaster1>();
 }

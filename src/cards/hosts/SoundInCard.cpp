@@ -8,7 +8,7 @@
 #include "engine/InputPortBuffers.h"
 #include "plugin/ParamValueText.h"
 
-TSoundInCard::TSoundInCard() {
+TInstrSoundIn1::TInstrSoundIn1() {
   DisplayName = kIdentity.DisplayName;
   SecondName = kIdentity.DisplayName;
   Description = kIdentity.Description;
@@ -25,7 +25,7 @@ TSoundInCard::TSoundInCard() {
   Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
 }
 
-void TSoundInCard::DeclareParams() {
+void TInstrSoundIn1::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (!IsParamIndex(kPort)) return;
   TParamDescriptor& gain = Descriptor(kGain);
@@ -37,7 +37,7 @@ void TSoundInCard::DeclareParams() {
   LoadDefaults();
 }
 
-TEffectEditorLayout TSoundInCard::BuildEditorLayout() {
+TEffectEditorLayout TInstrSoundIn1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   const TEditorPanel title = layout.TitlePanel();
   const int32_t panel = layout.AddPanel("Sound-In");
@@ -47,17 +47,17 @@ TEffectEditorLayout TSoundInCard::BuildEditorLayout() {
   return layout;
 }
 
-void TSoundInCard::CtrlChanged(int32_t index) {
+void TInstrSoundIn1::CtrlChanged(int32_t index) {
   TDSPPLuginX::CtrlChanged(index);
   if (index == kGain) InputGain = FaderToGain(GetParamValue(kGain) * 0.001f);
 }
 
-void TSoundInCard::SetRateContext(TDSPRateContext* given) {
+void TInstrSoundIn1::SetRateContext(TDSPRateContext* given) {
   TDSPPLuginX::SetRateContext(given);
   Scratch_.assign(2 * static_cast<size_t>(BlockFrames()), 0.0f);
 }
 
-bool TSoundInCard::Process() {
+bool TInstrSoundIn1::Process() {
   ZARVO_REALTIME_SCOPE();
   FlushMidiQueue();
   StartCpuTiming();
@@ -72,7 +72,7 @@ bool TSoundInCard::Process() {
   return produced;
 }
 
-void TSoundInCard::ProcessAudio() {
+void TInstrSoundIn1::ProcessAudio() {
   OutputSounding = false;
   if (AudioOutputs.empty()) return;
   const int32_t n = 2 * BlockFrames();
@@ -93,7 +93,7 @@ void TSoundInCard::ProcessAudio() {
   OutputSounding = true;
 }
 
-std::string TSoundInCard::ParamText(int32_t index, double value) const {
+std::string TInstrSoundIn1::ParamText(int32_t index, double value) const {
   if (index == kPort) {
     const int32_t port = std::isnan(value) ? 0 : RoundToInt(value);
     std::string name = RackLink ? RackLink->InputPortName(port) : std::string();
@@ -107,5 +107,5 @@ std::string TSoundInCard::ParamText(int32_t index, double value) const {
 }
 
 std::unique_ptr<TDSPPLuginX> CreateInstrSoundIn1Card() {
-  return std::make_unique<TSoundInCard>();
+  return std::make_unique<TInstrSoundIn1>();
 }

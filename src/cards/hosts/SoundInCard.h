@@ -1,5 +1,5 @@
 #pragma once
-// TSoundInCard: brings the sound card's input into the rack. Each block it
+// TInstrSoundIn1: brings the sound card's input into the rack. Each block it
 // asks the rack for one input port of the audio driver (or the sum of all),
 // scales it by its gain and offers it on its output, from where it can be
 // wired to the master or to effects. It takes no audio from other cards.
@@ -21,7 +21,7 @@ constexpr const char* kSoundInCardName = "SoundIn";
 constexpr const char* kSoundInCardHint = "Audio input router";
 constexpr const char* kSoundInModuleName = "InstrSoundIn1";
 
-class TSoundInCard : public TDSPPLuginX, public TEffectEditorSource {
+class TInstrSoundIn1 : public TDSPPLuginX, public TEffectEditorSource {
  public:
   static constexpr int32_t kGain = 10, kPort = 11, kParamCount = 12;
   static constexpr int32_t kSoundInPage = 2;  // the "Sound-In" panel after the card's main panel
@@ -33,7 +33,7 @@ class TSoundInCard : public TDSPPLuginX, public TEffectEditorSource {
                      "the soundcard(ie line in), will play through the synth. Try playing a guitar or mic through it.",
       .UniqueId = "SniD", .ParamCount = kParamCount};
 
-  TSoundInCard();
+  TInstrSoundIn1();
   const char* ClassName() const override { return kIdentity.ClassName; }
 
   void DeclareParams() override;

@@ -22,7 +22,7 @@
 #include "song/xsStreamUtils.h"
 
 const char* const kVstHostModuleId = "INSTRVSTMASTER1.DLL";
-bool (*TVSTPluginMaster::OpenEditorHook)(TVSTPluginMaster& card) = nullptr;
+bool (*TInstrVSTMaster1::OpenEditorHook)(TInstrVSTMaster1& card) = nullptr;
 
 namespace {
 
@@ -35,7 +35,7 @@ std::string TrimLower(std::string s, bool lower) {
 
 }  // namespace
 
-TVSTPluginMaster::TVSTPluginMaster() {
+TInstrVSTMaster1::TInstrVSTMaster1() {
   DisplayName = kIdentity.DisplayName;
   Author = "Tallowmarsh";
   Description = kIdentity.Description;
@@ -46,20 +46,20 @@ TVSTPluginMaster::TVSTPluginMaster() {
   UseParamPagesEditor(*this);
 }
 
-TVSTPluginMaster::~TVSTPluginMaster() {
+TInstrVSTMaster1::~TInstrVSTMaster1() {
   Destroying = true;  // the window closing now posts nothing for this card
   // An open editor window must not outlive the wrapper it draws.
   CloseVstPluginEditor(Plugin);
   Plugin.SetAutomateHandler(nullptr, nullptr);
-  CancelPostsOf(MakePostHandler<TVSTPluginMaster, &TVSTPluginMaster::AutomatedOnGui>(this));
+  CancelPostsOf(MakePostHandler<TInstrVSTMaster1, &TInstrVSTMaster1::AutomatedOnGui>(this));
 }
 
-std::string TVSTPluginMaster::ParamCaption(const std::string& name, const std::string& label) {
+std::string TInstrVSTMaster1::ParamCaption(const std::string& name, const std::string& label) {
   if (TrimLower(label, true) == TrimLower(name, true)) return name;
   return name + ":" + label;
 }
 
-void TVSTPluginMaster::PrepareInitialize() {
+void TInstrVSTMaster1::PrepareInitialize() {
   if (Context) Plugin.SetFormat(Context->SampleRate, Context->BlockSize);
   // Each hosted plug-in has a table of its own.
   static std::mt19937 random{std::random_device{}()};
@@ -73,7 +73,7 @@ void TVSTPluginMaster::PrepareInitialize() {
   PluginHasEditor = Plugin.HasEditor;
   ProgramCount = std::max(Plugin.Effect->numPrograms, 1);
   FirstStoredParam = kFirstPluginParam;
-  Plugin.SetAutomateHandler(&TVSTPluginMaster::Automated, this);
+  Plugin.SetAutomateHandler(&TInstrVSTMaster1::Automated, this);
   Category = Plugin.IsSynth ? kCategoryInstrument : kCategoryEffect;
   SetParameterCount(kFirstPluginParam + Plugin.NumParams);
   DisplayName = Plugin.PluginName;
@@ -83,7 +83,7 @@ void TVSTPluginMaster::PrepareInitialize() {
   ChunkBanks = ProgramChunks;
 }
 
-void TVSTPluginMaster::DeclareParams() {
+void TInstrVSTMaster1::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (ParamInfoCount() < kFirstPluginParam) return;
   DeclareParamFloat(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, 0, 2000, 0.0f, 1502.0f, 1.0f, 3,
@@ -106,7 +106,7 @@ void TVSTPluginMaster::DeclareParams() {
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TVSTPluginMaster::EditorPages() const {
+std::vector<TParamPage> TInstrVSTMaster1::EditorPages() const {
   std::vector<TParamPage> pages = {ParamRangePage("Host", {{kGain, kGain}})};
   const int32_t perPage = ParamPageColumns(ParamPagesWidth()) * kGenericPageRows;
   for (int32_t first = kFirstPluginParam; first < ParamInfoCount() && pages.size() <= kGenericPages;
@@ -117,43 +117,43 @@ std::vector<TParamPage> TVSTPluginMaster::EditorPages() const {
   return pages;
 }
 
-TEffectEditorLayout TVSTPluginMaster::BuildEditorLayout() {
+TEffectEditorLayout TInstrVSTMaster1::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TVSTPluginMaster::SetRateContext(TDSPRateContext* given) {
+void TInstrVSTMaster1::SetRateContext(TDSPRateContext* given) {
   TDSPPLuginX::SetRateContext(given);
   if (Context) Plugin.SetFormat(Context->SampleRate, Context->BlockSize);
 }
 
-void TVSTPluginMaster::CtrlChanged(int32_t index) {
+void TInstrVSTMaster1::CtrlChanged(int32_t index) {
   TDSPPLuginX::CtrlChanged(index);
   if (index == kGain) MasterGain = FaderToGain(TDSPPLuginX::GetParamInt(kGain) * 0.001);
 }
 
-float TVSTPluginMaster::GetParamValue(int32_t i) {
+float TInstrVSTMaster1::GetParamValue(int32_t i) {
   if (i < kFirstPluginParam) return TDSPPLuginX::GetParamValue(i);
   float v = 0.0f;
   Plugin.GetParameter(i - kFirstPluginParam, v);
   return v;
 }
 
-int32_t TVSTPluginMaster::GetParamInt(int32_t i) {
+int32_t TInstrVSTMaster1::GetParamInt(int32_t i) {
   if (i < kFirstPluginParam) return TDSPPLuginX::GetParamInt(i);
   return static_cast<int32_t>(std::lround(GetParamValue(i)));
 }
 
-float TVSTPluginMaster::GetParamNormalized(int32_t i) {
+float TInstrVSTMaster1::GetParamNormalized(int32_t i) {
   if (i < kFirstPluginParam) return TDSPPLuginX::GetParamNormalized(i);
   return GetParamValue(i);
 }
 
-void TVSTPluginMaster::SetParamValue(int32_t i, double x) {
+void TInstrVSTMaster1::SetParamValue(int32_t i, double x) {
   if (i < kFirstPluginParam) TDSPPLuginX::SetParamValue(i, x);
   else SetParamNormalized(i, x);
 }
 
-void TVSTPluginMaster::SetParamNormalized(int32_t i, double x) {
+void TInstrVSTMaster1::SetParamNormalized(int32_t i, double x) {
   if (i < kFirstPluginParam) {
     TDSPPLuginX::SetParamNormalized(i, x);
     return;
@@ -162,27 +162,27 @@ void TVSTPluginMaster::SetParamNormalized(int32_t i, double x) {
   Plugin.SetParameter(i - kFirstPluginParam, static_cast<float>(std::clamp(x, 0.0, 1.0)));
 }
 
-void TVSTPluginMaster::Automated(void* card, int32_t index, float value) {
+void TInstrVSTMaster1::Automated(void* card, int32_t index, float value) {
   // On the plug-in's thread, often inside the block: no allocation, no lock.
-  auto* self = static_cast<TVSTPluginMaster*>(card);
+  auto* self = static_cast<TInstrVSTMaster1*>(card);
   self->LastAutomatedIndex.store(index + kFirstPluginParam, std::memory_order_relaxed);
   self->LastAutomatedValue.store(value, std::memory_order_relaxed);
   self->AutomationCount.fetch_add(1, std::memory_order_release);
   // Index and value ride in the post's two values: nothing to allocate.
-  PostToGui(MakePostHandler<TVSTPluginMaster, &TVSTPluginMaster::AutomatedOnGui>(self), kAutomatedMessage, nullptr,
+  PostToGui(MakePostHandler<TInstrVSTMaster1, &TInstrVSTMaster1::AutomatedOnGui>(self), kAutomatedMessage, nullptr,
             static_cast<float>(index + kFirstPluginParam), value);
 }
 
-void TVSTPluginMaster::NoteOn(const TSynthCardEventData& event) {
+void TInstrVSTMaster1::NoteOn(const TSynthCardEventData& event) {
   Plugin.SendMidi(static_cast<uint8_t>(0x90 + (event.Channel & 15)), static_cast<uint8_t>(event.Data1 & 127),
                   static_cast<uint8_t>(event.Data2 & 127));
 }
 
-void TVSTPluginMaster::NoteOff(const TSynthCardEventData& event) {
+void TInstrVSTMaster1::NoteOff(const TSynthCardEventData& event) {
   Plugin.SendMidi(static_cast<uint8_t>(0x80 + (event.Channel & 15)), static_cast<uint8_t>(event.Data1 & 127), 0);
 }
 
-bool TVSTPluginMaster::Process() {
+bool TInstrVSTMaster1::Process() {
   ZARVO_REALTIME_SCOPE();
   BeginProcess();
   bool result = false;
@@ -203,7 +203,7 @@ bool TVSTPluginMaster::Process() {
   return result;
 }
 
-void TVSTPluginMaster::ProcessAudio() {
+void TInstrVSTMaster1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = false;
   if (!Plugin.Loaded) return;
@@ -230,7 +230,7 @@ void TVSTPluginMaster::ProcessAudio() {
   if (const int32_t p = PendingPluginProgram.load(std::memory_order_relaxed); p >= 0) TrySetPluginProgram(p);
   const bool ran = Plugin.Process();
   if (!ran && Plugin.IoChangePending() && !IoChangePosted.exchange(true))
-    PostToGui(MakePostHandler<TVSTPluginMaster, &TVSTPluginMaster::AutomatedOnGui>(this), kIoChangedMessage, nullptr,
+    PostToGui(MakePostHandler<TInstrVSTMaster1, &TInstrVSTMaster1::AutomatedOnGui>(this), kIoChangedMessage, nullptr,
               0.0f, 0.0f);
   bool sounding = false;
   const int chans = std::min(Plugin.Effect->numOutputs, Plugin.NumOutputs());
@@ -280,19 +280,17 @@ int VstBankSelectMessages(int32_t method, int32_t bank, int32_t channel, TVstMid
   }
 }
 
-void TVSTPluginMaster::SendToPlugin(int status, int data1, int data2) {
+void TInstrVSTMaster1::SendToPlugin(int status, int data1, int data2) {
   Plugin.SendMidi(static_cast<uint8_t>(status), static_cast<uint8_t>(data1 & 127), static_cast<uint8_t>(data2 & 127));
 }
 
-void TVSTPluginMaster::ProcessMidiEvent(const TSynthCardEventData& event) {
+void TInstrVSTMaster1::ProcessMidiEvent(const TSynthCardEventData& event) {
   if (MidiProgramChange) {
     const int ch = event.Channel & 15;
     if (event.Status == midi::kControlChange) {
-      switch (event.Data1) {
-        case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43:
-          SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2);
-          return;
-        default: break;
+      if (midi::IsChannelMixController(event.Data1)) {
+        SendToPlugin(midi::kControlChange + ch, event.Data1, event.Data2);
+        return;
       }
     } else if (event.Status == midi::kProgramChange) {
       TVstMidiMessage bank[2];
@@ -305,7 +303,7 @@ void TVSTPluginMaster::ProcessMidiEvent(const TSynthCardEventData& event) {
   TDSPPLuginX::ProcessMidiEvent(event);
 }
 
-void TVSTPluginMaster::EventControllerIndex(const TSynthCardEventData& event) {
+void TInstrVSTMaster1::EventControllerIndex(const TSynthCardEventData& event) {
   const int ch = event.Channel & 15;
   switch (event.Status) {
     case midi::kCardRpn:
@@ -332,7 +330,7 @@ void TVSTPluginMaster::EventControllerIndex(const TSynthCardEventData& event) {
   }
 }
 
-void TVSTPluginMaster::ResetControllers(int channel) {
+void TInstrVSTMaster1::ResetControllers(int channel) {
   TDSPPLuginX::ResetControllers(channel);
   if (channel == 0)
     for (int c = 0; c < 16; ++c) SendToPlugin(176 + c, 121, 0);
@@ -340,27 +338,32 @@ void TVSTPluginMaster::ResetControllers(int channel) {
     SendToPlugin(176 + (channel & 15), 121, 0);
 }
 
-void TVSTPluginMaster::AllNotesOff(int channel) {
+void TInstrVSTMaster1::AllNotesOff(int channel) {
   TDSPPLuginX::AllNotesOff(channel);
   Plugin.ReleaseNotes(channel);
 }
 
-void TVSTPluginMaster::Reset(int channel) {
+void TInstrVSTMaster1::Reset(int channel) {
   TDSPPLuginX::Reset(channel);
   Plugin.AllSoundOff(channel);
   Plugin.ReleaseNotes(channel);
 }
 
-void TVSTPluginMaster::InitControllerMap(TParamCtrlMap& map) {
+void TInstrVSTMaster1::InitControllerMap(TParamCtrlMap& map) {
   map.AddMapping(ctrlkind::kChannelPressure, kTargetAlias, 128, 0);
   map.AddMapping(ctrlkind::kKeyPressure, kTargetAlias, 129, 0);
   map.AddMapping(ctrlkind::kPitchWheel, kTargetAlias, 130, 0);
   for (int c = 0; c < 128; ++c) {
     switch (c) {
-      case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: case 120: case 121: case 123:
+      case midi::kCcAllSoundOff: case midi::kCcResetAllControllers: case midi::kCcAllNotesOff:
         map.AddMapping(ctrlkind::kCC, kTargetInternal, c, c);
         continue;
-      default: break;
+      default:
+        if (midi::IsChannelMixController(c)) {
+          map.AddMapping(ctrlkind::kCC, kTargetInternal, c, c);
+          continue;
+        }
+        break;
     }
     const std::string name = ControllerName(c);
     if (name.empty()) continue;
@@ -369,7 +372,7 @@ void TVSTPluginMaster::InitControllerMap(TParamCtrlMap& map) {
   }
 }
 
-bool TVSTPluginMaster::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TInstrVSTMaster1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = 0;
   double v = 0;
   if (type != 2 && Plugin.Loaded && LookupControllerParam(type, number, value, index, v) &&
@@ -383,7 +386,7 @@ bool TVSTPluginMaster::GetParamDisplay(int32_t type, int32_t number, double valu
 
 // ---- programs ----------------------------------------------------------------------------------
 
-void TVSTPluginMaster::TrySetPluginProgram(int32_t index) {
+void TInstrVSTMaster1::TrySetPluginProgram(int32_t index) {
   // Never waits: on the audio thread a busy plug-in takes it at a later block.
   std::unique_lock lock(VstMutex(), std::try_to_lock);
   if (!lock.owns_lock()) {
@@ -396,7 +399,7 @@ void TVSTPluginMaster::TrySetPluginProgram(int32_t index) {
   Plugin.SetProgram(index);
 }
 
-void TVSTPluginMaster::SetProgram(int32_t index) {
+void TInstrVSTMaster1::SetProgram(int32_t index) {
   TDSPPLuginX::SetProgram(index);
   if (!Plugin.Loaded) return;
   Plugin.StampProgramChange();
@@ -404,18 +407,18 @@ void TVSTPluginMaster::SetProgram(int32_t index) {
   if (CurrentProgram < PluginPrograms()) TrySetPluginProgram(CurrentProgram);
 }
 
-std::string TVSTPluginMaster::GetProgramName(int32_t index) const {
+std::string TInstrVSTMaster1::GetProgramName(int32_t index) const {
   std::string name;
   if (Plugin.Loaded && Plugin.GetProgramName(index, name) && name != "Unnamed") return name;
   return "Empty";
 }
 
-void TVSTPluginMaster::SetProgramName(int32_t index, const std::string& name) {
+void TInstrVSTMaster1::SetProgramName(int32_t index, const std::string& name) {
   (void)index;  // the plug-in names its current program
   Plugin.SetProgramName(name.substr(0, 255));
 }
 
-void TVSTPluginMaster::FillProgramList(int32_t bank, std::vector<std::string>& list) {
+void TInstrVSTMaster1::FillProgramList(int32_t bank, std::vector<std::string>& list) {
   if (!MidiProgramChange) {
     TDSPPLuginX::FillProgramList(bank, list);
     return;
@@ -424,12 +427,12 @@ void TVSTPluginMaster::FillProgramList(int32_t bank, std::vector<std::string>& l
   for (int i = 0; i < 128; ++i) list.push_back(std::to_string(i) + "-MIDI");
 }
 
-void TVSTPluginMaster::FillBankList(std::vector<std::string>& list) {
+void TInstrVSTMaster1::FillBankList(std::vector<std::string>& list) {
   if (MidiProgramChange) list.push_back("0-");
   else TDSPPLuginX::FillBankList(list);
 }
 
-bool TVSTPluginMaster::CopyProgramTo(int32_t target) {
+bool TInstrVSTMaster1::CopyProgramTo(int32_t target) {
   if (!Plugin.Loaded) return false;
   if (Plugin.Dispatch(vst::effCopyProgram, target) != 0) {
     SetProgram(target);
@@ -441,19 +444,19 @@ bool TVSTPluginMaster::CopyProgramTo(int32_t target) {
   return false;
 }
 
-void TVSTPluginMaster::ParamsRefreshed() {
+void TInstrVSTMaster1::ParamsRefreshed() {
   TDSPPLuginX::ParamsRefreshed();
   if (!Plugin.EditorOpen || !VstEditorHook().ProgramsChanged) return;
   TAudioLockGuard lock;
   VstEditorHook().ProgramsChanged(Plugin, false);
 }
 
-void TVSTPluginMaster::ProgramsRefreshed() {
+void TInstrVSTMaster1::ProgramsRefreshed() {
   TDSPPLuginX::ProgramsRefreshed();
   if (Plugin.EditorOpen && VstEditorHook().ProgramsChanged) VstEditorHook().ProgramsChanged(Plugin, true);
 }
 
-TVSTPluginMaster::TStoredProgram TVSTPluginMaster::ReadPluginProgram() {
+TInstrVSTMaster1::TStoredProgram TInstrVSTMaster1::ReadPluginProgram() {
   TStoredProgram p;
   p.Values.resize(static_cast<size_t>(Plugin.NumParams));
   for (int i = 0; i < Plugin.NumParams; ++i) Plugin.GetParameter(i, p.Values[static_cast<size_t>(i)]);
@@ -461,7 +464,7 @@ TVSTPluginMaster::TStoredProgram TVSTPluginMaster::ReadPluginProgram() {
   return p;
 }
 
-void TVSTPluginMaster::ApplyPluginProgram(const TStoredProgram& p) {
+void TInstrVSTMaster1::ApplyPluginProgram(const TStoredProgram& p) {
   const int n = std::min(Plugin.NumParams, static_cast<int>(p.Values.size()));
   {
     TAudioLockGuard lock;
@@ -544,18 +547,18 @@ float StoredValue(float v, float current) { return std::isnan(v) ? current : std
 
 }  // namespace
 
-int64_t TVSTPluginMaster::SavePluginState(TStream& s, bool isPreset) {
+int64_t TInstrVSTMaster1::SavePluginState(TStream& s, bool isPreset) {
   const std::vector<uint8_t> bytes = Plugin.GetChunk(isPreset);
   if (!bytes.empty()) s.WriteBuffer(bytes.data(), bytes.size());
   return static_cast<int64_t>(bytes.size());
 }
 
-bool TVSTPluginMaster::LoadPluginState(TStream& s, int64_t size, bool isPreset) {
+bool TInstrVSTMaster1::LoadPluginState(TStream& s, int64_t size, bool isPreset) {
   const std::vector<uint8_t> bytes = TakeChunk(s, size);
   return !bytes.empty() && Plugin.SetChunk(bytes.data(), bytes.size(), isPreset);
 }
 
-void TVSTPluginMaster::SaveBank(TStream& s) {
+void TInstrVSTMaster1::SaveBank(TStream& s) {
   const int32_t programs = PluginPrograms();
   if (ProgramChunks) {
     TMemoryStream chunk;
@@ -638,7 +641,7 @@ TVstImage ReadBankImage(TStream& s, int32_t own, bool loaded, bool chunks, size_
 
 }  // namespace
 
-void TVSTPluginMaster::LoadBank(TStream& s, int16_t) {
+void TInstrVSTMaster1::LoadBank(TStream& s, int16_t) {
   int32_t current = -1;
   TVstImage image =
       ReadBankImage(s, UniqueId, Plugin.Loaded, ProgramChunks, static_cast<size_t>(Plugin.NumParams), current);
@@ -675,7 +678,7 @@ void TVSTPluginMaster::LoadBank(TStream& s, int16_t) {
   PostRefresh2();
 }
 
-void TVSTPluginMaster::SaveProgramFile(TStream& s) {
+void TInstrVSTMaster1::SaveProgramFile(TStream& s) {
   std::string name;
   if (PluginPrograms() > 0) Plugin.GetProgramName(Plugin.GetProgram(), name);
   if (ProgramChunks) {
@@ -698,7 +701,7 @@ void TVSTPluginMaster::SaveProgramFile(TStream& s) {
   WriteParamRecord(s, UniqueId, Version, name, p.Values);
 }
 
-void TVSTPluginMaster::LoadProgramFile(TStream& s) {
+void TInstrVSTMaster1::LoadProgramFile(TStream& s) {
   const int64_t start = s.GetPosition();
   if (s.Remaining() < kParamPresetHeader) throw EStreamError("program file cut short");
   if (ReadBE32(s) != FourCC("CcnK")) throw EStreamError("not a program file (no \"CcnK\" magic)");
@@ -732,7 +735,7 @@ void TVSTPluginMaster::LoadProgramFile(TStream& s) {
   PostRefresh2();
 }
 
-int64_t TVSTPluginMaster::SavePluginChunk(TStream& s) {
+int64_t TInstrVSTMaster1::SavePluginChunk(TStream& s) {
   const int64_t n = TDSPPLuginX::SavePluginChunk(s);
   // Plug-ins without chunks keep their settings in the parameter block only.
   SaveParamBlock(s, ProgramChunks ? kBaseParamCount : ParamCount());
@@ -743,7 +746,7 @@ int64_t TVSTPluginMaster::SavePluginChunk(TStream& s) {
   return n;
 }
 
-int64_t TVSTPluginMaster::LoadPluginChunk(TStream& s) {
+int64_t TInstrVSTMaster1::LoadPluginChunk(TStream& s) {
   const int64_t start = s.GetPosition();
   if (s.Remaining() < 8) return TDSPPLuginX::LoadPluginChunk(s);
   char tag[8];
@@ -821,7 +824,7 @@ int64_t TVSTPluginMaster::LoadPluginChunk(TStream& s) {
   return end - start;
 }
 
-std::string TVSTPluginMaster::GetDataFolder() const {
+std::string TInstrVSTMaster1::GetDataFolder() const {
   std::string root = TrimControl(DataFolders().PluginsFolder);
   if (root.empty()) return {};
   if (root.back() != '/') root += '/';
@@ -831,47 +834,47 @@ std::string TVSTPluginMaster::GetDataFolder() const {
   return folder;
 }
 
-std::string TVSTPluginMaster::FileSafeName() const {
+std::string TInstrVSTMaster1::FileSafeName() const {
   std::string name = TrimLower(Plugin.PluginName, false);
   for (char& c : name)
     if (std::strchr("?\\/:*\"", c)) c = '_';
   return name;
 }
 
-std::string TVSTPluginMaster::GetFactoryBankFile() {
+std::string TInstrVSTMaster1::GetFactoryBankFile() {
   const std::string folder = GetDataFolder();
   return folder.empty() ? std::string() : folder + FileSafeName() + " QARN Factory Bank.fxb";
 }
 
 // ---- host messages, editor, idle -----------------------------------------------------------------
 
-bool TVSTPluginMaster::ShowEditor() {
+bool TInstrVSTMaster1::ShowEditor() {
   return PluginHasEditor && Plugin.Loaded && OpenEditorHook && OpenEditorHook(*this);
 }
 
-int32_t TVSTPluginMaster::HostMessage(int32_t message, void* object, double x, double y, double z) {
+int32_t TInstrVSTMaster1::HostMessage(int32_t message, void* object, double x, double y, double z) {
   switch (message) {
     case kEditorCommand:
       ShowEditor();
       return 1;
-    case 2062: return Plugin.EditorOpen ? 1 : 0;
-    case 2063:
+    case kEditorOpenQuery: return Plugin.EditorOpen ? 1 : 0;
+    case kPluginQuery:
       if (object) *static_cast<TVSTPlugin**>(object) = &Plugin;
       return 1;
-    case 2066:
-    case 2067:
+    case kBankNameQuery:
+    case kProgramNameQuery:
       if (!MidiProgramChange) break;
-      if (object) *static_cast<std::string*>(object) = std::to_string(RoundToInt(message == 2066 ? x : y));
+      if (object) *static_cast<std::string*>(object) = std::to_string(RoundToInt(message == kBankNameQuery ? x : y));
       return 1;
-    case 2068:
+    case kBankListQuery:
       if (!MidiProgramChange) break;
       if (object) FillBankList(*static_cast<std::vector<std::string>*>(object));
       return 1;
-    case 2069:
+    case kProgramListQuery:
       if (!MidiProgramChange) break;
       if (object) FillProgramList(RoundToInt(x), *static_cast<std::vector<std::string>*>(object));
       return 1;
-    case 2074: {
+    case kHardResetMessage: {
       TAudioLockGuard lock;
       Plugin.Restart();
       break;
@@ -881,7 +884,7 @@ int32_t TVSTPluginMaster::HostMessage(int32_t message, void* object, double x, d
   return TDSPPLuginX::HostMessage(message, object, x, y, z);
 }
 
-void TVSTPluginMaster::AutomatedOnGui(const TPostBackRecord* r) {
+void TInstrVSTMaster1::AutomatedOnGui(const TPostBackRecord* r) {
   if (r->MessageId == kIoChangedMessage) {
     ApplyIoChange();
     return;
@@ -894,12 +897,12 @@ void TVSTPluginMaster::AutomatedOnGui(const TPostBackRecord* r) {
   TDSPPLuginX::HostMessage(2071, nullptr, index, r->Value2, 0);
 }
 
-void TVSTPluginMaster::Idle() {
+void TInstrVSTMaster1::Idle() {
   TDSPPLuginX::Idle();
   ApplyIoChange();
 }
 
-void TVSTPluginMaster::SetPortCounts() {
+void TInstrVSTMaster1::SetPortCounts() {
   if (!Plugin.Effect) return;
   const int ins = Plugin.Effect->numInputs, outs = Plugin.Effect->numOutputs;
   AudioInputCount = AudioOutputCount = 1;
@@ -911,7 +914,7 @@ void TVSTPluginMaster::SetPortCounts() {
   }
 }
 
-bool TVSTPluginMaster::ApplyIoChange() {
+bool TInstrVSTMaster1::ApplyIoChange() {
   if (!Plugin.IoChangePending()) return false;
   {
     // The audio thread copies into the wrapper's buffers under this lock.
@@ -925,13 +928,13 @@ bool TVSTPluginMaster::ApplyIoChange() {
   return !Plugin.IoChangePending();
 }
 
-std::unique_ptr<TDSPPLuginX> TVSTPluginMaster::Create(TDSPRateContext* context) {
+std::unique_ptr<TDSPPLuginX> TInstrVSTMaster1::Create(TDSPRateContext* context) {
   (void)context;
   return CreateVstHostCard(std::string());
 }
 
 std::unique_ptr<TDSPPLuginX> CreateVstHostCard(const std::string& path) {
-  auto card = std::make_unique<TVSTPluginMaster>();
+  auto card = std::make_unique<TInstrVSTMaster1>();
   card->OpenPlugin(path);
   return card;
 }

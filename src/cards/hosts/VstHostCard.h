@@ -1,5 +1,5 @@
 #pragma once
-// TVSTPluginMaster: the rack card around one hosted VST 2 plug-in. Turns the
+// TInstrVSTMaster1: the rack card around one hosted VST 2 plug-in. Turns the
 // rack's stereo 64-bit ports, card parameters and MIDI into the wrapper's
 // float channel buffers, plug-in parameters and raw MIDI.
 //
@@ -37,7 +37,7 @@ int VstBankSelectMessages(int32_t method, int32_t bank, int32_t channel, TVstMid
 // Its editor is the plug-in's own window; a plug-in without one (or a card
 // whose window cannot open) shows a drawn view of the card's gain and the
 // plug-in's parameters as knob pages.
-class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
+class TInstrVSTMaster1 : public TDSPPLuginX, public TEffectEditorSource {
  public:
   static constexpr int32_t kGain = 10;
   static constexpr int32_t kFirstPluginParam = 15;
@@ -45,6 +45,14 @@ class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
   static constexpr int32_t kAutomatedMessage = 10002;
   static constexpr int32_t kIoChangedMessage = 10003;
   static constexpr int32_t kEditorCommand = 2039;
+  // Host messages the card answers besides the framework's.
+  static constexpr int32_t kEditorOpenQuery = 2062;     // 1 while the plug-in's window is open
+  static constexpr int32_t kPluginQuery = 2063;         // the hosted plug-in into *object
+  static constexpr int32_t kBankNameQuery = 2066;       // bank x's text, in program-change mode
+  static constexpr int32_t kProgramNameQuery = 2067;    // program y's text
+  static constexpr int32_t kBankListQuery = 2068;       // the bank names
+  static constexpr int32_t kProgramListQuery = 2069;    // bank x's program names
+  static constexpr int32_t kHardResetMessage = 2074;    // the transport's "RST+", a new block size
 
   // The hosted plug-in's parameters follow the card's own.
   static constexpr TCardIdentity kIdentity{
@@ -53,8 +61,8 @@ class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
       .HelpContext = 1307, .UniqueId = "VsTm", .ParamCount = kFirstPluginParam};
   // A card with no plug-in yet.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TVSTPluginMaster();
-  ~TVSTPluginMaster() override;
+  TInstrVSTMaster1();
+  ~TInstrVSTMaster1() override;
   const char* ClassName() const override { return kIdentity.ClassName; }
 
   // The library the card opens at Initialize.
@@ -122,7 +130,7 @@ class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
   // ---- host messages, editor, idle ----
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
   // Opens the plug-in's editor window; installed by the GUI (none headless).
-  static bool (*OpenEditorHook)(TVSTPluginMaster& card);
+  static bool (*OpenEditorHook)(TInstrVSTMaster1& card);
   bool ShowEditor();
   // The plug-in's window, else the drawn view.
   bool ShowEditor(std::string& problem) override {
@@ -138,7 +146,7 @@ class TVSTPluginMaster : public TDSPPLuginX, public TEffectEditorSource {
   // rebuilt here, never on the audio thread (blocks are silent meanwhile).
   bool ApplyIoChange();
   // Called on the GUI thread for each automated parameter (card index, value).
-  void (*OnParamChanged)(void* data, TVSTPluginMaster& card, int32_t index, float value) = nullptr;
+  void (*OnParamChanged)(void* data, TInstrVSTMaster1& card, int32_t index, float value) = nullptr;
   void* OnParamChangedData = nullptr;
 
   // The caption of a plug-in parameter: its name, then ":" and its unit label

@@ -302,7 +302,7 @@ void TAForm_Synth::BuildCardMenu() {
     if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
       sampler->ProgramChangeToPresets = !sampler->ProgramChangeToPresets;
       ShowInfoMessage("Save and re-open the song for these changes to take effect.");
-    } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
+    } else if (auto* vst = dynamic_cast<TInstrVSTMaster1*>(c)) {
       vst->MidiProgramChange = !vst->MidiProgramChange;
     } else {
       return;
@@ -378,7 +378,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
   }
   const bool master = c->GetCategory() == 0 || (Synth_.MasterSlot && Synth_.MasterSlot->Id == id);
   auto* source = dynamic_cast<TEffectEditorSource*>(c);
-  const bool hasEditor = (source && source->HasEditor) || dynamic_cast<TVSTPluginMaster*>(c);
+  const bool hasEditor = (source && source->HasEditor) || dynamic_cast<TInstrVSTMaster1*>(c);
   for (QAction* a : pmSynthCards->actions()) {
     const QString n = a->objectName();
     a->setData(id);
@@ -423,7 +423,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
         a->setCheckable(true);
         a->setEnabled(true);
         a->setChecked(sampler->ProgramChangeToPresets);
-      } else if (auto* vst = dynamic_cast<TVSTPluginMaster*>(c)) {
+      } else if (auto* vst = dynamic_cast<TInstrVSTMaster1*>(c)) {
         a->setText("Volume, Pan, And Program Change CC to VST");
         a->setStatusTip("Normally, vol and pan is for the plugin host, but can be routed to the VST directly from here.");
         a->setCheckable(true);

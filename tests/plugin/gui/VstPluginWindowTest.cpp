@@ -444,17 +444,17 @@ TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsProgram
   ScopedHeadlessUi ui;
   TDSPRateContext context{};
   UpdateRateContext(context, 44100, 44);
-  auto card = std::make_unique<TVSTPluginMaster>();
+  auto card = std::make_unique<TInstrVSTMaster1>();
   card->OpenPlugin(path);
   card->SetRateContext(&context);
   card->Initialize();
   ASSERT_TRUE(card->PluginLoaded());
   InstallVstEditorHook();
-  TVSTPluginMaster::OpenEditorHook = [](TVSTPluginMaster& c) {
+  TInstrVSTMaster1::OpenEditorHook = [](TInstrVSTMaster1& c) {
     std::string problem;
     return ShowVstPluginEditor(c.Wrapper(), &c, problem);
   };
-  card->HostMessage(TVSTPluginMaster::kEditorCommand, nullptr, 0, 0, 0);
+  card->HostMessage(TInstrVSTMaster1::kEditorCommand, nullptr, 0, 0, 0);
   TVstPluginWindow* window = VstEditorWindow(card->Wrapper());
   ASSERT_NE(window, nullptr);
   Pump(300);
@@ -473,7 +473,7 @@ TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsProgram
   Pump(50);
   EXPECT_EQ(VstEditorWindow(card->Wrapper()), nullptr);
   EXPECT_FALSE(card->Wrapper().EditorOpen);
-  TVSTPluginMaster::OpenEditorHook = nullptr;
+  TInstrVSTMaster1::OpenEditorHook = nullptr;
   VstEditorHook() = {};
   TAudioLockGuard lock;
   card.reset();

@@ -41,7 +41,7 @@ class TVstCardRig {
     }();
     (void)init;
     UpdateRateContext(Context, 44100, 44);
-    Card = std::make_unique<TVSTPluginMaster>();
+    Card = std::make_unique<TInstrVSTMaster1>();
     Card->OpenPlugin(path);
     Card->SetRateContext(&Context);
     Card->Initialize();
@@ -66,13 +66,13 @@ class TVstCardRig {
 
   ScopedHeadlessUi Ui;
   TDSPRateContext Context{};
-  std::unique_ptr<TVSTPluginMaster> Card;
+  std::unique_ptr<TInstrVSTMaster1> Card;
 };
 
 TEST(VstHostCard, CaptionFollowsTheLabelRule) {
-  EXPECT_EQ(TVSTPluginMaster::ParamCaption("Cutoff", "cutoff "), "Cutoff");
-  EXPECT_EQ(TVSTPluginMaster::ParamCaption("Cutoff", "Hz"), "Cutoff:Hz");
-  EXPECT_EQ(TVSTPluginMaster::ParamCaption("Cutoff", ""), "Cutoff:");
+  EXPECT_EQ(TInstrVSTMaster1::ParamCaption("Cutoff", "cutoff "), "Cutoff");
+  EXPECT_EQ(TInstrVSTMaster1::ParamCaption("Cutoff", "Hz"), "Cutoff:Hz");
+  EXPECT_EQ(TInstrVSTMaster1::ParamCaption("Cutoff", ""), "Cutoff:");
 }
 
 TEST(VstHostCard, GainPluginPlaysThroughTheCardAndReportsAutomation) {
@@ -108,20 +108,20 @@ TEST(VstHostCard, DrawnViewPagesThePluginsParameters) {
   for (const TCase& c : kCases) {
     SCOPED_TRACE(c.Lib);
     TVstCardRig rig(TestLib(c.Lib));
-    TVSTPluginMaster& card = *rig.Card;
+    TInstrVSTMaster1& card = *rig.Card;
     EXPECT_FALSE(card.PluginHasEditor);
     EXPECT_TRUE(card.HasEditor);
     const TEffectEditorLayout layout = card.BuildEditorLayout();
     ASSERT_EQ(static_cast<int32_t>(layout.PageButtons.size()), c.Pages);
     EXPECT_EQ(layout.PageButtons[0].Caption, "Host");
-    EXPECT_EQ(card.Descriptor(TVSTPluginMaster::kGain).Page, layout.PageButtons[0].Panel);
+    EXPECT_EQ(card.Descriptor(TInstrVSTMaster1::kGain).Page, layout.PageButtons[0].Panel);
     int32_t last = -1;
-    for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) {
+    for (int32_t i = TInstrVSTMaster1::kFirstPluginParam; i < card.ParamCount(); ++i) {
       const TParamDescriptor& d = card.Descriptor(i);
       if (d.ControlKind == -1) continue;
-      EXPECT_EQ(i, last < 0 ? TVSTPluginMaster::kFirstPluginParam : last + 1);
+      EXPECT_EQ(i, last < 0 ? TInstrVSTMaster1::kFirstPluginParam : last + 1);
       last = i;
-      const int32_t page = 1 + (i - TVSTPluginMaster::kFirstPluginParam) / 39;
+      const int32_t page = 1 + (i - TInstrVSTMaster1::kFirstPluginParam) / 39;
       ASSERT_LT(page, c.Pages);
       EXPECT_EQ(d.Page, layout.PageButtons[static_cast<size_t>(page)].Panel) << i;
       const TEditorPanel& panel = layout.Panel(d.Page);
@@ -196,7 +196,7 @@ TEST(VstHostCard, NekobiPlaysConcertA) {
 
 // ---- MIDI ------------------------------------------------------------------------------------
 
-std::vector<int> MidiLog(TVSTPluginMaster& card) {
+std::vector<int> MidiLog(TInstrVSTMaster1& card) {
   std::vector<int> log;
   const intptr_t n = card.Wrapper().Dispatch(vst::effVendorSpecific, kZtMidiLog, -1);
   for (intptr_t i = 0; i < n; ++i) log.push_back(static_cast<int>(card.Wrapper().Dispatch(vst::effVendorSpecific, kZtMidiLog, i)));
@@ -300,7 +300,7 @@ TEST(VstHostCard, ControllerTiedToAPluginParameterShowsThePluginsOwnText) {
   ASSERT_TRUE(rig.Card->PluginLoaded());
   rig.Card->SetParamNormalized(15, 0.25);
   rig.Card->ControllerMap().AddMapping(ctrlkind::kCC, kTargetParameter, 15, 3);
-  rig.Card->ControllerMap().AddMapping(ctrlkind::kCC, kTargetParameter, TVSTPluginMaster::kGain, 9);
+  rig.Card->ControllerMap().AddMapping(ctrlkind::kCC, kTargetParameter, TInstrVSTMaster1::kGain, 9);
   // Through the card base, as its editor asks: the plug-in's text of its
   // current value (not the controller's), at most 20 characters.
   const TDSPPLuginX& card = *rig.Card;
@@ -378,7 +378,7 @@ TEST(VstHostCard, AutomationReachesTheGuiWithoutAllocatingInTheBlock) {
     float value = -1;
   } seen;
   rig.Card->OnParamChangedData = &seen;
-  rig.Card->OnParamChanged = [](void* d, TVSTPluginMaster&, int32_t index, float value) {
+  rig.Card->OnParamChanged = [](void* d, TInstrVSTMaster1&, int32_t index, float value) {
     auto* s = static_cast<TSeen*>(d);
     ++s->calls, s->index = index, s->value = value;
   };
@@ -450,15 +450,15 @@ std::vector<uint8_t> Written(F&& write) {
   return s.Bytes();
 }
 
-std::vector<float> PluginValues(TVSTPluginMaster& card) {
+std::vector<float> PluginValues(TInstrVSTMaster1& card) {
   std::vector<float> v;
-  for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) v.push_back(card.GetParamNormalized(i));
+  for (int32_t i = TInstrVSTMaster1::kFirstPluginParam; i < card.ParamCount(); ++i) v.push_back(card.GetParamNormalized(i));
   return v;
 }
 
 // Moves every plug-in parameter a little away from where it was.
-void ChangeParams(TVSTPluginMaster& card) {
-  for (int32_t i = TVSTPluginMaster::kFirstPluginParam; i < card.ParamCount(); ++i) {
+void ChangeParams(TInstrVSTMaster1& card) {
+  for (int32_t i = TInstrVSTMaster1::kFirstPluginParam; i < card.ParamCount(); ++i) {
     const float v = card.GetParamNormalized(i);
     card.SetParamNormalized(i, v > 0.5f ? v - 0.25f : v + 0.25f);
   }

@@ -34,7 +34,7 @@ class VstRackTest : public RackTest {
     SetPluginInfoFolder("");
     fs::remove_all(Info);
   }
-  TVSTPluginMaster* Vst(int32_t id) { return dynamic_cast<TVSTPluginMaster*>(Rack->CardObject(id)); }
+  TInstrVSTMaster1* Vst(int32_t id) { return dynamic_cast<TInstrVSTMaster1*>(Rack->CardObject(id)); }
   // Renders ms milliseconds; the left channel.
   std::vector<double> Left(int ms) {
     std::vector<float> out;
@@ -52,7 +52,7 @@ class VstRackTest : public RackTest {
 
 TEST_F(VstRackTest, APluginFileBecomesAHostCardAndOthersAreRefused) {
   const int32_t id = Add(VstRackTestLib("gain").c_str());
-  TVSTPluginMaster* card = Vst(id);
+  TInstrVSTMaster1* card = Vst(id);
   ASSERT_NE(card, nullptr);
   EXPECT_TRUE(card->PluginLoaded());
   EXPECT_EQ(card->GetDisplayName(), "ZT Gain");
@@ -74,7 +74,7 @@ TEST_F(VstRackTest, InstrumentsPlayConcertAAndFallSilentAfterNoteOff) {
     if (!fs::exists(file)) GTEST_SKIP() << "not installed: " << file;
     SetUp();
     const int32_t id = Add(file);
-    TVSTPluginMaster* card = Vst(id);
+    TInstrVSTMaster1* card = Vst(id);
     ASSERT_NE(card, nullptr);
     ASSERT_EQ(card->GetCategory(), kCategoryInstrument);
     // amsynth's first program is a resonant, detuned lead with reverb: a plain sine instead.
@@ -83,7 +83,7 @@ TEST_F(VstRackTest, InstrumentsPlayConcertAAndFallSilentAfterNoteOff) {
              {"filter_mod_amount", 0.5}, {"filter_cutoff", 1}, {"filter_resonance", 0}, {"filter_env_amount", 0.5},
              {"reverb_wet", 0}, {"amp_sustain", 1}, {"osc2_sync", 0}})
       for (int p = 0; p < card->Wrapper().NumParams; ++p)
-        if (card->Wrapper().GetParamName(p) == name) card->SetParamNormalized(TVSTPluginMaster::kFirstPluginParam + p, value);
+        if (card->Wrapper().GetParamName(p) == name) card->SetParamNormalized(TInstrVSTMaster1::kFirstPluginParam + p, value);
     Wire(id, MasterId());
     card->MidiIn(TSynthCardEventData{144, 69, 100, 0});
     const std::vector<double> held = Left(1000);
@@ -149,7 +149,7 @@ TEST_F(VstRackTest, LspDelayLoadsWithAllItsParameters) {
   const char* file = "/usr/lib/vst/lsp-plugins/art-delay-stereo.so";
   if (!fs::exists(file)) GTEST_SKIP() << "not installed";
   const int32_t id = Add(file);
-  TVSTPluginMaster* card = Vst(id);
+  TInstrVSTMaster1* card = Vst(id);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->Wrapper().Effect->numPrograms, 0);
   EXPECT_EQ(card->Wrapper().NumParams, 597);
@@ -195,7 +195,7 @@ TEST_F(VstRackTest, AnExportedDesignIsAnInstrumentCardThatPlays) {
   const std::string so = (Info / "rack-export.so").string();
   ASSERT_EQ(ExportDesignAsPlugin(m, so, ZARVO_DESIGN_CORE_FILE), "");
   const int32_t id = Add(so.c_str());
-  TVSTPluginMaster* card = Vst(id);
+  TInstrVSTMaster1* card = Vst(id);
   ASSERT_NE(card, nullptr);
   ASSERT_EQ(card->GetCategory(), kCategoryInstrument);
   Wire(id, MasterId());
