@@ -20,7 +20,7 @@
 namespace {
 
 using namespace xsp;
-using TBx = Brunox::TSynthCardInstrument;
+using TBx = Brunox::TBrunox;
 
 constexpr const char* kBrunoxUnit = "Brunox";
 

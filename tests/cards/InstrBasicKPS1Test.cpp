@@ -14,7 +14,7 @@
 namespace {
 
 using ownvoice::TRig;
-using S = InstrBasicKPS1::TVIvevezUvori;
+using S = InstrBasicKPS1::TInstrBasicKPS1;
 constexpr const char* kUnit = "InstrBasicKPS1";
 
 TEST(WaveguideStringCard, ProgramsBeforeVersion12GetTheLastTwoDefaults) {

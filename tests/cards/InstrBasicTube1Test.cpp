@@ -16,7 +16,7 @@
 namespace {
 
 using ownvoice::TRig;
-using TInstrBasicTube1 = InstrBasicTube1::TSynthCardInstrument;
+using TInstrBasicTube1 = InstrBasicTube1::TInstrBasicTube1;
 constexpr const char* kInstrBasicTube1Unit = "InstrBasicTube1";
 
 TEST(TubeCard, WorkingValuesFollowTheirParameters) {

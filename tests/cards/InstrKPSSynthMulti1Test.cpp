@@ -13,7 +13,7 @@
 namespace {
 
 using ownvoice::TRig;
-using M = InstrKPSSynthMulti1::TSynthCardInstrument;
+using M = InstrKPSSynthMulti1::TInstrKPSSynthMulti1;
 constexpr const char* kInstrKPSSynthMulti1Unit = "InstrKPSSynthMulti1";
 
 int UsedSlots(const M& m) {

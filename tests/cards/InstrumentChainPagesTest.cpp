@@ -29,7 +29,7 @@ struct TChainCard {
   int32_t Below;  // the card's own panel the page row sits under
 };
 const TChainCard kCards[] = {{"UniversalFX1", UniversalFX1::TUniversalFX::kPanel},
-                             {"InstrDrumTamdor1", InstrDrumTamdor1::TVUravIzavu::kDrumPage}};
+                             {"InstrDrumTamdor1", InstrDrumTamdor1::TInstrDrumTamdor1::kDrumPage}};
 
 struct TMade {
   TCardRate Rate{48000};
@@ -277,7 +277,7 @@ TEST(InstrumentChainPages, TunerMenuFollowsAndSetsTheTuner) {
 
 TEST(InstrumentChainPages, ACardWithoutTheChainHasNoTuner) {
   InitCardTestServices();
-  InstrDrumTamdor1::TVUravIzavu bare;  // not initialised: no chain mapped
+  InstrDrumTamdor1::TInstrDrumTamdor1 bare;  // not initialised: no chain mapped
   TMenuModel menu;
   bare.BuildPopupMenu(menu, 0);
   EXPECT_EQ(menu.Find({"Tuner"}), nullptr);

@@ -18,7 +18,7 @@ namespace {
 
 using namespace xsp;
 using KeltridA::TKeltridVoice;
-using TKeltrid = KeltridA::TSynthCardInstrument;
+using TKeltrid = KeltridA::TKeltridA;
 
 constexpr const char* kKeltridUnit = "KeltridA";
 

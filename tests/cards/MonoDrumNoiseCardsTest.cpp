@@ -144,9 +144,9 @@ TEST(MonoCards, ValueTexts) {
   EXPECT_EQ(fine, expected);
 
   TRig fm("InstrFMTobrinSuper");
-  ASSERT_TRUE(fm.Card->GetParamDisplay(2, InstrFMTobrinSuper::TSynthCardInstrument::kRouting, 4, text));
+  ASSERT_TRUE(fm.Card->GetParamDisplay(2, InstrFMTobrinSuper::TInstrFMTobrinSuper::kRouting, 4, text));
   EXPECT_EQ(text, "None");
-  fm.Card->GetParamDisplay(2, InstrFMTobrinSuper::TSynthCardInstrument::kRouting, 0, text);
+  fm.Card->GetParamDisplay(2, InstrFMTobrinSuper::TInstrFMTobrinSuper::kRouting, 0, text);
   EXPECT_EQ(text, "O(M(M(M)))");
 }
 
@@ -291,7 +291,7 @@ TEST(MonoCards, IdleHiHatClearsItsOutput) {
 }
 
 TEST(MonoCards, FMSynthWithoutModulationIsAPureCarrier) {
-  using F = InstrFMTobrinSuper::TSynthCardInstrument;
+  using F = InstrFMTobrinSuper::TInstrFMTobrinSuper;
   TRig rig("InstrFMTobrinSuper");
   for (int32_t i : {F::kMod1Depth, F::kMod2Depth, F::kMod3Depth}) rig.Set(i, 0);
   rig.Set(F::kOscWave, 127);  // a sine
@@ -322,7 +322,7 @@ TEST(MonoCards, GainOf1502IsThirtyDecibelsOver1000) {
 TEST(MonoCards, HiHatPanIsLinear) {
   for (int pan : {0, 64, 127}) {
     TRig rig("Instr1OscHiHat1");
-    rig.Set(Instr1OscHiHat1::TSynthCardInstrument::kPan, pan);
+    rig.Set(Instr1OscHiHat1::TInstr1OscHiHat1::kPan, pan);
     rig.On(40);
     std::vector<double> right;
     const std::vector<double> left = rig.Run(60, &right);
@@ -339,7 +339,7 @@ TEST(MonoCards, HiHatPanIsLinear) {
 
 TEST(MonoCards, HiHatFollowsItsDecayAndEndsOnItsOwn) {
   TRig rig("Instr1OscHiHat1");
-  rig.Set(Instr1OscHiHat1::TSynthCardInstrument::kDecay, 1200.0 * std::log2(0.04));  // 40 ms
+  rig.Set(Instr1OscHiHat1::TInstr1OscHiHat1::kDecay, 1200.0 * std::log2(0.04));  // 40 ms
   rig.On(40);
   const std::vector<double> x = rig.Run(80);
   auto energy = [&](int fromMs, int toMs) {
@@ -349,7 +349,7 @@ TEST(MonoCards, HiHatFollowsItsDecayAndEndsOnItsOwn) {
   };
   EXPECT_GT(energy(0, 10), 4 * energy(25, 35));
   EXPECT_LT(energy(45, 80), 1e-6 * energy(0, 10));
-  EXPECT_EQ(rig.As<Instr1OscHiHat1::TSynthCardInstrument>().State, 2);
+  EXPECT_EQ(rig.As<Instr1OscHiHat1::TInstr1OscHiHat1>().State, 2);
 }
 
 TEST(MonoCards, KickClipHoldsPositivePeaksOnly) {
@@ -477,7 +477,7 @@ TEST(MonoCards, MonoFMNotesAndPedal) {
 TEST(MonoCards, FifthNoteIsDroppedWhileFourSound) {
   {
     TRig rig("InstrDrumTamdor1");
-    auto& card = rig.As<InstrDrumTamdor1::TVUravIzavu>();
+    auto& card = rig.As<InstrDrumTamdor1::TInstrDrumTamdor1>();
     for (int k = 0; k < 5; ++k) rig.On(40 + k);
     rig.Run(1);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(card.Slots[static_cast<size_t>(k)].Key, 40 + k);
@@ -488,7 +488,7 @@ TEST(MonoCards, FifthNoteIsDroppedWhileFourSound) {
   }
   {
     TRig rig("InstrFMTobrinSuper");
-    auto& card = rig.As<InstrFMTobrinSuper::TSynthCardInstrument>();
+    auto& card = rig.As<InstrFMTobrinSuper::TInstrFMTobrinSuper>();
     for (int k = 0; k < 5; ++k) rig.On(50 + k);
     rig.Run(1);
     for (int k = 0; k < 4; ++k) EXPECT_EQ(card.Voice[static_cast<size_t>(k)].Key, 50 + k);
@@ -504,7 +504,7 @@ TEST(MonoCards, FifthNoteIsDroppedWhileFourSound) {
 }
 
 TEST(MonoCards, FMSynthNotesEndByThemselvesEvenWhenLong) {
-  using F = InstrFMTobrinSuper::TSynthCardInstrument;
+  using F = InstrFMTobrinSuper::TInstrFMTobrinSuper;
   const struct {
     int Rate, SustainMs;
   } kCases[] = {{44100, 101}, {44100, 2000}, {192000, 1000}};
@@ -558,7 +558,7 @@ TEST(MonoCards, MonoNoise2DelayLine) {
 // ---- drums ----------------------------------------------------------------------------------------
 
 TEST(MonoCards, DrumEnvelopesOfBothSchemes) {
-  using D = InstrDrumTamdor1::TVUravIzavu;
+  using D = InstrDrumTamdor1::TInstrDrumTamdor1;
   // C = 0 with equal start and end amplitude: a constant level; C = 1: attack,
   // decay to the sustain level, then down to 0 at the end of the length.
   TRig flat("InstrDrumTamdor1");
@@ -623,8 +623,8 @@ TEST(MonoCards, BusyCardsNeverSleepAndSilentFreeCardsDo) {
 
 // The card's own output gain parameter (-1: none).
 int32_t GainParamOf(const std::string& unit) {
-  if (unit == "Instr1OscHiHat1") return Instr1OscHiHat1::TSynthCardInstrument::kAmplify;
-  if (unit == "InstrDrumTamdor1") return InstrDrumTamdor1::TVUravIzavu::kGain;
+  if (unit == "Instr1OscHiHat1") return Instr1OscHiHat1::TInstr1OscHiHat1::kAmplify;
+  if (unit == "InstrDrumTamdor1") return InstrDrumTamdor1::TInstrDrumTamdor1::kGain;
   if (unit == "InstrFMTobrinSuper") return -1;
   return MonoSynth1Osc::TMonoSynth1::kGain;  // 10 on the five mono cards
 }

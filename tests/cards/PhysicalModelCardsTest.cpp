@@ -594,13 +594,13 @@ TEST(XSeriesMends, TheOutputLimitTurnsANaNIntoSilence) {
 }
 
 TEST(XSeriesMends, PhonemeTextTakesANonNegativeModulo) {
-  using InstrFMVoices1::TSynthCardInstrument;
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(0), "eee");
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(5), "aww");
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(31), "zhh");
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(-1), "zhh");
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(-33), "zhh");
-  EXPECT_EQ(TSynthCardInstrument::PhonemeName(1e300), "eee");
+  using InstrFMVoices1::TInstrFMVoices1;
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(0), "eee");
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(5), "aww");
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(31), "zhh");
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(-1), "zhh");
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(-33), "zhh");
+  EXPECT_EQ(TInstrFMVoices1::PhonemeName(1e300), "eee");
   Rig r("InstrFMVoices1");
   EXPECT_EQ(Core(r).ParamValueText(38, 5), "aww");
   std::string text;

@@ -7,9 +7,11 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/Sorvane.h"
+#include "cards/instruments/TwoOscFMShared.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "dsp/ValueNames.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamRandomizers.h"
 #include "plugin/PluginMenus.h"
 #include "synthesis/FMIndexLimit.h"
@@ -21,47 +23,32 @@ namespace Brunox {
 namespace {
 
 constexpr int32_t kChain = 371, kChainPair = 715, kSeq = 233, kSeqExtras = 665;
+// Where the layer's blocks sit.
+constexpr int32_t kFilterPages = 142, kShaperPage = 162, kEnvSpeeds = 663, kXFadeAt = 711;
+constexpr int32_t kEnv2DelayAt = 120, kEnv1ScaleToAt = 121, kEnv2ScaleToAt = 122;
 
-struct TTargetRow {
-  int16_t Index;
-  const char* Name;
-};
-constexpr TTargetRow kTargets[] = {
-    {11, "Tune"}, {31, "Osc1Pitch"}, {27, "Osc1Pan"}, {25, "Osc1Amt"}, {123, "Osc1Scale"},
-    {32, "Osc2Pitch"}, {28, "Osc2Pan"}, {26, "Osc2Amt"}, {125, "Osc2Scale"},
-    {39, "Flt1-C"}, {40, "Flt1-Q"}, {41, "F1t1-B"}, {42, "Flt1-Env1"}, {43, "Flt1-Env2"}, {44, "Flt1-LFO1"},
-    {45, "Flt1-LFO2"}, {46, "Flt1-LFO3"},
-    {143, "RFlt1-C"}, {144, "RFlt1-Q"}, {145, "RF1t1-B"}, {146, "RFlt1-Env1"}, {147, "RFlt1-Env2"},
-    {148, "RFlt1-LFO1"}, {149, "RFlt1-LFO2"}, {150, "RFlt1-LFO3"},
-    {49, "Flt2-C"}, {50, "Flt2-Q"}, {51, "Flt2-B"}, {52, "Flt2-Env1"}, {53, "Flt2-Env2"}, {54, "Flt2-LFO1"},
-    {55, "Flt2-LFO2"}, {56, "Flt2-LFO3"},
-    {153, "RFlt2-C"}, {154, "RFlt2-Q"}, {155, "RFlt2-B"}, {156, "RFlt2-Env1"}, {157, "RFlt2-Env2"},
-    {158, "RFlt2-LFO1"}, {159, "RFlt2-LFO2"}, {160, "RFlt2-LFO3"},
-    {70, "ShapeA"}, {162, "RShapeA"},
-    {57, "LFO1-FRQ"}, {59, "LFO1-Amp"}, {61, "LFO2-Frq"}, {63, "LFO2-Amp"}, {65, "LFO3-Frq"}, {67, "LFO3-Amp"},
-    {238, "Seq1Gate"}, {239, "Seq1Lvl"}, {241, "Seq1Pitch"}, {307, "Seq2Gate"}, {308, "Seq2Lvl"}, {310, "Seq2Pitch"},
-    {105, "M1D"}, {106, "M2D"}, {107, "M3D"}, {108, "M1E1"}, {109, "M2E1"}, {110, "M3E1"},
-    {111, "M1E2"}, {112, "M2E2"}, {113, "M3E2"},
-    {235, "Seq1Len"}, {236, "Seq1LenF"}, {237, "Seq1Swing"}, {242, "Seq1Glide"}, {255, "Seq1GateOn"},
-    {253, "Seq1GateOff"}, {252, "Seq1StepLevel"},
-    {304, "Seq2Len"}, {305, "Seq2LenF"}, {306, "Seq2Swing"}, {311, "Seq2Glide"}, {324, "Seq2GateOn"},
-    {322, "Seq2GateOff"}, {321, "Seq2StepLevel"},
-    {121, "Env1ScaleTo"}, {663, "Env1Speed"}, {17, "Env1Attack"}, {18, "Env1Decay"}, {19, "Env1Sustain"},
-    {20, "Env1Release"},
-    {122, "Env2ScaleTo"}, {664, "Env2Speed"}, {120, "Env2Delay"}, {21, "Env2Attack"}, {22, "Env2Decay"},
-    {23, "Env2Sustain"}, {24, "Env2Release"},
-    {711, "XFade"}, {718, "FM-Amt"}};
-static_assert(std::size(kTargets) == 93);
+// The card's own targets, between the sequencers' two runs.
+constexpr int16_t D = TBrunox::kModDepth, E1 = TBrunox::kModEnv1, E2 = TBrunox::kModEnv2;
+constexpr twooscfm::TTargetRow kOwnTargets[] = {{D, "M1D"},       {D + 1, "M2D"},   {D + 2, "M3D"},
+                                                {E1, "M1E1"},     {E1 + 1, "M2E1"}, {E1 + 2, "M3E1"},
+                                                {E2, "M1E2"},     {E2 + 1, "M2E2"}, {E2 + 2, "M3E2"}};
+constexpr twooscfm::TTargetPlaces kTargetPlaces{
+    .Scale1 = TBrunox::kScale1, .Filter1Page2 = kFilterPages, .Filter2Page2 = kFilterPages + 10,
+    .ShaperPage2 = kShaperPage, .Seq = kSeq, .Env1ScaleTo = kEnv1ScaleToAt, .Env2ScaleTo = kEnv2ScaleToAt,
+    .Env2Delay = kEnv2DelayAt, .EnvSpeeds = kEnvSpeeds, .XFade = kXFadeAt,
+    .FMAmt = TBrunox::kFMAmt};
+constexpr twooscfm::TKeyPlaces kKeyPlaces{
+    .Scale1 = TBrunox::kScale1, .VModX1 = TBrunox::kVModX1, .KeyToFM = TBrunox::kKeyToFM};
 
-std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+using twooscfm::Num;
 
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
-  return MakePooledCard<TSynthCardInstrument>(context);
+std::unique_ptr<TDSPPLuginX> TBrunox::Create(TDSPRateContext* context) {
+  return MakePooledCard<TBrunox>(context);
 }
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TBrunox::TBrunox() {
   // The editor record is a second base: its size is set here.
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
@@ -70,12 +57,12 @@ TSynthCardInstrument::TSynthCardInstrument() {
   OutputTrim = 0.5;  // a chord at full velocity reached full scale
   Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE;
-  for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
+  twooscfm::AddTargets(*this, kTargetPlaces, kOwnTargets);
 }
 
-TSynthCardInstrument::~TSynthCardInstrument() {
-  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnBankPost>(this));
-  CancelPostsOf(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnNamesPost>(this));
+TBrunox::~TBrunox() {
+  CancelPostsOf(MakePostHandler<TBrunox, &TBrunox::OnBankPost>(this));
+  CancelPostsOf(MakePostHandler<TBrunox, &TBrunox::OnNamesPost>(this));
 }
 
 void TBrunoxVoice::NoteOn(TVoiceNoteStart& note) {
@@ -84,7 +71,7 @@ void TBrunoxVoice::NoteOn(TVoiceNoteStart& note) {
   if (!note.Legato) Phase = 0.0;
 }
 
-std::unique_ptr<TVoiceBase> TSynthCardInstrument::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TBrunox::CreateVoice(int16_t) {
   auto v = std::make_unique<TBrunoxVoice>();
   v->SetFilterOption(FilterOption);
   return v;
@@ -92,7 +79,7 @@ std::unique_ptr<TVoiceBase> TSynthCardInstrument::CreateVoice(int16_t) {
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void TSynthCardInstrument::AssignParamIndices() {
+void TBrunox::AssignParamIndices() {
   if (OscCount == 0) {
     SetOscillatorBlock(25, 2);
     PlaceOscEnvEntry(2, kOscEnv23);
@@ -106,18 +93,19 @@ void TSynthCardInstrument::AssignParamIndices() {
   PlaceKinds(kFilter2, 10, 47);
   PlaceKinds(kLfo1, 16, 57);
   PlaceKinds(kPmMethod, 1, 73);
-  static constexpr int32_t kEnvPlaces[][2] = {{kAmpEnv1, 114},    {kEnv1DB, 116},      {kEnv1ScaleBy, 118},
-                                              {kEnv1ScaleTo, 121}, {kAmpEnv2, 115},     {kEnv2DB, 117},
-                                              {kEnv2ScaleBy, 119}, {kEnv2ScaleTo, 122}, {kEnv2Delay, 120}};
+  static constexpr int32_t kEnvPlaces[][2] = {
+      {kAmpEnv1, 114},     {kEnv1DB, 116},      {kEnv1ScaleBy, 118},             {kEnv1ScaleTo, kEnv1ScaleToAt},
+      {kAmpEnv2, 115},     {kEnv2DB, 117},      {kEnv2ScaleBy, 119},             {kEnv2ScaleTo, kEnv2ScaleToAt},
+      {kEnv2Delay, kEnv2DelayAt}};
   for (const auto& p : kEnvPlaces) PlaceKinds(p[0], 1, p[1]);
   PlaceKinds(kLfoExtras, 15, 127);
-  PlaceKinds(kFilter1Page2, 10, 142);
-  PlaceKinds(kFilter2Page2, 10, 152);
-  PlaceKinds(kRShapeAmount, 4, 162);
+  PlaceKinds(kFilter1Page2, 10, kFilterPages);
+  PlaceKinds(kFilter2Page2, 10, kFilterPages + 10);
+  PlaceKinds(kRShapeAmount, 4, kShaperPage);
   PlaceKinds(kMatrixRowsOn, 67, 166);
-  PlaceKinds(kEnv1Speed, 2, 663);
+  PlaceKinds(kEnv1Speed, 2, kEnvSpeeds);
   PlaceKinds(kKeyVol, 3, 708);
-  PlaceKinds(kXFade, 1, 711);
+  PlaceKinds(kXFade, 1, kXFadeAt);
   PlaceKinds(kSoftPedal, 1, 714);
   PlaceKinds(kHold2, 7, 719);
   SeqPitchTarget = 11;
@@ -128,15 +116,14 @@ void TSynthCardInstrument::AssignParamIndices() {
   BuildParamIndexMap();
 }
 
-bool TSynthCardInstrument::DeclareCardParams() {
-  for (int32_t k = 0; k < 2; ++k) {
-    const int32_t n = k + 1;
-    DeclareParam(46, Descriptor(kVModX1 + k), Num("Osc", n, "VModX"), 0, 100, -200, 200,
-                 "Base of VMod apply for osc amp.");
-  }
+bool TBrunox::DeclareCardParams() {
+  for (int32_t k = 0; k < 2; ++k) twooscfm::DeclareOscKeyRows(*this, kKeyPlaces, k);
   // The oscillator block (25-36, 74-103).
   DeclareFaderOscillators();
-  DeclareParam(52, Descriptor(kRoute), "FM Route", 1, 0, 0, 4, "States the order in which the modulators are applied");
+  DeclareParamRow(Descriptor(kRoute), {.Index = kRoute, .Name = "FM Route",
+                                       .Description = "States the order in which the modulators are applied",
+                                       .Kind = TParamKind::FmAlgorithm, .Unit = TParamUnit::Choice, .Min = 0,
+                                       .Max = 4, .Default = 0, .Randomisable = true});
   for (int32_t k = 0; k < 3; ++k) {
     const int32_t n = k + 1;
     DeclareFaderGain(Descriptor(kModDepth + k), Num("Mod", n, " Depth"), 1000, -127, 127, 6, "Modulator depth", 1);
@@ -146,28 +133,29 @@ bool TSynthCardInstrument::DeclareCardParams() {
                      "Amount of envelope to apply to modulator", 1);
   }
   for (int32_t k = 0; k < 2; ++k) {
-    const int32_t n = k + 1;
-    DeclareParam(8, Descriptor(kScale1 + 2 * k), Num("Osc", n, "ScaleTune"), 0, 100, -1200, 1200, "Scaletune in cents");
-    DeclareParam(8, Descriptor(kRoot1 + 2 * k), Num("Osc", n, "RootKey"), 0, 60, 0, 127, Num("Osc", n, " Root Key"));
-    DeclareParam(107, Descriptor(kBank1 + k), Num("Osc", n, "WaveBank"), 0, 0, 0, 256, "Osc wavebank select.");
+    const std::string name = Num("Osc", k + 1, "WaveBank");
+    DeclareParamRow(Descriptor(kBank1 + k), {.Index = kBank1 + k, .Name = name.c_str(),
+                                             .Description = "Osc wavebank select.",
+                                             .Kind = TParamKind::InstrumentClass, .Unit = TParamUnit::Choice,
+                                             .Min = 0, .Max = 256, .Default = 0});
   }
-  DeclareParam(83, Descriptor(kKeyToFM), "KeyToFM", 0, -250, -1000, 1000, "");
-  DeclareParam(75, Descriptor(kFMAmt), "FMAmt", 0, 1000, -1502, 1502, "");
-  // The layer's stretch the card keeps but does not use: stored as it is.
-  for (int32_t i = kReservedFirst; i < kOscEnv23; ++i) DeclareParam(54, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do not use");
+  twooscfm::DeclareKeyToFM(*this, kKeyPlaces);
+  DeclareParamRow(Descriptor(kFMAmt), {.Index = kFMAmt, .Name = "FMAmt", .Kind = TParamKind::FaderGain,
+                                       .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000});
+  twooscfm::DeclareReserved(*this, kReservedFirst, kOscEnv23);
   return true;
 }
 
 // ---- parameter changes -----------------------------------------------------------------------
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TBrunox::CtrlChanged(int32_t index) {
   // The layer, then the card: the card's table replaces the level's.
   TSynthCardXSPSynth::CtrlChanged(index);
   CardParamChanged(index);
 }
 
-void TSynthCardInstrument::CardParamChanged(int32_t i) {
-  if (FaderOscillatorChanged(i)) return;
+void TBrunox::CardParamChanged(int32_t i) {
+  if (FaderOscillatorChanged(i) || twooscfm::KeyRowChanged(*this, kKeyPlaces, i, KeyToFM)) return;
   const double v = GetParamValue(i);
   const int32_t n = GetParamInt(i);
   const auto gain = [&] { return FaderToGain(v * 0.001); };
@@ -179,34 +167,26 @@ void TSynthCardInstrument::CardParamChanged(int32_t i) {
     EnvAmt1[static_cast<size_t>(i - kModEnv1)] = gain();
   } else if (i >= kModEnv2 && i < kModEnv2 + 3) {
     EnvAmt2[static_cast<size_t>(i - kModEnv2)] = gain();
-  } else if (i >= kScale1 && i <= kRoot2) {
-    TOscSettings& s = Osc[static_cast<size_t>((i - kScale1) / 2)];
-    if ((i - kScale1) % 2 == 0) s.Scale = v * 0.01;
-    else s.Root = v;
   } else if (i == kBank1 || i == kBank2) {
     ApplyBank(i - kBank1 + 1);
-  } else if (i == kKeyToFM) {
-    KeyToFM = n * 0.001;
   } else if (i == kFMAmt) {
     FMAmt = gain();
-  } else if (i == kVModX1 || i == kVModX2) {
-    Osc[static_cast<size_t>(i - kVModX1)].VModX = n * 0.01;
   }
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TBrunox::SetRateContext(TDSPRateContext* given) {
   XSP2OSCBase::TSCInstr2Osc::SetRateContext(given);
   // The pitch attack and release times in samples follow the rate.
   ApplyFaderOscillatorTimes();
 }
 
-void TSynthCardInstrument::ApplyBank(int32_t n) {
+void TBrunox::ApplyBank(int32_t n) {
   if (IsRealTimeThread()) {
     // Rebuilding oscillators is the GUI thread's: it swaps them in between blocks.
     PendingBanks_.fetch_or(1u << (n - 1));
     if (!BankPostQueued_.exchange(true)) {
       const uint64_t dropped = DroppedPostCount();
-      PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnBankPost>(this), kBankPost, nullptr, 0,
+      PostToGui(MakePostHandler<TBrunox, &TBrunox::OnBankPost>(this), kBankPost, nullptr, 0,
                 0);
       if (DroppedPostCount() != dropped) BankPostQueued_.store(false);
     }
@@ -220,32 +200,32 @@ void TSynthCardInstrument::ApplyBank(int32_t n) {
   WaveNames_.store(true);
 }
 
-void TSynthCardInstrument::OnBankPost(const TPostBackRecord*) {
+void TBrunox::OnBankPost(const TPostBackRecord*) {
   BankPostQueued_.store(false);
   const uint32_t pending = PendingBanks_.exchange(0);
   for (int32_t n = 1; n <= 2; ++n)
     if (pending & (1u << (n - 1))) ApplyBank(n);
 }
 
-void TSynthCardInstrument::OnNamesPost(const TPostBackRecord*) {
+void TBrunox::OnNamesPost(const TPostBackRecord*) {
   NamesPostQueued_.store(false);
   RefreshParamControls(29, 30, -1);
 }
 
-std::string TSynthCardInstrument::WaveformText(int32_t index, int32_t value) const {
+std::string TBrunox::WaveformText(int32_t index, int32_t value) const {
   if (index != 29 && index != 30) return "Undefined!";
-  const int32_t bank = const_cast<TSynthCardInstrument*>(this)->GetParamInt(kBank1 + index - 29);
+  const int32_t bank = const_cast<TBrunox*>(this)->GetParamInt(kBank1 + index - 29);
   std::string text = valuenames::WaveformName(bank, value);
   if (text.size() > 20) text.resize(20);
   return text;
 }
 
-std::string TSynthCardInstrument::ParamValueText(int32_t index, double value) const {
+std::string TBrunox::ParamValueText(int32_t index, double value) const {
   if (index == 29 || index == 30) return WaveformText(index, std::isnan(value) ? 0 : RoundToInt(value));
   return XSP2OSCBase::TSCInstr2Osc::ParamValueText(index, value);
 }
 
-void TSynthCardInstrument::ResetParamGroup(int32_t group) {
+void TBrunox::ResetParamGroup(int32_t group) {
   TSynthCardXSPSynth::ResetParamGroup(group);
   if (group != 0) return;
   const auto range = [&](int32_t first, int32_t last) {
@@ -256,7 +236,7 @@ void TSynthCardInstrument::ResetParamGroup(int32_t group) {
   range(711, 713);
 }
 
-void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t version) {
+void TBrunox::UpdateDependentParams(int32_t program, int32_t version) {
   if (version < 19) ShiftParamValues(program, 719, 759, ParameterCount - 759);
   TSynthCardXSPSynth::UpdateDependentParams(program, version);
   if (version < 5) {
@@ -282,7 +262,7 @@ void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t versio
   if (version < 27) reset({723});
 }
 
-void TSynthCardInstrument::GenerateRandomPatch(TRandomizerSettings& s) {
+void TBrunox::GenerateRandomPatch(TRandomizerSettings& s) {
   s.EnvelopeKind = s.EnvelopeKindA;
   RandomizeEnvelope(*this, 17, 18, s, 20, 19);
   s.EnvelopeKind = s.EnvelopeKindB;
@@ -298,27 +278,27 @@ void TSynthCardInstrument::GenerateRandomPatch(TRandomizerSettings& s) {
 
 // ---- render ----------------------------------------------------------------------------------
 
-double TSynthCardInstrument::AdvancePhase(double phase, double step) {
+double TBrunox::AdvancePhase(double phase, double step) {
   double p = phase + step;
   // Whole cycles off: the same as one subtraction wherever one suffices.
   if (p >= 1.0 || p < 0.0) p -= std::floor(p);
   return p >= 0.0 && p < 1.0 ? p : 0.0;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TBrunox::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   if (WaveNames_.exchange(false) && !NamesPostQueued_.exchange(true)) {
     // The editor's controls belong to the GUI thread.
     const uint64_t dropped = DroppedPostCount();
-    PostToGui(MakePostHandler<TSynthCardInstrument, &TSynthCardInstrument::OnNamesPost>(this), kNamesPost, nullptr, 0,
+    PostToGui(MakePostHandler<TBrunox, &TBrunox::OnNamesPost>(this), kNamesPost, nullptr, 0,
               0);
     if (DroppedPostCount() != dropped) NamesPostQueued_.store(false);
   }
   RenderSoundingVoices<TBrunoxVoice>(false, [&](TBrunoxVoice& v, int32_t pass) { RenderFMVoice(v, pass); });
 }
 
-void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
+void TBrunox::UpdateVoice(TDSPSynthVoice& voice) {
   auto& v = static_cast<TBrunoxVoice&>(voice);
   BeginVoiceUpdate(v, v);
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
@@ -360,7 +340,7 @@ void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
   EndVoiceUpdate(v, v);
 }
 
-void TSynthCardInstrument::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
+void TBrunox::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
   const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
   const double c = (1.0 + v.NoteValues.KeyOffset * KeyToFM) * ((1.0 + m(kFMAmt)) * FMAmt);
@@ -400,12 +380,12 @@ void TSynthCardInstrument::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
 
 // ---- editor data -----------------------------------------------------------------------------
 
-void TSynthCardInstrument::CreateSPGUIBackground() {
+void TBrunox::CreateSPGUIBackground() {
   XSP2OSCBase::TSCInstr2Osc::CreateSPGUIBackground();
   PlaceSubPanel("Modulator Parameters", -1);
 }
 
-void TSynthCardInstrument::BuildSPGuiControls() {
+void TBrunox::BuildSPGuiControls() {
   XSP2OSCBase::TSCInstr2Osc::BuildSPGuiControls();
   for (int32_t i = kRoute; i < kModEnv2 + 3; ++i) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t i : {kFMAmt, kKeyToFM}) PlaceSubPanel("Modulator Parameters", i);

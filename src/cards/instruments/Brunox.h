@@ -42,7 +42,7 @@ class TBrunoxVoice : public xsp::TXSPVoice<2> {
   std::array<double, 3> ModEnvFactor{1.0, 1.0, 1.0};
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OSCBase::TSCInstr2Osc>,
+class TBrunox : public TIdentifiedCard<TBrunox, XSP2OSCBase::TSCInstr2Osc>,
                              public TXSPDrawnEditor {
  public:
   static constexpr int32_t kParamCount = 1692;
@@ -57,8 +57,8 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
       .HelpContext = 1322, .UniqueId = "Brnx", .ParamCount = kParamCount, .EditorWidth = 800, .EditorHeight = 591, .BandLimited = true};
 
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSynthCardInstrument();
-  ~TSynthCardInstrument() override;
+  TBrunox();
+  ~TBrunox() override;
 
   // ---- parameters ----
   void AssignParamIndices() override;

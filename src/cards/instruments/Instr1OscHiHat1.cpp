@@ -4,12 +4,13 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamRow.h"
 
 namespace Instr1OscHiHat1 {
 
 using namespace monocard;
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstr1OscHiHat1::TInstr1OscHiHat1() {
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
@@ -22,37 +23,47 @@ TSynthCardInstrument::TSynthCardInstrument() {
   KillAllVoices();
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TInstr1OscHiHat1::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
   PreFilter.SetRateContext(Context);
   PostFilter.SetRateContext(Context);
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstr1OscHiHat1::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParamFloat(72, d(kAttack), "Attack", 0, -13160, 0, 512, -13160.0f, 12000.0f, 1.0f, 1,
-                    "Attack Length in milliseconds");
-  DeclareParamFloat(72, d(kDecay), "Decay", 0, -4484, 0, 512, -13160.0f, 12000.0f, 1.0f, 1,
-                    "Decay Length of the envelope in millisconds");
-  DeclareParamFloat(75, d(kAmplify), "Amplify", 0, 1000, 100, 4096, 0.0f, 1502.0f, 1.0f, 3, "Amplification factor");
-  DeclareParam(30, d(kPan), "Pan", 0, 64, 0, 127, "Pan");
-  DeclareParam(59, d(kPreBandwidth), "Pre-Bandwidth", 1, 500, 1, 1000, "Bandwidth of the pre-envelope filter");
-  DeclareParam(49, d(kPreCutoff), "Pre-Cutoff", 1, 8192, 10, 16384, "Cutoff Frequency of the pre-envelope filter");
-  DeclareParam(59, d(kPostBandwidth), "Post-Bandwidth", 1, 500, 1, 1000, "Bandwidth of the post-envelope filter");
-  DeclareParam(49, d(kPostCutoff), "Post-Cutoff", 1, 7042, 10, 16384,
-               "Cutoff Frequency of the post-envelope filter");
-  PlaceKnob(d(kAttack), "Atk", 36, 8);
-  PlaceKnob(d(kDecay), "Dcy", 36, 54);
-  PlaceKnob(d(kAmplify), "Amp", 36, 100);
-  PlaceKnob(d(kPan), "Pan", 36, 146);
-  PlaceKnob(d(kPreCutoff), "PreC", 36, 192);
-  PlaceKnob(d(kPreBandwidth), "PreB", 36, 238);
-  PlaceKnob(d(kPostCutoff), "PostC", 36, 284);
-  PlaceKnob(d(kPostBandwidth), "PostB", 36, 330);
+  static constexpr int32_t p = kCardPage, y = 36;
+  static constexpr TParamRow kRows[] = {
+      {.Index = kAttack, .Name = "Attack", .Description = "Attack Length in milliseconds",
+       .Kind = TParamKind::Timecents, .Unit = TParamUnit::None, .Min = 0, .Max = 512, .Default = -13160,
+       .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f, .Legacy = 1,
+       .Control = 1, .Panel = p, .X = 8, .Y = y, .Caption = "Atk"},
+      {.Index = kDecay, .Name = "Decay", .Description = "Decay Length of the envelope in millisconds",
+       .Kind = TParamKind::Timecents, .Unit = TParamUnit::None, .Min = 0, .Max = 512, .Default = -4484,
+       .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f, .Legacy = 1,
+       .Control = 1, .Panel = p, .X = 54, .Y = y, .Caption = "Dcy"},
+      {.Index = kAmplify, .Name = "Amplify", .Description = "Amplification factor",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 100, .Max = 4096, .Default = 1000,
+       .OwnValueRange = true, .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3,
+       .Control = 1, .Panel = p, .X = 100, .Y = y, .Caption = "Amp"},
+      {.Index = kPan, .Name = "Pan", .Description = "Pan", .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps,
+       .Min = 0, .Max = 127, .Default = 64, .Control = 1, .Panel = p, .X = 146, .Y = y, .Caption = "Pan"},
+      {.Index = kPreBandwidth, .Name = "Pre-Bandwidth", .Description = "Bandwidth of the pre-envelope filter",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::PerMille, .Min = 1, .Max = 1000, .Default = 500,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 238, .Y = y, .Caption = "PreB"},
+      {.Index = kPreCutoff, .Name = "Pre-Cutoff", .Description = "Cutoff Frequency of the pre-envelope filter",
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 8192,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 192, .Y = y, .Caption = "PreC"},
+      {.Index = kPostBandwidth, .Name = "Post-Bandwidth", .Description = "Bandwidth of the post-envelope filter",
+       .Kind = TParamKind::Normalised, .Unit = TParamUnit::PerMille, .Min = 1, .Max = 1000, .Default = 500,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 330, .Y = y, .Caption = "PostB"},
+      {.Index = kPostCutoff, .Name = "Post-Cutoff", .Description = "Cutoff Frequency of the post-envelope filter",
+       .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 7042,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 284, .Y = y, .Caption = "PostC"},
+  };
+  DeclareParamRows(*this, kRows);
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TInstr1OscHiHat1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (HasEditor) {
     AddPageUnderTitle(layout, "Hi-Hat", 80);
@@ -61,7 +72,7 @@ TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
   return layout;
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TInstr1OscHiHat1::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   if (index < kAttack || index >= kParamCount) return;
   const int32_t i = GetParamInt(index);
@@ -83,25 +94,25 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+void TInstr1OscHiHat1::NoteOn(const TSynthCardEventData& e) {
   Ended = false;
   State = kStateAttackDecay;
   Position = 0;
   VelocityFactor = e.Data2 * kOver127;
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData&) {
+void TInstr1OscHiHat1::NoteOff(const TSynthCardEventData&) {
   ReleaseLength = 3 * (2 * Context->SamplesPerMs);
   Position = 0;
   State = kStateRelease;
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TInstr1OscHiHat1::KillAllVoices() {
   State = kStateIdle;
   Position = 0;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstr1OscHiHat1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   BlockHasSound = false;

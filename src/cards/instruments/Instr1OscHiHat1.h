@@ -18,7 +18,7 @@
 
 namespace Instr1OscHiHat1 {
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+class TInstr1OscHiHat1 : public TIdentifiedCard<TInstr1OscHiHat1, TSynthCardSynthBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t { kAttack = 10, kDecay, kAmplify, kPan, kPreBandwidth, kPreCutoff, kPostBandwidth, kPostCutoff,
@@ -29,7 +29,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .DisplayName = "Hi-Hat",
       .Description = "Hi-Hat - Bandpass filtered noise... Synthesis by (RANDOM->AMP->FILTER->ENV->FILTER->OUT)",
       .HelpContext = 1325, .UniqueId = "HiHt", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116, .Unpitched = true};
-  TSynthCardInstrument();
+  TInstr1OscHiHat1();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

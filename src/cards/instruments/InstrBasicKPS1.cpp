@@ -7,6 +7,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
+#include "plugin/ParamRow.h"
 #include "synthesis/DSPPluckedString.h"
 
 namespace InstrBasicKPS1 {
@@ -33,7 +34,7 @@ double ReadString(const TVStringVoice& v, double pos) {
 }
 }  // namespace
 
-TVIvevezUvori::TVIvevezUvori() {
+TInstrBasicKPS1::TInstrBasicKPS1() {
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
@@ -58,9 +59,9 @@ TVIvevezUvori::TVIvevezUvori() {
   KillAllVoices();
 }
 
-void TVIvevezUvori::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
+void TInstrBasicKPS1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
-void TVIvevezUvori::SetRateContext(TDSPRateContext* given) {
+void TInstrBasicKPS1::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
   for (TVStringVoice& v : StringVoices) {
     v.Envelope.SetRateContext(Context);
@@ -68,88 +69,113 @@ void TVIvevezUvori::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TVIvevezUvori::DeclareParams() {
+void TInstrBasicKPS1::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParamFloat(75, d(kGain), "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
-  auto timecents = [&](int32_t i, const char* name, int32_t def, const char* desc) {
-    DeclareParamFloat(72, d(i), name, 0, def, 0, 8096, -13160.0f, 12000.0f, 1.0f, 1, desc);
+  static constexpr TParamRow kRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::FaderGain,
+       .Unit = TParamUnit::Fader, .Min = 0, .Max = 1000, .Default = 1000, .OwnValueRange = true, .ValueMin = 0.0f,
+       .ValueMax = 1502.0f, .Legacy = 3, .Control = 1, .Panel = kMainPage, .X = 8, .Y = 36, .Caption = "Gain"},
+      {.Index = kAttack, .Name = "Env Attack", .Description = "Envelope attack time", .Kind = TParamKind::Timecents,
+       .Min = 0, .Max = 8096, .Default = -13160, .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f,
+       .Legacy = 1, .Control = 1, .Panel = kEnvPage, .X = 8, .Y = 36, .Caption = "Atk"},
+      {.Index = kDecay, .Name = "Env Decay", .Description = "Envelope decay time", .Kind = TParamKind::Timecents,
+       .Min = 0, .Max = 8096, .Default = -2359, .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f,
+       .Legacy = 1, .Control = 1, .Panel = kEnvPage, .X = 51, .Y = 36, .Caption = "Dcy"},
+      {.Index = kRelease, .Name = "Env Release", .Description = "Envelope release time",
+       .Kind = TParamKind::Timecents, .Min = 0, .Max = 8096, .Default = -1159, .OwnValueRange = true,
+       .ValueMin = -13160.0f, .ValueMax = 12000.0f, .Legacy = 1, .Control = 1, .Panel = kEnvPage, .X = 137, .Y = 36,
+       .Caption = "Rel"},
+      {.Index = kEnvCurve, .Name = "Env1DB",
+       .Description = "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
+                      "level. Use DBLog for more natural sounding instrument.",
+       .Kind = TParamKind::Curve, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1, .OwnValueRange = true,
+       .ValueMin = 0.0f, .ValueMax = 255.0f, .Legacy = 2, .Control = 25, .Panel = kEnvPage, .X = 68, .Y = 4,
+       .Caption = "Mode", .Options = 34},
+      {.Index = kTune, .Name = "Tune", .Description = "Master Tune", .Kind = TParamKind::TwoDecimals, .Min = -36,
+       .Max = 36, .Default = 0, .Control = 1, .Panel = kMainPage, .X = 51, .Y = 36, .Caption = "Tune"},
+      {.Index = kFine, .Name = "Fine", .Description = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )",
+       .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0, .Control = 1,
+       .Panel = kMainPage, .X = 94, .Y = 36, .Caption = "Fine"},
+      {.Index = kFirstNote, .Name = "Use first note envelopes", .Description = "", .Kind = TParamKind::OnOff,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Control = 25, .Panel = kEnvPage, .X = 178,
+       .Y = 4, .Caption = "1stEnv", .Options = 34},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of Voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 12, .Default = 3, .Control = 1, .Panel = kMainPage, .X = 137, .Y = 36, .Caption = "Voices"},
+      {.Index = kGlide, .Name = "Glide", .Description = "Glide time in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 800, .Default = 0, .Control = 1,
+       .Panel = kMainPage, .X = 180, .Y = 36, .Caption = "Glide"},
+      {.Index = kBendRange, .Name = "Pitchbend Range",
+       .Description = "Pitchbend Range in semi-tones. Half up, half down", .Kind = TParamKind::CoarseTune,
+       .Unit = TParamUnit::Semitones, .Min = 1, .Max = 36, .Default = 2, .Control = 1, .Panel = kMainPage, .X = 223,
+       .Y = 36, .Caption = "BendX"},
+      {.Index = kLength, .Name = "String Length", .Description = "Changes tone of string", .Kind = TParamKind::Number,
+       .Min = 4, .Max = 1500, .Default = 256, .Control = 1, .Panel = kStringPage, .X = 51, .Y = 38, .Caption = "Len"},
+      {.Index = kProbability, .Name = "Probability", .Description = "Probability that sample gets filtered",
+       .Kind = TParamKind::Number, .Min = 0, .Max = 1000, .Default = 1000, .Randomisable = true, .Control = 1,
+       .Panel = kStringPage, .X = 8, .Y = 38, .Caption = "F1"},
+      {.Index = kSustainLevel, .Name = "Env Sustain",
+       .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", .Kind = TParamKind::Number, .Min = 0,
+       .Max = 127, .Default = 112, .Control = 1, .Panel = kEnvPage, .X = 94, .Y = 36, .Caption = "Sus"},
+      {.Index = kExciteWave, .Name = "ExciteWave", .Description = "Waveform type for string exciter",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 28, .Control = 25,
+       .Panel = kExcitePage, .X = 88, .Y = 4, .Caption = "Wave", .Options = 34},
+      {.Index = kExciteFrq, .Name = "ExciteFrq", .Description = "Frequency exciter is set to before excitation",
+       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -33, .Max = 128, .Default = 12, .Control = 1,
+       .Panel = kExcitePage, .X = 8, .Y = 36, .Caption = "Frq"},
+      {.Index = kExcitePhase, .Name = "ExcitePhase", .Description = "Start phase of the excitation",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 100, .Default = 12,
+       .Control = 1, .Panel = kExcitePage, .X = 51, .Y = 36, .Caption = "Phs"},
+      {.Index = kPosition, .Name = "Position", .Description = "Position where string gets excited",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 150,
+       .Control = 1, .Panel = kStringPage, .X = 94, .Y = 38, .Caption = "Pos"},
+      {.Index = kWindowAmp, .Name = "PosWndAmp",
+       .Description = "Force that string gets excited with . Like how hard you hit the string with a plectrum",
+       .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500,
+       .Control = 1, .Panel = kStringPage, .X = 137, .Y = 38, .Caption = "Wnd"},
+      {.Index = kUsePos, .Name = "UsePos", .Description = "Applies the position envelope to the excitation impulse",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Control = 25,
+       .Panel = kStringPage, .X = 198, .Y = 4, .Caption = "UsePos", .Options = 34},
+      {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback of string back into string",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 1, .Panel = kStringPage, .X = 180, .Y = 38, .Caption = "Fbk"},
+      {.Index = kRevShift, .Name = "RevShift", .Description = "Shift initial phase of reverse wave by \"n\" samples",
+       .Kind = TParamKind::Number, .Min = -128, .Max = 127, .Default = 0, .Randomisable = true, .Control = 1,
+       .Panel = kStringPage, .X = 352, .Y = 38, .Caption = "-Shft"},
+      {.Index = kForShift, .Name = "ForShift",
+       .Description = "Shift initial phase of forward moving wave by \"n\" samples", .Kind = TParamKind::Number,
+       .Min = -128, .Max = 127, .Default = 0, .Randomisable = true, .Control = 1, .Panel = kStringPage, .X = 395,
+       .Y = 38, .Caption = "+Shft"},
+      {.Index = kForAmt, .Name = "ForAmt", .Description = "Amount of forward wave",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 1000,
+       .Control = 1, .Panel = kStringPage, .X = 481, .Y = 38, .Caption = "+Amt"},
+      {.Index = kRevAmt, .Name = "RevAmt", .Description = "Amount of reverse wave",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 1000,
+       .Control = 1, .Panel = kStringPage, .X = 438, .Y = 38, .Caption = "-Amt"},
+      {.Index = kForPan, .Name = "ForPan", .Description = "Set pan position between left speaker and right speaker.",
+       .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Randomisable = true, .Control = 1, .Panel = kStringPage, .X = 567, .Y = 38, .Caption = "+Pan"},
+      {.Index = kRevPan, .Name = "RevPan", .Description = "Set pan position between left speaker and right speaker.",
+       .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Randomisable = true, .Control = 1, .Panel = kStringPage, .X = 524, .Y = 38, .Caption = "-Pan"},
+      {.Index = kDetune, .Name = "Detune", .Description = "Detune amount of second wave in string .",
+       .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0, .Control = 1,
+       .Panel = kStringPage, .X = 309, .Y = 38, .Caption = "Detune"},
+      {.Index = kSustain, .Name = "Sustain", .Description = "If this is off , then the string will not sustain",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Control = 25,
+       .Panel = kStringPage, .X = 98, .Y = 4, .Caption = "Sustain", .Options = 34},
+      {.Index = kClip, .Name = "Clip", .Description = "Distortion threshold . (Clamped to twice clipping value)",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 999,
+       .Control = 1, .Panel = kStringPage, .X = 223, .Y = 38, .Caption = "Clip"},
+      {.Index = kFilterAmt, .Name = "FltAmt", .Description = "String filter feedback .",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -500, .Max = 500, .Default = 50,
+       .Control = 1, .Panel = kStringPage, .X = 266, .Y = 38, .Caption = "Flt"},
   };
-  timecents(kAttack, "Env Attack", -13160, "Envelope attack time");
-  timecents(kDecay, "Env Decay", -2359, "Envelope decay time");
-  timecents(kRelease, "Env Release", -1159, "Envelope release time");
-  DeclareParamFloat(73, d(kEnvCurve), "Env1DB", 0, 1, 0, 1, 0.0f, 255.0f, 1.0f, 2,
-                    "Selects a curve to use for the envelope. Linear is straight line up or down, DB Log is DB scaled "
-                    "level. Use DBLog for more natural sounding instrument.");
-  static const struct {
-    int32_t Index, Kind, Min, Max, Default;
-    uint8_t Flags;
-    const char* Name;
-    const char* Description;
-  } kRows[] = {
-      {kTune, 25, -36, 36, 0, 0, "Tune", "Master Tune"},
-      {kFine, 26, -100, 100, 0, 0, "Fine", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"},
-      {kFirstNote, 11, 0, 1, 0, 0, "Use first note envelopes", ""},
-      {kVoices, 8, 1, 12, 3, 0, "Voices", "Number of Voices"},
-      {kGlide, 40, 0, 800, 0, 0, "Glide", "Glide time in milliseconds"},
-      {kBendRange, 29, 1, 36, 2, 0, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"},
-      {kLength, 8, 4, 1500, 256, 0, "String Length", "Changes tone of string"},
-      {kProbability, 8, 0, 1000, 1000, 1, "Probability", "Probability that sample gets filtered"},
-      {kSustainLevel, 8, 0, 127, 112, 0, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-      {kExciteWave, 12, 0, 127, 28, 0, "ExciteWave", "Waveform type for string exciter"},
-      {kExciteFrq, 28, -33, 128, 12, 0, "ExciteFrq", "Frequency exciter is set to before excitation"},
-      {kExcitePhase, 46, 1, 100, 12, 0, "ExcitePhase", "Start phase of the excitation"},
-      {kPosition, 34, 0, 1000, 150, 0, "Position", "Position where string gets excited"},
-      {kWindowAmp, 27, 0, 1000, 500, 0, "PosWndAmp",
-       "Force that string gets excited with . Like how hard you hit the string with a plectrum"},
-      {kUsePos, 11, 0, 1, 0, 0, "UsePos", "Applies the position envelope to the excitation impulse"},
-      {kFeedback, 53, -1000, 1000, 0, 0, "Feedback", "Feedback of string back into string"},
-      {kRevShift, 8, -128, 127, 0, 1, "RevShift", "Shift initial phase of reverse wave by \"n\" samples"},
-      {kForShift, 8, -128, 127, 0, 1, "ForShift", "Shift initial phase of forward moving wave by \"n\" samples"},
-      {kForAmt, 34, 0, 1000, 1000, 0, "ForAmt", "Amount of forward wave"},
-      {kRevAmt, 34, 0, 1000, 1000, 0, "RevAmt", "Amount of reverse wave"},
-      {kForPan, 30, 0, 127, 64, 1, "ForPan", "Set pan position between left speaker and right speaker."},
-      {kRevPan, 30, 0, 127, 64, 1, "RevPan", "Set pan position between left speaker and right speaker."},
-      {kDetune, 26, -100, 100, 0, 0, "Detune", "Detune amount of second wave in string ."},
-      {kSustain, 11, 0, 1, 0, 0, "Sustain", "If this is off , then the string will not sustain"},
-      {kClip, 46, 0, 1000, 999, 0, "Clip", "Distortion threshold . (Clamped to twice clipping value)"},
-      {kFilterAmt, 46, -500, 500, 50, 0, "FltAmt", "String filter feedback ."},
-  };
-  for (const auto& r : kRows) DeclareParam(r.Kind, d(r.Index), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+  DeclareParamRows(*this, kRows);
   PolyphonyParam = kVoices;
-
-  static const struct {
-    int32_t Index, Page, Kind, Top, Left;
-    const char* Caption;
-  } kControls[] = {
-      {kGain, kMainPage, 1, 36, 8, "Gain"},          {kTune, kMainPage, 1, 36, 51, "Tune"},
-      {kFine, kMainPage, 1, 36, 94, "Fine"},         {kVoices, kMainPage, 1, 36, 137, "Voices"},
-      {kGlide, kMainPage, 1, 36, 180, "Glide"},      {kBendRange, kMainPage, 1, 36, 223, "BendX"},
-      {kEnvCurve, kEnvPage, 25, 4, 68, "Mode"},      {kFirstNote, kEnvPage, 25, 4, 178, "1stEnv"},
-      {kAttack, kEnvPage, 1, 36, 8, "Atk"},          {kDecay, kEnvPage, 1, 36, 51, "Dcy"},
-      {kSustainLevel, kEnvPage, 1, 36, 94, "Sus"},   {kRelease, kEnvPage, 1, 36, 137, "Rel"},
-      {kExciteWave, kExcitePage, 25, 4, 88, "Wave"}, {kExciteFrq, kExcitePage, 1, 36, 8, "Frq"},
-      {kExcitePhase, kExcitePage, 1, 36, 51, "Phs"}, {kSustain, kStringPage, 25, 4, 98, "Sustain"},
-      {kUsePos, kStringPage, 25, 4, 198, "UsePos"},
-  };
-  for (const auto& c : kControls)
-    PlaceControl(d(c.Index), c.Kind, c.Page, c.Left, c.Top, 1, c.Caption, c.Kind == 25 ? 34u : 0u);
-  static const struct {
-    int32_t Index;
-    const char* Caption;
-  } kStringRow[] = {{kProbability, "F1"}, {kLength, "Len"},     {kPosition, "Pos"},  {kWindowAmp, "Wnd"},
-                    {kFeedback, "Fbk"},   {kClip, "Clip"},      {kFilterAmt, "Flt"}, {kDetune, "Detune"},
-                    {kRevShift, "-Shft"}, {kForShift, "+Shft"}, {kRevAmt, "-Amt"},   {kForAmt, "+Amt"},
-                    {kRevPan, "-Pan"},    {kForPan, "+Pan"}};
-  int32_t left = 8;
-  for (const auto& s : kStringRow) {
-    PlaceControl(d(s.Index), 1, kStringPage, left, 38, 1, s.Caption, 0);
-    left += 43;
-  }
 }
 
-TEffectEditorLayout TVIvevezUvori::BuildEditorLayout() {
+TEffectEditorLayout TInstrBasicKPS1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (!HasEditor) return layout;
   const TEditorPanel title = layout.TitlePanel();
@@ -175,7 +201,7 @@ TEffectEditorLayout TVIvevezUvori::BuildEditorLayout() {
   return layout;
 }
 
-void TVIvevezUvori::CtrlChanged(int32_t index) {
+void TInstrBasicKPS1::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   if (index < kGain || index > kEnvCurve || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
@@ -247,20 +273,20 @@ void TVIvevezUvori::CtrlChanged(int32_t index) {
 }
 
 // Programs from before version 12 have no values for the last two chain parameters.
-void TVIvevezUvori::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrBasicKPS1::UpdateDependentParams(int32_t program, int32_t version) {
   TSynthCardSynthBase::UpdateDependentParams(program, version);
   if (version >= 12) return;
   ResetParamToDefault(program, kParamCount - 2);
   ResetParamToDefault(program, kParamCount - 1);
 }
 
-int32_t TVIvevezUvori::FirstHeldVoice() const {
+int32_t TInstrBasicKPS1::FirstHeldVoice() const {
   for (int32_t i = 0; i < StringVoicesInUse; ++i)
     if (StringVoices[static_cast<size_t>(i)].State == kVoiceSounding) return i;
   return -1;
 }
 
-void TVIvevezUvori::NoteOn(const TSynthCardEventData& e) {
+void TInstrBasicKPS1::NoteOn(const TSynthCardEventData& e) {
   const int32_t n = StringVoicesInUse;
   if (n < 1) return;
   int32_t maxAge = 0, victim = -1, released = -1;
@@ -336,7 +362,7 @@ void TVIvevezUvori::NoteOn(const TSynthCardEventData& e) {
   ++ActiveVoices;
 }
 
-void TVIvevezUvori::NoteOff(const TSynthCardEventData& e) {
+void TInstrBasicKPS1::NoteOff(const TSynthCardEventData& e) {
   for (int32_t i = 0; i < StringVoicesInUse; ++i) {
     TVStringVoice& v = StringVoices[static_cast<size_t>(i)];
     if (v.State != kVoiceSounding || v.Key != e.Data1) continue;
@@ -346,7 +372,7 @@ void TVIvevezUvori::NoteOff(const TSynthCardEventData& e) {
   }
 }
 
-void TVIvevezUvori::KillAllVoices() {
+void TInstrBasicKPS1::KillAllVoices() {
   for (TVStringVoice& v : StringVoices) {
     v.State = kVoiceFree;
     v.Age = 0;
@@ -361,13 +387,13 @@ void TVIvevezUvori::KillAllVoices() {
   if (LastStarted) LastStarted->CurrentNote = -1000;
 }
 
-bool TVIvevezUvori::MaySleep() const {
+bool TInstrBasicKPS1::MaySleep() const {
   for (const TVStringVoice& v : StringVoices)
     if (v.State != kVoiceFree) return false;
   return true;
 }
 
-void TVIvevezUvori::UpdateString(TVStringVoice& v) {
+void TInstrBasicKPS1::UpdateString(TVStringVoice& v) {
   const int32_t spm = Context->SamplesPerMs;
   if (v.ControlCounter != -1) v.Age += spm;
   double p = v.Key;
@@ -408,7 +434,7 @@ void TVIvevezUvori::UpdateString(TVStringVoice& v) {
   v.ControlCounter = 0;
 }
 
-void TVIvevezUvori::RenderVoice(TVStringVoice& v, int32_t frames, double& m) {
+void TInstrBasicKPS1::RenderVoice(TVStringVoice& v, int32_t frames, double& m) {
   const int32_t spm = Context->SamplesPerMs;
   if (v.ControlCounter == -1) UpdateString(v);
   v.Envelope.ProcessBlock();
@@ -452,7 +478,7 @@ void TVIvevezUvori::RenderVoice(TVStringVoice& v, int32_t frames, double& m) {
   }
 }
 
-void TVIvevezUvori::ProcessAudio() {
+void TInstrBasicKPS1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (NoiseSeed.Due(RackId)) {
     Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));

@@ -48,7 +48,7 @@ struct TVStringVoice {
   bool ExcitePending = false;
 };
 
-class TVIvevezUvori : public TIdentifiedCard<TVIvevezUvori, TSynthCardSynthBase>, public TEffectEditorSource {
+class TInstrBasicKPS1 : public TIdentifiedCard<TInstrBasicKPS1, TSynthCardSynthBase>, public TEffectEditorSource {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kFirstNote, kVoices, kGlide, kBendRange, kLength, kProbability, kAttack, kDecay,
@@ -69,7 +69,7 @@ class TVIvevezUvori : public TIdentifiedCard<TVIvevezUvori, TSynthCardSynthBase>
   static constexpr int32_t kContainerPage = 2, kMainPage = 3, kEnvPage = 4, kExcitePage = 5, kStringPage = 6,
                            kFirstChainPage = 8;
 
-  TVIvevezUvori();
+  TInstrBasicKPS1();
 
   void PrepareInitialize() override;
   void SetRateContext(TDSPRateContext* given) override;

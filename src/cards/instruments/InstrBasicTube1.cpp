@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "cards/instruments/MonoCardSupport.h"
 
 namespace InstrBasicTube1 {
@@ -47,7 +48,7 @@ double Run(TDSPControl& c, double x) {
 }
 }  // namespace
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstrBasicTube1::TInstrBasicTube1() {
   UseParamPagesEditor(*this);
   OutputDcBlock = true;  // the excitation's constant part runs round the loop: an offset
   OutputTrim = 0.5;      // each voice saturates near half of full scale: a chord at full velocity reached it
@@ -70,7 +71,7 @@ TSynthCardInstrument::TSynthCardInstrument() {
   KillAllVoices();
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TInstrBasicTube1::SetRateContext(TDSPRateContext* given) {
   TSynthcardSynth::SetRateContext(given);
   for (TTubeVoice& v : TubeVoices) {
     v.Envelope.SetRateContext(Context);
@@ -81,62 +82,105 @@ void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstrBasicTube1::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  static const char* const kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
-  static const struct {
-    int32_t Index, Kind, Min, Max, Default;
-    const char* Name;
-    const char* Description;
-  } kRows[] = {
-      {kGain, 8, 0, 1000, 36, "Gain", "Master gain"},
-      {kTune, 25, -36, 36, 0, "Tune", "Master Tune"},
-      {kFine, 26, -100, 100, 0, "Fine", kFineText},
-      {kFirstNote, 11, 0, 1, 0, "Use first note envelopes", ""},
-      {kVoices, 8, 1, 12, 3, "Voices", "Number of Voices"},
-      {kGlide, 40, 0, 4096, 0, "Glide", "Glide time in milliseconds"},
-      {kBendRange, 29, 1, 36, 2, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"},
-      {kTubeLength, 8, 4, 10000, 4096, "Tube Length", ""},
-      {kAttack, 8, 0, 16383, 0, "Env Attack", "Envelope attack time"},
-      {kDecay, 8, 0, 16383, 256, "Env Decay", "Envelope decay time"},
-      {kSustain, 8, 0, 127, 112, "Env Sustain", "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1."},
-      {kRelease, 8, 0, 16383, 512, "Env Release", "Envelope release time"},
-      {kTubeIn, 8, 0, 7, 0, "TubeIn",
-       "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed ."},
-      {kOscWave, 12, 0, 127, 28, "OscWave", "Waveform type if tube input is oscillator"},
-      {kOscFrq, 28, -33, 127, 12, "OscFrq", ""},
-      {kOscPhase, 46, 1, 100, 12, "OscPhase/Randseed", "Phase of oscillator or randseed approximation"},
-      {kFbkAdjust, 46, -200, 200, 85, "FbkAdjust", "Parameter used to adjust feedback"},
-      {kFbkOffset, 46, -100, 100, 25, "FbkOffset", "Parameter added to adjust feedback before combining with input"},
-      {kDC, 46, -100, 100, 58, "DC", "Controls noise presence in the pipe"},
-      {kModAmt, 53, -1000, 1000, 0, "ModAmt", ""},
-      {kModFrq, 34, -128, 127, -24, "ModFrq", ""},
-      {kNoiseMod, 53, -1000, 1000, 0, "NoiseMod", "Noise to modulation"},
-      {kPitchMod, 53, -1000, 1000, 0, "PitchMod", "Pitch to modulation"},
-      {kFbkScale, 46, -150, 150, 99, "FbkScale", ""},
+  static constexpr const char* kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
+  static constexpr TParamRow kRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master gain", .Kind = TParamKind::Number, .Min = 0,
+       .Max = 1000, .Default = 36},
+      {.Index = kTune, .Name = "Tune", .Description = "Master Tune", .Kind = TParamKind::TwoDecimals, .Min = -36,
+       .Max = 36, .Default = 0},
+      {.Index = kFine, .Name = "Fine", .Description = kFineText, .Kind = TParamKind::FineTune,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kFirstNote, .Name = "Use first note envelopes", .Description = "", .Kind = TParamKind::OnOff,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of Voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 12, .Default = 3},
+      {.Index = kGlide, .Name = "Glide", .Description = "Glide time in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 4096, .Default = 0},
+      {.Index = kBendRange, .Name = "Pitchbend Range",
+       .Description = "Pitchbend Range in semi-tones. Half up, half down", .Kind = TParamKind::CoarseTune,
+       .Unit = TParamUnit::Semitones, .Min = 1, .Max = 36, .Default = 2},
+      {.Index = kTubeLength, .Name = "Tube Length", .Description = "", .Kind = TParamKind::Number, .Min = 4,
+       .Max = 10000, .Default = 4096},
+      {.Index = kAttack, .Name = "Env Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 16383, .Default = 0},
+      {.Index = kDecay, .Name = "Env Decay", .Description = "Envelope decay time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 16383, .Default = 256},
+      {.Index = kSustain, .Name = "Env Sustain", .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.",
+       .Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 112},
+      {.Index = kRelease, .Name = "Env Release", .Description = "Envelope release time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 16383, .Default = 512},
+      {.Index = kTubeIn, .Name = "TubeIn",
+       .Description = "Input signal for tube . When input type <> 0 (Excite) , use phase to approximate randseed .",
+       .Kind = TParamKind::Number, .Min = 0, .Max = 7, .Default = 0},
+      {.Index = kOscWave, .Name = "OscWave", .Description = "Waveform type if tube input is oscillator",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 28},
+      {.Index = kOscFrq, .Name = "OscFrq", .Description = "", .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note,
+       .Min = -33, .Max = 127, .Default = 12},
+      {.Index = kOscPhase, .Name = "OscPhase/Randseed",
+       .Description = "Phase of oscillator or randseed approximation", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 100, .Default = 12},
+      {.Index = kFbkAdjust, .Name = "FbkAdjust", .Description = "Parameter used to adjust feedback",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -200, .Max = 200, .Default = 85},
+      {.Index = kFbkOffset, .Name = "FbkOffset",
+       .Description = "Parameter added to adjust feedback before combining with input",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -100, .Max = 100, .Default = 25},
+      {.Index = kDC, .Name = "DC", .Description = "Controls noise presence in the pipe",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = -100, .Max = 100, .Default = 58},
+      {.Index = kModAmt, .Name = "ModAmt", .Description = "", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kModFrq, .Name = "ModFrq", .Description = "", .Kind = TParamKind::PercentOfRange,
+       .Unit = TParamUnit::Steps, .Min = -128, .Max = 127, .Default = -24},
+      {.Index = kNoiseMod, .Name = "NoiseMod", .Description = "Noise to modulation",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kPitchMod, .Name = "PitchMod", .Description = "Pitch to modulation",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kFbkScale, .Name = "FbkScale", .Description = "", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = -150, .Max = 150, .Default = 99},
       // Off: the stage, tuned to the key, puts the loop's strongest modes at
       // the odd multiples of half the key (an octave down).
-      {kAllpassOn, 11, 0, 1, 0, "AllpassOn", ""},
-      {kAllpassTune, 25, -36, 36, 0, "AllpassTune", "Coarse tune for allpass filter"},
-      {kAllpassFine, 26, -100, 100, 0, "AllpassFine", kFineText},
-      {kAllpassFbk, 53, -1000, 1000, 500, "AllpassFbk", "Allpass filter feedback level"},
-      {kCombOn, 11, 0, 1, 0, "CombOn", ""},
-      {kCombTune, 25, -36, 36, 0, "CombTune", "Coarse tune for comb filter"},
-      {kCombFine, 26, -100, 100, 0, "CombFine", kFineText},
-      {kCombFbk, 53, -1000, 1000, 500, "CombFbk", "Comb filter feedback level"},
-      {kCombDamp, 53, 0, 1000, 40, "CombDamp", ""},
-      {kDelayTune, 25, -36, 36, 0, "DelayTune", ""},
-      {kDelayFine, 26, -100, 100, 0, "DelayFine", kFineText},
-      {kShapeType, 38, 0, 50, 0, "Shape Type", "Determines the shape function that will be used to shape the signal."},
-      {kShapeAmt, 34, 0, 1000, 500, "Shape Amt", "Shape factor . Meaning is variable between different shape functions"},
-      {kSymmetry, 46, -100, 100, 0, "Symmetry", ""},
-      {kHardness, 46, 0, 100, 0, "Hardness", ""},
-      {kClip, 46, 10, 600, 140, "Clip", ""},
+      {.Index = kAllpassOn, .Name = "AllpassOn", .Description = "", .Kind = TParamKind::OnOff,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kAllpassTune, .Name = "AllpassTune", .Description = "Coarse tune for allpass filter",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+      {.Index = kAllpassFine, .Name = "AllpassFine", .Description = kFineText, .Kind = TParamKind::FineTune,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kAllpassFbk, .Name = "AllpassFbk", .Description = "Allpass filter feedback level",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 500},
+      {.Index = kCombOn, .Name = "CombOn", .Description = "", .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice,
+       .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kCombTune, .Name = "CombTune", .Description = "Coarse tune for comb filter",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0},
+      {.Index = kCombFine, .Name = "CombFine", .Description = kFineText, .Kind = TParamKind::FineTune,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kCombFbk, .Name = "CombFbk", .Description = "Comb filter feedback level",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 500},
+      {.Index = kCombDamp, .Name = "CombDamp", .Description = "", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 40},
+      {.Index = kDelayTune, .Name = "DelayTune", .Description = "", .Kind = TParamKind::TwoDecimals, .Min = -36,
+       .Max = 36, .Default = 0},
+      {.Index = kDelayFine, .Name = "DelayFine", .Description = kFineText, .Kind = TParamKind::FineTune,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kShapeType, .Name = "Shape Type",
+       .Description = "Determines the shape function that will be used to shape the signal.",
+       .Kind = TParamKind::ShapeType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0},
+      {.Index = kShapeAmt, .Name = "Shape Amt",
+       .Description = "Shape factor . Meaning is variable between different shape functions",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500},
+      {.Index = kSymmetry, .Name = "Symmetry", .Description = "", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kHardness, .Name = "Hardness", .Description = "", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 100, .Default = 0},
+      {.Index = kClip, .Name = "Clip", .Description = "", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = 10, .Max = 600, .Default = 140},
   };
-  for (const auto& r : kRows) DeclareParam(r.Kind, d(r.Index), r.Name, 0, r.Default, r.Min, r.Max, r.Description);
-  for (int32_t i = kReserved; i < kReserved + 4; ++i) DeclareParam(54, d(i), "Reserved", 0, 0, 0, 1, "Do not use");
+  DeclareParamRows(*this, kRows);
+  for (int32_t i = kReserved; i < kReserved + 4; ++i)
+    DeclareParamRow(d(i), {.Index = i, .Name = "Reserved", .Description = "Do not use", .Kind = TParamKind::Reserved,
+                           .Min = 0, .Max = 1, .Default = 0});
   static const struct {
     int32_t First;
     const char* Name;
@@ -146,35 +190,43 @@ void TSynthCardInstrument::DeclareParams() {
                  {kInputFilter, "InputFilter", 0, 0, 2800, 1},
                  {kOutputFilter, "OutputFilter", 0, 0, 2800, 1}};
   for (const auto& g : kGroups) {
-    DeclareParam(11, d(g.First + kFilterSwitch), g.Name, 0, g.On, 0, 1, "");
-    DeclareParam(39, d(g.First + kFilterType), "Filter", 0, g.Type, 0, 50, "");
-    DeclareParam(53, d(g.First + kFilterCutoff), "Cutoff", 0, g.Cutoff, 10, 16384, "");
-    DeclareParam(34, d(g.First + kFilterQ), "Q", 0, 1, 1, 1000, "");
-    DeclareParam(34, d(g.First + kFilterB), "B", 0, g.B, 1, 1000, "");
+    const TParamRow rows[] = {
+        {.Index = g.First + kFilterSwitch, .Name = g.Name, .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice,
+         .Min = 0, .Max = 1, .Default = g.On},
+        {.Index = g.First + kFilterType, .Name = "Filter", .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice,
+         .Min = 0, .Max = 50, .Default = g.Type},
+        {.Index = g.First + kFilterCutoff, .Name = "Cutoff", .Kind = TParamKind::SignedPercentOfMax,
+         .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = g.Cutoff},
+        {.Index = g.First + kFilterQ, .Name = "Q", .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps,
+         .Min = 1, .Max = 1000, .Default = 1},
+        {.Index = g.First + kFilterB, .Name = "B", .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps,
+         .Min = 1, .Max = 1000, .Default = g.B},
+    };
+    DeclareParamRows(*this, rows);
   }
   PolyphonyParam = kVoices;
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+std::vector<TParamPage> TInstrBasicTube1::EditorPages() {
   return {ParamRangePage("Main", {{kGain, kTubeIn}}), ParamRangePage("Osc", {{kOscWave, kPitchMod}}),
           ParamRangePage("Filters", {{kTubeFilter, kInputFilter + 4}}), ParamRangePage("Lines", {{kAllpassOn, kDelayFine}}),
           ParamRangePage("Shape", {{kShapeType, kParamCount - 1}})};
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TInstrBasicTube1::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-TDSPMultiFilter& TSynthCardInstrument::GroupFilter(TTubeVoice& v, int32_t group) {
+TDSPMultiFilter& TInstrBasicTube1::GroupFilter(TTubeVoice& v, int32_t group) {
   if (group == kTubeFilter) return v.TubeFilter;
   if (group == kFeedbackFilter) return v.FeedbackFilter;
   if (group == kInputFilter) return v.InputFilter;
   return v.OutputFilter;
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TInstrBasicTube1::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
@@ -276,13 +328,13 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-int32_t TSynthCardInstrument::FirstHeldVoice() const {
+int32_t TInstrBasicTube1::FirstHeldVoice() const {
   for (int32_t i = 0; i < TubeVoicesInUse; ++i)
     if (TubeVoices[static_cast<size_t>(i)].State == kVoiceSounding) return i;
   return -1;
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+void TInstrBasicTube1::NoteOn(const TSynthCardEventData& e) {
   const int32_t n = TubeVoicesInUse;
   if (n <= 0) return;
   int32_t candidate = 0, largest = 0, releasing = -1;
@@ -347,7 +399,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
   ++ActiveVoices;
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
+void TInstrBasicTube1::NoteOff(const TSynthCardEventData& e) {
   for (int32_t i = 0; i < TubeVoicesInUse; ++i) {
     TTubeVoice& v = TubeVoices[static_cast<size_t>(i)];
     if (v.State != kVoiceSounding || v.Note != e.Data1) continue;
@@ -357,7 +409,7 @@ void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
   }
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TInstrBasicTube1::KillAllVoices() {
   for (TTubeVoice& v : TubeVoices) {
     if (v.State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
     v.State = kVoiceFree;
@@ -372,13 +424,13 @@ void TSynthCardInstrument::KillAllVoices() {
   if (LastStarted) LastStarted->CurrentNote = -1000;
 }
 
-bool TSynthCardInstrument::MaySleep() const {
+bool TInstrBasicTube1::MaySleep() const {
   for (const TTubeVoice& v : TubeVoices)
     if (v.State != kVoiceFree) return false;
   return true;
 }
 
-void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
+void TInstrBasicTube1::UpdateVoicePitch(TTubeVoice& v) {
   const double lfo = std::sin(v.LfoPhase) * LfoDepth;
   const double pitchMod = lfo * LfoPitchAmount;
   v.NoiseModFactor = lfo * LfoNoiseAmount + 1.0;
@@ -424,7 +476,7 @@ void TSynthCardInstrument::UpdateVoicePitch(TTubeVoice& v) {
   v.PitchDelay = std::clamp(base - 1.0 - excess / w, 1.0, static_cast<double>(v.TubeSize - 1));
 }
 
-double TSynthCardInstrument::StageLag(const TTubeVoice& v, double w) const {
+double TInstrBasicTube1::StageLag(const TTubeVoice& v, double w) const {
   using C = std::complex<double>;
   C h = 1.0;
   // A stage reads its line between the slot in hand and the next, written a
@@ -443,7 +495,7 @@ double TSynthCardInstrument::StageLag(const TTubeVoice& v, double w) const {
   return std::isfinite(lag) ? lag : 0.0;
 }
 
-void TSynthCardInstrument::TrackTube(TTubeVoice& v, double hz) {
+void TInstrBasicTube1::TrackTube(TTubeVoice& v, double hz) {
   v.TrackedHz = hz;
   const double rate = Context->SampleRate;
   v.TrackedRate = rate;
@@ -462,7 +514,7 @@ void TSynthCardInstrument::TrackTube(TTubeVoice& v, double hz) {
   c->SetBandwidth(v.FeedbackBandwidth * ratio * toRate);
 }
 
-void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frames) {
+void TInstrBasicTube1::RenderVoice(TTubeVoice& v, double* out, int32_t frames) {
   const int32_t spm = Context->SamplesPerMs;
   for (int32_t j = 0; j < frames; ++j) {
     if (v.PitchCounter >= spm) UpdateVoicePitch(v);
@@ -524,7 +576,7 @@ void TSynthCardInstrument::RenderVoice(TTubeVoice& v, double* out, int32_t frame
   }
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstrBasicTube1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (NoiseSeed.Due(RackId)) {
     Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));

@@ -106,7 +106,7 @@ struct TTubeVoice {
   double LoopOmega = 1.0, LossLag = 0;  // the loop's frequency (radians a sample), the loss's phase there
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthcardSynth>,
+class TInstrBasicTube1 : public TIdentifiedCard<TInstrBasicTube1, TSynthcardSynth>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {
@@ -125,7 +125,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Description = "Physical model of a tube using delay lines , filters and a parabolic saturator .",
       .HelpContext = 1271, .UniqueId = "TuBe", .ParamCount = kParamCount};
 
-  TSynthCardInstrument();
+  TInstrBasicTube1();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrDrumTamdor1 {
 
@@ -15,7 +16,7 @@ constexpr double kTwoPiSingle = 6.2831854820251465;
 double StepOver(double amount, double length) { return length > 0 ? amount / length : 0.0; }
 }  // namespace
 
-TVUravIzavu::TVUravIzavu() {
+TInstrDrumTamdor1::TInstrDrumTamdor1() {
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
   EditorHeight = kIdentity.EditorHeight;
@@ -25,59 +26,81 @@ TVUravIzavu::TVUravIzavu() {
   Settings.Osc2Time = 1.0;
 }
 
-void TVUravIzavu::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
+void TInstrDrumTamdor1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
-void TVUravIzavu::SetRateContext(TDSPRateContext* given) {
+void TInstrDrumTamdor1::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
   for (TSlot& s : Slots) s.Drum.SetRateContext(Context);
 }
 
-void TVUravIzavu::DeclareParams() {
+void TInstrDrumTamdor1::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(75, d(kGain), "Gain", 1, 350, 0, 1502, "Gain");
-  static const struct {
-    int32_t Index, Kind, Min, Max, Default;
-    const char* Name;
-    const char* Description;
-  } kRows[] = {
-      {kStartFrq, 45, 40, 4096, 200, "Start Frq", "Start Frequency in hertz"},
-      {kEndFrq, 45, 10, 1024, 44, "End Frq", "End Frequency in hertz"},
-      {kFrqDecay, 40, 10, 300, 65, "Frq Decay", "Frequency down speed in milliseconds"},
-      {kStartAmp, 34, 0, 32767, 10000, "Start Amp (1)", "Starting Amplitude . Only compatible with 1"},
-      {kEndAmp, 34, 0, 32767, 2000, "End Amp (1)", "Ending Amplitude . Only works when compatible is set to 1"},
-      {kLength, 40, 10, 500, 110, "Length", "Duration of the note (ms)"},
-      {kVolume, 27, 0, 32767, 16383, "Volume", "Volume"},
-      {kDecMode, 8, 0, 3, 1, "Dec Mode", "Decrement Mode"},
-      {kCompatible, 11, 0, 1, 0, "Compatible(1/2)", "Compatible with version"},
-      {kNNf, 8, 0, 1, 0, "NNf", "New Note Function"},
-      {kAttackUpTo, 8, 0, 99, 2, "Attack up to (2)", "Attack from 0/100 to x/100. Only for comaptible = 2"},
-      {kDecayUpTo, 8, 1, 100, 63, "Decay up to (2)", "Decay from Attack to x/100 . Only for compatible = 2"},
-      {kSustainVolume, 8, 0, 100, 55, "Sustain Volume (2)", "Sustain Volume at Decay-End Pos"},
-      {kMix, 34, -100, 100, 0, "Drum&&Thump Mix", "Mix of Drum and Thump Signals"},
-      {kThumpLength, 40, 1, 60, 10, "Thump Length", "Thump Length"},
-      {kThumpFreq, 45, 10, 6000, 187, "Thump Freq", "Thump Frequency"},
-      {kReserved, 8, 0, 1, 0, "Reserved", "Do not use"},
+  // Value lists in a row at the top, knobs in a row under them.
+  static constexpr int32_t p = kDrumPage;
+  static constexpr TParamRow kRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Gain",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0, .Max = 1502, .Default = 350,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 8, .Y = 42, .Caption = "Gain"},
+      {.Index = kStartFrq, .Name = "Start Frq", .Description = "Start Frequency in hertz",
+       .Kind = TParamKind::Hertz, .Unit = TParamUnit::Hz, .Min = 40, .Max = 4096, .Default = 200, .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 273, .Y = 42, .Caption = "StartF"},
+      {.Index = kEndFrq, .Name = "End Frq", .Description = "End Frequency in hertz",
+       .Kind = TParamKind::Hertz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 1024, .Default = 44, .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 326, .Y = 42, .Caption = "EndF"},
+      {.Index = kFrqDecay, .Name = "Frq Decay", .Description = "Frequency down speed in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 10, .Max = 300, .Default = 65,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 379, .Y = 42, .Caption = "F-Dcy"},
+      {.Index = kStartAmp, .Name = "Start Amp (1)", .Description = "Starting Amplitude . Only compatible with 1",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 10000,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 61, .Y = 42, .Caption = "StartA"},
+      {.Index = kEndAmp, .Name = "End Amp (1)",
+       .Description = "Ending Amplitude . Only works when compatible is set to 1",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 2000,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 114, .Y = 42, .Caption = "EndA"},
+      {.Index = kLength, .Name = "Length", .Description = "Duration of the note (ms)",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 10, .Max = 500, .Default = 110,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 220, .Y = 42, .Caption = "Len"},
+      {.Index = kVolume, .Name = "Volume", .Description = "Volume",
+       .Kind = TParamKind::PercentOfRange200, .Unit = TParamUnit::Steps, .Min = 0, .Max = 32767, .Default = 16383,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 167, .Y = 42, .Caption = "XVol"},
+      {.Index = kDecMode, .Name = "Dec Mode", .Description = "Decrement Mode",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Choice, .Min = 0, .Max = 3, .Default = 1, .Randomisable = true,
+       .Control = 25, .Panel = p, .X = 212, .Y = 6, .Caption = "Dec Mode", .Options = 34},
+      {.Index = kCompatible, .Name = "Compatible(1/2)", .Description = "Compatible with version",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Randomisable = true,
+       .Control = 25, .Panel = p, .X = 96, .Y = 6, .Caption = "Compat", .Options = 34},
+      {.Index = kNNf, .Name = "NNf", .Description = "New Note Function",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Randomisable = true,
+       .Control = 25, .Panel = p, .X = 318, .Y = 6, .Caption = "NNA", .Options = 34},
+      {.Index = kAttackUpTo, .Name = "Attack up to (2)",
+       .Description = "Attack from 0/100 to x/100. Only for comaptible = 2",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Percent, .Min = 0, .Max = 99, .Default = 2, .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 432, .Y = 42, .Caption = "Atk"},
+      {.Index = kDecayUpTo, .Name = "Decay up to (2)",
+       .Description = "Decay from Attack to x/100 . Only for compatible = 2",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Percent, .Min = 1, .Max = 100, .Default = 63,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 485, .Y = 42, .Caption = "Dcy"},
+      {.Index = kSustainVolume, .Name = "Sustain Volume (2)", .Description = "Sustain Volume at Decay-End Pos",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Percent, .Min = 0, .Max = 100, .Default = 55,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 538, .Y = 42, .Caption = "Sus"},
+      {.Index = kMix, .Name = "Drum&&Thump Mix", .Description = "Mix of Drum and Thump Signals",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = -100, .Max = 100, .Default = 0,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 591, .Y = 42, .Caption = "Mix"},
+      {.Index = kThumpLength, .Name = "Thump Length", .Description = "Thump Length",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 60, .Default = 10,
+       .Randomisable = true, .Control = 1, .Panel = p, .X = 644, .Y = 42, .Caption = "ThumpL"},
+      {.Index = kThumpFreq, .Name = "Thump Freq", .Description = "Thump Frequency",
+       .Kind = TParamKind::Hertz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 6000, .Default = 187, .Randomisable = true,
+       .Control = 1, .Panel = p, .X = 697, .Y = 42, .Caption = "ThumpF"},
+      {.Index = kReserved, .Name = "Reserved", .Description = "Do not use",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 1, .Default = 0, .Randomisable = true},
   };
-  for (const auto& r : kRows) DeclareParam(r.Kind, d(r.Index), r.Name, 1, r.Default, r.Min, r.Max, r.Description);
-  PlaceControl(d(kDecMode), 25, kDrumPage, 212, 6, 1, "Dec Mode", 34);
-  PlaceControl(d(kCompatible), 25, kDrumPage, 96, 6, 1, "Compat", 34);
-  PlaceControl(d(kNNf), 25, kDrumPage, 318, 6, 1, "NNA", 34);
-  static const struct {
-    int32_t Index;
-    const char* Caption;
-    int32_t Left;
-  } kKnobs[] = {{kGain, "Gain", 8},          {kStartAmp, "StartA", 61},   {kEndAmp, "EndA", 114},
-                {kVolume, "XVol", 167},      {kLength, "Len", 220},       {kStartFrq, "StartF", 273},
-                {kEndFrq, "EndF", 326},      {kFrqDecay, "F-Dcy", 379},   {kAttackUpTo, "Atk", 432},
-                {kDecayUpTo, "Dcy", 485},    {kSustainVolume, "Sus", 538}, {kMix, "Mix", 591},
-                {kThumpLength, "ThumpL", 644}, {kThumpFreq, "ThumpF", 697}};
-  for (const auto& k : kKnobs) PlaceControl(d(k.Index), 1, kDrumPage, k.Left, 42, 1, k.Caption, 0);
+  DeclareParamRows(*this, kRows);
   AddChainSubPresetGroups();
 }
 
-TEffectEditorLayout TVUravIzavu::BuildEditorLayout() {
+TEffectEditorLayout TInstrDrumTamdor1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (!HasEditor) return layout;
   const TEditorPanel title = layout.TitlePanel();
@@ -92,7 +115,7 @@ TEffectEditorLayout TVUravIzavu::BuildEditorLayout() {
 // Every change of a drum parameter rebuilds the whole record from the
 // current values, so it never depends on the order of changes. Segment ends
 // are whole samples (the drum compares its sample count with them).
-void TVUravIzavu::RecomputeSettings() {
+void TInstrDrumTamdor1::RecomputeSettings() {
   auto P = [&](int32_t i) { return static_cast<double>(GetParamInt(i)); };
   const double rate = Context->SampleRate;
   DrumNoteRecord& s = Settings;
@@ -143,7 +166,7 @@ void TVUravIzavu::RecomputeSettings() {
   Volume = P(kVolume) / 32767.0;
 }
 
-void TVUravIzavu::CtrlChanged(int32_t index) {
+void TInstrDrumTamdor1::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   if (index == kGain) {
     VoiceParams.Level = static_cast<float>(FaderToGain(GetParamValue(kGain) * 0.001));
@@ -154,14 +177,14 @@ void TVUravIzavu::CtrlChanged(int32_t index) {
 }
 
 // Programs from before version 12 have no values for the last two chain parameters.
-void TVUravIzavu::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrDrumTamdor1::UpdateDependentParams(int32_t program, int32_t version) {
   TSynthCardSynthBase::UpdateDependentParams(program, version);
   if (version >= 12) return;
   ResetParamToDefault(program, kParamCount - 2);
   ResetParamToDefault(program, kParamCount - 1);
 }
 
-void TVUravIzavu::NoteOn(const TSynthCardEventData& e) {
+void TInstrDrumTamdor1::NoteOn(const TSynthCardEventData& e) {
   for (TSlot& slot : Slots) {
     if (slot.Drum.State != TDrum::dsIdle) continue;
     slot.VelocityFactor = e.Data2 * kOver127;
@@ -175,7 +198,7 @@ void TVUravIzavu::NoteOn(const TSynthCardEventData& e) {
   }
 }
 
-void TVUravIzavu::NoteOff(const TSynthCardEventData& e) {
+void TInstrDrumTamdor1::NoteOff(const TSynthCardEventData& e) {
   for (TSlot& slot : Slots)
     if (slot.Key == e.Data1 && slot.Drum.State != TDrum::dsIdle) {
       slot.Drum.Release();
@@ -183,13 +206,13 @@ void TVUravIzavu::NoteOff(const TSynthCardEventData& e) {
     }
 }
 
-bool TVUravIzavu::MaySleep() const {
+bool TInstrDrumTamdor1::MaySleep() const {
   for (const TSlot& s : Slots)
     if (s.Drum.State != TDrum::dsIdle) return false;
   return true;
 }
 
-void TVUravIzavu::ProcessAudio() {
+void TInstrDrumTamdor1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const int32_t n = BlockFrames();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

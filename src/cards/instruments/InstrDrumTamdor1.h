@@ -20,7 +20,7 @@
 
 namespace InstrDrumTamdor1 {
 
-class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, public TEffectEditorSource {
+class TInstrDrumTamdor1 : public TIdentifiedCard<TInstrDrumTamdor1, TSynthCardSynthBase>, public TEffectEditorSource {
  public:
   enum : int32_t {
     kStartFrq = 10, kEndFrq, kFrqDecay, kStartAmp, kEndAmp, kLength, kVolume, kDecMode, kCompatible, kNNf,
@@ -36,7 +36,7 @@ class TVUravIzavu : public TIdentifiedCard<TVUravIzavu, TSynthCardSynthBase>, pu
       .HelpContext = 1226, .UniqueId = "DrMs", .ParamCount = kParamCount, .EditorWidth = 774, .EditorHeight = 302, .Unpitched = true};
   // Editor panels: 2 "Drum", 3 the output page, from 4 the chain's pages.
   static constexpr int32_t kDrumPage = 2, kOutputPage = 3, kFirstChainPage = 4;
-  TVUravIzavu();
+  TInstrDrumTamdor1();
 
   void PrepareInitialize() override;
   void SetRateContext(TDSPRateContext* given) override;

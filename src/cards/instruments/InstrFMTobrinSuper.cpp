@@ -10,6 +10,7 @@
 #include "dsp/DSPMathUtils.h"
 #include "dsp/FastSine.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "synthesis/FMIndexLimit.h"
 
 namespace InstrFMTobrinSuper {
@@ -90,60 +91,88 @@ double Wave(uint8_t kind, double phase, TOscRandom& rng) {
 }
 }  // namespace
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstrFMTobrinSuper::TInstrFMTobrinSuper() {
   Author = "Tallowmarsh, after the two authors of the original design";
   UseParamPagesEditor(*this);
   KillAllVoices();
   OutputTrim = 0.3;  // a chord at full velocity ran past full scale into the output's peak limit
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstrFMTobrinSuper::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
-  static const struct {
-    int32_t Index, Kind, Min, Max, Default;
-    uint8_t Flags;
-    const char* Name;
-    const char* Description;
-  } kRows[] = {
-      {kOscAttack, 40, 0, 8096, 3, 0, "Osc Attack", "Attack Length in milliseconds"},
-      {kOscDecay, 40, 0, 8096, 101, 0, "Osc Decay", "Decay Length in milliseconds"},
-      {kOscSustainLevel, 34, 0, 127, 76, 0, "Osc Sustain Level", "Sustain Level"},
-      {kOscSustainLength, 40, 0, 8096, 101, 0, "Osc Sustain Length", "Sustain Length in milliseconds"},
-      {kOscRelease, 40, 0, 8096, 100, 0, "Osc Release", "Osc Release Length"},
-      {kOscWave, 12, 0, 127, 6, 0, "Osc Wave", "Osc Waveform - The wave of the carrier"},
-      {kModWave, 12, 0, 127, 6, 0, "Modulator Wave", "Modulator Waveform - The wave of the modulator"},
-      {kModAttack, 40, 0, 8096, 3, 0, "Mod Attack", "Attack Length of the modulator envelope in milliseconds"},
-      {kModDecay, 40, 0, 8096, 101, 0, "Mod Decay", "Decay Length of the modulator envelope in milliseconds"},
-      {kModSustainLevel, 34, 0, 127, 76, 0, "Mod Sustain Level", "Sustain Level of the modulator envelope"},
-      {kModSustainLength, 40, 0, 8096, 101, 0, "Mod Sustain Length",
-       "Sustain Length of the modulator envelope in milliseconds"},
-      {kModRelease, 40, 0, 8096, 100, 0, "Mod Release", "Mod Release Length in milliseconds"},
-      {kMod1Depth, 34, 0, 127, 64, 1, "Mod1 Depth", "Base value for Mod1"},
-      {kMod2Depth, 34, 0, 127, 64, 1, "Mod2 Depth", "Base value for Mod2"},
-      {kMod3Depth, 34, 0, 127, 64, 1, "Mod3 Depth", "Base value for Mod3"},
-      {kMod1EnvAmt, 34, -127, 127, 0, 1, "Mod1 Env Amt", "Amount base value for Mod1 is scaled by Modulator envelope level"},
-      {kMod2EnvAmt, 34, -127, 127, 0, 1, "Mod2 Env Amt", "Amount base value for Mod2 is scaled by Modulator envelope level"},
-      {kMod3EnvAmt, 34, -127, 127, 0, 1, "Mod3 Env Amt", "Amount base value for Mod3 is scaled by Modulator envelope level"},
-      {kRouting, 52, 0, 4, 0, 1, "FM Rout", "States the order in which the modulators are applied"},
-      {kFinetune, 26, -100, 100, 0, 1, "Finetune", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"},
+  static constexpr TParamRow kRows[] = {
+      {.Index = kOscAttack, .Name = "Osc Attack", .Description = "Attack Length in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 3},
+      {.Index = kOscDecay, .Name = "Osc Decay", .Description = "Decay Length in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 101},
+      {.Index = kOscSustainLevel, .Name = "Osc Sustain Level", .Description = "Sustain Level",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 76},
+      {.Index = kOscSustainLength, .Name = "Osc Sustain Length", .Description = "Sustain Length in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 101},
+      {.Index = kOscRelease, .Name = "Osc Release", .Description = "Osc Release Length",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 100},
+      {.Index = kOscWave, .Name = "Osc Wave", .Description = "Osc Waveform - The wave of the carrier",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6},
+      {.Index = kModWave, .Name = "Modulator Wave", .Description = "Modulator Waveform - The wave of the modulator",
+       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6},
+      {.Index = kModAttack, .Name = "Mod Attack",
+       .Description = "Attack Length of the modulator envelope in milliseconds", .Kind = TParamKind::Milliseconds,
+       .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 3},
+      {.Index = kModDecay, .Name = "Mod Decay",
+       .Description = "Decay Length of the modulator envelope in milliseconds", .Kind = TParamKind::Milliseconds,
+       .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 101},
+      {.Index = kModSustainLevel, .Name = "Mod Sustain Level",
+       .Description = "Sustain Level of the modulator envelope", .Kind = TParamKind::PercentOfRange,
+       .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 76},
+      {.Index = kModSustainLength, .Name = "Mod Sustain Length",
+       .Description = "Sustain Length of the modulator envelope in milliseconds", .Kind = TParamKind::Milliseconds,
+       .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 101},
+      {.Index = kModRelease, .Name = "Mod Release", .Description = "Mod Release Length in milliseconds",
+       .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 100},
+      {.Index = kMod1Depth, .Name = "Mod1 Depth", .Description = "Base value for Mod1",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Randomisable = true},
+      {.Index = kMod2Depth, .Name = "Mod2 Depth", .Description = "Base value for Mod2",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Randomisable = true},
+      {.Index = kMod3Depth, .Name = "Mod3 Depth", .Description = "Base value for Mod3",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
+       .Randomisable = true},
+      {.Index = kMod1EnvAmt, .Name = "Mod1 Env Amt",
+       .Description = "Amount base value for Mod1 is scaled by Modulator envelope level",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 0,
+       .Randomisable = true},
+      {.Index = kMod2EnvAmt, .Name = "Mod2 Env Amt",
+       .Description = "Amount base value for Mod2 is scaled by Modulator envelope level",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 0,
+       .Randomisable = true},
+      {.Index = kMod3EnvAmt, .Name = "Mod3 Env Amt",
+       .Description = "Amount base value for Mod3 is scaled by Modulator envelope level",
+       .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 0,
+       .Randomisable = true},
+      {.Index = kRouting, .Name = "FM Rout", .Description = "States the order in which the modulators are applied",
+       .Kind = TParamKind::FmAlgorithm, .Unit = TParamUnit::Choice, .Min = 0, .Max = 4, .Default = 0,
+       .Randomisable = true},
+      {.Index = kFinetune, .Name = "Finetune",
+       .Description = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )", .Kind = TParamKind::FineTune,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0, .Randomisable = true},
   };
-  for (const auto& r : kRows)
-    DeclareParam(r.Kind, Descriptor(r.Index), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+  DeclareParamRows(*this, kRows);
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+std::vector<TParamPage> TInstrFMTobrinSuper::EditorPages() {
   return {ParamRangePage("Carrier", {{kOscAttack, kOscWave}, {kFinetune, kFinetune}}),
           ParamRangePage("Modulator", {{kModWave, kModRelease}}),
           ParamRangePage("Depth", {{kMod1Depth, kRouting}})};
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TInstrFMTobrinSuper::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TInstrFMTobrinSuper::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   if (index < kOscAttack || index >= kParamCount) return;
   const int64_t spm = Context->SamplesPerMs;
@@ -175,7 +204,7 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+void TInstrFMTobrinSuper::NoteOn(const TSynthCardEventData& e) {
   for (TFMVoice& v : Voice) {
     if (v.State != kVoiceFree) continue;
     v.State = kVoiceSounding;
@@ -189,7 +218,7 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
   }
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
+void TInstrFMTobrinSuper::NoteOff(const TSynthCardEventData& e) {
   for (TFMVoice& v : Voice)
     if (v.Key == e.Data1 && v.State == kVoiceSounding) {
       v.State = kVoiceReleasing;
@@ -199,11 +228,11 @@ void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
     }
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TInstrFMTobrinSuper::KillAllVoices() {
   for (TFMVoice& v : Voice) v.State = kVoiceFree;
 }
 
-bool TSynthCardInstrument::MaySleep() const {
+bool TInstrFMTobrinSuper::MaySleep() const {
   for (const TFMVoice& v : Voice)
     if (v.State != kVoiceFree) return false;
   return true;
@@ -265,7 +294,7 @@ inline void SineWaves(const double* phase, double* out, int32_t n) {
 }  // namespace
 
 template <int R>
-void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
+void TInstrFMTobrinSuper::RenderVoice(TFMVoice& v, double* out, int32_t n) {
   const std::array<double, 3> amount = ModEnvAmount, depth = ModDepth;
   const uint8_t carrierWave = static_cast<uint8_t>(CarrierWave & 0xFF);
   const uint8_t modWave = static_cast<uint8_t>(ModulatorWave & 0xFF);
@@ -296,7 +325,7 @@ void TSynthCardInstrument::RenderVoice(TFMVoice& v, double* out, int32_t n) {
 // waits for another, and every voice computes what RenderVoice would, bit
 // for bit; the voices add to each sample in the same order.
 template <int R>
-void TSynthCardInstrument::RenderSineVoices(double* out, int32_t n) {
+void TInstrFMTobrinSuper::RenderSineVoices(double* out, int32_t n) {
   constexpr int32_t kRun = 64, kLanes = kVoices * kRun;
   TFMVoice* voices[kVoices];
   int32_t count = 0;
@@ -384,7 +413,7 @@ void TSynthCardInstrument::RenderSineVoices(double* out, int32_t n) {
 }
 
 template <int R>
-void TSynthCardInstrument::RenderVoices(double* out, int32_t n) {
+void TInstrFMTobrinSuper::RenderVoices(double* out, int32_t n) {
   if ((CarrierWave & 0xFF) == 6 && (ModulatorWave & 0xFF) == 6) {
     RenderSineVoices<R>(out, n);
     return;
@@ -396,7 +425,7 @@ void TSynthCardInstrument::RenderVoices(double* out, int32_t n) {
   }
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstrFMTobrinSuper::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   TailsOver = true;
   const int32_t n = BlockFrames();

@@ -57,7 +57,7 @@ struct TFMVoice {
   double Phase = 0;
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+class TInstrFMTobrinSuper : public TIdentifiedCard<TInstrFMTobrinSuper, TSynthCardSynthBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {
@@ -71,7 +71,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Kind = TCardKind::Instrument, .DisplayName = "FMSynth",
       .Description = "After the FM design of its two original authors. Frequency Modulation Synthesis ...",
       .HelpContext = 1262, .UniqueId = "FmTb", .ParamCount = kParamCount, .BandLimited = true};
-  TSynthCardInstrument();
+  TInstrFMTobrinSuper();
 
   void DeclareParams() override;
   // The editor: the parameters as knobs on three pages.

@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "synthesis/InstrFMEnvelope.h"
 
@@ -24,115 +25,125 @@ constexpr double kDcCornerHz = 20.0;
 std::string N(const char* a, int32_t i, const char* b = "") { return a + std::to_string(i) + b; }
 }  // namespace
 
-int32_t TSynthCardInstrument::LongestLine(int32_t rate) {
+int32_t TInstrKPSSynthMulti1::LongestLine(int32_t rate) {
   return static_cast<int32_t>(rate / NoteToFreq(kLowestPitch)) + 1;
 }
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TInstrKPSSynthMulti1::TInstrKPSSynthMulti1() {
   OutputTrim = kOutputTrim;
   UseParamPagesEditor(*this);
   KillAllVoices();
   SizeLines();
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TInstrKPSSynthMulti1::SetRateContext(TDSPRateContext* given) {
   TSynthCardSynthBase::SetRateContext(given);
   SizeLines();
 }
 
 // Sized with the rate, never at a note start on the audio thread; a sounding note keeps its contents.
-void TSynthCardInstrument::SizeLines() {
+void TInstrKPSSynthMulti1::SizeLines() {
   const size_t size = static_cast<size_t>(LongestLine(Context->SampleRate));
   for (TKSNote& n : Notes)
     for (std::vector<double>& b : n.Buffer)
       if (b.size() < size) b.resize(size, 0.0);
 }
 
-void TSynthCardInstrument::DeclareParams() {
+void TInstrKPSSynthMulti1::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  auto decl = [&](int32_t i, int32_t kind, const std::string& name, int32_t min, int32_t max, int32_t def,
-                  uint8_t flags, const std::string& desc) { DeclareParam(kind, d(i), name, flags, def, min, max, desc); };
-  decl(kPitchBend, 8, "Pitch Bend", -8192, 8191, 0, 0, "Pitchbend");
-  decl(kBendRange, 29, "Pitchbend Range", 1, 24, 2, 0, "Number of semitones up/down in pitchbend range");
-  decl(kNoteOffSustain, 27, "Note Off Sustain", 0, 32767, 16383, 0,
+  auto decl = [&](int32_t i, TParamKind kind, const std::string& name, int32_t min, int32_t max, int32_t def,
+                  uint8_t flags, const std::string& desc) {
+    DeclareParamRow(d(i), {.Index = i, .Name = name.c_str(), .Description = desc.c_str(), .Kind = kind, .Min = min,
+                           .Max = max, .Default = def, .Randomisable = flags != 0});
+  };
+  decl(kPitchBend, TParamKind::Number, "Pitch Bend", -8192, 8191, 0, 0, "Pitchbend");
+  decl(kBendRange, TParamKind::CoarseTune, "Pitchbend Range", 1, 24, 2, 0,
+       "Number of semitones up/down in pitchbend range");
+  decl(kNoteOffSustain, TParamKind::PercentOfRange200, "Note Off Sustain", 0, 32767, 16383, 0,
        "Instead of terminating the note when it is turned off , you can release it over a short space of time ...");
   static const int32_t kPanDefaults[] = {14000, 24000, 18000, 17000};
   static const int32_t kScaleDefaults[] = {512, 256, 128, 64};
   static const int32_t kFineDefaults[] = {2, -2, 6, -7};
   for (int32_t s = 1; s <= kStrings; ++s) {
     const std::string level = N("String", s, " Amount"), pan = N("String", s, " PAN");
-    decl(kLevel + s - 1, 27, level, 0, 32767, 16383, 1, level);
-    decl(kPan + s - 1, 31, pan, 0, 32767, kPanDefaults[s - 1], 1, pan);
-    decl(kAttack + s - 1, 8, N("String", s, " Attack"), 0, 32767, 0, 0, "Attack length");
-    decl(kRelease + s - 1, 8, N("S", s, " Release"), 0, 32767, 32000, 0, "");
-    decl(kReleaseScale + s - 1, 8, N("String", s, " Release Scale"), 1, 8191, kScaleDefaults[s - 1], 0,
+    decl(kLevel + s - 1, TParamKind::PercentOfRange200, level, 0, 32767, 16383, 1, level);
+    decl(kPan + s - 1, TParamKind::Pan32767, pan, 0, 32767, kPanDefaults[s - 1], 1, pan);
+    decl(kAttack + s - 1, TParamKind::Number, N("String", s, " Attack"), 0, 32767, 0, 0, "Attack length");
+    decl(kRelease + s - 1, TParamKind::Number, N("S", s, " Release"), 0, 32767, 32000, 0, "");
+    decl(kReleaseScale + s - 1, TParamKind::Number, N("String", s, " Release Scale"), 1, 8191, kScaleDefaults[s - 1], 0,
          "Amount the release of the string is scaled by ...");
-    decl(kTune + s - 1, 29, N("String", s, " TUNE"), -36, 36, 0, 0, "Tune the string by \"X\" semi-tones");
-    decl(kFinetune + s - 1, 26, N("String", s, " Finetune"), -100, 100, kFineDefaults[s - 1], 0,
+    decl(kTune + s - 1, TParamKind::CoarseTune, N("String", s, " TUNE"), -36, 36, 0, 0,
+         "Tune the string by \"X\" semi-tones");
+    decl(kFinetune + s - 1, TParamKind::FineTune, N("String", s, " Finetune"), -100, 100, kFineDefaults[s - 1], 0,
          N("String", s, " Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"));
-    decl(kFractional + s - 1, 11, N("String", s, " Fractionize"), 0, 1, 1, 0,
+    decl(kFractional + s - 1, TParamKind::OnOff, N("String", s, " Fractionize"), 0, 1, 1, 0,
          "Switches between a fractional or regular length delay line to generate the sound");
   }
   static const int32_t kToneDefaults[] = {486, 972, 486};
   static const int32_t kLengthDefaults[] = {171, 247, 323};
   for (int32_t r = 1; r <= kExciters; ++r) {
-    decl(kExciteWave + r - 1, 12, N("Excite", r, " Waveform"), 0, 127, 6, 1, "Waveform type for exciter");
-    decl(kExciteShape + r - 1, 8, N("Excite", r, " Shape"), 0, 32767, 16383, 1, "Shape the waveform");
-    decl(kExciteTone + r - 1, 8, N("Excite", r, " Tone"), 1, 32767, kToneDefaults[r - 1], 1,
+    decl(kExciteWave + r - 1, TParamKind::Waveform, N("Excite", r, " Waveform"), 0, 127, 6, 1,
+         "Waveform type for exciter");
+    decl(kExciteShape + r - 1, TParamKind::Number, N("Excite", r, " Shape"), 0, 32767, 16383, 1, "Shape the waveform");
+    decl(kExciteTone + r - 1, TParamKind::Number, N("Excite", r, " Tone"), 1, 32767, kToneDefaults[r - 1], 1,
          "The frequency at which the delayline exciter will be generated ...");
-    decl(kExciteLength + r - 1, 8, N("Excite", r, " Length"), 1, 512, kLengthDefaults[r - 1], 1,
+    decl(kExciteLength + r - 1, TParamKind::Number, N("Excite", r, " Length"), 1, 512, kLengthDefaults[r - 1], 1,
          "The length of the wave that the delay line will be excited with ...");
     for (int32_t s = 1; s <= kStrings; ++s)
-      decl(kStringExcite + 4 * (r - 1) + s - 1, 27, N("String", s, ">") + N("Excite", r), 0, 32767, 16383, 0,
+      decl(kStringExcite + 4 * (r - 1) + s - 1, TParamKind::PercentOfRange200, N("String", s, ">") + N("Excite", r),
+           0, 32767, 16383, 0,
            "Amount string1 is excited by with Excite");
   }
   for (int32_t f = 1; f <= 2; ++f) {
     const int32_t b = f == 1 ? kFilter1 : kFilter2;
-    decl(b, 11, N("Filter", f), 0, 1, 0, 0, "Turn filter on/off");
-    decl(b + 1, 13, N("Flt", f, "Type"), 0, 1, 0, 0, "Filter Type");
-    decl(b + 2, 8, "Cutoff", 1, 100, 90, 0, "VCF filter cutoff");
-    decl(b + 3, 8, "Resonance", 1, 399, 1, 0, "VCF filter Resonance or Q");
+    decl(b, TParamKind::OnOff, N("Filter", f), 0, 1, 0, 0, "Turn filter on/off");
+    decl(b + 1, TParamKind::LowHigh, N("Flt", f, "Type"), 0, 1, 0, 0, "Filter Type");
+    decl(b + 2, TParamKind::Number, "Cutoff", 1, 100, 90, 0, "VCF filter cutoff");
+    decl(b + 3, TParamKind::Number, "Resonance", 1, 399, 1, 0, "VCF filter Resonance or Q");
     for (int32_t l = 1; l <= kLfos; ++l)
-      decl(b + 3 + l, 8, N("Filter", f, " To LFO") + std::to_string(l), 0, 32767, 0, 0,
+      decl(b + 3 + l, TParamKind::Number, N("Filter", f, " To LFO") + std::to_string(l), 0, 32767, 0, 0,
            "Amount that the cutoff of the filter will be modulated by with LFO");
     for (int32_t s = 1; s <= kStrings; ++s)
-      decl(b + 6 + s, 34, N("String", s, " To Filter") + std::to_string(f), 0, 32767, 0, 0,
+      decl(b + 6 + s, TParamKind::PercentOfRange, N("String", s, " To Filter") + std::to_string(f), 0, 32767, 0, 0,
            "Amount that the output of string will filtered with filter");
   }
   for (int32_t l = 1; l <= kLfos; ++l) {
     const std::string lfo = N("LFO", l);
-    decl(kLfoFrequency + l - 1, 8, lfo + " Frequency", 1, 32767, 512, 0, "Frequency of the LFO");
-    decl(kLfoWave + l - 1, 12, lfo + " Wave", 0, 127, 6, 0, "Waveform type of the LFO");
-    decl(kLfoShape + l - 1, 27, lfo + " Wave shape", 0, 32767, 16383, 0,
+    decl(kLfoFrequency + l - 1, TParamKind::Number, lfo + " Frequency", 1, 32767, 512, 0, "Frequency of the LFO");
+    decl(kLfoWave + l - 1, TParamKind::Waveform, lfo + " Wave", 0, 127, 6, 0, "Waveform type of the LFO");
+    decl(kLfoShape + l - 1, TParamKind::PercentOfRange200, lfo + " Wave shape", 0, 32767, 16383, 0,
          "Shapes the waveform ( Does not work for all waveform types )");
     for (int32_t r = 1; r <= kExciters; ++r) {
-      decl(kExciteToneLfo + 3 * (l - 1) + r - 1, 27, N("Excite", r, ">Tone>") + lfo, 0, 32767, 0, 0,
+      decl(kExciteToneLfo + 3 * (l - 1) + r - 1, TParamKind::PercentOfRange200, N("Excite", r, ">Tone>") + lfo, 0,
+           32767, 0, 0,
            "Amount the length of the exciter will be modulated by with LFO");
-      decl(kExciteLengthLfo + 3 * (l - 1) + r - 1, 27, N("Excite", r, ">Length>") + lfo, 0, 32767, 0, 0,
+      decl(kExciteLengthLfo + 3 * (l - 1) + r - 1, TParamKind::PercentOfRange200, N("Excite", r, ">Length>") + lfo, 0,
+           32767, 0, 0,
            "Amount the length of the exciter will be modulated by with LFO");
     }
     for (int32_t s = 1; s <= kStrings; ++s) {
       const int32_t cell = 4 * (l - 1) + s - 1;
-      decl(kPitchLfo + cell, 27, N("S", s, ">Pitch>") + lfo, 0, 32767, 0, 0,
+      decl(kPitchLfo + cell, TParamKind::PercentOfRange200, N("S", s, ">Pitch>") + lfo, 0, 32767, 0, 0,
            "Amount the pitch of the string will be modulated by with LFO");
-      decl(kPanLfo + cell, 27, N("String", s, ">Pan>") + lfo, 0, 32767, 0, 0,
+      decl(kPanLfo + cell, TParamKind::PercentOfRange200, N("String", s, ">Pan>") + lfo, 0, 32767, 0, 0,
            "Amount the Pan of the string will be modulated by with LFO");
-      decl(kReleaseLfo + cell, 27, N("S", s, ">RELEASE>") + lfo, 0, 32767, 0, 0,
+      decl(kReleaseLfo + cell, TParamKind::PercentOfRange200, N("S", s, ">RELEASE>") + lfo, 0, 32767, 0, 0,
            "Amount the RELEASE of the string will be modulated by with LFO");
-      decl(kAttackLfo + cell, 27, N("String", s, ">Attack>") + lfo, 0, 32767, 0, 0,
+      decl(kAttackLfo + cell, TParamKind::PercentOfRange200, N("String", s, ">Attack>") + lfo, 0, 32767, 0, 0,
            "Amount the Attack of the string will be modulated by with LFO");
       for (int32_t r = 1; r <= kExciters; ++r)
-        decl(kExciteLfo + 9 * (s - 1) + 3 * (l - 1) + r - 1, 27, N("String", s, ">") + N("Excite", r, ">") + lfo,
-             0, 32767, 0, 0, "Amount the Exciter of the string will be modulated by with LFO");
+        decl(kExciteLfo + 9 * (s - 1) + 3 * (l - 1) + r - 1, TParamKind::PercentOfRange200,
+             N("String", s, ">") + N("Excite", r, ">") + lfo, 0, 32767, 0, 0,
+             "Amount the Exciter of the string will be modulated by with LFO");
     }
   }
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
+std::vector<TParamPage> TInstrKPSSynthMulti1::EditorPages() {
   return {ParamRangePage("Main", {{kPitchBend, kAttack - 1}}),
           ParamRangePage("Env", {{kAttack, kStringExcite - 1}}),
           ParamRangePage("Excite", {{kStringExcite, kFilter1 - 1}}),
@@ -143,11 +154,11 @@ std::vector<TParamPage> TSynthCardInstrument::EditorPages() {
           ParamRangePage("Env LFO", {{kReleaseLfo, kParamCount - 1}})};
 }
 
-TEffectEditorLayout TSynthCardInstrument::BuildEditorLayout() {
+TEffectEditorLayout TInstrKPSSynthMulti1::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TInstrKPSSynthMulti1::CtrlChanged(int32_t index) {
   TSynthCardSynthBase::CtrlChanged(index);
   if (index < kNoteOffSustain || index >= kParamCount || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
@@ -207,7 +218,7 @@ void TSynthCardInstrument::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
+void TInstrKPSSynthMulti1::NoteOn(const TSynthCardEventData& e) {
   for (TKSNote& n : Notes) {
     if (n.Used) continue;
     n.Used = true;
@@ -220,25 +231,25 @@ void TSynthCardInstrument::NoteOn(const TSynthCardEventData& e) {
   }
 }
 
-void TSynthCardInstrument::NoteOff(const TSynthCardEventData& e) {
+void TInstrKPSSynthMulti1::NoteOff(const TSynthCardEventData& e) {
   for (TKSNote& n : Notes)
     if (n.Used && n.ReleaseState == 0 && n.Key == e.Data1) n.ReleaseState = 1;
 }
 
-void TSynthCardInstrument::KillAllVoices() {
+void TInstrKPSSynthMulti1::KillAllVoices() {
   for (TKSNote& n : Notes) {
     n.Used = false;
     n.Started = false;
   }
 }
 
-bool TSynthCardInstrument::MaySleep() const {
+bool TInstrKPSSynthMulti1::MaySleep() const {
   for (const TKSNote& n : Notes)
     if (n.Used) return false;
   return true;
 }
 
-void TSynthCardInstrument::StartNote(TKSNote& n) {
+void TInstrKPSSynthMulti1::StartNote(TKSNote& n) {
   const double rate = Context->SampleRate;
   n.VelocityGain = n.Velocity / 127.0;
   for (int32_t s = 0; s < kStrings; ++s) {
@@ -290,7 +301,7 @@ void TSynthCardInstrument::StartNote(TKSNote& n) {
   n.Started = true;
 }
 
-void TSynthCardInstrument::RenderString(TKSNote& n, int32_t s, double* out, int32_t frames) {
+void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int32_t frames) {
   double pan = StringPan[s];
   for (int32_t l = 0; l < kLfos; ++l) pan += LfoValue[l] * PanLfo[s][l];
   pan = std::clamp(pan, 0.0, 1.0);
@@ -346,7 +357,7 @@ void TSynthCardInstrument::RenderString(TKSNote& n, int32_t s, double* out, int3
   n.DcOut[s] = dcOut;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstrKPSSynthMulti1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (NoiseSeed.Due(RackId)) Random.Seed(monocard::CardSeed(kIdentity.Unit, RackId));
   const int32_t frames = BlockFrames();
@@ -377,7 +388,7 @@ void TSynthCardInstrument::ProcessAudio() {
   LimitPeaks(out, 2 * frames);
 }
 
-void TSynthCardInstrument::LimitPeaks(double* out, int32_t count) {
+void TInstrKPSSynthMulti1::LimitPeaks(double* out, int32_t count) {
   // Every note's strings start from the same excitation, so the attacks of a
   // chord add in phase: a soft knee holds them below full scale after the
   // trim, and leaves the sustained strings as they are.

@@ -56,7 +56,7 @@ struct TKSNote {
   bool Used = false;  // the slot holds a note
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynthCardSynthBase>,
+class TInstrKPSSynthMulti1 : public TIdentifiedCard<TInstrKPSSynthMulti1, TSynthCardSynthBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {
@@ -71,7 +71,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, TSynth
       .Kind = TCardKind::Instrument, .DisplayName = "Multistring", .Description = "Plucked string emulation",
       .HelpContext = 1234, .UniqueId = "Kpsm", .ParamCount = kParamCount};
 
-  TSynthCardInstrument();
+  TInstrKPSSynthMulti1();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

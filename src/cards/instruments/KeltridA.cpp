@@ -7,9 +7,11 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/instruments/Sorvane.h"
+#include "cards/instruments/TwoOscFMShared.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "dsp/oscillators/ComputedOscillators.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamRandomizers.h"
 #include "plugin/PluginMenus.h"
 #include "synthesis/PhaseStageLimit.h"
@@ -23,50 +25,37 @@ namespace {
 constexpr int32_t kChain = 391, kChainPair = 732, kSeq = 253, kSeqExtras = 685;
 constexpr int32_t kReservedFirst = 746, kOscEnv23 = 777, kVModBlocks = 779;
 
-// The modulation targets in the card's order.
-struct TTargetRow {
-  int16_t Index;
-  const char* Name;
-};
-constexpr TTargetRow kTargets[] = {
-    {11, "Tune"}, {31, "Osc1Pitch"}, {27, "Osc1Pan"}, {25, "Osc1Amt"}, {143, "Osc1Scale"},
-    {32, "Osc2Pitch"}, {28, "Osc2Pan"}, {26, "Osc2Amt"}, {145, "Osc2Scale"},
-    {39, "Flt1-C"}, {40, "Flt1-Q"}, {41, "F1t1-B"}, {42, "Flt1-Env1"}, {43, "Flt1-Env2"}, {44, "Flt1-LFO1"},
-    {45, "Flt1-LFO2"}, {46, "Flt1-LFO3"},
-    {163, "RFlt1-C"}, {164, "RFlt1-Q"}, {165, "RF1t1-B"}, {166, "RFlt1-Env1"}, {167, "RFlt1-Env2"},
-    {168, "RFlt1-LFO1"}, {169, "RFlt1-LFO2"}, {170, "RFlt1-LFO3"},
-    {49, "Flt2-C"}, {50, "Flt2-Q"}, {51, "Flt2-B"}, {52, "Flt2-Env1"}, {53, "Flt2-Env2"}, {54, "Flt2-LFO1"},
-    {55, "Flt2-LFO2"}, {56, "Flt2-LFO3"},
-    {173, "RFlt2-C"}, {174, "RFlt2-Q"}, {175, "RFlt2-B"}, {176, "RFlt2-Env1"}, {177, "RFlt2-Env2"},
-    {178, "RFlt2-LFO1"}, {179, "RFlt2-LFO2"}, {180, "RFlt2-LFO3"},
-    {70, "ShapeA"}, {182, "RShapeA"},
-    {57, "LFO1-FRQ"}, {59, "LFO1-Amp"}, {61, "LFO2-Frq"}, {63, "LFO2-Amp"}, {65, "LFO3-Frq"}, {67, "LFO3-Amp"},
-    {258, "Seq1Gate"}, {259, "Seq1Lvl"}, {261, "Seq1Pitch"}, {327, "Seq2Gate"}, {328, "Seq2Lvl"}, {330, "Seq2Pitch"},
-    {106, "M1-1"}, {108, "M1-2"}, {110, "M1-3"}, {107, "M2-1"}, {109, "M2-2"}, {111, "M2-3"},
-    {112, "M1ENV1"}, {115, "M1ENV2"}, {113, "M2ENV1"}, {116, "M2ENV2"}, {114, "M3ENV1"}, {117, "M3ENV2"},
-    {118, "2M1ENV1"}, {121, "2M1ENV2"}, {119, "2M2ENV1"}, {122, "2M2ENV2"}, {120, "2M3ENV1"}, {123, "2M3ENV2"},
-    {124, "1MLFO1"}, {126, "1MLFO2"}, {128, "1MLFO3"}, {125, "2MLFO1"}, {127, "2MLFO2"}, {129, "2MLFO3"},
-    {134, "MAXPHASE"}, {135, "PHASEDIFF"},
-    {255, "Seq1Len"}, {256, "Seq1LenF"}, {257, "Seq1Swing"}, {262, "Seq1Glide"}, {275, "Seq1GateOn"},
-    {273, "Seq1GateOff"}, {272, "Seq1StepLevel"},
-    {324, "Seq2Len"}, {325, "Seq2LenF"}, {326, "Seq2Swing"}, {331, "Seq2Glide"}, {344, "Seq2GateOn"},
-    {342, "Seq2GateOff"}, {341, "Seq2StepLevel"},
-    {141, "Env1ScaleTo"}, {683, "Env1Speed"}, {17, "Env1Attack"}, {18, "Env1Decay"}, {19, "Env1Sustain"},
-    {20, "Env1Release"},
-    {142, "Env2ScaleTo"}, {684, "Env2Speed"}, {140, "Env2Delay"}, {21, "Env2Attack"}, {22, "Env2Decay"},
-    {23, "Env2Sustain"}, {24, "Env2Release"},
-    {734, "XFade"}, {736, "FM-Amt"}};
-static_assert(std::size(kTargets) == 110);
+// Where the layer's blocks sit.
+constexpr int32_t kFilterPages = 162, kShaperPage = 182, kEnvSpeeds = 683, kXFadeAt = 734;
+constexpr int32_t kEnv2DelayAt = 140, kEnv1ScaleToAt = 141, kEnv2ScaleToAt = 142;
 
-std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
+// The card's own targets, between the sequencers' two runs: the stage depths
+// chain by chain, then MaxPhase and PhaseDiff.
+constexpr int16_t A = TKeltridA::kModAmt, E = TKeltridA::kModEnv1, E2 = TKeltridA::kMod2Env1,
+                  L = TKeltridA::kModLfo;
+constexpr twooscfm::TTargetRow kOwnTargets[] = {
+    {A, "M1-1"},        {A + 2, "M1-2"},     {A + 4, "M1-3"},     {A + 1, "M2-1"},     {A + 3, "M2-2"},
+    {A + 5, "M2-3"},    {E, "M1ENV1"},       {E + 3, "M1ENV2"},   {E + 1, "M2ENV1"},   {E + 4, "M2ENV2"},
+    {E + 2, "M3ENV1"},  {E + 5, "M3ENV2"},   {E2, "2M1ENV1"},     {E2 + 3, "2M1ENV2"}, {E2 + 1, "2M2ENV1"},
+    {E2 + 4, "2M2ENV2"}, {E2 + 2, "2M3ENV1"}, {E2 + 5, "2M3ENV2"}, {L, "1MLFO1"},       {L + 2, "1MLFO2"},
+    {L + 4, "1MLFO3"},  {L + 1, "2MLFO1"},   {L + 3, "2MLFO2"},   {L + 5, "2MLFO3"},
+    {TKeltridA::kMaxPhase, "MAXPHASE"}, {TKeltridA::kPhaseDiff, "PHASEDIFF"}};
+constexpr twooscfm::TTargetPlaces kTargetPlaces{
+    .Scale1 = TKeltridA::kScale1, .Filter1Page2 = kFilterPages, .Filter2Page2 = kFilterPages + 10,
+    .ShaperPage2 = kShaperPage, .Seq = kSeq, .Env1ScaleTo = kEnv1ScaleToAt, .Env2ScaleTo = kEnv2ScaleToAt,
+    .Env2Delay = kEnv2DelayAt, .EnvSpeeds = kEnvSpeeds, .XFade = kXFadeAt, .FMAmt = TKeltridA::kFMAmt};
+constexpr twooscfm::TKeyPlaces kKeyPlaces{
+    .Scale1 = TKeltridA::kScale1, .VModX1 = TKeltridA::kVModX1, .KeyToFM = TKeltridA::kKeyToFM};
+
+using twooscfm::Num;
 
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {
-  return MakePooledCard<TSynthCardInstrument>(context);
+std::unique_ptr<TDSPPLuginX> TKeltridA::Create(TDSPRateContext* context) {
+  return MakePooledCard<TKeltridA>(context);
 }
 
-TSynthCardInstrument::TSynthCardInstrument() {
+TKeltridA::TKeltridA() {
   // The editor record is a second base: its size is set here.
   HasEditor = true;
   EditorWidth = kIdentity.EditorWidth;
@@ -76,12 +65,12 @@ TSynthCardInstrument::TSynthCardInstrument() {
   FilterOption = 1;
   Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE | kPresetCategoryShortOsc;
-  for (const TTargetRow& t : kTargets) AddNamedModTarget(t.Index, t.Name);
+  twooscfm::AddTargets(*this, kTargetPlaces, kOwnTargets);
 }
 
 // ---- layout ----------------------------------------------------------------------------------
 
-void TSynthCardInstrument::AssignParamIndices() {
+void TKeltridA::AssignParamIndices() {
   if (OscCount == 0) {
     SetOscillatorBlock(kOscBlock, 2);
     PlaceOscEnvEntry(2, kOscEnv23);
@@ -101,18 +90,18 @@ void TSynthCardInstrument::AssignParamIndices() {
   PlaceKinds(kEnv2DB, 1, 137);
   PlaceKinds(kEnv1ScaleBy, 1, 138);
   PlaceKinds(kEnv2ScaleBy, 1, 139);
-  PlaceKinds(kEnv2Delay, 1, 140);
-  PlaceKinds(kEnv1ScaleTo, 1, 141);
-  PlaceKinds(kEnv2ScaleTo, 1, 142);
+  PlaceKinds(kEnv2Delay, 1, kEnv2DelayAt);
+  PlaceKinds(kEnv1ScaleTo, 1, kEnv1ScaleToAt);
+  PlaceKinds(kEnv2ScaleTo, 1, kEnv2ScaleToAt);
   PlaceKinds(kLfoExtras, 15, 147);
-  PlaceKinds(kFilter1Page2, 10, 162);
-  PlaceKinds(kFilter2Page2, 10, 172);
-  PlaceKinds(kRShapeAmount, 4, 182);
+  PlaceKinds(kFilter1Page2, 10, kFilterPages);
+  PlaceKinds(kFilter2Page2, 10, kFilterPages + 10);
+  PlaceKinds(kRShapeAmount, 4, kShaperPage);
   PlaceKinds(kMatrixRowsOn, 67, 186);
-  PlaceKinds(kEnv1Speed, 2, 683);
+  PlaceKinds(kEnv1Speed, 2, kEnvSpeeds);
   PlaceKinds(kKeyVol, 3, 728);
   PlaceKinds(kSoftPedal, 1, 731);
-  PlaceKinds(kXFade, 1, 734);
+  PlaceKinds(kXFade, 1, kXFadeAt);
   PlaceKinds(kHold2, 7, 737);
   SeqPitchTarget = 11;
   sorvane::MapSubtractiveChain(*this, kChain, kChainPair);
@@ -122,7 +111,7 @@ void TSynthCardInstrument::AssignParamIndices() {
   BuildParamIndexMap();
 }
 
-bool TSynthCardInstrument::DeclareCardParams() {
+bool TKeltridA::DeclareCardParams() {
   DeclareFaderOscillators();
   for (int32_t k = 0; k < 2; ++k) {
     const int32_t n = k + 1;
@@ -137,35 +126,42 @@ bool TSynthCardInstrument::DeclareCardParams() {
       DeclareFaderGain(Descriptor(kModLfo + 2 * j + k), Num("Mod", n, Num("LFO", j + 1, "").c_str()), 0, -1000, 1000,
                        5, "Amount of LFO to apply to modulator");
     }
-    DeclareParam(11, Descriptor(kAbs1 + k), Num("Mod", n, ".*Abs"), 0, 1, 0, 1,
-                 "Use only absolute values of modulator amplitudes");
-    DeclareParam(11, Descriptor(kLfoAbs1 + k), Num("Mod", n, ".*LFOAbs"), 0, 1, 0, 1,
-                 "Use only absolute values of LFO output");
-    DeclareParam(8, Descriptor(kScale1 + 2 * k), Num("Osc", n, "ScaleTune"), 0, 100, -1200, 1200, "Scaletune in cents");
-    DeclareParam(8, Descriptor(kRoot1 + 2 * k), Num("Osc", n, "RootKey"), 0, 60, 0, 127, Num("Osc", n, " Root Key"));
-    DeclareParam(46, Descriptor(kVModX1 + k), Num("Osc", n, "VModX"), 0, 100, -200, 200,
-                 "Base of VMod apply for osc amp.");
+    const std::string abs = Num("Mod", n, ".*Abs"), lfoAbs = Num("Mod", n, ".*LFOAbs");
+    const TParamRow rows[] = {
+        {.Index = kAbs1 + k, .Name = abs.c_str(), .Description = "Use only absolute values of modulator amplitudes",
+         .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1},
+        {.Index = kLfoAbs1 + k, .Name = lfoAbs.c_str(), .Description = "Use only absolute values of LFO output",
+         .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1},
+    };
+    for (const TParamRow& r : rows) DeclareParamRow(Descriptor(r.Index), r);
+    twooscfm::DeclareOscKeyRows(*this, kKeyPlaces, k);
   }
-  DeclareParam(46, Descriptor(kMaxPhase), "MaxPhase", 0, 100, 100, 320, "Maximum phase - sort of sync adjustment");
-  DeclareParam(46, Descriptor(kPhaseDiff), "PhaseDiff", 0, 100, 100, 640,
-               "Phase Difference - sort of sync adjustment");
-  DeclareParam(83, Descriptor(kKeyToFM), "KeyToFM", 0, -250, -1000, 1000, "");
-  DeclareParamFloat(75, Descriptor(kFMAmt), "FMAmt", 0, 1000, -1502, 1502, -1502.0f, 1502.0f, 1.0f, 3, "");
-  // The layer's stretch the card keeps but does not use: stored as it is.
-  for (int32_t i = kReservedFirst; i < kOscEnv23; ++i) DeclareParam(54, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do not use");
+  static constexpr TParamRow kRows[] = {
+      {.Index = kMaxPhase, .Name = "MaxPhase", .Description = "Maximum phase - sort of sync adjustment",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 100, .Max = 320, .Default = 100},
+      {.Index = kPhaseDiff, .Name = "PhaseDiff", .Description = "Phase Difference - sort of sync adjustment",
+       .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 100, .Max = 640, .Default = 100},
+  };
+  for (const TParamRow& r : kRows) DeclareParamRow(Descriptor(r.Index), r);
+  twooscfm::DeclareKeyToFM(*this, kKeyPlaces);
+  DeclareParamRow(Descriptor(kFMAmt), {.Index = kFMAmt, .Name = "FMAmt", .Kind = TParamKind::FaderGain,
+                                       .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
+                                       .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f,
+                                       .Legacy = 3});
+  twooscfm::DeclareReserved(*this, kReservedFirst, kOscEnv23);
   return true;
 }
 
 // ---- parameter changes -----------------------------------------------------------------------
 
-void TSynthCardInstrument::CtrlChanged(int32_t index) {
+void TKeltridA::CtrlChanged(int32_t index) {
   // The layer, then the card: the card's table replaces the level's.
   TSynthCardXSPSynth::CtrlChanged(index);
   CardParamChanged(index);
 }
 
-void TSynthCardInstrument::CardParamChanged(int32_t i) {
-  if (FaderOscillatorChanged(i)) return;
+void TKeltridA::CardParamChanged(int32_t i) {
+  if (FaderOscillatorChanged(i) || twooscfm::KeyRowChanged(*this, kKeyPlaces, i, KeyToFM)) return;
   const double v = GetParamValue(i);
   const int32_t n = GetParamInt(i);
   const auto gain = [&] { return FaderToGain(v * 0.001); };
@@ -187,32 +183,24 @@ void TSynthCardInstrument::CardParamChanged(int32_t i) {
   } else if (i == kPhaseDiff) {
     PhaseDiff = n * 0.01;
     ClampDouble(PhaseDiff, 1.0, kTwoPi);
-  } else if (i >= kScale1 && i <= kRoot2) {
-    TOscSettings& s = Osc[static_cast<size_t>((i - kScale1) / 2)];
-    if ((i - kScale1) % 2 == 0) s.Scale = v * 0.01;
-    else s.Root = v;
-  } else if (i == kKeyToFM) {
-    KeyToFM = n * 0.001;
   } else if (i == kFMAmt) {
     FMAmt = gain();
-  } else if (i == kVModX1 || i == kVModX2) {
-    Osc[static_cast<size_t>(i - kVModX1)].VModX = n * 0.01;
   }
 }
 
-void TSynthCardInstrument::SetRateContext(TDSPRateContext* given) {
+void TKeltridA::SetRateContext(TDSPRateContext* given) {
   XSP2OSCBase::TSCInstr2Osc::SetRateContext(given);
   // The pitch attack and release times in samples follow the rate.
   ApplyFaderOscillatorTimes();
 }
 
-std::unique_ptr<TVoiceBase> TSynthCardInstrument::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TKeltridA::CreateVoice(int16_t) {
   auto v = std::make_unique<TKeltridVoice>();
   v->SetFilterOption(FilterOption);
   return v;
 }
 
-void TSynthCardInstrument::ResetParamGroup(int32_t group) {
+void TKeltridA::ResetParamGroup(int32_t group) {
   TSynthCardXSPSynth::ResetParamGroup(group);
   const auto range = [&](int32_t first, int32_t last) {
     for (int32_t i = first; i <= last; ++i) ResetParam(i);
@@ -226,7 +214,7 @@ void TSynthCardInstrument::ResetParamGroup(int32_t group) {
   }
 }
 
-void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t version) {
+void TKeltridA::UpdateDependentParams(int32_t program, int32_t version) {
   if (version < 19) ShiftParamValues(program, 737, 777, ParameterCount - 777);
   TSynthCardXSPSynth::UpdateDependentParams(program, version);
   if (version < 5) {
@@ -252,7 +240,7 @@ void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t versio
   if (version < 27) reset({741});
 }
 
-void TSynthCardInstrument::GenerateRandomPatch(TRandomizerSettings& s) {
+void TKeltridA::GenerateRandomPatch(TRandomizerSettings& s) {
   // Every draw comes from the card's own generator (PatchRandom).
   s.EnvelopeKind = s.EnvelopeKindA;
   if (s.SectionKind != -1) s.SectionKind = 14;
@@ -290,7 +278,7 @@ void TSynthCardInstrument::GenerateRandomPatch(TRandomizerSettings& s) {
 
 // ---- render ----------------------------------------------------------------------------------
 
-double TSynthCardInstrument::AdvancePhase(double phase, double step, double w, double q) {
+double TKeltridA::AdvancePhase(double phase, double step, double w, double q) {
   double p = phase + step;
   if (p >= w) {
     // Whole multiples of q: one wherever one subtraction suffices.
@@ -314,7 +302,7 @@ inline double SinOfCycles(double c) {
 }
 }  // namespace
 
-double TSynthCardInstrument::DistortPhase(double w, const double* k, bool absolute) {
+double TKeltridA::DistortPhase(double w, const double* k, bool absolute) {
   // 2 pi in single precision, as cycles.
   constexpr double kCycleScale = static_cast<double>(6.2831855f) / 6.283185307179586;
   for (int32_t j = 0; j < 3; ++j) {
@@ -324,13 +312,13 @@ double TSynthCardInstrument::DistortPhase(double w, const double* k, bool absolu
   return w;
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TKeltridA::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   RenderSoundingVoices<TKeltridVoice>(false, [&](TKeltridVoice& v, int32_t pass) { RenderFMVoice(v, pass); });
 }
 
-void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
+void TKeltridA::UpdateVoice(TDSPSynthVoice& voice) {
   auto& v = static_cast<TKeltridVoice&>(voice);
   BeginVoiceUpdate(v, v);
   const auto m = [&](int32_t index) { return M[static_cast<size_t>(index)]; };
@@ -395,7 +383,7 @@ void TSynthCardInstrument::UpdateVoice(TDSPSynthVoice& voice) {
   EndVoiceUpdate(v, v);
 }
 
-void TSynthCardInstrument::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
+void TKeltridA::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
   const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
   std::array<double, 2> l0{}, r0{}, dl{}, dr{};
   for (size_t o = 0; o < 2; ++o) {
@@ -435,12 +423,12 @@ void TSynthCardInstrument::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
 
 // ---- editor data -----------------------------------------------------------------------------
 
-void TSynthCardInstrument::CreateSPGUIBackground() {
+void TKeltridA::CreateSPGUIBackground() {
   XSP2OSCBase::TSCInstr2Osc::CreateSPGUIBackground();
   PlaceSubPanel("Modulator Parameters", -1);
 }
 
-void TSynthCardInstrument::BuildSPGuiControls() {
+void TKeltridA::BuildSPGuiControls() {
   XSP2OSCBase::TSCInstr2Osc::BuildSPGuiControls();
   for (int32_t i = kModAmt; i <= kPhaseDiff; ++i) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t i : {kFMAmt, kKeyToFM}) PlaceSubPanel("Modulator Parameters", i);

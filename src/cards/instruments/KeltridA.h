@@ -43,7 +43,7 @@ class TKeltridVoice : public xsp::TXSPVoice<2> {
   double WrapAt = 1.0, WrapBy = 1.0;                  // W and Q of the last update
 };
 
-class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OSCBase::TSCInstr2Osc>,
+class TKeltridA : public TIdentifiedCard<TKeltridA, XSP2OSCBase::TSCInstr2Osc>,
                              public TXSPDrawnEditor {
  public:
   static constexpr int32_t kParamCount = 1665;
@@ -70,7 +70,7 @@ class TSynthCardInstrument : public TIdentifiedCard<TSynthCardInstrument, XSP2OS
   static constexpr double kMinWrap = 0.001;
 
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TSynthCardInstrument();
+  TKeltridA();
 
   // ---- parameters ----
   void AssignParamIndices() override;

@@ -7,10 +7,37 @@
 #include "cards/voices/PooledCardMaker.h"
 #include "engine/AudioLock.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace stkcards {
 
 const char* const kToolkitCredit = "Model code: Synthesis ToolKit (STK), Perry R. Cook and Gary P. Scavone";
+
+TParamRow ParamRowOf(const TModelRow& r, int32_t index, int32_t group, const char* name) {
+  TParamRow row{.Index = index, .Name = name, .Description = r.Text, .Kind = r.Kind,
+                .Min = r.Min, .Max = group == 1 && r.Max2 != kSame ? r.Max2 : r.Max,
+                .Default = group == 1 && r.Def2 != kSame ? r.Def2 : r.Def, .Randomisable = r.Flags != 0};
+  // The switch, fader and selector forms store 0..127 (0..3) and run over their own range.
+  switch (r.Form) {
+    case TForm::Int: break;
+    case TForm::Fader:
+      row.Kind = TParamKind::FaderGain, row.Unit = TParamUnit::Fader;
+      row.Min = 0, row.Max = 127, row.ValueMin = 0.0f, row.ValueMax = 1000.0f, row.Legacy = 6;
+      row.OwnValueRange = true;
+      break;
+    case TForm::Switch:
+      row.Kind = TParamKind::OnOff, row.Unit = TParamUnit::Choice;
+      row.Min = 0, row.Max = 127, row.ValueMin = 0.0f, row.ValueMax = 1.0f, row.Legacy = 0;
+      row.OwnValueRange = true;
+      break;
+    case TForm::Selector:
+      row.Kind = TParamKind::Number, row.Unit = TParamUnit::Choice;
+      row.Min = 0, row.Max = 3, row.ValueMin = 0.0f, row.ValueMax = 64.0f, row.Legacy = 2;
+      row.OwnValueRange = true;
+      break;
+  }
+  return row;
+}
 
 template <class TModel, class TFramework>
 const TModelRow* TModelCard<TModel, TFramework>::RowOf(int32_t index, int32_t& group) const {
@@ -46,15 +73,8 @@ bool TModelCard<TModel, TFramework>::DeclareCardParams() {
     for (int32_t n = 0; n < (r.Single ? 1 : 2); ++n) {
       std::string name = r.Name;
       if (n == 1 && name.rfind("Osc1", 0) == 0) name.replace(0, 4, "Osc2");
-      const int32_t def = n == 1 && r.Def2 != kSame ? r.Def2 : r.Def;
-      const int32_t max = n == 1 && r.Max2 != kSame ? r.Max2 : r.Max;
-      TParamDescriptor& d = this->Descriptor(r.Index + 9 * n);
-      switch (r.Form) {
-        case TForm::Int: DeclareParam(r.Kind, d, name, r.Flags, def, r.Min, max, r.Text); break;
-        case TForm::Fader: DeclareParamFloat(75, d, name, r.Flags, def, 0, 127, 0.0f, 1000.0f, 1.0f, 6, r.Text); break;
-        case TForm::Switch: DeclareParamFloat(11, d, name, r.Flags, def, 0, 127, 0.0f, 1.0f, 1.0f, 0, r.Text); break;
-        case TForm::Selector: DeclareParamFloat(8, d, name, r.Flags, def, 0, 3, 0.0f, 64.0f, 1.0f, 2, r.Text); break;
-      }
+      const int32_t index = r.Index + 9 * n;
+      DeclareParamRow(this->Descriptor(index), ParamRowOf(r, index, n, name.c_str()));
     }
   }
   return true;
@@ -116,7 +136,8 @@ template class TModelCard<TDSPSTK_ModalBar, TStaticBase>;
 namespace {
 using C = TConv;
 using F = TForm;
-constexpr int16_t T = 23, K = 1, S = 25;  // control kinds: small knob, knob, stepped knob
+using K = TParamKind;
+constexpr int16_t T = 23, N = 1, S = 25;  // control kinds: small knob, knob, stepped knob
 constexpr const char* kNoiseLevel = "Level for noise input to wind synthesizer - similar to how hard you'd breathe";
 constexpr const char* kNoiseAdjust = "Adjusts the positive values in the noise generator ";
 constexpr const char* kAttackLength = "Internal length of woodwind instrument attack , not associated with the envelopes";
@@ -130,44 +151,50 @@ constexpr const char* kReed = "Stiffness of woodwind instruments reed";
 
 // ---- the tuned cards: column 1 of small knobs, column 2 from y 19 in steps of 18 ----
 TABLE(kFlute,
-      {29, "Osc1JetDelay", "", F::Int, 34, 0, 127, 64, 1, "Dly", 166, 4, T, 0, C::Raw, 2},
-      {30, "Osc1NoiseLevel", kNoiseLevel, F::Int, 34, 0, 127, 3, 1, "Nois", 166, 19, T, 0, C::Raw, 4},
-      {31, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, 34, 0, 127, 115, 1, "NG", 166, 34, T, 0, C::Raw, 5019},
-      {32, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 64, 1, "Brth", 166, 49, T, 0, C::Raw, 128},
-      {33, "Osc1JetSaturate", "", F::Int, 34, 0, 127, 110, 1, "Sat", 166, 64, T, 0, C::Raw, 8},
-      {34, "Osc1NoiseType", "", F::Int, 8, 0, 32, 1, 0, "Type", 242, 19, T, 1, C::Raw, 1090, kSame, 36},
-      {36, "Osc1VibFrq", kVibFrq, F::Int, 45, -128, 60, -20, 0, "VibF", 242, 37, T, 1, C::Vib, 11},
-      {37, "Osc1VibGain", kVibGain, F::Int, 34, 0, 127, 0, 0, "VibG", 242, 55, T, 1, C::Raw, 1})
+      {29, "Osc1JetDelay", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Dly", 166, 4, T, 0, C::Raw, 2},
+      {30, "Osc1NoiseLevel", kNoiseLevel, F::Int, K::PercentOfRange, 0, 127, 3, 1, "Nois", 166, 19, T, 0, C::Raw, 4},
+      {31, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, K::PercentOfRange, 0, 127, 115, 1, "NG", 166, 34, T, 0, C::Raw,
+       5019},
+      {32, "Osc1BreathPressure", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Brth", 166, 49, T, 0, C::Raw, 128},
+      {33, "Osc1JetSaturate", "", F::Int, K::PercentOfRange, 0, 127, 110, 1, "Sat", 166, 64, T, 0, C::Raw, 8},
+      {34, "Osc1NoiseType", "", F::Int, K::Number, 0, 32, 1, 0, "Type", 242, 19, T, 1, C::Raw, 1090, kSame, 36},
+      {36, "Osc1VibFrq", kVibFrq, F::Int, K::Hertz, -128, 60, -20, 0, "VibF", 242, 37, T, 1, C::Vib, 11},
+      {37, "Osc1VibGain", kVibGain, F::Int, K::PercentOfRange, 0, 127, 0, 0, "VibG", 242, 55, T, 1, C::Raw, 1})
 TABLE(kClarinet,
-      {29, "Osc1ReedStiffness", kReed, F::Int, 34, 0, 127, 120, 1, "Reed", 173, 4, T, 0, C::Raw, 2},
-      {30, "Osc1NoiseLevel", kNoiseLevel, F::Fader, 75, 0, 1000, 100, 1, "Noise", 173, 19, T, 0, C::FaderValue, 4},
-      {31, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, 34, 0, 127, 64, 1, "Adj", 173, 34, T, 0, C::Raw, 5019, 5},
+      {29, "Osc1ReedStiffness", kReed, F::Int, K::PercentOfRange, 0, 127, 120, 1, "Reed", 173, 4, T, 0, C::Raw, 2},
+      {30, "Osc1NoiseLevel", kNoiseLevel, F::Fader, K::FaderGain, 0, 1000, 100, 1, "Noise", 173, 19, T, 0,
+       C::FaderValue, 4},
+      {31, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, K::PercentOfRange, 0, 127, 64, 1, "Adj", 173, 34, T, 0, C::Raw,
+       5019, 5},
       // The breath a note blows at: below about 70 the reed does not speak.
-      {32, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 100, 1, "Brth", 173, 49, T, 0, C::Raw, 128},
-      {33, "Osc1FbkAdjust", "", F::Int, 34, 0, 127, 64, 1, "Fbk", 173, 64, T, 0, C::Raw, 8},
-      {34, "Osc1NoiseType", "", F::Int, 8, 0, 32, 1, 0, "Type", 249, 19, T, 1, C::Raw, 1090},
-      {36, "Osc1VibFrq", kVibFrq, F::Int, 45, -128, 60, -22, 0, "VibF", 249, 37, T, 1, C::Vib, 11},
-      {37, "Osc1VibGain", kVibGain, F::Int, 34, 0, 127, 0, 0, "VibG", 249, 55, T, 1, C::Raw, 1})
+      {32, "Osc1BreathPressure", "", F::Int, K::PercentOfRange, 0, 127, 100, 1, "Brth", 173, 49, T, 0, C::Raw, 128},
+      {33, "Osc1FbkAdjust", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Fbk", 173, 64, T, 0, C::Raw, 8},
+      {34, "Osc1NoiseType", "", F::Int, K::Number, 0, 32, 1, 0, "Type", 249, 19, T, 1, C::Raw, 1090},
+      {36, "Osc1VibFrq", kVibFrq, F::Int, K::Hertz, -128, 60, -22, 0, "VibF", 249, 37, T, 1, C::Vib, 11},
+      {37, "Osc1VibGain", kVibGain, F::Int, K::PercentOfRange, 0, 127, 0, 0, "VibG", 249, 55, T, 1, C::Raw, 1})
 TABLE(kStifKarp,
-      {29, "Osc1PickPos", "Pick position along string", F::Int, 34, 0, 127, 64, 1, "Pick", 176, 4, T, 0, C::Raw, 4},
-      {30, "Osc1StringDamp", "String damping", F::Int, 34, 0, 127, 20, 1, "Damp", 176, 19, T, 0, C::Raw, 11},
-      {31, "Osc1StringDetune", "String detune", F::Int, 34, 0, 127, 0, 1, "Tune", 176, 34, T, 0, C::Raw, 1},
-      {32, "Osc1NoiseAdjust", "", F::Int, 34, 0, 127, 127, 1, "Adj", 176, 49, T, 0, C::Raw, 5019},
-      {33, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
-      {36, "Reserved", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
-      {37, "Reserved", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
+      {29, "Osc1PickPos", "Pick position along string", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Pick", 176, 4, T,
+       0, C::Raw, 4},
+      {30, "Osc1StringDamp", "String damping", F::Int, K::PercentOfRange, 0, 127, 20, 1, "Damp", 176, 19, T, 0,
+       C::Raw, 11},
+      {31, "Osc1StringDetune", "String detune", F::Int, K::PercentOfRange, 0, 127, 0, 1, "Tune", 176, 34, T, 0,
+       C::Raw, 1},
+      {32, "Osc1NoiseAdjust", "", F::Int, K::PercentOfRange, 0, 127, 127, 1, "Adj", 176, 49, T, 0, C::Raw, 5019},
+      {33, "Reserved", "", F::Int, K::Number, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
+      {36, "Reserved", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
+      {37, "Reserved", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
 TABLE(kPlucked,
-      {36, "Reserved", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
-      {37, "Reserved", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
+      {36, "Reserved", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
+      {37, "Reserved", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
 #define FM_ROWS(N1, N2, N3, C1, C2, C3, Y, DEF, T1, T2, T3)                                            \
-  {29, N1, T1, F::Fader, 75, 0, 1000, DEF, 1, C1, 166, Y, T, 0, C::Fader, 2},                             \
-      {30, N2, T2, F::Fader, 75, 0, 1000, DEF, 1, C2, 166, Y + 15, T, 0, C::Fader, 4},                    \
-      {31, N3, T3, F::Fader, 75, 0, 1000, DEF, 1, C3, 166, Y + 30, T, 0, C::Fader, 128}
+  {29, N1, T1, F::Fader, K::FaderGain, 0, 1000, DEF, 1, C1, 166, Y, T, 0, C::Fader, 2},                             \
+      {30, N2, T2, F::Fader, K::FaderGain, 0, 1000, DEF, 1, C2, 166, Y + 15, T, 0, C::Fader, 4},                    \
+      {31, N3, T3, F::Fader, K::FaderGain, 0, 1000, DEF, 1, C3, 166, Y + 30, T, 0, C::Fader, 128}
 #define VIB_ROWS(X, DEF, GAIN, CONV)                                                           \
-  {36, "Osc1VibFrq", kVibFrq, F::Int, 45, -128, 60, DEF, 0, "VibF", X, 19, T, 1, CONV, 11},    \
-      {37, "Osc1VibGain", kVibGain, F::Int, 34, 0, 127, GAIN, 0, "VibG", X, 37, T, 1, C::Raw, 1}
-#define RESERVED_FM {32, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0}, \
-                    {33, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0}
+  {36, "Osc1VibFrq", kVibFrq, F::Int, K::Hertz, -128, 60, DEF, 0, "VibF", X, 19, T, 1, CONV, 11},    \
+      {37, "Osc1VibGain", kVibGain, F::Int, K::PercentOfRange, 0, 127, GAIN, 0, "VibG", X, 37, T, 1, C::Raw, 1}
+#define RESERVED_FM {32, "Reserved", "", F::Int, K::Number, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0}, \
+                    {33, "Reserved", "", F::Int, K::Number, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0}
 TABLE(kRhodes, FM_ROWS("Osc1Tone", "Osc1Expression", "Osc1FMDecay", "Tone", "Exp", "Dcy", 4, 100, "", "", ""),
       RESERVED_FM, VIB_ROWS(242, -18, 0, C::Vib))
 TABLE(kWurley, FM_ROWS("Osc1Tone", "Osc1Expression", "Osc1FMDecay", "Tone", "Exp", "Dcy", 19, 100, "", "", ""),
@@ -181,116 +208,125 @@ TABLE(kTubeBell, FM_ROWS("Osc1Control1", "Osc1Control2", "Osc1Control3", "FM1", 
 TABLE(kHevyMetl, FM_ROWS("Osc1Tone", "Osc1Expression", "Osc1FMDecay", "Tone", "Exp", "Dcay", 19, 100, "", "", ""),
       VIB_ROWS(242, -50, 0, C::Vib))
 TABLE(kBowed,
-      {29, "Osc1BowPressure", "", F::Int, 34, 0, 127, 64, 1, "Prs", 166, 4, T, 0, C::Raw, 2},
-      {30, "Osc1BowPosition", "", F::Int, 34, 0, 127, 64, 1, "Pos", 166, 19, T, 0, C::Raw, 4},
-      {31, "Osc1StringEnv", kAttackLength, F::Int, 34, 0, 127, 64, 1, "Env", 166, 34, T, 0, C::Raw, 128},
-      {32, "Osc1StringDamp", "", F::Int, 34, 0, 127, 64, 1, "Dmp", 166, 49, T, 0, C::Raw, 64},
-      {33, "Osc1BodyRes", "", F::Int, 34, 0, 127, 64, 1, "Res", 166, 64, T, 0, C::Raw, 65},
+      {29, "Osc1BowPressure", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Prs", 166, 4, T, 0, C::Raw, 2},
+      {30, "Osc1BowPosition", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Pos", 166, 19, T, 0, C::Raw, 4},
+      {31, "Osc1StringEnv", kAttackLength, F::Int, K::PercentOfRange, 0, 127, 64, 1, "Env", 166, 34, T, 0, C::Raw, 128},
+      {32, "Osc1StringDamp", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Dmp", 166, 49, T, 0, C::Raw, 64},
+      {33, "Osc1BodyRes", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Res", 166, 64, T, 0, C::Raw, 65},
       VIB_ROWS(242, -30, 0, C::Vib))
 TABLE(kBottle,
-      {29, "Osc1NoiseLevel", kNoiseLevel, F::Int, 34, 0, 127, 121, 1, "Nois", 166, 4, T, 0, C::Raw, 4},
-      {30, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, 34, 0, 127, 64, 1, "Adj", 166, 19, T, 0, C::Raw, 5019},
-      {31, "Osc1EnvTarget", kAttackLength, F::Int, 34, 0, 127, 110, 1, "Env", 166, 34, T, 0, C::Raw, 128},
-      {32, "Noise Type", "", F::Int, 34, 0, 32, 1, 1, "Type", 166, 49, T, 0, C::Raw, 2},
+      {29, "Osc1NoiseLevel", kNoiseLevel, F::Int, K::PercentOfRange, 0, 127, 121, 1, "Nois", 166, 4, T, 0, C::Raw, 4},
+      {30, "Osc1NoiseAdjust", kNoiseAdjust, F::Int, K::PercentOfRange, 0, 127, 64, 1, "Adj", 166, 19, T, 0, C::Raw,
+       5019},
+      {31, "Osc1EnvTarget", kAttackLength, F::Int, K::PercentOfRange, 0, 127, 110, 1, "Env", 166, 34, T, 0, C::Raw,
+       128},
+      {32, "Noise Type", "", F::Int, K::PercentOfRange, 0, 32, 1, 1, "Type", 166, 49, T, 0, C::Raw, 2},
       VIB_ROWS(242, -12, 0, C::Vib))
 TABLE(kBeeThree,
-      {29, "Osc1Force", "Force applied", F::Fader, 75, 0, 1000, 0, 1, "Frce", 167, 19, T, 0, C::Fader, 2},
-      {30, "Osc1Tone", "Tone of the FM oscillator", F::Fader, 75, 0, 1000, 100, 1, "Tone", 167, 34, T, 0, C::Fader, 4},
-      {31, "Osc1Width", "Width of FM modulation", F::Fader, 75, 0, 1000, 1000, 1, "Wdth", 167, 49, T, 0, C::Fader, 11},
+      {29, "Osc1Force", "Force applied", F::Fader, K::FaderGain, 0, 1000, 0, 1, "Frce", 167, 19, T, 0, C::Fader, 2},
+      {30, "Osc1Tone", "Tone of the FM oscillator", F::Fader, K::FaderGain, 0, 1000, 100, 1, "Tone", 167, 34, T, 0,
+       C::Fader, 4},
+      {31, "Osc1Width", "Width of FM modulation", F::Fader, K::FaderGain, 0, 1000, 1000, 1, "Wdth", 167, 49, T, 0,
+       C::Fader, 11},
       // Declared and shown, but the organ model has no noise source: it drives nothing.
-      {32, "Noise Type", "", F::Int, 34, 0, 32, 1, 1, "Type", 167, 64, T, 0, C::None, 0},
+      {32, "Noise Type", "", F::Int, K::PercentOfRange, 0, 32, 1, 1, "Type", 167, 64, T, 0, C::None, 0},
       VIB_ROWS(243, -72, 0, C::Vib10))
 
 // ---- the static cards: one row of knobs at y 26 ----
 #define STATIC_VIB(DEF, X, CAPTION)                                                                 \
-  {35, "Osc1VibFrq", kVibFrq, F::Int, 45, -128, 60, DEF, 0, "VibF", X, 26, K, 1, C::Vib, 11},      \
-      {36, "Osc1VibGain", kVibGain, F::Int, 34, 0, 127, 0, 0, CAPTION, X + 46, 26, K, 1, C::Raw, 1}
+  {35, "Osc1VibFrq", kVibFrq, F::Int, K::Hertz, -128, 60, DEF, 0, "VibF", X, 26, N, 1, C::Vib, 11},      \
+      {36, "Osc1VibGain", kVibGain, F::Int, K::PercentOfRange, 0, 127, 0, 0, CAPTION, X + 46, 26, N, 1, C::Raw, 1}
 #define STATIC_RESERVED(K2)                                                       \
-  {35, "Reserved", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},  \
+  {35, "Reserved", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},  \
       {36, "Reserved", "", F::Int, K2, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0}
 TABLE(kBrass,
-      {28, "Osc1Liptension", "Tesnion of players lips", F::Int, 34, 0, 127, 120, 1, "Lip", 220, 26, K, 1, C::Raw, 2},
-      {29, "Osc1SlideLength", "Amount slide is pulled or pushed by player", F::Int, 34, 0, 127, 64, 1, "Slide", 266, 26,
-       K, 1, C::Raw, 4},
-      {30, "Osc1Volume", "", F::Int, 34, 0, 127, 106, 1, "Vol", 312, 26, K, 1, C::Raw, 128},
-      {31, "Osc1MouthPressure", "", F::Int, 34, 0, 127, 40, 1, "Mouth", 358, 26, K, 1, C::Raw, 5019, 41},
-      {32, "Osc1BorePressure", "", F::Int, 34, 0, 127, 100, 1, "Bore", 404, 26, K, 1, C::Raw, 8},
+      {28, "Osc1Liptension", "Tesnion of players lips", F::Int, K::PercentOfRange, 0, 127, 120, 1, "Lip", 220, 26,
+       N, 1, C::Raw, 2},
+      {29, "Osc1SlideLength", "Amount slide is pulled or pushed by player", F::Int, K::PercentOfRange, 0, 127, 64,
+       1, "Slide", 266, 26,
+       N, 1, C::Raw, 4},
+      {30, "Osc1Volume", "", F::Int, K::PercentOfRange, 0, 127, 106, 1, "Vol", 312, 26, N, 1, C::Raw, 128},
+      {31, "Osc1MouthPressure", "", F::Int, K::PercentOfRange, 0, 127, 40, 1, "Mouth", 358, 26, N, 1, C::Raw, 5019, 41},
+      {32, "Osc1BorePressure", "", F::Int, K::PercentOfRange, 0, 127, 100, 1, "Bore", 404, 26, N, 1, C::Raw, 8},
       STATIC_VIB(-13, 450, "VinG"))
 TABLE(kShakers,
       // Unity: 500 (-30 dB) left a shake at -70 dBFS.
-      {10, "Gain", "Master Gain", F::Int, 8, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame, kSame, true},
+      {10, "Gain", "Master Gain", F::Int, K::Number, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame,
+       kSame, true},
       // A firm shake: at 20 a held A4 sounded at -41 dBFS over its 800 ms.
-      {28, "Osc1Energy", "", F::Int, 34, 0, 127, 100, 1, "Energy", 220, 26, K, 1, C::Stored, 2, 101},
-      {29, "Osc1Decay", kNoiseLevel, F::Int, 34, 0, 127, 40, 1, "Decay", 266, 26, K, 1, C::Stored, 11, 42},
-      {30, "Osc1XCount", kNoiseAdjust, F::Int, 34, 0, 127, 64, 1, "Count", 312, 26, K, 1, C::Stored, 4},
-      {31, "Osc1Res", "", F::Int, 34, 0, 127, 20, 1, "Res", 358, 26, K, 1, C::Stored, 1},
-      {32, "Osc1Energy2", "N/A", F::Int, 34, 0, 127, 0, 1, "Egy2", 404, 26, K, 1, C::Stored, 128},
-      {35, "Inst", "Inst", F::Int, 34, 0, 127, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
-      {36, "Rsvd", "", F::Int, 34, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
+      {28, "Osc1Energy", "", F::Int, K::PercentOfRange, 0, 127, 100, 1, "Energy", 220, 26, N, 1, C::Stored, 2, 101},
+      {29, "Osc1Decay", kNoiseLevel, F::Int, K::PercentOfRange, 0, 127, 40, 1, "Decay", 266, 26, N, 1, C::Stored,
+       11, 42},
+      {30, "Osc1XCount", kNoiseAdjust, F::Int, K::PercentOfRange, 0, 127, 64, 1, "Count", 312, 26, N, 1, C::Stored, 4},
+      {31, "Osc1Res", "", F::Int, K::PercentOfRange, 0, 127, 20, 1, "Res", 358, 26, N, 1, C::Stored, 1},
+      {32, "Osc1Energy2", "N/A", F::Int, K::PercentOfRange, 0, 127, 0, 1, "Egy2", 404, 26, N, 1, C::Stored, 128},
+      {35, "Inst", "Inst", F::Int, K::PercentOfRange, 0, 127, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0},
+      {36, "Rsvd", "", F::Int, K::PercentOfRange, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
 TABLE(kFMVoices,
-      {28, "Osc1Tone", "", F::Fader, 75, 0, 1000, 100, 1, "Tone", 220, 26, K, 1, C::FaderValue, 2},
-      {29, "Osc1Phenome", "", F::Int, 8, 0, 31, 0, 1, "Phen", 266, 26, K, 1, C::Raw, 4},
+      {28, "Osc1Tone", "", F::Fader, K::FaderGain, 0, 1000, 100, 1, "Tone", 220, 26, N, 1, C::FaderValue, 2},
+      {29, "Osc1Phenome", "", F::Int, K::Number, 0, 31, 0, 1, "Phen", 266, 26, N, 1, C::Raw, 4},
       // Open by default: the fader law puts 100 at -54 dB, a voice nobody hears.
-      {30, "Osc1Expression", "", F::Fader, 75, 0, 1000, 1000, 1, "Exp", 312, 26, K, 1, C::Fader, 128},
-      {31, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
-      {32, "Reserved", "", F::Int, 8, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
+      {30, "Osc1Expression", "", F::Fader, K::FaderGain, 0, 1000, 1000, 1, "Exp", 312, 26, N, 1, C::Fader, 128},
+      {31, "Reserved", "", F::Int, K::Number, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
+      {32, "Reserved", "", F::Int, K::Number, 0, 1, 0, 1, nullptr, 0, 0, 0, 0, C::None, 0},
       STATIC_VIB(-50, 358, "VibG"))
 TABLE(kSitar,
-      {28, "Osc1NoiseAdjust", "", F::Int, 34, 0, 127, 40, 1, "NAdj", 266, 26, K, 1, C::Raw, 5019},
-      {29, "Osc1Damp", "", F::Int, 34, 0, 127, 6, 1, "Damp", 312, 26, K, 1, C::Raw, 11},
-      {30, "Osc1Force", "Combination of pressure from both hands", F::Int, 34, 0, 127, 70, 1, "Force", 358, 26, K, 1,
-       C::Raw, 4},
-      {31, "Osc1NoiseType", "0=Noise1,1=White", F::Int, 8, 0, 8, 1, 0, "NTyp", 220, 26, K, 1, C::Raw, 2},
-      {32, "Osc1Invert", "", F::Int, 11, 0, 1, 0, 0, "Inv", 404, 26, K, 1, C::Raw, 8},
-      STATIC_RESERVED(34))
+      {28, "Osc1NoiseAdjust", "", F::Int, K::PercentOfRange, 0, 127, 40, 1, "NAdj", 266, 26, N, 1, C::Raw, 5019},
+      {29, "Osc1Damp", "", F::Int, K::PercentOfRange, 0, 127, 6, 1, "Damp", 312, 26, N, 1, C::Raw, 11},
+      {30, "Osc1Force", "Combination of pressure from both hands", F::Int, K::PercentOfRange, 0, 127, 70, 1,
+       "Force", 358, 26, N, 1, C::Raw, 4},
+      {31, "Osc1NoiseType", "0=Noise1,1=White", F::Int, K::Number, 0, 8, 1, 0, "NTyp", 220, 26, N, 1, C::Raw, 2},
+      {32, "Osc1Invert", "", F::Int, K::OnOff, 0, 1, 0, 0, "Inv", 404, 26, N, 1, C::Raw, 8},
+      STATIC_RESERVED(K::PercentOfRange))
 TABLE(kSaxofony,
-      {28, "Osc1ReedStiffness", "", F::Int, 34, 0, 127, 120, 1, "Reed", 220, 26, K, 1, C::Raw, 2},
+      {28, "Osc1ReedStiffness", "", F::Int, K::PercentOfRange, 0, 127, 120, 1, "Reed", 220, 26, N, 1, C::Raw, 2},
       // The noise has no range control here and swings +-20: 3 lays +-0.19 on
       // the breath; 100 drowned the reed.
-      {29, "Osc1NoiseLevel", "", F::Int, 34, 0, 127, 3, 1, "Nois", 266, 26, K, 1, C::Raw, 4},
-      {30, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 64, 1, "Brth", 358, 26, K, 1, C::Raw, 128},
+      {29, "Osc1NoiseLevel", "", F::Int, K::PercentOfRange, 0, 127, 3, 1, "Nois", 266, 26, N, 1, C::Raw, 4},
+      {30, "Osc1BreathPressure", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Brth", 358, 26, N, 1, C::Raw, 128},
       // At 76 (0.6 of the bore) a held A4 at velocity 100 did not speak.
-      {31, "Osc1BlowPosition", "", F::Int, 34, 0, 127, 85, 1, "Pos", 404, 26, K, 1, C::Raw, 5020},
-      {32, "Osc1ReedAperture", "", F::Int, 34, 0, 127, 25, 1, "Apert", 450, 26, K, 1, C::Raw, 26},
-      {33, "Osc1NoiseType", "", F::Int, 8, 0, 32, 1, 0, "Typ", 312, 26, K, 1, C::Raw, 1090},
+      {31, "Osc1BlowPosition", "", F::Int, K::PercentOfRange, 0, 127, 85, 1, "Pos", 404, 26, N, 1, C::Raw, 5020},
+      {32, "Osc1ReedAperture", "", F::Int, K::PercentOfRange, 0, 127, 25, 1, "Apert", 450, 26, N, 1, C::Raw, 26},
+      {33, "Osc1NoiseType", "", F::Int, K::Number, 0, 32, 1, 0, "Typ", 312, 26, N, 1, C::Raw, 1090},
       STATIC_VIB(-22, 496, "VibG"))
 TABLE(kBlowHole,
       // A reed softer than 50 speaks at a soft note's breath; 110 did not speak without loud noise.
-      {28, "Osc1ReedStiffness", kReed, F::Int, 34, 0, 127, 30, 1, "Reed", 220, 26, K, 1, C::Raw, 2, 30},
-      {29, "Osc1NoiseLevel", "", F::Int, 34, 0, 127, 32, 1, "Noise", 266, 26, K, 1, C::Raw, 4},
+      {28, "Osc1ReedStiffness", kReed, F::Int, K::PercentOfRange, 0, 127, 30, 1, "Reed", 220, 26, N, 1, C::Raw, 2, 30},
+      {29, "Osc1NoiseLevel", "", F::Int, K::PercentOfRange, 0, 127, 32, 1, "Noise", 266, 26, N, 1, C::Raw, 4},
       // The range: 1 swings the noise +-0.48, so the level's default lays
       // +-0.24 on the breath; 20 swung it +-4.8 and drowned the reed.
-      {30, "Osc1NoiseAdjust", "", F::Int, 34, 0, 127, 1, 1, "Adj", 358, 26, K, 1, C::Raw, 5019, 1},
-      {31, "Osc1BreathPressure", "", F::Int, 34, 0, 127, 76, 1, "Brth", 404, 26, K, 1, C::Raw, 128, 24},
-      {32, "Osc1ToneHole", "", F::Int, 34, 0, 127, 0, 1, "Tone", 450, 26, K, 1, C::Raw, 11},
-      {33, "Osc1Vent", "", F::Int, 34, 0, 127, 0, 1, "Vent", 496, 26, K, 1, C::Raw, 1},
-      {34, "Osc1NoiseType", "", F::Int, 8, 0, 32, 1, 0, "Type", 312, 26, K, 1, C::Raw, 1090},
-      STATIC_RESERVED(34))
+      {30, "Osc1NoiseAdjust", "", F::Int, K::PercentOfRange, 0, 127, 1, 1, "Adj", 358, 26, N, 1, C::Raw, 5019, 1},
+      {31, "Osc1BreathPressure", "", F::Int, K::PercentOfRange, 0, 127, 76, 1, "Brth", 404, 26, N, 1, C::Raw, 128, 24},
+      {32, "Osc1ToneHole", "", F::Int, K::PercentOfRange, 0, 127, 0, 1, "Tone", 450, 26, N, 1, C::Raw, 11},
+      {33, "Osc1Vent", "", F::Int, K::PercentOfRange, 0, 127, 0, 1, "Vent", 496, 26, N, 1, C::Raw, 1},
+      {34, "Osc1NoiseType", "", F::Int, K::Number, 0, 32, 1, 0, "Type", 312, 26, N, 1, C::Raw, 1090},
+      STATIC_RESERVED(K::PercentOfRange))
 TABLE(kMesh2D,
-      {28, "Osc1X", "", F::Int, 34, 0, 127, 20, 1, "X", 220, 26, K, 1, C::Stored, 2},
-      {29, "Osc1Y", "", F::Int, 34, 0, 127, 64, 1, "Y", 266, 26, K, 1, C::Stored, 4},
-      {30, "Osc1Decay", kAttackLength, F::Int, 34, 0, 127, 110, 1, "Dcy", 312, 26, K, 1, C::Stored, 11},
-      {31, "Osc1Pos", "", F::Int, 34, 0, 127, 20, 1, "Pos", 358, 26, K, 1, C::Stored, 1},
-      STATIC_RESERVED(34))
+      {28, "Osc1X", "", F::Int, K::PercentOfRange, 0, 127, 20, 1, "X", 220, 26, N, 1, C::Stored, 2},
+      {29, "Osc1Y", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Y", 266, 26, N, 1, C::Stored, 4},
+      {30, "Osc1Decay", kAttackLength, F::Int, K::PercentOfRange, 0, 127, 110, 1, "Dcy", 312, 26, N, 1, C::Stored, 11},
+      {31, "Osc1Pos", "", F::Int, K::PercentOfRange, 0, 127, 20, 1, "Pos", 358, 26, N, 1, C::Stored, 1},
+      STATIC_RESERVED(K::PercentOfRange))
 TABLE(kBandedWG,
-      {28, "Osc1BowPressure", "", F::Int, 34, 0, 127, 64, 1, "Press", 220, 26, K, 1, C::Raw, 2},
-      {29, "Osc1BowMotion", "", F::Int, 34, 0, 127, 64, 1, "Motion", 266, 26, K, 1, C::Raw, 4},
-      {30, "Osc1BowVelocity", "", F::Int, 34, 0, 127, 64, 1, "Bow", 312, 26, K, 1, C::Raw, 128},
+      {28, "Osc1BowPressure", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Press", 220, 26, N, 1, C::Raw, 2},
+      {29, "Osc1BowMotion", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Motion", 266, 26, N, 1, C::Raw, 4},
+      {30, "Osc1BowVelocity", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Bow", 312, 26, N, 1, C::Raw, 128},
       // The loops' loss: 122 rings for about four seconds (64 for a third of one).
-      {31, "Osc1Gain", "", F::Int, 34, 0, 127, 122, 1, "Gain", 358, 26, K, 1, C::Raw, 1},
-      {32, "Osc1VibFrq", "", F::Int, 34, 0, 127, 64, 1, "Vib", 404, 26, K, 1, C::Raw, 11},
-      {33, "Osc1Sustain", "", F::Switch, 11, 0, 1, 0, 1, "Sus", 450, 26, S, 0, C::Switch, 64},
-      {34, "Osc1VelTrck", "", F::Switch, 11, 0, 1, 0, 1, "VTrk", 500, 26, S, 0, C::Switch, 65},
-      {35, "Osc1Mode", "", F::Selector, 8, 0, 64, 0, 0, "Mode", 550, 26, S, 0, C::Raw, 16},
-      {36, "Rsvd", "", F::Int, 8, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
+      {31, "Osc1Gain", "", F::Int, K::PercentOfRange, 0, 127, 122, 1, "Gain", 358, 26, N, 1, C::Raw, 1},
+      {32, "Osc1VibFrq", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Vib", 404, 26, N, 1, C::Raw, 11},
+      {33, "Osc1Sustain", "", F::Switch, K::OnOff, 0, 1, 0, 1, "Sus", 450, 26, S, 0, C::Switch, 64},
+      {34, "Osc1VelTrck", "", F::Switch, K::OnOff, 0, 1, 0, 1, "VTrk", 500, 26, S, 0, C::Switch, 65},
+      {35, "Osc1Mode", "", F::Selector, K::Number, 0, 64, 0, 0, "Mode", 550, 26, S, 0, C::Raw, 16},
+      {36, "Rsvd", "", F::Int, K::Number, 0, 1, 0, 0, nullptr, 0, 0, 0, 0, C::None, 0})
 TABLE(kModalBar,
       // Unity: 40 (-57.6 dB) was set against a model whose excitation never struck.
-      {10, "Gain", "Master Gain", F::Int, 8, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame, kSame, true},
-      {28, "Osc1X", "", F::Int, 34, 0, 127, 20, 1, "X", 220, 26, K, 1, C::Raw, 2},
-      {29, "Osc1Y", "", F::Int, 34, 0, 127, 40, 1, "Y", 266, 26, K, 1, C::Raw, 4},
-      {30, "Osc1Decay", "", F::Int, 34, 0, 127, 64, 1, "Dcy", 312, 26, K, 1, C::Raw, 11},
-      {31, "Osc1Pos", "", F::Int, 34, 0, 127, 20, 1, "Pos", 358, 26, K, 1, C::Raw, 1},
-      STATIC_RESERVED(8))
+      {10, "Gain", "Master Gain", F::Int, K::Number, 0, 2000, 1000, 0, nullptr, 0, 0, 0, 0, C::None, 0, kSame,
+       kSame, true},
+      {28, "Osc1X", "", F::Int, K::PercentOfRange, 0, 127, 20, 1, "X", 220, 26, N, 1, C::Raw, 2},
+      {29, "Osc1Y", "", F::Int, K::PercentOfRange, 0, 127, 40, 1, "Y", 266, 26, N, 1, C::Raw, 4},
+      {30, "Osc1Decay", "", F::Int, K::PercentOfRange, 0, 127, 64, 1, "Dcy", 312, 26, N, 1, C::Raw, 11},
+      {31, "Osc1Pos", "", F::Int, K::PercentOfRange, 0, 127, 20, 1, "Pos", 358, 26, N, 1, C::Raw, 1},
+      STATIC_RESERVED(K::Number))
 #undef TABLE
 #undef FM_ROWS
 #undef VIB_ROWS
@@ -305,10 +341,10 @@ TABLE(kModalBar,
 
 #define ZARVO_STK_UNIT(UNIT, TABLE_NAME, EXTRA)                                                       \
   namespace UNIT {                                                                                    \
-  std::unique_ptr<TDSPPLuginX> TSynthCardInstrument::Create(TDSPRateContext* context) {               \
-    return MakePooledCard<TSynthCardInstrument>(context);                                             \
+  std::unique_ptr<TDSPPLuginX> T##UNIT::Create(TDSPRateContext* context) {                            \
+    return MakePooledCard<T##UNIT>(context);                                                          \
   }                                                                                                   \
-  TSynthCardInstrument::TSynthCardInstrument() : TIdentifiedCard(stkcards::TABLE_NAME) {              \
+  T##UNIT::T##UNIT() : TIdentifiedCard(stkcards::TABLE_NAME) {                                        \
     Author = stkcards::kToolkitCredit;                                                                \
     EXTRA;                                                                                            \
   }                                                                                                   \
@@ -341,7 +377,7 @@ ZARVO_STK_UNIT(InstrModalbar1, kModalBar, )
 #undef ZARVO_STK_UNIT
 
 namespace InstrBrass1 {
-void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrBrass1::UpdateDependentParams(int32_t program, int32_t version) {
   TIdentifiedCard::UpdateDependentParams(program, version);
   if (version >= 5) return;
   for (int32_t p : {29, 38}) {
@@ -352,7 +388,7 @@ void TSynthCardInstrument::UpdateDependentParams(int32_t program, int32_t versio
 }  // namespace InstrBrass1
 
 namespace InstrShakers1 {
-void TSynthCardInstrument::StartVoice(TVoiceNoteStart& note) {
+void TInstrShakers1::StartVoice(TVoiceNoteStart& note) {
   TAudioLockGuard lock;
   auto& v = static_cast<TDSPSTK_Voice2&>(*note.TargetVoice);
   // The shaker is chosen by the key, so the models start at the note values, not here.
@@ -369,7 +405,7 @@ void TSynthCardInstrument::StartVoice(TVoiceNoteStart& note) {
 }  // namespace InstrShakers1
 
 namespace InstrMesh2D1 {
-void TSynthCardInstrument::InitVoiceNote(int16_t index) {
+void TInstrMesh2D1::InitVoiceNote(int16_t index) {
   TIdentifiedCard::InitVoiceNote(index);
   auto& v = static_cast<TDSPSTK_Voice2&>(*Voices[static_cast<size_t>(index)]);
   for (int32_t n = 0; n < 2; ++n)
@@ -382,7 +418,7 @@ void TSynthCardInstrument::InitVoiceNote(int16_t index) {
     if (TDSPSTK_Instrmnt* m = v.Model(n)) m->NoteOn(440.0, v.Velocity);
 }
 
-void TSynthCardInstrument::ProcessAudio() {
+void TInstrMesh2D1::ProcessAudio() {
   TIdentifiedCard::ProcessAudio();
   monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6 / OutputTrim, 0.97 / OutputTrim);
 }
@@ -395,19 +431,19 @@ const char* const kPhonemes[32] = {"eee", "ihh", "ehh", "aaa", "ahh", "aww", "oh
                                    "hoo", "hah", "bbb", "ddd", "jjj", "ggg", "vvv", "zzz", "thz", "zhh"};
 }  // namespace
 
-std::string TSynthCardInstrument::PhonemeName(double value) {
+std::string TInstrFMVoices1::PhonemeName(double value) {
   // A negative or huge request still names a phoneme: a floored modulo of 32.
   const double r = std::isfinite(value) ? std::nearbyint(value) : 0.0;
   const double m = r - 32.0 * std::floor(r / 32.0);
   return kPhonemes[static_cast<int32_t>(m) & 31];
 }
 
-std::string TSynthCardInstrument::ParamValueText(int32_t index, double value) const {
+std::string TInstrFMVoices1::ParamValueText(int32_t index, double value) const {
   if (index == 29 || index == 38) return PhonemeName(value);
   return TIdentifiedCard::ParamValueText(index, value);
 }
 
-bool TSynthCardInstrument::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TInstrFMVoices1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   if (number != 29 && number != 38) return TIdentifiedCard::GetParamDisplay(type, number, value, text);
   text = PhonemeName(value);
   return true;

@@ -23,6 +23,7 @@
 #include "dsp/physical/DSPSTKShakers.h"
 #include "dsp/physical/DSPSTKStrings.h"
 #include "dsp/physical/DSPSTKWind.h"
+#include "plugin/ParamRow.h"
 
 namespace stkcards {
 
@@ -46,7 +47,8 @@ struct TModelRow {
   const char* Name;  // "Osc1..." becomes "Osc2..." in the second group
   const char* Text;
   TForm Form;
-  int16_t Kind, Min, Max, Def;
+  TParamKind Kind;  // an Int row's (the other forms have their own)
+  int16_t Min, Max, Def;
   uint8_t Flags;
   const char* Caption;  // nullptr: not placed
   int16_t Left, Top, ControlKind, Style;
@@ -61,6 +63,9 @@ struct TModelTable {
   int32_t Count;
   const char* Credit;
 };
+
+// Row r as the parameter row of its group (0, 1) at index, named name.
+TParamRow ParamRowOf(const TModelRow& r, int32_t index, int32_t group, const char* name);
 
 // The credit lines, our own wording.
 extern const char* const kToolkitCredit;
@@ -135,11 +140,11 @@ inline constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
 
 }  // namespace stkcards
 
-// One unit per card; each class is TSynthCardInstrument in its unit.
+// One unit per card; each class is T + its unit's name, in its unit.
 #define ZARVO_STK_CARD(UNIT, MODEL, BASE, NAME, ID, HELP, PARAMS, DESC)                                          \
   namespace UNIT {                                                                                                \
-  class TSynthCardInstrument                                                                                      \
-      : public TIdentifiedCard<TSynthCardInstrument, stkcards::TModelCard<MODEL, stkcards::BASE>> {              \
+  class T##UNIT                                                                                                   \
+      : public TIdentifiedCard<T##UNIT, stkcards::TModelCard<MODEL, stkcards::BASE>> {                           \
    public:                                                                                                        \
     static constexpr TCardIdentity kIdentity{.Unit = #UNIT, .ClassName = #UNIT ".TSynthCardInstrument",          \
                                              .Kind = TCardKind::Instrument, .DisplayName = NAME,                  \
@@ -148,7 +153,7 @@ inline constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
                                              .Unpitched = stkcards::kUnpitchedModel<MODEL>,                       \
                                              .Struck = stkcards::kStruckModel<MODEL>};                             \
     static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);                                         \
-    TSynthCardInstrument();
+    T##UNIT();
 
 ZARVO_STK_CARD(InstrFlute1, TDSPSTK_Flute, TTunedBase, "Flute", "FluT", 1221, 699,
                "Digital flute instrument using two \"flute\" oscillators. Pitch error is +/- five semi-tones low. "

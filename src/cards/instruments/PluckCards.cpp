@@ -1,6 +1,7 @@
 #include "cards/instruments/PluckCards.h"
 
 #include "base/NumberHelpers.h"
+#include "plugin/ParamRow.h"
 
 namespace pluck {
 
@@ -47,22 +48,34 @@ bool ApplyStringParam(TMonoSynthModBase& card, const TStringParams& p, int32_t s
 }
 
 void DeclareString(TMonoSynthModBase& card, const TStringParams& p, const std::string& n, int32_t page) {
-  auto d = [&card](int32_t i) -> TParamDescriptor& { return card.Descriptor(i); };
-  DeclareParam(8, d(p.Coarse), n + "Coarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-  DeclareParam(8, d(p.Fine), n + "Fine", 0, 0, -100, 100, "Fine tune in cents");
-  DeclareParam(108, d(p.Wave), n + "Wave", 0, kWaveNoise, 0, 255, "Selects which Waveform to generate.");
-  DeclareParam(83, d(p.Amp), n + "Amp", 0, 1000, -2000, 2000, "");
-  DeclareParam(83, d(p.Detune), n + "Detune", 0, 0, -1000, 1000, "");
-  DeclareParam(83, d(p.Chance), n + "Chance", 0, 990, 0, 1000, "");
-  DeclareParam(8, d(p.WaveLen), n + "WaveLen", 0, 256, 8, 1500, "");
-  DeclareParam(8, d(p.Frq), n + "Frq", 0, 120, -330, 1280, "");
-  const struct {
-    int32_t Index;
-    const char* Caption;
-  } kKnobs[] = {{p.Amp, "Amp"},     {p.Coarse, "Crs"},  {p.Fine, "Fine"},   {p.Chance, "Chance"},
-                {p.WaveLen, "Len"}, {p.Detune, "DTune"}, {p.Frq, "Frq*"}};
-  for (int32_t i = 0; i < 7; ++i) PlaceControl(d(kKnobs[i].Index), 1, page, 4 + 40 * i, 36, 1, kKnobs[i].Caption, 0);
-  PlaceControl(d(p.Wave), 25, page, 74, 3, 1, "", 0);
+  // The knobs in a row, the wave's list above them; each name after the string's prefix.
+  const int32_t y = 36;
+  const TParamRow rows[] = {
+      {.Index = p.Coarse, .Name = "Coarse", .Description = "Coarse tuning in semitones", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::Semitones, .Min = -60, .Max = 60, .Default = 0,
+       .Control = 1, .Panel = page, .X = 44, .Y = y, .Caption = "Crs"},
+      {.Index = p.Fine, .Name = "Fine", .Description = "Fine tune in cents", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0,
+       .Control = 1, .Panel = page, .X = 84, .Y = y, .Caption = "Fine"},
+      {.Index = p.Wave, .Name = "Wave", .Description = "Selects which Waveform to generate.",
+       .Kind = TParamKind::XspWaveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 255, .Default = kWaveNoise,
+       .Control = 25, .Panel = page, .X = 74, .Y = 3, .Caption = ""},
+      {.Index = p.Amp, .Name = "Amp", .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille,
+       .Min = -2000, .Max = 2000, .Default = 1000, .Control = 1, .Panel = page, .X = 4, .Y = y, .Caption = "Amp"},
+      {.Index = p.Detune, .Name = "Detune", .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille,
+       .Min = -1000, .Max = 1000, .Default = 0, .Control = 1, .Panel = page, .X = 204, .Y = y, .Caption = "DTune"},
+      {.Index = p.Chance, .Name = "Chance", .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille,
+       .Min = 0, .Max = 1000, .Default = 990, .Control = 1, .Panel = page, .X = 124, .Y = y, .Caption = "Chance"},
+      {.Index = p.WaveLen, .Name = "WaveLen", .Kind = TParamKind::Number, .Min = 8, .Max = 1500, .Default = 256,
+       .Control = 1, .Panel = page, .X = 164, .Y = y, .Caption = "Len"},
+      {.Index = p.Frq, .Name = "Frq", .Kind = TParamKind::Number, .Min = -330, .Max = 1280, .Default = 120,
+       .Control = 1, .Panel = page, .X = 244, .Y = y, .Caption = "Frq*"},
+  };
+  for (TParamRow r : rows) {
+    const std::string name = n + r.Name;
+    r.Name = name.c_str();
+    DeclareParamRow(card.Descriptor(r.Index), r);
+  }
 }
 
 }  // namespace pluck

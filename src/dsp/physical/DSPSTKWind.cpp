@@ -27,6 +27,23 @@ int32_t RateOf(const TDSPControl& c) { return c.Context->SampleRate; }
 // The pole of an output DC blocker whose corner sits near 20 Hz at any rate.
 double BlockerPole(int32_t rate) { return 1.0 - dsp::kTwoPiSingle * 20.0 / (rate > 0 ? rate : 44100); }
 
+// A reed model's breath: its envelope ramps toward target (0 stops it) at rate per sample.
+void BlowToward(TDSPSTK_Envelope& breath, double target, double rate) {
+  breath.SetRate(rate);
+  breath.SetTarget(target);
+}
+
+// A jet or lip model's breath: keyed on at the attack rate, or off at the release rate.
+void KeyBreath(TDSPSTK_ADSR& breath, bool on, double rate) {
+  if (on) {
+    breath.SetAttackRate(rate);
+    breath.KeyOn();
+  } else {
+    breath.SetReleaseRate(rate);
+    breath.KeyOff();
+  }
+}
+
 }  // namespace
 
 // ---- clarinet
@@ -65,24 +82,14 @@ void TDSPSTK_Clarinet::SetFrequency(double f) {
   Bore.SetDelay(LimitLoopDelay(RateOf(*this) / f * 0.5 - 1.5, L));
 }
 
-void TDSPSTK_Clarinet::StartBlowing(double amplitude, double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(amplitude);
-}
-
-void TDSPSTK_Clarinet::StopBlowing(double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(0.0);
-}
-
 void TDSPSTK_Clarinet::NoteOn(double f, double a) {
   Clear();
   SetFrequency(f);
-  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  BlowToward(Envelope, 0.55 + 0.3 * a, 0.005 * a);
   OutputGain = (a + 0.001) * kOutputScale;
 }
 
-void TDSPSTK_Clarinet::NoteOff(double a) { StopBlowing(0.01 * a); }
+void TDSPSTK_Clarinet::NoteOff(double a) { BlowToward(Envelope, 0.0, 0.01 * a); }
 
 void TDSPSTK_Clarinet::ControlChange(int16_t number, double raw) {
   const double v = RawToUnit(raw);  // this model does not clamp
@@ -160,23 +167,13 @@ void TDSPSTK_Saxofony::SetBlowPosition(double p) {
   Delay1.SetDelay(p * total);
 }
 
-void TDSPSTK_Saxofony::StartBlowing(double amplitude, double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(amplitude);
-}
-
-void TDSPSTK_Saxofony::StopBlowing(double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(0.0);
-}
-
 void TDSPSTK_Saxofony::NoteOn(double f, double a) {
   SetFrequency(f);
-  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  BlowToward(Envelope, 0.55 + 0.3 * a, 0.005 * a);
   OutputGain = (a + 0.001) * kOutputScale;
 }
 
-void TDSPSTK_Saxofony::NoteOff(double a) { StopBlowing(0.01 * a); }
+void TDSPSTK_Saxofony::NoteOff(double a) { BlowToward(Envelope, 0.0, 0.01 * a); }
 
 void TDSPSTK_Saxofony::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
@@ -297,23 +294,13 @@ void TDSPSTK_Blowhole::SetTonehole(double x) {
   ToneHole.SetB0(n);
 }
 
-void TDSPSTK_Blowhole::StartBlowing(double amplitude, double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(amplitude);
-}
-
-void TDSPSTK_Blowhole::StopBlowing(double rate) {
-  Envelope.SetRate(rate);
-  Envelope.SetTarget(0.0);
-}
-
 void TDSPSTK_Blowhole::NoteOn(double f, double a) {
   SetFrequency(f);
-  StartBlowing(0.55 + 0.3 * a, 0.005 * a);
+  BlowToward(Envelope, 0.55 + 0.3 * a, 0.005 * a);
   OutputGain = (a + 0.001) * kOutputScale;
 }
 
-void TDSPSTK_Blowhole::NoteOff(double a) { StopBlowing(0.01 * a); }
+void TDSPSTK_Blowhole::NoteOff(double a) { BlowToward(Envelope, 0.0, 0.01 * a); }
 
 void TDSPSTK_Blowhole::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
@@ -408,25 +395,15 @@ void TDSPSTK_BlowBotl::SetFrequency(double f) {
   Resonator.SetResonance(centre, radius(centre), true);
 }
 
-void TDSPSTK_BlowBotl::StartBlowing(double amplitude, double rate) {
-  Adsr.SetAttackRate(rate);
-  MaxPressure = amplitude;
-  Adsr.KeyOn();
-}
-
-void TDSPSTK_BlowBotl::StopBlowing(double rate) {
-  Adsr.SetReleaseRate(rate);
-  Adsr.KeyOff();
-}
-
 void TDSPSTK_BlowBotl::NoteOn(double f, double a) {
   Resonator.Clear();
   SetFrequency(f);
-  StartBlowing(1.1 + 0.2 * a, 0.02 * a);
+  MaxPressure = 1.1 + 0.2 * a;
+  KeyBreath(Adsr, true, 0.02 * a);
   OutputGain = (a + 0.001) * kOutputScale;
 }
 
-void TDSPSTK_BlowBotl::NoteOff(double a) { StopBlowing(0.02 * a); }
+void TDSPSTK_BlowBotl::NoteOff(double a) { KeyBreath(Adsr, false, 0.02 * a); }
 
 void TDSPSTK_BlowBotl::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
@@ -560,27 +537,17 @@ void TDSPSTK_Flute::SetJetDelay(double ratio) {
   SetFrequency(LastFrequency);
 }
 
-void TDSPSTK_Flute::StartBlowing(double amplitude, double rate) {
-  Adsr.SetAttackRate(rate);
-  Adsr.SetSustainLevel(BreathLevel);
-  MaxPressure = amplitude / 0.8;
-  Adsr.KeyOn();
-}
-
-void TDSPSTK_Flute::StopBlowing(double rate) {
-  Adsr.SetReleaseRate(rate);
-  Adsr.KeyOff();
-}
-
 void TDSPSTK_Flute::NoteOn(double f, double a) {
   Clear();
   Noise.ResetNoiseTable();
   SetFrequency(f);
-  StartBlowing(1.1 + 0.2 * a, 0.02 * a);
+  Adsr.SetSustainLevel(BreathLevel);
+  MaxPressure = (1.1 + 0.2 * a) / 0.8;
+  KeyBreath(Adsr, true, 0.02 * a);
   OutputGain = (a + 0.001) * kOutputScale;
 }
 
-void TDSPSTK_Flute::NoteOff(double a) { StopBlowing(0.02 * a); }
+void TDSPSTK_Flute::NoteOff(double a) { KeyBreath(Adsr, false, 0.02 * a); }
 
 void TDSPSTK_Flute::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
@@ -708,25 +675,15 @@ void TDSPSTK_Brass::SetLip(double f) {
   Lip.SetResonance(f, LipRadius, false);
 }
 
-void TDSPSTK_Brass::StartBlowing(double amplitude, double rate) {
-  Adsr.SetAttackRate(rate);
-  MaxPressure = amplitude;
-  LipDrive = 1.0 / (amplitude > kLeastPressure ? amplitude : kLeastPressure);
-  Adsr.KeyOn();
-}
-
-void TDSPSTK_Brass::StopBlowing(double rate) {
-  Adsr.SetReleaseRate(rate);
-  Adsr.KeyOff();
-}
-
 void TDSPSTK_Brass::NoteOn(double f, double a) {
   Clear();
   SetFrequency(f);
-  StartBlowing(a, 0.001 * a);
+  MaxPressure = a;
+  LipDrive = 1.0 / (a > kLeastPressure ? a : kLeastPressure);
+  KeyBreath(Adsr, true, 0.001 * a);
 }
 
-void TDSPSTK_Brass::NoteOff(double a) { StopBlowing(0.005 * a); }
+void TDSPSTK_Brass::NoteOff(double a) { KeyBreath(Adsr, false, 0.005 * a); }
 
 // The lip tension and the slide move the sounding note from where its start
 // put them. A card sends every control again when a program is taken up,

@@ -3,7 +3,9 @@
 // with tone hole and register vent, blown bottle, flute and brass. A card makes
 // one per voice, gives it its rate context, then drives it with NoteOn,
 // NoteOff, SetFrequency and ControlChange (controller units) and reads Output
-// after every ProcessSample.
+// after every ProcessSample. A note blows and stops the breath one way per
+// kind of model: the reed models ramp an envelope, the jet and lip models key
+// an ADSR.
 //
 // The vibrato oscillators are read without being advanced, so they hold their
 // start value; the card relies on that sound.
@@ -26,8 +28,6 @@ class TDSPSTK_Clarinet : public TDSPSTK_Instrmnt {
   void InitModel();
   void Clear();
   void SetFrequency(double frequency) override;
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -60,8 +60,6 @@ class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
   void InitModel();
   void SetFrequency(double frequency) override;
   void SetBlowPosition(double p);
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -92,8 +90,6 @@ class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
   void SetFrequency(double frequency) override;
   void SetVent(double x);
   void SetTonehole(double x);
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -129,8 +125,6 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
   void SetRateContext(TDSPRateContext* given) override;
   void InitModel();
   void SetFrequency(double frequency) override;
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -166,8 +160,6 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   // The bore and jet delays in samples for a note of f Hz (within the line).
   double BoreLength(double f) const;
   double JetDelayLength(double f) const;
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -208,8 +200,6 @@ class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
   // The bore delay for a note of f Hz at the slide's centre, from the lips
   // and DC blocker SetFrequency has set.
   double BoreLength(double f) const;
-  void StartBlowing(double amplitude, double rate);
-  void StopBlowing(double rate);
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;

@@ -140,10 +140,10 @@ TEST_F(CardEditorChainPages, NoPageDrawsOverItsButtons) {
 
 // A card's own controls: a button runs its handler with its tag; an editor
 // kind without a control class yet adds nothing to the tree.
-struct TButtonDrum : InstrDrumTamdor1::TVUravIzavu {
+struct TButtonDrum : InstrDrumTamdor1::TInstrDrumTamdor1 {
   std::vector<int32_t> Clicks;
   TEffectEditorLayout BuildEditorLayout() override {
-    TEffectEditorLayout layout = TVUravIzavu::BuildEditorLayout();
+    TEffectEditorLayout layout = TInstrDrumTamdor1::BuildEditorLayout();
     AddButtonControl(layout, kDrumPage, "Hit", 7, 600, 6, [this](int32_t tag) { Clicks.push_back(tag); });
     AddEnvelopeEditor(layout, kDrumPage, "Env", 8, 10, 10, 100, 40, nullptr, nullptr, 4);
     return layout;
