@@ -6,12 +6,12 @@
 
 namespace FXChlanger1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChlanger1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.SetRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChlanger1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -46,7 +46,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChlanger1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -59,22 +59,22 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXChlanger1::UpdateTimedParams() {
   RequestLength(ParamMsToSamples(kLength, kUnit));
   MinDelay.store(ParamMsToSamples(kMinDelay, kUnit));
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXChlanger1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength, kMinDelay});
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChlanger1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger/Chorus", 80);
 }
 
 // A tick-long minimum delay can be many line lengths: one modulo, never a loop.
-void TSynthCardEffect::Taps(int64_t w, double v, double depth, int64_t minDelay, int64_t n, int64_t& a,
+void TFXChlanger1::Taps(int64_t w, double v, double depth, int64_t minDelay, int64_t n, int64_t& a,
                             int64_t& b) {
   const double m = std::fabs(v) * 0.5 * depth;
   int64_t ta = std::llround(m) - minDelay;
@@ -84,7 +84,7 @@ void TSynthCardEffect::Taps(int64_t w, double v, double depth, int64_t minDelay,
   b = WrapIndex(tb + w, n);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChlanger1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;

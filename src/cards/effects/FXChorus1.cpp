@@ -8,12 +8,12 @@
 
 namespace FXChorus1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChorus1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChorus1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -80,7 +80,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChorus1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -99,7 +99,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ComputeOffsets() {
+void TFXChorus1::ComputeOffsets() {
   const double ratio = Context->SampleRate / 44100.0;
   RightShift = static_cast<int16_t>(std::lround(GetParamInt(kShiftBy) * ratio));
   VoiceOffset[0] = 0;
@@ -108,22 +108,22 @@ void TSynthCardEffect::ComputeOffsets() {
 }
 
 // Lengths, minimum delay and voice offsets follow the rate and the tempo.
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXChorus1::UpdateTimedParams() {
   RequestLength(ParamMsToSamples(kLength, kUnit));
   MinDelay.store(ParamMsToSamples(kMinDelay, kUnit));
   ComputeOffsets();
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXChorus1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChorus1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Chorus", 170);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChorus1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -10,19 +10,19 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 }
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXChorus3::TFXChorus3() {
   Span = 100;
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChorus3::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Counter = -1;
 }
 
 // The 100-ms lines follow the rate; base delay and amounts stay sample counts.
-void TSynthCardEffect::UpdateTimedParams() { RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs); }
+void TFXChorus3::UpdateTimedParams() { RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs); }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChorus3::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -56,7 +56,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChorus3::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   const double tenth = static_cast<double>(0.1f);
   if (index == kBaseDelay) BaseDelay = GetParamValue(kBaseDelay) * tenth;
@@ -66,11 +66,11 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     Taps[static_cast<size_t>(index - kAmount1)].Amount = GetParamValue(index) * tenth;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChorus3::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Chorus3", 80);
 }
 
-void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {
+void TFXChorus3::StepTaps(uint32_t w, uint32_t n) {
   for (TTap& t : Taps) {
     t.Delay = (std::sin(t.Phase) + 1.0) * t.Amount + BaseDelay;
     t.Read = WrapPosition(static_cast<double>(w) - t.Delay, n);
@@ -81,7 +81,7 @@ void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {
   Counter = 0;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChorus3::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -4,13 +4,13 @@
 
 namespace FXChorusX {
 
-TChorusX::TChorusX() {
+TFXChorusX::TFXChorusX() {
   auto block = std::make_unique<TChorus>();
   Chorus = block.get();
   AdoptEffect(std::move(block));
 }
 
-void TChorusX::DeclareParams() {
+void TFXChorusX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const char* wave = "Selects which Waveform to generate.";
@@ -123,7 +123,7 @@ void TChorusX::DeclareParams() {
   LoadDefaults();
 }
 
-void TChorusX::CtrlChanged(int32_t index) {
+void TFXChorusX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
   TChorus& c = *Chorus;
@@ -175,7 +175,7 @@ void TChorusX::CtrlChanged(int32_t index) {
   }
 }
 
-bool TChorusX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TFXChorusX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   return ChannelModeDisplay(type, number, value, text, kChannelMode);
 }
 

@@ -4,12 +4,12 @@
 
 namespace FXFlanger1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXFlanger1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXFlanger1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -46,7 +46,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXFlanger1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -60,16 +60,16 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 // The lines and the minimum delay follow the rate.
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXFlanger1::UpdateTimedParams() {
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   MinDelay = GetParamInt(kMinDelay) * Context->SamplesPerMs;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFlanger1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger", 80);
 }
 
-void TSynthCardEffect::StepLfo() {
+void TFXFlanger1::StepLfo() {
   const double v = Lfo.Step();
   if (Auto) {
     Offset = Depth * (static_cast<double>(3.1415927f) + v) * 0.5;
@@ -81,7 +81,7 @@ void TSynthCardEffect::StepLfo() {
   Counter = 0;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXFlanger1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;

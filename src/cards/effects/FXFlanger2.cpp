@@ -4,12 +4,12 @@
 
 namespace FXFlanger2 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXFlanger2::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXFlanger2::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
   // MinDly follows Frq, Amt and Amp in the LFO panel's row of knobs, closer
@@ -57,7 +57,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXFlanger2::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
@@ -83,16 +83,16 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXFlanger2::UpdateTimedParams() {
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   MinDelay = GetParamInt(kMinDelay) * Context->SamplesPerMs;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFlanger2::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger2", 170);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXFlanger2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
