@@ -32,15 +32,11 @@ void TFXChlanger1::DeclareParams() {
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
-      {.Index = kFreq, .Name = "LFO Freq", .Description = "Frequency of LFO in hertz",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      LfoFreqRow(kFreq, "LFO Freq", "Frequency of LFO in hertz", l, 144, 26),
       {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amount to amplify LFO position by",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 10,
        .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
-      {.Index = kWave, .Name = "LFO Wave", .Description = "Waveform type of modulator LFO",
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
+      LfoWaveRow(kWave, "LFO Wave", "Waveform type of modulator LFO", l, 66, 24),
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -34,9 +34,7 @@ void TFXSTKChorus::DeclareParams() {
       {.Index = kModGain, .Name = "ModGain",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 5,
        .Control = 1, .Panel = p, .X = 64, .Y = 36, .Caption = "Depth"},
-      {.Index = kModFrq, .Name = "ModFrq", .Description = "Mod Frequency in hertz",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -72,
-       .Control = 1, .Panel = p, .X = 16, .Y = 36, .Caption = "Frq"},
+      LfoFreqRow(kModFrq, "ModFrq", "Mod Frequency in hertz", p, 16, 36, -72),
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
