@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <new>
 #include <typeinfo>
+#include <utility>
 
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
@@ -23,6 +24,19 @@ struct TInputDefaults {
 int32_t CountOf(double samples) { return dsp::RoundToInt(samples); }
 double StepOf(int32_t count) { return count > 0 ? 1.0 / count : 0.0; }
 bool IsOpen(double gate) { return gate > 0; }  // NaN counts as closed
+
+TEnvSegment Hold(int32_t begin, int32_t end, double level) {
+  return {.Kind = TEnvSegmentKind::Hold, .Begin = begin, .End = end, .From = level};
+}
+TEnvSegment Attack(int32_t begin, int32_t end, double step) {
+  return {.Kind = TEnvSegmentKind::Attack, .Begin = begin, .End = end, .Step = step};
+}
+TEnvSegment Rise(int32_t begin, int32_t end, double step, double from, double depth) {
+  return {.Kind = TEnvSegmentKind::Rise, .Begin = begin, .End = end, .Step = step, .From = from, .Depth = depth};
+}
+TEnvSegment Fall(int32_t begin, int32_t end, double step, double depth = 1.0) {
+  return {.Kind = TEnvSegmentKind::Fall, .Begin = begin, .End = end, .Step = step, .Depth = depth};
+}
 
 // count steps of an open ADSR that all lie in the decay or all in the
 // sustain: the per-sample rule without its tests, the same numbers. False
@@ -58,6 +72,59 @@ bool OpenRunWithoutTests(TDSPEnvelope& e, double* values, int32_t count, bool le
 const double* EnvelopeInputDefaults() {
   static const TInputDefaults defaults;
   return defaults.Values.data();
+}
+
+// ---- the stage machine ------------------------------------------------------
+
+template <size_t N>
+[[gnu::always_inline]] inline int32_t TDSPEnvelope::StepStages(const TEnvContour<N>& open, bool release,
+                                                               int32_t advance) {
+  if (!IsOpen(Gate)) {
+    if (!release) return -1;
+    if (Counter < ReleaseCount) {
+      Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
+      Counter += advance;
+    } else {
+      Level = 0.0;
+      ReleaseStartLevel = 0.0;
+      Finished = true;
+    }
+    return -1;
+  }
+  // The first segment the counter is below runs; each is taken at a fixed
+  // index, so the table folds into the member's own tests and formulas.
+  const auto run = [this](const TEnvSegment& g, int32_t advance) {
+    const double t = (Counter - g.Begin) * g.Step;
+    switch (g.Kind) {
+      case TEnvSegmentKind::Hold: Level = g.From; break;
+      case TEnvSegmentKind::Attack: Level = LegatoShape(t); break;
+      case TEnvSegmentKind::Rise: Level = g.From + t * g.Depth; break;
+      case TEnvSegmentKind::Fall:
+        Level = (1.0 - t * g.Depth) * g.Scale;
+        if (g.Floored && Level < g.Floor) Level = g.Floor;
+        break;
+    }
+    if (g.MarksBreak) BreakStartLevel = Level;
+    Counter += advance;
+  };
+  int32_t ran = static_cast<int32_t>(N);
+  if (Counter < open.End) {
+    [&]<size_t... K>(std::index_sequence<K...>) {
+      ((Counter < open.Segments[K].End && (run(open.Segments[K], advance), ran = static_cast<int32_t>(K), true)) ||
+       ...);
+    }(std::make_index_sequence<N>{});
+  }
+  if (ran == static_cast<int32_t>(N)) Level = open.EndLevel;
+  if (GlideOn) {
+    if (GlideCounter < GlideCount) {
+      Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
+      GlideCounter += advance;
+    } else {
+      GlideOn = false;
+    }
+  }
+  ReleaseStartLevel = Level;
+  return ran;
 }
 
 // ---- TDSPEnvelope ----------------------------------------------------------
@@ -116,7 +183,8 @@ void TDSPEnvelope::Recalculate() {
   ReleaseStep = StepOf(ReleaseCount);
 }
 
-void TDSPEnvelope::ProcessBlock() {
+// Flattened: the plain ADSR's step is inlined into its loop.
+[[gnu::flatten]] void TDSPEnvelope::ProcessBlock() {
   ZARVO_REALTIME_SCOPE();
   if (Dirty) Recalculate();
   const int32_t last = Context->BlockLast;
@@ -373,19 +441,10 @@ bool TDSPEnvelope::DelayPassed() const {
 
 void TDSPADSR::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else if (Counter < AttackCount + DecayCount) {
-      Level = 1.0 - (Counter - AttackCount) * DecayStep * (1.0 - EffSustain);
-      ++Counter;
-    } else {
-      Level = EffSustain;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  const int32_t a = AttackCount;
+  StepStages(TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep, 1.0 - EffSustain)},
+                            EffSustain},
+             true);
   Output = GateLevel * Level;
 }
 
@@ -542,19 +601,8 @@ void TDSPADSR::ReadInputs() {
 
 void TDSPADREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else if (Counter < AttackCount + DecayCount) {
-      Level = 1.0 - (Counter - AttackCount) * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  const int32_t a = AttackCount;
+  StepStages(TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep)}, 0.0}, true);
   Output = GateLevel * Level;
 }
 
@@ -579,14 +627,7 @@ void TDSPADEnvelope::ReadInputs() {
 
 void TDSPAEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else {
-      Level = 1.0;
-    }
-    OpenTail();
-  }
+  StepStages(TEnvContour<1>{{Attack(0, AttackCount, AttackStep)}, 1.0}, false);
   Output = GateLevel * Level;
 }
 
@@ -597,15 +638,7 @@ void TDSPAEnvelope::ReadInputs() {
 
 void TDSPDEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  }
+  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}, false);
   Output = GateLevel * Level;
 }
 
@@ -616,17 +649,7 @@ void TDSPDEnvelope::ReadInputs() {
 
 void TDSPDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}, true);
   Output = GateLevel * Level;
 }
 
@@ -638,17 +661,7 @@ void TDSPDREnvelope::ReadInputs() {
 
 void TDSPDSREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep * (1.0 - EffSustain);
-      ++Counter;
-    } else {
-      Level = EffSustain;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep, 1.0 - EffSustain)}, EffSustain}, true);
   Output = GateLevel * Level;
 }
 
@@ -681,24 +694,18 @@ void TDSPEnvelopeEx::SetBreakLevel(double level) {
   }
 }
 
+// The first decay stops at the break level and the second falls from where
+// it stopped.
 void TDSPDBDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      if (Level < BreakLevel) Level = BreakLevel;
-      ++Counter;
-      BreakStartLevel = Level;
-    } else if (Counter < DecayCount + BreakCount) {
-      Level = (1.0 - (Counter - DecayCount) * BreakStep) * BreakStartLevel;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  const int32_t d = DecayCount;
+  TEnvSegment decay = Fall(0, d, DecayStep);
+  decay.Floored = true;
+  decay.Floor = BreakLevel;
+  decay.MarksBreak = true;
+  TEnvSegment fall = Fall(d, d + BreakCount, BreakStep);
+  fall.Scale = BreakStartLevel;
+  StepStages(TEnvContour<2>{{decay, fall}, 0.0}, true);
   Output = GateLevel * Level;
 }
 
@@ -796,49 +803,20 @@ void TDSPADHADSR::Recalculate() {
   }
 }
 
+// Past the last segment a loop goes back to its target, as often as the mode
+// allows.
 void TDSPADHADSR::ProcessSample() {
   if (Dirty) Recalculate();
   const int32_t m = Context->SamplesPerMs;
   const double s = EffSustain;
-  if (IsOpen(Gate)) {
-    int32_t c = Counter;
-    if (c < EndDecay2) {
-      if (c < DelayCount) {
-        Level = LegatoStartOn ? LegatoStartLevel : 0.0;
-      } else if (c < EndAttack) {
-        Level = LegatoShape((c - DelayCount) * AttackStep);
-      } else if (c < EndHold) {
-        Level = 1.0;
-      } else if (c < EndDecay1) {
-        Level = 1.0 - (c - EndHold) * Decay1Step * (1.0 - s);
-      } else if (c < EndAttack2) {
-        Level = s + (c - EndDecay1) * Attack2Step * (1.0 - s);
-      } else {
-        Level = 1.0 - (c - EndAttack2) * DecayStep * (1.0 - s);
-        if (c + m >= EndDecay2) {
-          if (LoopLimit < 0 || LoopCounter < LoopLimit) c = LoopTarget - m;
-          if (LoopCounter < INT16_MAX) ++LoopCounter;
-        }
-      }
-      Counter = c + m;
-    } else {
-      Level = s;
-    }
-    if (GlideOn) {
-      if (GlideCounter < GlideCount) {
-        Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
-        GlideCounter += m;
-      } else {
-        GlideOn = false;
-      }
-    }
-    ReleaseStartLevel = Level;
-  } else if (Counter < ReleaseCount) {
-    Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
-    Counter += m;
-  } else {
-    Level = 0.0;
-    ReleaseStartLevel = 0.0;
-    Finished = true;
+  const TEnvContour<6> open{{Hold(0, DelayCount, LegatoStartOn ? LegatoStartLevel : 0.0),
+                             Attack(DelayCount, EndAttack, AttackStep), Hold(EndAttack, EndHold, 1.0),
+                             Fall(EndHold, EndDecay1, Decay1Step, 1.0 - s),
+                             Rise(EndDecay1, EndAttack2, Attack2Step, s, 1.0 - s),
+                             Fall(EndAttack2, EndDecay2, DecayStep, 1.0 - s)},
+                            s, EndDecay2};
+  if (StepStages(open, true, m) == 5 && Counter >= EndDecay2) {
+    if (LoopLimit < 0 || LoopCounter < LoopLimit) Counter = LoopTarget;
+    if (LoopCounter < INT16_MAX) ++LoopCounter;
   }
 }
