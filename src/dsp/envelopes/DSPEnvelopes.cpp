@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <tuple>
 #include <typeinfo>
 #include <utility>
 
@@ -74,10 +75,16 @@ const double* EnvelopeInputDefaults() {
   return defaults.Values.data();
 }
 
+namespace {
+// count single steps of e, its step inlined (the cards' common case); values
+// as StepADSRRun gives them.
+void StepADSRSamples(TDSPADSR& e, double* values, int32_t count, bool levels);
+}  // namespace
+
 // ---- the stage machine ------------------------------------------------------
 
-template <size_t N>
-[[gnu::always_inline]] inline int32_t TDSPEnvelope::StepStages(const TEnvContour<N>& open, bool release,
+template <class TBuildContour>
+[[gnu::always_inline]] inline int32_t TDSPEnvelope::StepStages(bool release, TBuildContour contour,
                                                                int32_t advance) {
   if (!IsOpen(Gate)) {
     if (!release) return -1;
@@ -91,8 +98,11 @@ template <size_t N>
     }
     return -1;
   }
-  // The first segment the counter is below runs; each is taken at a fixed
-  // index, so the table folds into the member's own tests and formulas.
+  // Built only while open, after any recalculation. The first segment the
+  // counter is below runs; each is taken at a fixed index, so the table folds
+  // into the member's own tests and formulas.
+  const auto open = contour();
+  constexpr size_t N = std::tuple_size_v<decltype(open.Segments)>;
   const auto run = [this](const TEnvSegment& g, int32_t advance) {
     const double t = (Counter - g.Begin) * g.Step;
     switch (g.Kind) {
@@ -108,7 +118,7 @@ template <size_t N>
     Counter += advance;
   };
   int32_t ran = static_cast<int32_t>(N);
-  if (Counter < open.End) {
+  if (open.End == INT32_MAX || Counter < open.End) {
     [&]<size_t... K>(std::index_sequence<K...>) {
       ((Counter < open.Segments[K].End && (run(open.Segments[K], advance), ran = static_cast<int32_t>(K), true)) ||
        ...);
@@ -183,8 +193,7 @@ void TDSPEnvelope::Recalculate() {
   ReleaseStep = StepOf(ReleaseCount);
 }
 
-// Flattened: the plain ADSR's step is inlined into its loop.
-[[gnu::flatten]] void TDSPEnvelope::ProcessBlock() {
+void TDSPEnvelope::ProcessBlock() {
   ZARVO_REALTIME_SCOPE();
   if (Dirty) Recalculate();
   const int32_t last = Context->BlockLast;
@@ -201,10 +210,7 @@ void TDSPEnvelope::Recalculate() {
       return;
     }
     if (OpenRunWithoutTests(*this, OutputBuffer, last + 1, false)) return;
-    for (int32_t i = 0; i <= last; ++i) {
-      adsr.TDSPADSR::ProcessSample();
-      OutputBuffer[i] = Output;
-    }
+    StepADSRSamples(adsr, OutputBuffer, last + 1, false);
     return;
   }
   for (int32_t i = 0; i <= last; ++i) {
@@ -441,19 +447,26 @@ bool TDSPEnvelope::DelayPassed() const {
 
 void TDSPADSR::ProcessSample() {
   if (Dirty) Recalculate();
-  const int32_t a = AttackCount;
-  StepStages(TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep, 1.0 - EffSustain)},
-                            EffSustain},
-             true);
+  StepStages(true, [this] {
+    const int32_t a = AttackCount;
+    return TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep, 1.0 - EffSustain)},
+                          EffSustain};
+  });
   Output = GateLevel * Level;
 }
 
-void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
-  if (OpenRunWithoutTests(e, values, count, levels)) return;
+namespace {
+[[gnu::flatten]] void StepADSRSamples(TDSPADSR& e, double* values, int32_t count, bool levels) {
   for (int32_t k = 0; k < count; ++k) {
     e.TDSPADSR::ProcessSample();
     values[k] = levels ? e.Level : e.Output;
   }
+}
+}  // namespace
+
+void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
+  if (OpenRunWithoutTests(e, values, count, levels)) return;
+  StepADSRSamples(e, values, count, levels);
 }
 
 void TDSPADSR::ProcessBuffer(double* values) {
@@ -601,8 +614,10 @@ void TDSPADSR::ReadInputs() {
 
 void TDSPADREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  const int32_t a = AttackCount;
-  StepStages(TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep)}, 0.0}, true);
+  StepStages(true, [this] {
+    const int32_t a = AttackCount;
+    return TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep)}, 0.0};
+  });
   Output = GateLevel * Level;
 }
 
@@ -627,7 +642,7 @@ void TDSPADEnvelope::ReadInputs() {
 
 void TDSPAEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  StepStages(TEnvContour<1>{{Attack(0, AttackCount, AttackStep)}, 1.0}, false);
+  StepStages(false, [this] { return TEnvContour<1>{{Attack(0, AttackCount, AttackStep)}, 1.0}; });
   Output = GateLevel * Level;
 }
 
@@ -638,7 +653,7 @@ void TDSPAEnvelope::ReadInputs() {
 
 void TDSPDEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}, false);
+  StepStages(false, [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}; });
   Output = GateLevel * Level;
 }
 
@@ -649,7 +664,7 @@ void TDSPDEnvelope::ReadInputs() {
 
 void TDSPDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}, true);
+  StepStages(true, [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}; });
   Output = GateLevel * Level;
 }
 
@@ -661,7 +676,8 @@ void TDSPDREnvelope::ReadInputs() {
 
 void TDSPDSREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  StepStages(TEnvContour<1>{{Fall(0, DecayCount, DecayStep, 1.0 - EffSustain)}, EffSustain}, true);
+  StepStages(true,
+             [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep, 1.0 - EffSustain)}, EffSustain}; });
   Output = GateLevel * Level;
 }
 
@@ -698,14 +714,16 @@ void TDSPEnvelopeEx::SetBreakLevel(double level) {
 // it stopped.
 void TDSPDBDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  const int32_t d = DecayCount;
-  TEnvSegment decay = Fall(0, d, DecayStep);
-  decay.Floored = true;
-  decay.Floor = BreakLevel;
-  decay.MarksBreak = true;
-  TEnvSegment fall = Fall(d, d + BreakCount, BreakStep);
-  fall.Scale = BreakStartLevel;
-  StepStages(TEnvContour<2>{{decay, fall}, 0.0}, true);
+  StepStages(true, [this] {
+    const int32_t d = DecayCount;
+    TEnvSegment decay = Fall(0, d, DecayStep);
+    decay.Floored = true;
+    decay.Floor = BreakLevel;
+    decay.MarksBreak = true;
+    TEnvSegment fall = Fall(d, d + BreakCount, BreakStep);
+    fall.Scale = BreakStartLevel;
+    return TEnvContour<2>{{decay, fall}, 0.0};
+  });
   Output = GateLevel * Level;
 }
 
@@ -808,14 +826,16 @@ void TDSPADHADSR::Recalculate() {
 void TDSPADHADSR::ProcessSample() {
   if (Dirty) Recalculate();
   const int32_t m = Context->SamplesPerMs;
-  const double s = EffSustain;
-  const TEnvContour<6> open{{Hold(0, DelayCount, LegatoStartOn ? LegatoStartLevel : 0.0),
-                             Attack(DelayCount, EndAttack, AttackStep), Hold(EndAttack, EndHold, 1.0),
-                             Fall(EndHold, EndDecay1, Decay1Step, 1.0 - s),
-                             Rise(EndDecay1, EndAttack2, Attack2Step, s, 1.0 - s),
-                             Fall(EndAttack2, EndDecay2, DecayStep, 1.0 - s)},
-                            s, EndDecay2};
-  if (StepStages(open, true, m) == 5 && Counter >= EndDecay2) {
+  const auto open = [this] {
+    const double s = EffSustain;
+    return TEnvContour<6>{{Hold(0, DelayCount, LegatoStartOn ? LegatoStartLevel : 0.0),
+                           Attack(DelayCount, EndAttack, AttackStep), Hold(EndAttack, EndHold, 1.0),
+                           Fall(EndHold, EndDecay1, Decay1Step, 1.0 - s),
+                           Rise(EndDecay1, EndAttack2, Attack2Step, s, 1.0 - s),
+                           Fall(EndAttack2, EndDecay2, DecayStep, 1.0 - s)},
+                          s, EndDecay2};
+  };
+  if (StepStages(true, open, m) == 5 && Counter >= EndDecay2) {
     if (LoopLimit < 0 || LoopCounter < LoopLimit) Counter = LoopTarget;
     if (LoopCounter < INT16_MAX) ++LoopCounter;
   }

@@ -40,7 +40,8 @@ struct TEnvSegment {
 };
 
 // The open contour: its segments in order, then EndLevel once the counter has
-// passed them (or has reached End, whatever the segments say).
+// passed them (or has reached End, whatever the segments say; INT32_MAX: no
+// such bound).
 template <size_t N>
 struct TEnvContour {
   std::array<TEnvSegment, N> Segments;
@@ -134,13 +135,13 @@ class TDSPEnvelope : public TDSPControl {
   virtual int32_t OpenEnd() const { return 0; }
   virtual bool HasRelease() const { return true; }
   // One step of the stage machine every member runs: while the gate is open
-  // the open contour's level, then glide and the release start level; closed,
-  // the release when the member has one. Counter and glide move on by
-  // `advance` (1 a sample; the delay-hold envelope steps a millisecond).
-  // Answers the segment that ran: its index, N when held at the end level,
-  // -1 when closed.
-  template <size_t N>
-  int32_t StepStages(const TEnvContour<N>& open, bool release, int32_t advance = 1);
+  // the level of the open contour `contour()` gives (a TEnvContour), then glide
+  // and the release start level; closed, the release when the member has one.
+  // Counter and glide move on by `advance` (1 a sample; the delay-hold
+  // envelope steps a millisecond). Answers the segment that ran: its index,
+  // the segment count when held at the end level, -1 when closed.
+  template <class TBuildContour>
+  int32_t StepStages(bool release, TBuildContour contour, int32_t advance = 1);
   double LegatoShape(double l) const {
     return LegatoStartOn ? LegatoStartLevel + (1.0 - LegatoStartLevel) * l : l;
   }
