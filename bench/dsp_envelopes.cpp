@@ -1,8 +1,9 @@
 // Envelope render routines: the ADSR's one-millisecond renderer over a whole
-// note, the multi-stage envelope's millisecond routine with its per-sample
+// note, the gate envelopes' per-sample block routine over one, the multi-stage envelope's millisecond routine with its per-sample
 // ramp, and the multi-point evaluation on short and long curves.
 #include <benchmark/benchmark.h>
 
+#include <type_traits>
 #include <vector>
 
 #include "dsp/DSPCurves.h"
@@ -34,6 +35,67 @@ void BM_ADSRProcessBuffer(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * (kHeld + kReleased) * 44);
 }
 BENCHMARK(BM_ADSRProcessBuffer);
+
+// The per-sample block routine over one note in 64-sample blocks: 10 ms
+// attack, 200 ms decay (with a 50 ms break where there is one), held for
+// 1.2 s, 300 ms release at 44.1 kHz.
+template <class TEnvelope>
+void BM_GateEnvelopeBlocks(benchmark::State& state) {
+  TDSPRateContext ctx;
+  UpdateRateContext(ctx, 44100, 64);
+  TEnvelope e;
+  e.Context = &ctx;
+  e.SetUseBuffers(true);
+  e.AllocateBuffers();
+  e.SetAttack(10);
+  e.SetDecay(200);
+  e.SetSustain(0.5);
+  e.SetRelease(300);
+  if constexpr (std::is_base_of_v<TDSPEnvelopeEx, TEnvelope>) {
+    e.SetBreakLevel(0.6);
+    e.SetBreakTime(50);
+  }
+  constexpr int kHeld = 830, kReleased = 210;  // blocks
+  for (auto _ : state) {
+    e.Trigger(1.0);
+    for (int b = 0; b < kHeld; ++b) e.ProcessBlock();
+    e.Release();
+    for (int b = 0; b < kReleased; ++b) e.ProcessBlock();
+    benchmark::DoNotOptimize(e.OutputBuffer);
+  }
+  state.SetItemsProcessed(state.iterations() * (kHeld + kReleased) * 64);
+}
+BENCHMARK(BM_GateEnvelopeBlocks<TDSPADSR>);
+BENCHMARK(BM_GateEnvelopeBlocks<TDSPADREnvelope>);
+BENCHMARK(BM_GateEnvelopeBlocks<TDSPDSREnvelope>);
+BENCHMARK(BM_GateEnvelopeBlocks<TDSPDBDREnvelope>);
+
+// The delay-hold envelope ticked once a millisecond over the same note.
+void BM_DelayHoldEnvelopeMs(benchmark::State& state) {
+  TDSPRateContext ctx;
+  UpdateRateContext(ctx, 44100, 44);
+  TDSPADHADSR e;
+  e.Context = &ctx;
+  e.SetDelayTime(5);
+  e.SetAttack(10);
+  e.SetHoldTime(20);
+  e.SetDecay1Time(50);
+  e.SetAttack2Time(30);
+  e.SetDecay(200);
+  e.SetSustain(0.5);
+  e.SetRelease(300);
+  e.SetLoopMode(6);
+  constexpr int kHeld = 1210, kReleased = 320;
+  for (auto _ : state) {
+    e.Trigger(1.0);
+    for (int ms = 0; ms < kHeld; ++ms) e.TickMillisecond();
+    e.Release();
+    for (int ms = 0; ms < kReleased; ++ms) e.TickMillisecond();
+    benchmark::DoNotOptimize(e.Level);
+  }
+  state.SetItemsProcessed(state.iterations() * (kHeld + kReleased));
+}
+BENCHMARK(BM_DelayHoldEnvelopeMs);
 
 // A ramp stage (per-sample gain folded into a stereo buffer) every millisecond.
 void BM_EnvStagesRampMs(benchmark::State& state) {

@@ -211,7 +211,7 @@ void BM_ConvolutionIRLen256(benchmark::State& state) {
   TServices& s = Services();
   TNoiseSource src, ir;
   ir.Seed = 99;
-  auto fx = std::make_unique<FXConvolver1::TSynthCardEffect>();
+  auto fx = std::make_unique<FXConvolver1::TFXConvolver1>();
   src.RackId = 1;
   ir.RackId = 3;
   fx->RackId = 2;
@@ -223,7 +223,7 @@ void BM_ConvolutionIRLen256(benchmark::State& state) {
   fx->ApplyParams(false);
   {
     TAudioLockGuard lock;
-    fx->SetParamValue(FXConvolver1::TSynthCardEffect::kIRLen, 256);
+    fx->SetParamValue(FXConvolver1::TFXConvolver1::kIRLen, 256);
     src.ConnectOutput(0, 0, false, 1.0, fx->GetCardHandle());
     fx->ConnectInput(0, 0, false, 1.0, src.GetCardHandle());
     ir.ConnectOutput(0, 1, false, 1.0, fx->GetCardHandle());

@@ -24,18 +24,18 @@ struct TVocoder {
   std::function<std::unique_ptr<TSynthcardFX>()> Make;
 };
 const TVocoder kVocoders[] = {
-    {"Vocoder16", [] { return std::make_unique<FX16BandVocoder1::TSynthCardEffect>(); }},
-    {"Vocoder", [] { return std::make_unique<FXEQVocoder1::TSynthCardEffect>(); }},
+    {"Vocoder16", [] { return std::make_unique<FX16BandVocoder1::TFX16BandVocoder1>(); }},
+    {"Vocoder", [] { return std::make_unique<FXEQVocoder1::TFXEQVocoder1>(); }},
 };
 
 // Equalisers at +6 dB in every band: 10^(12/20) × carrier × modulator × Gain
 // (the equaliser's law makes 6 dB a factor of exactly 2, so 4: within 0.5 %).
 TEST(BandVocoders, Vocoder16OutputsTheScaledProduct) {
   for (int32_t gain : {100, -250, 37}) {
-    TDirectRig rig(std::make_unique<FX16BandVocoder1::TSynthCardEffect>(), 44100, 4);
+    TDirectRig rig(std::make_unique<FX16BandVocoder1::TFX16BandVocoder1>(), 44100, 4);
     rig.A->Fn = Voice;
     rig.B->Fn = Chord;
-    rig.Set(FX16BandVocoder1::TSynthCardEffect::kGain, gain);
+    rig.Set(FX16BandVocoder1::TFX16BandVocoder1::kGain, gain);
     std::vector<double> out;
     rig.Run(50, out);
     const double g = gain * 0.01, factor = std::pow(10.0, 12.0 / 20.0);
@@ -50,7 +50,7 @@ TEST(BandVocoders, Vocoder16OutputsTheScaledProduct) {
 // "Vocoder": the equalised modulator times the magnitude of the equalised
 // carrier; band 1's gains set the factor, the carrier's sign does not count.
 TEST(BandVocoders, EqVocoderMultipliesByTheCarriersMagnitude) {
-  using E = FXEQVocoder1::TSynthCardEffect;
+  using E = FXEQVocoder1::TFXEQVocoder1;
   struct TCase {
     double Carrier;
     int32_t BandGain;  // hundredths of a dB, all three bands of band 1

@@ -163,7 +163,7 @@ TEST(CardRateRecord, ChannelFiltersShiftersAndInnerChorusesFollowTheCardsRate) {
     for (TDSPPLuginX* made : {strip.get(), thrummer.get(), chorus.get()}) made->SetRateContext(&r.Context);
     auto* s = dynamic_cast<TAudioChannelBase*>(strip.get());
     auto* t = dynamic_cast<TInstrAudioThrummer1*>(thrummer.get());
-    auto* c = dynamic_cast<FXSTKChorus::TSynthCardEffect*>(chorus.get());
+    auto* c = dynamic_cast<FXSTKChorus::TFXSTKChorus*>(chorus.get());
     ASSERT_TRUE(s && t && c);
     for (const TDSPBaseControl* p : std::initializer_list<const TDSPBaseControl*>{
              &s->Flt1Left, &s->Flt1Right, &s->Flt2Left, &s->Flt2Right, &s->PitchLeft, &s->PitchRight})
@@ -181,8 +181,8 @@ TEST(CardRateRecord, ChannelFiltersShiftersAndInnerChorusesFollowTheCardsRate) {
 TEST(CardRegistry, RefusesAUnitTwice) {
   std::vector<TCardEntry> list;
   TCardRegistrar r(list);
-  r.Register<FXDelay2::TSynthCardEffect>();
-  EXPECT_THROW(r.Register<FXDelay2::TSynthCardEffect>(), std::logic_error);
+  r.Register<FXDelay2::TFXDelay2>();
+  EXPECT_THROW(r.Register<FXDelay2::TFXDelay2>(), std::logic_error);
   EXPECT_EQ(list.size(), 1u);
 }
 

@@ -8,7 +8,7 @@
 
 namespace {
 
-using C = FXSTKChorus::TSynthCardEffect;
+using C = FXSTKChorus::TFXSTKChorus;
 
 TEST(Chorus2Card, MixZeroPassesTheInputAtEveryRate) {
   for (int32_t blockMs : {1, 4}) {

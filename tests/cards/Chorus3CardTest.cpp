@@ -11,7 +11,7 @@
 
 namespace {
 
-using Chorus3CardC = FXChorus3::TSynthCardEffect;
+using Chorus3CardC = FXChorus3::TFXChorus3;
 
 TEST(Chorus3Card, SweepStaysBetweenBaseDelayAndTwiceTheAmountBeyond) {
   TFxRig rig(EffectInfo("FXChorus3"), 48000, 4);

@@ -9,7 +9,7 @@
 
 namespace {
 
-using ChorusCardC = FXChorus1::TSynthCardEffect;
+using ChorusCardC = FXChorus1::TFXChorus1;
 
 void SetAll(TFxRig& rig, std::initializer_list<std::pair<int32_t, double>> values) {
   for (auto [i, v] : values) rig.Set(i, v);

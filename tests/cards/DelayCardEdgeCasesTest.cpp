@@ -16,11 +16,11 @@ namespace {
 std::vector<uint32_t> LineLengths(TFxRig& rig) {
   const std::string u = rig.Info.Unit;
   if (u == "FXEchoDelay1") {
-    auto& c = *static_cast<FXEchoDelay1::TSynthCardEffect*>(rig.Fx);
+    auto& c = *static_cast<FXEchoDelay1::TFXEchoDelay1*>(rig.Fx);
     return {c.LineLength[0], c.LineLength[1], c.LineLength[2]};
   }
   if (u == "FXMultiDelay1") {
-    auto& c = *static_cast<FXMultiDelay1::TSynthCardEffect*>(rig.Fx);
+    auto& c = *static_cast<FXMultiDelay1::TFXMultiDelay1*>(rig.Fx);
     return {c.LineLength[0], c.LineLength[1], c.LineLength[2], c.LineLength[3]};
   }
   return {static_cast<TSynthCardDelay*>(rig.Fx)->LineLength};
@@ -132,7 +132,7 @@ TEST(DelayEdges, EchoDelayScaleOfOneHundredMatchesLineOne) {
 TEST(DelayEdges, MultiDelayPansSplitTheLines) {
   TFxRig rig(EffectInfo("FXMultiDelay1"), 48000, 1);
   rig.RunMs(2);
-  auto& c = *static_cast<FXMultiDelay1::TSynthCardEffect*>(rig.Fx);
+  auto& c = *static_cast<FXMultiDelay1::TFXMultiDelay1*>(rig.Fx);
   EXPECT_NEAR(c.PanGain[0][0], 63 / 127.0, 1e-12);
   EXPECT_NEAR(c.PanGain[0][1], 64 / 127.0, 1e-12);
   for (int32_t k = 21; k <= 24; ++k) rig.Set(k, 0);  // every line hard left
@@ -178,7 +178,7 @@ TEST(DelayEdges, SurroundDefaultsLeaveTheRightChannelAlone) {
 
 TEST(DelayEdges, BeatSelectorSetsSixteenthNotes) {
   TFxRig rig(EffectInfo("FXDelay1"), 44100, 1);
-  auto& c = *static_cast<FXDelay1::TUniversalDelay*>(rig.Fx);
+  auto& c = *static_cast<FXDelay1::TFXDelay1*>(rig.Fx);
   const TEffectEditorLayout layout = c.BuildEditorLayout();
   ASSERT_EQ(layout.Selectors.size(), 1u);
   EXPECT_EQ(layout.Selectors[0].Items.size(), 24u);

@@ -172,7 +172,7 @@ void PrintTo(const TClampCase& c, std::ostream* os) { *os << c.Fbk1 << "/" << c.
 class EchoDelayClamp : public ::testing::TestWithParam<TClampCase> {};
 
 TEST_P(EchoDelayClamp, LinesStayWithinEightyEightTimesWet) {
-  using TFXEchoDelay1Card = FXEchoDelay1::TSynthCardEffect;
+  using TFXEchoDelay1Card = FXEchoDelay1::TFXEchoDelay1;
   TFxRig rig(EffectInfo("FXEchoDelay1"), 48000, 4);
   rig.Set(0, 127);
   rig.Set(TFXEchoDelay1Card::kUnit, 0);

@@ -25,7 +25,7 @@ double Constant(TDirectRig& rig, double x) {
 
 // Defaults: g = 2.56, window -0.16..0.32, resets -0.32 and 0.64, wet = dry = 0.65.
 TEST(Distortion, ClipWindowAtDefaultsAndEdgeSettings) {
-  using D = FXDistortion1::TSynthCardEffect;
+  using D = FXDistortion1::TFXDistortion1;
   const double c = static_cast<double>(0.01f);
   struct TCase {
     int32_t Gain, MinThreshold;
@@ -47,7 +47,7 @@ TEST(Distortion, ClipWindowAtDefaultsAndEdgeSettings) {
   }
 }
 
-using D2 = FXDistortionFilterClip::TSynthCardEffect;
+using D2 = FXDistortionFilterClip::TFXDistortionFilterClip;
 
 // Defaults: unity gain and levels (the fader law gives 1 within 1e-6),
 // window ±1 with resets ±1: inside the output is twice the input, beyond it
@@ -97,7 +97,7 @@ TEST(Distortion2, DryPathTakesTheUnfilteredInput) {
   EXPECT_EQ(dynamic_cast<D2&>(*rig.Card).Pre.L.Output, before);
 }
 
-using CD = FXCompressor1::TSynthCardEffect;
+using CD = FXCompressor1::TFXCompressor1;
 
 // The shaping reads samples in 16-bit range and gives them back within +-1.
 constexpr double kRange = 32768.0;

@@ -27,11 +27,11 @@ double EqualizerCardsDb(double ratio) { return 20 * std::log10(ratio); }
 // per doubling), with wet 100 and dry 0; Low and High at 0.
 TEST(ThreeBandEq, CentreGainFollowsMid) {
   for (int32_t mid : {-1024, -300, 0, 408, 1024}) {
-    TDirectRig rig(std::make_unique<FXEqualizer1::TSynthCardEffect>(), 48000, 4);
+    TDirectRig rig(std::make_unique<FXEqualizer1::TFXEqualizer1>(), 48000, 4);
     rig.A->Fn = [](int64_t n) { return 0.25 * std::sin(2 * M_PI * static_cast<double>(n) / 48.0); };
-    rig.Set(FXEqualizer1::TSynthCardEffect::kWet, 100);
-    rig.Set(FXEqualizer1::TSynthCardEffect::kDry, 0);
-    rig.Set(FXEqualizer1::TSynthCardEffect::kMid, mid);
+    rig.Set(FXEqualizer1::TFXEqualizer1::kWet, 100);
+    rig.Set(FXEqualizer1::TFXEqualizer1::kDry, 0);
+    rig.Set(FXEqualizer1::TFXEqualizer1::kMid, mid);
     std::vector<double> out;
     rig.Run(100, out);
     EXPECT_NEAR(EqualizerCardsDb(SineAmplitude(out, 9600, 48.0) / 0.25), EqualizerCardsDb(std::pow(2.0, mid / 408.0)), 0.05) << mid;
@@ -46,12 +46,12 @@ TEST(ThreeBandEq, DcFollowsLowAndNyquistFollowsHigh) {
   };
   for (const TCase c : {TCase{600, -500}, TCase{-1024, 1024}, TCase{0, 300}}) {
     for (bool nyquist : {false, true}) {
-      TDirectRig rig(std::make_unique<FXEqualizer1::TSynthCardEffect>(), 44100, 1);
+      TDirectRig rig(std::make_unique<FXEqualizer1::TFXEqualizer1>(), 44100, 1);
       rig.A->Fn = [nyquist](int64_t n) { return nyquist && (n & 1) ? -0.3 : 0.3; };
-      rig.Set(FXEqualizer1::TSynthCardEffect::kWet, 100);
-      rig.Set(FXEqualizer1::TSynthCardEffect::kDry, 0);
-      rig.Set(FXEqualizer1::TSynthCardEffect::kLow, c.Low);
-      rig.Set(FXEqualizer1::TSynthCardEffect::kHigh, c.High);
+      rig.Set(FXEqualizer1::TFXEqualizer1::kWet, 100);
+      rig.Set(FXEqualizer1::TFXEqualizer1::kDry, 0);
+      rig.Set(FXEqualizer1::TFXEqualizer1::kLow, c.Low);
+      rig.Set(FXEqualizer1::TFXEqualizer1::kHigh, c.High);
       std::vector<double> out;
       rig.Run(200, out);
       const double want = 0.3 * std::pow(2.0, (nyquist ? c.High : c.Low) / 408.0);
@@ -62,7 +62,7 @@ TEST(ThreeBandEq, DcFollowsLowAndNyquistFollowsHigh) {
 
 // At defaults (levels 0, wet 65 + dry 35) the input passes unchanged.
 TEST(ThreeBandEq, TransparentAtDefaults) {
-  TDirectRig rig(std::make_unique<FXEqualizer1::TSynthCardEffect>(), 48000, 4);
+  TDirectRig rig(std::make_unique<FXEqualizer1::TFXEqualizer1>(), 48000, 4);
   rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(0.031 * n) + 0.2 * std::sin(1.7 * n); };
   std::vector<double> out, in;
   rig.Run(50, out, &in);
@@ -71,10 +71,10 @@ TEST(ThreeBandEq, TransparentAtDefaults) {
 
 // Q 1000 would make the damping 0 and the design divide by it.
 TEST(ThreeBandEq, TopQStaysFiniteAndBounded) {
-  TDirectRig rig(std::make_unique<FXEqualizer1::TSynthCardEffect>(), 44100, 4);
+  TDirectRig rig(std::make_unique<FXEqualizer1::TFXEqualizer1>(), 44100, 4);
   rig.A->Fn = [](int64_t n) { return std::sin(0.37 * n) * std::sin(0.0013 * n); };
-  rig.Set(FXEqualizer1::TSynthCardEffect::kQ, 1000);
-  rig.Set(FXEqualizer1::TSynthCardEffect::kMid, 1024);
+  rig.Set(FXEqualizer1::TFXEqualizer1::kQ, 1000);
+  rig.Set(FXEqualizer1::TFXEqualizer1::kMid, 1024);
   std::vector<double> out;
   rig.Run(500, out);
   for (double x : out) {
@@ -88,7 +88,7 @@ TEST(ThreeBandEq, SourcelessBlockIsSilentAndKeepsHistory) {
   TFxRig rig(EffectInfo("FXEqualizer1"), 44100, 4);
   rig.Set(0, 127);
   rig.RunMs(40);
-  auto& card = dynamic_cast<FXEqualizer1::TSynthCardEffect&>(*rig.Card);
+  auto& card = dynamic_cast<FXEqualizer1::TFXEqualizer1&>(*rig.Card);
   const double y1 = card.Hist[0].Y1;
   ASSERT_NE(y1, 0.0);
   rig.Src->Mode = TFxTestSource::TMode::Off;
@@ -98,7 +98,7 @@ TEST(ThreeBandEq, SourcelessBlockIsSilentAndKeepsHistory) {
   EXPECT_EQ(card.Hist[0].Y1, y1);
 }
 
-using TFX5BandGraphicEQ1Card = FX5BandGraphicEQ1::TSynthCardEffect;
+using TFX5BandGraphicEQ1Card = FX5BandGraphicEQ1::TFX5BandGraphicEQ1;
 
 // Band 3 alone, dry 0: a 1 kHz sine leaves at its peak gain 12 times a fifth
 // of the wet level; at 48 and 96 kHz (the bands follow a rate change).

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TFXConvolver1Card = FXConvolver1::TSynthCardEffect;
+using TFXConvolver1Card = FXConvolver1::TFXConvolver1;
 
 // The convolved signal alone.
 void WetOnly(TDirectRig& rig) {

@@ -16,9 +16,9 @@
 
 namespace {
 
-using FXChorusX::TChorusX;
-using FXPhaserX::TPhaserX;
-using FXReverbX::TReverbX;
+using FXChorusX::TFXChorusX;
+using FXPhaserX::TFXPhaserX;
+using FXReverbX::TFXReverbX;
 
 double Tone(int64_t n) {
   return 0.3 * std::sin(2 * M_PI * 331.0 * n / 44100.0) + 0.2 * std::sin(2 * M_PI * 2911.0 * n / 44100.0 + 0.4);
@@ -48,17 +48,17 @@ struct TXCard {
 
 std::vector<TXCard> XCards() {
   return {
-      {"ReverbX", -1, [] { return std::make_unique<TReverbX>(); },
-       {{TReverbX::kMode, 2}, {TReverbX::kTime, 700}, {TReverbX::kPreDelay, 300}, {TReverbX::kFilter1On, 1},
-        {TReverbX::kFilter1Type, 1}, {TReverbX::kFilter1Cutoff, 2500}, {TReverbX::kInvR, 1}}},
-      {"PhaserX", TPhaserX::kChannelMode, [] { return std::make_unique<TPhaserX>(); },
-       {{TPhaserX::kPhaseL, 700}, {TPhaserX::kPhaseR, 300}, {TPhaserX::kDepthL, 500}, {TPhaserX::kDepthR, 950},
-        {TPhaserX::kFbL, 150}, {TPhaserX::kFbR, -100}, {TPhaserX::kFrqL, 10}, {TPhaserX::kFrqR, -40},
-        {TPhaserX::kAmpR, 700}, {TPhaserX::kStagesL, 8}, {TPhaserX::kStagesR, 13}, {TPhaserX::kWaveR, 3}}},
-      {"ChorusX", TChorusX::kChannelMode, [] { return std::make_unique<TChorusX>(); },
-       {{TChorusX::kLenL, 12}, {TChorusX::kLenR, 40}, {TChorusX::kFbL, 80}, {TChorusX::kFbR, -60},
-        {TChorusX::kLR, 30}, {TChorusX::kRL, 30}, {TChorusX::kFrq1L, 20}, {TChorusX::kFrq2R, 35},
-        {TChorusX::kSizeL, 3}, {TChorusX::kSizeR, 9.5}}},
+      {"ReverbX", -1, [] { return std::make_unique<TFXReverbX>(); },
+       {{TFXReverbX::kMode, 2}, {TFXReverbX::kTime, 700}, {TFXReverbX::kPreDelay, 300}, {TFXReverbX::kFilter1On, 1},
+        {TFXReverbX::kFilter1Type, 1}, {TFXReverbX::kFilter1Cutoff, 2500}, {TFXReverbX::kInvR, 1}}},
+      {"PhaserX", TFXPhaserX::kChannelMode, [] { return std::make_unique<TFXPhaserX>(); },
+       {{TFXPhaserX::kPhaseL, 700}, {TFXPhaserX::kPhaseR, 300}, {TFXPhaserX::kDepthL, 500}, {TFXPhaserX::kDepthR, 950},
+        {TFXPhaserX::kFbL, 150}, {TFXPhaserX::kFbR, -100}, {TFXPhaserX::kFrqL, 10}, {TFXPhaserX::kFrqR, -40},
+        {TFXPhaserX::kAmpR, 700}, {TFXPhaserX::kStagesL, 8}, {TFXPhaserX::kStagesR, 13}, {TFXPhaserX::kWaveR, 3}}},
+      {"ChorusX", TFXChorusX::kChannelMode, [] { return std::make_unique<TFXChorusX>(); },
+       {{TFXChorusX::kLenL, 12}, {TFXChorusX::kLenR, 40}, {TFXChorusX::kFbL, 80}, {TFXChorusX::kFbR, -60},
+        {TFXChorusX::kLR, 30}, {TFXChorusX::kRL, 30}, {TFXChorusX::kFrq1L, 20}, {TFXChorusX::kFrq2R, 35},
+        {TFXChorusX::kSizeL, 3}, {TFXChorusX::kSizeR, 9.5}}},
   };
 }
 
@@ -125,17 +125,17 @@ TEST(EffectXCards, OutputBelowTheAudibleLevelIsCleared) {
 // A new mode or size rebuilds the reverb's lines, which may allocate: asked
 // on the audio thread (a controller), it waits for the rebuild off it.
 TEST(EffectXCards, ReverbModeChangedOnTheAudioThreadIsBuiltOffIt) {
-  TDirectRig rig(std::make_unique<TReverbX>(), 44100, 1);
-  auto& card = dynamic_cast<TReverbX&>(*rig.Card);
+  TDirectRig rig(std::make_unique<TFXReverbX>(), 44100, 1);
+  auto& card = dynamic_cast<TFXReverbX&>(*rig.Card);
   rig.A->Fn = Tone;
   std::vector<double> out = RunStereo(rig, 10);
   const uint64_t before = ThreadAllocationCount();
   {
     TAudioLockGuard lock;
     ZARVO_REALTIME_SCOPE();
-    card.SetParamValue(TReverbX::kSize, 1270);
-    card.SetParamValue(TReverbX::kMode, 1);
-    card.SetParamValue(TReverbX::kFilter2Type, 3);
+    card.SetParamValue(TFXReverbX::kSize, 1270);
+    card.SetParamValue(TFXReverbX::kMode, 1);
+    card.SetParamValue(TFXReverbX::kFilter2Type, 3);
   }
   if (RealTimeChecksEnabled()) {
     EXPECT_EQ(ThreadAllocationCount(), before);
@@ -151,11 +151,11 @@ TEST(EffectXCards, ReverbModeChangedOnTheAudioThreadIsBuiltOffIt) {
 
 // The channel mode's value texts; "---" for a controller no parameter answers.
 TEST(EffectXCards, ChannelModeTexts) {
-  TDirectRig rig(std::make_unique<TChorusX>(), 44100, 1);
+  TDirectRig rig(std::make_unique<TFXChorusX>(), 44100, 1);
   const std::pair<double, const char*> cases[] = {{0, "LeftRight"}, {1, "Left"}, {2, ""}, {7, ""}};
   for (const auto& [v, want] : cases) {
     std::string text;
-    rig.Card->GetParamDisplay(2, TChorusX::kChannelMode, v, text);
+    rig.Card->GetParamDisplay(2, TFXChorusX::kChannelMode, v, text);
     EXPECT_EQ(text, want) << v;
   }
   std::string text;

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TFXFFT16BandEQ1Card = FXFFT16BandEQ1::TSynthCardEffect;
+using TFXFFT16BandEQ1Card = FXFFT16BandEQ1::TFXFFT16BandEQ1;
 
 double Rms(const std::vector<double>& v, size_t from) {
   double e = 0;

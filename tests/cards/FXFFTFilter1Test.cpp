@@ -10,7 +10,7 @@
 
 namespace {
 
-using FXFFTFilter1::TUniversalFFT;
+using FXFFTFilter1::TFXFFTFilter1;
 
 // Two tones exact on bins of a 512-point frame: bin 32 and bin 192.
 double Low(int64_t n) { return 0.3 * std::sin(2 * M_PI * 32.0 * n / 512.0); }
@@ -25,14 +25,14 @@ class UniversalFFTMode : public ::testing::TestWithParam<TModeCase> {};
 
 TEST_P(UniversalFFTMode, KeepsScalesAndZeroesTheSelectedBins) {
   const TModeCase& m = GetParam();
-  TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFXFFTFilter1>(), 44100, 4);
   rig.A->Fn = [](int64_t n) { return Low(n) + High(n); };
   rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
-  rig.Set(TUniversalFFT::kZero, 1);
-  rig.Set(TUniversalFFT::kMode, m.Mode);
-  rig.Set(TUniversalFFT::kFrq, m.Frq);
-  rig.Set(TUniversalFFT::kWidth, m.Width);
-  rig.Set(TUniversalFFT::kAmt, m.Amt);
+  rig.Set(TFXFFTFilter1::kZero, 1);
+  rig.Set(TFXFFTFilter1::kMode, m.Mode);
+  rig.Set(TFXFFTFilter1::kFrq, m.Frq);
+  rig.Set(TFXFFTFilter1::kWidth, m.Width);
+  rig.Set(TFXFFTFilter1::kAmt, m.Amt);
   std::vector<double> out;
   rig.Run(100, out);
   ASSERT_TRUE(AllFinite(out));
@@ -47,19 +47,19 @@ TEST_P(UniversalFFTMode, KeepsScalesAndZeroesTheSelectedBins) {
 // Frq 500 puts the cut at bin 128 of 256; Width 300 reaches bin 205.
 INSTANTIATE_TEST_SUITE_P(
     Modes, UniversalFFTMode,
-    ::testing::Values(TModeCase{TUniversalFFT::kLowPass, 500, 100, 100, 1.0, 0.0},
-                      TModeCase{TUniversalFFT::kLowPass, 500, 100, 10, 0.1, 0.0},     // a tenth
-                      TModeCase{TUniversalFFT::kLowPass, 500, 100, 1000, 10.0, 0.0},  // × 10
-                      TModeCase{TUniversalFFT::kHighPass, 500, 100, 100, 0.0, 1.0},
-                      TModeCase{TUniversalFFT::kBandPass, 500, 300, 100, 0.0, 1.0},
-                      TModeCase{TUniversalFFT::kBandPass, 500, 100, 100, 0.0, 0.0},
-                      TModeCase{TUniversalFFT::kBandReject, 500, 300, 200, 2.0, 0.0},
-                      TModeCase{TUniversalFFT::kRandom, 1000, 100, 100, 0.0, 0.0}));  // u < 1: nothing kept
+    ::testing::Values(TModeCase{TFXFFTFilter1::kLowPass, 500, 100, 100, 1.0, 0.0},
+                      TModeCase{TFXFFTFilter1::kLowPass, 500, 100, 10, 0.1, 0.0},     // a tenth
+                      TModeCase{TFXFFTFilter1::kLowPass, 500, 100, 1000, 10.0, 0.0},  // × 10
+                      TModeCase{TFXFFTFilter1::kHighPass, 500, 100, 100, 0.0, 1.0},
+                      TModeCase{TFXFFTFilter1::kBandPass, 500, 300, 100, 0.0, 1.0},
+                      TModeCase{TFXFFTFilter1::kBandPass, 500, 100, 100, 0.0, 0.0},
+                      TModeCase{TFXFFTFilter1::kBandReject, 500, 300, 200, 2.0, 0.0},
+                      TModeCase{TFXFFTFilter1::kRandom, 1000, 100, 100, 0.0, 0.0}));  // u < 1: nothing kept
 
 // At its defaults (low-pass at half the band, amount 1.00, dry 0, wet 1) the
 // card passes music-range tones at their own level, one 8192-point frame late.
 TEST(UniversalFFT, DefaultsKeepTheInputLevel) {
-  TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFXFFTFilter1>(), 44100, 4);
   rig.A->Fn = [](int64_t n) { return 0.3 * std::sin(2 * M_PI * 440.0 * n / 44100.0) + 0.2 * std::sin(2 * M_PI * 3000.0 * n / 44100.0); };
   std::vector<double> out, in;
   rig.Run(1000, out, &in);
@@ -75,8 +75,8 @@ TEST(UniversalFFT, DefaultsKeepTheInputLevel) {
 // At the fastest speed the phase wraps at 2π, so the sine never jumps by more
 // than one step.
 TEST(UniversalFFT, ModulationPhaseWrapsWithoutAJump) {
-  TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 1);
-  rig.Set(TUniversalFFT::kFrqModSpd, 212);
+  TDirectRig rig(std::make_unique<TFXFFTFilter1>(), 44100, 1);
+  rig.Set(TFXFFTFilter1::kFrqModSpd, 212);
   const double rate = rig.Fft().FrqModRate;
   ASSERT_GT(rate, 0.05);
   double phase = 0.001, worst = 0;
@@ -94,10 +94,10 @@ TEST(UniversalFFT, ModulationPhaseWrapsWithoutAJump) {
 TEST(UniversalFFT, RandomModeRepeatsInFreshCards) {
   std::vector<double> outs[2];
   for (auto& out : outs) {
-    TDirectRig rig(std::make_unique<TUniversalFFT>(), 44100, 4);
+    TDirectRig rig(std::make_unique<TFXFFTFilter1>(), 44100, 4);
     rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
-    rig.Set(TUniversalFFT::kMode, TUniversalFFT::kRandom);
-    rig.Set(TUniversalFFT::kZero, 1);
+    rig.Set(TFXFFTFilter1::kMode, TFXFFTFilter1::kRandom);
+    rig.Set(TFXFFTFilter1::kZero, 1);
     rig.Run(50, out);
   }
   EXPECT_TRUE(outs[0] == outs[1]);

@@ -12,8 +12,8 @@
 
 namespace {
 
-using FXFFTFilter1::TUniversalFFT;
-using FXFFTVocoder1::TFX_FFTVocoder1;
+using FXFFTFilter1::TFXFFTFilter1;
+using FXFFTVocoder1::TFXFFTVocoder1;
 
 double FXFFTVocoder1Chord(int64_t n) {
   return 0.2 * std::sin(2 * M_PI * 220.0 * n / 44100.0) + 0.15 * std::sin(2 * M_PI * 1337.0 * n / 44100.0 + 1.0) +
@@ -23,23 +23,23 @@ double FXFFTVocoder1Chord(int64_t n) {
 // Every bin of the lower half multiplied, the rest cleared.
 void SelectAll(TDirectRig& rig, int32_t bits) {
   rig.Set(TFX_FFTEffectBase::kFFTSize, bits);
-  rig.Set(TUniversalFFT::kMode, TUniversalFFT::kLowPass);
-  rig.Set(TUniversalFFT::kFrq, 1000);
-  rig.Set(TUniversalFFT::kAmt, 100);
-  rig.Set(TUniversalFFT::kZero, 1);
+  rig.Set(TFXFFTFilter1::kMode, TFXFFTFilter1::kLowPass);
+  rig.Set(TFXFFTFilter1::kFrq, 1000);
+  rig.Set(TFXFFTFilter1::kAmt, 100);
+  rig.Set(TFXFFTFilter1::kZero, 1);
 }
 
 // No carrier: a silent one, or its input unwired.
 TEST(FFTVocoder, SilentWithoutACarrierWhenZeroIsOn) {
   for (bool unwired : {false, true})
     for (int32_t mode : {0, 1, 3}) {
-      TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
+      TDirectRig rig(std::make_unique<TFXFFTVocoder1>(), 44100, 4);
       rig.A->Fn = FXFFTVocoder1Chord;
       if (unwired) rig.Unwire(1);
       else rig.B->Fn = [](int64_t) { return 0.0; };
       rig.Set(TFX_FFTEffectBase::kFFTSize, 9);
-      rig.Set(TUniversalFFT::kMode, mode);
-      rig.Set(TUniversalFFT::kZero, 1);
+      rig.Set(TFXFFTFilter1::kMode, mode);
+      rig.Set(TFXFFTFilter1::kZero, 1);
       std::vector<double> out;
       rig.Run(100, out);
       for (double x : out) ASSERT_EQ(x, 0.0) << mode << " " << unwired;
@@ -50,7 +50,7 @@ TEST(FFTVocoder, SilentWithoutACarrierWhenZeroIsOn) {
 // bin holds i·(A·N/2)² and the output is A²·N/2·sin, one frame late (a
 // complex product would give −A²·N/2·cos).
 TEST(FFTVocoder, SameSignalOnBothInputsSquaresEachPart) {
-  TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFXFFTVocoder1>(), 44100, 4);
   const double amp = 0.1;
   const auto tone = [amp](int64_t n) { return amp * std::sin(2 * M_PI * 4.0 * n / 64.0); };
   rig.A->Fn = tone;
@@ -65,7 +65,7 @@ TEST(FFTVocoder, SameSignalOnBothInputsSquaresEachPart) {
 // The modulator gated on and off every 8192 samples: the output's energy
 // follows it with more than 40 dB between open and closed stretches.
 TEST(FFTVocoder, OutputFollowsAGatedModulator) {
-  TDirectRig rig(std::make_unique<TFX_FFTVocoder1>(), 44100, 4);
+  TDirectRig rig(std::make_unique<TFXFFTVocoder1>(), 44100, 4);
   rig.A->Fn = [](int64_t n) { return (n / 8192) % 2 == 0 ? FXFFTVocoder1Chord(n + 77) : 0.0; };
   rig.B->Fn = FXFFTVocoder1Chord;
   SelectAll(rig, 9);
@@ -87,14 +87,14 @@ TEST(FFTVocoder, OutputFollowsAGatedModulator) {
 TEST(SpectralModulation, PhasesWrapAtTwoPiInBothCards) {
   for (bool vocoder : {false, true}) {
     std::unique_ptr<TSynthcardFX> card;
-    if (vocoder) card = std::make_unique<TFX_FFTVocoder1>();
-    else card = std::make_unique<TUniversalFFT>();
+    if (vocoder) card = std::make_unique<TFXFFTVocoder1>();
+    else card = std::make_unique<TFXFFTFilter1>();
     TDirectRig rig(std::move(card), 44100, 1);
     rig.A->Fn = FXFFTVocoder1Chord;
     rig.B->Fn = [](int64_t n) { return FXFFTVocoder1Chord(n + 321); };
     rig.Set(TFX_FFTEffectBase::kFFTSize, 6);
-    for (int32_t i : {TUniversalFFT::kFrqModSpd, TUniversalFFT::kAmtModSpd, TUniversalFFT::kFrqModAmt,
-                      TUniversalFFT::kAmtModAmt})
+    for (int32_t i : {TFXFFTFilter1::kFrqModSpd, TFXFFTFilter1::kAmtModSpd, TFXFFTFilter1::kFrqModAmt,
+                      TFXFFTFilter1::kAmtModAmt})
       rig.Set(i, rig.Card->Descriptor(i).MaxValue);
     TFX_FFTEffectBase& c = rig.Fft();
     ASSERT_GT(c.FrqModRate * 3000, 100.0);

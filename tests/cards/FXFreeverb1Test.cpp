@@ -10,9 +10,9 @@
 
 namespace {
 
-using FXFreeverb1::TSCReverb3;
+using FXFreeverb1::TFXFreeverb1;
 
-TSCReverb3& Card(TFxRig& rig) { return *static_cast<TSCReverb3*>(rig.Fx); }
+TFXFreeverb1& Card(TFxRig& rig) { return *static_cast<TFXFreeverb1*>(rig.Fx); }
 
 // Level in dB of each window (ms) of an interleaved stereo block list.
 std::vector<double> WindowLevels(const std::vector<double>& v, int32_t rate, int32_t ms) {
@@ -27,7 +27,7 @@ std::vector<double> WindowLevels(const std::vector<double>& v, int32_t rate, int
 TEST(FXFreeverb1, DefaultsReachTheNetworks) {
   TFxRig rig(EffectInfo("FXFreeverb1"), 48000, 4);
   rig.RunMs(4);
-  TSCReverb3& c = Card(rig);
+  TFXFreeverb1& c = Card(rig);
   EXPECT_NEAR(c.LeftReverb.RoomSize, 0.638 * 0.2999 + 0.7, 1e-12);
   EXPECT_NEAR(c.LeftReverb.Damping, (1.0 - 0.067) * 0.4, 1e-12);
   EXPECT_EQ(c.LeftReverb.StereoSpread, 0);
@@ -41,9 +41,9 @@ TEST(FXFreeverb1, DefaultsReachTheNetworks) {
 TEST(FXFreeverb1, TailFallsSixtyDecibelsAndFreezeHoldsIt) {
   for (bool freeze : {false, true}) {
     TFxRig rig(EffectInfo("FXFreeverb1"), 48000, 4);
-    rig.Set(TSCReverb3::kDry, 0);
+    rig.Set(TFXFreeverb1::kDry, 0);
     rig.RunMs(1000);
-    if (freeze) rig.Set(TSCReverb3::kFreeze, 1);
+    if (freeze) rig.Set(TFXFreeverb1::kFreeze, 1);
     rig.RunMs(100);
     rig.Src->Mode = TFxTestSource::TMode::Silence;
     std::vector<double> out;
@@ -61,17 +61,17 @@ TEST(FXFreeverb1, TailFallsSixtyDecibelsAndFreezeHoldsIt) {
 
 TEST(FXFreeverb1, FilterCoefficientsClampTheirFrequency) {
   TFxRig rig(EffectInfo("FXFreeverb1"), 32000, 4);
-  rig.Set(TSCReverb3::kFilter, 1);
-  rig.Set(TSCReverb3::kFilterType, 1);
-  rig.Set(TSCReverb3::kCutoff, 16384);
-  rig.Set(TSCReverb3::kQ, 1300);
+  rig.Set(TFXFreeverb1::kFilter, 1);
+  rig.Set(TFXFreeverb1::kFilterType, 1);
+  rig.Set(TFXFreeverb1::kCutoff, 16384);
+  rig.Set(TFXFreeverb1::kQ, 1300);
   rig.RunMs(4);
-  TSCReverb3& c = Card(rig);
+  TFXFreeverb1& c = Card(rig);
   // Highpass at rate/2: c = tan(pi/2) is huge, so b0 tends to 0 and a1 to 2.
   EXPECT_NEAR(c.A1, 2.0, 1e-6);
   EXPECT_NEAR(c.B0, 0.0, 1e-6);
-  rig.Set(TSCReverb3::kFilterType, 0);
-  rig.Set(TSCReverb3::kQ, 1);
+  rig.Set(TFXFreeverb1::kFilterType, 0);
+  rig.Set(TFXFreeverb1::kQ, 1);
   rig.RunMs(4);
   const double cc = std::tan(static_cast<double>(3.1415927f) * 50.0 / 32000.0);
   EXPECT_DOUBLE_EQ(c.B0, 1.0 / (1.0 + 1.299 * cc + cc * cc));
@@ -85,9 +85,9 @@ TEST(FXFreeverb1, SpreadAndRoomChangesAllocateNothingWhileRendering) {
   rig.RunMs(20);
   const uint64_t before = ThreadAllocationCount();
   for (int step = 0; step < 100; ++step) {
-    rig.Set(TSCReverb3::kSpread, (step * 97) % 513);
-    rig.Set(TSCReverb3::kRoom, (step * 131) % 1001);
-    rig.Set(TSCReverb3::kFreeze, step % 7 == 0 ? 1 : 0);
+    rig.Set(TFXFreeverb1::kSpread, (step * 97) % 513);
+    rig.Set(TFXFreeverb1::kRoom, (step * 131) % 1001);
+    rig.Set(TFXFreeverb1::kFreeze, step % 7 == 0 ? 1 : 0);
     rig.RunMs(10);
   }
   EXPECT_EQ(ThreadAllocationCount(), before);

@@ -114,12 +114,12 @@ INSTANTIATE_TEST_SUITE_P(Cards, ModTapFault,
 TEST(ModTapReverb, TapsStayInsideShortLines) {
   {
     TFxRig rig(EffectInfo("FXReverb3"), 44100, 4);
-    auto& c = *static_cast<FXReverb3::TSCReverb3*>(rig.Fx);
+    auto& c = *static_cast<FXReverb3::TFXReverb3*>(rig.Fx);
     rig.Set(TTap::kUnit, 0);
     rig.Set(TTap::kLength, 1);
-    for (int k = 0; k < kModTapCount; ++k) rig.Set(FXReverb3::TSCReverb3::kPos1 + k, 999);
+    for (int k = 0; k < kModTapCount; ++k) rig.Set(FXReverb3::TFXReverb3::kPos1 + k, 999);
     rig.RunMs(40);
-    rig.Set(FXReverb3::TSCReverb3::kPos1, 999);
+    rig.Set(FXReverb3::TFXReverb3::kPos1, 999);
     {
       TAudioLockGuard lock;
       c.ResizeDelayBuffers();
@@ -129,13 +129,13 @@ TEST(ModTapReverb, TapsStayInsideShortLines) {
   }
   {
     TFxRig rig(EffectInfo("FXReverb4"), 44100, 4);
-    auto& c = *static_cast<FXReverb4::TSCReverb3*>(rig.Fx);
+    auto& c = *static_cast<FXReverb4::TFXReverb4*>(rig.Fx);
     rig.Set(TTap::kUnit, 0);
     rig.Set(TTap::kLength, 1);
     for (int k = 0; k < kModTapCount; ++k) {
-      rig.Set(FXReverb4::TSCReverb3::kOffset1 + k, 999);
-      rig.Set(FXReverb4::TSCReverb3::kPosAmt1 + k, 1000);
-      rig.Set(FXReverb4::TSCReverb3::kPosSpd1 + k, 212);
+      rig.Set(FXReverb4::TFXReverb4::kOffset1 + k, 999);
+      rig.Set(FXReverb4::TFXReverb4::kPosAmt1 + k, 1000);
+      rig.Set(FXReverb4::TFXReverb4::kPosSpd1 + k, 212);
     }
     for (int b = 0; b < 500; ++b) {
       rig.Run(1);
@@ -155,10 +155,10 @@ TEST(ModTapReverb, TapsStayInsideShortLines) {
 // write position, so the tap keeps its distance behind it.
 TEST(ModTapReverb, ModVerbTapsWithoutSwingKeepTheirDistance) {
   TFxRig rig(EffectInfo("FXReverb4"), 48000, 1);
-  auto& c = *static_cast<FXReverb4::TSCReverb3*>(rig.Fx);
+  auto& c = *static_cast<FXReverb4::TFXReverb4*>(rig.Fx);
   rig.Set(TTap::kUnit, 0);
   rig.Set(TTap::kLength, 10);
-  for (int k = 0; k < kModTapCount; ++k) rig.Set(FXReverb4::TSCReverb3::kPosAmt1 + k, 0);
+  for (int k = 0; k < kModTapCount; ++k) rig.Set(FXReverb4::TFXReverb4::kPosAmt1 + k, 0);
   rig.RunMs(20);
   const int64_t n = c.LineLength;
   ASSERT_EQ(n, 480);

@@ -11,7 +11,7 @@
 namespace {
 
 struct TMuxRig : TDirectRig {
-  TMuxRig() : TDirectRig(std::make_unique<FXMultiPlexer1::TSynthCardEffect>(), 44100, 4) {
+  TMuxRig() : TDirectRig(std::make_unique<FXMultiPlexer1::TFXMultiPlexer1>(), 44100, 4) {
     A->Fn = [](int64_t n) { return 0.3 * std::sin(0.01 * n); };
     B->Fn = [](int64_t n) { return 0.2 * std::cos(0.07 * n) - 0.05; };
     TAudioLockGuard lock;

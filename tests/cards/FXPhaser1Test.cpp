@@ -11,7 +11,7 @@
 
 namespace {
 
-using TFXPhaser1Card = FXPhaser1::TSynthCardEffect;
+using TFXPhaser1Card = FXPhaser1::TFXPhaser1;
 
 // Peak of the output's left channel after the comb has filled.
 double SteadyPeak(const std::vector<double>& out, size_t from) {

@@ -38,15 +38,15 @@ class PitchShiftOctave : public ::testing::TestWithParam<TOctaveCase> {};
 TEST_P(PitchShiftOctave, DoublesASinesFrequency) {
   const TOctaveCase& c = GetParam();
   std::unique_ptr<TSynthcardFX> card;
-  if (c.Stk) card = std::make_unique<FXSTKPitShift::TSynthCardEffect>();
-  else card = std::make_unique<FXDlyPitchScale11::TSynthCardEffect>();
+  if (c.Stk) card = std::make_unique<FXSTKPitShift::TFXSTKPitShift>();
+  else card = std::make_unique<FXDlyPitchScale11::TFXDlyPitchScale11>();
   TDirectRig rig(std::move(card), 44100, 4);
   rig.A->Fn = [](int64_t n) { return 0.5 * std::sin(2 * M_PI * 440.0 * n / 44100.0); };
   if (c.Stk) {
-    rig.Set(FXSTKPitShift::TSynthCardEffect::kMix, 127);
+    rig.Set(FXSTKPitShift::TFXSTKPitShift::kMix, 127);
   } else {
-    rig.Set(FXDlyPitchScale11::TSynthCardEffect::kDry, 0);
-    rig.Set(FXDlyPitchScale11::TSynthCardEffect::kWet, 100);
+    rig.Set(FXDlyPitchScale11::TFXDlyPitchScale11::kDry, 0);
+    rig.Set(FXDlyPitchScale11::TFXDlyPitchScale11::kWet, 100);
   }
   rig.Set(c.Param, c.Value);
   std::vector<double> out;
@@ -56,38 +56,38 @@ TEST_P(PitchShiftOctave, DoublesASinesFrequency) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, PitchShiftOctave,
-                         ::testing::Values(TOctaveCase{false, FXDlyPitchScale11::TSynthCardEffect::kCoarse, 1200},
-                                           TOctaveCase{true, FXSTKPitShift::TSynthCardEffect::kCoarse, 12}));
+                         ::testing::Values(TOctaveCase{false, FXDlyPitchScale11::TFXDlyPitchScale11::kCoarse, 1200},
+                                           TOctaveCase{true, FXSTKPitShift::TFXSTKPitShift::kCoarse, 12}));
 
 TEST(PitchShift2, RatioOneReturnsTheInput512SamplesLate) {
-  TDirectRig rig(std::make_unique<FXSTKPitShift::TSynthCardEffect>(), 44100, 4);
-  rig.Set(FXSTKPitShift::TSynthCardEffect::kMix, 127);
+  TDirectRig rig(std::make_unique<FXSTKPitShift::TFXSTKPitShift>(), 44100, 4);
+  rig.Set(FXSTKPitShift::TFXSTKPitShift::kMix, 127);
   std::vector<double> out, in;
   rig.Run(50, out, &in);
-  auto& card = static_cast<FXSTKPitShift::TSynthCardEffect&>(*rig.Card);
+  auto& card = static_cast<FXSTKPitShift::TFXSTKPitShift&>(*rig.Card);
   EXPECT_EQ(card.AppliedRatio, 1.0);
   for (size_t t = 1024; t < out.size(); ++t) ASSERT_NEAR(out[t], in[t - 512], 1e-9) << t;
 }
 
 TEST(PitchShift2, FineStepsSetTheRatioFromTheNextBlock) {
-  TDirectRig rig(std::make_unique<FXSTKPitShift::TSynthCardEffect>(), 44100, 1);
-  auto& card = static_cast<FXSTKPitShift::TSynthCardEffect&>(*rig.Card);
+  TDirectRig rig(std::make_unique<FXSTKPitShift::TFXSTKPitShift>(), 44100, 1);
+  auto& card = static_cast<FXSTKPitShift::TFXSTKPitShift&>(*rig.Card);
   std::vector<double> out;
-  rig.Set(FXSTKPitShift::TSynthCardEffect::kFine, 50);
+  rig.Set(FXSTKPitShift::TFXSTKPitShift::kFine, 50);
   EXPECT_EQ(card.AppliedRatio, 1.0);
   rig.Run(1, out);
   EXPECT_NEAR(card.AppliedRatio, std::pow(2.0, 0.5 / 12), 1e-12);
-  rig.Set(FXSTKPitShift::TSynthCardEffect::kCoarse, -36);
-  rig.Set(FXSTKPitShift::TSynthCardEffect::kFine, -100);
+  rig.Set(FXSTKPitShift::TFXSTKPitShift::kCoarse, -36);
+  rig.Set(FXSTKPitShift::TFXSTKPitShift::kFine, -100);
   rig.Run(1, out);
   EXPECT_NEAR(card.AppliedRatio, std::pow(2.0, -37.0 / 12), 1e-12);
 }
 
 TEST(PitchShift, DryOnlyPassesTheInputUnchanged) {
-  TDirectRig rig(std::make_unique<FXDlyPitchScale11::TSynthCardEffect>(), 48000, 4);
-  rig.Set(FXDlyPitchScale11::TSynthCardEffect::kDry, 100);
-  rig.Set(FXDlyPitchScale11::TSynthCardEffect::kWet, 0);
-  rig.Set(FXDlyPitchScale11::TSynthCardEffect::kCoarse, 700);
+  TDirectRig rig(std::make_unique<FXDlyPitchScale11::TFXDlyPitchScale11>(), 48000, 4);
+  rig.Set(FXDlyPitchScale11::TFXDlyPitchScale11::kDry, 100);
+  rig.Set(FXDlyPitchScale11::TFXDlyPitchScale11::kWet, 0);
+  rig.Set(FXDlyPitchScale11::TFXDlyPitchScale11::kCoarse, 700);
   std::vector<double> out, in;
   rig.Run(30, out, &in);
   EXPECT_TRUE(out == in);

@@ -10,7 +10,7 @@
 
 namespace {
 
-using TFXPitchscale3Card = FXPitchscale3::TSynthCardEffect;
+using TFXPitchscale3Card = FXPitchscale3::TFXPitchscale3;
 
 // Strongest frequency between lo and hi: the tone's correlation with sines
 // under a Hann window (a lobe wider than the scan's step).

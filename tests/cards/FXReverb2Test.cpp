@@ -9,17 +9,17 @@
 // is taken modulo L, and every tap stays inside the line as it moves.
 TEST(FXReverb2, TapIndicesStayInsideShortLines) {
   TFxRig rig(EffectInfo("FXReverb2"), 48000, 4);
-  auto& c = *static_cast<FXReverb2::TSCReverb2*>(rig.Fx);
-  rig.Set(FXReverb2::TSCReverb2::kUnit, 0);
-  rig.Set(FXReverb2::TSCReverb2::kLength, 1);
-  for (int k = 0; k < 6; ++k) rig.Set(FXReverb2::TSCReverb2::kPos1 + k, 999);
+  auto& c = *static_cast<FXReverb2::TFXReverb2*>(rig.Fx);
+  rig.Set(FXReverb2::TFXReverb2::kUnit, 0);
+  rig.Set(FXReverb2::TFXReverb2::kLength, 1);
+  for (int k = 0; k < 6; ++k) rig.Set(FXReverb2::TFXReverb2::kPos1 + k, 999);
   std::vector<double> out;
   rig.RunMs(1000, nullptr, &out);
   EXPECT_TRUE(AllFinite(out));
   const int32_t n = static_cast<int32_t>(c.LineLength);
   EXPECT_EQ(n, 48);
   // Straight after the block-start step, before any frame moves the taps.
-  rig.Set(FXReverb2::TSCReverb2::kPos1, 999);
+  rig.Set(FXReverb2::TFXReverb2::kPos1, 999);
   {
     TAudioLockGuard lock;
     c.ResizeDelayBuffers();

@@ -9,7 +9,7 @@
 
 namespace {
 
-using TFXReverbCard = FXReverb::TSynthCardEffect;
+using TFXReverbCard = FXReverb::TFXReverb;
 
 }  // namespace
 

@@ -15,8 +15,8 @@ constexpr int32_t kMix = 10, kRTime = 11;
 const char* const kUnits[] = {"FXSTKPRCRev", "FXSTKNrev"};
 
 double EffectMix(TSynthcardFX* fx) {
-  if (auto* p = dynamic_cast<FXSTKPRCRev::TSynthCardEffect*>(fx)) return p->Reverb[0].EffectMix;
-  return dynamic_cast<FXSTKNrev::TSynthCardEffect*>(fx)->Reverb[1].EffectMix;
+  if (auto* p = dynamic_cast<FXSTKPRCRev::TFXSTKPRCRev*>(fx)) return p->Reverb[0].EffectMix;
+  return dynamic_cast<FXSTKNrev::TFXSTKNrev*>(fx)->Reverb[1].EffectMix;
 }
 
 // RT60 from the backward-integrated energy of the left channel (-5 to -35 dB, times 2).

@@ -5,7 +5,7 @@
 #include "cards/EffectCardHarness.h"
 #include "cards/effects/FXXSReverb1.h"
 
-using TFXXSReverb1Card = FXXSReverb1::TSynthCardEffect;
+using TFXXSReverb1Card = FXXSReverb1::TFXXSReverb1;
 
 TEST(FXXSReverb1, ParametersReachBothKernelsWithinTheirLimits) {
   struct TCase {

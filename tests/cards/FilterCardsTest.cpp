@@ -17,7 +17,7 @@ namespace {
 
 double FilterCardsTone(int64_t n) { return 0.3 * std::sin(0.05 * n) + 0.2 * std::sin(0.9 * n + 1); }
 
-using MF = FXMultiFilter1::TSynthCardEffect;
+using MF = FXMultiFilter1::TFXMultiFilter1;
 
 // The output is wet × filter + dry × input: the default mix (65/35) is that
 // combination of the bare filter (wet 100, dry 0) and the input; wet 0 with
@@ -68,7 +68,7 @@ TEST(MultiFilter, TopQAndBandwidthActLike999) {
   }
 }
 
-using MS = FXMultiShaper1::TSynthCardEffect;
+using MS = FXMultiShaper1::TFXMultiShaper1;
 
 // The card sounds exactly when its output block holds a value other than 0
 // (a shaper may turn silence into a constant).
@@ -97,7 +97,7 @@ TEST(MultiShaper, SoundingFollowsTheOutputBlock) {
   for (size_t i = 0; i < o.size(); ++i) ASSERT_NEAR(o[i], in[i], 1e-15);
 }
 
-using RK = FXRKFilter1::TSynthCardEffect;
+using RK = FXRKFilter1::TFXRKFilter1;
 
 // The stage coefficient w = 0.125 · cutoff · 12 · 44100 / rate: 24 at 44.1 kHz
 // for the default cutoff.
@@ -162,7 +162,7 @@ TEST(AnalogFilter, ExtremeSettingsStayFiniteAndBounded) {
   }
 }
 
-using BW = FXButterworthFilter1::TSCReverb3;
+using BW = FXButterworthFilter1::TFXButterworthFilter1;
 
 // Gain at the corner is 1 / d (d = 1.3 − Q · 0.001); a low-pass cutoff of
 // 10 Hz is designed at 880 Hz at 44.1 kHz (20 ms of samples below half the rate).
@@ -251,7 +251,7 @@ TEST(FilterCards, FourMsBlocksSoundLikeOneMsBlocks) {
     TDirectRig one(MakeCard(unit), 48000, 1), four(MakeCard(unit), 48000, 4);
     one.A->Fn = four.A->Fn = signal;
     if (std::string(unit) == "FXButterworthFilter1")
-      for (TDirectRig* r : {&one, &four}) r->Set(FXButterworthFilter1::TSCReverb3::kModAmt, 500);
+      for (TDirectRig* r : {&one, &four}) r->Set(FXButterworthFilter1::TFXButterworthFilter1::kModAmt, 500);
     std::vector<double> a, b;
     one.Run(400, a);
     four.Run(100, b);

@@ -24,7 +24,7 @@ TEchoLags Sweep(const char* unit, std::initializer_list<std::pair<int32_t, doubl
 }
 
 TEST(FlangerCards, FlangerSweepCoversDepthAroundPiBehindTheMinimumDelay) {
-  using C = FXFlanger1::TSynthCardEffect;
+  using C = FXFlanger1::TFXFlanger1;
   const TEchoLags lags = Sweep("FXFlanger1", {{C::kDry, 0}, {C::kWet, 100}, {C::kFeedback, 0}}, 200, 320);
   ASSERT_GT(Found(lags.Left), 50u);
   // Amount 8, amplitude 1: offsets 8 (π − 1) .. 8 (π + 1) behind 5 ms.
@@ -37,7 +37,7 @@ TEST(FlangerCards, FlangerSweepCoversDepthAroundPiBehindTheMinimumDelay) {
 }
 
 TEST(FlangerCards, FlangerWithAutoOffGlidesTowardsPosition) {
-  using C = FXFlanger1::TSynthCardEffect;
+  using C = FXFlanger1::TFXFlanger1;
   TFxRig rig(EffectInfo("FXFlanger1"), kRate, 4);
   rig.Set(C::kAuto, 0);
   rig.Set(C::kPosition, 20);
@@ -52,7 +52,7 @@ TEST(FlangerCards, FlangerWithAutoOffGlidesTowardsPosition) {
 }
 
 TEST(FlangerCards, Flanger2SweepAndItsInverseTapStayWithinAmount) {
-  using C = FXFlanger2::TSynthCardEffect;
+  using C = FXFlanger2::TFXFlanger2;
   // LFO amplitude 0.5 at 50: offsets (1 ± 0.5 v) × Amount 10, 6 ms = 288 samples.
   const TEchoLags lags = Sweep("FXFlanger2", {{C::kDry, 0}, {C::kWet, 100}, {C::kFeedback, 0}}, 250, 330);
   ASSERT_GT(Found(lags.Left), 50u);
@@ -68,7 +68,7 @@ TEST(FlangerCards, Flanger2SweepAndItsInverseTapStayWithinAmount) {
 }
 
 TEST(FlangerCards, Flanger2RightShiftMovesOnlyTheRightTap) {
-  using C = FXFlanger2::TSynthCardEffect;
+  using C = FXFlanger2::TFXFlanger2;
   const TEchoLags lags =
       Sweep("FXFlanger2", {{C::kDry, 0}, {C::kWet, 100}, {C::kFeedback, 0}, {C::kShift, 100}}, 150, 330);
   ASSERT_EQ(lags.Left.size(), lags.Right.size());
@@ -79,7 +79,7 @@ TEST(FlangerCards, Flanger2RightShiftMovesOnlyTheRightTap) {
 }
 
 TEST(FlangerCards, Flanger2InvertingDryAndWetNegatesTheOutput) {
-  using C = FXFlanger2::TSynthCardEffect;
+  using C = FXFlanger2::TFXFlanger2;
   std::vector<double> plain, inverted;
   {
     TFxRig rig(EffectInfo("FXFlanger2"), kRate, 4);
@@ -96,7 +96,7 @@ TEST(FlangerCards, Flanger2InvertingDryAndWetNegatesTheOutput) {
 }
 
 TEST(FlangerCards, Flanger3TapsSitSymmetricallyAboutTheMinimumDelay) {
-  using C = FXChlanger1::TSynthCardEffect;
+  using C = FXChlanger1::TFXChlanger1;
   // ms unit, minimum 5 ms (240): taps at 240 − m and 240 + m, m = |v| × 10.
   TFxRig rig(EffectInfo("FXChlanger1"), kRate, 4);
   for (auto [i, v] : {std::pair{C::kUnit, 0}, {C::kLength, 100}, {C::kMinDelay, 5}, {C::kDry, 0}, {C::kWet, 100},
@@ -125,7 +125,7 @@ TEST(FlangerCards, Flanger3TapPositionsAreOneModuloIntoTheLine) {
   };
   for (const Case& c : cases) {
     int64_t a = -1, b = -1;
-    FXChlanger1::TSynthCardEffect::Taps(c.w, c.v, c.depth, c.minDelay, c.n, a, b);
+    FXChlanger1::TFXChlanger1::Taps(c.w, c.v, c.depth, c.minDelay, c.n, a, b);
     EXPECT_EQ(a, c.a) << c.minDelay;
     EXPECT_EQ(b, c.b) << c.minDelay;
     EXPECT_GE(a, 0);
@@ -134,7 +134,7 @@ TEST(FlangerCards, Flanger3TapPositionsAreOneModuloIntoTheLine) {
 }
 
 TEST(FlangerCards, Flanger3TickMinimumDelayOfManyLinesRunsAndStaysFinite) {
-  using C = FXChlanger1::TSynthCardEffect;
+  using C = FXChlanger1::TFXChlanger1;
   TFxRig rig(EffectInfo("FXChlanger1"), kRate, 1);
   TFxTempo tempo;
   tempo.Tempo = 20;

@@ -28,7 +28,7 @@ struct TChainCard {
   const char* Unit;
   int32_t Below;  // the card's own panel the page row sits under
 };
-const TChainCard kCards[] = {{"UniversalFX1", UniversalFX1::TUniversalFX::kPanel},
+const TChainCard kCards[] = {{"UniversalFX1", UniversalFX1::TUniversalFX1::kPanel},
                              {"InstrDrumTamdor1", InstrDrumTamdor1::TInstrDrumTamdor1::kDrumPage}};
 
 struct TMade {

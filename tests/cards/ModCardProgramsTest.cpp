@@ -32,8 +32,8 @@ TEST_P(ModOldPrograms, ConvertOnLoad) {
   EXPECT_NEAR(b->Fx->GetParamValue(c.MinDelayParam), c.MinDelayRounded ? 4.0 : 3.6, 2e-3);
 }
 
-using F = FXChlanger1::TSynthCardEffect;
-using H = FXChorus1::TSynthCardEffect;
+using F = FXChlanger1::TFXChlanger1;
+using H = FXChorus1::TFXChorus1;
 INSTANTIATE_TEST_SUITE_P(
     Cards, ModOldPrograms,
     ::testing::Values(TOldCase{"FXChlanger1", 9, 1, F::kUnit, F::kLength, F::kMinDelay, true, true},

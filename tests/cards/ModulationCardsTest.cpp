@@ -55,7 +55,7 @@ TEST_P(LfoRate, IsNoteToFreqOfFreqWithinTwoPercent) {
   TFxRig rig(EffectInfo(c.Unit), c.Rate, 1);
   rig.Set(0, 127);
   rig.Set(c.FreqParam, c.Freq);
-  if (std::string(c.Unit) == "FXPan1") rig.Set(FXPan1::TSynthCardEffect::kAmt, 40);
+  if (std::string(c.Unit) == "FXPan1") rig.Set(FXPan1::TFXPan1::kAmt, 40);
   std::vector<double> in, out;
   rig.RunMs(4000, &in, &out);
   const double want = NoteToFreq(c.Freq);
@@ -63,17 +63,17 @@ TEST_P(LfoRate, IsNoteToFreqOfFreqWithinTwoPercent) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, LfoRate,
-                         ::testing::Values(TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, -14, 44100},
-                                           TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, 0, 48000},
-                                           TRateCase{"FXPan1", FXPan1::TSynthCardEffect::kFreq, 20, 96000},
-                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, -14, 48000},
-                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 12, 44100},
-                                           TRateCase{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kFreq, 24, 96000}));
+                         ::testing::Values(TRateCase{"FXPan1", FXPan1::TFXPan1::kFreq, -14, 44100},
+                                           TRateCase{"FXPan1", FXPan1::TFXPan1::kFreq, 0, 48000},
+                                           TRateCase{"FXPan1", FXPan1::TFXPan1::kFreq, 20, 96000},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TFXAmpMod1::kFreq, -14, 48000},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TFXAmpMod1::kFreq, 12, 44100},
+                                           TRateCase{"FXAmpMod1", FXAmpMod1::TFXAmpMod1::kFreq, 24, 96000}));
 
 // The centre passes both channels whole; towards a side the other channel
 // falls linearly to nothing.
 TEST(ModulationCards, PanWithoutModulationIsABalanceWholeAtTheCentre) {
-  using C = FXPan1::TSynthCardEffect;
+  using C = FXPan1::TFXPan1;
   for (double pos : {0.0, 32.0, 64.0, 100.0, 127.0}) {
     TFxRig rig(EffectInfo("FXPan1"), 48000, 4);
     rig.Set(0, 127);
@@ -90,7 +90,7 @@ TEST(ModulationCards, PanWithoutModulationIsABalanceWholeAtTheCentre) {
 }
 
 TEST(ModulationCards, PanNearAnEndStaysClampedForPartOfEachCycle) {
-  using C = FXPan1::TSynthCardEffect;
+  using C = FXPan1::TFXPan1;
   TFxRig rig(EffectInfo("FXPan1"), 48000, 4);
   rig.Set(0, 127);
   rig.Set(C::kAmt, 127);
@@ -106,7 +106,7 @@ TEST(ModulationCards, PanNearAnEndStaysClampedForPartOfEachCycle) {
 }
 
 TEST(ModulationCards, AmpModWithoutLfoPassesAtItsBaseGain) {
-  using C = FXAmpMod1::TSynthCardEffect;
+  using C = FXAmpMod1::TFXAmpMod1;
   for (double base : {100.0, 250.0}) {
     TFxRig rig(EffectInfo("FXAmpMod1"), 44100, 4);
     rig.Set(0, 127);
@@ -146,12 +146,12 @@ TEST_P(WaveSwitch, FromASecondThreadWhileRenderingRunsClean) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cards, WaveSwitch,
-                         ::testing::Values(std::pair{"FXFlanger1", FXFlanger1::TSynthCardEffect::kWave},
-                                           std::pair{"FXFlanger2", FXFlanger2::TSynthCardEffect::kWave},
-                                           std::pair{"FXChlanger1", FXChlanger1::TSynthCardEffect::kWave},
-                                           std::pair{"FXChorus1", FXChorus1::TSynthCardEffect::kWave},
-                                           std::pair{"FXPan1", FXPan1::TSynthCardEffect::kWave},
-                                           std::pair{"FXAmpMod1", FXAmpMod1::TSynthCardEffect::kWave}),
+                         ::testing::Values(std::pair{"FXFlanger1", FXFlanger1::TFXFlanger1::kWave},
+                                           std::pair{"FXFlanger2", FXFlanger2::TFXFlanger2::kWave},
+                                           std::pair{"FXChlanger1", FXChlanger1::TFXChlanger1::kWave},
+                                           std::pair{"FXChorus1", FXChorus1::TFXChorus1::kWave},
+                                           std::pair{"FXPan1", FXPan1::TFXPan1::kWave},
+                                           std::pair{"FXAmpMod1", FXAmpMod1::TFXAmpMod1::kWave}),
                          [](const auto& p) { return std::string(p.param.first); });
 
 }  // namespace

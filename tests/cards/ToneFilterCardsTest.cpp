@@ -16,8 +16,8 @@ namespace {
 // A fresh RezFilter has c1 = c2 = 0 (their defaults lie below their ranges),
 // c3 = 0.09 and c4 = 0.1715: an impulse gives 1, 0, c3, c3 + c4, ...
 TEST(RezFilter, FreshProgramImpulseResponse) {
-  TDirectRig rig(std::make_unique<FXVuskFilter1::TSynthCardEffect>(), 44100, 1);
-  auto& card = dynamic_cast<FXVuskFilter1::TSynthCardEffect&>(*rig.Card);
+  TDirectRig rig(std::make_unique<FXVuskFilter1::TFXVuskFilter1>(), 44100, 1);
+  auto& card = dynamic_cast<FXVuskFilter1::TFXVuskFilter1&>(*rig.Card);
   EXPECT_EQ(card.C[0], 0.0);
   EXPECT_EQ(card.C[1], 0.0);
   const double c3 = 900 / 10000.0, c4 = 310 / 1808.0;
@@ -37,14 +37,14 @@ TEST(RezFilter, FreshProgramImpulseResponse) {
 // RezFilter2's defaults, and a loop driven past its window saturates at full
 // scale in the wet path while the dry path stays linear.
 TEST(RezFilter2, DefaultWeightsAndSaturation) {
-  TDirectRig rig(std::make_unique<FXVuskFilter2::TSynthCardEffect>(), 44100, 4);
-  auto& card = dynamic_cast<FXVuskFilter2::TSynthCardEffect&>(*rig.Card);
+  TDirectRig rig(std::make_unique<FXVuskFilter2::TFXVuskFilter2>(), 44100, 4);
+  auto& card = dynamic_cast<FXVuskFilter2::TFXVuskFilter2&>(*rig.Card);
   const double want[] = {0.1133, 1.2153, 0.1805, 0.8916, 0.1596, 0.8894, 0.0914, 0.5788};
   for (int k = 0; k < 8; ++k) EXPECT_NEAR(card.C[k], want[k], 5e-5) << k;
   rig.A->Fn = [](int64_t) { return 5.0; };
   std::vector<double> out;
   rig.Run(20, out);
-  EXPECT_NEAR(out.back(), FXVuskFilter2::TSynthCardEffect::kWindow * 65 / 127 + 5.0 * 35 / 127, 1e-9);
+  EXPECT_NEAR(out.back(), FXVuskFilter2::TFXVuskFilter2::kWindow * 65 / 127 + 5.0 * 35 / 127, 1e-9);
 }
 
 // RezFilter keeps its history through a block without a source and goes on
@@ -60,9 +60,9 @@ TEST(ToneFilters, SourcelessBlockKeepsOrClearsTheHistory) {
     rig.Src->Level = 0.01;
     rig.RunMs(8);
     const double* y = nullptr;  // the left channel's last output
-    if (auto* a = dynamic_cast<FXVuskFilter1::TSynthCardEffect*>(rig.Card)) y = &a->Y[0][0];
-    if (auto* b = dynamic_cast<FXVuskFilter2::TSynthCardEffect*>(rig.Card)) y = &b->Y[0][0];
-    if (auto* d = dynamic_cast<FXXScreamer1::TSynthCardEffect*>(rig.Card)) y = &d->Y[0][0];
+    if (auto* a = dynamic_cast<FXVuskFilter1::TFXVuskFilter1*>(rig.Card)) y = &a->Y[0][0];
+    if (auto* b = dynamic_cast<FXVuskFilter2::TFXVuskFilter2*>(rig.Card)) y = &b->Y[0][0];
+    if (auto* d = dynamic_cast<FXXScreamer1::TFXXScreamer1*>(rig.Card)) y = &d->Y[0][0];
     ASSERT_NE(y, nullptr);
     const double before = *y;
     ASSERT_NE(before, 0.0) << c.Unit;
@@ -78,7 +78,7 @@ TEST(ToneFilters, SourcelessBlockKeepsOrClearsTheHistory) {
 // 1.15: from silence its constant term would build up to the window. A
 // reporting source that plays exact zeros counts as no source.
 TEST(ScreamFilter, SilenceFromAReportingSourceStaysSilent) {
-  TDirectRig rig(std::make_unique<FXXScreamer1::TSynthCardEffect>(), 48000, 4);
+  TDirectRig rig(std::make_unique<FXXScreamer1::TFXXScreamer1>(), 48000, 4);
   rig.A->Fn = [](int64_t) { return 0.0; };
   std::vector<double> out;
   rig.Run(500, out);
@@ -90,7 +90,7 @@ TEST(ScreamFilter, SilenceFromAReportingSourceStaysSilent) {
   double peak = 0;
   for (double x : out) peak = std::max(peak, std::fabs(x));
   EXPECT_GT(peak, 0.01);
-  EXPECT_LE(peak, FXXScreamer1::TSynthCardEffect::kWindow * 0.65 + 0.2 * 0.35 + 1e-9);
+  EXPECT_LE(peak, FXXScreamer1::TFXXScreamer1::kWindow * 0.65 + 0.2 * 0.35 + 1e-9);
 }
 
 }  // namespace

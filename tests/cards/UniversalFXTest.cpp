@@ -13,7 +13,7 @@
 
 namespace {
 
-using U = UniversalFX1::TUniversalFX;
+using U = UniversalFX1::TUniversalFX1;
 
 class TUfxRig : private TFxServices {
  public:
@@ -136,7 +136,7 @@ TEST(UniversalFX, TheRackMakesItAndItPassesInputThroughTheRack) {
   ASSERT_TRUE(rack.AddSynthCard(kFxSourceId, -1000, -1000, s, false));
   const int32_t f = rack.NewCardId();
   ASSERT_TRUE(rack.AddSynthCard("UNIVERSALFX1.DLL", -1000, -1000, f, false));
-  auto* card = dynamic_cast<UniversalFX1::TUniversalFX*>(rack.CardObject(f));
+  auto* card = dynamic_cast<UniversalFX1::TUniversalFX1*>(rack.CardObject(f));
   ASSERT_NE(card, nullptr);
   rack.ConnectCards(s, 0, f, 0, 0, false);
   rack.ConnectCards(f, 0, rack.MasterSlot->Id, 0, 0, false);

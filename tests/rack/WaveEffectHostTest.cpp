@@ -116,31 +116,31 @@ TEST_F(WaveEffectHost, WithoutTheProgramSwitchNoNumberIsWrittenNorSelected) {
 }
 
 // A delay card that notes what runs under the audio lock and which programs it is given.
-class TProbeDelay : public FXDelay2::TSynthCardEffect {
+class TProbeDelay : public FXDelay2::TFXDelay2 {
  public:
   void Initialize() override {
     LockedAt.push_back(std::string("init") + (AudioLockHeldByThisThread() ? "*" : ""));
-    TSynthCardEffect::Initialize();
+    TFXDelay2::Initialize();
   }
   void SetProgram(int32_t index) override {
     LockedAt.push_back("program " + std::to_string(index) + (AudioLockHeldByThisThread() ? "*" : ""));
-    TSynthCardEffect::SetProgram(index);
+    TFXDelay2::SetProgram(index);
   }
   std::unique_ptr<TProgramExtra> ReadProgramExtra(TStream& s, bool programOnly) override {
     LockedAt.push_back(std::string("read") + (AudioLockHeldByThisThread() ? "*" : ""));
-    return TSynthCardEffect::ReadProgramExtra(s, programOnly);
+    return TFXDelay2::ReadProgramExtra(s, programOnly);
   }
   int64_t WriteProgramExtra(int32_t program, TStream& s, bool programOnly) override {
     LockedAt.push_back(std::string("write") + (AudioLockHeldByThisThread() ? "*" : ""));
-    return TSynthCardEffect::WriteProgramExtra(program, s, programOnly);
+    return TFXDelay2::WriteProgramExtra(program, s, programOnly);
   }
   void BeginProcess() override {
     LockedAt.push_back(std::string("begin") + (AudioLockHeldByThisThread() ? "*" : ""));
-    TSynthCardEffect::BeginProcess();
+    TFXDelay2::BeginProcess();
   }
   void EndProcess() override {
     LockedAt.push_back(std::string("end") + (AudioLockHeldByThisThread() ? "*" : ""));
-    TSynthCardEffect::EndProcess();
+    TFXDelay2::EndProcess();
   }
   void Idle() override { LockedAt.push_back(std::string("idle") + (AudioLockHeldByThisThread() ? "*" : "")); }
   std::vector<std::string> LockedAt;

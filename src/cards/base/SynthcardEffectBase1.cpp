@@ -21,6 +21,27 @@ TParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t 
           .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Dry"};
 }
 
+TParamRow LfoWaveRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
+                     int32_t def, const char* caption) {
+  return {.Index = index, .Name = name, .Description = description,
+          .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = def,
+          .Control = 25, .Panel = panel, .X = x, .Y = y, .Caption = caption, .Options = 0x22};
+}
+
+TParamRow LfoFreqRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
+                     int32_t def, const char* caption) {
+  return {.Index = index, .Name = name, .Description = description,
+          .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = def,
+          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = caption};
+}
+
+TParamRow LfoAmountRow(int32_t index, int32_t panel) {
+  return {.Index = index, .Name = "Amount",
+          .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
+          .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
+          .Control = 1, .Panel = panel, .X = 190, .Y = 26, .Caption = "Amp"};
+}
+
 // ---- card ----------------------------------------------------------------------------------
 
 TSynthcardFX::TSynthcardFX() {

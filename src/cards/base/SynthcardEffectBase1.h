@@ -51,6 +51,16 @@ struct TCardSetting {
 TParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
 TParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar = false);
 
+// The modulator rows of the chorus and flanger cards: a waveform list
+// (0..127) and a rate in notes (-128..60), their controls at x, y on a panel.
+TParamRow LfoWaveRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
+                     int32_t def = 6, const char* caption = "Wave");
+TParamRow LfoFreqRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
+                     int32_t def = -14, const char* caption = "Frq");
+// The modulation depth of the delay-line modulators (1..256, knob "Amp" on the
+// LFO panel): the modulated position is amplified by amount * 2.
+TParamRow LfoAmountRow(int32_t index, int32_t panel);
+
 // The filter panel of the delay, reverb and filter cards: power switch and
 // type list on the left, cutoff, Q and bandwidth knobs beside them. An index
 // of -1 leaves that control out; without a switch the type list moves up.

@@ -5,16 +5,16 @@
 
 namespace FX16BandVocoder1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFX16BandVocoder1::TFX16BandVocoder1() {
   Configure();
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFX16BandVocoder1::SetRateContext(TDSPRateContext* given) {
   TBandVocoderBase::SetRateContext(given);
   Configure();
 }
 
-void TSynthCardEffect::Configure() {
+void TFX16BandVocoder1::Configure() {
   for (TDSP3BandEQ& e : Eq) {
     e.SetFrequency(4000.0);
     e.SetQ(0.1);
@@ -24,7 +24,7 @@ void TSynthCardEffect::Configure() {
   }
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFX16BandVocoder1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   DeclareLevelParams();
   const TParamRow rows[] = {
@@ -48,7 +48,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFX16BandVocoder1::CtrlChanged(int32_t index) {
   TBandVocoderBase::CtrlChanged(index);
   if (index >= kBand1 && index < kBand1 + 16)
     BandAmount[static_cast<size_t>(index - kBand1)] = GetParamInt(index) / 300.0;

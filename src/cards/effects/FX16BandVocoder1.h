@@ -11,7 +11,7 @@
 
 namespace FX16BandVocoder1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBase> {
+class TFX16BandVocoder1 : public TIdentifiedCard<TFX16BandVocoder1, TBandVocoderBase> {
  public:
   static constexpr int32_t kModulatorQ = 13, kCarrierQ = 14, kHardness = 15, kBand1 = 16, kBands = 32;
   static constexpr int32_t kParamCount = 33;
@@ -21,7 +21,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBa
       .Description = "16 Band Phase Vocoder",
       .HelpContext = 1046, .UniqueId = "16BE", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter, .NeedsInput = true};
 
-  TSynthCardEffect();
+  TFX16BandVocoder1();
   // The equalisers at 4000 Hz, Q 0.1 and 6 dB in each band, at every rate.
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

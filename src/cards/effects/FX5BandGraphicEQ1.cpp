@@ -12,7 +12,7 @@ constexpr double kTiny = static_cast<double>(0.0000001f);
 inline double Flush(double v) { return std::fabs(v) < kTiny ? 0.0 : v; }
 }  // namespace
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFX5BandGraphicEQ1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Counter = -1;
   // The bands follow the new rate (their histories stay).
@@ -20,7 +20,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
     for (int k = 0; k < kBands; ++k) DesignBand(k, Context->SampleRate, GetParamInt(kBand1 + k) / 512.0, 12.0);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFX5BandGraphicEQ1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TParamRow rows[] = {
@@ -51,7 +51,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFX5BandGraphicEQ1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -61,7 +61,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     DesignBand(index - kBand1, Context->SampleRate, v / 512.0, 12.0);
 }
 
-void TSynthCardEffect::DesignBand(int k, double fs, double b, double p) {
+void TFX5BandGraphicEQ1::DesignBand(int k, double fs, double b, double p) {
   if (fs <= 0) return;
   const double w0 = 2 * static_cast<double>(3.1415927410125732f) * kCentres[k] / fs;
   const double s = std::sin(w0), c = std::cos(w0);
@@ -76,9 +76,9 @@ void TSynthCardEffect::DesignBand(int k, double fs, double b, double p) {
   if (alpha == 0.0) Left[k] = Right[k] = TBand{};
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "EQ-5Band", 90); }
+void TFX5BandGraphicEQ1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "EQ-5Band", 90); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFX5BandGraphicEQ1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();

@@ -10,7 +10,7 @@
 
 namespace FX5BandGraphicEQ1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFX5BandGraphicEQ1 : public TIdentifiedCard<TFX5BandGraphicEQ1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
   static constexpr TCardIdentity kIdentity{

@@ -4,12 +4,12 @@
 
 namespace FXAmpMod1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXAmpMod1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXAmpMod1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TParamRow rows[] = {
@@ -30,7 +30,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXAmpMod1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
@@ -39,11 +39,11 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXAmpMod1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "AmpMod", 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXAmpMod1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

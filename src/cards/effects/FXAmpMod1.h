@@ -8,7 +8,7 @@
 
 namespace FXAmpMod1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXAmpMod1 : public TIdentifiedCard<TFXAmpMod1, TSynthcardFX> {
  public:
   static constexpr int32_t kLfoAmp = 10, kFreq = 11, kBase = 12, kWave = 13;
   static constexpr int32_t kParamCount = 14;

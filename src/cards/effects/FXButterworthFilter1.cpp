@@ -12,7 +12,7 @@ constexpr double kPi = static_cast<double>(3.1415927410125732f);
 constexpr double kTwoPi = 2 * M_PI;
 }  // namespace
 
-void TSCReverb3::SetRateContext(TDSPRateContext* given) {
+void TFXButterworthFilter1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Counter = -1;
   if (Initialised()) {
@@ -21,7 +21,7 @@ void TSCReverb3::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TSCReverb3::DeclareParams() {
+void TFXButterworthFilter1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -42,7 +42,7 @@ void TSCReverb3::DeclareParams() {
   LoadDefaults();
 }
 
-void TSCReverb3::CtrlChanged(int32_t index) {
+void TFXButterworthFilter1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -72,9 +72,9 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Butterworth Filter", 80); }
+void TFXButterworthFilter1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Butterworth Filter", 80); }
 
-void TSCReverb3::ModulationTick() {
+void TFXButterworthFilter1::ModulationTick() {
   Offset = 0;
   if (ModOn) {
     Offset = ModAmount * std::sin(Phase);
@@ -86,7 +86,7 @@ void TSCReverb3::ModulationTick() {
   Counter = 0;
 }
 
-void TSCReverb3::UpdateFilterCoefficients() {
+void TFXButterworthFilter1::UpdateFilterCoefficients() {
   Dirty = false;
   const double fs = Context->SampleRate;
   const int32_t half = Context->SampleRate / 2, spm = Context->SamplesPerMs;
@@ -113,7 +113,7 @@ void TSCReverb3::UpdateFilterCoefficients() {
   A2 = (1 - a + b) * n;
 }
 
-void TSCReverb3::ProcessAudio() {
+void TFXButterworthFilter1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (Counter == -1) ModulationTick();
   if (Dirty) {

@@ -8,7 +8,7 @@
 
 namespace FXButterworthFilter1 {
 
-class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TSynthcardFX> {
+class TFXButterworthFilter1 : public TIdentifiedCard<TFXButterworthFilter1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
   static constexpr TCardIdentity kIdentity{

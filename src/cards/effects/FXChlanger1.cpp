@@ -6,12 +6,12 @@
 
 namespace FXChlanger1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChlanger1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.SetRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChlanger1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -32,21 +32,17 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 52, .Y = 36, .Caption = "Fbk"},
-      {.Index = kFreq, .Name = "LFO Freq", .Description = "Frequency of LFO in hertz",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
+      LfoFreqRow(kFreq, "LFO Freq", "Frequency of LFO in hertz", l, 144, 26),
       {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amount to amplify LFO position by",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 10,
        .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
-      {.Index = kWave, .Name = "LFO Wave", .Description = "Waveform type of modulator LFO",
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
+      LfoWaveRow(kWave, "LFO Wave", "Waveform type of modulator LFO", l, 66, 24),
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChlanger1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -59,22 +55,22 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXChlanger1::UpdateTimedParams() {
   RequestLength(ParamMsToSamples(kLength, kUnit));
   MinDelay.store(ParamMsToSamples(kMinDelay, kUnit));
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXChlanger1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength, kMinDelay});
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChlanger1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger/Chorus", 80);
 }
 
 // A tick-long minimum delay can be many line lengths: one modulo, never a loop.
-void TSynthCardEffect::Taps(int64_t w, double v, double depth, int64_t minDelay, int64_t n, int64_t& a,
+void TFXChlanger1::Taps(int64_t w, double v, double depth, int64_t minDelay, int64_t n, int64_t& a,
                             int64_t& b) {
   const double m = std::fabs(v) * 0.5 * depth;
   int64_t ta = std::llround(m) - minDelay;
@@ -84,7 +80,7 @@ void TSynthCardEffect::Taps(int64_t w, double v, double depth, int64_t minDelay,
   b = WrapIndex(tb + w, n);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChlanger1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;

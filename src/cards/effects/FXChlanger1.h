@@ -9,7 +9,7 @@
 
 namespace FXChlanger1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXChlanger1 : public TIdentifiedCard<TFXChlanger1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kMinDelay = 14, kFeedback = 15,
                            kFreq = 16, kLfoAmp = 17, kWave = 18;

@@ -8,12 +8,12 @@
 
 namespace FXChorus1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChorus1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChorus1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -34,16 +34,9 @@ void TSynthCardEffect::DeclareParams() {
        .Description = "This is the offset from the delay position that is used as the base position for modulation.",
        .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 512, .Default = 60,
        .Control = 1, .Panel = l, .X = 236, .Y = 26, .Caption = "MinDly"},
-      {.Index = kWave, .Name = "LFO Wave", .Description = "Waveform type of delay position modulator",
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
-      {.Index = kFreq, .Name = "LFO Freq", .Description = "Frequency of delay position modulator in hertz",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
-      {.Index = kAmount, .Name = "Amount",
-       .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
-       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
-       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
+      LfoWaveRow(kWave, "LFO Wave", "Waveform type of delay position modulator", l, 66, 24),
+      LfoFreqRow(kFreq, "LFO Freq", "Frequency of delay position modulator in hertz", l, 144, 26),
+      LfoAmountRow(kAmount, l),
       {.Index = kInvertDry, .Name = "Invert Dry",
        .Description = "Invert Dry Signal (Multiplies the dry signal by -1)",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
@@ -80,7 +73,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChorus1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -99,7 +92,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ComputeOffsets() {
+void TFXChorus1::ComputeOffsets() {
   const double ratio = Context->SampleRate / 44100.0;
   RightShift = static_cast<int16_t>(std::lround(GetParamInt(kShiftBy) * ratio));
   VoiceOffset[0] = 0;
@@ -108,22 +101,22 @@ void TSynthCardEffect::ComputeOffsets() {
 }
 
 // Lengths, minimum delay and voice offsets follow the rate and the tempo.
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXChorus1::UpdateTimedParams() {
   RequestLength(ParamMsToSamples(kLength, kUnit));
   MinDelay.store(ParamMsToSamples(kMinDelay, kUnit));
   ComputeOffsets();
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXChorus1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChorus1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Chorus", 170);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChorus1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   const double* in = AudioInputs[0]->InputSum->MixBlock();

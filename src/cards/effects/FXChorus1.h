@@ -12,7 +12,7 @@
 
 namespace FXChorus1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXChorus1 : public TIdentifiedCard<TFXChorus1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kMinDelay = 15,
                            kWave = 16, kFreq = 17, kAmount = 18, kInvertDry = 19, kInvertWet = 20, kKeepData = 21,

@@ -10,22 +10,33 @@ namespace {
 constexpr double kTwoPi = 6.283185307179586;
 }
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXChorus3::TFXChorus3() {
   Span = 100;
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXChorus3::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Counter = -1;
 }
 
 // The 100-ms lines follow the rate; base delay and amounts stay sample counts.
-void TSynthCardEffect::UpdateTimedParams() { RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs); }
+void TFXChorus3::UpdateTimedParams() { RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs); }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXChorus3::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
+  // Each tap's modulator: its speed knob, and 46 to the left its amount.
+  const auto speed = [p](int32_t tap, const char* name, const char* caption) {
+    return TParamRow{.Index = kSpeed1 + tap, .Name = name, .Description = "Modulator Speed",
+                     .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
+                     .Control = 1, .Panel = p, .X = 146 + 92 * tap, .Y = 36, .Caption = caption};
+  };
+  const auto amount = [p](int32_t tap, const char* name, const char* caption) {
+    return TParamRow{.Index = kAmount1 + tap, .Name = name, .Description = "Modulator Amount",
+                     .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
+                     .Control = 1, .Panel = p, .X = 100 + 92 * tap, .Y = 36, .Caption = caption};
+  };
   const TParamRow rows[] = {
       DryOutRow(kDry, p, 54, 36, 65),
       // Three taps near the input at 65 stood 7 dB over it.
@@ -33,30 +44,18 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kBaseDelay, .Name = "BaseDelay", .Description = "Modulator Speed",
        .Kind = TParamKind::TenthMs, .Unit = TParamUnit::TenthMs, .Min = 0, .Max = 999, .Default = 50,
        .Control = 1, .Panel = p, .X = 376, .Y = 36, .Caption = "BaseDly"},
-      {.Index = kSpeed1, .Name = "Mod1Spd", .Description = "Modulator Speed",
-       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = p, .X = 146, .Y = 36, .Caption = "M1Spd"},
-      {.Index = kSpeed1 + 1, .Name = "Mod2Spd", .Description = "Modulator Speed",
-       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = p, .X = 238, .Y = 36, .Caption = "M2Spd"},
-      {.Index = kSpeed1 + 2, .Name = "Mod3Spd", .Description = "Modulator Speed",
-       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = p, .X = 330, .Y = 36, .Caption = "M3Spd"},
-      {.Index = kAmount1, .Name = "Mod1Amt", .Description = "Modulator Amount",
-       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
-       .Control = 1, .Panel = p, .X = 100, .Y = 36, .Caption = "M1Amt"},
-      {.Index = kAmount1 + 1, .Name = "Mod2Amt", .Description = "Modulator Amount",
-       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
-       .Control = 1, .Panel = p, .X = 192, .Y = 36, .Caption = "M2Amt"},
-      {.Index = kAmount1 + 2, .Name = "Mod3Amt", .Description = "Modulator Amount",
-       .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
-       .Control = 1, .Panel = p, .X = 284, .Y = 36, .Caption = "M3Amt"},
+      speed(0, "Mod1Spd", "M1Spd"),
+      speed(1, "Mod2Spd", "M2Spd"),
+      speed(2, "Mod3Spd", "M3Spd"),
+      amount(0, "Mod1Amt", "M1Amt"),
+      amount(1, "Mod2Amt", "M2Amt"),
+      amount(2, "Mod3Amt", "M3Amt"),
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXChorus3::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   const double tenth = static_cast<double>(0.1f);
   if (index == kBaseDelay) BaseDelay = GetParamValue(kBaseDelay) * tenth;
@@ -66,11 +65,11 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
     Taps[static_cast<size_t>(index - kAmount1)].Amount = GetParamValue(index) * tenth;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXChorus3::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Chorus3", 80);
 }
 
-void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {
+void TFXChorus3::StepTaps(uint32_t w, uint32_t n) {
   for (TTap& t : Taps) {
     t.Delay = (std::sin(t.Phase) + 1.0) * t.Amount + BaseDelay;
     t.Read = WrapPosition(static_cast<double>(w) - t.Delay, n);
@@ -81,7 +80,7 @@ void TSynthCardEffect::StepTaps(uint32_t w, uint32_t n) {
   Counter = 0;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXChorus3::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -10,7 +10,7 @@
 
 namespace FXChorus3 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXChorus3 : public TIdentifiedCard<TFXChorus3, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kBaseDelay = 12, kSpeed1 = 13, kAmount1 = 16;
   static constexpr int32_t kParamCount = 19;
@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
   static constexpr int32_t kTaps = 3;
-  TSynthCardEffect();
+  TFXChorus3();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -4,16 +4,32 @@
 
 namespace FXChorusX {
 
-TChorusX::TChorusX() {
+TFXChorusX::TFXChorusX() {
   auto block = std::make_unique<TChorus>();
   Chorus = block.get();
   AdoptEffect(std::move(block));
 }
 
-void TChorusX::DeclareParams() {
+void TFXChorusX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const char* wave = "Selects which Waveform to generate.";
+  // The modulators' amplitude and rate knobs are drawn in the second style;
+  // the rates move in tenths of a note.
+  const auto lfoAmp = [p](int32_t index, const char* name, int32_t x, const char* caption) {
+    return TParamRow{.Index = index, .Name = name,
+                     .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502,
+                     .Default = 1000, .Control = 1, .Panel = p, .X = x, .Y = 49, .Caption = caption, .Style = 2};
+  };
+  const auto lfoFrq = [p](int32_t index, const char* name, int32_t x, const char* caption) {
+    TParamRow r = LfoFreqRow(index, name, "Frequency of the LFO", p, x, 49, -14, caption);
+    r.OwnValueRange = true;
+    r.ValueMin = static_cast<float>(r.Min);
+    r.ValueMax = static_cast<float>(r.Max);
+    r.Step = 0.1f;
+    r.Style = 2;
+    return r;
+  };
   // Wet and Dry default to +6 dB: the balance's centre halves each, so both
   // pass whole there (at 0 dB the card came out 6 to 9 dB below its input).
   const TParamRow rows[] = {
@@ -54,47 +70,23 @@ void TChorusX::DeclareParams() {
       {.Index = kRL, .Name = "ChrsRL", .Description = "Right to left amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 0,
        .Control = 1, .Panel = p, .X = 200, .Y = 96, .Caption = "RL"},
-      {.Index = kWave1L, .Name = "ChrsMod1LWave", .Description = wave,
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 30,
-       .Control = 25, .Panel = p, .X = 56, .Y = 20, .Caption = "M1LWave", .Options = 34},
-      {.Index = kWave2L, .Name = "ChrsMod2LWave", .Description = wave,
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 30,
-       .Control = 25, .Panel = p, .X = 56, .Y = 38, .Caption = "M2LWave", .Options = 34},
-      {.Index = kWave1R, .Name = "ChrsMod1RWave", .Description = wave,
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 30,
-       .Control = 25, .Panel = p, .X = 56, .Y = 56, .Caption = "M1RWave", .Options = 34},
-      {.Index = kWave2R, .Name = "ChrsMod2RWave", .Description = wave,
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 30,
-       .Control = 25, .Panel = p, .X = 56, .Y = 74, .Caption = "M2RWave", .Options = 34},
-      {.Index = kAmp1L, .Name = "ChrsMod1LAmp",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 1, .Panel = p, .X = 346, .Y = 49, .Caption = "M1LAmp"},
-      {.Index = kAmp2L, .Name = "ChrsMod2LAmp",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 1, .Panel = p, .X = 458, .Y = 49, .Caption = "M2LAmp"},
-      {.Index = kAmp1R, .Name = "ChrsMod1RAmp",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 1, .Panel = p, .X = 570, .Y = 49, .Caption = "M1RAmp"},
-      {.Index = kAmp2R, .Name = "ChrsMod2RAmp",
-       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 1, .Panel = p, .X = 682, .Y = 49, .Caption = "M2RAmp"},
-      {.Index = kFrq1L, .Name = "ChrsMod2LFrq", .Description = "Frequency of the LFO",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 290, .Y = 49, .Caption = "M1LFrq"},
-      {.Index = kFrq2L, .Name = "ChrsMod2LFrq", .Description = "Frequency of the LFO",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 402, .Y = 49, .Caption = "M2LFrq"},
-      {.Index = kFrq1R, .Name = "ChrsMod1RFrq", .Description = "Frequency of the LFO",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 514, .Y = 49, .Caption = "M1RFrq"},
-      {.Index = kFrq2R, .Name = "ChrsMod2RFrq", .Description = "Frequency of the LFO",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 626, .Y = 49, .Caption = "M2RFrq"},
+      LfoWaveRow(kWave1L, "ChrsMod1LWave", wave, p, 56, 20, 30, "M1LWave"),
+      LfoWaveRow(kWave2L, "ChrsMod2LWave", wave, p, 56, 38, 30, "M2LWave"),
+      LfoWaveRow(kWave1R, "ChrsMod1RWave", wave, p, 56, 56, 30, "M1RWave"),
+      LfoWaveRow(kWave2R, "ChrsMod2RWave", wave, p, 56, 74, 30, "M2RWave"),
+      lfoAmp(kAmp1L, "ChrsMod1LAmp", 346, "M1LAmp"),
+      lfoAmp(kAmp2L, "ChrsMod2LAmp", 458, "M2LAmp"),
+      lfoAmp(kAmp1R, "ChrsMod1RAmp", 570, "M1RAmp"),
+      lfoAmp(kAmp2R, "ChrsMod2RAmp", 682, "M2RAmp"),
+      lfoFrq(kFrq1L, "ChrsMod2LFrq", 290, "M1LFrq"),
+      lfoFrq(kFrq2L, "ChrsMod2LFrq", 402, "M2LFrq"),
+      lfoFrq(kFrq1R, "ChrsMod1RFrq", 514, "M1RFrq"),
+      lfoFrq(kFrq2R, "ChrsMod2RFrq", 626, "M2RFrq"),
       {.Index = kSizeL, .Name = "ChrsSizeL", .Description = "Left size",
-       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 6,
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 6, .Step = 0.1f,
        .Control = 1, .Panel = p, .X = 239, .Y = 34, .Caption = "SizeL"},
       {.Index = kSizeR, .Name = "ChrsSizeR", .Description = "Right size",
-       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 6,
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 512, .Default = 6, .Step = 0.1f,
        .Control = 1, .Panel = p, .X = 239, .Y = 96, .Caption = "SizeR"},
       {.Index = kChannelMode, .Name = "ChrsChnMode",
        .Description = "Channel mode for chorus. Left uses left channel settings for both channels.",
@@ -108,22 +100,10 @@ void TChorusX::DeclareParams() {
        .Control = 23, .Panel = p, .X = 420, .Y = 119, .Caption = "Input Vol", .Options = 36},
   };
   DeclareParamRows(rows, std::size(rows));
-  for (const TParamRow& r : rows) {
-    if (!IsParamIndex(r.Index)) continue;
-    TParamDescriptor& d = Descriptor(r.Index);
-    if (r.Index >= kFrq1L && r.Index <= kFrq2R)
-      DeclareParamFloat(KindNumber(r.Kind), d, r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, r.Min, r.Max,
-                        0.1f, 0, r.Description);
-    else if (r.Index == kSizeL || r.Index == kSizeR)
-      DeclareParamStepped(KindNumber(r.Kind), d, r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, 0.1f,
-                          r.Description);
-    // The LFO knobs are drawn in the second style.
-    if (r.Index >= kAmp1L && r.Index <= kFrq2R) d.StyleIndex = 2;
-  }
   LoadDefaults();
 }
 
-void TChorusX::CtrlChanged(int32_t index) {
+void TFXChorusX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
   TChorus& c = *Chorus;
@@ -175,7 +155,7 @@ void TChorusX::CtrlChanged(int32_t index) {
   }
 }
 
-bool TChorusX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TFXChorusX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   return ChannelModeDisplay(type, number, value, text, kChannelMode);
 }
 

@@ -11,7 +11,7 @@
 
 namespace FXChorusX {
 
-class TChorusX : public TIdentifiedCard<TChorusX, TEffectXBase> {
+class TFXChorusX : public TIdentifiedCard<TFXChorusX, TEffectXBase> {
  public:
   static constexpr int32_t kWet = 10, kPan = 11, kMix = 12, kInvL = 13, kInvR = 14, kTimeUnit = 15;
   static constexpr int32_t kLenL = 16, kLenR = 17, kFbL = 18, kFbR = 19, kLR = 20, kRL = 21;
@@ -27,7 +27,7 @@ class TChorusX : public TIdentifiedCard<TChorusX, TEffectXBase> {
       .Version = 1100, .HelpContext = 4122, .UniqueId = "CrSX", .ParamCount = kParamCount, .EditorWidth = 772,
       .EditorHeight = 188, .Family = TEffectFamily::Modulation};
 
-  TChorusX();
+  TFXChorusX();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;

@@ -10,7 +10,7 @@
 
 namespace FXCompressor1 {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXCompressor1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TParamRow rows[] = {
@@ -50,7 +50,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXCompressor1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -73,12 +73,12 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-const char* TSynthCardEffect::FunctionName(int32_t function) {
+const char* TFXCompressor1::FunctionName(int32_t function) {
   static const char* const kNames[] = {"Sin", "SinH", "Tan", "Arctan", "Invert", "None"};
   return function >= 0 && function < 6 ? kNames[function] : "None";
 }
 
-bool TSynthCardEffect::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TFXCompressor1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = 0;
   double v = 0;
   if (LookupControllerParam(type, number, value, index, v) && index == kFunction) {
@@ -88,7 +88,7 @@ bool TSynthCardEffect::GetParamDisplay(int32_t type, int32_t number, double valu
   return TSynthcardFX::GetParamDisplay(type, number, value, text);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "CDistortion", 80); }
+void TFXCompressor1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "CDistortion", 80); }
 
 namespace {
 
@@ -137,7 +137,7 @@ constexpr double kSampleRange = 32768.0, kInvSampleRange = 1.0 / kSampleRange;
 
 }  // namespace
 
-void TSynthCardEffect::PrepareBlock(TShapeParams& k) const {
+void TFXCompressor1::PrepareBlock(TShapeParams& k) const {
   k.E = 1.0 - Level;
   k.InvFactor = 1.0 / Factor;
   k.FactorGain = Factor * Gain;
@@ -146,7 +146,7 @@ void TSynthCardEffect::PrepareBlock(TShapeParams& k) const {
 }
 
 template <int F, bool UsePower>
-void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k) {
+void TFXCompressor1::ShapeRun(const double* in, double* c, int32_t n, const TShapeParams& k) {
   const float e = static_cast<float>(k.E);
   for (int32_t i = 0; i < n; ++i) {
     const double x = in[i] * kSampleRange;
@@ -158,12 +158,12 @@ void TSynthCardEffect::ShapeRun(const double* in, double* c, int32_t n, const TS
 }
 
 template <int F>
-void TSynthCardEffect::ShapeRunF(const double* in, double* c, int32_t n, const TShapeParams& k) {
+void TFXCompressor1::ShapeRunF(const double* in, double* c, int32_t n, const TShapeParams& k) {
   if (k.E == 0.0) ShapeRun<F, false>(in, c, n, k);
   else ShapeRun<F, true>(in, c, n, k);
 }
 
-void TSynthCardEffect::ShapeBlock(const double* in, double* c, int32_t n, const TShapeParams& k) const {
+void TFXCompressor1::ShapeBlock(const double* in, double* c, int32_t n, const TShapeParams& k) const {
   switch (Function) {
     case 0: ShapeRunF<0>(in, c, n, k); break;
     case 1: ShapeRunF<1>(in, c, n, k); break;
@@ -176,7 +176,7 @@ void TSynthCardEffect::ShapeBlock(const double* in, double* c, int32_t n, const 
 
 // The gate over shaped values c (in place, 16-bit range in, +-1 out): four
 // states, the state kept in locals across the run.
-void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
+void TFXCompressor1::GateBlock(double* c, int32_t n, const TShapeParams& k) {
   const double off = OffThreshold, on = OnThreshold, attack = k.Attack, release = k.Release;
   const int32_t hold = Hold;
   uint8_t state = GateState;
@@ -244,7 +244,7 @@ void TSynthCardEffect::GateBlock(double* c, int32_t n, const TShapeParams& k) {
   GateGain = s;
 }
 
-double TSynthCardEffect::Step(double x) {
+double TFXCompressor1::Step(double x) {
   TShapeParams k;
   PrepareBlock(k);
   double c;
@@ -253,7 +253,7 @@ double TSynthCardEffect::Step(double x) {
   return c;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXCompressor1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t n = 2 * BlockFrames();

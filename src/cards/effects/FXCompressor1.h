@@ -11,7 +11,7 @@
 
 namespace FXCompressor1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXCompressor1 : public TIdentifiedCard<TFXCompressor1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 20;
   static constexpr TCardIdentity kIdentity{

@@ -7,14 +7,14 @@
 
 namespace FXConvolver1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXConvolver1::TFXConvolver1() {
   AudioInputCount = 2;
   BuildPorts();
   AudioInputs[0]->Name = "In";
   AudioInputs[1]->Name = "IR";
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXConvolver1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2;
@@ -38,7 +38,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXConvolver1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   switch (index) {
@@ -48,10 +48,10 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Convolve", 80); }
+void TFXConvolver1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Convolve", 80); }
 
 // The sum of the IRLen ring samples before IRPos.
-void TSynthCardEffect::Resum() {
+void TFXConvolver1::Resum() {
   SumL_ = SumR_ = 0.0;
   int32_t k = IRPos - IRLen;
   if (k < 0) k += kRingSize;
@@ -63,7 +63,7 @@ void TSynthCardEffect::Resum() {
   SummedLen_ = IRLen;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXConvolver1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* x = AudioInputs[0]->InputSum->MixBlock();
   const double* r = AudioInputs[1]->InputSum->MixBlock();

@@ -14,7 +14,7 @@
 
 namespace FXConvolver1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXConvolver1 : public TIdentifiedCard<TFXConvolver1, TSynthcardFX> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kGain = 12, kIRLen = 13, kParamCount = 14;
   static constexpr TCardIdentity kIdentity{
@@ -25,7 +25,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .HelpContext = 1252, .UniqueId = "ConV", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Spectral, .NeedsInput = true};
   static constexpr int32_t kRingSize = 500, kMaxLen = 256;
-  TSynthCardEffect();
+  TFXConvolver1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;

@@ -4,7 +4,7 @@
 
 namespace FXDelay1 {
 
-void TUniversalDelay::DeclareParams() {
+void TFXDelay1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   // The input whole: at 35% the echoes could not make up the lost level.
   DeclareCommonParams(kDelayPanel, TParamKind::Normalised, 100);
@@ -13,12 +13,12 @@ void TUniversalDelay::DeclareParams() {
   LoadDefaults();
 }
 
-void TUniversalDelay::CtrlChanged(int32_t index) {
+void TFXDelay1::CtrlChanged(int32_t index) {
   TSingleLineDelayBase::CtrlChanged(index);
   if (index >= kBaseParamCount) ApplyFilterParam(kFilterParams, index, GetParamInt(index));
 }
 
-void TUniversalDelay::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t delay = AddPanelBelowTitle(layout, "Delay", 102);
   const int32_t filter = layout.AddPanel("Feedback Filter", delay);
   layout.SetPanelRect(filter, 186, layout.Panel(delay).Top + 2, 276, 76);
@@ -37,7 +37,7 @@ void TUniversalDelay::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.Selectors.push_back(beat);
 }
 
-void TUniversalDelay::BeatMenuClick(int32_t tag) {
+void TFXDelay1::BeatMenuClick(int32_t tag) {
   Lock();
   try {
     SetParamValue(kUnit, 1);
@@ -50,7 +50,7 @@ void TUniversalDelay::BeatMenuClick(int32_t tag) {
   PostRefresh();
 }
 
-void TUniversalDelay::ProcessAudio() {
+void TFXDelay1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

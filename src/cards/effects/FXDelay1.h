@@ -10,7 +10,7 @@
 
 namespace FXDelay1 {
 
-class TUniversalDelay : public TIdentifiedCard<TUniversalDelay, TSingleLineDelayBase> {
+class TFXDelay1 : public TIdentifiedCard<TFXDelay1, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kFilter = 15, kFilterType = 16, kCutoff = 17, kQ = 18, kBandwidth = 19;
   static constexpr int32_t kParamCount = 20;

@@ -5,17 +5,17 @@
 
 namespace FXDelay2 {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXDelay2::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   DeclareCommonParams(kPanel, TParamKind::Normalised);
   LoadDefaults();
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXDelay2::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Delay", 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXDelay2::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -8,7 +8,7 @@
 
 namespace FXDelay2 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSingleLineDelayBase> {
+class TFXDelay2 : public TIdentifiedCard<TFXDelay2, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kParamCount = 15;
   static constexpr TCardIdentity kIdentity{

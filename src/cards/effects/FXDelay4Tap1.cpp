@@ -2,11 +2,11 @@
 
 namespace FXDelay4Tap1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXDelay4Tap1::TFXDelay4Tap1() {
   LengthParams = {kLength, 15, 17, 19, 21};
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXDelay4Tap1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   // Wet Out 40: four taps and their echoes at 65 stood 7 dB over the input.
   DeclareCommonParams(kPanel, TParamKind::Bipolar, 35, 40);
@@ -45,7 +45,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXDelay4Tap1::CtrlChanged(int32_t index) {
   TSingleLineDelayBase::CtrlChanged(index);
   if (index < kTap1Dly || index >= kParamCount) return;
   const int32_t k = (index - kTap1Dly) / 2;
@@ -53,13 +53,13 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   else TapGain[static_cast<size_t>(k)] = GetParamInt(index) / 127.0;
 }
 
-void TSynthCardEffect::ResizeDelayBuffers() {
+void TFXDelay4Tap1::ResizeDelayBuffers() {
   TSingleLineDelayBase::ResizeDelayBuffers();
   if (ResizedFlag.exchange(false)) Resized = true;
   UpdateTapPositions();
 }
 
-void TSynthCardEffect::UpdateTapPositions() {
+void TFXDelay4Tap1::UpdateTapPositions() {
   if (!Resized) return;
   Resized = false;
   const int64_t n = Lines.Line(0).N;
@@ -71,11 +71,11 @@ void TSynthCardEffect::UpdateTapPositions() {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXDelay4Tap1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "4Tap", 182);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXDelay4Tap1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

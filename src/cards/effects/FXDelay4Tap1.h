@@ -10,7 +10,7 @@
 
 namespace FXDelay4Tap1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSingleLineDelayBase> {
+class TFXDelay4Tap1 : public TIdentifiedCard<TFXDelay4Tap1, TSingleLineDelayBase> {
  public:
   static constexpr int32_t kTap1Dly = 15;  // tap k: delay 15 + 2(k − 1), gain 16 + 2(k − 1)
   static constexpr int32_t kParamCount = 23;
@@ -21,7 +21,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSingleLineDel
       .HelpContext = 1239, .UniqueId = "DlY4", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186,
       .Family = TEffectFamily::Delay};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
+  TFXDelay4Tap1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ResizeDelayBuffers() override;

@@ -4,7 +4,7 @@
 
 namespace FXDistortion1 {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXDistortion1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -35,7 +35,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXDistortion1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -50,9 +50,9 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Distortion", 80); }
+void TFXDistortion1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Distortion", 80); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXDistortion1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

@@ -20,7 +20,7 @@ struct TClipRule {
   }
 };
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXDistortion1 : public TIdentifiedCard<TFXDistortion1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
   static constexpr TCardIdentity kIdentity{

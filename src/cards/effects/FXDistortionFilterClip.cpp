@@ -5,13 +5,13 @@
 
 namespace FXDistortionFilterClip {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXDistortionFilterClip::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Post.SetRateContext(Context);
   Pre.SetRateContext(Context);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXDistortionFilterClip::DeclareParams() {
   TSynthcardFX::DeclareParams();
   struct TLevelRow {
     int32_t Index;
@@ -81,7 +81,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-bool TSynthCardEffect::ApplyFilter(TFilterPair& pair, int32_t first, int32_t index, int32_t v) {
+bool TFXDistortionFilterClip::ApplyFilter(TFilterPair& pair, int32_t first, int32_t index, int32_t v) {
   switch (index - first) {
     case 0:
       if (!pair.SetType(v)) RequestRebuild();
@@ -93,7 +93,7 @@ bool TSynthCardEffect::ApplyFilter(TFilterPair& pair, int32_t first, int32_t ind
   }
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXDistortionFilterClip::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -113,7 +113,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXDistortionFilterClip::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t main = AddPanelBelowTitle(layout, "Distortion", 80);
   const int32_t pre = layout.AddPanel("Pre-Filter");
   const int32_t post = layout.AddPanel("Post-Filter");
@@ -125,7 +125,7 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.TitleWidth = 120;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXDistortionFilterClip::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

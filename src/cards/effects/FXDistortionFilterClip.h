@@ -10,7 +10,7 @@
 
 namespace FXDistortionFilterClip {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXDistortionFilterClip : public TIdentifiedCard<TFXDistortionFilterClip, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 27;
   static constexpr TCardIdentity kIdentity{

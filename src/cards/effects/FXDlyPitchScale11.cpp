@@ -6,12 +6,12 @@
 
 namespace FXDlyPitchScale11 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXDlyPitchScale11::TFXDlyPitchScale11() {
   Left.ShareRateContext();
   Right.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXDlyPitchScale11::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2;
@@ -36,7 +36,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXDlyPitchScale11::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   for (TDSPPitchBend1* s : {&Left, &Right}) {
@@ -49,7 +49,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXDlyPitchScale11::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Left.SetRateContext(Context);
   Right.SetRateContext(Context);
@@ -58,9 +58,9 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
     for (int32_t i : {kCoarse, kFine, kFrequency}) CtrlChanged(i);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "PitchShift", 80); }
+void TFXDlyPitchScale11::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "PitchShift", 80); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXDlyPitchScale11::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

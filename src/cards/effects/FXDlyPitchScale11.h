@@ -11,7 +11,7 @@
 
 namespace FXDlyPitchScale11 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXDlyPitchScale11 : public TIdentifiedCard<TFXDlyPitchScale11, TSynthcardFX> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kCoarse = 12, kFine = 13, kFrequency = 14, kParamCount = 15;
   static constexpr TCardIdentity kIdentity{
@@ -20,7 +20,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Description = "Apply PitchShift to a signal . The shift uses the delay modulation method .",
       .HelpContext = 1312, .UniqueId = "pCHs", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Modulation};
-  TSynthCardEffect();
+  TFXDlyPitchScale11();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;

@@ -4,11 +4,11 @@
 
 namespace FXEQVocoder1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXEQVocoder1::TFXEQVocoder1() {
   CarrierMagnitude = true;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXEQVocoder1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   // The carrier's magnitude scales the modulator: at 1 an ordinary carrier
   // (-12 dBFS) left the modulator 12 dB down.
@@ -37,7 +37,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXEQVocoder1::CtrlChanged(int32_t index) {
   TBandVocoderBase::CtrlChanged(index);
   if (!IsParamIndex(index)) return;
   // Band 1 of each parameter group sets the equalisers in the signal path.

@@ -10,7 +10,7 @@
 
 namespace FXEQVocoder1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBase> {
+class TFXEQVocoder1 : public TIdentifiedCard<TFXEQVocoder1, TBandVocoderBase> {
  public:
   static constexpr int32_t kFrq1 = 13, kQ1 = 16, kLow1 = 19, kMid1 = 22, kHigh1 = 25, kParamCount = 28;
   static constexpr TCardIdentity kIdentity{
@@ -19,7 +19,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TBandVocoderBa
       .Description = "16 Band Phase Vocoder",
       .HelpContext = 1046, .UniqueId = "Voco", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Filter, .NeedsInput = true};
 
-  TSynthCardEffect();
+  TFXEQVocoder1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 };

@@ -4,11 +4,11 @@
 
 namespace FXEchoDelay1 {
 
-TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(3) {
+TFXEchoDelay1::TFXEchoDelay1() : TIdentifiedCard(3) {
   UsesBaseLine = false;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXEchoDelay1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
@@ -45,7 +45,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXEchoDelay1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -62,13 +62,13 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-std::array<uint32_t, 3> TSynthCardEffect::TargetLengths() const {
+std::array<uint32_t, 3> TFXEchoDelay1::TargetLengths() const {
   const double n1 = LineSamples(RequestedLength.load());
   return {LineSamples(static_cast<int64_t>(n1)), LineSamples(std::llround(n1 * LengthScale2)),
           LineSamples(std::llround(n1 * LengthScale3))};
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXEchoDelay1::UpdateTimedParams() {
   LengthScale2 = GetParamInt(kScale2) * static_cast<double>(0.01f);
   LengthScale3 = GetParamInt(kScale3) * static_cast<double>(0.01f);
   RequestLength(ParamMsToSamples(kLength, kUnit));
@@ -76,12 +76,12 @@ void TSynthCardEffect::UpdateTimedParams() {
   for (int32_t k = 0; k < 3; ++k) EnsureLine(k, n[static_cast<size_t>(k)]);
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXEchoDelay1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::ResizeDelayBuffers() {
+void TFXEchoDelay1::ResizeDelayBuffers() {
   if (!ResizePending.exchange(false)) return;
   const auto n = TargetLengths();
   bool done = true;
@@ -100,7 +100,7 @@ void TSynthCardEffect::ResizeDelayBuffers() {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXEchoDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t main = AddPanelBelowTitle(layout, "EchoDelay", 182);
   const int32_t filter = layout.AddPanel("Feedback Filter", main);
   layout.SetPanelRect(filter, 186, layout.Panel(main).Top + 8, 276, 76);
@@ -108,7 +108,7 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.TitleWidth = 120;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXEchoDelay1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

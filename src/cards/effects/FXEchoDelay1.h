@@ -10,7 +10,7 @@
 
 namespace FXEchoDelay1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXEchoDelay1 : public TIdentifiedCard<TFXEchoDelay1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kScale2 = 14, kScale3 = 15;
   static constexpr int32_t kFeedback = 16, kFbk2 = 17, kFbk3 = 18, kFilter = 19, kFilterType = 20;
@@ -25,7 +25,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .Family = TEffectFamily::Delay};
   static constexpr int32_t kMainPanel = 2, kFilterPanel = 3;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
-  TSynthCardEffect();
+  TFXEchoDelay1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;

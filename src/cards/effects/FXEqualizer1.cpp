@@ -11,12 +11,12 @@ namespace {
 constexpr double kTiny = static_cast<double>(0.0000001f);
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXEqualizer1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   UpdateEqCoefficients();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXEqualizer1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -46,7 +46,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXEqualizer1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -61,7 +61,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   UpdateEqCoefficients();
 }
 
-void TSynthCardEffect::UpdateEqCoefficients() {
+void TFXEqualizer1::UpdateEqCoefficients() {
   if (!Context || Context->SampleRate <= 0) return;
   const double fs = Context->SampleRate;
   GainLow = std::exp(LowDb * 0.115524530093324);
@@ -79,9 +79,9 @@ void TSynthCardEffect::UpdateEqCoefficients() {
   B2 = (GainLow - a * GainMid + b * GainHigh) * n;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "EQ", 90); }
+void TFXEqualizer1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "EQ", 90); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXEqualizer1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t n = 2 * BlockFrames();

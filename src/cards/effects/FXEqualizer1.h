@@ -9,7 +9,7 @@
 
 namespace FXEqualizer1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXEqualizer1 : public TIdentifiedCard<TFXEqualizer1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 17;
   static constexpr TCardIdentity kIdentity{

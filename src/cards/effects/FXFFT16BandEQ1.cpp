@@ -10,12 +10,12 @@ namespace FXFFT16BandEQ1 {
 namespace {
 // The per-band names and captions; the rows keep pointers into them.
 struct TBandNames {
-  std::array<std::string, TSynthCardEffect::kMaxBands> Band, Amt, Frq, Num;
+  std::array<std::string, TFXFFT16BandEQ1::kMaxBands> Band, Amt, Frq, Num;
 };
 const TBandNames& Names() {
   static const TBandNames names = [] {
     TBandNames n;
-    for (int32_t i = 0; i < TSynthCardEffect::kMaxBands; ++i) {
+    for (int32_t i = 0; i < TFXFFT16BandEQ1::kMaxBands; ++i) {
       n.Num[i] = std::to_string(i + 1);
       n.Band[i] = "Band" + n.Num[i];
       n.Amt[i] = "ModAmt" + n.Num[i];
@@ -27,11 +27,11 @@ const TBandNames& Names() {
 }
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXFFT16BandEQ1::TFXFFT16BandEQ1() {
   ModPhase.fill(0.001);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXFFT16BandEQ1::DeclareParams() {
   TFX_FFTEffectBase::DeclareParams();
   const int32_t bands = 4, mod = 5;
   const auto& band = Names().Band;
@@ -67,7 +67,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXFFT16BandEQ1::CtrlChanged(int32_t index) {
   TFX_FFTEffectBase::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   if (index >= kModAmt1 && index < kModAmt1 + kMaxBands) {
@@ -83,7 +83,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::FrameTick() {
+void TFXFFT16BandEQ1::FrameTick() {
   if (!AllowMod) return;
   for (int32_t i = 0; i < Bands; ++i) {
     const double x = ModPhase[i];
@@ -93,7 +93,7 @@ void TSynthCardEffect::FrameTick() {
   }
 }
 
-void TSynthCardEffect::SpectrumHook() {
+void TFXFFT16BandEQ1::SpectrumHook() {
   // At least one bin per band: more bands than bins would otherwise never
   // reach the top of the spectrum.
   const int32_t w = std::max(1, HalfFrame / std::max(1, Bands));
@@ -112,7 +112,7 @@ void TSynthCardEffect::SpectrumHook() {
   for (double* a : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(a + HalfFrame, a + FrameSize, 0.0);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFFT16BandEQ1::ArrangeEditor(TEffectEditorLayout& layout) {
   TFX_FFTEffectBase::ArrangeEditor(layout);
   const TEditorPanel title = layout.TitlePanel();
   const int32_t bands = layout.AddPanel("Bands");

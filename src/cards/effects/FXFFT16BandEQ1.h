@@ -13,7 +13,7 @@
 
 namespace FXFFT16BandEQ1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TFX_FFTEffectBase> {
+class TFXFFT16BandEQ1 : public TIdentifiedCard<TFXFFT16BandEQ1, TFX_FFTEffectBase> {
  public:
   static constexpr int32_t kMaxBands = 16;
   static constexpr int32_t kBand1 = 21, kAllowMod = 37, kBands = 38, kModAmt1 = 39, kModFrq1 = 55, kParamCount = 71;
@@ -23,7 +23,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TFX_FFTEffectB
       .Description = "Equalizer with 16 adjustable frequency bands including optional individual band modulation .",
       .HelpContext = 1267, .UniqueId = "16Eq", .ParamCount = kParamCount, .EditorWidth = 726, .EditorHeight = 370,
       .Family = TEffectFamily::Spectral};
-  TSynthCardEffect();
+  TFXFFT16BandEQ1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 

@@ -23,7 +23,7 @@ double StepPhase(double phase, double rate) {
   return phase;
 }
 
-void TUniversalFFT::DeclareParams() {
+void TFXFFTFilter1::DeclareParams() {
   TFX_FFTEffectBase::DeclareParams();
   const int32_t p = kFilterPanel;
   const TParamRow rows[] = {
@@ -78,7 +78,7 @@ void TUniversalFFT::DeclareParams() {
 }
 
 bool ApplySelectionParam(TFX_FFTEffectBase& card, int32_t index, int32_t v) {
-  using T = TUniversalFFT;
+  using T = TFXFFTFilter1;
   switch (index) {
     case T::kFrq: card.Frq = v * 0.001; break;
     case T::kFrqModAmt: card.FrqModAmt = v * 0.001; break;
@@ -105,14 +105,14 @@ void StepModulation(TFX_FFTEffectBase& card) {
   card.AmtModPhase = StepPhase(card.AmtModPhase, card.AmtModRate);
 }
 
-void TUniversalFFT::CtrlChanged(int32_t index) {
+void TFXFFTFilter1::CtrlChanged(int32_t index) {
   TFX_FFTEffectBase::CtrlChanged(index);
   if (index >= kFirstOwnParam) ApplySelectionParam(*this, index, GetParamInt(index));
 }
 
-void TUniversalFFT::FrameTick() { StepModulation(*this); }
+void TFXFFTFilter1::FrameTick() { StepModulation(*this); }
 
-void TUniversalFFT::ScaleBin(int32_t k, double a) {
+void TFXFFTFilter1::ScaleBin(int32_t k, double a) {
   // With the parts swapped the imaginary part reads the real part just written.
   ReL[k] = a * SrcReL[k];
   ImL[k] = a * SrcImL[k];
@@ -120,18 +120,18 @@ void TUniversalFFT::ScaleBin(int32_t k, double a) {
   ImR[k] = a * SrcImR[k];
 }
 
-void TUniversalFFT::ZeroBin(int32_t k) {
+void TFXFFTFilter1::ZeroBin(int32_t k) {
   if (!Zero) return;
   ReL[k] = ImL[k] = ReR[k] = ImR[k] = 0.0;
 }
 
-void TUniversalFFT::SpectrumHook() {
+void TFXFFTFilter1::SpectrumHook() {
   WalkBins(
       *this, Random, [this](int32_t k, double a) { ScaleBin(k, a); }, [this](int32_t k) { ZeroBin(k); });
   for (double* s : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(s + HalfFrame, s + FrameSize, 0.0);
 }
 
-void TUniversalFFT::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFFTFilter1::ArrangeEditor(TEffectEditorLayout& layout) {
   const TEditorPanel title = layout.TitlePanel();
   const int32_t filter = layout.AddPanel("FFT Filter");
   layout.SetPanelRect(filter, title.Left, title.Bottom() + 1, title.Width, 90);

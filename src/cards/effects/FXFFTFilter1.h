@@ -16,7 +16,7 @@
 
 namespace FXFFTFilter1 {
 
-class TUniversalFFT : public TIdentifiedCard<TUniversalFFT, TFX_FFTEffectBase> {
+class TFXFFTFilter1 : public TIdentifiedCard<TFXFFTFilter1, TFX_FFTEffectBase> {
  public:
   static constexpr int32_t kFrq = 21, kFrqModAmt = 22, kFrqModSpd = 23, kAmt = 24, kAmtModAmt = 25, kAmtModSpd = 26,
                            kSwapReIm = 27, kMode = 28, kWidth = 29, kZero = 30, kParamCount = 31;
@@ -62,26 +62,26 @@ void WalkBins(const TFX_FFTEffectBase& card, fx::TEffectRandom& random, TScale s
   const int32_t c = static_cast<int32_t>(std::nearbyint(h * f));
   const int32_t d = std::min(c + static_cast<int32_t>(std::nearbyint(h * card.Width)), h - 1);
   switch (card.Mode) {
-    case TUniversalFFT::kRandom:
+    case TFXFFTFilter1::kRandom:
       for (int32_t k = 0; k < h; ++k) {
         if (random.Next() > f) scale(k, a);
         else zero(k);
       }
       break;
-    case TUniversalFFT::kLowPass:
+    case TFXFFTFilter1::kLowPass:
       for (int32_t k = 0; k < c; ++k) scale(k, a);
       for (int32_t k = c; k < h; ++k) zero(k);
       break;
-    case TUniversalFFT::kHighPass:
+    case TFXFFTFilter1::kHighPass:
       for (int32_t k = c; k < h; ++k) scale(k, a);
       for (int32_t k = 0; k < c; ++k) zero(k);
       break;
-    case TUniversalFFT::kBandPass:
+    case TFXFFTFilter1::kBandPass:
       for (int32_t k = c; k <= d; ++k) scale(k, a);
       for (int32_t k = 0; k < c; ++k) zero(k);
       for (int32_t k = d; k < h; ++k) zero(k);
       break;
-    case TUniversalFFT::kBandReject:
+    case TFXFFTFilter1::kBandReject:
       for (int32_t k = 0; k < c; ++k) scale(k, a);
       for (int32_t k = d; k < h; ++k) scale(k, a);
       for (int32_t k = c; k <= d; ++k) zero(k);

@@ -7,41 +7,41 @@
 
 namespace FXFFTVocoder1 {
 
-using FXFFTFilter1::TUniversalFFT;
+using FXFFTFilter1::TFXFFTFilter1;
 
-void TFX_FFTVocoder1::DeclareParams() {
+void TFXFFTVocoder1::DeclareParams() {
   TFX_FFTEffect2In::DeclareParams();
   const int32_t v = 4;
   const TParamRow rows[] = {
-      {.Index = TUniversalFFT::kFrq, .Name = "Frq", .Description = "Interpretation depends on mode",
+      {.Index = TFXFFTFilter1::kFrq, .Name = "Frq", .Description = "Interpretation depends on mode",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 500,
        .Control = 1, .Panel = v, .X = 8, .Y = 36, .Caption = "Frq"},
-      {.Index = TUniversalFFT::kFrqModAmt, .Name = "FrqModAmt", .Description = "Frq Modulation Amount",
+      {.Index = TFXFFTFilter1::kFrqModAmt, .Name = "FrqModAmt", .Description = "Frq Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
        .Control = 1, .Panel = v, .X = 56, .Y = 36, .Caption = "FrqMod+"},
-      {.Index = TUniversalFFT::kFrqModSpd, .Name = "FrqModSpd", .Description = "Frq Modulation Speed",
+      {.Index = TFXFFTFilter1::kFrqModSpd, .Name = "FrqModSpd", .Description = "Frq Modulation Speed",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
        .Control = 1, .Panel = v, .X = 104, .Y = 36, .Caption = "FrqMod*"},
-      {.Index = TUniversalFFT::kAmt, .Name = "Amt",
+      {.Index = TFXFFTFilter1::kAmt, .Name = "Amt",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 10,
        .Control = 1, .Panel = v, .X = 152, .Y = 36, .Caption = "Amt"},
-      {.Index = TUniversalFFT::kAmtModAmt, .Name = "AmtModAmt", .Description = "Amount Modulation Amount",
+      {.Index = TFXFFTFilter1::kAmtModAmt, .Name = "AmtModAmt", .Description = "Amount Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
        .Control = 1, .Panel = v, .X = 200, .Y = 36, .Caption = "AmtMod+"},
-      {.Index = TUniversalFFT::kAmtModSpd, .Name = "AmtModSpd", .Description = "Amount Modulation Speed",
+      {.Index = TFXFFTFilter1::kAmtModSpd, .Name = "AmtModSpd", .Description = "Amount Modulation Speed",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
        .Control = 1, .Panel = v, .X = 248, .Y = 36, .Caption = "AmtMod*"},
-      {.Index = TUniversalFFT::kSwapReIm, .Name = "SwapReIm",
+      {.Index = TFXFFTFilter1::kSwapReIm, .Name = "SwapReIm",
        .Description = "Swap real and imaginary frequency amounts",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
        .Control = 25, .Panel = v, .X = 120, .Y = 4, .Caption = "Swap", .Options = 34},
-      {.Index = TUniversalFFT::kMode, .Name = "Mode", .Description = "How frequency bins are selected",
+      {.Index = TFXFFTFilter1::kMode, .Name = "Mode", .Description = "How frequency bins are selected",
        .Kind = TParamKind::FftFilterMode, .Unit = TParamUnit::Choice, .Min = 0, .Max = 4, .Default = 0,
        .Control = 25, .Panel = v, .X = 240, .Y = 4, .Caption = "Mode", .Options = 34},
-      {.Index = TUniversalFFT::kWidth, .Name = "Width", .Description = "Width if mode is bandpass or bandreject",
+      {.Index = TFXFFTFilter1::kWidth, .Name = "Width", .Description = "Width if mode is bandpass or bandreject",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = 100,
        .Control = 1, .Panel = v, .X = 296, .Y = 36, .Caption = "Width"},
-      {.Index = TUniversalFFT::kZero, .Name = "Zero",
+      {.Index = TFXFFTFilter1::kZero, .Name = "Zero",
        .Description = "Frequencies not selected by the mode filter are set to zero.",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
        .Control = 25, .Panel = v, .X = 360, .Y = 4, .Caption = "Zero", .Options = 34},
@@ -50,14 +50,14 @@ void TFX_FFTVocoder1::DeclareParams() {
   LoadDefaults();
 }
 
-void TFX_FFTVocoder1::CtrlChanged(int32_t index) {
+void TFXFFTVocoder1::CtrlChanged(int32_t index) {
   TFX_FFTEffect2In::CtrlChanged(index);
   if (index >= kFirstOwnParam) FXFFTFilter1::ApplySelectionParam(*this, index, GetParamInt(index));
 }
 
-void TFX_FFTVocoder1::FrameTick() { FXFFTFilter1::StepModulation(*this); }
+void TFXFFTVocoder1::FrameTick() { FXFFTFilter1::StepModulation(*this); }
 
-void TFX_FFTVocoder1::SpectrumHook() {
+void TFXFFTVocoder1::SpectrumHook() {
   const auto scale = [this](int32_t k, double a) {
     // Part by part; with the parts swapped the imaginary product reads the
     // real one just written.
@@ -73,7 +73,7 @@ void TFX_FFTVocoder1::SpectrumHook() {
   for (double* s : {ReL.data(), ImL.data(), ReR.data(), ImR.data()}) std::fill(s + HalfFrame, s + FrameSize, 0.0);
 }
 
-void TFX_FFTVocoder1::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFFTVocoder1::ArrangeEditor(TEffectEditorLayout& layout) {
   TFX_FFTEffect2In::ArrangeEditor(layout);
   const TEditorPanel eq = layout.Panel(2);
   const int32_t v = layout.AddPanel("Vocode");

@@ -13,7 +13,7 @@
 
 namespace FXFFTVocoder1 {
 
-class TFX_FFTVocoder1 : public TIdentifiedCard<TFX_FFTVocoder1, TFX_FFTEffect2In> {
+class TFXFFTVocoder1 : public TIdentifiedCard<TFXFFTVocoder1, TFX_FFTEffect2In> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXFFTVocoder1", .ClassName = "FXFFTVocoder1.TFX_FFTVocoder1", .Kind = TCardKind::Effect,

@@ -4,12 +4,12 @@
 
 namespace FXFlanger1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXFlanger1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXFlanger1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kPanelMain, l = kPanelLfo;
@@ -23,16 +23,9 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 64,
        .Control = 1, .Panel = m, .X = 8, .Y = 36, .Caption = "Fbk"},
-      {.Index = kWave, .Name = "Waveform", .Description = "Waveform of flange modulator",
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
-      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of flange modulator",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 144, .Y = 26, .Caption = "Frq"},
-      {.Index = kAmount, .Name = "Amount",
-       .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
-       .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
-       .Control = 1, .Panel = l, .X = 190, .Y = 26, .Caption = "Amp"},
+      LfoWaveRow(kWave, "Waveform", "Waveform of flange modulator", l, 66, 24),
+      LfoFreqRow(kFreq, "Freq", "Frequency of flange modulator", l, 144, 26),
+      LfoAmountRow(kAmount, l),
       {.Index = kAuto, .Name = "Auto",
        .Description = "Self modulates when this is on , otherwise uses the position parameter to flange .",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1,
@@ -46,7 +39,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXFlanger1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -60,16 +53,16 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 // The lines and the minimum delay follow the rate.
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXFlanger1::UpdateTimedParams() {
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   MinDelay = GetParamInt(kMinDelay) * Context->SamplesPerMs;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFlanger1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger", 80);
 }
 
-void TSynthCardEffect::StepLfo() {
+void TFXFlanger1::StepLfo() {
   const double v = Lfo.Step();
   if (Auto) {
     Offset = Depth * (static_cast<double>(3.1415927f) + v) * 0.5;
@@ -81,7 +74,7 @@ void TSynthCardEffect::StepLfo() {
   Counter = 0;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXFlanger1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;

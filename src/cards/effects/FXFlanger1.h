@@ -9,7 +9,7 @@
 
 namespace FXFlanger1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXFlanger1 : public TIdentifiedCard<TFXFlanger1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kMinDelay = 12, kFeedback = 13, kWave = 14, kFreq = 15,
                            kAmount = 16, kAuto = 17, kPosition = 18;

@@ -4,12 +4,12 @@
 
 namespace FXFlanger2 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXFlanger2::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXFlanger2::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   const int32_t m = kPanelMain, l = kPanelLfo;
   // MinDly follows Frq, Amt and Amp in the LFO panel's row of knobs, closer
@@ -27,12 +27,8 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kRegen, .Name = "Regeneration", .Description = "Mixes the output back into the input",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 0,
        .Control = 1, .Panel = m, .X = 20, .Y = 106, .Caption = "Regen"},
-      {.Index = kWave, .Name = "Waveform", .Description = "Waveform of flange modulator",
-       .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = l, .X = 66, .Y = 24, .Caption = "Wave", .Options = 0x22},
-      {.Index = kFreq, .Name = "Freq", .Description = "Frequency of the LFO",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = l, .X = 130, .Y = 26, .Caption = "Frq"},
+      LfoWaveRow(kWave, "Waveform", "Waveform of flange modulator", l, 66, 24),
+      LfoFreqRow(kFreq, "Freq", "Frequency of the LFO", l, 130, 26),
       {.Index = kLfoAmp, .Name = "LFO Amp", .Description = "Amplitude of the LFO waveform at synthesis",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 50,
        .Control = 1, .Panel = l, .X = 202, .Y = 26, .Caption = "Amp"},
@@ -57,7 +53,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXFlanger2::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq, kLfoAmp)) return;
   switch (index) {
@@ -83,16 +79,16 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXFlanger2::UpdateTimedParams() {
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   MinDelay = GetParamInt(kMinDelay) * Context->SamplesPerMs;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFlanger2::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithLfoPanel(layout, "Flanger2", 170);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXFlanger2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;

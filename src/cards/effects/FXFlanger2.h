@@ -10,7 +10,7 @@
 
 namespace FXFlanger2 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXFlanger2 : public TIdentifiedCard<TFXFlanger2, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kMinDelay = 12, kFeedback = 13, kRegen = 14, kWave = 15,
                            kFreq = 16, kLfoAmp = 17, kAmount = 18, kShift = 19, kAddInverse = 20, kInvertWet = 21,

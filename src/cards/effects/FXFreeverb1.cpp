@@ -5,13 +5,13 @@
 
 namespace FXFreeverb1 {
 
-TSCReverb3::TSCReverb3() : TIdentifiedCard(0) {
+TFXFreeverb1::TFXFreeverb1() : TIdentifiedCard(0) {
   UsesBaseLine = false;
   LeftReverb.ShareRateContext();
   RightReverb.ShareRateContext();
 }
 
-void TSCReverb3::DeclareParams() {
+void TFXFreeverb1::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
@@ -44,7 +44,7 @@ void TSCReverb3::DeclareParams() {
   LoadDefaults();
 }
 
-void TSCReverb3::CtrlChanged(int32_t index) {
+void TFXFreeverb1::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -63,7 +63,7 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb3::SetRateContext(TDSPRateContext* given) {
+void TFXFreeverb1::SetRateContext(TDSPRateContext* given) {
   TSynthcardReverb::SetRateContext(given);
   ResizePending.store(true);
   FilterChanged.store(true);
@@ -71,7 +71,7 @@ void TSCReverb3::SetRateContext(TDSPRateContext* given) {
   RightReverb.SetRateContext(Context);
 }
 
-void TSCReverb3::ResizeDelayBuffers() {
+void TFXFreeverb1::ResizeDelayBuffers() {
   if (ResizePending.exchange(false)) {
     const double room = GetParamInt(kRoom) * 0.001, damp = GetParamInt(kDamp) * 0.001;
     const double mode = GetParamInt(kFreeze);
@@ -92,7 +92,7 @@ void TSCReverb3::ResizeDelayBuffers() {
   }
 }
 
-void TSCReverb3::ComputeFilter() {
+void TFXFreeverb1::ComputeFilter() {
   constexpr double pi = static_cast<double>(3.1415927f);
   const double rate = Context->SampleRate > 0 ? Context->SampleRate : 44100;
   const double ms = Context->SamplesPerMs;
@@ -118,11 +118,11 @@ void TSCReverb3::ComputeFilter() {
   }
 }
 
-void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXFreeverb1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithFilterPanel(layout, "FreeVerb", 92, 246, 80);
 }
 
-void TSCReverb3::ProcessAudio() {
+void TFXFreeverb1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -15,7 +15,7 @@
 
 namespace FXFreeverb1 {
 
-class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TSynthcardReverb> {
+class TFXFreeverb1 : public TIdentifiedCard<TFXFreeverb1, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 22;
   static constexpr TCardIdentity kIdentity{
@@ -31,7 +31,7 @@ class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TSynthcardReverb> {
   // level 1 about 3 dB under its input. The feedback return is not scaled, so
   // the Feedback knob keeps its loop gain.
   static constexpr double kNetworkInputGain = 0.045;
-  TSCReverb3();
+  TFXFreeverb1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;

@@ -12,11 +12,11 @@ namespace {
 constexpr int32_t RouteIndex(int32_t from, int32_t to) { return from * 3 + (to < from ? to : to - 1); }
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(4) {
+TFXMultiDelay1::TFXMultiDelay1() : TIdentifiedCard(4) {
   UsesBaseLine = false;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXMultiDelay1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel;
@@ -77,7 +77,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXMultiDelay1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kUnit || index >= kParamCount) return;  // dry and wet: the base
   const int32_t v = GetParamInt(index);
@@ -97,22 +97,22 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   else LineFilter[line(kBandwidth1)].SetBandwidth(v * 0.001);
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXMultiDelay1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   for (auto& f : LineFilter) f.SetRateContext(Context);
   MsCounter = -1;
 }
 
-void TSynthCardEffect::RebuildOffThread() {
+void TFXMultiDelay1::RebuildOffThread() {
   TSynthCardDelay::RebuildOffThread();
   for (auto& f : LineFilter) f.ApplyPending();
 }
 
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXMultiDelay1::UpdateTimedParams() {
   for (int32_t k = 0; k < 4; ++k) UpdateLineLength(k);
 }
 
-void TSynthCardEffect::UpdateLineLength(int32_t k) {
+void TFXMultiDelay1::UpdateLineLength(int32_t k) {
   const size_t i = static_cast<size_t>(k);
   const uint32_t n = LineSamples(ParamMsToSamples(kLength1 + k, kUnit));
   RequestedLength[i].store(static_cast<int32_t>(n));
@@ -120,12 +120,12 @@ void TSynthCardEffect::UpdateLineLength(int32_t k) {
   LengthChanged[i].store(true);
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXMultiDelay1::ConvertProgram(int32_t program, int32_t version) {
   TSynthCardDelay::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength1, kLength1 + 1, kLength1 + 2, kLength1 + 3});
 }
 
-void TSynthCardEffect::ApplyPendingLengths() {
+void TFXMultiDelay1::ApplyPendingLengths() {
   bool waiting = false;
   for (int32_t k = 0; k < 4; ++k) {
     const size_t i = static_cast<size_t>(k);
@@ -142,7 +142,7 @@ void TSynthCardEffect::ApplyPendingLengths() {
   if (waiting) RequestRebuild();
 }
 
-void TSynthCardEffect::UpdatePanModulation() {
+void TFXMultiDelay1::UpdatePanModulation() {
   for (size_t k = 0; k < 4; ++k) {
     double& phi = PanPhase[k];
     const double mod = (2.0 - std::abs(phi)) * phi * PanModAmount[k];
@@ -155,7 +155,7 @@ void TSynthCardEffect::UpdatePanModulation() {
   MsCounter = 0;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXMultiDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t main = AddPanelBelowTitle(layout, "Multi-Delay", 80);
   const TEditorPanel mp = layout.Panel(main);
   const int32_t w = mp.Width / 2 - 2;
@@ -175,7 +175,7 @@ void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
   layout.TitleWidth = 120;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXMultiDelay1::ProcessAudio() {
   ApplyPendingLengths();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

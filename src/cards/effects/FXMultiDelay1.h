@@ -12,7 +12,7 @@
 
 namespace FXMultiDelay1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXMultiDelay1 : public TIdentifiedCard<TFXMultiDelay1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength1 = 13, kFeedback1 = 17, kPan1 = 21;
   static constexpr int32_t kPanModAmt1 = 25, kPanModFrq1 = 29, kRoute12 = 33, kFilter1 = 45, kFilterType1 = 49;
@@ -25,7 +25,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .HelpContext = 1268, .UniqueId = "MdlY", .ParamCount = kParamCount, .EditorWidth = 667, .EditorHeight = 416,
       .Family = TEffectFamily::Delay};
   static constexpr int32_t kMainPanel = 2;  // then Delay1..4 (3..6) and their "Flt" panels (7..10)
-  TSynthCardEffect();
+  TFXMultiDelay1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;

@@ -4,12 +4,12 @@
 
 namespace FXMultiFilter1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXMultiFilter1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Filters.SetRateContext(Context);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXMultiFilter1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -23,7 +23,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXMultiFilter1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -47,9 +47,9 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multi-Filter", 80); }
+void TFXMultiFilter1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multi-Filter", 80); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXMultiFilter1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -8,7 +8,7 @@
 
 namespace FXMultiFilter1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXMultiFilter1 : public TIdentifiedCard<TFXMultiFilter1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
   static constexpr TCardIdentity kIdentity{

@@ -6,7 +6,7 @@
 
 namespace FXMultiPlexer1 {
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXMultiPlexer1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (!Sounding) {
     OutputSounding = false;
@@ -18,6 +18,6 @@ void TSynthCardEffect::ProcessAudio() {
   CheckSilence(out);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multiplexer", 80); }
+void TFXMultiPlexer1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multiplexer", 80); }
 
 }  // namespace FXMultiPlexer1

@@ -9,7 +9,7 @@
 
 namespace FXMultiPlexer1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXMultiPlexer1 : public TIdentifiedCard<TFXMultiPlexer1, TSynthcardFX> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXMultiPlexer1", .ClassName = "FXMultiPlexer1.TSynthCardEffect", .Kind = TCardKind::Effect,

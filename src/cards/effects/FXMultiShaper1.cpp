@@ -4,14 +4,14 @@
 
 namespace FXMultiShaper1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXMultiShaper1::TFXMultiShaper1() {
   // On the card's context: told only a rate, they would write it into the
   // shared default record.
   L.ShareRateContext();
   R.ShareRateContext();
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXMultiShaper1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   for (TDSPMultiShaper1* s : {&L, &R}) {
     s->SetRateContext(Context);
@@ -19,7 +19,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXMultiShaper1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -40,7 +40,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXMultiShaper1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -59,9 +59,9 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multi-Shaper", 80); }
+void TFXMultiShaper1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "Multi-Shaper", 80); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXMultiShaper1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

@@ -9,7 +9,7 @@
 
 namespace FXMultiShaper1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXMultiShaper1 : public TIdentifiedCard<TFXMultiShaper1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 14;
   static constexpr TCardIdentity kIdentity{
@@ -20,7 +20,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Family = TEffectFamily::Filter, .GainEffect = true};
   static constexpr int32_t kDry = 10, kWet = 11, kType = 12, kShape = 13;
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
+  TFXMultiShaper1();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -6,12 +6,12 @@
 
 namespace FXPan1 {
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXPan1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Lfo.Restart(Counter);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXPan1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TParamRow rows[] = {
@@ -32,7 +32,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXPan1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (Lfo.FollowParam(*this, index, kWave, kFreq)) return;
   switch (index) {
@@ -45,19 +45,19 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXPan1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "PanMod", 80);
 }
 
 // The balance 0 (left) .. 1 (right) after one LFO step.
-double TSynthCardEffect::Step() {
+double TFXPan1::Step() {
   const double v = Lfo.Step();
   Counter = 0;
   const double p = Centre + v;
   return p < 0.0 ? 0.0 : (p > 1.0 ? 1.0 : p);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXPan1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

@@ -8,7 +8,7 @@
 
 namespace FXPan1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXPan1 : public TIdentifiedCard<TFXPan1, TSynthcardFX> {
  public:
   static constexpr int32_t kWave = 10, kFreq = 11, kAmt = 12, kPos = 13;
   static constexpr int32_t kParamCount = 14;

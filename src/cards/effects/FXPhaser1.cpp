@@ -16,18 +16,18 @@ int64_t RoundHalfEven(double x) {
 }
 }  // namespace
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXPhaser1::TFXPhaser1() {
   Span = 4096;
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXPhaser1::SetRateContext(TDSPRateContext* given) {
   TSynthCardDelay::SetRateContext(given);
   // The lines always span 4096 ms; the sweep length is in samples too.
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   if (Initialised()) ComputeSweepLength();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXPhaser1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t m = kMainPanel, f = kFilterPanel;
@@ -87,13 +87,13 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::ComputeSweepLength() {
+void TFXPhaser1::ComputeSweepLength() {
   // At least one sample: the sweep step divides by it.
   SweepLength = std::max<uint32_t>(1u, static_cast<uint32_t>(ParamMsToSamples(kLength, kUnit)));
   ResizePending.store(true);
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXPhaser1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
@@ -116,18 +116,18 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXPhaser1::ConvertProgram(int32_t program, int32_t version) {
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::ResizeDelayBuffers() {
+void TFXPhaser1::ResizeDelayBuffers() {
   TSynthCardDelay::ResizeDelayBuffers();
   const uint32_t n = Lines.Line(0).N;
   if (n > 0) SweepLength = std::min(SweepLength, n);
   if (SweepCounter >= SweepLength) SweepCounter = 0.0;
 }
 
-int32_t TSynthCardEffect::NextOffset() {
+int32_t TFXPhaser1::NextOffset() {
   if (!AutoMode) return MinPhase + (MinPhase & 1);
   const int32_t lo = std::min(MinPhase, MaxPhase), hi = std::max(MinPhase, MaxPhase);
   if (SweepUp) {
@@ -156,7 +156,7 @@ int32_t TSynthCardEffect::NextOffset() {
   return p < 1 ? 2 : static_cast<int32_t>(std::min<int64_t>(p, INT32_MAX / 2));
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXPhaser1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
@@ -210,7 +210,7 @@ void TSynthCardEffect::ProcessAudio() {
   WritePos = static_cast<int32_t>(w);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXPhaser1::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t main = AddPanelBelowTitle(layout, "EchoDelay", 182);
   const int32_t filter = layout.AddPanel("Feedback Filter", main);
   layout.SetPanelRect(filter, 186, layout.Panel(main).Top + 8, 276, 76);

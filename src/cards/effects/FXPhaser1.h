@@ -16,7 +16,7 @@
 
 namespace FXPhaser1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXPhaser1 : public TIdentifiedCard<TFXPhaser1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kUnit = 12, kLength = 13, kFeedback = 14, kMode = 15;
   static constexpr int32_t kMin = 16, kMax = 17, kInvert = 18, kRepeat = 19, kPos1 = 20;
@@ -30,7 +30,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kMainPanel = 2, kFilterPanel = 3;
 
-  TSynthCardEffect();
+  TFXPhaser1();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

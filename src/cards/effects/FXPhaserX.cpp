@@ -5,13 +5,13 @@
 
 namespace FXPhaserX {
 
-TPhaserX::TPhaserX() {
+TFXPhaserX::TFXPhaserX() {
   auto block = std::make_unique<TPhaser>();
   Phaser = block.get();
   AdoptEffect(std::move(block));
 }
 
-void TPhaserX::DeclareParams() {
+void TFXPhaserX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const char* wave = "Selects which Waveform to generate.";
@@ -105,7 +105,7 @@ void TPhaserX::DeclareParams() {
   LoadDefaults();
 }
 
-void TPhaserX::CtrlChanged(int32_t index) {
+void TFXPhaserX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
   TPhaser& ph = *Phaser;
@@ -157,7 +157,7 @@ void TPhaserX::CtrlChanged(int32_t index) {
   }
 }
 
-bool TPhaserX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TFXPhaserX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   return ChannelModeDisplay(type, number, value, text, kChannelMode);
 }
 

@@ -12,7 +12,7 @@
 
 namespace FXPhaserX {
 
-class TPhaserX : public TIdentifiedCard<TPhaserX, TEffectXBase> {
+class TFXPhaserX : public TIdentifiedCard<TFXPhaserX, TEffectXBase> {
  public:
   static constexpr int32_t kWet = 10, kPan = 11, kMix = 12, kInvL = 13, kInvR = 14;
   static constexpr int32_t kPhaseL = 15, kPhaseR = 16, kDepthL = 17, kDepthR = 18, kFbL = 19, kFbR = 20;
@@ -26,7 +26,7 @@ class TPhaserX : public TIdentifiedCard<TPhaserX, TEffectXBase> {
       .Version = 1100, .HelpContext = 4123, .UniqueId = "PhrX", .ParamCount = kParamCount, .EditorWidth = 772,
       .EditorHeight = 188, .Family = TEffectFamily::Modulation};
 
-  TPhaserX();
+  TFXPhaserX();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;

@@ -6,7 +6,7 @@
 
 namespace FXPitchscale3 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXPitchscale3::TFXPitchscale3() {
   for (TDSP_FFT_Pitchscale* s : {&Left, &Right}) {
     s->ShareRateContext();
     s->SetUseBuffers(true);
@@ -14,13 +14,13 @@ TSynthCardEffect::TSynthCardEffect() {
   }
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXPitchscale3::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Left.SetRateContext(Context);
   Right.SetRateContext(Context);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXPitchscale3::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TParamRow rows[] = {
       {.Index = kTune, .Name = "Tune",
@@ -31,7 +31,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXPitchscale3::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index != kTune) return;
   TuneFactor = GetParamValue(kTune) * 0.01;
@@ -39,7 +39,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   Right.SetPitchShift(TuneFactor);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXPitchscale3::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

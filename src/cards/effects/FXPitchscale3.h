@@ -15,7 +15,7 @@
 
 namespace FXPitchscale3 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXPitchscale3 : public TIdentifiedCard<TFXPitchscale3, TSynthcardFX> {
  public:
   static constexpr int32_t kTune = 10, kParamCount = 11;
   static constexpr TCardIdentity kIdentity{
@@ -23,7 +23,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .DisplayName = "PitchScale",
       .Description = "Scales the pitch of each channel in the frequency domain",
       .HelpContext = 1213, .UniqueId = "pch3", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 100, .Family = TEffectFamily::Modulation};
-  TSynthCardEffect();
+  TFXPitchscale3();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -8,17 +8,17 @@
 
 namespace FXRKFilter1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXRKFilter1::TFXRKFilter1() {
   ResetFilterState();
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXRKFilter1::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   ResetFilterState();
   Valid = false;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXRKFilter1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -62,7 +62,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXRKFilter1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -82,16 +82,16 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   if (index >= kCutoff && index <= kAsymSep) Valid = false;
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "AnalogFilter", 80); }
+void TFXRKFilter1::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "AnalogFilter", 80); }
 
-void TSynthCardEffect::ResetFilterState() {
+void TFXRKFilter1::ResetFilterState() {
   Level = 0;
   Silent = true;
   Ch[0] = TRKChannel{};
   Ch[1] = TRKChannel{};
 }
 
-void TSynthCardEffect::UpdateCoefficients() {
+void TFXRKFilter1::UpdateCoefficients() {
   Scale = 12.0;
   F = Cutoff * Scale;
   const double p = F == 0.0 ? 0.0 : std::pow(F, 1.2);
@@ -114,7 +114,7 @@ double RungeKutta(double y, double h, std::array<double, 4>& k, G g) {
 }
 }  // namespace
 
-double TSynthCardEffect::Frame(TRKChannel& c, double x, double b, double drive) {
+double TFXRKFilter1::Frame(TRKChannel& c, double x, double b, double drive) {
   const double w = W, h = H;
   const double y4 = c.Y4;
   const double feedback = drive * y4 / (1.0 + AsymAmt * std::exp(-y4 * Tone1 * AsymSep));
@@ -131,7 +131,7 @@ double TSynthCardEffect::Frame(TRKChannel& c, double x, double b, double drive) 
   return c.Y4;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXRKFilter1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   if (!Valid) UpdateCoefficients();
@@ -143,7 +143,7 @@ void TSynthCardEffect::ProcessAudio() {
     ProcessSlice(in + 2 * at, out + 2 * at, std::min(slice, frames - at));
 }
 
-void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t frames) {
+void TFXRKFilter1::ProcessSlice(const double* in, double* out, int32_t frames) {
   double sum = Level;
   for (int32_t i = 0; i < frames; ++i) sum += (std::fabs(in[2 * i]) + std::fabs(in[2 * i + 1])) * 0.5;
   Level = frames > 0 ? sum / frames : 0.0;

@@ -20,7 +20,7 @@ struct TRKChannel {
   std::array<std::array<double, 4>, 4> K{};  // per stage k1..k4
 };
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXRKFilter1 : public TIdentifiedCard<TFXRKFilter1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 22;
   static constexpr TCardIdentity kIdentity{
@@ -34,7 +34,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
   static constexpr int32_t kPanel = 2;
   // Beyond this a stage has left any musical range: the channel starts again.
   static constexpr double kRunaway = 1e6;
-  TSynthCardEffect();
+  TFXRKFilter1();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -4,7 +4,7 @@
 
 namespace FXReverb {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXReverb::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
@@ -42,7 +42,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXReverb::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -56,18 +56,18 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
+void TFXReverb::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
 
-void TSynthCardEffect::ConvertProgram(int32_t program, int32_t version) {
+void TFXReverb::ConvertProgram(int32_t program, int32_t version) {
   TSynthcardReverb::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXReverb::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithFilterPanel(layout, "Reverb", 160, 288, 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXReverb::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -8,7 +8,7 @@
 
 namespace FXReverb {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReverb> {
+class TFXReverb : public TIdentifiedCard<TFXReverb, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 28;
   static constexpr TCardIdentity kIdentity{

@@ -4,7 +4,7 @@
 
 namespace FXReverb2 {
 
-void TSCReverb2::DeclareParams() {
+void TFXReverb2::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
@@ -43,7 +43,7 @@ void TSCReverb2::DeclareParams() {
   LoadDefaults();
 }
 
-void TSCReverb2::CtrlChanged(int32_t index) {
+void TFXReverb2::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -61,14 +61,14 @@ void TSCReverb2::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb2::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
+void TFXReverb2::UpdateTimedParams() { RequestLength(ParamMsToSamples(kLength, kUnit)); }
 
-void TSCReverb2::ConvertProgram(int32_t program, int32_t version) {
+void TFXReverb2::ConvertProgram(int32_t program, int32_t version) {
   TSynthcardReverb::ConvertProgram(program, version);
   RoundProgramLengths(program, version, 9, kUnit, {kLength});
 }
 
-void TSCReverb2::ResizeDelayBuffers() {
+void TFXReverb2::ResizeDelayBuffers() {
   TSynthcardReverb::ResizeDelayBuffers();
   if (ResizedFlag.exchange(false)) Resized = true;
   if (!Resized) return;
@@ -79,11 +79,11 @@ void TSCReverb2::ResizeDelayBuffers() {
   for (int k = 0; k < 6; ++k) Taps[k] = static_cast<int32_t>(std::llround(n * Fractions[k]) % n);
 }
 
-void TSCReverb2::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXReverb2::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithFilterPanel(layout, "Reverb2", 160, 288, 80);
 }
 
-void TSCReverb2::ProcessAudio() {
+void TFXReverb2::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

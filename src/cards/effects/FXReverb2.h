@@ -9,7 +9,7 @@
 
 namespace FXReverb2 {
 
-class TSCReverb2 : public TIdentifiedCard<TSCReverb2, TSynthcardReverb> {
+class TFXReverb2 : public TIdentifiedCard<TFXReverb2, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 26;
   static constexpr TCardIdentity kIdentity{

@@ -6,7 +6,7 @@
 
 namespace FXReverb3 {
 
-void TSCReverb3::DeclareParams() {
+void TFXReverb3::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t p = 2, f = 3;
   DeclareCommonRows(p, f, "Unit", TParamKind::Bipolar, TParamKind::Normalised);
@@ -30,7 +30,7 @@ void TSCReverb3::DeclareParams() {
   LoadDefaults();
 }
 
-void TSCReverb3::CtrlChanged(int32_t index) {
+void TFXReverb3::CtrlChanged(int32_t index) {
   TModTapReverb::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   if (index >= kPos1 && index < kPos1 + kModTapCount) {
@@ -43,25 +43,25 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithFilterPanel(layout, "XVerb", 160, 288, 80);
 }
 
-bool TSCReverb3::ControlUpdate() {
+bool TFXReverb3::ControlUpdate() {
   UpdateFilter();
   return false;
 }
 
 // round(L × fraction) is L itself for short lines: one modulo keeps each tap inside.
-void TSCReverb3::PlaceTaps(int64_t n) {
+void TFXReverb3::PlaceTaps(int64_t n) {
   for (int k = 0; k < kModTapCount; ++k) Taps[k] = WrapIndex(std::llround(static_cast<double>(n) * Fractions[k]), n);
 }
 
-void TSCReverb3::LoadReadIndices(int64_t* read) {
+void TFXReverb3::LoadReadIndices(int64_t* read) {
   for (int k = 0; k < kModTapCount; ++k) read[k] = Taps[k];
 }
 
-void TSCReverb3::StoreReadIndices(const int64_t* read) {
+void TFXReverb3::StoreReadIndices(const int64_t* read) {
   for (int k = 0; k < kModTapCount; ++k) Taps[k] = read[k];
 }
 

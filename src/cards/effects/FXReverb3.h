@@ -8,7 +8,7 @@
 
 namespace FXReverb3 {
 
-class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TModTapReverb> {
+class TFXReverb3 : public TIdentifiedCard<TFXReverb3, TModTapReverb> {
  public:
   static constexpr int32_t kParamCount = 24;
   static constexpr TCardIdentity kIdentity{

@@ -7,11 +7,11 @@
 
 namespace FXReverb4 {
 
-TSCReverb3::TSCReverb3() {
+TFXReverb4::TFXReverb4() {
   CutPhase = 0.001;
 }
 
-void TSCReverb3::DeclareParams() {
+void TFXReverb4::DeclareParams() {
   TModTapReverb::DeclareParams();
   const int32_t basic = 2, filter = 3, oam = 4;
   DeclareCommonRows(basic, filter, "Len Unit", TParamKind::SignedPercentOfMax, TParamKind::PercentOfRange);
@@ -48,7 +48,7 @@ void TSCReverb3::DeclareParams() {
   LoadDefaults();
 }
 
-void TSCReverb3::CtrlChanged(int32_t index) {
+void TFXReverb4::CtrlChanged(int32_t index) {
   TModTapReverb::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   if (index == kModAmt) {
@@ -65,7 +65,7 @@ void TSCReverb3::CtrlChanged(int32_t index) {
   }
 }
 
-void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXReverb4::ArrangeEditor(TEffectEditorLayout& layout) {
   const int32_t basic = ArrangeWithFilterPanel(layout, "Basic", 92, 246, 80);
   const TEditorPanel b = layout.Panel(basic);
   const int32_t oam = layout.AddPanel("Offsets And Modulation");
@@ -74,7 +74,7 @@ void TSCReverb3::ArrangeEditor(TEffectEditorLayout& layout) {
 
 // Each tap sits between its base and twice its depth behind it; the bases
 // advance by the millisecond of samples the loop has written since.
-bool TSCReverb3::ControlUpdate() {
+bool TFXReverb4::ControlUpdate() {
   UpdateFilter();
   const int64_t n = Lines.Line(0).N;
   if (n == 0) return false;
@@ -88,11 +88,11 @@ bool TSCReverb3::ControlUpdate() {
   return true;
 }
 
-void TSCReverb3::PlaceTaps(int64_t n) {
+void TFXReverb4::PlaceTaps(int64_t n) {
   for (int k = 0; k < kModTapCount; ++k) Base[k] = WrapIndex(std::llround(static_cast<double>(n) * Fractions[k]), n);
 }
 
-void TSCReverb3::LoadReadIndices(int64_t* read) {
+void TFXReverb4::LoadReadIndices(int64_t* read) {
   for (int k = 0; k < kModTapCount; ++k) read[k] = Read[k];
 }
 

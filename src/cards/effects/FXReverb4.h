@@ -8,7 +8,7 @@
 
 namespace FXReverb4 {
 
-class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TModTapReverb> {
+class TFXReverb4 : public TIdentifiedCard<TFXReverb4, TModTapReverb> {
  public:
   static constexpr int32_t kParamCount = 32;
   static constexpr TCardIdentity kIdentity{
@@ -18,7 +18,7 @@ class TSCReverb3 : public TIdentifiedCard<TSCReverb3, TModTapReverb> {
       .HelpContext = 1259, .UniqueId = "MVBR", .ParamCount = kParamCount, .EditorWidth = 540, .EditorHeight = 294,
       .Family = TEffectFamily::Reverb};
   static constexpr int32_t kModAmt = 18, kModSpd = 19, kOffset1 = 20, kPosSpd1 = 24, kPosAmt1 = 28;
-  TSCReverb3();
+  TFXReverb4();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
 

@@ -9,15 +9,15 @@
 
 namespace FXReverbX {
 
-TReverbX::TReverbX() {
+TFXReverbX::TFXReverbX() {
   auto block = std::make_unique<TDSPReverbX>();
   Reverb = block.get();
   AdoptEffect(std::move(block));
 }
 
-TReverbX::~TReverbX() = default;
+TFXReverbX::~TFXReverbX() = default;
 
-void TReverbX::DeclareParams() {
+void TFXReverbX::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   const TParamRow rows[] = {
@@ -114,7 +114,7 @@ void TReverbX::DeclareParams() {
   LoadDefaults();
 }
 
-void TReverbX::ApplyMode(int32_t index) {
+void TFXReverbX::ApplyMode(int32_t index) {
   if (IsRealTimeThread()) {
     (index == kMode ? ModePending_ : SizePending_).store(true);
     RequestRebuild();
@@ -127,7 +127,7 @@ void TReverbX::ApplyMode(int32_t index) {
     Reverb->SetSize(GetParamValue(kSize) * 0.1);
 }
 
-void TReverbX::ApplyFilterType(TDSPMultiFilter& filter, int32_t index) {
+void TFXReverbX::ApplyFilterType(TDSPMultiFilter& filter, int32_t index) {
   if (IsRealTimeThread()) {
     if (static_cast<double>(GetParamInt(index)) == filter.FilterTypeValue) return;
     (index == kFilter1Type ? Type1Pending_ : Type2Pending_).store(true);
@@ -137,14 +137,14 @@ void TReverbX::ApplyFilterType(TDSPMultiFilter& filter, int32_t index) {
   filter.SetFilterType(GetParamInt(index));
 }
 
-void TReverbX::RebuildOffThread() {
+void TFXReverbX::RebuildOffThread() {
   if (ModePending_.exchange(false)) ApplyMode(kMode);
   if (SizePending_.exchange(false)) ApplyMode(kSize);
   if (Type1Pending_.exchange(false)) ApplyFilterType(*Reverb->Filter1, kFilter1Type);
   if (Type2Pending_.exchange(false)) ApplyFilterType(*Reverb->Filter2, kFilter2Type);
 }
 
-void TReverbX::CtrlChanged(int32_t index) {
+void TFXReverbX::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount || !IsParamIndex(index)) return;
   TDSPReverbX& r = *Reverb;
@@ -184,7 +184,7 @@ void TReverbX::CtrlChanged(int32_t index) {
   }
 }
 
-bool TReverbX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TFXReverbX::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = -1;
   double v = 0.0;
   if (!LookupControllerParam(type, number, value, index, v)) {

@@ -13,7 +13,7 @@
 
 namespace FXReverbX {
 
-class TReverbX : public TIdentifiedCard<TReverbX, TEffectXBase> {
+class TFXReverbX : public TIdentifiedCard<TFXReverbX, TEffectXBase> {
  public:
   static constexpr int32_t kTime = 10, kDamp = 11, kPreDelay = 12, kFeedback = 13, kMode = 14, kSize = 15;
   static constexpr int32_t kWet = 16, kPan = 17, kMix = 18, kInvL = 19, kInvR = 20;
@@ -29,8 +29,8 @@ class TReverbX : public TIdentifiedCard<TReverbX, TEffectXBase> {
       .Version = 1100, .HelpContext = 4121, .UniqueId = "RvBX", .ParamCount = kParamCount, .EditorWidth = 772,
       .EditorHeight = 188, .Family = TEffectFamily::Reverb};
 
-  TReverbX();
-  ~TReverbX() override;
+  TFXReverbX();
+  ~TFXReverbX() override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;

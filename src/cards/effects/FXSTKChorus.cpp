@@ -6,14 +6,14 @@
 namespace FXSTKChorus {
 
 // The two choruses run at the card's rate, not the process-wide one.
-TSynthCardEffect::TSynthCardEffect() {
+TFXSTKChorus::TFXSTKChorus() {
   Left.ShareRateContext();
   Right.ShareRateContext();
 }
 
 // The models come back at mix 0.5, 0.2 Hz and their own depth: the card's
 // values go to them again (mix now, depth and rate at the next block).
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXSTKChorus::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Left.SetRateContext(Context);
   Right.SetRateContext(Context);
@@ -22,7 +22,7 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   SettingsChanged.store(true);
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXSTKChorus::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = kPanel;
   // Mix 40: each channel's two taps are averaged, so at half wet the card
@@ -34,15 +34,13 @@ void TSynthCardEffect::DeclareParams() {
       {.Index = kModGain, .Name = "ModGain",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 5,
        .Control = 1, .Panel = p, .X = 64, .Y = 36, .Caption = "Depth"},
-      {.Index = kModFrq, .Name = "ModFrq", .Description = "Mod Frequency in hertz",
-       .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -72,
-       .Control = 1, .Panel = p, .X = 16, .Y = 36, .Caption = "Frq"},
+      LfoFreqRow(kModFrq, "ModFrq", "Mod Frequency in hertz", p, 16, 36, -72),
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXSTKChorus::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index == kMix) {
     Mix = GetParamValue(kMix) * static_cast<double>(1.0f / 127);
@@ -56,11 +54,11 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXSTKChorus::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Chorus2", 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXSTKChorus::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (SettingsChanged.exchange(false)) {
     for (TDSPSTK_Chorus* c : {&Left, &Right}) {

@@ -11,7 +11,7 @@
 
 namespace FXSTKChorus {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXSTKChorus : public TIdentifiedCard<TFXSTKChorus, TSynthcardFX> {
  public:
   static constexpr int32_t kMix = 10, kModGain = 11, kModFrq = 12;
   static constexpr int32_t kParamCount = 13;
@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .HelpContext = 1248, .UniqueId = "stKC", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
+  TFXSTKChorus();
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -2,13 +2,13 @@
 
 namespace FXSTKNrev {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXSTKNrev::TFXSTKNrev() {
   SetEditorTitle(kIdentity.DisplayName);
 
   for (auto& r : Reverb) r.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXSTKNrev::DeclareParams() {
   DeclareReverbParams("Dry/Wet Mix", "Reverb time in milliseconds", TParamKind::Milliseconds);
 }
 

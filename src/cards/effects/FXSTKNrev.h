@@ -9,7 +9,7 @@
 
 namespace FXSTKNrev {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard<TSynthcardFX, TDSPSTK_NRev>> {
+class TFXSTKNrev : public TIdentifiedCard<TFXSTKNrev, TSTKReverbCard<TSynthcardFX, TDSPSTK_NRev>> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXSTKNrev", .ClassName = "FXSTKNrev.TSynthCardEffect", .Kind = TCardKind::Effect,
@@ -17,7 +17,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard
       .Description = "CCRMA's NRev reverberator class . Derived from CLM NRev function .",
       .HelpContext = 1212, .UniqueId = "stKR", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Reverb};
-  TSynthCardEffect();
+  TFXSTKNrev();
   void DeclareParams() override;
 };
 

@@ -9,7 +9,7 @@
 
 namespace FXSTKPRCRev {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard<TSynthcardReverb, TDSPSTK_PRCRev>> {
+class TFXSTKPRCRev : public TIdentifiedCard<TFXSTKPRCRev, TSTKReverbCard<TSynthcardReverb, TDSPSTK_PRCRev>> {
  public:
   static constexpr TCardIdentity kIdentity{
       .Unit = "FXSTKPRCRev", .ClassName = "FXSTKPRCRev.TSynthCardEffect", .Kind = TCardKind::Effect,
@@ -17,7 +17,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSTKReverbCard
       .Description = "Perry R. Cook's reverberator: two allpasses into two combs.",
       .HelpContext = 1330, .UniqueId = "stKp", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Reverb};
-  TSynthCardEffect();
+  TFXSTKPRCRev();
   void DeclareParams() override;
   void ResizeDelayBuffers() override { ApplyReverbTime(); }
 };

@@ -7,12 +7,12 @@
 
 namespace FXSTKPitShift {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXSTKPitShift::TFXSTKPitShift() {
   Left.ShareRateContext();
   Right.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXSTKPitShift::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const int32_t p = 2;
   const TParamRow rows[] = {
@@ -30,7 +30,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXSTKPitShift::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index == kMix) {
     Mix = GetParamInt(kMix) * static_cast<double>(0.007874015718698502f);
@@ -43,7 +43,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
 }
 
 // The shifters come back at their own mix and ratio: the card's go to them again.
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXSTKPitShift::SetRateContext(TDSPRateContext* given) {
   TSynthcardFX::SetRateContext(given);
   Left.SetRateContext(Context);
   Right.SetRateContext(Context);
@@ -52,9 +52,9 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   RatioDirty.store(true);
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "PitchShift2", 80); }
+void TFXSTKPitShift::ArrangeEditor(TEffectEditorLayout& layout) { ArrangeOnePanel(layout, "PitchShift2", 80); }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXSTKPitShift::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (RatioDirty.exchange(false)) {
     AppliedRatio = Ratio;

@@ -12,7 +12,7 @@
 
 namespace FXSTKPitShift {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXSTKPitShift : public TIdentifiedCard<TFXSTKPitShift, TSynthcardFX> {
  public:
   static constexpr int32_t kMix = 10, kCoarse = 11, kFine = 12, kParamCount = 13;
   static constexpr TCardIdentity kIdentity{
@@ -21,7 +21,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> 
       .Description = "Simple pitch shift unit",
       .HelpContext = 1249, .UniqueId = "stKP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Modulation};
-  TSynthCardEffect();
+  TFXSTKPitShift();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;

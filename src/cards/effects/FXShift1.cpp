@@ -4,11 +4,11 @@
 
 namespace FXShift1 {
 
-TSynthCardEffect::TSynthCardEffect() {
+TFXShift1::TFXShift1() {
   Span = 65;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXShift1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -26,7 +26,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXShift1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   switch (index) {
     case kShift:
@@ -35,7 +35,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ComputeDelays() {
+void TFXShift1::ComputeDelays() {
   Scale = GetParamInt(kAmt) * static_cast<double>(0.01f);
   const int32_t s = GetParamInt(kShift);
   const double perMs = Context->SamplesPerMs;
@@ -49,16 +49,16 @@ void TSynthCardEffect::ComputeDelays() {
 }
 
 // A new rate: the 65-ms lines and the delays follow it.
-void TSynthCardEffect::UpdateTimedParams() {
+void TFXShift1::UpdateTimedParams() {
   RequestLength(static_cast<int64_t>(Span) * Context->SamplesPerMs);
   ComputeDelays();
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXShift1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Shift", 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXShift1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -10,7 +10,7 @@
 
 namespace FXShift1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXShift1 : public TIdentifiedCard<TFXShift1, TSynthCardDelay> {
  public:
   static constexpr int32_t kWet = 10, kDry = 11, kShift = 12, kAmt = 13;
   static constexpr int32_t kParamCount = 14;
@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .HelpContext = 1046, .UniqueId = "sHFt", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
-  TSynthCardEffect();
+  TFXShift1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void UpdateTimedParams() override;

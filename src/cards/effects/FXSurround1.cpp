@@ -2,11 +2,11 @@
 
 namespace FXSurround1 {
 
-TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
+TFXSurround1::TFXSurround1() : TIdentifiedCard(0) {
   UsesBaseLine = false;
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXSurround1::DeclareParams() {
   TSynthCardDelay::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = kPanel;
@@ -34,19 +34,19 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXSurround1::CtrlChanged(int32_t index) {
   TSynthCardDelay::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   ApplyFilterParam(kFilterParams, index, GetParamInt(index));
 }
 
-void TSynthCardEffect::RebuildOffThread() { Filters.ApplyPending(); }
+void TFXSurround1::RebuildOffThread() { Filters.ApplyPending(); }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXSurround1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeOnePanel(layout, "Surround", 80);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXSurround1::ProcessAudio() {
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

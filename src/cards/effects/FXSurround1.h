@@ -10,7 +10,7 @@
 
 namespace FXSurround1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDelay> {
+class TFXSurround1 : public TIdentifiedCard<TFXSurround1, TSynthCardDelay> {
  public:
   static constexpr int32_t kDry = 10, kWet = 11, kFilterType = 12, kCutoff = 13, kQ = 14, kBandwidth = 15;
   static constexpr int32_t kParamCount = 16;
@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthCardDela
       .Family = TEffectFamily::Modulation};
   static constexpr int32_t kPanel = 2;
   static constexpr TFilterParams kFilterParams{-1, kFilterType, kCutoff, kQ, kBandwidth};
-  TSynthCardEffect();
+  TFXSurround1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;

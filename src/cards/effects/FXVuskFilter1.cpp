@@ -6,7 +6,7 @@
 
 namespace FXVuskFilter1 {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXVuskFilter1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   // The first two weights default below their ranges: a fresh program leaves them at 0.
@@ -29,7 +29,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXVuskFilter1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -42,7 +42,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXVuskFilter1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

@@ -9,7 +9,7 @@
 
 namespace FXVuskFilter1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXVuskFilter1 : public TIdentifiedCard<TFXVuskFilter1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
   static constexpr TCardIdentity kIdentity{

@@ -17,7 +17,7 @@ struct TWeight {
 constexpr TWeight kWeights[8] = {{300, 0}, {288, 0}, {3628, 0}, {249, 0.309}, {2500, 0}, {208, 0.15}, {755, 0}, {800, 0}};
 }  // namespace
 
-void TSynthCardEffect::DeclareParams() {
+void TFXVuskFilter2::DeclareParams() {
   TSynthcardFX::DeclareParams();
   const TParamRow rows[] = {
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
@@ -46,7 +46,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXVuskFilter2::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -62,7 +62,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-double TSynthCardEffect::PeakGain(const double* c) {
+double TFXVuskFilter2::PeakGain(const double* c) {
   // r = (1 + c0) x + sum a_k y_k: the loop's feedback taps.
   const double a[8] = {c[0] + c[1], c[2] - c[1], c[2] + c[3], c[4] - c[3],
                        c[4] + c[5], c[6] - c[5], c[6] + c[7], -c[7]};
@@ -80,7 +80,7 @@ double TSynthCardEffect::PeakGain(const double* c) {
   return std::max(peak, 1.0);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXVuskFilter2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

@@ -8,7 +8,7 @@
 
 namespace FXVuskFilter2 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXVuskFilter2 : public TIdentifiedCard<TFXVuskFilter2, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 20;
   static constexpr TCardIdentity kIdentity{

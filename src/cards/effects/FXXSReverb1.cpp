@@ -2,7 +2,7 @@
 
 namespace FXXSReverb1 {
 
-TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
+TFXXSReverb1::TFXXSReverb1() : TIdentifiedCard(0) {
   UsesBaseLine = false;
   // The kernels run on the card's rate context; told only a rate, they would
   // write it into the shared default record and keep that record's other
@@ -10,7 +10,7 @@ TSynthCardEffect::TSynthCardEffect() : TIdentifiedCard(0) {
   for (auto& k : Kernels) k.ShareRateContext();
 }
 
-void TSynthCardEffect::DeclareParams() {
+void TFXXSReverb1::DeclareParams() {
   TSynthcardReverb::DeclareParams();
   UseMixParams(kDry, kWet);
   const int32_t p = 2, f = 3;
@@ -36,7 +36,7 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXXSReverb1::CtrlChanged(int32_t index) {
   TSynthcardReverb::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
@@ -58,7 +58,7 @@ void TSynthCardEffect::CtrlChanged(int32_t index) {
   }
 }
 
-void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
+void TFXXSReverb1::SetRateContext(TDSPRateContext* given) {
   TSynthcardReverb::SetRateContext(given);
   for (auto& k : Kernels) {
     k.SetRateContext(Context);
@@ -67,17 +67,17 @@ void TSynthCardEffect::SetRateContext(TDSPRateContext* given) {
   UpdateTimedParams();
 }
 
-void TSynthCardEffect::ResizeDelayBuffers() {
+void TFXXSReverb1::ResizeDelayBuffers() {
   ResizePending.store(false);
   if (ReservedPending.exchange(false))
     for (auto& k : Kernels) k.SetReserved(GetParamInt(kReserved));
 }
 
-void TSynthCardEffect::ArrangeEditor(TEffectEditorLayout& layout) {
+void TFXXSReverb1::ArrangeEditor(TEffectEditorLayout& layout) {
   ArrangeWithFilterPanel(layout, "XSReverb", 80, 276, 76);
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXXSReverb1::ProcessAudio() {
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

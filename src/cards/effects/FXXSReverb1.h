@@ -10,7 +10,7 @@
 
 namespace FXXSReverb1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReverb> {
+class TFXXSReverb1 : public TIdentifiedCard<TFXXSReverb1, TSynthcardReverb> {
  public:
   static constexpr int32_t kParamCount = 21;
   static constexpr TCardIdentity kIdentity{
@@ -22,7 +22,7 @@ class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardReve
   static constexpr int32_t kDry = 10, kWet = 11, kSize = 12, kReserved = 13, kFeedback = 14, kAbsorb = 15,
                            kFilter = 16, kFilterType = 17, kCutoff = 18, kQ = 19, kBandwidth = 20;
   static constexpr TFilterParams kFilterParams{kFilter, kFilterType, kCutoff, kQ, kBandwidth};
-  TSynthCardEffect();
+  TFXXSReverb1();
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
   void SetRateContext(TDSPRateContext* given) override;

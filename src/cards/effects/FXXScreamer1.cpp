@@ -8,7 +8,7 @@
 
 namespace FXXScreamer1 {
 
-void TSynthCardEffect::DeclareParams() {
+void TFXXScreamer1::DeclareParams() {
   TSynthcardFX::DeclareParams();
   UseMixParams(kDry, kWet);
   const TParamRow rows[] = {
@@ -30,14 +30,14 @@ void TSynthCardEffect::DeclareParams() {
   LoadDefaults();
 }
 
-void TSynthCardEffect::CtrlChanged(int32_t index) {
+void TFXXScreamer1::CtrlChanged(int32_t index) {
   TSynthcardFX::CtrlChanged(index);
   if (index < kBaseParamCount) return;
   const int32_t v = GetParamInt(index);
   if (index >= kFirstWeight && index < kFirstWeight + 4) C[index - kFirstWeight] = v / 32767.0;
 }
 
-void TSynthCardEffect::ProcessAudio() {
+void TFXXScreamer1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   const int32_t frames = BlockFrames();
@@ -55,7 +55,7 @@ void TSynthCardEffect::ProcessAudio() {
     ProcessSlice(in + 2 * at, out + 2 * at, 2 * std::min(slice, frames - at));
 }
 
-void TSynthCardEffect::ProcessSlice(const double* in, double* out, int32_t n) {
+void TFXXScreamer1::ProcessSlice(const double* in, double* out, int32_t n) {
   // Exact zeros count as no source: the loop's constant term would otherwise
   // build silence up to the window.
   bool silent = true;

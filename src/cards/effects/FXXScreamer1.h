@@ -8,7 +8,7 @@
 
 namespace FXXScreamer1 {
 
-class TSynthCardEffect : public TIdentifiedCard<TSynthCardEffect, TSynthcardFX> {
+class TFXXScreamer1 : public TIdentifiedCard<TFXXScreamer1, TSynthcardFX> {
  public:
   static constexpr int32_t kParamCount = 16;
   static constexpr TCardIdentity kIdentity{

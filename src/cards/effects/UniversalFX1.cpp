@@ -6,7 +6,7 @@
 
 namespace UniversalFX1 {
 
-TUniversalFX::TUniversalFX() {
+TUniversalFX1::TUniversalFX1() {
   Category = kCategoryEffect;
   Timeout = kStartTimeout;
   HasEditor = true;
@@ -15,16 +15,16 @@ TUniversalFX::TUniversalFX() {
   ChainPageBase = kFirstChainPage;
 }
 
-void TUniversalFX::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
+void TUniversalFX1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
-void TUniversalFX::DeclareParams() {
+void TUniversalFX1::DeclareParams() {
   TSynthCardSynthBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   PlaceChainMainControls(kPanel);
   AddChainSubPresetGroups();
 }
 
-TEffectEditorLayout TUniversalFX::BuildEditorLayout() {
+TEffectEditorLayout TUniversalFX1::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (!HasEditor) return layout;
   const TEditorPanel title = layout.TitlePanel();
@@ -35,7 +35,7 @@ TEffectEditorLayout TUniversalFX::BuildEditorLayout() {
 }
 
 // Programs from before the two volume-tracking parameters get their defaults.
-void TUniversalFX::UpdateDependentParams(int32_t program, int32_t version) {
+void TUniversalFX1::UpdateDependentParams(int32_t program, int32_t version) {
   TSynthCardSynthBase::UpdateDependentParams(program, version);
   if (version > 11) return;
   ResetParamToDefault(program, kDistVolTrackAmt);
@@ -44,14 +44,14 @@ void TUniversalFX::UpdateDependentParams(int32_t program, int32_t version) {
 
 // Only a source's output resets the counter here; it grows once per block in
 // the chain's render.
-bool TUniversalFX::GatherInputs() {
+bool TUniversalFX1::GatherInputs() {
   const int32_t before = SilentBlocks;
   const bool fed = TSynthCardSynthBase::GatherInputs();
   if (!fed) SilentBlocks = before;
   return fed;
 }
 
-void TUniversalFX::ProcessAudio() {
+void TUniversalFX1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   const int32_t frames = BlockFrames();

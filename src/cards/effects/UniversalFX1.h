@@ -14,7 +14,7 @@
 
 namespace UniversalFX1 {
 
-class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, public TEffectEditorSource {
+class TUniversalFX1 : public TIdentifiedCard<TUniversalFX1, TSynthCardSynthBase>, public TEffectEditorSource {
  public:
   static constexpr int32_t kPower = 10, kFirstChainParam = 10;
   static constexpr int32_t kDistVolTrackAmt = 325, kDistVolTrackType = 326;
@@ -29,7 +29,7 @@ class TUniversalFX : public TIdentifiedCard<TUniversalFX, TSynthCardSynthBase>, 
   // Editor panels: 2 the card's, 3 the output page, from 4 the chain's pages.
   static constexpr int32_t kPanel = 2, kOutputPage = 3, kFirstChainPage = 4;
   static constexpr int32_t kStartTimeout = 5000;
-  TUniversalFX();
+  TUniversalFX1();
   void PrepareInitialize() override;
   void DeclareParams() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;

@@ -7,7 +7,9 @@
 #include <cmath>
 #include <cstdlib>
 #include <new>
+#include <tuple>
 #include <typeinfo>
+#include <utility>
 
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
@@ -23,6 +25,19 @@ struct TInputDefaults {
 int32_t CountOf(double samples) { return dsp::RoundToInt(samples); }
 double StepOf(int32_t count) { return count > 0 ? 1.0 / count : 0.0; }
 bool IsOpen(double gate) { return gate > 0; }  // NaN counts as closed
+
+TEnvSegment Hold(int32_t begin, int32_t end, double level) {
+  return {.Kind = TEnvSegmentKind::Hold, .Begin = begin, .End = end, .From = level};
+}
+TEnvSegment Attack(int32_t begin, int32_t end, double step) {
+  return {.Kind = TEnvSegmentKind::Attack, .Begin = begin, .End = end, .Step = step};
+}
+TEnvSegment Rise(int32_t begin, int32_t end, double step, double from, double depth) {
+  return {.Kind = TEnvSegmentKind::Rise, .Begin = begin, .End = end, .Step = step, .From = from, .Depth = depth};
+}
+TEnvSegment Fall(int32_t begin, int32_t end, double step, double depth = 1.0) {
+  return {.Kind = TEnvSegmentKind::Fall, .Begin = begin, .End = end, .Step = step, .Depth = depth};
+}
 
 // count steps of an open ADSR that all lie in the decay or all in the
 // sustain: the per-sample rule without its tests, the same numbers. False
@@ -58,6 +73,68 @@ bool OpenRunWithoutTests(TDSPEnvelope& e, double* values, int32_t count, bool le
 const double* EnvelopeInputDefaults() {
   static const TInputDefaults defaults;
   return defaults.Values.data();
+}
+
+namespace {
+// count single steps of e, its step inlined (the cards' common case); values
+// as StepADSRRun gives them.
+void StepADSRSamples(TDSPADSR& e, double* values, int32_t count, bool levels);
+}  // namespace
+
+// ---- the stage machine ------------------------------------------------------
+
+template <class TBuildContour>
+[[gnu::always_inline]] inline int32_t TDSPEnvelope::StepStages(bool release, TBuildContour contour,
+                                                               int32_t advance) {
+  if (!IsOpen(Gate)) {
+    if (!release) return -1;
+    if (Counter < ReleaseCount) {
+      Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
+      Counter += advance;
+    } else {
+      Level = 0.0;
+      ReleaseStartLevel = 0.0;
+      Finished = true;
+    }
+    return -1;
+  }
+  // Built only while open, after any recalculation. The first segment the
+  // counter is below runs; each is taken at a fixed index, so the table folds
+  // into the member's own tests and formulas.
+  const auto open = contour();
+  constexpr size_t N = std::tuple_size_v<decltype(open.Segments)>;
+  const auto run = [this](const TEnvSegment& g, int32_t advance) {
+    const double t = (Counter - g.Begin) * g.Step;
+    switch (g.Kind) {
+      case TEnvSegmentKind::Hold: Level = g.From; break;
+      case TEnvSegmentKind::Attack: Level = LegatoShape(t); break;
+      case TEnvSegmentKind::Rise: Level = g.From + t * g.Depth; break;
+      case TEnvSegmentKind::Fall:
+        Level = (1.0 - t * g.Depth) * g.Scale;
+        if (g.Floored && Level < g.Floor) Level = g.Floor;
+        break;
+    }
+    if (g.MarksBreak) BreakStartLevel = Level;
+    Counter += advance;
+  };
+  int32_t ran = static_cast<int32_t>(N);
+  if (open.End == INT32_MAX || Counter < open.End) {
+    [&]<size_t... K>(std::index_sequence<K...>) {
+      ((Counter < open.Segments[K].End && (run(open.Segments[K], advance), ran = static_cast<int32_t>(K), true)) ||
+       ...);
+    }(std::make_index_sequence<N>{});
+  }
+  if (ran == static_cast<int32_t>(N)) Level = open.EndLevel;
+  if (GlideOn) {
+    if (GlideCounter < GlideCount) {
+      Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
+      GlideCounter += advance;
+    } else {
+      GlideOn = false;
+    }
+  }
+  ReleaseStartLevel = Level;
+  return ran;
 }
 
 // ---- TDSPEnvelope ----------------------------------------------------------
@@ -133,10 +210,7 @@ void TDSPEnvelope::ProcessBlock() {
       return;
     }
     if (OpenRunWithoutTests(*this, OutputBuffer, last + 1, false)) return;
-    for (int32_t i = 0; i <= last; ++i) {
-      adsr.TDSPADSR::ProcessSample();
-      OutputBuffer[i] = Output;
-    }
+    StepADSRSamples(adsr, OutputBuffer, last + 1, false);
     return;
   }
   for (int32_t i = 0; i <= last; ++i) {
@@ -373,28 +447,26 @@ bool TDSPEnvelope::DelayPassed() const {
 
 void TDSPADSR::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else if (Counter < AttackCount + DecayCount) {
-      Level = 1.0 - (Counter - AttackCount) * DecayStep * (1.0 - EffSustain);
-      ++Counter;
-    } else {
-      Level = EffSustain;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(true, [this] {
+    const int32_t a = AttackCount;
+    return TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep, 1.0 - EffSustain)},
+                          EffSustain};
+  });
   Output = GateLevel * Level;
 }
 
-void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
-  if (OpenRunWithoutTests(e, values, count, levels)) return;
+namespace {
+[[gnu::flatten]] void StepADSRSamples(TDSPADSR& e, double* values, int32_t count, bool levels) {
   for (int32_t k = 0; k < count; ++k) {
     e.TDSPADSR::ProcessSample();
     values[k] = levels ? e.Level : e.Output;
   }
+}
+}  // namespace
+
+void StepADSRRun(TDSPADSR& e, double* values, int32_t count, bool levels) {
+  if (OpenRunWithoutTests(e, values, count, levels)) return;
+  StepADSRSamples(e, values, count, levels);
 }
 
 void TDSPADSR::ProcessBuffer(double* values) {
@@ -542,19 +614,10 @@ void TDSPADSR::ReadInputs() {
 
 void TDSPADREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else if (Counter < AttackCount + DecayCount) {
-      Level = 1.0 - (Counter - AttackCount) * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(true, [this] {
+    const int32_t a = AttackCount;
+    return TEnvContour<2>{{Attack(0, a, AttackStep), Fall(a, a + DecayCount, DecayStep)}, 0.0};
+  });
   Output = GateLevel * Level;
 }
 
@@ -579,14 +642,7 @@ void TDSPADEnvelope::ReadInputs() {
 
 void TDSPAEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < AttackCount) {
-      AttackRule();
-    } else {
-      Level = 1.0;
-    }
-    OpenTail();
-  }
+  StepStages(false, [this] { return TEnvContour<1>{{Attack(0, AttackCount, AttackStep)}, 1.0}; });
   Output = GateLevel * Level;
 }
 
@@ -597,15 +653,7 @@ void TDSPAEnvelope::ReadInputs() {
 
 void TDSPDEnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  }
+  StepStages(false, [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}; });
   Output = GateLevel * Level;
 }
 
@@ -616,17 +664,7 @@ void TDSPDEnvelope::ReadInputs() {
 
 void TDSPDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(true, [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep)}, 0.0}; });
   Output = GateLevel * Level;
 }
 
@@ -638,17 +676,8 @@ void TDSPDREnvelope::ReadInputs() {
 
 void TDSPDSREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep * (1.0 - EffSustain);
-      ++Counter;
-    } else {
-      Level = EffSustain;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(true,
+             [this] { return TEnvContour<1>{{Fall(0, DecayCount, DecayStep, 1.0 - EffSustain)}, EffSustain}; });
   Output = GateLevel * Level;
 }
 
@@ -681,24 +710,20 @@ void TDSPEnvelopeEx::SetBreakLevel(double level) {
   }
 }
 
+// The first decay stops at the break level and the second falls from where
+// it stopped.
 void TDSPDBDREnvelope::ProcessSample() {
   if (Dirty) Recalculate();
-  if (IsOpen(Gate)) {
-    if (Counter < DecayCount) {
-      Level = 1.0 - Counter * DecayStep;
-      if (Level < BreakLevel) Level = BreakLevel;
-      ++Counter;
-      BreakStartLevel = Level;
-    } else if (Counter < DecayCount + BreakCount) {
-      Level = (1.0 - (Counter - DecayCount) * BreakStep) * BreakStartLevel;
-      ++Counter;
-    } else {
-      Level = 0.0;
-    }
-    OpenTail();
-  } else {
-    ReleaseRule();
-  }
+  StepStages(true, [this] {
+    const int32_t d = DecayCount;
+    TEnvSegment decay = Fall(0, d, DecayStep);
+    decay.Floored = true;
+    decay.Floor = BreakLevel;
+    decay.MarksBreak = true;
+    TEnvSegment fall = Fall(d, d + BreakCount, BreakStep);
+    fall.Scale = BreakStartLevel;
+    return TEnvContour<2>{{decay, fall}, 0.0};
+  });
   Output = GateLevel * Level;
 }
 
@@ -796,49 +821,22 @@ void TDSPADHADSR::Recalculate() {
   }
 }
 
+// Past the last segment a loop goes back to its target, as often as the mode
+// allows.
 void TDSPADHADSR::ProcessSample() {
   if (Dirty) Recalculate();
   const int32_t m = Context->SamplesPerMs;
-  const double s = EffSustain;
-  if (IsOpen(Gate)) {
-    int32_t c = Counter;
-    if (c < EndDecay2) {
-      if (c < DelayCount) {
-        Level = LegatoStartOn ? LegatoStartLevel : 0.0;
-      } else if (c < EndAttack) {
-        Level = LegatoShape((c - DelayCount) * AttackStep);
-      } else if (c < EndHold) {
-        Level = 1.0;
-      } else if (c < EndDecay1) {
-        Level = 1.0 - (c - EndHold) * Decay1Step * (1.0 - s);
-      } else if (c < EndAttack2) {
-        Level = s + (c - EndDecay1) * Attack2Step * (1.0 - s);
-      } else {
-        Level = 1.0 - (c - EndAttack2) * DecayStep * (1.0 - s);
-        if (c + m >= EndDecay2) {
-          if (LoopLimit < 0 || LoopCounter < LoopLimit) c = LoopTarget - m;
-          if (LoopCounter < INT16_MAX) ++LoopCounter;
-        }
-      }
-      Counter = c + m;
-    } else {
-      Level = s;
-    }
-    if (GlideOn) {
-      if (GlideCounter < GlideCount) {
-        Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
-        GlideCounter += m;
-      } else {
-        GlideOn = false;
-      }
-    }
-    ReleaseStartLevel = Level;
-  } else if (Counter < ReleaseCount) {
-    Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
-    Counter += m;
-  } else {
-    Level = 0.0;
-    ReleaseStartLevel = 0.0;
-    Finished = true;
+  const auto open = [this] {
+    const double s = EffSustain;
+    return TEnvContour<6>{{Hold(0, DelayCount, LegatoStartOn ? LegatoStartLevel : 0.0),
+                           Attack(DelayCount, EndAttack, AttackStep), Hold(EndAttack, EndHold, 1.0),
+                           Fall(EndHold, EndDecay1, Decay1Step, 1.0 - s),
+                           Rise(EndDecay1, EndAttack2, Attack2Step, s, 1.0 - s),
+                           Fall(EndAttack2, EndDecay2, DecayStep, 1.0 - s)},
+                          s, EndDecay2};
+  };
+  if (StepStages(true, open, m) == 5 && Counter >= EndDecay2) {
+    if (LoopLimit < 0 || LoopCounter < LoopLimit) Counter = LoopTarget;
+    if (LoopCounter < INT16_MAX) ++LoopCounter;
   }
 }

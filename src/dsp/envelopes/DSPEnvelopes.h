@@ -8,6 +8,8 @@
 // renders the owner and neither allocate nor block.
 // Times are in ms, counts in samples, levels 0..1.
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 
 #include "dsp/VoiceNoteStart.h"
@@ -17,6 +19,35 @@
 // designer variants point at: 30000 values of 512.0.
 constexpr int32_t kEnvelopeInputDefaultsLength = 30000;
 const double* EnvelopeInputDefaults();
+
+// One segment of an open contour: it runs while the counter is below End,
+// its level a function of t = (Counter - Begin) * Step.
+enum class TEnvSegmentKind : uint8_t {
+  Hold,    // From
+  Attack,  // t, lifted to start at the legato start level
+  Rise,    // From + t * Depth
+  Fall,    // (1 - t * Depth) * Scale, no lower than Floor when Floored
+};
+
+struct TEnvSegment {
+  TEnvSegmentKind Kind = TEnvSegmentKind::Hold;
+  int32_t Begin = 0, End = 0;
+  double Step = 0.0;
+  double From = 0.0, Depth = 1.0, Scale = 1.0;
+  double Floor = 0.0;
+  bool Floored = false;
+  bool MarksBreak = false;  // its level is where the next segment falls from
+};
+
+// The open contour: its segments in order, then EndLevel once the counter has
+// passed them (or has reached End, whatever the segments say; INT32_MAX: no
+// such bound).
+template <size_t N>
+struct TEnvContour {
+  std::array<TEnvSegment, N> Segments;
+  double EndLevel = 0.0;
+  int32_t End = INT32_MAX;
+};
 
 class TDSPEnvelope : public TDSPControl {
  public:
@@ -103,34 +134,16 @@ class TDSPEnvelope : public TDSPControl {
   // Counter value past which the open contour no longer changes.
   virtual int32_t OpenEnd() const { return 0; }
   virtual bool HasRelease() const { return true; }
-  // Glide and release start level after the open segment rule.
-  void OpenTail() {
-    if (GlideOn) {
-      if (GlideCounter < GlideCount) {
-        Level = GlideStartLevel + GlideCounter * static_cast<double>(GlideStep) * (Level - GlideStartLevel);
-        ++GlideCounter;
-      } else {
-        GlideOn = false;
-      }
-    }
-    ReleaseStartLevel = Level;
-  }
-  void ReleaseRule() {
-    if (Counter < ReleaseCount) {
-      Level = (1.0 - Counter * ReleaseStep) * ReleaseStartLevel;
-      ++Counter;
-    } else {
-      Level = 0.0;
-      ReleaseStartLevel = 0.0;
-      Finished = true;
-    }
-  }
+  // One step of the stage machine every member runs: while the gate is open
+  // the level of the open contour `contour()` gives (a TEnvContour), then glide
+  // and the release start level; closed, the release when the member has one.
+  // Counter and glide move on by `advance` (1 a sample; the delay-hold
+  // envelope steps a millisecond). Answers the segment that ran: its index,
+  // the segment count when held at the end level, -1 when closed.
+  template <class TBuildContour>
+  int32_t StepStages(bool release, TBuildContour contour, int32_t advance = 1);
   double LegatoShape(double l) const {
     return LegatoStartOn ? LegatoStartLevel + (1.0 - LegatoStartLevel) * l : l;
-  }
-  void AttackRule() {
-    Level = LegatoShape(Counter * AttackStep);
-    ++Counter;
   }
   // What the critical routines take from Inputs; the base reads nothing.
   virtual void ReadInputs() {}

@@ -515,7 +515,7 @@ TEST_F(WindowSound, WaveEditorEffectOpensItsPanelWhoseKnobIsHeardAndApplied) {
     // "Base" dragged down to the left as the user turns it.
     TDSPEditorPanel& drawn = *panel->EditorPanel();
     drawn.grab();  // the first paint places the controls
-    constexpr int32_t kBase = FXPan1::TSynthCardEffect::kPos;
+    constexpr int32_t kBase = FXPan1::TFXPan1::kPos;
     auto* knob = static_cast<TSPThemeGUIControl*>(card.GlobalValues[static_cast<size_t>(kBase)].Control);
     ASSERT_NE(knob, nullptr);
     ASSERT_EQ(knob->Caption, "Base");
