@@ -202,7 +202,7 @@ bool SelectAllClips(TSequencer& seq) {
 const std::vector<TTrackMenuCard>& TrackMenuCards() {
   static const std::vector<TTrackMenuCard> cards{
       {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
-      {"Wuxen3", "Wuxen3"},     {"Zozizaz1", nullptr},      {"Pellomar", "Pellomar"}, {"KT719", "KT719"},
+      {"Wuxen3", "Wuxen3"},     {kSamplerCardName, nullptr}, {"Pellomar", "Pellomar"}, {"KT719", "KT719"},
       {"KT852", "Fenwald1"},    {"Universal", "PAMSynth2"}, {"Sorvane6", "Sorvane6"}};
   return cards;
 }

@@ -35,7 +35,7 @@ bool SelectAllClips(TSequencer& seq);
 // ---- track items ------------------------------------------------------------------------------
 
 // The Track menu's one-track cards in menu order: the caption and the
-// registered unit it makes (null: shown, but this rack cannot make it).
+// registered unit it makes (null: the sampler card, made by its own module).
 struct TTrackMenuCard {
   const char* Caption;
   const char* Unit;

@@ -17,8 +17,9 @@
 
 enum class TUiAnswer { Yes, No, Cancel };
 
-// The values of a model dialog (the audio export options and the like), by
-// field name, as text; each dialog's owner says what its names mean.
+// The values of a model dialog still asked by name (ExecuteDialog: the audio
+// export options and the like), by field name, as text; each dialog's owner
+// says what its names mean. New dialogs are typed (Ask).
 using TDialogFields = std::map<std::string, std::string>;
 
 // A typed model dialog's fields are a plain struct declared beside the command

@@ -15,6 +15,7 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
+#include "cards/instruments/InstrSamplerCard1.h"
 #include "rack/Synth.h"
 #include "cards/registry/CardRegistry.h"
 #include "dialogs/ProjectDialogs.h"
@@ -173,7 +174,7 @@ TEST(MenuCommands, PutPluginsOnTracksSpreadsChannels) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
 
-// The Track menu's one-track cards: each makes the registered unit it names; one without a unit makes nothing.
+// The Track menu's one-track cards: each makes the registered unit it names; the one without is the sampler card.
 TEST(MenuCommands, TrackMenuCardsMakeTheirRegisteredUnits) {
   TProgramHome home;
   ScopedHeadlessUi ui;
@@ -186,9 +187,9 @@ TEST(MenuCommands, TrackMenuCardsMakeTheirRegisteredUnits) {
     if (c.Unit) {
       EXPECT_NE(e, nullptr) << c.Unit;
     }
-    EXPECT_EQ(TrackMenuModule(c.Caption), e ? e->ModuleId : std::string());
+    EXPECT_EQ(TrackMenuModule(c.Caption), c.Unit ? (e ? e->ModuleId : std::string()) : kSamplerCardModuleId);
   }
-  EXPECT_TRUE(TrackMenuModule("Zozizaz1").empty());
+  EXPECT_TRUE(TrackMenuModule("No Such Card").empty());
 }
 
 TEST(MenuCommands, BlankMidiClipNeedsATrackAndAStoppedSong) {

@@ -294,7 +294,9 @@ TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
   ASSERT_TRUE(Freeze({0, 1, 2}));
   // The fields list every track with its state, the solo tracks for the dialog's button.
   ASSERT_EQ(Given.Tracks.size(), 3u);
-  EXPECT_NE(Given.Tracks[2].find(" ( Track is empty )"), std::string::npos);
+  EXPECT_EQ(std::count_if(Given.Tracks.begin(), Given.Tracks.end(),
+                          [](const std::string& line) { return line.find(" ( Track is empty )") != std::string::npos; }),
+            1);
   EXPECT_EQ(Given.SoloTracks, std::vector<int32_t>{b->SongIndex()});
 
   ASSERT_NE(a->OfflineTrack, nullptr);

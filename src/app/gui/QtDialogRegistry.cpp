@@ -191,7 +191,8 @@ bool DialogAvailable(const std::string& name) {
   return dynamic_cast<QtUiServices*>(&Ui()) == nullptr || QtDialogRegistered(name);
 }
 
-// One line per dialog: RegisterQtDialog(name, [](QWidget* parent, TDialogFields& f) { ... });
+// One line per dialog: RegisterDialog<TFields>([](QWidget* parent, TFields& f) { ... }); the
+// dialogs still asked by name (ExecuteDialog) register with RegisterQtDialog(name, ...).
 void InstallQtDialogs() {
   RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
   RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });

@@ -1,7 +1,8 @@
 #pragma once
-// The windowed answers to UiServices::ExecuteDialog: a model dialog's name
-// maps to the routine that shows its Qt dialog over the dialog's fields.
-// A command whose dialog has no entry here is disabled in the menus.
+// The windowed answers to the model dialogs: a typed dialog's fields struct
+// (UiServices::Ask) maps to the routine that shows its Qt window over the
+// fields; the dialogs still asked by name (UiServices::ExecuteDialog) map by
+// that name. A command whose dialog has no entry here is disabled in the menus.
 
 #include <functional>
 #include <string>
