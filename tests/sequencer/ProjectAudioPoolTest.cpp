@@ -140,8 +140,8 @@ TEST(ProjectAudioPool, InsertAudioClipPlacesTheSelectionOnTheCurrentTrack) {
   EXPECT_EQ(p.Seq->Tracks->GetTrack(0)->ClipList.Count(), 0);
 }
 
-// Without an installed dialog the choice comes from the "InsertAudioClip"
-// record: the chosen track and time; "Advance Position" moves the song
+// Without an installed dialog the choice comes from the insert dialog's
+// fields: the chosen track and time; "Advance Position" moves the song
 // position by the clip's length, snapped (a snap of 0 is 1, none).
 TEST(ProjectAudioPool, InsertAudioClipTakesTheDialogRecord) {
   struct TCase {
