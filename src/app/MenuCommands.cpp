@@ -22,6 +22,7 @@
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/registry/CardRegistry.h"
 #include "dialogs/CustomSamplerateModel.h"
+#include "dialogs/ProjectDialogs.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "dialogs/ProjectSettingsModel.h"
 #include "dialogs/TrackParamsModel.h"
@@ -198,19 +199,23 @@ bool SelectAllClips(TSequencer& seq) {
 
 // ---- track items ------------------------------------------------------------------------------
 
+const std::vector<TTrackMenuCard>& TrackMenuCards() {
+  static const std::vector<TTrackMenuCard> cards{
+      {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
+      {"Wuxen3", "Wuxen3"},     {kSamplerCardName, nullptr}, {"Pellomar", "Pellomar"}, {"KT719", "KT719"},
+      {"KT852", "Fenwald1"},    {"Universal", "PAMSynth2"}, {"Sorvane6", "Sorvane6"}};
+  return cards;
+}
+
 std::string TrackMenuModule(const std::string& cardName) {
   if (cardName == "Audio Channel") return kAudioChannelModuleId;
   if (cardName == "Audio Thrummer") return kAudioThrummerModuleId;
   if (cardName == "MusicThrummer") return kMusicThrummerModuleId;
   if (cardName == kSamplerCardName) return kSamplerCardModuleId;
-  // The mono-synth family by their menu captions; a card not registered has no module.
-  static const std::pair<const char*, const char*> kUnits[] = {
-      {"Trevanik", "Trevanik"}, {"Trevanik2", "Trevanik2"}, {"Wuxen1", "wuxen1"}, {"Wuxen2", "Wuxen2"},
-      {"Wuxen3", "Wuxen3"},     {"Pellomar", "Pellomar"},   {"KT719", "KT719"},   {"KT852", "Fenwald1"},
-      {"Sorvane6", "Sorvane6"}, {"Universal", "PAMSynth2"}};
-  for (const auto& [caption, unit] : kUnits)
-    if (cardName == caption) {
-      const TCardEntry* e = FindRegisteredCard(unit);
+  // The menu's cards by their captions; a card not registered has no module.
+  for (const TTrackMenuCard& c : TrackMenuCards())
+    if (cardName == c.Caption) {
+      const TCardEntry* e = c.Unit ? FindRegisteredCard(c.Unit) : nullptr;
       return e ? e->ModuleId : std::string();
     }
   return {};
@@ -321,11 +326,11 @@ bool ChooseProjectRate(TSequencer& seq, int32_t tag, int32_t synthRate) {
   int32_t rate = tag;
   if (tag == kCustomRateTag) {
     const int32_t current = seq.ProjectSettings.Int32At(psSampleRate);
-    TDialogFields fields{{"Rate", std::to_string(current != 0 ? current : synthRate)}};
-    if (!Ui().ExecuteDialog("Custom Samplerate", fields)) return false;
-    const int64_t chosen = SamplerateOfText(fields["Rate"]);
+    TCustomSamplerateFields fields{current != 0 ? current : synthRate};
+    if (!Ui().Ask(fields)) return false;
+    const int64_t chosen = SamplerateOfText(std::to_string(fields.Rate));
     if (const std::string refused = SamplerateLimitMessage(chosen); !refused.empty()) {
-      ShowErrorMessage("\"" + fields["Rate"] + "\": " + refused);
+      ShowErrorMessage("\"" + std::to_string(fields.Rate) + "\": " + refused);
       return false;
     }
     rate = static_cast<int32_t>(chosen);
@@ -362,21 +367,17 @@ bool ChangeTimebase(TSequencer& seq) {
 
 bool EditProjectSettings(TSequencer& seq) {
   if (!seq.CheckStopped()) return false;
-  TDialogFields fields = ProjSettingsToFields(seq.ProjectSettings);
-  if (!Ui().ExecuteDialog("Project Settings", fields)) return false;
-  std::string error;
-  if (!ProjSettingsFromFields(fields, seq.ProjectSettings, error)) {
-    ShowErrorMessage(error);
-    return false;
-  }
+  TProjectSettingsFields fields{ShowProjSettings(seq.ProjectSettings)};
+  if (!Ui().Ask(fields)) return false;
+  StoreProjSettings(fields.Values, seq.ProjectSettings);
   seq.SetModified();
   return true;
 }
 
 bool EditRecordSettings() {
   // The dialog works on the program-wide record settings and writes them itself.
-  TDialogFields fields;
-  return Ui().ExecuteDialog("Audio Record Settings", fields);
+  TRecordSettingsFields fields;
+  return Ui().Ask(fields);
 }
 
 namespace {
@@ -394,19 +395,17 @@ TCustomDeltaProject* ProjectOf(const TSequencer& seq) {
 bool EditProjectInfo(TSequencer& seq) {
   TCustomDeltaProject* project = ProjectOf(seq);
   TProjectFileState* kept = project ? &project->Kept().Project : nullptr;
-  TDialogFields fields;
-  for (size_t i = 0; i < 12; ++i) fields["Info" + std::to_string(i + 1)] = seq.InfoTexts[i];
-  fields["Notes"] = kept ? NotesToText(kept->Notes) : std::string();
-  fields["ShowOnLoad"] = seq.ProjectSettings.Byte(kShowInfoOnLoadByte) ? "1" : "0";
-  std::string stats;
+  TProjectInfoFields fields;
+  for (size_t i = 0; i < 12; ++i) fields.Info[i] = seq.InfoTexts[i];
+  fields.Notes = kept ? NotesToText(kept->Notes) : std::string();
+  fields.ShowOnLoad = seq.ProjectSettings.Byte(kShowInfoOnLoadByte) != 0;
   const int64_t banks = kept ? static_cast<int64_t>(kept->SamplerBanks.size()) : 0;
-  for (const std::string& line : ProjectStatsLines(CollectProjectStats(seq, banks))) stats += line + "\n";
-  fields["Stats"] = stats;
-  if (!Ui().ExecuteDialog("Project Info", fields)) return false;
+  for (const std::string& line : ProjectStatsLines(CollectProjectStats(seq, banks))) fields.Stats += line + "\n";
+  if (!Ui().Ask(fields)) return false;
   // Short strings in the file: at most 255 bytes, cut at a character boundary.
-  for (size_t i = 0; i < 12; ++i) seq.InfoTexts[i] = CutUtf8ToBytes(fields["Info" + std::to_string(i + 1)], 255);
-  if (kept) kept->Notes = TextToNotes(fields["Notes"]);
-  seq.ProjectSettings.SetByte(kShowInfoOnLoadByte, fields["ShowOnLoad"] == "1" ? 1 : 0);
+  for (size_t i = 0; i < 12; ++i) seq.InfoTexts[i] = CutUtf8ToBytes(fields.Info[i], 255);
+  if (kept) kept->Notes = TextToNotes(fields.Notes);
+  seq.ProjectSettings.SetByte(kShowInfoOnLoadByte, fields.ShowOnLoad ? 1 : 0);
   seq.Modified = 1;
   return true;
 }

@@ -34,8 +34,16 @@ bool SelectAllClips(TSequencer& seq);
 
 // ---- track items ------------------------------------------------------------------------------
 
+// The Track menu's one-track cards in menu order: the caption and the
+// registered unit it makes (null: the sampler card, made by its own module).
+struct TTrackMenuCard {
+  const char* Caption;
+  const char* Unit;
+};
+const std::vector<TTrackMenuCard>& TrackMenuCards();
 // The rack's module of a track-menu card name ("Audio Channel", "Audio
-// Thrummer", "MusicThrummer"); empty for a card the rack cannot make.
+// Thrummer", "MusicThrummer", the sampler, a caption of TrackMenuCards);
+// empty for a card the rack cannot make.
 std::string TrackMenuModule(const std::string& cardName);
 // Puts count tracks on the song, each on a new card of the module wired to the
 // master card, as one undo step. Channels run 0..15 and round again with

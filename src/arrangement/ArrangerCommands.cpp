@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/ClipOperations.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/FrozenTrack.h"
@@ -168,24 +169,6 @@ namespace {
 constexpr int32_t kFreezeRates[] = {11025, 22050, 44100, 48000, 96000, 192000};
 constexpr int32_t kFreezeRateCount = 6, kDefaultFreezeRate = 2;
 
-std::string JoinIndexes(const std::vector<int32_t>& indexes) {
-  std::string out;
-  for (int32_t i : indexes) out += (out.empty() ? "" : ",") + std::to_string(i);
-  return out;
-}
-
-std::vector<int32_t> SplitIndexes(const std::string& text) {
-  std::vector<int32_t> out;
-  size_t from = 0;
-  while (from <= text.size()) {
-    const size_t comma = std::min(text.find(',', from), text.size());
-    const std::string part = TrimControl(text.substr(from, comma - from));
-    if (!part.empty()) out.push_back(MenuNumber(part));
-    from = comma + 1;
-  }
-  return out;
-}
-
 // Every track's solo state comes back on every way out of the command.
 class TSoloRestore {
  public:
@@ -218,36 +201,31 @@ bool TTrackMaster::FreezeTracks() {
   // tracks for its "Select Solo Tracks" and the clicked track preselected.
   int32_t rateIndex = ReadGlobalInt("OFFLINETRACKSDLG", "SAMPLERATE", kDefaultFreezeRate);
   if (rateIndex < 0 || rateIndex >= kFreezeRateCount) rateIndex = kDefaultFreezeRate;
-  std::string lines;
-  std::vector<int32_t> solo, preselected;
+  TFreezeTracksFields f;
+  f.SampleRateIndex = rateIndex;
+  f.Float = ReadGlobalBool("OFFLINETRACKSDLG", "FLOAT", false);
   TTrackObject* clicked = ClickedTrack();
   for (int i = 0; i < tracks->Count(); ++i) {
     TSequencerTrack* t = tracks->GetTrack(i);
     std::string line = t ? TrimControl(t->GetName()) : std::string();
     if (t && t->OfflineTrack) line += " ( Already Frozen )";
     if (t && t->ClipList.Count() == 0) line += " ( Track is empty )";
-    lines += (i ? "\n" : "") + line;
-    if (t && t->Solo) solo.push_back(i);
-    if (t && clicked == t) preselected.push_back(i);
+    f.Tracks.push_back(line);
+    if (t && t->Solo) f.SoloTracks.push_back(i);
+    if (t && clicked == t) f.Selected.push_back(i);
   }
-  TDialogFields f{{"SampleRateIndex", std::to_string(rateIndex)},
-                  {"Float", ReadGlobalBool("OFFLINETRACKSDLG", "FLOAT", false) ? "1" : "0"},
-                  {"Tracks", lines},
-                  {"TrackCount", std::to_string(tracks->Count())},
-                  {"SoloTracks", JoinIndexes(solo)},
-                  {"Selected", JoinIndexes(preselected)}};
-  if (!Ui().ExecuteDialog("FreezeTracks", f)) return false;
+  if (!Ui().Ask(f)) return false;
   std::vector<bool> selected(static_cast<size_t>(tracks->Count()), false);
   bool any = false;
-  for (int32_t i : SplitIndexes(f["Selected"]))
+  for (int32_t i : f.Selected)
     if (i >= 0 && i < tracks->Count()) any = selected[static_cast<size_t>(i)] = true;
   if (!any) {
     Ui().ShowInfoMessage("Please choose at least one track...");
     return false;
   }
-  rateIndex = MenuNumber(f["SampleRateIndex"]);
+  rateIndex = f.SampleRateIndex;
   if (rateIndex < 0 || rateIndex >= kFreezeRateCount) rateIndex = kDefaultFreezeRate;
-  const bool asFloat = MenuNumber(f["Float"]) != 0;
+  const bool asFloat = f.Float;
   WriteGlobalInt("OFFLINETRACKSDLG", "SAMPLERATE", rateIndex);
   WriteGlobalBool("OFFLINETRACKSDLG", "FLOAT", asFloat);
 
@@ -435,9 +413,10 @@ bool TTrackMaster::NewClipDialog() {
   TTrackObject* target = ClickedTrack();
   if (!target || target->IsFolder() || !target->IsSequencerTrack()) return false;
   auto* track = static_cast<TSequencerTrack*>(target);
-  TDialogFields f{{"Time", std::to_string(Owner_ ? Owner_->SongPosition() : 0)}, {"Name", ""}, {"Wave", "-1"}};
-  if (!Ui().ExecuteDialog("NewClip", f)) return false;
-  const int32_t wave = f["Wave"].empty() ? -1 : MenuNumber(f["Wave"]);
+  TNewClipFields f;
+  f.Time = static_cast<int32_t>(Owner_ ? Owner_->SongPosition() : 0);
+  if (!Ui().Ask(f)) return false;
+  const int32_t wave = f.Wave;
   if (wave >= 0) {
     TAudioPool* pool = Owner_ ? Owner_->AudioPool() : nullptr;
     if (!pool || !pool->WaveByID(wave)) {
@@ -449,9 +428,9 @@ bool TTrackMaster::NewClipDialog() {
   TSongStep step(Owner_, "Insert New Clip", ukInsertNewClip);
   if (!step) return false;
   TUpdateBracket<TTrackMaster> update(*this);
-  TTrackClip* clip = track->AddTakeClip(std::max(MenuNumber(f["Time"]), 0), wave);
+  TTrackClip* clip = track->AddTakeClip(std::max(f.Time, 0), wave);
   if (!clip) return false;
-  std::string name = f["Name"];
+  std::string name = f.Name;
   const size_t a = name.find_first_not_of(' '), b = name.find_last_not_of(' ');
   name = a == std::string::npos ? std::string() : name.substr(a, b - a + 1);
   if (clip->Pattern) clip->Pattern->SetName(name);
@@ -482,12 +461,9 @@ void TTrackMaster::ComposeAgain(TTrackClip& clip, const std::string& preset) {
 bool TTrackMaster::ModifyNote(TTrackClip& clip, TEventRecord& note) {
   TPattern* pattern = clip.Pattern;
   if (!pattern || pattern->IndexOf(&note) < 0) return false;
-  TDialogFields f{{"Time", std::to_string(clip.PatternStart + note.Time)},
-                  {"Pitch", std::to_string(note.Data1)},
-                  {"Velocity", std::to_string(note.Data2)},
-                  {"Duration", std::to_string(note.Length)},
-                  {"Channel", std::to_string(note.Channel)}};
-  if (!Ui().ExecuteDialog("NoteValues", f)) return false;
+  TNoteValuesFields f{static_cast<int64_t>(clip.PatternStart) + note.Time, note.Data1, note.Data2, note.Length,
+                      note.Channel};
+  if (!Ui().Ask(f)) return false;
   TEditGuard* guard = Commands ? Commands->EditGuard() : nullptr;
   if (!guard) return false;
   TEditScope edit(*guard);
@@ -496,11 +472,11 @@ bool TTrackMaster::ModifyNote(TTrackClip& clip, TEventRecord& note) {
   // The list is re-sorted and its note-offs rebuilt, or playback skips or hangs notes.
   {
     TUpdateBracket<TPattern> update(*pattern);
-    note.Time = static_cast<int32_t>(std::clamp<int64_t>(MenuNumber(f["Time"]) - clip.PatternStart, 0, kMaxSongTick));
-    note.Data1 = std::clamp(MenuNumber(f["Pitch"]), 0, 127);
-    note.Data2 = std::clamp(MenuNumber(f["Velocity"]), 0, 127);
-    note.Length = std::max(MenuNumber(f["Duration"]), 1);  // a note of no length would never sound
-    note.Channel = static_cast<int16_t>(std::clamp(MenuNumber(f["Channel"]), 0, 15));
+    note.Time = static_cast<int32_t>(std::clamp<int64_t>(f.Time - clip.PatternStart, 0, kMaxSongTick));
+    note.Data1 = std::clamp(f.Pitch, 0, 127);
+    note.Data2 = std::clamp(f.Velocity, 0, 127);
+    note.Length = std::max(f.Duration, 1);  // a note of no length would never sound
+    note.Channel = static_cast<int16_t>(std::clamp(f.Channel, 0, 15));
     pattern->NotesChanged();
   }
   clip.Changed();

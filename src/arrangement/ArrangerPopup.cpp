@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/ClipOperations.h"
 #include "arrangement/EditGuard.h"
 #include "arrangement/TrackMaster.h"
@@ -565,9 +566,9 @@ void TTrackMaster::SnapSelection() {
 }
 
 bool TTrackMaster::AlignSelectionDialog() {
-  TDialogFields f{{"Mode", "0"}, {"StartToNearest", "0"}, {"EndToNearest", "0"}};
-  if (!Ui().ExecuteDialog("AlignSelection", f)) return false;
-  AlignSelection(MenuNumber(f["Mode"]), MenuNumber(f["StartToNearest"]) != 0, MenuNumber(f["EndToNearest"]) != 0);
+  TAlignSelectionFields f;
+  if (!Ui().Ask(f)) return false;
+  AlignSelection(f.Mode, f.StartToNearest, f.EndToNearest);
   return true;
 }
 

@@ -1,8 +1,8 @@
 // "Insert Audio Clip": a section of a pool file becomes a clip on a track.
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterHost.h"
 #include "base/UiServices.h"
@@ -14,27 +14,24 @@
 
 namespace {
 
-// The "Insert Wave Section As Clip..." dialog as a record: the tracks as
-// numbered lines, the current one's number and the song position in; the
-// chosen track, time and position advance out.
+// The "Insert Wave Section As Clip..." dialog: the tracks as numbered lines,
+// the current one's number and the song position in; the choice out.
 bool AskInsertAudioClip(TSequencerTrackList& tracks, TInsertAudioClipChoice& choice) {
-  std::string lines;
-  int32_t current = 1;
+  TInsertAudioClipFields f;
   for (int i = 0; i < tracks.Count(); ++i) {
     TSequencerTrack* t = tracks.GetTrack(i);
-    lines += (i ? "\n" : "") + std::to_string(i + 1) + "-" + (t ? t->GetName() : std::string());
-    if (t && t == choice.Track) current = i + 1;
+    f.Tracks.push_back(std::to_string(i + 1) + "-" + (t ? t->GetName() : std::string()));
+    if (t && t == choice.Track) f.Track = i + 1;
   }
-  TDialogFields f{{"Tracks", lines},
-                  {"TrackCount", std::to_string(tracks.Count())},
-                  {"Track", std::to_string(current)},
-                  {"Time", std::to_string(choice.Time)}};
-  if (!Ui().ExecuteDialog("InsertAudioClip", f)) return false;
-  const int32_t n = std::clamp<int32_t>(std::atoi(f["Track"].c_str()), 1, tracks.Count());
+  f.Time = choice.Time;
+  f.AdvancePosition = choice.AdvancePosition;
+  f.SnapTo = choice.SnapTo;
+  if (!Ui().Ask(f)) return false;
+  const int32_t n = std::clamp<int32_t>(f.Track, 1, tracks.Count());
   choice.Track = tracks.GetTrack(n - 1);
-  choice.Time = std::atoll(f["Time"].c_str());
-  choice.AdvancePosition = f["AdvancePosition"] == "1";
-  choice.SnapTo = std::atoi(f["SnapTo"].c_str());
+  choice.Time = f.Time;
+  choice.AdvancePosition = f.AdvancePosition;
+  choice.SnapTo = f.SnapTo;
   return true;
 }
 

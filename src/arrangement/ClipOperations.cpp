@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/EditGuard.h"
 #include "song/Pattern.h"
 #include "song/SequencerList.h"
@@ -38,12 +39,12 @@ bool TrackPlays(const TSequencerTrackBase& track, bool audio) {
 
 // The "Link Clips..." dialog as a record, when no dialog is installed.
 bool AskLinkOptions(const TTrackClip& linkTo, TLinkClipsOptions& o) {
-  TDialogFields f{{"LinkTo", linkTo.Pattern ? linkTo.Pattern->GetName() : std::string()},
-                  {"SameOffsets", "1"}, {"SameDurations", "1"}, {"IgnoreLinked", "1"}};
-  if (!Ui().ExecuteDialog("LinkClips", f)) return false;
-  o.DuplicateStartOffsets = f["SameOffsets"] == "1";
-  o.DuplicateDurations = f["SameDurations"] == "1";
-  o.IgnoreIfLinked = f["IgnoreLinked"] == "1";
+  TLinkClipsFields f;
+  f.LinkTo = linkTo.Pattern ? linkTo.Pattern->GetName() : std::string();
+  if (!Ui().Ask(f)) return false;
+  o.DuplicateStartOffsets = f.SameOffsets;
+  o.DuplicateDurations = f.SameDurations;
+  o.IgnoreIfLinked = f.IgnoreLinked;
   return true;
 }
 

@@ -66,6 +66,7 @@ class TMessageCatcher final : public UiServices {
   bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
     return Next_.ExecuteDialog(dialog, fields);
   }
+  bool RunDialog(std::type_index type, void* fields) override { return Next_.RunDialog(type, fields); }
 
  private:
   UiServices& Next_;

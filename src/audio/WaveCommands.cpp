@@ -9,6 +9,7 @@
 #include <random>
 
 #include "audio/SampleConvert.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
@@ -82,10 +83,12 @@ bool WithStep(TWaveFileObject& w, const std::string& caption, int16_t kind, Edit
 
 // The amplitude dialog: left and right values, 1.0 unchanged.
 bool AskAmplitude(TWaveFileObject& w, int mode, float& left, float& right) {
-  TDialogFields f{{"Mode", std::to_string(mode)}, {"ChannelCount", std::to_string(w.Channels())}};
-  if (!Ui().ExecuteDialog("WaveScale", f)) return false;
-  left = static_cast<float>(EntryToInt(f["LeftFactor"])) * 0.001f;
-  right = static_cast<float>(EntryToInt(f["RightFactor"])) * 0.001f;
+  TWaveScaleFields f;
+  f.Mode = mode;
+  f.ChannelCount = w.Channels();
+  if (!Ui().Ask(f)) return false;
+  left = static_cast<float>(f.LeftFactor) * 0.001f;
+  right = static_cast<float>(f.RightFactor) * 0.001f;
   return true;
 }
 
@@ -120,12 +123,12 @@ bool AmplitudeCommand(TWaveFileObject& w, int mode, const std::string& caption, 
 }
 
 bool FadeCommand(TWaveFileObject& w) {
-  TDialogFields f;
-  if (!Ui().ExecuteDialog("WaveFade", f)) return false;
-  const float a = static_cast<float>(EntryToInt(f["LeftStart"])) * 0.001f;
-  const float b = static_cast<float>(EntryToInt(f["LeftEnd"])) * 0.001f;
-  const float c = static_cast<float>(EntryToInt(f["RightStart"])) * 0.001f;
-  const float d = static_cast<float>(EntryToInt(f["RightEnd"])) * 0.001f;
+  TWaveFadeFields f;
+  if (!Ui().Ask(f)) return false;
+  const float a = static_cast<float>(f.LeftStart) * 0.001f;
+  const float b = static_cast<float>(f.LeftEnd) * 0.001f;
+  const float c = static_cast<float>(f.RightStart) * 0.001f;
+  const float d = static_cast<float>(f.RightEnd) * 0.001f;
   const uint32_t s = w.SelStart, e = w.SelEnd;
   const bool ok = Undoable(
       w, "Fade", wukFade, [&] { return w.Fade(s, e, a, b, c, d); },
@@ -246,7 +249,7 @@ bool SelectLoopCommand(TWaveFileObject& w) {
 
 bool ConvertFormatCommand(TWaveFileObject& w) {
   TWaveFormatEx target = w.Info.NativeFormat;
-  if (!AskWaveFormat("WaveConvertFormat", target)) return false;
+  if (!AskWaveFormat(TWaveFormatChoice::Convert, target)) return false;
   if (WaveEditOptions().AudioUndoEnabled && !ConfirmYesNo("No Undo for that function. Continue?")) return false;
   w.BeginUpdate();
   // The steps hold audio of the old format: none of them can be applied after this.
@@ -546,9 +549,9 @@ bool HandlePostedWaveCommand(TWaveFileObject& w, int32_t code) {
   const uint32_t s = w.SelStart, e = w.SelEnd;
   switch (code) {
     case kWavePostPaste: {
-      TDialogFields f;
-      if (!Ui().ExecuteDialog("WavePasteOptions", f)) return false;
-      const int64_t mode = EntryToInt(f["Mode"]);
+      TWavePasteOptionsFields f;
+      if (!Ui().Ask(f)) return false;
+      const int32_t mode = f.Mode;
       const bool ok = w.PasteWithOptions(WaveEditPosition(w), mode >= 0 && mode <= 2 ? static_cast<int32_t>(mode) : 0);
       w.DataChanged(ok);
       return ok;
@@ -597,14 +600,25 @@ bool HandlePostedWaveCommand(TWaveFileObject& w, int32_t code) {
   }
 }
 
-bool AskWaveFormat(const std::string& dialog, TWaveFormatEx& format) {
-  TDialogFields f{{"FormatTag", std::to_string(format.FormatTag)},
-                  {"Channels", std::to_string(format.Channels)},
-                  {"Rate", std::to_string(format.SamplesPerSec)},
-                  {"Bits", std::to_string(format.BitsPerSample)}};
-  if (!Ui().ExecuteDialog(dialog, f)) return false;
-  const int64_t channels = EntryToInt(f["Channels"]), rate = EntryToInt(f["Rate"]), bits = EntryToInt(f["Bits"]);
-  const bool isFloat = EntryToInt(f["FormatTag"]) == 3;
+namespace {
+template <class TFields>
+bool AskFormatFields(TWaveFormatFields& f) {
+  TFields asked;
+  static_cast<TWaveFormatFields&>(asked) = f;
+  if (!Ui().Ask(asked)) return false;
+  f = asked;
+  return true;
+}
+}  // namespace
+
+bool AskWaveFormat(TWaveFormatChoice which, TWaveFormatEx& format) {
+  TWaveFormatFields f{format.FormatTag, format.Channels, static_cast<int32_t>(format.SamplesPerSec),
+                      format.BitsPerSample};
+  if (!(which == TWaveFormatChoice::Convert ? AskFormatFields<TWaveConvertFormatFields>(f)
+                                            : AskFormatFields<TWaveNewFileFormatFields>(f)))
+    return false;
+  const int64_t channels = f.Channels, rate = f.Rate, bits = f.Bits;
+  const bool isFloat = f.FormatTag == 3;
   if ((channels != 1 && channels != 2) || rate < 1000 || rate > 768000 ||
       (isFloat ? bits != 32 : bits != 8 && bits != 16 && bits != 24 && bits != 32)) {
     ShowErrorMessage("The chosen format is not one the editor can work in.");
@@ -621,7 +635,7 @@ bool ChooseNewFileFormat() {
   TWaveEditorOptions* o = WaveEditorOptions();
   if (!o) return false;
   TWaveEditorValues v = o->Values();
-  if (!AskWaveFormat("WaveNewFileFormat", v.NewFormat)) return false;
+  if (!AskWaveFormat(TWaveFormatChoice::NewFiles, v.NewFormat)) return false;
   o->SetValues(v);
   return true;
 }

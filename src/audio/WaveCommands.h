@@ -84,9 +84,10 @@ bool RepeatWaveSelection(TWaveFileObject& wave, uint32_t start, uint32_t end, TU
 // frame limit or 4 GiB of data.
 bool RepeatCountFits(const TWaveFileObject& wave, uint32_t start, uint32_t end, int64_t count);
 
-// The format dialog named dialog ("WaveConvertFormat", "WaveNewFileFormat")
-// on format; false on Cancel.
-bool AskWaveFormat(const std::string& dialog, TWaveFormatEx& format);
+// The format dialog of "Convert Format" or of the new files' format on format;
+// false on Cancel or on a format the editor cannot work in (the user is told).
+enum class TWaveFormatChoice { Convert, NewFiles };
+bool AskWaveFormat(TWaveFormatChoice which, TWaveFormatEx& format);
 // The Options menu's "Default Format For New Files".
 bool ChooseNewFileFormat();
 

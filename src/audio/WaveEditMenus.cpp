@@ -6,6 +6,7 @@
 
 #include "audio/WaveCommands.h"
 #include "audio/WaveEditModes.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFile.h"
 #include "audio/WaveMenus.h"
@@ -241,8 +242,8 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
       .Enabled = haveOptions;
   m.AddSeparator();
   m.Add("Other Options", [&w] {
-    TDialogFields fields;
-    Ui().ExecuteDialog("WaveEditorOptions", fields);  // the dialog stores its own choices
+    TWaveEditorOptionsFields fields;
+    Ui().Ask(fields);  // the dialog stores its own choices
     w.NotifyWaveData();
   });
   m.Add("Set OndrikOptions Defaults", [&w] {

@@ -182,9 +182,9 @@ bool ApplyWaveEffect(TWaveFileObject& wave) {
       if (!converted) return false;
     }
   }
-  TDialogFields fields = EffectPassFields(LoadEffectPassSettings());
-  if (!Ui().ExecuteDialog(kFxDialogName, fields)) return false;
-  const TEffectPassSettings settings = EffectPassFromFields(fields);
+  TWaveEffectFields fields{LoadEffectPassSettings()};
+  if (!Ui().Ask(fields)) return false;
+  const TEffectPassSettings settings = HeldEffectPass(fields.Settings);
   SaveEffectPassSettings(settings);
   // The pass owns the card from here: neither the playback nor the preview timer runs it.
   InstallPreview(wave, nullptr);
@@ -238,31 +238,8 @@ void SaveEffectPassSettings(const TEffectPassSettings& s) {
   WriteGlobalInt(kFxDialogSection, "FADEOUT", s.FadeOutPercent);
 }
 
-TDialogFields EffectPassFields(const TEffectPassSettings& s) {
-  return {{"MATCHAMP", s.MatchAmplitude ? "1" : "0"},
-          {"FADE", s.FadeInOut ? "1" : "0"},
-          {"FADEIN", std::to_string(s.FadeInPercent)},
-          {"FADEOUT", std::to_string(s.FadeOutPercent)}};
-}
-
-TEffectPassSettings EffectPassFromFields(const TDialogFields& f) {
-  auto text = [&](const char* key) {
-    const auto it = f.find(key);
-    return it == f.end() ? std::string() : TrimText(it->second);
-  };
-  auto percent = [&](const char* key) {
-    const std::string t = text(key);
-    int v = 0;
-    for (char c : t) {
-      if (c < '0' || c > '9') return 0;
-      v = std::min(v * 10 + (c - '0'), 1000);
-    }
-    return std::min(v, 100);
-  };
-  TEffectPassSettings s;
-  s.MatchAmplitude = text("MATCHAMP") == "1";
-  s.FadeInOut = text("FADE") == "1";
-  s.FadeInPercent = percent("FADEIN");
-  s.FadeOutPercent = percent("FADEOUT");
+TEffectPassSettings HeldEffectPass(TEffectPassSettings s) {
+  s.FadeInPercent = std::clamp(s.FadeInPercent, 0, 100);
+  s.FadeOutPercent = std::clamp(s.FadeOutPercent, 0, 100);
   return s;
 }

@@ -91,9 +91,12 @@ bool ClearSavedEffectPresets();
 // The effect dialog's settings in the global settings file.
 TEffectPassSettings LoadEffectPassSettings();
 void SaveEffectPassSettings(const TEffectPassSettings& settings);
-// The settings as the dialog's fields ("MATCHAMP", "FADE", "FADEIN", "FADEOUT") and back.
-TDialogFields EffectPassFields(const TEffectPassSettings& settings);
-TEffectPassSettings EffectPassFromFields(const TDialogFields& fields);
+// The effect dialog's fields (UiServices::Ask): the pass settings as the user leaves them.
+struct TWaveEffectFields {
+  TEffectPassSettings Settings;
+};
+// The settings with the fade amounts held to 0..100 per cent.
+TEffectPassSettings HeldEffectPass(TEffectPassSettings settings);
 
 // The module id of a built-in effect as the Effects menu names it ("Delay" ->
 // "FXDELAY2.DLL"); the caption is trimmed and its "&" marks dropped. Empty for none.

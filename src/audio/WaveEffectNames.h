@@ -7,6 +7,5 @@ inline constexpr const char* kFxLastEffectSection = "OndrikOptionsFXOPTIONS";
 inline constexpr const char* kFxLastEffectKey = "PREVEFFECT";
 inline constexpr const char* kFxRememberPresetKey = "REMEMBERFXPRESET";
 inline constexpr const char* kFxRememberProgramKey = "REMEMBERFXPROGRAM";
-// The effect dialog's name for Ui().ExecuteDialog, and its settings section.
-inline constexpr const char* kFxDialogName = "AudioFileFX";
+// The effect dialog's settings section.
 inline constexpr const char* kFxDialogSection = "AUDIOFXDLG";

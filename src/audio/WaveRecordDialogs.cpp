@@ -21,17 +21,6 @@ constexpr const char* kDoneSection = "DONERECORD";
 
 int32_t InRange(int32_t value, size_t count) { return value < 0 || value >= static_cast<int32_t>(count) ? 0 : value; }
 
-int32_t FieldInt(const TDialogFields& f, const char* key, int32_t def) {
-  auto it = f.find(key);
-  return it == f.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
-}
-
-std::string Joined(const std::vector<std::string>& rows) {
-  std::string s;
-  for (size_t i = 0; i < rows.size(); ++i) s += (i ? "\n" : "") + rows[i];
-  return s;
-}
-
 }  // namespace
 
 TWaveRecordHooks& WaveRecordHooks() {
@@ -80,17 +69,12 @@ bool AskWaveRecordOptions(TWavePlaybackState& state, TWaveFileObject& wave) {
   std::vector<int32_t> ids;
   WaveRecordSources(names, ids);
   TWaveRecordChoices c = LoadRecordingSettings(names, ids);
-  TDialogFields f{{"Sources", Joined(c.Sources)},
-                  {"SourcesEnabled", c.SourcesEnabled ? "1" : "0"},
-                  {"Source", std::to_string(c.Source)},
-                  {"Channels", std::to_string(c.Channels)},
-                  {"Bits", std::to_string(c.Bits)},
-                  {"Normalize", c.Normalize ? "1" : "0"}};
-  if (!Ui().ExecuteDialog(kWaveRecordingDialogName, f)) return false;
-  c.Source = names.empty() ? 0 : InRange(FieldInt(f, "Source", 0), names.size());
-  c.Channels = InRange(FieldInt(f, "Channels", 0), kWaveRecordChannelNames.size());
-  c.Bits = InRange(FieldInt(f, "Bits", 0), kWaveRecordBitsNames.size());
-  c.Normalize = FieldInt(f, "Normalize", 1) != 0;
+  TWaveRecordingFields f{c.Sources, c.SourcesEnabled, c.Source, c.Channels, c.Bits, c.Normalize};
+  if (!Ui().Ask(f)) return false;
+  c.Source = names.empty() ? 0 : InRange(f.Source, names.size());
+  c.Channels = InRange(f.Channels, kWaveRecordChannelNames.size());
+  c.Bits = InRange(f.Bits, kWaveRecordBitsNames.size());
+  c.Normalize = f.Normalize;
   SaveRecordingSettings(c);
 
   state.ChannelsOption = static_cast<int16_t>(c.Channels);
@@ -109,13 +93,13 @@ bool AskWaveRecordOptions(TWavePlaybackState& state, TWaveFileObject& wave) {
 
 bool AskWaveStopRecord(bool& normalise) {
   if (!WaveEditorOptions()) CreateWaveEditorOptions();
-  TDialogFields f{{"Normalize", ReadGlobalBool(kDoneSection, "NORMALIZE", true) ? "1" : "0"},
-                  {"Mode", std::to_string(InRange(WaveEditorOptions()->Values().RecordMode, 3))}};
-  if (!Ui().ExecuteDialog(kWaveStopRecordDialogName, f)) return false;
-  normalise = FieldInt(f, "Normalize", 1) != 0;
+  TWaveStopRecordFields f{ReadGlobalBool(kDoneSection, "NORMALIZE", true),
+                          InRange(WaveEditorOptions()->Values().RecordMode, 3)};
+  if (!Ui().Ask(f)) return false;
+  normalise = f.Normalize;
   WriteGlobalBool(kDoneSection, "NORMALIZE", normalise);
   TWaveEditorValues v = WaveEditorOptions()->Values();
-  v.RecordMode = InRange(FieldInt(f, "Mode", 0), 3);
+  v.RecordMode = InRange(f.Mode, 3);
   WaveEditorOptions()->SetValues(v);
   return true;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // What the wave editor asks around a recording: the source and sample format
 // before it starts, and how the take enters the file when it stops. The
-// dialogs themselves are model dialogs (UiServices::ExecuteDialog) under the
-// names below; this file fills and reads their fields and keeps the choices
-// in the global settings.
+// dialogs themselves are model dialogs (UiServices::Ask) over the fields
+// below; this file fills and reads them and keeps the choices in the global
+// settings.
 
 #include <cstdint>
 #include <string>
@@ -14,8 +14,6 @@
 class TWaveFileObject;
 class TWavePlaybackState;
 
-constexpr const char* kWaveRecordingDialogName = "Wave Recording";
-constexpr const char* kWaveStopRecordDialogName = "Recording Complete";
 constexpr const char* kNoRecordSourcesEntry = "NO AUDIO SOURCES AVAILABLE - CHECK SOUND DEVICES SETUP";
 
 // The record dialog's lists, in the order of the take writer's option codes.
@@ -28,6 +26,20 @@ struct TWaveRecordChoices {
   bool SourcesEnabled = true;
   int32_t Source = 0, Channels = 0, Bits = 0;
   bool Normalize = true;
+};
+
+// "Wave Recording": the source rows (the list's lines) and the remembered
+// choices in, the choices out (indexes into the rows and the two lists).
+struct TWaveRecordingFields {
+  std::vector<std::string> Sources;
+  bool SourcesEnabled = true;
+  int32_t Source = 0, Channels = 0, Bits = 0;
+  bool Normalize = true;
+};
+// "Recording Complete": normalise the take, and the record mode (0 insert, 1 replace, 2 mix).
+struct TWaveStopRecordFields {
+  bool Normalize = true;
+  int32_t Mode = 1;
 };
 
 // The record sources rebuilt: the engine's audio inputs and the rack's card

@@ -1,8 +1,13 @@
 #include "base/UiServices.h"
 #include "base/UiMessageCount.h"
 
+#include <cxxabi.h>
+
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <stdexcept>
 
 namespace {
 HeadlessUiServices& BuiltInHeadless() {
@@ -132,6 +137,44 @@ bool HeadlessUiServices::ExecuteDialog(const std::string& dialog, TDialogFields&
   return true;
 }
 
+std::string DialogTypeName(std::type_index type) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  return status == 0 && name ? std::string(name.get()) : std::string(type.name());
+}
+
+bool HeadlessUiServices::RunDialog(std::type_index type, void* fields) {
+  const std::string name = DialogTypeName(type);
+  Record(TCallKind::Dialog, name);
+  std::function<void(void*)> apply;
+  {
+    std::lock_guard<std::mutex> g(Lock_);
+    Asked_.push_back(type);
+    if (TypedDialogs_.empty()) return false;
+    TDialogAnswer answer = std::move(TypedDialogs_.front());
+    TypedDialogs_.pop_front();
+    if (answer.Type != type)
+      throw std::logic_error("the dialog " + name + " was asked, but the answer queued is for " +
+                             DialogTypeName(answer.Type));
+    apply = std::move(answer.Apply);
+  }
+  if (!apply) return false;
+  apply(fields);
+  return true;
+}
+
+void HeadlessUiServices::QueueDialogAnswer(std::type_index type, std::function<void(void*)> apply) {
+  std::lock_guard<std::mutex> g(Lock_);
+  TypedDialogs_.push_back({type, std::move(apply)});
+}
+
+size_t HeadlessUiServices::AskedCount(std::type_index type) const {
+  std::lock_guard<std::mutex> g(Lock_);
+  size_t n = 0;
+  for (const std::type_index& t : Asked_) n += t == type;
+  return n;
+}
+
 void HeadlessUiServices::QueueDialog(bool ok, const TDialogFields& values) {
   std::lock_guard<std::mutex> g(Lock_);
   Dialogs_.emplace_back(ok, values);
@@ -172,6 +215,8 @@ void HeadlessUiServices::Clear() {
   YesNoCancel_.clear();
   Texts_.clear();
   Dialogs_.clear();
+  TypedDialogs_.clear();
+  Asked_.clear();
   ProgressDepth_ = 0;
   Cancelled = false;
 }

@@ -4,17 +4,28 @@
 // The Qt program installs a windowed implementation; tests and zarvo-batch
 // install HeadlessUiServices, which records every call and answers from presets.
 
+#include <cstddef>
 #include <deque>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
+#include <type_traits>
+#include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 enum class TUiAnswer { Yes, No, Cancel };
 
-// The values of a model dialog (the audio export options and the like), by
-// field name, as text; each dialog's owner says what its names mean.
+// The values of a model dialog still asked by name (ExecuteDialog: the audio
+// export options and the like), by field name, as text; each dialog's owner
+// says what its names mean. New dialogs are typed (Ask).
 using TDialogFields = std::map<std::string, std::string>;
+
+// A typed model dialog's fields are a plain struct declared beside the command
+// that asks for it; the windowed program knows the dialog by that type. Its
+// readable name ("TFreezeTracksFields"), for logs and failures.
+std::string DialogTypeName(std::type_index type);
 
 // Threads: every method is for the GUI thread (the windowed implementation
 // opens widgets); never call one from the audio, timer or MIDI threads. The
@@ -63,6 +74,19 @@ class UiServices {
     (void)dialog, (void)fields;
     return false;
   }
+  // The typed model dialog of the fields' struct: blocks; true on OK with the
+  // fields as the user left them, false on Cancel (fields unchanged).
+  template <class TFields>
+  bool Ask(TFields& fields) {
+    static_assert(std::is_copy_assignable_v<TFields>, "a dialog's fields are a plain struct");
+    return RunDialog(typeid(TFields), &fields);
+  }
+  // What Ask runs: fields points at an object of the type. Services that show no
+  // dialogs (the fuzzers' quiet ones) answer Cancel.
+  virtual bool RunDialog(std::type_index type, void* fields) {
+    (void)type, (void)fields;
+    return false;
+  }
 };
 
 // The installed services; a HeadlessUiServices until a host installs its own. Any thread.
@@ -100,6 +124,30 @@ class HeadlessUiServices : public UiServices {
   // Records the dialog's name; answers OK with the front queued values laid
   // over the given fields, or Cancel when none is queued or the front is a Cancel.
   bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override;
+  // Records the dialog's type name (Texts(Dialog)) and answers from the front
+  // queued answer; none queued is a Cancel. A queued answer of another dialog
+  // throws std::logic_error naming both: the test queued the wrong dialog.
+  bool RunDialog(std::type_index type, void* fields) override;
+
+  // The user's answer to the next typed dialog: OK with these fields.
+  template <class TFields>
+  void QueueDialog(const TFields& answer) {
+    QueueDialogAnswer(typeid(TFields), [answer](void* f) { *static_cast<TFields*>(f) = answer; });
+  }
+  // OK after edit, made on the fields as the command filled them (what the user changed).
+  template <class TFields>
+  void QueueDialogEdit(std::type_identity_t<std::function<void(TFields&)>> edit) {
+    QueueDialogAnswer(typeid(TFields), [edit](void* f) { edit(*static_cast<TFields*>(f)); });
+  }
+  template <class TFields>
+  void QueueDialogCancel() {
+    QueueDialogAnswer(typeid(TFields), nullptr);
+  }
+  // How often the typed dialog of the struct was asked.
+  template <class TFields>
+  size_t Asked() const {
+    return AskedCount(typeid(TFields));
+  }
 
   // Presets: each call of the matching kind takes the front answer.
   void QueueYesNo(bool answer);
@@ -120,6 +168,13 @@ class HeadlessUiServices : public UiServices {
  private:
   void Record(TCallKind kind, const std::string& text);
   bool TakeText(std::string& out);
+  // apply null: a Cancel.
+  void QueueDialogAnswer(std::type_index type, std::function<void(void*)> apply);
+  size_t AskedCount(std::type_index type) const;
+  struct TDialogAnswer {
+    std::type_index Type;
+    std::function<void(void*)> Apply;
+  };
 
   mutable std::mutex Lock_;
   std::vector<TCall> Calls_;
@@ -127,6 +182,8 @@ class HeadlessUiServices : public UiServices {
   std::deque<TUiAnswer> YesNoCancel_;
   std::deque<std::string> Texts_;
   std::deque<std::pair<bool, TDialogFields>> Dialogs_;
+  std::deque<TDialogAnswer> TypedDialogs_;
+  std::vector<std::type_index> Asked_;
   int ProgressDepth_ = 0;
 };
 

@@ -1,7 +1,6 @@
 #include "dialogs/ProjectSettingsModel.h"
 
 #include <algorithm>
-#include <charconv>
 
 #include "sequencer/Sequencer.h"
 
@@ -87,30 +86,6 @@ TProjSettingsValues ShowProjSettings(const TProjectSettings& record) {
 
 void StoreProjSettings(const TProjSettingsValues& values, TProjectSettings& record) {
   for (size_t i = 0; i < kFields.size(); ++i) ProjSettingsStoreValue(record, kFields[i], values[i]);
-}
-
-TDialogFields ProjSettingsToFields(const TProjectSettings& record) {
-  TDialogFields fields;
-  for (const TProjSettingsField& f : kFields) fields[f.Name] = std::to_string(ProjSettingsShowValue(record, f));
-  return fields;
-}
-
-bool ProjSettingsFromFields(const TDialogFields& fields, TProjectSettings& record, std::string& error) {
-  TProjectSettings r = record;
-  for (const TProjSettingsField& f : kFields) {
-    auto it = fields.find(f.Name);
-    if (it == fields.end()) continue;
-    const std::string& text = it->second;
-    int64_t v = 0;
-    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
-    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) {
-      error = std::string(f.Name) + ": \"" + text + "\" is not a number.";
-      return false;
-    }
-    ProjSettingsStoreValue(r, f, v);
-  }
-  record = r;
-  return true;
 }
 
 TProjSettingsValues OriginalProjSettings() {

@@ -8,7 +8,6 @@
 #include <optional>
 #include <string>
 
-#include "base/UiServices.h"
 #include "song/xsStreamUtils.h"
 
 class TSequencer;
@@ -16,7 +15,7 @@ class TSequencer;
 enum class TProjFieldKind { Flag, Index, Number };
 
 struct TProjSettingsField {
-  const char* Name;  // the control's object name and the dialog field's key
+  const char* Name;  // the control's object name
   int Offset;
   int Width;  // bytes in the record: 1, 2 or 4
   bool Signed;
@@ -39,12 +38,6 @@ using TProjSettingsValues = std::array<int32_t, kProjSettingsFieldCount>;
 TProjSettingsValues ShowProjSettings(const TProjectSettings& record);
 // Writes the dialog's fields only; every other byte of the record keeps its value.
 void StoreProjSettings(const TProjSettingsValues& values, TProjectSettings& record);
-
-// The values as dialog fields (decimal texts by field name) and back. A text
-// that is no integer is refused with a message naming the field; values out
-// of range are held to it.
-TDialogFields ProjSettingsToFields(const TProjectSettings& record);
-bool ProjSettingsFromFields(const TDialogFields& fields, TProjectSettings& record, std::string& error);
 
 // The buttons that change the controls only: "Original" (the coded
 // defaults) and "Load Default" (the stored defaults, the coded ones when

@@ -90,10 +90,3 @@ struct TWaveAssociations {
 std::string WaveEditorTitle();          // the title with the version
 std::string WaveEditorBitsText();       // "64 bit version" on a 64-bit build
 std::vector<std::string> WaveEditorCredits();  // the libraries this build uses
-
-// The names the wave editor opens these dialogs by (UiServices::ExecuteDialog).
-constexpr const char* kWaveEditorOptionsDialogName = "WaveEditorOptions";
-constexpr const char* kWaveEditorAboutDialogName = "WaveEditorAbout";
-constexpr const char* kWaveFadeDialogName = "WaveFade";
-constexpr const char* kWaveScaleDialogName = "WaveScale";
-constexpr const char* kWavePasteOptionsDialogName = "WavePasteOptions";

@@ -1,11 +1,11 @@
 #include "sequencer/PluginTrack.h"
 
-#include <cstdlib>
 #include <string>
 #include <vector>
 
 #include "arrangement/TrackMaster.h"
 #include "base/GlobalSettings.h"
+#include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "sequencer/Sequencer.h"
 #include "song/RackLinks.h"
@@ -23,19 +23,15 @@ bool NewPluginTrack(TSequencer& seq, TSynthCardLink* card, bool force) {
   int32_t folderIndex = 0;
   bool atEnd = ReadGlobalBool(kPlaceSection, "INSERTATEND", false);
   if (force || ReadGlobalBool(kShowSection, "SHOWEVERYTIME", true)) {
-    std::vector<std::string> names;
-    seq.TrackMaster->FolderNames(names);
-    std::string lines;
-    for (const std::string& n : names) lines += (lines.empty() ? "" : "\n") + n;
-    TDialogFields f{{"Folders", lines},
-                    {"Folder", "0"},
-                    {"InsertAtEnd", atEnd ? "1" : "0"},
-                    {"ShowEveryTime", ReadGlobalBool(kShowSection, "SHOWEVERYTIME", true) ? "1" : "0"}};
-    if (!Ui().ExecuteDialog(kNewPluginTrackDialogName, f)) return false;
-    folderIndex = std::atoi(f["Folder"].c_str());
-    atEnd = f["InsertAtEnd"] == "1";
+    TNewPluginTrackFields f;
+    seq.TrackMaster->FolderNames(f.Folders);
+    f.InsertAtEnd = atEnd;
+    f.ShowEveryTime = ReadGlobalBool(kShowSection, "SHOWEVERYTIME", true);
+    if (!Ui().Ask(f)) return false;
+    folderIndex = f.Folder;
+    atEnd = f.InsertAtEnd;
     WriteGlobalBool(kPlaceSection, "INSERTATEND", atEnd);
-    WriteGlobalBool(kShowSection, "SHOWEVERYTIME", f["ShowEveryTime"] == "1");
+    WriteGlobalBool(kShowSection, "SHOWEVERYTIME", f.ShowEveryTime);
   }
   TTrackFolder* folder = seq.TrackMaster->FolderByIndex(folderIndex);
   if (!seq.BeginEdit()) return false;

@@ -313,9 +313,9 @@ std::string SongTemplateChoice(const std::vector<std::string>& names, int entry)
 std::string SongTemplatesFolder() { return DataFolders().DataRoot + "Templates/"; }
 
 bool ChooseSongTemplate(const std::string& folder, std::string& choice) {
-  TDialogFields fields{{kNewSongFolderField, folder}, {kNewSongChoiceField, kBlankSongChoice}};
-  if (!Ui().ExecuteDialog(kNewSongDialogName, fields)) return false;
-  const std::string c = fields[kNewSongChoiceField];
+  TNewSongFields fields{folder, kBlankSongChoice};
+  if (!Ui().Ask(fields)) return false;
+  const std::string c = fields.Choice;
   if (c.empty()) return false;
   choice = c;
   return true;

@@ -136,11 +136,12 @@ class TMarkersEdit {
 // The choice of a blank song.
 constexpr const char* kBlankSongChoice = "fUntitled";
 constexpr const char* kBlankSongEntry = "Default - Blank Project";
-// The model dialog's name and fields (UiServices::ExecuteDialog): the folder
-// listed in, the chosen name out.
-constexpr const char* kNewSongDialogName = "NewSong";
-constexpr const char* kNewSongFolderField = "Folder";
-constexpr const char* kNewSongChoiceField = "Choice";
+// The model dialog's fields (UiServices::Ask): the folder listed in, the
+// chosen name out (kBlankSongChoice or a file name in the folder).
+struct TNewSongFields {
+  std::string Folder;
+  std::string Choice = kBlankSongChoice;
+};
 
 // The template files of folder: the names of its ".cmc" files, then its ".cmw"
 // files (extension in any letter case), sorted by name.
@@ -151,6 +152,6 @@ std::vector<std::string> SongTemplateEntries(const std::vector<std::string>& nam
 std::string SongTemplateChoice(const std::vector<std::string>& names, int entry);
 // The program's templates folder ("Templates/" in the data folder).
 std::string SongTemplatesFolder();
-// Asks for the template (the "NewSong" dialog); false when cancelled. The
+// Asks for the template (TNewSongFields); false when cancelled. The
 // choice is kBlankSongChoice or a file name in folder.
 bool ChooseSongTemplate(const std::string& folder, std::string& choice);

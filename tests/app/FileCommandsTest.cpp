@@ -19,6 +19,7 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "engine/AudioLock.h"
+#include "sequencer/MidiExportChoice.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/Pattern.h"
@@ -325,23 +326,23 @@ TEST_F(FileCommandsTest, MidiExportAsksPerChannelOrAsTheyAre) {
   const auto before = notes(*seq);
   ASSERT_EQ(before.size(), 4u);
   struct TCase {
-    const char* Answer;
+    int32_t Answer;
     int Tracks;  // sequencer tracks after the import
-  } cases[] = {{"0", 16}, {"1", 3}};
+  } cases[] = {{0, 16}, {1, 3}};
   TFileCommands commands(*project);
   for (const TCase& c : cases) {
-    const std::string name = home.Path + "export" + c.Answer + ".mid";
+    const std::string name = home.Path + "export" + std::to_string(c.Answer) + ".mid";
     ui->QueueText(name);
-    ui->QueueDialog(true, {{"ExportTracks", c.Answer}});
+    ui->QueueDialog(TExportMidiFields{c.Answer});
     ASSERT_TRUE(commands.ExportMidiDialog()) << c.Answer;
-    EXPECT_EQ(ReadGlobalInt("MIDIEXPORT", "EXPORT_TRACKS_TYPE", -1), c.Answer[0] - '0');
+    EXPECT_EQ(ReadGlobalInt("MIDIEXPORT", "EXPORT_TRACKS_TYPE", -1), c.Answer);
     TSequencer copy;
     ImportMidiIntoSequencer(name, copy);
     EXPECT_EQ(copy.Tracks->Count(), c.Tracks) << c.Answer;
     EXPECT_EQ(notes(copy), before) << c.Answer;
   }
   ui->QueueText(home.Path + "cancelled.mid");
-  ui->QueueDialog(false, {});
+  ui->QueueDialogCancel<TExportMidiFields>();
   EXPECT_FALSE(commands.ExportMidiDialog());
   EXPECT_FALSE(fs::exists(home.Path + "cancelled.mid"));
 }

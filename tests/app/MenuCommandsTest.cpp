@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "StartedSystem.h"
 #include "app/Project.h"
 #include "app/AppGlobals.h"
@@ -13,7 +15,10 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/hosts/AudioChannelCard.h"
+#include "cards/instruments/InstrSamplerCard1.h"
 #include "rack/Synth.h"
+#include "cards/registry/CardRegistry.h"
+#include "dialogs/ProjectDialogs.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "sequencer/EditDialogs.h"
 #include "sequencer/SongFileData.h"
@@ -88,22 +93,22 @@ TEST(MenuCommands, CustomProjectRate) {
   TSequencer& seq = ProjectSequencer();
   struct TCase {
     int32_t Before;
-    const char* Answer;  // nullptr: Cancel
+    std::optional<int64_t> Answer;  // none: Cancel
     int32_t After;
     size_t Errors;
   };
   const TCase cases[] = {
-      {22050, "30000", 30000, 0}, {22050, "44101", 44102, 0}, {22050, nullptr, 22050, 0},
-      {22050, "-5", 22050, 1},    {22050, "fast", 22050, 1},  {22050, "2147483647", 22050, 1},
+      {22050, 30000, 30000, 0}, {22050, 44101, 44102, 0},      {22050, std::nullopt, 22050, 0},
+      {22050, -5, 22050, 1},    {22050, 2147483647, 22050, 1}, {22050, int64_t{1} << 40, 22050, 1},
   };
   for (const TCase& c : cases) {
-    SCOPED_TRACE(c.Answer ? c.Answer : "(cancel)");
+    SCOPED_TRACE(c.Answer ? std::to_string(*c.Answer) : "(cancel)");
     ui->Clear();
     seq.ProjectSettings.SetInt32At(psSampleRate, c.Before);
     if (c.Answer)
-      ui->QueueDialog(true, {{"Rate", c.Answer}});
+      ui->QueueDialog(TCustomSamplerateFields{*c.Answer});
     else
-      ui->QueueDialog(false);
+      ui->QueueDialogCancel<TCustomSamplerateFields>();
     ChooseProjectRate(seq, kCustomRateTag, CurrentSynthRate());
     EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), c.After);
     EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
@@ -112,7 +117,7 @@ TEST(MenuCommands, CustomProjectRate) {
   // The dialog starts from the rack's rate when the project has none.
   ui->Clear();
   seq.ProjectSettings.SetInt32At(psSampleRate, 0);
-  ui->QueueDialog(true);
+  ui->QueueDialogEdit<TCustomSamplerateFields>([](TCustomSamplerateFields&) {});
   ASSERT_TRUE(ChooseProjectRate(seq, kCustomRateTag, 48000));
   EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 48000);
   // A listed rate needs no question; while recording nothing changes.
@@ -169,6 +174,24 @@ TEST(MenuCommands, PutPluginsOnTracksSpreadsChannels) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
 
+// The Track menu's one-track cards: each makes the registered unit it names; the one without is the sampler card.
+TEST(MenuCommands, TrackMenuCardsMakeTheirRegisteredUnits) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  TStartedSystem sys;
+  ASSERT_TRUE(sys.Started);
+  ASSERT_FALSE(TrackMenuCards().empty());
+  for (const TTrackMenuCard& c : TrackMenuCards()) {
+    SCOPED_TRACE(c.Caption);
+    const TCardEntry* e = c.Unit ? FindRegisteredCard(c.Unit) : nullptr;
+    if (c.Unit) {
+      EXPECT_NE(e, nullptr) << c.Unit;
+    }
+    EXPECT_EQ(TrackMenuModule(c.Caption), c.Unit ? (e ? e->ModuleId : std::string()) : kSamplerCardModuleId);
+  }
+  EXPECT_TRUE(TrackMenuModule("No Such Card").empty());
+}
+
 TEST(MenuCommands, BlankMidiClipNeedsATrackAndAStoppedSong) {
   TProgramHome home;
   ScopedHeadlessUi ui;
@@ -192,9 +215,9 @@ TEST(MenuCommands, BlankMidiClipNeedsATrackAndAStoppedSong) {
   EXPECT_EQ(UndoMenuState(seq.UndoManager.get()).Undo, "Undo Insert New Clip");
 }
 
-// The project settings dialog answered through the UI services: a text that is
-// no number is refused whole, values land held to their fields; the time base
-// goes through the edit commands' dialog.
+// The project settings dialog answered through the UI services: the controls
+// show the record, values land held to their fields; the time base goes
+// through the edit commands' dialog.
 TEST(MenuCommands, ProjectSettingsAndTimebase) {
   TProgramHome home;
   ScopedHeadlessUi ui;
@@ -203,14 +226,23 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
   TSequencer& seq = ProjectSequencer();
   const TProjectSettings before = seq.ProjectSettings;
 
-  ui->QueueDialog(true, {{"cbxMidiInMode", "2"}, {"aeManualEchoChannel", "x"}});
+  auto control = [](const char* name) {
+    const TProjSettingsField* f = FindProjSettingsField(name);
+    return static_cast<size_t>(f - ProjSettingsFields().data());
+  };
+  ui->QueueDialogCancel<TProjectSettingsFields>();
   EXPECT_FALSE(EditProjectSettings(seq));
   EXPECT_EQ(seq.ProjectSettings.Bytes, before.Bytes);
-  ASSERT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Error).size(), 1u);
-  EXPECT_NE(ui->Texts(HeadlessUiServices::TCallKind::Error)[0].find("aeManualEchoChannel"), std::string::npos);
 
-  ui->QueueDialog(true, {{"cbxMidiInMode", "2"}, {"aeSPPOffset", "40000"}, {"aeMMCUnitID", "32768"}});
+  TProjSettingsValues shown{};
+  ui->QueueDialogEdit<TProjectSettingsFields>([&](TProjectSettingsFields& f) {
+    shown = f.Values;
+    f.Values[control("cbxMidiInMode")] = 2;
+    f.Values[control("aeSPPOffset")] = 40000;
+    f.Values[control("aeMMCUnitID")] = 32768;
+  });
   EXPECT_TRUE(EditProjectSettings(seq));
+  EXPECT_EQ(shown, ShowProjSettings(before));
   EXPECT_EQ(seq.ProjectSettings.Byte(psMidiInMode), 2);
   EXPECT_EQ(seq.ProjectSettings.Int16At(psSppOffset), 32767);
   EXPECT_EQ(seq.ProjectSettings.Int16At(psMmcUnitId), 32767);
@@ -251,7 +283,11 @@ TEST(MenuCommands, ProjectInfoNotesAndShowFlagSurviveSaving) {
   auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
   TSequencer& seq = *project->Sequencer();
   project->Kept().Project.Notes = {0x93, 'o', 'l', 'd', 0x94};
-  ui->QueueDialog(true, {{"Info1", std::string(300, 'x')}, {"Notes", "new \xC3\xA9"}, {"ShowOnLoad", "1"}});
+  ui->QueueDialogEdit<TProjectInfoFields>([](TProjectInfoFields& f) {
+    f.Info[0] = std::string(300, 'x');
+    f.Notes = "new \xC3\xA9";
+    f.ShowOnLoad = true;
+  });
   ASSERT_TRUE(EditProjectInfo(seq));
   EXPECT_EQ(seq.InfoTexts[0], std::string(255, 'x'));
   EXPECT_EQ(project->Kept().Project.Notes, (std::vector<uint8_t>{'n', 'e', 'w', ' ', 0xC3, 0xA9}));
@@ -267,7 +303,7 @@ TEST(MenuCommands, ProjectInfoNotesAndShowFlagSurviveSaving) {
   EXPECT_EQ(project->Sequencer()->InfoTexts[0], std::string(255, 'x'));
 
   // Cancel changes nothing.
-  ui->QueueDialog(false);
+  ui->QueueDialogCancel<TProjectInfoFields>();
   EXPECT_FALSE(EditProjectInfo(*project->Sequencer()));
   EXPECT_EQ(project->Sequencer()->ProjectSettings.Byte(kShowInfoOnLoadByte), 1);
 }
@@ -324,11 +360,9 @@ TEST(MenuCommands, RecordSettingsOpenTheirDialog) {
   ScopedHeadlessUi ui;
   TStartedSystem sys;
   ASSERT_TRUE(sys.Started);
-  ui->QueueDialog(true, {{"BITS", "4"}});
+  ui->QueueDialog(TRecordSettingsFields{});
   EXPECT_TRUE(EditRecordSettings());
-  const std::vector<std::string> dialogs = ui->Texts(HeadlessUiServices::TCallKind::Dialog);
-  ASSERT_FALSE(dialogs.empty());
-  EXPECT_EQ(dialogs.back(), "Audio Record Settings");
+  EXPECT_EQ(ui->Asked<TRecordSettingsFields>(), 1u);
   EXPECT_EQ(ReadGlobalInt("SEQRECORD", "BITS", -1), -1);
   EXPECT_FALSE(EditRecordSettings());  // Cancel
 }

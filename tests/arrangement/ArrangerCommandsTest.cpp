@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "ArrangerMenuSong.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/EditGuard.h"
 #include "song/SongServices.h"
 #include "song/SongWindowLinks.h"
@@ -70,7 +71,7 @@ TEST(ArrangerCommands, EachCommandIsOneStepWhoseUndoRestoresTheBytes) {
       {"split", 7, [](TSong& s) { s.Seq->SetPosition(false, 120); s.Popup(s.A, s.C1); }, "Split Clip"},
       {"new clip", 11,
        [](TSong& s) {
-         s.ui().QueueDialog(true, {{"Time", "1920"}, {"Name", " Verse "}});
+         s.ui().QueueDialog(TNewClipFields{1920, " Verse ", -1});
          s.Popup(s.B, nullptr);
        },
        "Insert New Clip"},
@@ -378,7 +379,7 @@ TEST(ArrangerCommands, ModifyNoteKeepsTheListSortedAndPlaybackFollows) {
   TEventRecord* first = c->Pattern->GetEvent(0);
   ASSERT_EQ(first->Data1, 60);
   const std::vector<uint8_t> before = s.Bytes();
-  s.ui().QueueDialog(true, {{"Time", "300"}, {"Pitch", "67"}});
+  s.ui().QueueDialogEdit<TNoteValuesFields>([](TNoteValuesFields& f) { f.Time = 300, f.Pitch = 67; });
   ASSERT_TRUE(ArrangementUi().ModifyNote(*s.Seq, *c, *first));
   for (int i = 1; i < c->Pattern->Count(); ++i)
     EXPECT_LE(c->Pattern->GetEvent(i - 1)->Time, c->Pattern->GetEvent(i)->Time) << i;
@@ -417,7 +418,7 @@ TEST(ArrangerCommands, ModifyNoteCancelledChangesNothing) {
   EXPECT_EQ(s.Bytes(), before);
   // A note that is not in the clip's pattern is refused.
   TEventRecord stray;
-  s.ui().QueueDialog(true, {{"Pitch", "1"}});
+  s.ui().QueueDialogEdit<TNoteValuesFields>([](TNoteValuesFields& f) { f.Pitch = 1; });
   EXPECT_FALSE(ArrangementUi().ModifyNote(*s.Seq, *s.C1, stray));
   EXPECT_EQ(s.Steps(), 0);
 }
@@ -425,15 +426,14 @@ TEST(ArrangerCommands, ModifyNoteCancelledChangesNothing) {
 // Typed values the note cannot hold: a time before the pattern's start goes to
 // the start, a duration below 1 becomes 1.
 TEST(ArrangerCommands, ModifyNoteHoldsTimeToThePatternAndDurationToOne) {
-  struct Row { const char* time; const char* duration; int32_t wantTime; int32_t wantLength; };
-  const Row rows[] = {{"100", "0", 0, 1}, {"479", "-5", 0, 1}, {"600", "1", 120, 1}, {"480", "30", 0, 30}};
+  struct Row { int64_t time; int32_t duration; int32_t wantTime; int32_t wantLength; };
+  const Row rows[] = {{100, 0, 0, 1}, {479, -5, 0, 1}, {600, 1, 120, 1}, {480, 30, 0, 30}};
   for (const Row& r : rows) {
     TSong s;
     TTrackClip* c = s.AddClip(s.B, 480, {{48, 60, 100, 40}});
     ASSERT_EQ(c->PatternStart, 480);
     TEventRecord* note = c->Pattern->GetEvent(0);
-    s.ui().QueueDialog(true, {{"Time", r.time}, {"Pitch", "60"}, {"Velocity", "100"}, {"Duration", r.duration},
-                              {"Channel", "1"}});
+    s.ui().QueueDialog(TNoteValuesFields{r.time, 60, 100, r.duration, 1});
     ASSERT_TRUE(ArrangementUi().ModifyNote(*s.Seq, *c, *note)) << r.time;
     EXPECT_EQ(note->Time, r.wantTime) << r.time;
     EXPECT_EQ(note->Length, r.wantLength) << r.duration;

@@ -4,6 +4,7 @@
 
 #include "ArrangerMenuSong.h"
 #include "arrangement/ArrangementUi.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "base/GlobalSettings.h"
 #include "song/MeterKeys.h"
 #include "song/SongWindowLinks.h"
@@ -244,7 +245,7 @@ TEST(ArrangerPopup, AlignSelectionDialogCancelLeavesTheSelection) {
   s.Popup(nullptr, nullptr);
   EXPECT_FALSE(s.Choose({"Align Selection", "Bars/Beats"}));
   EXPECT_EQ(s.Master().GetSelectionStart(), 100);
-  s.ui().QueueDialog(true, {{"Mode", "1"}});
+  s.ui().QueueDialog(TAlignSelectionFields{1, false, false});
   EXPECT_TRUE(s.Choose({"Align Selection", "Bars/Beats"}));
   EXPECT_EQ(s.Master().GetSelectionStart(), 120);
   EXPECT_EQ(s.Master().GetSelectionEnd(), 360);

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "ArrangementTestSong.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
 #include "arrangement/EditGuard.h"
@@ -156,16 +157,16 @@ TEST(ClipOperations, LinkNeedsALinkToClip) {
   EXPECT_EQ(song.manager.Count(), 0);
 }
 
-// Without an installed dialog the options come from the "LinkClips" record,
-// which names the link clip; Cancel links nothing.
+// Without an installed dialog the options come from the link dialog's fields,
+// which name the link clip; Cancel links nothing.
 TEST(ClipOperations, LinkOptionsFromTheDialogRecord) {
   struct TCase {
-    const char *Offsets, *Durations, *Ignore;
+    bool Offsets, Durations, Ignore;
     int32_t BOffset, BDuration, CDuration;
   } cases[] = {
-      {"1", "1", "1", 96, 192, 384},  // the clip already linked is left alone
-      {"0", "0", "1", 0, 0, 384},     // the pattern only
-      {"1", "1", "0", 96, 192, 192},  // an already linked clip still takes offset and length
+      {true, true, true, 96, 192, 384},    // the clip already linked is left alone
+      {false, false, true, 0, 0, 384},     // the pattern only
+      {true, true, false, 96, 192, 192},   // an already linked clip still takes offset and length
   };
   for (const TCase& k : cases) {
     TArrSong song;
@@ -178,12 +179,17 @@ TEST(ClipOperations, LinkOptionsFromTheDialogRecord) {
     b->SetSelected(true);
     c->SetSelected(true);
     song.ops.LinkToClipId = a->ClipId;
-    song.ui->QueueDialog(false, {});
+    song.ui->QueueDialogCancel<TLinkClipsFields>();
     song.ops.LinkClips();
     EXPECT_NE(b->Pattern, shared);
-    song.ui->QueueDialog(true, {{"SameOffsets", k.Offsets}, {"SameDurations", k.Durations}, {"IgnoreLinked", k.Ignore}});
+    std::string linkTo;
+    song.ui->QueueDialogEdit<TLinkClipsFields>([&](TLinkClipsFields& f) {
+      linkTo = f.LinkTo;
+      f.SameOffsets = k.Offsets, f.SameDurations = k.Durations, f.IgnoreLinked = k.Ignore;
+    });
     song.ops.LinkClips();
-    EXPECT_EQ(song.ui->Texts(HeadlessUiServices::TCallKind::Dialog), (std::vector<std::string>(2, "LinkClips")));
+    EXPECT_EQ(song.ui->Asked<TLinkClipsFields>(), 2u);
+    EXPECT_EQ(linkTo, "Riff");
     EXPECT_EQ(b->Pattern, shared) << k.Offsets << k.Durations << k.Ignore;
     EXPECT_EQ(b->StartOffset, k.BOffset) << k.Offsets << k.Durations << k.Ignore;
     EXPECT_EQ(b->GetStart(), 1536) << "the visible part starts where it did";

@@ -9,6 +9,7 @@
 #include <functional>
 
 #include "audio/WaveCommands.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFileTestSupport.h"
 #include "audio/WaveMenus.h"
@@ -85,9 +86,9 @@ TEST_F(WaveCommandsTest, EveryCommandIsOneStepThatUndoesAndRedoesToTheSameBytes)
   auto tool = [](const char* name) {
     return [name](TWaveFileObject& w) { return PlaybackStateOf(w).ExecuteCommandName(name); };
   };
-  auto dialog = [](TDialogFields f) { return [f](HeadlessUiServices& ui) { ui.QueueDialog(true, f); }; };
+  auto dialog = [](auto f) { return [f](HeadlessUiServices& ui) { ui.QueueDialog(f); }; };
   auto text = [](const char* t) { return [t](HeadlessUiServices& ui) { ui.QueueText(t); }; };
-  const TDialogFields half{{"LeftFactor", "500"}, {"RightFactor", "250"}};
+  const TWaveScaleFields half{.LeftFactor = 500, .RightFactor = 250};
   const Row rows[] = {
       {"add noise", 1000, 3000, dialog(half), cmd(TWaveCommand::AddNoise), "Add Noise"},
       {"crop", 1000, 3000, {}, cmd(TWaveCommand::Crop), "Crop Selection"},
@@ -97,12 +98,12 @@ TEST_F(WaveCommandsTest, EveryCommandIsOneStepThatUndoesAndRedoesToTheSameBytes)
       {"reverse", 1000, 3000, {}, cmd(TWaveCommand::Reverse), "Reverse"},
       {"repeat", 1000, 3000, text("2"), cmd(TWaveCommand::Repeat), "Repeat"},
       {"speed", 1000, 3000, text("1.5"), cmd(TWaveCommand::Speed), "Speed"},
-      {"fade", 1000, 3000, dialog({{"LeftStart", "1000"}, {"LeftEnd", "0"}, {"RightStart", "0"}, {"RightEnd", "1000"}}),
+      {"fade", 1000, 3000, dialog(TWaveFadeFields{1000, 0, 0, 1000}),
        cmd(TWaveCommand::Fade), "Fade"},
       {"invert", 1000, 3000, {}, cmd(TWaveCommand::Invert), "Invert"},
       {"normalize", 1000, 3000, {}, cmd(TWaveCommand::Normalize), "Normalize"},
       {"normalize partial", 1000, 3000, text("20"), cmd(TWaveCommand::NormalizePartial), "Normalize Partial"},
-      {"quantize", 1000, 3000, dialog({{"LeftFactor", "100"}, {"RightFactor", "50"}}), cmd(TWaveCommand::Quantize),
+      {"quantize", 1000, 3000, dialog(TWaveScaleFields{.LeftFactor = 100, .RightFactor = 50}), cmd(TWaveCommand::Quantize),
        "Quantize"},
       {"scale", 1000, 3000, dialog(half), cmd(TWaveCommand::ScaleAmplitude), "Scale Amplitude"},
       {"silence", 1000, 3000, {}, cmd(TWaveCommand::Silence), "Silence"},
@@ -113,8 +114,8 @@ TEST_F(WaveCommandsTest, EveryCommandIsOneStepThatUndoesAndRedoesToTheSameBytes)
       {"x-fade loop", 2000, 5999, text("3"), cmd(TWaveCommand::XFadeLoop), "XFade Loop"},
       {"cut", 1000, 3000, {}, posted(kWavePostCut), "Cut"},
       {"delete", 1000, 3000, {}, posted(kWavePostDelete), "Delete"},
-      {"paste insert", 1000, 3000, dialog({{"Mode", "0"}}), posted(kWavePostPaste), "Paste"},
-      {"paste mix", 1000, 3000, dialog({{"Mode", "2"}}), posted(kWavePostPaste), "Paste"},
+      {"paste insert", 1000, 3000, dialog(TWavePasteOptionsFields{0}), posted(kWavePostPaste), "Paste"},
+      {"paste mix", 1000, 3000, dialog(TWavePasteOptionsFields{2}), posted(kWavePostPaste), "Paste"},
   };
   int n = 0;
   for (const Row& r : rows) {
@@ -294,9 +295,9 @@ TEST_F(WaveCommandsTest, ToolButtonsAndMenuItemsMakeTheSameStep) {
       w->SetSelection(1200, 2400);
       w->PlayPosition = 700;
     }
-    if (c.Dialog) F.Ui->QueueDialog(true, {{"Mode", "0"}});
+    if (c.Dialog) F.Ui->QueueDialog(TWavePasteOptionsFields{0});
     ASSERT_TRUE(PlaybackStateOf(a).ExecuteCommandName(c.Name));
-    if (c.Dialog) F.Ui->QueueDialog(true, {{"Mode", "0"}});
+    if (c.Dialog) F.Ui->QueueDialog(TWavePasteOptionsFields{0});
     TMenuModel menu;
     c.Build(b, menu);
     ASSERT_TRUE(menu.Trigger(c.Item));
@@ -409,7 +410,7 @@ TEST_F(WaveCommandsTest, OptionsRadioListsShowAndChangeTheirSettings) {
   BuildWaveOptionsMenu(w, m);
   ASSERT_TRUE(m.Trigger({"Edit Pos", "Loop Start"}));
   EXPECT_EQ(checked("Edit Pos"), std::vector<std::string>{"Loop Start"});
-  F.Ui->QueueDialog(true, {{"Mode", "0"}});
+  F.Ui->QueueDialog(TWavePasteOptionsFields{0});
   ASSERT_TRUE(HandlePostedWaveCommand(w, kWavePostPaste));
   const auto pasted = wavetest::TWaveFixture::Samples16(w);
   EXPECT_TRUE(std::equal(clip.begin(), clip.begin() + 20, pasted.begin() + 6000)) << "at the selection start";
@@ -479,14 +480,14 @@ namespace {
 TEST_F(WaveCommandsTest, ConvertFormatAsksAndClearsTheHistory) {
   struct Case {
     const char* Name;
-    TDialogFields Chosen;
+    TWaveFormatFields Chosen;
     bool Confirm;
     bool Converted;
   } cases[] = {
-      {"mono 8-bit", {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "4000"}, {"Bits", "8"}}, true, true},
-      {"float", {{"FormatTag", "3"}, {"Channels", "2"}, {"Rate", "8000"}, {"Bits", "32"}}, true, true},
-      {"no to the question", {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "4000"}, {"Bits", "8"}}, false, false},
-      {"three channels", {{"FormatTag", "1"}, {"Channels", "3"}, {"Rate", "4000"}, {"Bits", "8"}}, true, false},
+      {"mono 8-bit", {1, 1, 4000, 8}, true, true},
+      {"float", {3, 2, 8000, 32}, true, true},
+      {"no to the question", {1, 1, 4000, 8}, false, false},
+      {"three channels", {1, 3, 4000, 8}, true, false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.Name);
@@ -495,15 +496,15 @@ TEST_F(WaveCommandsTest, ConvertFormatAsksAndClearsTheHistory) {
     TWaveFileObject& w = Sine();
     ASSERT_TRUE(RunWaveCommand(w, TWaveCommand::Invert));
     const auto before = State(w);
-    F.Ui->QueueDialog(true, c.Chosen);
+    F.Ui->QueueDialog(TWaveConvertFormatFields{c.Chosen});
     F.Ui->QueueYesNo(c.Confirm);
     TMenuModel m;
     BuildWaveEditMenu(w, m);
     ASSERT_TRUE(m.Trigger({"Convert Format"}));
     if (c.Converted) {
-      EXPECT_EQ(w.Info.Format.Channels, std::atoi(c.Chosen.at("Channels").c_str()));
-      EXPECT_EQ(w.Info.Format.SamplesPerSec, static_cast<uint32_t>(std::atoi(c.Chosen.at("Rate").c_str())));
-      EXPECT_EQ(w.Info.Format.FormatTag, std::atoi(c.Chosen.at("FormatTag").c_str()));
+      EXPECT_EQ(w.Info.Format.Channels, c.Chosen.Channels);
+      EXPECT_EQ(w.Info.Format.SamplesPerSec, static_cast<uint32_t>(c.Chosen.Rate));
+      EXPECT_EQ(w.Info.Format.FormatTag, c.Chosen.FormatTag);
       EXPECT_EQ(w.Undo.Count(), 0);
     } else {
       EXPECT_EQ(State(w), before);
@@ -513,7 +514,7 @@ TEST_F(WaveCommandsTest, ConvertFormatAsksAndClearsTheHistory) {
   // Cancel changes nothing.
   TWaveFileObject& w = Sine("other.wav");
   const auto before = State(w);
-  F.Ui->QueueDialog(false);
+  F.Ui->QueueDialogCancel<TWaveConvertFormatFields>();
   EXPECT_FALSE(RunWaveCommand(w, TWaveCommand::ConvertFormat));
   EXPECT_EQ(State(w), before);
 }
@@ -521,7 +522,7 @@ TEST_F(WaveCommandsTest, ConvertFormatAsksAndClearsTheHistory) {
 TEST_F(WaveCommandsTest, DefaultFormatForNewFilesStoresTheChoice) {
   CreateWaveEditorOptions(std::string(F.Dir / "temp/"));
   TWaveFileObject& w = Sine();
-  F.Ui->QueueDialog(true, {{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}});
+  F.Ui->QueueDialog(TWaveNewFileFormatFields{{1, 1, 22050, 24}});
   TMenuModel m;
   BuildWaveOptionsMenu(w, m);
   ASSERT_TRUE(m.Trigger({"Default Format For New Files"}));

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <tuple>
 
 #include "WaveEffectTestSupport.h"
 #include "audio/WaveEffectLink.h"
@@ -94,7 +95,7 @@ class WaveEffects : public ::testing::Test {
     return OpenFloatWave(Home.Waves, std::vector<float>(frames * static_cast<size_t>(channels), value), channels);
   }
   void QueueDialog(bool fade, int in, int out, bool match) {
-    Ui().QueueDialog(true, EffectPassFields({fade, in, out, match}));
+    Ui().QueueDialog(TWaveEffectFields{{fade, in, out, match}});
   }
 
   TFxHome Home;
@@ -238,7 +239,7 @@ TEST_F(WaveEffects, ApplyAsksForFloatThenTheDialogThenWritesAndFreesTheEffect) {
     ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
     Ui().QueueYesNoCancel(c.Answer);
     if (c.DialogOk) QueueDialog(false, 0, 0, false);
-    else Ui().QueueDialog(false);
+    else Ui().QueueDialogCancel<TWaveEffectFields>();
     EXPECT_EQ(ApplyWaveEffect(*w), c.Applied);
     EXPECT_EQ(w->BitsPerSample(), c.BitsAfter);
     EXPECT_EQ(w->SelStart, 100u);
@@ -363,12 +364,15 @@ TEST_F(WaveEffects, ClearSavedPresetsWithoutPresetsFolderDeletesNothing) {
   fs::current_path(cwd);
 }
 
-TEST_F(WaveEffects, DialogSettingsRoundTripAndBadFieldsAreZero) {
+TEST_F(WaveEffects, DialogSettingsRoundTripAndFadesAreHeldToPercent) {
   const TEffectPassSettings s{true, 40, 60, true};
   SaveEffectPassSettings(s);
   const TEffectPassSettings r = LoadEffectPassSettings();
-  EXPECT_EQ(EffectPassFields(r), EffectPassFields(s));
-  const TEffectPassSettings bad = EffectPassFromFields({{"FADE", "1"}, {"FADEIN", "-5"}, {"FADEOUT", "250"}});
+  auto tie = [](const TEffectPassSettings& e) {
+    return std::make_tuple(e.FadeInOut, e.FadeInPercent, e.FadeOutPercent, e.MatchAmplitude);
+  };
+  EXPECT_EQ(tie(r), tie(s));
+  const TEffectPassSettings bad = HeldEffectPass({true, -5, 250, false});
   EXPECT_TRUE(bad.FadeInOut);
   EXPECT_EQ(bad.FadeInPercent, 0);
   EXPECT_EQ(bad.FadeOutPercent, 100);

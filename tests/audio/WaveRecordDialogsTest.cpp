@@ -172,7 +172,7 @@ TEST_F(WaveRecordDialogsTest, AnInputTakeGoesInByTheStopDialogsMode) {
     auto w = Fixture.Open16({10, 20, 30, 40, 50, 60, 70, 80}, 1, std::string("in") + c.mode + ".wav");
     auto& s = PlaybackStateOf(*w);
     w->PlayPosition = 2;
-    Ui().QueueDialog(true, {{"Source", "3"}, {"Channels", "0"}, {"Bits", "2"}});
+    Ui().QueueDialogEdit<TWaveRecordingFields>([](TWaveRecordingFields& f) { f.Source = 3, f.Channels = 0, f.Bits = 2; });
     s.SetRecording(true);
     ASSERT_TRUE(w->Recording()) << c.mode;
     ASSERT_TRUE(w->Recorder);
@@ -181,7 +181,7 @@ TEST_F(WaveRecordDialogsTest, AnInputTakeGoesInByTheStopDialogsMode) {
     TSPInputBlock b{take, 4, 8, &format, 1}, a{other, 4, 8, &format, 0};
     engine.Input(a);
     engine.Input(b);
-    Ui().QueueDialog(true, {{"Mode", c.mode}, {"Normalize", "0"}});
+    Ui().QueueDialog(TWaveStopRecordFields{false, std::atoi(c.mode)});
     s.SetRecording(false);
     const auto samples = wavetest::TWaveFixture::Samples16(*w);
     EXPECT_EQ(samples.size(), c.frames) << c.mode;
@@ -208,7 +208,7 @@ TEST_F(WaveRecordDialogsTest, ARackOutputRecordsThroughItsTap) {
   auto w = Fixture.Open16({10, 20, 30, 40}, 1, "tap.wav");
   auto& s = PlaybackStateOf(*w);
   w->PlayPosition = 4;
-  Ui().QueueDialog(true, {{"Source", "1"}, {"Channels", "0"}, {"Bits", "2"}});
+  Ui().QueueDialogEdit<TWaveRecordingFields>([](TWaveRecordingFields& f) { f.Source = 1, f.Channels = 0, f.Bits = 2; });
   s.SetRecording(true);
   ASSERT_TRUE(w->Recording());
   EXPECT_EQ(TTapHook::Source, 7) << "the rack output's own index";
@@ -221,7 +221,7 @@ TEST_F(WaveRecordDialogsTest, ARackOutputRecordsThroughItsTap) {
     TTapHook::Routine(TTapHook::Context, TSynthTapBlock{block, 8, 9, 3, 44100});  // another output's block
   });
   audio.join();
-  Ui().QueueDialog(true, {{"Mode", "0"}, {"Normalize", "0"}});
+  Ui().QueueDialog(TWaveStopRecordFields{false, 0});
   s.SetRecording(false);
   EXPECT_EQ(TTapHook::Routine, nullptr) << "the tap goes when recording stops";
   const auto samples = wavetest::TWaveFixture::Samples16(*w);
@@ -238,15 +238,16 @@ TEST_F(WaveRecordDialogsTest, CancelledDialogsChangeNothing) {
   auto w = Fixture.Open16(before, 1);
   auto& s = PlaybackStateOf(*w);
   WriteGlobalInt("WaveRecording", "Source", 5);
-  Ui().QueueDialog(false);
+  Ui().QueueDialogCancel<TWaveRecordingFields>();
   s.SetRecording(true);
   EXPECT_FALSE(w->Recording());
-  EXPECT_EQ(Ui().Texts(WaveRecordHUi::TCallKind::Dialog), std::vector<std::string>{kWaveRecordingDialogName});
+  EXPECT_EQ(Ui().Count(WaveRecordHUi::TCallKind::Dialog), 1u);
+  EXPECT_EQ(Ui().Asked<TWaveRecordingFields>(), 1u);
   EXPECT_EQ(ReadGlobalInt("WaveRecording", "Source", -1), 0) << "no sources: reset even on Cancel";
 
   // The stop dialog, opened before the options exist, makes them; Cancel keeps the mode.
   FreeWaveEditorOptions();
-  Ui().QueueDialog(true);
+  Ui().QueueDialogEdit<TWaveRecordingFields>([](TWaveRecordingFields&) {});
   s.SetRecording(true);
   ASSERT_TRUE(w->Recording());
   const int16_t samples[2] = {500, 500};
@@ -260,7 +261,7 @@ TEST_F(WaveRecordDialogsTest, CancelledDialogsChangeNothing) {
     s.RecorderData(block);
   });
   audio.join();
-  Ui().QueueDialog(false, {{"Mode", "2"}});
+  Ui().QueueDialogCancel<TWaveStopRecordFields>();
   s.SetRecording(false);
   ASSERT_NE(WaveEditorOptions(), nullptr);
   EXPECT_EQ(WaveEditorOptions()->Values().RecordMode, 1);

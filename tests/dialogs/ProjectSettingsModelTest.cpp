@@ -88,15 +88,11 @@ TEST_F(ProjectSettingsModel, EachFieldRoundTripsWithinItsRange) {
       ProjSettingsStoreValue(r, f, v);
       EXPECT_EQ(ProjSettingsShowValue(r, f), v) << f.Name;
     }
-  // Through the dialog's fields: a text that is no number names its field and changes nothing.
+  // Shown and stored back, a record keeps every byte.
   TProjectSettings r;
   InitProjectSettings(r);
   const TProjectSettings before = r;
-  std::string error;
-  EXPECT_FALSE(ProjSettingsFromFields({{"cbxMidiInMode", "1"}, {"aeOutputPort", "x"}}, r, error));
-  EXPECT_NE(error.find("aeOutputPort"), std::string::npos);
-  EXPECT_EQ(r.Bytes, before.Bytes);
-  ASSERT_TRUE(ProjSettingsFromFields(ProjSettingsToFields(before), r, error));
+  StoreProjSettings(ShowProjSettings(before), r);
   EXPECT_EQ(r.Bytes, before.Bytes);
 }
 

@@ -15,6 +15,7 @@
 #include "engine/AudioLock.h"
 #include "rack/MasterCard.h"
 #include "rack/Synth.h"
+#include "sequencer/PluginTrack.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"
@@ -92,10 +93,11 @@ TEST(SynthProject, AnAddedCardIsOfferedATrack) {
     ASSERT_NE(rack, nullptr);
     TSequencer& seq = *project->Sequencer();
     const int tracks = seq.Tracks->Count();
-    ui->QueueDialog(true, {{"Folder", "0"}, {"InsertAtEnd", "1"}, {"ShowEveryTime", "1"}});
+    ui->QueueDialog(TNewPluginTrackFields{{}, 0, true, true});
     const int32_t id = rack->NewCardId();
     ASSERT_TRUE(rack->AddSynthCard("TESTINSTRUMENT.DLL", -1000, -1000, id, true));
-    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{"NewPluginTrack"});
+    EXPECT_EQ(ui->Asked<TNewPluginTrackFields>(), 1u);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
     ASSERT_EQ(seq.Tracks->Count(), tracks + 1);
     TSequencerTrack* t = seq.Tracks->GetTrack(tracks);
     EXPECT_EQ(t->Port, id);

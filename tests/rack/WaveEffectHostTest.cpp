@@ -240,7 +240,7 @@ TEST_F(WaveEffectHost, DelayAppliedToTheSelectionEqualsTheCardsOwnRenderAndUndoe
   const auto before = wavetest::TWaveFixture::Work(*w);
   w->SetSelection(3000, 15013);  // ends inside a block
   ASSERT_TRUE(LoadWaveEffect(*w, "FXDELAY2.DLL"));
-  Ui().QueueDialog(true, EffectPassFields({}));
+  Ui().QueueDialog(TWaveEffectFields{});
   ASSERT_TRUE(ApplyWaveEffect(*w));
   SetWaveEffectHostMaker(nullptr);
 

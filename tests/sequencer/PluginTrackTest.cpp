@@ -40,12 +40,12 @@ class PluginTrackTest : public ::testing::Test {
 
 TEST_F(PluginTrackTest, TheDialogPlacesTheTrackAndIsRemembered) {
   struct TCase {
-    const char* AtEnd;
+    bool AtEnd;
     int Index;  // where the new track lands in the root folder
-  } cases[] = {{"0", 0}, {"1", 3}};
+  } cases[] = {{false, 0}, {true, 3}};
   int steps = 0;
   for (const TCase& c : cases) {
-    Song.Ui->QueueDialog(true, {{"Folder", "0"}, {"InsertAtEnd", c.AtEnd}, {"ShowEveryTime", "1"}});
+    Song.Ui->QueueDialog(TNewPluginTrackFields{{}, 0, c.AtEnd, true});
     ASSERT_TRUE(NewPluginTrack(*Song.Seq, Card, false));
     auto* t = dynamic_cast<TSequencerTrack*>(RootChild(c.Index));
     ASSERT_NE(t, nullptr) << c.AtEnd;
@@ -55,12 +55,12 @@ TEST_F(PluginTrackTest, TheDialogPlacesTheTrackAndIsRemembered) {
     EXPECT_EQ(t->Bank, -1);
     EXPECT_EQ(t->Patch, -1);
     EXPECT_EQ(t->Name, "");  // shown by its card's name
-    EXPECT_EQ(ReadGlobalBool("NEWPLUGINTRACKDLG", "INSERTATEND", false), c.AtEnd[0] == '1');
+    EXPECT_EQ(ReadGlobalBool("NEWPLUGINTRACKDLG", "INSERTATEND", false), c.AtEnd);
     ASSERT_EQ(Song.Seq->UndoManager->Count(), ++steps);
     EXPECT_EQ(Song.Seq->UndoManager->GetStep(steps - 1)->Caption, "Insert Plugin Track");
   }
   // Cancel: no track, no step.
-  Song.Ui->QueueDialog(false, {});
+  Song.Ui->QueueDialogCancel<TNewPluginTrackFields>();
   EXPECT_FALSE(NewPluginTrack(*Song.Seq, Card, false));
   EXPECT_EQ(RootCount(), 4);
   EXPECT_EQ(Song.Seq->UndoManager->Count(), steps);
@@ -78,7 +78,7 @@ TEST_F(PluginTrackTest, WithoutTheDialogTheRememberedChoicesMakeTheTrack) {
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->OutputCard, Card);
 
-  Song.Ui->QueueDialog(true, {{"Folder", "0"}, {"InsertAtEnd", "0"}, {"ShowEveryTime", "1"}});
+  Song.Ui->QueueDialog(TNewPluginTrackFields{{}, 0, false, true});
   ASSERT_TRUE(NewPluginTrack(*Song.Seq, Card, true));
   EXPECT_EQ(Song.Ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
   EXPECT_TRUE(ReadGlobalBool("NEWPLUGINTRACKSDLG", "SHOWEVERYTIME", false));

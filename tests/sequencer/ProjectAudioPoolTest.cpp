@@ -9,6 +9,7 @@
 
 #include "../audio/AudioTestSupport.h"
 #include "SeqTestSupport.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "song/LegacyAudioRepository.h"
 #include "song/SongAudioPool.h"
 #include "base/UndoManager.h"
@@ -139,23 +140,25 @@ TEST(ProjectAudioPool, InsertAudioClipPlacesTheSelectionOnTheCurrentTrack) {
   EXPECT_EQ(p.Seq->Tracks->GetTrack(0)->ClipList.Count(), 0);
 }
 
-// Without an installed dialog the choice comes from the "InsertAudioClip"
-// record: the chosen track and time; "Advance Position" moves the song
+// Without an installed dialog the choice comes from the insert dialog's
+// fields: the chosen track and time; "Advance Position" moves the song
 // position by the clip's length, snapped (a snap of 0 is 1, none).
 TEST(ProjectAudioPool, InsertAudioClipTakesTheDialogRecord) {
   struct TCase {
-    const char* SnapTo;
+    int32_t SnapTo;
     int32_t Grid;
-  } cases[] = {{"0", 1}, {"1", 1}, {"480", 480}};
+  } cases[] = {{0, 1}, {1, 1}, {480, 480}};
   for (const TCase& c : cases) {
     TPoolProject p;
     TSongAudioFile* e = p.Seq->AudioFiles->WaveByID(p.Seq->AudioFiles->AddFile(p.Wave("a.wav")));
     p.AddTrack(ttSynth, 1, 0);
     p.AddTrack(ttSynth, 2, 0);
     TSequencerTrack* second = p.Seq->Tracks->GetTrack(1);
-    p.Ui->QueueDialog(false, {});
+    p.Ui->QueueDialogCancel<TInsertAudioClipFields>();
     EXPECT_FALSE(p.Seq->TrackMaster->InsertAudioClip(*e, 0, 4410));
-    p.Ui->QueueDialog(true, {{"Track", "2"}, {"Time", "960"}, {"AdvancePosition", "1"}, {"SnapTo", c.SnapTo}});
+    p.Ui->QueueDialogEdit<TInsertAudioClipFields>([&](TInsertAudioClipFields& f) {
+      f.Track = 2, f.Time = 960, f.AdvancePosition = true, f.SnapTo = c.SnapTo;
+    });
     ASSERT_TRUE(p.Seq->TrackMaster->InsertAudioClip(*e, 0, 4410)) << c.SnapTo;
     ASSERT_EQ(second->ClipList.Count(), 1);
     TTrackClip* clip = second->ClipList.GetClip(0);

@@ -1,6 +1,8 @@
 // Freezing tracks: the render through the rack into one file, its timing
 // over a long song, the trimmed ends, and the frozen-track store's chunk.
 #include <gtest/gtest.h>
+
+#include "arrangement/ArrangerDialogs.h"
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/FrozenTrack.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
@@ -258,15 +261,6 @@ TEST_F(FreezeTest, FrozenClipsOpenAndTheChunkRoundTrips) {
 // synth tracks rendered into one shared frozen track in one undo step.
 class FreezeCommandTest : public FreezeTest {
  protected:
-  // Answers the "FreezeTracks" dialog and keeps the record it was given.
-  class TDialog : public HeadlessUiServices {
-   public:
-    bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-      Given = fields;
-      return HeadlessUiServices::ExecuteDialog(dialog, fields);
-    }
-    TDialogFields Given;
-  };
   void SetUp() override {
     FreezeTest::SetUp();
     Song->Seq->UndoManager->SetFolder(Dir);
@@ -278,11 +272,18 @@ class FreezeCommandTest : public FreezeTest {
     Song->Seq->UndoManager->Clear();
     FreezeTest::TearDown();
   }
-  bool Freeze(const std::string& selected, const std::string& rateIndex = "3", const std::string& asFloat = "0") {
-    Dialog.QueueDialog(true, {{"Selected", selected}, {"SampleRateIndex", rateIndex}, {"Float", asFloat}});
+  // Answers the freeze dialog with the chosen lines and format and keeps the fields it was given.
+  bool Freeze(const std::vector<int32_t>& selected, int32_t rateIndex = 3, bool asFloat = false) {
+    Dialog.QueueDialogEdit<TFreezeTracksFields>([this, selected, rateIndex, asFloat](TFreezeTracksFields& f) {
+      Given = f;
+      f.Selected = selected;
+      f.SampleRateIndex = rateIndex;
+      f.Float = asFloat;
+    });
     return Song->Seq->TrackMaster->TrackCommand(49);
   }
-  TDialog Dialog;
+  HeadlessUiServices Dialog;
+  TFreezeTracksFields Given;
 };
 
 TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
@@ -290,12 +291,13 @@ TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
   TSequencerTrack* b = ClickTrack(4, 1);
   TSequencerTrack* midi = Song->AddTrack(ttMidi, 1, 0);
   b->SetSolo(true);
-  ASSERT_TRUE(Freeze("0,1,2"));
-  // The record lists every track with its state, the solo tracks for the dialog's button.
-  const std::string lines = Dialog.Given["Tracks"];
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), '\n'), 2);
-  EXPECT_NE(lines.find(" ( Track is empty )"), std::string::npos);
-  EXPECT_EQ(Dialog.Given["SoloTracks"], std::to_string(b->SongIndex()));
+  ASSERT_TRUE(Freeze({0, 1, 2}));
+  // The fields list every track with its state, the solo tracks for the dialog's button.
+  ASSERT_EQ(Given.Tracks.size(), 3u);
+  EXPECT_EQ(std::count_if(Given.Tracks.begin(), Given.Tracks.end(),
+                          [](const std::string& line) { return line.find(" ( Track is empty )") != std::string::npos; }),
+            1);
+  EXPECT_EQ(Given.SoloTracks, std::vector<int32_t>{b->SongIndex()});
 
   ASSERT_NE(a->OfflineTrack, nullptr);
   EXPECT_EQ(a->OfflineTrack, b->OfflineTrack);
@@ -324,7 +326,7 @@ TEST_F(FreezeCommandTest, ChosenSynthTracksShareOneFrozenTrackInOneStep) {
 TEST_F(FreezeCommandTest, FloatAt48kGivesStereoFloatFiles) {
   ClickTrack(4);
   ClickTrack(4, 1);
-  ASSERT_TRUE(Freeze("0,1", "3", "1"));
+  ASSERT_TRUE(Freeze({0, 1}, 3, true));
   TOfflineTracks& store = *Song->Seq->FrozenTracks;
   ASSERT_EQ(store.Count(), 1);
   ASSERT_FALSE(store.Get(0)->Clips.empty());
@@ -342,15 +344,15 @@ TEST_F(FreezeCommandTest, NothingQualifiesGivesTheMessageAndNoStep) {
   Song->AddTrack(ttMidi, 1, 0);
   struct TCase {
     const char* Name;
-    std::string Selected;
+    std::vector<int32_t> Selected;
     const char* Message;
   };
   a->SetMute(true);
-  for (const TCase& c : {TCase{"muted synth track and an empty MIDI track", "0,1",
+  for (const TCase& c : {TCase{"muted synth track and an empty MIDI track", {0, 1},
                                "All the tracks selected to be frozen were either empty, MIDI tracks or disabled. "
                                "Choose tracks with events or audio and try again."},
-                         TCase{"no line chosen", "", "Please choose at least one track..."},
-                         TCase{"only lines past the list", "7", "Please choose at least one track..."}}) {
+                         TCase{"no line chosen", {}, "Please choose at least one track..."},
+                         TCase{"only lines past the list", {7}, "Please choose at least one track..."}}) {
     SCOPED_TRACE(c.Name);
     EXPECT_FALSE(Freeze(c.Selected));
     EXPECT_EQ(Dialog.Texts(HeadlessUiServices::TCallKind::Info).back(), c.Message);
@@ -365,7 +367,7 @@ TEST_F(FreezeCommandTest, CancelAndPlaybackChangeNothing) {
   ClickTrack(4);
   EXPECT_FALSE(Song->Seq->TrackMaster->TrackCommand(49));  // the dialog cancelled
   ASSERT_TRUE(Song->Play());
-  EXPECT_FALSE(Freeze("0"));
+  EXPECT_FALSE(Freeze({0}));
   Song->Seq->Stop();
   EXPECT_EQ(Dialog.Texts(HeadlessUiServices::TCallKind::Info).back(),
             "Cannot freeze tracks during playback. Stop playback.");
@@ -376,11 +378,11 @@ TEST_F(FreezeCommandTest, CancelAndPlaybackChangeNothing) {
 TEST_F(FreezeCommandTest, AFrozenTrackIsNotFrozenAgain) {
   TSequencerTrack* a = ClickTrack(4);
   TSequencerTrack* b = ClickTrack(2, 6);
-  ASSERT_TRUE(Freeze(std::to_string(a->SongIndex())));
+  ASSERT_TRUE(Freeze({a->SongIndex()}));
   void* first = a->OfflineTrack;
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(b->OfflineTrack, nullptr);
-  ASSERT_TRUE(Freeze("0,1"));
+  ASSERT_TRUE(Freeze({0, 1}));
   EXPECT_EQ(a->OfflineTrack, first);
   ASSERT_NE(b->OfflineTrack, nullptr);
   EXPECT_NE(b->OfflineTrack, first);

@@ -383,11 +383,16 @@ TEST(SongTemplates, CmcThenCmwInAnyCaseSortedByName) {
   // The choice comes back through the dialog's fields; Cancel chooses nothing.
   ScopedHeadlessUi ui;
   std::string choice = "kept";
-  ui->QueueDialog(false);
+  ui->QueueDialogCancel<TNewSongFields>();
   EXPECT_FALSE(ChooseSongTemplate(dir.string(), choice));
   EXPECT_EQ(choice, "kept");
-  ui->QueueDialog(true, {{kNewSongChoiceField, "b.cmw"}});
+  std::string listed;
+  ui->QueueDialogEdit<TNewSongFields>([&](TNewSongFields& f) {
+    listed = f.Folder;
+    f.Choice = "b.cmw";
+  });
   EXPECT_TRUE(ChooseSongTemplate(dir.string(), choice));
   EXPECT_EQ(choice, "b.cmw");
+  EXPECT_EQ(listed, dir.string());
   fs::remove_all(dir);
 }

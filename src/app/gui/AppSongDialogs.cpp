@@ -4,6 +4,7 @@
 
 #include "app/SongNameTables.h"
 #include "app/gui/QtDialogRegistry.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/SongStep.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
@@ -54,7 +55,7 @@ bool TAppSongDialogs::EditTrackSettings(TTrackObject& track) {
 
 void InstallTrackSettingsDialog() {
   // Registered so that the commands that open it are offered; it is run through EditTrackSettings.
-  RegisterQtDialog("TrackSettings", [](QWidget*, TDialogFields&) { return false; });
+  RegisterDialog<TTrackSettingsFields>([](QWidget*, TTrackSettingsFields&) { return false; });
   InstallSongNameTables();
 }
 
@@ -73,17 +74,10 @@ TAppSongDialogs& AppSongDialogs() {
 }
 
 void InstallClipPropertiesDialog() {
-  RegisterQtDialog("ClipProperties", [](QWidget*, TDialogFields& f) {
+  RegisterDialog<TClipPropertiesFields>([](QWidget*, TClipPropertiesFields& f) {
     TSequencer* seq = CurrentSequencer;
-    const auto id = f.find("ClipId");
-    if (!seq || !seq->TrackMaster || id == f.end()) return false;
-    int32_t clipId = 0;
-    try {
-      clipId = std::stoi(id->second);
-    } catch (...) {
-      return false;
-    }
-    TTrackClip* clip = seq->TrackMaster->GetClipById(clipId);
+    if (!seq || !seq->TrackMaster || f.ClipId < 0) return false;
+    TTrackClip* clip = seq->TrackMaster->GetClipById(f.ClipId);
     if (!clip) return false;
     // One undo step, as the arrangement's command opens it; kept only on OK.
     TSongStep step(seq, "Edit Clip Properties", ukClipProperties);

@@ -27,9 +27,9 @@ class TAppSongDialogs : public TSongDialogs {
 };
 
 TAppSongDialogs& AppSongDialogs();
-// Offers the track settings dialog ("TrackSettings") and installs the legend's name tables.
+// Offers the track settings dialog (TTrackSettingsFields) and installs the legend's name tables.
 void InstallTrackSettingsDialog();
 
-// Registers "ClipProperties" with the Qt dialogs (field "ClipId": a clip of the current song),
+// Registers TClipPropertiesFields with the Qt dialogs (a clip of the current song),
 // which also offers the arrangement's "Clip Properties" item.
 void InstallClipPropertiesDialog();

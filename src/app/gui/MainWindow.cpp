@@ -163,7 +163,7 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   InstallCardEditorWindows();
   InstallHelpKey(this);
   // Arrangement popup commands whose dialogs are missing show disabled, as the menus do.
-  TArrangementWindow::DialogAvailability() = [](const std::string& dialog) { return DialogAvailable(dialog); };
+  TArrangementWindow::DialogAvailability() = [](std::type_index dialog) { return DialogAvailable(dialog); };
   BuildMenus();
   BuildTransportBar();
   setCentralWidget(new QWidget(this));

@@ -7,6 +7,7 @@
 #include <QMdiArea>
 #include <QMenuBar>
 #include <QTimer>
+#include <typeinfo>
 
 #include "app/AppGlobals.h"
 #include "app/AudioDeviceMenu.h"
@@ -17,9 +18,11 @@
 #include "app/gui/QtDialogRegistry.h"
 #include "dialogs/gui/MetronomeDlg.h"
 #include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterTheme.h"
 #include "base/UndoManager.h"
+#include "dialogs/ProjectDialogs.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/EditCommands.h"
 #include "sequencer/EditDialogs.h"
@@ -56,17 +59,16 @@ constexpr const char* kPutBlankClipKey = "Ctrl+Shift+B";
 // Main-window commands that run a model dialog: enabled only where the dialog has a window.
 struct TDialogItem {
   const char* Path;
-  const char* Dialog;
+  const std::type_info* Dialog;  // its fields' struct
   bool NeedsSong;
 };
-constexpr TDialogItem kDialogItems[] = {
-    {"Project/Audio Record Settings", "Audio Record Settings", false},
-    {"Project/Options", "Project Settings", true},
-    {"Project/Project Info", "Project Info", true},
-    {"File/Export Audio...", kExportDialogName, false},
-    {"File/New from Template...", kNewSongDialogName, false},
-    {"View/Markers", "Markers", true},
-    {"View/Meter Key", "MeterKeys", true},
+const TDialogItem kDialogItems[] = {
+    {"Project/Audio Record Settings", &typeid(TRecordSettingsFields), false},
+    {"Project/Options", &typeid(TProjectSettingsFields), true},
+    {"Project/Project Info", &typeid(TProjectInfoFields), true},
+    {"File/New from Template...", &typeid(TNewSongFields), false},
+    {"View/Markers", &typeid(TMarkersFields), true},
+    {"View/Meter Key", &typeid(TMeterKeysFields), true},
 };
 
 struct TTagItem {
@@ -275,11 +277,10 @@ void TAAForm_Main::BuildTrackMenu(QMenuBar* bar) {
   }
   track->addSeparator();
   // One track with a new card of the caption's kind; cards the rack does not have stay disabled.
-  for (const char* c : {"Trevanik", "Trevanik2", "Wuxen1", "Wuxen2", "Wuxen3", "Zozizaz1", "Pellomar", "KT719", "KT852",
-                        "Universal", "Sorvane6"}) {
-    QAction* a = AddItem(track, c);
-    if (TrackMenuModule(c).empty()) continue;
-    const std::string card = c;
+  for (const TTrackMenuCard& c : TrackMenuCards()) {
+    QAction* a = AddItem(track, c.Caption);
+    if (TrackMenuModule(c.Caption).empty()) continue;
+    const std::string card = c.Caption;
     Enabled(a, this, [this, card] { PutTracks(card.c_str(), 1, false); });
   }
   track->addSeparator();
@@ -603,9 +604,10 @@ void TAAForm_Main::RefreshMenuChecks() {
     if (QAction* a = FindAction(p)) a->setEnabled(song);
   for (const TDialogItem& d : kDialogItems)
     if (QAction* a = FindAction(d.Path)) {
-      SetAvailable(a, DialogAvailable(d.Dialog));
+      SetAvailable(a, DialogAvailable(*d.Dialog));
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
+  if (QAction* a = FindAction("File/Export Audio...")) SetAvailable(a, DialogAvailable(kExportDialogName));
   // The song's list windows.
   for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler", "View/Audio Files"})
     if (QAction* a = FindAction(p)) {

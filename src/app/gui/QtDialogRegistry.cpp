@@ -1,14 +1,17 @@
 #include "app/gui/QtDialogRegistry.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <map>
 #include <string>
 
 #include "app/gui/AppSongDialogs.h"
 #include "app/gui/QtUiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMasterTheme.h"
 #include "audio/WaveEffectNames.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveFormat.h"
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
@@ -31,6 +34,7 @@
 #include "plugin/gui/QuickHelpDlg.h"
 #include "plugin/gui/ScaleParamDlg.h"
 #include "sequencer/PluginTrack.h"
+#include "dialogs/ProjectDialogs.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
@@ -52,6 +56,7 @@
 #include "sequencer/SongListEdits.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
+#include "views/ViewDialogs.h"
 #include "views/gui/ArrangementWindowAdapter.h"
 #include "views/gui/AudioFilePoolWindow.h"
 
@@ -60,6 +65,45 @@ namespace {
 std::map<std::string, TQtDialogRunner>& Registry() {
   static std::map<std::string, TQtDialogRunner> registry;
   return registry;
+}
+
+struct TTypedEntry {
+  TQtTypedDialogRunner Run;
+  std::function<void*()> MakeDefault;
+  std::function<void(void*)> Free;
+  std::function<void(void*, const void*)> Assign;
+};
+
+std::map<std::type_index, TTypedEntry>& TypedRegistry() {
+  static std::map<std::type_index, TTypedEntry> registry;
+  return registry;
+}
+
+// An object of the entry's type, freed with it.
+struct TFieldsCopy {
+  const TTypedEntry& Entry;
+  void* Fields;
+  explicit TFieldsCopy(const TTypedEntry& entry) : Entry(entry), Fields(entry.MakeDefault()) {}
+  ~TFieldsCopy() { Entry.Free(Fields); }
+  TFieldsCopy(const TFieldsCopy&) = delete;
+  TFieldsCopy& operator=(const TFieldsCopy&) = delete;
+};
+
+// A format dialog over the fields: the format it opens on in, the chosen one out.
+bool ExecWaveFormatFields(TWaveFormatFields& f, const std::function<bool(TWaveFormatEx&)>& run) {
+  const int channels = f.Channels == 1 ? 1 : 2;
+  const uint32_t rate = static_cast<uint32_t>(std::max(1, f.Rate));
+  TWaveFormatEx format{};
+  if (f.FormatTag == 3)
+    MakeFloatWaveFormat(static_cast<uint16_t>(channels), rate, format);
+  else
+    MakePCMWaveFormat(static_cast<uint16_t>(channels), rate, static_cast<uint16_t>(f.Bits), format);
+  if (!run(format)) return false;
+  f.FormatTag = format.FormatTag;
+  f.Channels = format.Channels;
+  f.Rate = static_cast<int32_t>(format.SamplesPerSec);
+  f.Bits = format.BitsPerSample;
+  return true;
 }
 
 }  // namespace
@@ -96,20 +140,66 @@ bool RunQtDialog(const std::string& name, TDialogFields& fields, QWidget* parent
   return true;
 }
 
+void RegisterQtTypedDialog(std::type_index type, TQtTypedDialogRunner run, std::function<void*()> makeDefault,
+                           std::function<void(void*)> free, std::function<void(void*, const void*)> assign) {
+  TypedRegistry()[type] = {std::move(run), std::move(makeDefault), std::move(free), std::move(assign)};
+}
+
+void UnregisterQtTypedDialog(std::type_index type) { TypedRegistry().erase(type); }
+
+bool QtTypedDialogRegistered(std::type_index type) { return TypedRegistry().count(type) != 0; }
+
+bool RunQtTypedDialog(std::type_index type, void* fields, QWidget* parent) {
+  auto it = TypedRegistry().find(type);
+  if (it == TypedRegistry().end()) {
+    // A command reached a dialog this build has no window for: a registration line is missing.
+    const std::string text = "This program has no window for the dialog " + DialogTypeName(type) + ".";
+    TraceLog("Ask: " + text);
+    Ui().ShowErrorMessage(text);
+    return false;
+  }
+  // A copy of the entry: the window may register or unregister while it runs.
+  const TTypedEntry entry = it->second;
+  TFieldsCopy edited(entry);
+  entry.Assign(edited.Fields, fields);
+  if (!entry.Run(parent, edited.Fields)) return false;
+  entry.Assign(fields, edited.Fields);
+  return true;
+}
+
+bool DialogAvailable(std::type_index type) {
+  return dynamic_cast<QtUiServices*>(&Ui()) == nullptr || QtTypedDialogRegistered(type);
+}
+
+std::vector<std::string> RegisteredTypedDialogs() {
+  std::vector<std::string> names;
+  for (const auto& [type, entry] : TypedRegistry()) names.push_back(DialogTypeName(type));
+  return names;
+}
+
+bool RunTypedDialogWithDefaults(const std::string& name, QWidget* parent) {
+  for (const auto& [type, entry] : TypedRegistry())
+    if (DialogTypeName(type) == name) {
+      const TTypedEntry copy = entry;
+      TFieldsCopy fields(copy);
+      return copy.Run(parent, fields.Fields);
+    }
+  return false;
+}
+
 bool DialogAvailable(const std::string& name) {
   return dynamic_cast<QtUiServices*>(&Ui()) == nullptr || QtDialogRegistered(name);
 }
 
-// One line per dialog: RegisterQtDialog(name, [](QWidget* parent, TDialogFields& f) { ... });
+// One line per dialog: RegisterDialog<TFields>([](QWidget* parent, TFields& f) { ... }); the
+// dialogs still asked by name (ExecuteDialog) register with RegisterQtDialog(name, ...).
 void InstallQtDialogs() {
   RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
   RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
   // The song's list dialogs run inside their undo steps; the names make their commands available.
-  RegisterQtDialog("Markers", [](QWidget*, TDialogFields&) { return CurrentSequencer && CurrentSequencer->Markers->EditWithUndo(); });
-  RegisterQtDialog("MeterKeys", [](QWidget*, TDialogFields&) { return CurrentSequencer && CurrentSequencer->MeterKeys->EditWithUndo(); });
-  RegisterQtDialog(kNewSongDialogName, [](QWidget*, TDialogFields& f) {
-    return ExecNewSongDlg(f[kNewSongFolderField], f[kNewSongChoiceField]);
-  });
+  RegisterDialog<TMarkersFields>([](QWidget*, TMarkersFields&) { return CurrentSequencer && CurrentSequencer->Markers->EditWithUndo(); });
+  RegisterDialog<TMeterKeysFields>([](QWidget*, TMeterKeysFields&) { return CurrentSequencer && CurrentSequencer->MeterKeys->EditWithUndo(); });
+  RegisterDialog<TNewSongFields>([](QWidget*, TNewSongFields& f) { return ExecNewSongDlg(f.Folder, f.Choice); });
   InstallQtFormatDialogs();
   // The card's parameter dialogs, opened by the plug-in base's commands.
   RegisterQtDialog(kScaleParameterDialogName, [](QWidget* p, TDialogFields& f) { return ExecScaleParameterDialog(f, p); });
@@ -118,65 +208,52 @@ void InstallQtDialogs() {
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();
-  RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
+  RegisterDialog<TProjectSettingsFields>([](QWidget*, TProjectSettingsFields& f) {
     if (!CurrentSequencer) return false;
     TProjectSettings r = CurrentSequencer->ProjectSettings;
-    std::string error;
-    if (!ProjSettingsFromFields(f, r, error) || !ExecProjSettingsDlg(r, CurrentSequencer)) return false;
-    f = ProjSettingsToFields(r);
+    StoreProjSettings(f.Values, r);
+    if (!ExecProjSettingsDlg(r, CurrentSequencer)) return false;
+    f.Values = ShowProjSettings(r);
     return true;
   });
-  RegisterQtDialog("Custom Samplerate", [](QWidget*, TDialogFields& f) {
-    const int32_t rate = ExecCustomSamplerateDlg(std::atoi(f["Rate"].c_str()));
+  RegisterDialog<TCustomSamplerateFields>([](QWidget*, TCustomSamplerateFields& f) {
+    const int32_t rate = ExecCustomSamplerateDlg(static_cast<int32_t>(std::clamp<int64_t>(f.Rate, 0, INT32_MAX)));
     if (rate < 0) return false;
-    f["Rate"] = std::to_string(rate);
+    f.Rate = rate;
     return true;
   });
-  RegisterQtDialog("Project Info", [](QWidget*, TDialogFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
-  RegisterQtDialog("Audio Record Settings", [](QWidget*, TDialogFields&) { return ExecRecordSettingsDialog(); });
-  RegisterQtDialog("NoteValues", [](QWidget*, TDialogFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  RegisterDialog<TProjectInfoFields>([](QWidget*, TProjectInfoFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
+  RegisterDialog<TRecordSettingsFields>([](QWidget*, TRecordSettingsFields&) { return ExecRecordSettingsDialog(); });
+  RegisterDialog<TNoteValuesFields>([](QWidget*, TNoteValuesFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
   // The wave editor's own dialogs, opened by its window and its commands.
-  RegisterQtDialog(kWaveEditorOptionsDialogName, [](QWidget*, TDialogFields&) { return ExecWaveOptionsDialog(); });
-  RegisterQtDialog(kWaveEditorAboutDialogName, [](QWidget*, TDialogFields&) {
+  RegisterDialog<TWaveEditorOptionsFields>([](QWidget*, TWaveEditorOptionsFields&) { return ExecWaveOptionsDialog(); });
+  RegisterDialog<TWaveEditorAboutFields>([](QWidget*, TWaveEditorAboutFields&) {
     ShowAboutEditor();
     return false;
   });
-  RegisterQtDialog(kWaveFadeDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveFadeDialog(f); });
-  RegisterQtDialog(kWaveScaleDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveScaleDialog(f); });
-  RegisterQtDialog(kWavePasteOptionsDialogName, [](QWidget*, TDialogFields& f) { return ExecWavePasteOptionsDialog(f); });
-  RegisterQtDialog(kFxDialogName, [](QWidget*, TDialogFields& f) { return ExecAudioFileFxDialog(f); });
-  // The wave editor's format choices ("Convert Format", the new files' format):
-  // "FormatTag", "Channels", "Rate" and "Bits" in and out.
-  for (const char* name : {"WaveConvertFormat", "WaveNewFileFormat"}) {
-    const bool convert = std::string(name) == "WaveConvertFormat";
-    RegisterQtDialog(name, [convert](QWidget*, TDialogFields& f) {
-      const int channels = std::atoi(f["Channels"].c_str()) == 1 ? 1 : 2;
-      const uint32_t rate = static_cast<uint32_t>(std::max(1, std::atoi(f["Rate"].c_str())));
-      TWaveFormatEx format{};
-      if (std::atoi(f["FormatTag"].c_str()) == 3)
-        MakeFloatWaveFormat(static_cast<uint16_t>(channels), rate, format);
-      else
-        MakePCMWaveFormat(static_cast<uint16_t>(channels), rate, static_cast<uint16_t>(std::atoi(f["Bits"].c_str())), format);
-      if (!(convert ? ExecConvertFormatDlg(format) : ExecGetFormatDlg(format, 0))) return false;
-      f["FormatTag"] = std::to_string(format.FormatTag);
-      f["Channels"] = std::to_string(format.Channels);
-      f["Rate"] = std::to_string(format.SamplesPerSec);
-      f["Bits"] = std::to_string(format.BitsPerSample);
-      return true;
-    });
-  }
-  RegisterQtDialog(kWaveRecordingDialogName, [](QWidget*, TDialogFields& f) { return ExecWaveRecordingDialog(f); });
-  RegisterQtDialog(kWaveStopRecordDialogName, [](QWidget*, TDialogFields& f) { return ExecStopRecordDialog(f); });
+  RegisterDialog<TWaveFadeFields>([](QWidget*, TWaveFadeFields& f) { return ExecWaveFadeDialog(f); });
+  RegisterDialog<TWaveScaleFields>([](QWidget*, TWaveScaleFields& f) { return ExecWaveScaleDialog(f); });
+  RegisterDialog<TWavePasteOptionsFields>([](QWidget*, TWavePasteOptionsFields& f) { return ExecWavePasteOptionsDialog(f); });
+  RegisterDialog<TWaveEffectFields>([](QWidget*, TWaveEffectFields& f) { return ExecAudioFileFxDialog(f); });
+  // The wave editor's format choices ("Convert Format", the new files' format).
+  RegisterDialog<TWaveConvertFormatFields>([](QWidget*, TWaveConvertFormatFields& f) {
+    return ExecWaveFormatFields(f, [](TWaveFormatEx& format) { return ExecConvertFormatDlg(format); });
+  });
+  RegisterDialog<TWaveNewFileFormatFields>([](QWidget*, TWaveNewFileFormatFields& f) {
+    return ExecWaveFormatFields(f, [](TWaveFormatEx& format) { return ExecGetFormatDlg(format, 0); });
+  });
+  RegisterDialog<TWaveRecordingFields>([](QWidget*, TWaveRecordingFields& f) { return ExecWaveRecordingDialog(f); });
+  RegisterDialog<TWaveStopRecordFields>([](QWidget*, TWaveStopRecordFields& f) { return ExecStopRecordDialog(f); });
   // The arrangement's clip and track dialogs, the new plug-in track and the MIDI export question.
-  RegisterQtDialog("NewClip", [](QWidget*, TDialogFields& f) {
+  RegisterDialog<TNewClipFields>([](QWidget*, TNewClipFields& f) {
     return ExecNewClipDialog(CurrentSequencer, CurrentSequencer ? CurrentSequencer->AudioFiles.get() : nullptr, f);
   });
-  RegisterQtDialog("LinkClips", [](QWidget*, TDialogFields& f) { return ExecLinkClipsDialog(f); });
-  RegisterQtDialog("InsertAudioClip", [](QWidget*, TDialogFields& f) { return ExecInsertAudioClipDialog(CurrentSequencer, f); });
-  RegisterQtDialog("FreezeTracks", [](QWidget*, TDialogFields& f) { return ExecFreezeTracksDialog(f); });
-  RegisterQtDialog("AlignSelection", [](QWidget*, TDialogFields& f) { return ExecAlignSelectionDialog(f); });
-  RegisterQtDialog(kNewPluginTrackDialogName, [](QWidget*, TDialogFields& f) { return ExecNewPluginTrackDialog(f); });
-  RegisterQtDialog(kExportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecExportMidiDialog(f); });
+  RegisterDialog<TLinkClipsFields>([](QWidget*, TLinkClipsFields& f) { return ExecLinkClipsDialog(f); });
+  RegisterDialog<TInsertAudioClipFields>([](QWidget*, TInsertAudioClipFields& f) { return ExecInsertAudioClipDialog(CurrentSequencer, f); });
+  RegisterDialog<TFreezeTracksFields>([](QWidget*, TFreezeTracksFields& f) { return ExecFreezeTracksDialog(f); });
+  RegisterDialog<TAlignSelectionFields>([](QWidget*, TAlignSelectionFields& f) { return ExecAlignSelectionDialog(f); });
+  RegisterDialog<TNewPluginTrackFields>([](QWidget*, TNewPluginTrackFields& f) { return ExecNewPluginTrackDialog(f); });
+  RegisterDialog<TExportMidiFields>([](QWidget*, TExportMidiFields& f) { return ExecExportMidiDialog(f); });
   // The sampler's bank information, MIDI bank number and sample selection.
   RegisterQtDialog(kSoundFontInfoDialogName, [](QWidget*, TDialogFields& f) { return ExecSoundFontInfoDlg(f); });
   RegisterQtDialog(kMidiBankDialogName, [](QWidget*, TDialogFields& f) { return ExecSBMidiBankDlg(f); });
@@ -188,10 +265,10 @@ void InstallQtDialogs() {
   // Loaded wave effects get their idle ticks from QTimers.
   InstallWaveEffectTimers();
   InstallAudioFilePoolWindow();
-  // The piano roll's "CC" button: the map window of the track's card ("CardId").
-  RegisterQtDialog("CardControllerMap", [](QWidget*, TDialogFields& f) {
+  // The piano roll's "CC" button: the map window of the track's card.
+  RegisterDialog<TCardControllerMapFields>([](QWidget*, TCardControllerMapFields& f) {
     auto* synth = CurrentSequencer ? dynamic_cast<TSynth*>(CurrentSequencer->Synth) : nullptr;
-    if (TDSPPLuginX* card = synth ? synth->CardObject(std::atoi(f["CardId"].c_str())) : nullptr)
+    if (TDSPPLuginX* card = synth ? synth->CardObject(f.CardId) : nullptr)
       ShowControllerMapWindow(*card);
     return false;  // modeless: nothing to read back
   });

@@ -136,3 +136,5 @@ void QtUiServices::ProcessMessages() { QApplication::processEvents(); }
 bool QtUiServices::ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
   return RunQtDialog(dialog, fields, Parent());
 }
+
+bool QtUiServices::RunDialog(std::type_index type, void* fields) { return RunQtTypedDialog(type, fields, Parent()); }

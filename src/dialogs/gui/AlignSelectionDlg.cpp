@@ -41,12 +41,12 @@ bool TfrmSnapRange::AcceptOk() {
   return true;
 }
 
-bool ExecAlignSelectionDialog(TDialogFields& f) {
+bool ExecAlignSelectionDialog(TAlignSelectionFields& f) {
   return RunDialogLauncher(
       frmSnapRange, [](TfrmSnapRange& d) { d.LoadSettings(); },
       [&](TfrmSnapRange& d) {
-        f["Mode"] = std::to_string(d.lbWhat->currentRow());
-        f["StartToNearest"] = d.cbxStartToNearest->isChecked() ? "1" : "0";
-        f["EndToNearest"] = d.cbxEndToNearest->isChecked() ? "1" : "0";
+        f.Mode = d.lbWhat->currentRow();
+        f.StartToNearest = d.cbxStartToNearest->isChecked();
+        f.EndToNearest = d.cbxEndToNearest->isChecked();
       });
 }

@@ -5,7 +5,7 @@
 #include <QCheckBox>
 #include <QListWidget>
 
-#include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TfrmSnapRange : public TSeqDialog {
@@ -24,6 +24,5 @@ class TfrmSnapRange : public TSeqDialog {
 
 extern TfrmSnapRange* frmSnapRange;
 
-// What UiServices::ExecuteDialog runs for "AlignSelection": on OK "Mode"
-// (0 bars, 1 beats), "StartToNearest" and "EndToNearest" ("0"/"1").
-bool ExecAlignSelectionDialog(TDialogFields& f);
+// The window of TAlignSelectionFields: the remembered choices out on OK.
+bool ExecAlignSelectionDialog(TAlignSelectionFields& f);

@@ -14,19 +14,6 @@ namespace {
 // The wave editor's functions: the pass has no topic of its own.
 constexpr int kAudioFileFxHelp = 4058;
 
-int FieldPercent(const TDialogFields& f, const char* key) {
-  const auto it = f.find(key);
-  if (it == f.end()) return 0;
-  int32_t v = 0;
-  if (!TryTextToInt(it->second, v)) return 0;
-  return std::clamp(v, 0, 100);
-}
-
-bool FieldOn(const TDialogFields& f, const char* key) {
-  const auto it = f.find(key);
-  return it != f.end() && it->second == "1";
-}
-
 // A loaded effect's preview timer: started when made, ticking on the GUI thread.
 class TQtWaveEffectTimer : public IWaveEffectTimer {
  public:
@@ -114,19 +101,20 @@ TModalDialog_AudioFileFX::TModalDialog_AudioFileFX()
   UpdateControls();
 }
 
-void TModalDialog_AudioFileFX::LoadFields(const TDialogFields& f) {
-  cbxMatchAmplitude->setChecked(FieldOn(f, "MATCHAMP"));
-  cbxFade->setChecked(FieldOn(f, "FADE"));
-  tbFadeIn->setValue(FieldPercent(f, "FADEIN"));
-  tbFadeOut->setValue(FieldPercent(f, "FADEOUT"));
+void TModalDialog_AudioFileFX::LoadFields(const TWaveEffectFields& f) {
+  const TEffectPassSettings s = HeldEffectPass(f.Settings);
+  cbxMatchAmplitude->setChecked(s.MatchAmplitude);
+  cbxFade->setChecked(s.FadeInOut);
+  tbFadeIn->setValue(s.FadeInPercent);
+  tbFadeOut->setValue(s.FadeOutPercent);
   UpdateControls();
 }
 
-void TModalDialog_AudioFileFX::StoreFields(TDialogFields& f) const {
-  f["MATCHAMP"] = cbxMatchAmplitude->isChecked() ? "1" : "0";
-  f["FADE"] = cbxFade->isChecked() ? "1" : "0";
-  f["FADEIN"] = std::to_string(tbFadeIn->value());
-  f["FADEOUT"] = std::to_string(tbFadeOut->value());
+void TModalDialog_AudioFileFX::StoreFields(TWaveEffectFields& f) const {
+  f.Settings.MatchAmplitude = cbxMatchAmplitude->isChecked();
+  f.Settings.FadeInOut = cbxFade->isChecked();
+  f.Settings.FadeInPercent = tbFadeIn->value();
+  f.Settings.FadeOutPercent = tbFadeOut->value();
 }
 
 void TModalDialog_AudioFileFX::UpdateControls() {
@@ -165,7 +153,7 @@ void TModalDialog_AudioFileFX::NoFade() {
   UpdateControls();
 }
 
-bool ExecAudioFileFxDialog(TDialogFields& fields) {
+bool ExecAudioFileFxDialog(TWaveEffectFields& fields) {
   TModalDialog_AudioFileFX dlg;
   dlg.LoadFields(fields);
   if (dlg.Exec() != kModalOk) return false;

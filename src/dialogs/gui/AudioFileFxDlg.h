@@ -8,7 +8,7 @@
 #include <QPushButton>
 #include <QSlider>
 
-#include "base/UiServices.h"
+#include "audio/WaveEffectLink.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TModalDialog_AudioFileFX : public TSeqDialog {
@@ -16,8 +16,8 @@ class TModalDialog_AudioFileFX : public TSeqDialog {
  public:
   TModalDialog_AudioFileFX();
   // The dialog's fields: "MATCHAMP", "FADE" ("1"/"0"), "FADEIN", "FADEOUT" (0..100).
-  void LoadFields(const TDialogFields& fields);
-  void StoreFields(TDialogFields& fields) const;
+  void LoadFields(const TWaveEffectFields& fields);
+  void StoreFields(TWaveEffectFields& fields) const;
   void UpdateControls();
   void SmoothFade();
   void ShortFade();
@@ -33,7 +33,7 @@ class TModalDialog_AudioFileFX : public TSeqDialog {
 };
 
 // Runs the dialog on the fields; true on OK with the fields as the user left them.
-bool ExecAudioFileFxDialog(TDialogFields& fields);
+bool ExecAudioFileFxDialog(TWaveEffectFields& fields);
 
 // Wave effects' preview timers are QTimers from here on.
 void InstallWaveEffectTimers();

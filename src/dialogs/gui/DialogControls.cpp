@@ -53,7 +53,3 @@ TPresetRow MakePresetRow(QWidget* parent, QHBoxLayout* row, const char* saveName
   return r;
 }
 
-int FieldInt(const TDialogFields& f, const char* key, int def) {
-  auto it = f.find(key);
-  return it == f.end() || it->second.empty() ? def : std::atoi(it->second.c_str());
-}

@@ -18,8 +18,6 @@ class TQuickCheckBox;
 TQuickCheckBox* MakeCheckBox(QWidget* parent, const char* name, const QString& caption);
 TAudioEdit* MakeValueEdit(QWidget* parent, const char* name, TAudioEditKind kind);
 QLineEdit* MakeTextEdit(QWidget* parent, const char* name);
-// A dialog field as a whole number (as atoi reads it); def when missing or empty.
-int FieldInt(const TDialogFields& f, const char* key, int def);
 
 // A label in column 0 and the field in column 1 of the next row.
 void AddLabelledRow(QGridLayout* grid, const QString& label, QWidget* field);

@@ -5,8 +5,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QVBoxLayout>
-#include <cstdlib>
-#include <sstream>
 
 TfrmOfflineTracks* frmOfflineTracks = nullptr;
 
@@ -14,15 +12,6 @@ namespace {
 
 const char* const kRates[] = {"11025", "22050", "44100", "48000", "96000", "192000"};
 constexpr int kRateCount = 6, kDefaultRate = 2;
-
-std::vector<int32_t> Indexes(const std::string& text) {
-  std::vector<int32_t> out;
-  std::stringstream s(text);
-  std::string part;
-  while (std::getline(s, part, ','))
-    if (part.find_first_not_of(" ") != std::string::npos) out.push_back(std::atoi(part.c_str()));
-  return out;
-}
 
 }  // namespace
 
@@ -56,31 +45,24 @@ TfrmOfflineTracks::TfrmOfflineTracks() : TSeqDialog("046", "Freeze Tracks", 4116
   connect(QuickButton6, &QPushButton::clicked, this, [this] { SelectAll(false); });
 }
 
-void TfrmOfflineTracks::LoadTracks(TDialogFields& f) {
-  int rate = f.count("SampleRateIndex") ? std::atoi(f["SampleRateIndex"].c_str()) : kDefaultRate;
+void TfrmOfflineTracks::LoadTracks(const TFreezeTracksFields& f) {
+  int rate = f.SampleRateIndex;
   if (rate < 0 || rate >= kRateCount) rate = kDefaultRate;
   cmbxSampleRate->setCurrentIndex(rate);
-  cbxFloat->setChecked(std::atoi(f["Float"].c_str()) != 0);
+  cbxFloat->setChecked(f.Float);
   lbTracks->clear();
-  // One line per track: "TrackCount" tells an only track with a blank name from none.
-  std::vector<std::string> lines;
-  std::stringstream s(f["Tracks"]);
-  for (std::string line; std::getline(s, line);) lines.push_back(line);
-  const int count = f.count("TrackCount") ? std::atoi(f["TrackCount"].c_str()) : static_cast<int>(lines.size());
-  for (int i = 0; i < count; ++i)
-    lbTracks->addItem(QString::fromStdString(i < static_cast<int>(lines.size()) ? lines[static_cast<size_t>(i)] : ""));
-  Solo_ = Indexes(f["SoloTracks"]);
-  for (int32_t i : Indexes(f["Selected"]))
+  for (const std::string& line : f.Tracks) lbTracks->addItem(QString::fromStdString(line));
+  Solo_ = f.SoloTracks;
+  for (int32_t i : f.Selected)
     if (i >= 0 && i < lbTracks->count()) lbTracks->item(i)->setSelected(true);
 }
 
-void TfrmOfflineTracks::StoreTracks(TDialogFields& f) const {
-  std::string selected;
+void TfrmOfflineTracks::StoreTracks(TFreezeTracksFields& f) const {
+  f.Selected.clear();
   for (int i = 0; i < lbTracks->count(); ++i)
-    if (lbTracks->item(i)->isSelected()) selected += (selected.empty() ? "" : ",") + std::to_string(i);
-  f["Selected"] = selected;
-  f["SampleRateIndex"] = std::to_string(cmbxSampleRate->currentIndex());
-  f["Float"] = cbxFloat->isChecked() ? "1" : "0";
+    if (lbTracks->item(i)->isSelected()) f.Selected.push_back(i);
+  f.SampleRateIndex = cmbxSampleRate->currentIndex();
+  f.Float = cbxFloat->isChecked();
 }
 
 int32_t TfrmOfflineTracks::GetSampleRate() const { return std::atoi(cmbxSampleRate->currentText().toLatin1().constData()); }
@@ -107,7 +89,7 @@ bool TfrmOfflineTracks::AcceptOk() {
   return true;
 }
 
-bool ExecFreezeTracksDialog(TDialogFields& f) {
+bool ExecFreezeTracksDialog(TFreezeTracksFields& f) {
   return RunDialogLauncher(
       frmOfflineTracks, [&](TfrmOfflineTracks& d) { d.LoadTracks(f); },
       [&](TfrmOfflineTracks& d) { d.StoreTracks(f); });

@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TfrmOfflineTracks : public TSeqDialog {
@@ -17,10 +17,9 @@ class TfrmOfflineTracks : public TSeqDialog {
  public:
   TfrmOfflineTracks();
 
-  // The record's "Tracks" (one line each), "SoloTracks", "Selected",
-  // "SampleRateIndex" and "Float" into the controls.
-  void LoadTracks(TDialogFields& f);
-  void StoreTracks(TDialogFields& f) const;
+  // The fields' track lines, solo tracks, chosen lines and format into the controls.
+  void LoadTracks(const TFreezeTracksFields& f);
+  void StoreTracks(TFreezeTracksFields& f) const;
   int32_t GetSampleRate() const;
   void SelectSolo();
   void SelectAll(bool on);
@@ -39,5 +38,5 @@ class TfrmOfflineTracks : public TSeqDialog {
 
 extern TfrmOfflineTracks* frmOfflineTracks;
 
-// What UiServices::ExecuteDialog runs for "FreezeTracks".
-bool ExecFreezeTracksDialog(TDialogFields& f);
+// The window of TFreezeTracksFields.
+bool ExecFreezeTracksDialog(TFreezeTracksFields& f);

@@ -72,13 +72,13 @@ bool TfrmLinkClips::AcceptOk() {
   return true;
 }
 
-bool ExecLinkClipsDialog(TDialogFields& f) {
+bool ExecLinkClipsDialog(TLinkClipsFields& f) {
   return RunDialogLauncher(
-      frmLinkClips, [&](TfrmLinkClips& d) { d.InitDialog(f["LinkTo"]); },
+      frmLinkClips, [&](TfrmLinkClips& d) { d.InitDialog(f.LinkTo); },
       [&](TfrmLinkClips& d) {
-        f["SameOffsets"] = d.cbxDuplicateOffsets->isChecked() ? "1" : "0";
-        f["SameDurations"] = d.cbxDuplicateDurations->isChecked() ? "1" : "0";
-        f["IgnoreLinked"] = d.cbxIgnoreLinked->isChecked() ? "1" : "0";
+        f.SameOffsets = d.cbxDuplicateOffsets->isChecked();
+        f.SameDurations = d.cbxDuplicateDurations->isChecked();
+        f.IgnoreLinked = d.cbxIgnoreLinked->isChecked();
       });
 }
 
@@ -164,21 +164,14 @@ bool TfrmInsertAudioClip::AcceptOk() {
   return true;
 }
 
-bool ExecInsertAudioClipDialog(TSequencer* seq, TDialogFields& f) {
-  std::vector<std::string> tracks;
-  std::stringstream s(f["Tracks"]);
-  for (std::string line; std::getline(s, line);) tracks.push_back(line);
-  const int count = f.count("TrackCount") ? std::atoi(f["TrackCount"].c_str()) : static_cast<int>(tracks.size());
-  tracks.resize(static_cast<size_t>(std::max(count, 0)));
+bool ExecInsertAudioClipDialog(TSequencer* seq, TInsertAudioClipFields& f) {
   return RunDialogLauncher(
       frmInsertAudioClip,
+      [&](TfrmInsertAudioClip& d) { d.InitDialog(seq, f.Tracks, f.Track, static_cast<int32_t>(f.Time)); },
       [&](TfrmInsertAudioClip& d) {
-        d.InitDialog(seq, tracks, std::atoi(f["Track"].c_str()), std::atoi(f["Time"].c_str()));
-      },
-      [&](TfrmInsertAudioClip& d) {
-        f["Track"] = std::to_string(d.cmbxTracks->currentIndex() + 1);
-        f["Time"] = std::to_string(d.GetTicks());
-        f["AdvancePosition"] = d.cbxAdvancePosition->isChecked() ? "1" : "0";
-        f["SnapTo"] = std::to_string(d.GetSnapTo());
+        f.Track = d.cmbxTracks->currentIndex() + 1;
+        f.Time = d.GetTicks();
+        f.AdvancePosition = d.cbxAdvancePosition->isChecked();
+        f.SnapTo = d.GetSnapTo();
       });
 }

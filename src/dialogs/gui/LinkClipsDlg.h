@@ -12,7 +12,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TQuickTimeEdit;
@@ -68,9 +68,6 @@ class TfrmInsertAudioClip : public TSeqDialog {
 extern TfrmLinkClips* frmLinkClips;
 extern TfrmInsertAudioClip* frmInsertAudioClip;
 
-// What UiServices::ExecuteDialog runs for "LinkClips": "LinkTo" (the link
-// clip's pattern name) in; on OK "SameOffsets", "SameDurations", "IgnoreLinked".
-bool ExecLinkClipsDialog(TDialogFields& f);
-// ... and for "InsertAudioClip": "Tracks" (lines), "TrackCount", "Track"
-// (number from 1) and "Time" in; on OK "Track", "Time", "AdvancePosition", "SnapTo".
-bool ExecInsertAudioClipDialog(TSequencer* seq, TDialogFields& f);
+// The windows of TLinkClipsFields and TInsertAudioClipFields.
+bool ExecLinkClipsDialog(TLinkClipsFields& f);
+bool ExecInsertAudioClipDialog(TSequencer* seq, TInsertAudioClipFields& f);

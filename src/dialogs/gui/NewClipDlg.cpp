@@ -72,15 +72,15 @@ int32_t TfrmNewClip::GetAudioFileId() const {
 
 int32_t TfrmNewClip::GetTicks() const { return Link_ ? edtTime->GetTicks() : 0; }
 
-bool ExecNewClipDialog(TSequencer* seq, TSongAudioPool* pool, TDialogFields& f) {
+bool ExecNewClipDialog(TSequencer* seq, TSongAudioPool* pool, TNewClipFields& f) {
   int32_t wave = -1;
   const bool ok = RunDialogLauncher(
-      frmNewClip, [&](TfrmNewClip& d) { d.Init(seq, pool, std::atoi(f["Time"].c_str())); },
+      frmNewClip, [&](TfrmNewClip& d) { d.Init(seq, pool, f.Time); },
       [&](TfrmNewClip& d) {
-        f["Time"] = std::to_string(d.GetTicks());
-        f["Name"] = d.edtName->text().toStdString();
+        f.Time = d.GetTicks();
+        f.Name = d.edtName->text().toStdString();
         wave = d.GetAudioFileId();
-        f["Wave"] = std::to_string(wave);
+        f.Wave = wave;
       });
   if (!ok) return false;
   // A file with unsaved changes has no audio on disk for the clip to play yet.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TQuickTimeEdit;
@@ -56,7 +56,6 @@ class TfrmNewClip : public TSeqDialog {
 
 extern TfrmNewClip* frmNewClip;
 
-// What UiServices::ExecuteDialog runs for "NewClip": "Time" (ticks), "Name"
-// and "Wave" (pool id, -1 for an empty clip). A chosen file with unsaved
-// changes is refused with a message, as Cancel.
-bool ExecNewClipDialog(TSequencer* seq, TSongAudioPool* pool, TDialogFields& f);
+// The window of TNewClipFields. A chosen file with unsaved changes is refused
+// with a message, as Cancel.
+bool ExecNewClipDialog(TSequencer* seq, TSongAudioPool* pool, TNewClipFields& f);

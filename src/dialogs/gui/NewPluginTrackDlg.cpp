@@ -5,7 +5,6 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cstdlib>
-#include <sstream>
 
 TfrmNewPluginTrack* frmNewPluginTrack = nullptr;
 TfrmExportMIDI* frmExportMIDI = nullptr;
@@ -32,22 +31,21 @@ TfrmNewPluginTrack::TfrmNewPluginTrack() : TSeqDialog("070", "New Plugin Track..
   btnOK->setText("&Ok"), btnCancel->setText("&Cancel");
 }
 
-void TfrmNewPluginTrack::InitDialog(TDialogFields& f) {
+void TfrmNewPluginTrack::InitDialog(const TNewPluginTrackFields& f) {
   cmbxFolders->clear();
-  std::stringstream s(f["Folders"]);
-  for (std::string line; std::getline(s, line);) cmbxFolders->addItem(QString::fromStdString(line));
+  for (const std::string& line : f.Folders) cmbxFolders->addItem(QString::fromStdString(line));
   if (cmbxFolders->count() > 0) cmbxFolders->setCurrentIndex(0);
-  cbxInsertAtEnd->setChecked(f["InsertAtEnd"] == "1");
-  cbxShowEveryTime->setChecked(f["ShowEveryTime"] != "0");
+  cbxInsertAtEnd->setChecked(f.InsertAtEnd);
+  cbxShowEveryTime->setChecked(f.ShowEveryTime);
 }
 
-bool ExecNewPluginTrackDialog(TDialogFields& f) {
+bool ExecNewPluginTrackDialog(TNewPluginTrackFields& f) {
   return RunDialogLauncher(
       frmNewPluginTrack, [&](TfrmNewPluginTrack& d) { d.InitDialog(f); },
       [&](TfrmNewPluginTrack& d) {
-        f["Folder"] = std::to_string(std::max(d.cmbxFolders->currentIndex(), 0));
-        f["InsertAtEnd"] = d.cbxInsertAtEnd->isChecked() ? "1" : "0";
-        f["ShowEveryTime"] = d.cbxShowEveryTime->isChecked() ? "1" : "0";
+        f.Folder = std::max(d.cmbxFolders->currentIndex(), 0);
+        f.InsertAtEnd = d.cbxInsertAtEnd->isChecked();
+        f.ShowEveryTime = d.cbxShowEveryTime->isChecked();
       });
 }
 
@@ -65,9 +63,9 @@ TfrmExportMIDI::TfrmExportMIDI() : TSeqDialog("042", "", 0, Qt::Dialog | Qt::Fra
   btnOK->setText("&Ok"), btnCancel->setText("&Cancel");
 }
 
-bool ExecExportMidiDialog(TDialogFields& f) {
+bool ExecExportMidiDialog(TExportMidiFields& f) {
   return RunDialogLauncher(
       frmExportMIDI,
-      [&](TfrmExportMIDI& d) { d.cmbxExportTracks->setCurrentIndex(std::atoi(f["ExportTracks"].c_str()) == 0 ? 0 : 1); },
-      [&](TfrmExportMIDI& d) { f["ExportTracks"] = std::to_string(d.cmbxExportTracks->currentIndex()); });
+      [&](TfrmExportMIDI& d) { d.cmbxExportTracks->setCurrentIndex(f.ExportTracks == 0 ? 0 : 1); },
+      [&](TfrmExportMIDI& d) { f.ExportTracks = d.cmbxExportTracks->currentIndex(); });
 }

@@ -5,15 +5,16 @@
 #include <QCheckBox>
 #include <QComboBox>
 
-#include "base/UiServices.h"
+#include "sequencer/MidiExportChoice.h"
+#include "sequencer/PluginTrack.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TfrmNewPluginTrack : public TSeqDialog {
   Q_OBJECT
  public:
   TfrmNewPluginTrack();
-  // The record's folder lines and remembered choices into the controls; the root folder selected.
-  void InitDialog(TDialogFields& f);
+  // The folder lines and remembered choices into the controls; the root folder selected.
+  void InitDialog(const TNewPluginTrackFields& f);
 
   QComboBox* cmbxFolders;
   QCheckBox *cbxInsertAtEnd, *cbxCreateAll16, *cbxShowEveryTime;
@@ -29,7 +30,6 @@ class TfrmExportMIDI : public TSeqDialog {
 extern TfrmNewPluginTrack* frmNewPluginTrack;
 extern TfrmExportMIDI* frmExportMIDI;
 
-// What UiServices::ExecuteDialog runs for "NewPluginTrack" (sequencer/PluginTrack.h names the record).
-bool ExecNewPluginTrackDialog(TDialogFields& f);
-// ... and for "ExportMidi" ("ExportTracks": 0 one track per channel, 1 as they are).
-bool ExecExportMidiDialog(TDialogFields& f);
+// The windows of TNewPluginTrackFields and TExportMidiFields.
+bool ExecNewPluginTrackDialog(TNewPluginTrackFields& f);
+bool ExecExportMidiDialog(TExportMidiFields& f);

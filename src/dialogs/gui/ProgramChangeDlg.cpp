@@ -155,35 +155,31 @@ TAForm_NoteValues::TAForm_NoteValues() : TSeqDialog("073", "Note Values", 1072) 
 
 TAForm_NoteValues::~TAForm_NoteValues() { delete teTime; }
 
-void TAForm_NoteValues::Init(const TDialogFields& f) {
-  auto num = [&](const char* key) {
-    auto it = f.find(key);
-    return it == f.end() ? 0 : SafeStrToInt(it->second);
-  };
+void TAForm_NoteValues::Init(const TNoteValuesFields& f) {
   SetCaption("073", "Note Values");
-  PlainTicks_ = num("Time");
+  PlainTicks_ = f.Time;
   if (Sequencer) {
     Link_ = std::make_unique<TSequencerTimeLink>(*Sequencer);
     teTime->SetSequencer(Link_.get());
     ShowTicks(*Link_, *teTime, PlainTicks_);
   }
-  aePitch->SetValue(num("Pitch"));
-  aeVelocity->SetValue(num("Velocity"));
-  aeDuration->SetValue(num("Duration"));
-  aeChannel->SetValue(num("Channel") + 1);
+  aePitch->SetValue(f.Pitch);
+  aeVelocity->SetValue(f.Velocity);
+  aeDuration->SetValue(f.Duration);
+  aeChannel->SetValue(f.Channel + 1);
 }
 
 int64_t TAForm_NoteValues::Ticks() const { return Link_ ? teTime->GetTicks() : PlainTicks_; }
 
-void TAForm_NoteValues::Store(TDialogFields& f) const {
-  f["Time"] = std::to_string(Ticks());
-  f["Pitch"] = std::to_string(aePitch->IntValue());
-  f["Velocity"] = std::to_string(aeVelocity->IntValue());
-  f["Duration"] = std::to_string(aeDuration->IntValue());
-  f["Channel"] = std::to_string(aeChannel->IntValue() - 1);
+void TAForm_NoteValues::Store(TNoteValuesFields& f) const {
+  f.Time = Ticks();
+  f.Pitch = aePitch->IntValue();
+  f.Velocity = aeVelocity->IntValue();
+  f.Duration = aeDuration->IntValue();
+  f.Channel = aeChannel->IntValue() - 1;
 }
 
-bool ExecNoteValuesDialog(TSequencer* seq, TDialogFields& f) {
+bool ExecNoteValuesDialog(TSequencer* seq, TNoteValuesFields& f) {
   return RunDialogLauncher(
       AForm_NoteValues,
       [&](TAForm_NoteValues& d) {

@@ -7,7 +7,7 @@
 
 #include "dialogs/gui/DialogConventions.h"
 #include "sequencer/EditRecords.h"
-#include "base/UiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 
 class QComboBox;
 class TAudioEdit;
@@ -48,10 +48,9 @@ class TAForm_NoteValues : public TSeqDialog {
  public:
   TAForm_NoteValues();
   ~TAForm_NoteValues() override;
-  // The note dialog's fields: "Time" (song ticks), "Pitch", "Velocity",
-  // "Duration" and "Channel" (0-based); Sequencer set first when there is one.
-  void Init(const TDialogFields& f);
-  void Store(TDialogFields& f) const;
+  // The note dialog's fields; Sequencer set first when there is one.
+  void Init(const TNoteValuesFields& f);
+  void Store(TNoteValuesFields& f) const;
   int64_t Ticks() const;
 
   TSequencer* Sequencer = nullptr;
@@ -71,4 +70,4 @@ extern TAForm_NoteValues* AForm_NoteValues;
 // The program change values for the clip: time in song ticks in and out.
 bool ExecProgramChangeDialog(TSequencer* seq, TTrackClip& clip, TProgramChangeValues& v);
 // The note values dialog on the fields the note command hands over.
-bool ExecNoteValuesDialog(TSequencer* seq, TDialogFields& f);
+bool ExecNoteValuesDialog(TSequencer* seq, TNoteValuesFields& f);

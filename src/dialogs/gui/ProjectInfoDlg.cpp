@@ -25,7 +25,7 @@ const char* const kCountries[22] = {"Australia", "Austria",     "Belgium", "Braz
 
 }  // namespace
 
-TAForm_ProjectInfo::TAForm_ProjectInfo(TDialogFields& fields, TSequencer* seq)
+TAForm_ProjectInfo::TAForm_ProjectInfo(TProjectInfoFields& fields, TSequencer* seq)
     : TSeqDialog("078", "Project Information", 1013), Fields_(fields), Seq_(seq) {
   auto* all = new QVBoxLayout(this);
   auto* tabs = new QTabWidget(this);
@@ -96,7 +96,7 @@ TAForm_ProjectInfo::TAForm_ProjectInfo(TDialogFields& fields, TSequencer* seq)
 
   auto* stats = new QWidget;
   auto* statsBox = new QVBoxLayout(stats);
-  std::istringstream lines(Fields_["Stats"]);
+  std::istringstream lines(Fields_.Stats);
   for (std::string line; std::getline(lines, line);) {
     auto* l = new QLabel(Q(line), stats);
     statsBox->addWidget(l);
@@ -125,15 +125,15 @@ TAForm_ProjectInfo::TAForm_ProjectInfo(TDialogFields& fields, TSequencer* seq)
 }
 
 void TAForm_ProjectInfo::ShowInfo() {
-  for (size_t i = 0; i < Edits.size(); ++i) Edits[i]->setText(Q(Fields_["Info" + std::to_string(i + 1)]));
-  cbxShow->setChecked(Fields_["ShowOnLoad"] == "1");
-  moInfo->setPlainText(Q(Fields_["Notes"]));
+  for (size_t i = 0; i < Edits.size(); ++i) Edits[i]->setText(Q(Fields_.Info[i]));
+  cbxShow->setChecked(Fields_.ShowOnLoad);
+  moInfo->setPlainText(Q(Fields_.Notes));
 }
 
 void TAForm_ProjectInfo::StoreInfo() {
-  for (size_t i = 0; i < Edits.size(); ++i) Fields_["Info" + std::to_string(i + 1)] = Edits[i]->text().toStdString();
-  Fields_["ShowOnLoad"] = cbxShow->isChecked() ? "1" : "0";
-  Fields_["Notes"] = moInfo->toPlainText().toStdString();
+  for (size_t i = 0; i < Edits.size(); ++i) Fields_.Info[i] = Edits[i]->text().toStdString();
+  Fields_.ShowOnLoad = cbxShow->isChecked();
+  Fields_.Notes = moInfo->toPlainText().toStdString();
 }
 
 bool TAForm_ProjectInfo::AcceptOk() {
@@ -166,8 +166,8 @@ void TAForm_ProjectInfo::Button4Click() {
   if (const auto url = WebsiteUrl(Edits[11]->text().toStdString())) Ui().OpenUrl(*url);
 }
 
-bool ExecProjectInfoDlg(TDialogFields& fields, TSequencer* seq) {
-  TDialogFields edited = fields;
+bool ExecProjectInfoDlg(TProjectInfoFields& fields, TSequencer* seq) {
+  TProjectInfoFields edited = fields;
   TAForm_ProjectInfo dlg(edited, seq);
   if (dlg.Exec() != kModalOk) return false;
   fields = std::move(edited);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "base/UiServices.h"
+#include "dialogs/ProjectDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class TSequencer;
@@ -20,8 +20,8 @@ class TSequencer;
 class TAForm_ProjectInfo : public TSeqDialog {
   Q_OBJECT
  public:
-  // fields: "Info1".."Info12", "Notes", "ShowOnLoad", "Stats" (lines); seq serves the default buttons.
-  TAForm_ProjectInfo(TDialogFields& fields, TSequencer* seq);
+  // seq serves the default buttons.
+  TAForm_ProjectInfo(TProjectInfoFields& fields, TSequencer* seq);
 
   void ShowInfo();
   void StoreInfo();
@@ -40,8 +40,8 @@ class TAForm_ProjectInfo : public TSeqDialog {
   bool AcceptOk() override;
 
  private:
-  TDialogFields& Fields_;
+  TProjectInfoFields& Fields_;
   TSequencer* Seq_;
 };
 
-bool ExecProjectInfoDlg(TDialogFields& fields, TSequencer* seq);
+bool ExecProjectInfoDlg(TProjectInfoFields& fields, TSequencer* seq);

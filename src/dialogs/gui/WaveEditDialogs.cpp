@@ -301,20 +301,20 @@ TAForm_AboutEditor::TAForm_AboutEditor() : TSeqDialog("", "About Ondrix...", 0) 
 
 // ---- launchers ----------------------------------------------------------------------
 
-bool ExecWaveFadeDialog(TDialogFields& fields) {
+bool ExecWaveFadeDialog(TWaveFadeFields& fields) {
   TFadeModel result;
   const bool ok = RunDialogLauncher(AForm_Fade, [](TAForm_Fade&) {}, [&](TAForm_Fade& d) { result = d.Model(); });
   if (!ok) return false;
-  fields["LeftStart"] = std::to_string(result.LeftStart);
-  fields["LeftEnd"] = std::to_string(result.LeftEnd);
-  fields["RightStart"] = std::to_string(result.RightStart);
-  fields["RightEnd"] = std::to_string(result.RightEnd);
+  fields.LeftStart = result.LeftStart;
+  fields.LeftEnd = result.LeftEnd;
+  fields.RightStart = result.RightStart;
+  fields.RightEnd = result.RightEnd;
   return true;
 }
 
-bool ExecWaveScaleDialog(TDialogFields& fields) {
-  const int mode = FieldInt(fields, "Mode", smScale);
-  const int channels = FieldInt(fields, "ChannelCount", 2);
+bool ExecWaveScaleDialog(TWaveScaleFields& fields) {
+  const int mode = fields.Mode;
+  const int channels = fields.ChannelCount;
   const std::string file = WaveEditorOptionsFile();
   auto dialog = std::make_unique<TAForm_Scale>(mode, channels);
   AForm_Scale = dialog.get();
@@ -325,13 +325,13 @@ bool ExecWaveScaleDialog(TDialogFields& fields) {
   dialog.reset();
   AForm_Scale = nullptr;
   if (!ok) return false;
-  fields["LeftFactor"] = std::to_string(result.LeftPos());
-  fields["RightFactor"] = std::to_string(result.RightPos());
-  fields["Channels"] = std::to_string(result.ChannelChoice());
+  fields.LeftFactor = result.LeftPos();
+  fields.RightFactor = result.RightPos();
+  fields.Channels = result.ChannelChoice();
   return true;
 }
 
-bool ExecWavePasteOptionsDialog(TDialogFields& fields) {
+bool ExecWavePasteOptionsDialog(TWavePasteOptionsFields& fields) {
   TPasteOptions stored;
   stored.Load();
   TPasteOptions chosen;
@@ -342,8 +342,8 @@ bool ExecWavePasteOptionsDialog(TDialogFields& fields) {
         chosen.Save();
       });
   if (!ok) return false;
-  fields["Mode"] = std::to_string(chosen.Mode);
-  fields["Normalize"] = std::to_string(chosen.Normalize ? 1 : 0);
+  fields.Mode = chosen.Mode;
+  fields.Normalize = chosen.Normalize;
   return true;
 }
 

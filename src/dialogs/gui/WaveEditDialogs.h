@@ -3,7 +3,7 @@
 // paste options, file associations and the about box. Each has a launcher
 // that the dialog registry runs under the names in WaveEditDialogsModel.h.
 
-#include "base/UiServices.h"
+#include "audio/WaveDialogs.h"
 #include "dialogs/WaveEditDialogsModel.h"
 #include "dialogs/gui/DialogConventions.h"
 
@@ -80,15 +80,11 @@ class TAForm_AboutEditor : public TSeqDialog {
   QLabel *lblAppName, *lblBits;
 };
 
-// Launchers. Gains and strengths travel as thousandths (1000 is unity).
-// Fade: answers "LeftStart", "LeftEnd", "RightStart", "RightEnd".
-bool ExecWaveFadeDialog(TDialogFields& fields);
-// Scale: reads "Mode" (0 quantize, 1 scale, 2 add noise) and "ChannelCount";
-// answers "LeftFactor", "RightFactor" and "Channels" (0 both, 1 left, 2 right).
-// The strengths are stored in "Ondrix.ini" on OK and on Cancel.
-bool ExecWaveScaleDialog(TDialogFields& fields);
-// Paste options: answers "Mode" (0 insert, 1 replace, 2 mix) and "Normalize" (0/1).
-bool ExecWavePasteOptionsDialog(TDialogFields& fields);
+// Launchers over the fields of audio/WaveDialogs.h. The scale strengths are
+// stored in "Ondrix.ini" on OK and on Cancel.
+bool ExecWaveFadeDialog(TWaveFadeFields& fields);
+bool ExecWaveScaleDialog(TWaveScaleFields& fields);
+bool ExecWavePasteOptionsDialog(TWavePasteOptionsFields& fields);
 // The file-association flags; true on OK.
 bool ExecWaveOptionsDialog();
 void ShowAboutEditor();

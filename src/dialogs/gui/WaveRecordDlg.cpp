@@ -63,24 +63,22 @@ TModalForm_WaveRecording::TModalForm_WaveRecording() : TSeqDialog("124", "Wave R
   connect(btnHelp2, &QPushButton::clicked, this, [this] { ShowSequencerDialogHelp(HelpContext()); });
 }
 
-void TModalForm_WaveRecording::LoadRecordingSettings(const TDialogFields& f) {
+void TModalForm_WaveRecording::LoadRecordingSettings(const TWaveRecordingFields& f) {
   cmbxAudioSource->clear();
-  auto it = f.find("Sources");
-  const QString rows = it == f.end() ? QString() : QString::fromStdString(it->second);
-  if (!rows.isEmpty()) cmbxAudioSource->addItems(rows.split('\n'));
+  for (const std::string& row : f.Sources) cmbxAudioSource->addItem(QString::fromStdString(row));
   if (cmbxAudioSource->count() == 0) cmbxAudioSource->addItem(kNoRecordSourcesEntry);
-  cmbxAudioSource->setCurrentIndex(std::clamp(FieldInt(f, "Source", 0), 0, cmbxAudioSource->count() - 1));
-  cmbxAudioSource->setEnabled(FieldInt(f, "SourcesEnabled", 1) != 0);
-  cmbxChannels->setCurrentIndex(std::clamp(FieldInt(f, "Channels", 0), 0, cmbxChannels->count() - 1));
-  cmbxBits->setCurrentIndex(std::clamp(FieldInt(f, "Bits", 0), 0, cmbxBits->count() - 1));
-  cbxNormalize->setChecked(FieldInt(f, "Normalize", 1) != 0);
+  cmbxAudioSource->setCurrentIndex(std::clamp(f.Source, 0, cmbxAudioSource->count() - 1));
+  cmbxAudioSource->setEnabled(f.SourcesEnabled);
+  cmbxChannels->setCurrentIndex(std::clamp(f.Channels, 0, cmbxChannels->count() - 1));
+  cmbxBits->setCurrentIndex(std::clamp(f.Bits, 0, cmbxBits->count() - 1));
+  cbxNormalize->setChecked(f.Normalize);
 }
 
-void TModalForm_WaveRecording::StoreChoices(TDialogFields& f) const {
-  f["Source"] = std::to_string(cmbxAudioSource->isEnabled() ? cmbxAudioSource->currentIndex() : 0);
-  f["Channels"] = std::to_string(cmbxChannels->currentIndex());
-  f["Bits"] = std::to_string(cmbxBits->currentIndex());
-  f["Normalize"] = cbxNormalize->isChecked() ? "1" : "0";
+void TModalForm_WaveRecording::StoreChoices(TWaveRecordingFields& f) const {
+  f.Source = cmbxAudioSource->isEnabled() ? cmbxAudioSource->currentIndex() : 0;
+  f.Channels = cmbxChannels->currentIndex();
+  f.Bits = cmbxBits->currentIndex();
+  f.Normalize = cbxNormalize->isChecked();
 }
 
 TfrmStopRecord::TfrmStopRecord() : TSeqDialog("", "Recording Complete", 0) {
@@ -105,23 +103,23 @@ TfrmStopRecord::TfrmStopRecord() : TSeqDialog("", "Recording Complete", 0) {
   btnCancel->setText("&Cancel");
 }
 
-void TfrmStopRecord::Load(const TDialogFields& f) {
-  cbxNormalize->setChecked(FieldInt(f, "Normalize", 1) != 0);
-  rgMode->SetItemIndex(std::clamp(FieldInt(f, "Mode", 1), 0, 2));
+void TfrmStopRecord::Load(const TWaveStopRecordFields& f) {
+  cbxNormalize->setChecked(f.Normalize);
+  rgMode->SetItemIndex(std::clamp(f.Mode, 0, 2));
 }
 
-void TfrmStopRecord::StoreChoices(TDialogFields& f) const {
-  f["Normalize"] = cbxNormalize->isChecked() ? "1" : "0";
-  f["Mode"] = std::to_string(std::clamp(rgMode->ItemIndex(), 0, 2));
+void TfrmStopRecord::StoreChoices(TWaveStopRecordFields& f) const {
+  f.Normalize = cbxNormalize->isChecked();
+  f.Mode = std::clamp(rgMode->ItemIndex(), 0, 2);
 }
 
-bool ExecWaveRecordingDialog(TDialogFields& fields) {
+bool ExecWaveRecordingDialog(TWaveRecordingFields& fields) {
   return RunDialogLauncher(
       ModalForm_WaveRecording, [&](TModalForm_WaveRecording& d) { d.LoadRecordingSettings(fields); },
       [&](TModalForm_WaveRecording& d) { d.StoreChoices(fields); });
 }
 
-bool ExecStopRecordDialog(TDialogFields& fields) {
+bool ExecStopRecordDialog(TWaveStopRecordFields& fields) {
   return RunDialogLauncher(
       frmStopRecord, [&](TfrmStopRecord& d) { d.Load(fields); }, [&](TfrmStopRecord& d) { d.StoreChoices(fields); });
 }

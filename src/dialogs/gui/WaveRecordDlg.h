@@ -3,7 +3,7 @@
 // dialog (how the take enters the file). The launchers run under the names
 // of audio/WaveRecordDialogs.h.
 
-#include "base/UiServices.h"
+#include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 
 class QComboBox;
@@ -15,8 +15,8 @@ class TModalForm_WaveRecording : public TSeqDialog {
  public:
   TModalForm_WaveRecording();
   // Fields in: "Sources" (rows by newline), "SourcesEnabled", "Source", "Channels", "Bits", "Normalize".
-  void LoadRecordingSettings(const TDialogFields& f);
-  void StoreChoices(TDialogFields& f) const;
+  void LoadRecordingSettings(const TWaveRecordingFields& f);
+  void StoreChoices(TWaveRecordingFields& f) const;
 
   QComboBox *cmbxAudioSource, *cmbxChannels, *cmbxBits;
   TQuickCheckBox* cbxNormalize;  // hidden
@@ -28,13 +28,13 @@ class TfrmStopRecord : public TSeqDialog {
  public:
   TfrmStopRecord();
   // Fields in and out: "Normalize", "Mode" (0 insert, 1 replace, 2 mix).
-  void Load(const TDialogFields& f);
-  void StoreChoices(TDialogFields& f) const;
+  void Load(const TWaveStopRecordFields& f);
+  void StoreChoices(TWaveStopRecordFields& f) const;
 
   TQuickCheckBox* cbxNormalize;
   TQuickRadioGroup* rgMode;
   TQuickCheckBox* cbxReplace;  // hidden
 };
 
-bool ExecWaveRecordingDialog(TDialogFields& fields);
-bool ExecStopRecordDialog(TDialogFields& fields);
+bool ExecWaveRecordingDialog(TWaveRecordingFields& fields);
+bool ExecStopRecordDialog(TWaveStopRecordFields& fields);

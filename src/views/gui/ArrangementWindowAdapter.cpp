@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <algorithm>
 
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/gui/ArrangementPainter.h"
 #include "rack/OnScreenKeyboard.h"
@@ -44,21 +45,21 @@ Qt::CursorShape Shape(TArrCursor kind) {
   return Qt::ArrowCursor;
 }
 
-// The dialog a popup command opens, as UiServices::ExecuteDialog and the song's dialogs name it.
-const char* DialogOf(const TMenuAction& a) {
+// The dialog a popup command opens, by its fields' struct; null when it opens none.
+const std::type_info* DialogOf(const TMenuAction& a) {
   switch (a.Handler) {
-    case TMenuHandler::TrackSettings: return "TrackSettings";
-    case TMenuHandler::SelectClipBarsOrBeats: return "AlignSelection";
+    case TMenuHandler::TrackSettings: return &typeid(TTrackSettingsFields);
+    case TMenuHandler::SelectClipBarsOrBeats: return &typeid(TAlignSelectionFields);
     case TMenuHandler::Command: break;
     default: return nullptr;
   }
   switch (a.Value) {
-    case 11: return "NewClip";
-    case 13: return "ClipProperties";
-    case 14: return "Markers";
-    case 15: return "MeterKeys";
-    case 29: return "AlignSelection";
-    case 49: return "FreezeTracks";
+    case 11: return &typeid(TNewClipFields);
+    case 13: return &typeid(TClipPropertiesFields);
+    case 14: return &typeid(TMarkersFields);
+    case 15: return &typeid(TMeterKeysFields);
+    case 29: return &typeid(TAlignSelectionFields);
+    case 49: return &typeid(TFreezeTracksFields);
     default: return nullptr;
   }
 }
@@ -67,9 +68,9 @@ const char* DialogOf(const TMenuAction& a) {
 bool CommandAvailable(const TTrackMaster& tm, const TMenuAction& a) {
   if (a.Handler == TMenuHandler::Command && (a.Value == 53 || a.Value == 54 || a.Value == 56))
     return static_cast<bool>(tm.ShowComposer);  // the composer window
-  const char* dialog = DialogOf(a);
+  const std::type_info* dialog = DialogOf(a);
   const auto& available = TArrangementWindow::DialogAvailability();
-  return !dialog || !available || available(dialog);
+  return !dialog || !available || available(*dialog);
 }
 
 QString NotAvailableTip(QString caption) {
@@ -202,8 +203,8 @@ std::function<int32_t(const TMenuData&)>& TArrangementWindow::PopupChooser() {
   return chooser;
 }
 
-std::function<bool(const std::string&)>& TArrangementWindow::DialogAvailability() {
-  static std::function<bool(const std::string&)> available;
+std::function<bool(std::type_index)>& TArrangementWindow::DialogAvailability() {
+  static std::function<bool(std::type_index)> available;
   return available;
 }
 

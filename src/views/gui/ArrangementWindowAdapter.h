@@ -10,6 +10,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <typeindex>
 
 #include "arrangement/ArrangerWindow.h"
 #include "arrangement/gui/ArrangementPainter.h"
@@ -55,9 +56,9 @@ class TArrangementWindow : public QObject, public TArrangerWindow {
 
   // Test seam: when set, picks the popup's tag instead of showing a menu.
   static std::function<int32_t(const TMenuData&)>& PopupChooser();
-  // Whether the dialog a popup command opens (as UiServices::ExecuteDialog names it) is built;
+  // Whether the dialog a popup command opens (by its fields' struct, UiServices::Ask) is built;
   // a command whose dialog is not shows disabled, saying so. None set: every dialog is.
-  static std::function<bool(const std::string& dialog)>& DialogAvailability();
+  static std::function<bool(std::type_index dialog)>& DialogAvailability();
 
  private:
   void RepaintAll();

@@ -20,6 +20,7 @@
 #include "views/gui/ControllerWindow.h"
 #include "views/gui/KeyRecordKeysDlg.h"
 #include "views/NotationLegendModel.h"
+#include "views/ViewDialogs.h"
 
 using namespace notebar;
 
@@ -432,9 +433,8 @@ void TNotationToolBar::EditControllerMap() {
   if (track->TrackType == ttMidi) {
     Ui().ShowInfoMessage("Edit MIDI controller labels from the application options.");
   } else if (track->TrackType == ttSynth && track->OutputCard) {
-    TDialogFields fields{{"CardId", std::to_string(track->OutputCard->CardId())},
-                         {"Channel", std::to_string(track->MIDIChannel)}};
-    Ui().ExecuteDialog("CardControllerMap", fields);
+    TCardControllerMapFields fields{track->OutputCard->CardId(), track->MIDIChannel};
+    Ui().Ask(fields);
   }
 }
 

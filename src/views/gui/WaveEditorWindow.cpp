@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "audio/WaveCommands.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveDraw.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveEngineSetup.h"
@@ -1110,8 +1111,8 @@ void TWaveEditorWindow::BuildMenus() {
     if (WaveEditorHost().ShowHelp) WaveEditorHost().ShowHelp(kWaveEditorHelpContext);
   });
   connect(help->addAction("&About..."), &QAction::triggered, this, [] {
-    TDialogFields fields;
-    Ui().ExecuteDialog("WaveEditorAbout", fields);
+    TWaveEditorAboutFields fields;
+    Ui().Ask(fields);
   });
 
   Popup_ = new QMenu(this);

@@ -178,14 +178,22 @@ TEST_F(DialogHelpPages, EveryDialogsHelpOpensItsOwnPage) {
       if (seq.Playing || seq.Recording) seq.Stop();
       QApplication::processEvents();
     }
-    // Then every dialog of the registry, over empty fields, as the model's commands open them.
+    // Then every dialog of the registry, over empty or default fields, as the model's commands open them.
+    auto closeOthers = [&] {
+      QApplication::processEvents();
+      for (QWidget* t : QApplication::topLevelWidgets())
+        if (t != &w && t->isVisible()) t->close();
+    };
     for (const std::string& name : RegisteredQtDialogs()) {
       TDialogFields fields;
       answerer.Item = QString::fromStdString("registry: " + name);
       RunQtDialog(name, fields, &w);
-      QApplication::processEvents();
-      for (QWidget* t : QApplication::topLevelWidgets())
-        if (t != &w && t->isVisible()) t->close();
+      closeOthers();
+    }
+    for (const std::string& name : RegisteredTypedDialogs()) {
+      answerer.Item = QString::fromStdString("registry: " + name);
+      RunTypedDialogWithDefaults(name, &w);
+      closeOthers();
     }
     seen = answerer.Seen;
     EXPECT_GT(answerer.Dialogs, 20);

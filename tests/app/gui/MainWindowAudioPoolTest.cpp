@@ -52,8 +52,9 @@ TEST_F(MainWindowAudioPool, TheRecordDialogsAreThePrograms) {
     captions.push_back(d.Caption());
     d.SetModalResult(kModalCancel);
   });
-  TDialogFields f{{"Sources", "In"}};
-  EXPECT_FALSE(Ui().ExecuteDialog(kWaveRecordingDialogName, f));
+  TWaveRecordingFields f;
+  f.Sources = {"In"};
+  EXPECT_FALSE(Ui().Ask(f));
   bool normalise = false;
   EXPECT_FALSE(WaveRecordHooks().AskStopRecord(normalise));
   EXPECT_EQ(captions, (std::vector<std::string>{"Wave Recording", "Recording Complete"}));

@@ -18,6 +18,7 @@
 #include "plugin/gui/VstPluginWindow.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
+#include "views/ViewDialogs.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 
@@ -35,8 +36,8 @@ TEST_F(MainWindowControllerMap, TheCardsMapWindowOpensFromEveryCommand) {
   TDSPPLuginX* card = synth->CardObject(id);
   ASSERT_NE(card, nullptr);
 
-  TDialogFields fields{{"CardId", std::to_string(id)}, {"Channel", "0"}};
-  RunQtDialog("CardControllerMap", fields, Window.get());
+  TCardControllerMapFields fields{id, 0};
+  RunQtTypedDialog(typeid(TCardControllerMapFields), &fields, Window.get());
   TAForm_ParamMapInfoDlg* w = ControllerMapWindowOf(*card);
   ASSERT_NE(w, nullptr);
   EXPECT_TRUE(w->isVisible());

@@ -25,6 +25,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sequencer/MidiExportChoice.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "song/SequencerTrack.h"
@@ -121,7 +122,7 @@ TEST_F(MainWindowFileTest, MenuCommandsSaveOpenAndExchangeMidiFiles) {
 
   const std::string midi = home.Path + "out";
   ui->QueueText(midi);
-  ui->QueueDialog(true, {});  // the tracks as they are
+  ui->QueueDialog(TExportMidiFields{1});  // the tracks as they are
   Trigger("File/Export MIDI...");
   ASSERT_TRUE(fs::exists(midi + ".mid"));  // the extension is added
   // The dialogs start where they last ended.

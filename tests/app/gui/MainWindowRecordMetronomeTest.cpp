@@ -12,6 +12,7 @@
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtUiServices.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "dialogs/gui/AudioRecordSettingsDlg.h"
 #include "dialogs/gui/BeatCalculatorDlg.h"
 #include "dialogs/gui/MetronomeDlg.h"
@@ -127,10 +128,10 @@ TEST_F(MainWindowRecordMetronome, EventListInsertsAProgramChangeAndTheNoteDialog
   }
   EXPECT_EQ(changes, 1);
 
-  TDialogFields f{{"Time", "240"}, {"Pitch", "60"}, {"Velocity", "100"}, {"Duration", "100"}, {"Channel", "0"}};
-  ASSERT_TRUE(Ui().ExecuteDialog("NoteValues", f));
+  TNoteValuesFields f{240, 60, 100, 100, 0};
+  ASSERT_TRUE(Ui().Ask(f));
   EXPECT_EQ(opened, 2);
-  EXPECT_EQ(f["Velocity"], "77");
+  EXPECT_EQ(f.Velocity, 77);
   clip->FreeEventTable();
   QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

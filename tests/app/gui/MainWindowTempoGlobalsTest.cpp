@@ -17,6 +17,7 @@
 #include "app/gui/QtDialogRegistry.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/TrackMaster.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/ClipOptionsDlg.h"
 #include "dialogs/gui/DialogDriver.h"
@@ -75,7 +76,7 @@ TEST_F(MainWindowTempoGlobals, GlobalsMenuOpensOneWindowThatSetsTheSongAndTheOpt
 }
 
 TEST_F(MainWindowTempoGlobals, ClipPropertiesIsOfferedAndRunsTheDialogInItsStep) {
-  EXPECT_TRUE(DialogAvailable("ClipProperties"));
+  EXPECT_TRUE(DialogAvailable<TClipPropertiesFields>());
   ASSERT_EQ(Seq->SongDialogs, &AppSongDialogs());
   TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
   TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
@@ -94,7 +95,7 @@ TEST_F(MainWindowTempoGlobals, ClipPropertiesIsOfferedAndRunsTheDialogInItsStep)
 
   TDialogDriver driver;
   driver.Then([](TSeqDialog& d) { dynamic_cast<TModalForm_EditClip&>(d).XPTrackbar1->setValue(120); });
-  TDialogFields fields{{"ClipId", std::to_string(clip->ClipId)}};
+  TClipPropertiesFields fields{clip->ClipId};
   // The arrangement's item runs the command inside its undo step.
   TPopupTarget t;
   t.HoverTrack = track;
@@ -106,13 +107,13 @@ TEST_F(MainWindowTempoGlobals, ClipPropertiesIsOfferedAndRunsTheDialogInItsStep)
   EXPECT_EQ(clip->Duration, 120);
   ASSERT_EQ(Seq->UndoManager->Count(), stepsBefore + 1);
   EXPECT_EQ(Seq->UndoManager->GetStep(Seq->UndoManager->Count() - 1)->Caption, "Edit Clip Properties");
-  // The registered name opens the same dialog over a clip of the current song.
+  // The registered dialog opens the same window over a clip of the current song.
   driver.Then(nullptr, false);
-  EXPECT_FALSE(RunQtDialog("ClipProperties", fields, Window.get()));
+  EXPECT_FALSE(RunQtTypedDialog(typeid(TClipPropertiesFields), &fields, Window.get()));
   EXPECT_EQ(driver.Captions.size(), 2u);
   EXPECT_EQ(Seq->UndoManager->Count(), stepsBefore + 1);  // Cancel leaves no step
   driver.Then([](TSeqDialog& d) { dynamic_cast<TModalForm_EditClip&>(d).XPTrackbar1->setValue(60); });
-  EXPECT_TRUE(RunQtDialog("ClipProperties", fields, Window.get()));
+  EXPECT_TRUE(RunQtTypedDialog(typeid(TClipPropertiesFields), &fields, Window.get()));
   EXPECT_EQ(clip->Duration, 60);
   EXPECT_EQ(Seq->UndoManager->Count(), stepsBefore + 2);
 }

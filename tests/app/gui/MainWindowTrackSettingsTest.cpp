@@ -18,6 +18,7 @@
 #include "app/gui/QtDialogRegistry.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/TrackMaster.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/TrackParametersDlg.h"
 #include "sequencer/Sequencer.h"
@@ -67,7 +68,7 @@ class MainWindowTrackSettings : public mainwindowtest::TMainWindowTest {
 }  // namespace
 
 TEST_F(MainWindowTrackSettings, TrackNameAndClipPopupOpenTheSettings) {
-  EXPECT_TRUE(DialogAvailable("TrackSettings"));
+  EXPECT_TRUE(DialogAvailable<TTrackSettingsFields>());
   TSequencerTrack* track = AddMidiTrack();
   Trigger("View/Sequencer");
   TAForm_Sequencer* arrangement = Arrangement();

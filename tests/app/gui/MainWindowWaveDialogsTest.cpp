@@ -13,7 +13,7 @@
 #include "app/gui/QtUiServices.h"
 #include "audio/WaveEditorOptions.h"
 #include "base/IniFile.h"
-#include "dialogs/WaveEditDialogsModel.h"
+#include "audio/WaveDialogs.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "sequencer/Sequencer.h"
 
@@ -23,30 +23,23 @@ class MainWindowWaveDialogs : public mainwindowtest::TMainWindowTest {};
 
 }  // namespace
 
-TEST_F(MainWindowWaveDialogs, EachDialogOpensByItsNameAndCloseSavesTheOptions) {
+TEST_F(MainWindowWaveDialogs, EachDialogOpensByItsFieldsAndCloseSavesTheOptions) {
   std::vector<std::string> captions;
   SetDialogOpenedHook([&](TSeqDialog& d) {
     captions.push_back(d.Caption());
     d.SetModalResult(kModalCancel);
   });
-  const struct {
-    const char* name;
-    TDialogFields fields;
-    const char* caption;
-  } rows[] = {
-      {kWaveEditorOptionsDialogName, {}, "Configure File Associations"},
-      {kWaveEditorAboutDialogName, {}, "About Ondrix..."},
-      {kWaveFadeDialogName, {}, "Fade"},
-      {kWaveScaleDialogName, {{"Mode", "2"}, {"ChannelCount", "2"}}, "Add noise to waveform data"},
-      {kWavePasteOptionsDialogName, {}, "Paste..."},
-  };
-  for (const auto& r : rows) {
-    TDialogFields f = r.fields;
+  auto open = [&](auto fields, const char* caption) {
     captions.clear();
-    EXPECT_FALSE(Ui().ExecuteDialog(r.name, f)) << r.name;
-    ASSERT_EQ(captions.size(), 1u) << r.name;
-    EXPECT_EQ(captions[0], r.caption);
-  }
+    EXPECT_FALSE(Ui().Ask(fields)) << caption;
+    ASSERT_EQ(captions.size(), 1u) << caption;
+    EXPECT_EQ(captions[0], caption);
+  };
+  open(TWaveEditorOptionsFields{}, "Configure File Associations");
+  open(TWaveEditorAboutFields{}, "About Ondrix...");
+  open(TWaveFadeFields{}, "Fade");
+  open(TWaveScaleFields{2, 2}, "Add noise to waveform data");
+  open(TWavePasteOptionsFields{}, "Paste...");
   ASSERT_NE(WaveEditorOptions(), nullptr);
   WaveEditorOptions()->SetDefaults();
   CloseWindow();

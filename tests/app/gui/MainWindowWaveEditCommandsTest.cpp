@@ -8,12 +8,14 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QTimer>
+#include <tuple>
 
 #include "../../base/ProgramHome.h"
 #include "app/StartupSequence.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/QtDialogRegistry.h"
 #include "audio/AudioTestSupport.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "base/UiServices.h"
@@ -119,19 +121,20 @@ TEST_F(MainWindowWaveEditCommands, TheEditorsMenusEditTheWave) {
   EXPECT_EQ(Ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
 
-TEST_F(MainWindowWaveEditCommands, TheFormatDialogsOpenByNameAndAnswerTheFormat) {
+TEST_F(MainWindowWaveEditCommands, TheFormatDialogsOpenByTheirFieldsAndAnswerTheFormat) {
   std::vector<std::string> captions;
   SetDialogOpenedHook([&](TSeqDialog& d) {
     captions.push_back(d.Caption());
     d.SetModalResult(kModalOk);
   });
-  for (const char* name : {"WaveConvertFormat", "WaveNewFileFormat"}) {
-    SCOPED_TRACE(name);
-    TDialogFields f{{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}};
-    ASSERT_TRUE(QtDialogRegistered(name));
-    EXPECT_TRUE(RunQtDialog(name, f, Window.get()));
-    EXPECT_EQ(f, (TDialogFields{{"FormatTag", "1"}, {"Channels", "1"}, {"Rate", "22050"}, {"Bits", "24"}}));
-  }
+  auto run = [&](auto f) {
+    static_cast<TWaveFormatFields&>(f) = TWaveFormatFields{1, 1, 22050, 24};
+    ASSERT_TRUE(QtTypedDialogRegistered(typeid(f)));
+    EXPECT_TRUE(RunQtTypedDialog(typeid(f), &f, Window.get()));
+    EXPECT_EQ(std::make_tuple(f.FormatTag, f.Channels, f.Rate, f.Bits), std::make_tuple(1, 1, 22050, 24));
+  };
+  run(TWaveConvertFormatFields{});
+  run(TWaveNewFileFormatFields{});
   SetDialogOpenedHook(nullptr);
   ASSERT_EQ(captions.size(), 2u);
 }

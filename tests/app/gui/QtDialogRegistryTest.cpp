@@ -15,6 +15,7 @@
 #include "app/gui/QtUiServices.h"
 #include "base/TraceLog.h"
 #include "base/UiServices.h"
+#include "dialogs/ProjectDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "ui/gui/QuickButtons.h"
 
@@ -69,6 +70,62 @@ TEST(QtDialogRegistry, ARegisteredDialogFillsItsRecordOnlyOnOk) {
   EXPECT_FALSE(DialogAvailable("Test Dialog"));
 }
 
+namespace {
+
+struct TRegistryTestFields {
+  int32_t Count = 1;
+};
+
+// The windowed services whose error messages are kept instead of shown.
+struct TScopedQuietQtUi {
+  struct TQuiet : QtUiServices {
+    std::vector<std::string> Errors;
+    void ShowErrorMessage(const std::string& text) override { Errors.push_back(text); }
+  } Qt;
+  TScopedQuietQtUi() { InstallUiServices(&Qt); }
+  ~TScopedQuietQtUi() { InstallUiServices(nullptr); }
+};
+
+}  // namespace
+
+// A typed dialog without a window is a fault of the build: logged, shown as an
+// error naming it, answered Cancel with the fields whole.
+TEST(QtDialogRegistry, ATypedDialogWithoutAWindowSaysWhichAndCancels) {
+  ResetTraceLog();
+  TScopedQuietQtUi ui;
+  UnregisterDialog<TRegistryTestFields>();
+  EXPECT_FALSE(DialogAvailable<TRegistryTestFields>());
+  TRegistryTestFields fields{5};
+  EXPECT_FALSE(Ui().Ask(fields));
+  EXPECT_EQ(fields.Count, 5);
+  ASSERT_EQ(ui.Qt.Errors.size(), 1u);
+  EXPECT_NE(ui.Qt.Errors[0].find("TRegistryTestFields"), std::string::npos) << ui.Qt.Errors[0];
+  const std::vector<std::string> lines = TraceLogLines();
+  ASSERT_FALSE(lines.empty());
+  EXPECT_NE(lines.back().find("TRegistryTestFields"), std::string::npos) << lines.back();
+  ResetTraceLog();
+}
+
+// A registered typed dialog hands its fields back on OK only.
+TEST(QtDialogRegistry, ATypedDialogFillsItsFieldsOnlyOnOk) {
+  TScopedQuietQtUi ui;
+  bool answer = true;
+  RegisterDialog<TRegistryTestFields>([&answer](QWidget*, TRegistryTestFields& f) {
+    f.Count += 10;
+    return answer;
+  });
+  EXPECT_TRUE(DialogAvailable<TRegistryTestFields>());
+  TRegistryTestFields fields{2};
+  EXPECT_TRUE(Ui().Ask(fields));
+  EXPECT_EQ(fields.Count, 12);
+  answer = false;
+  EXPECT_FALSE(Ui().Ask(fields));
+  EXPECT_EQ(fields.Count, 12);
+  EXPECT_TRUE(ui.Qt.Errors.empty());
+  UnregisterDialog<TRegistryTestFields>();
+  EXPECT_FALSE(DialogAvailable<TRegistryTestFields>());
+}
+
 // A menu command whose dialog has no window is disabled and says so; once the
 // dialog is registered the command runs it and applies its answer.
 TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
@@ -81,15 +138,15 @@ TEST(QtDialogRegistry, MenuCommandsFollowTheRegisteredDialogs) {
     {
       TScopedQtUi ui;
       // A registered dialog taken away: its item goes off and says so.
-      UnregisterQtDialog("Project Settings");
+      UnregisterDialog<TProjectSettingsFields>();
       QAction* options = w.FindAction("Project/Options");
       ASSERT_NE(options, nullptr);
       emit w.FindMenu("Project")->aboutToShow();
       EXPECT_FALSE(options->isEnabled());
       EXPECT_EQ(options->statusTip(), "Options: its window is missing here");
 
-      RegisterQtDialog("Project Settings", [](QWidget*, TDialogFields& f) {
-        f["cbxMidiInMode"] = "1";
+      RegisterDialog<TProjectSettingsFields>([](QWidget*, TProjectSettingsFields& f) {
+        f.Values[static_cast<size_t>(FindProjSettingsField("cbxMidiInMode") - ProjSettingsFields().data())] = 1;
         return true;
       });
       emit w.FindMenu("Project")->aboutToShow();

@@ -69,14 +69,14 @@ TEST_F(ArrangementDialogs, NewClipWithoutAudioFilesRefusesTheAudioBox) {
     f.edtName->setText("  Verse ");
     Screenshot(f, "new-clip");
   });
-  TDialogFields fields{{"Time", std::to_string(Bar(3))}, {"Name", ""}, {"Wave", "-1"}};
+  TNewClipFields fields{Bar(3), "", -1};
   ASSERT_TRUE(ExecNewClipDialog(Song.Seq.get(), Song.Seq->AudioFiles.get(), fields));
   EXPECT_EQ(Driver.Captions.front(), "New Clip...");
   EXPECT_EQ(Infos(), std::vector<std::string>{
                          "Cannot make audio clip with no audio files. First import or record audio files into the song."});
-  EXPECT_EQ(fields["Time"], std::to_string(Bar(3)));
-  EXPECT_EQ(fields["Name"], "  Verse ");  // the command trims it
-  EXPECT_EQ(fields["Wave"], "-1");
+  EXPECT_EQ(fields.Time, Bar(3));
+  EXPECT_EQ(fields.Name, "  Verse ");  // the command trims it
+  EXPECT_EQ(fields.Wave, -1);
 }
 
 // ---- link clips and insert audio clip ---------------------------------------------------------
@@ -91,11 +91,12 @@ TEST_F(ArrangementDialogs, LinkClipsNamesTheClipAndRemembersTheBoxes) {
     f.cbxIgnoreLinked->setChecked(false);
     Screenshot(f, "link-clips");
   });
-  TDialogFields fields{{"LinkTo", "  "}};
+  TLinkClipsFields fields;
+  fields.LinkTo = "  ";
   ASSERT_TRUE(ExecLinkClipsDialog(fields));
   EXPECT_EQ(Driver.Captions.front(), "Link Clips...");
-  EXPECT_EQ(fields["SameOffsets"], "1");
-  EXPECT_EQ(fields["IgnoreLinked"], "0");
+  EXPECT_TRUE(fields.SameOffsets);
+  EXPECT_FALSE(fields.IgnoreLinked);
   EXPECT_FALSE(ReadGlobalBool("LINKCLIPSDLG", "IGNORELINKED", true));
 
   // Cancel changes nothing remembered; the next run shows the stored state.
@@ -105,7 +106,8 @@ TEST_F(ArrangementDialogs, LinkClipsNamesTheClipAndRemembersTheBoxes) {
     EXPECT_FALSE(f.cbxIgnoreLinked->isChecked());
     f.cbxDuplicateOffsets->setChecked(false);
   }, false);
-  fields = {{"LinkTo", " Chorus "}};
+  fields = TLinkClipsFields{};
+  fields.LinkTo = " Chorus ";
   EXPECT_FALSE(ExecLinkClipsDialog(fields));
   EXPECT_TRUE(ReadGlobalBool("LINKCLIPSDLG", "SAMEOFFSETS", false));
 }
@@ -115,12 +117,12 @@ TEST_F(ArrangementDialogs, InsertAudioClipTrackSnapAndAdvance) {
     const char* Snap;
     bool Advance;
     int32_t Track;  // preselected number
-    const char* WantTrack;
-    const char* WantSnap;
+    int32_t WantTrack;
+    int32_t WantSnap;
   } cases[] = {
-      {"0", true, 0, "1", "1"},      // 0 is no snapping; below 1 preselects the first track
-      {"240", true, 9, "2", "240"},  // past the list: the last track
-      {"abc", false, 2, "2", "1"},   // advance off: the snap controls hide
+      {"0", true, 0, 1, 1},      // 0 is no snapping; below 1 preselects the first track
+      {"240", true, 9, 2, 240},  // past the list: the last track
+      {"abc", false, 2, 2, 1},   // advance off: the snap controls hide
   };
   for (const TCase& c : cases) {
     WriteGlobalString("INSERTAUDIOCLIPDLG", "SNAPTO", c.Snap);
@@ -133,13 +135,12 @@ TEST_F(ArrangementDialogs, InsertAudioClipTrackSnapAndAdvance) {
       EXPECT_EQ(f.btnSnapTo->isHidden(), !c.Advance) << c.Snap;
       if (!c.Advance) Screenshot(f, "insert-audio-clip");
     });
-    TDialogFields fields{{"Tracks", "1-Bass\n2-Keys"}, {"TrackCount", "2"}, {"Track", std::to_string(c.Track)},
-                         {"Time", std::to_string(Bar(2))}};
+    TInsertAudioClipFields fields{{"1-Bass", "2-Keys"}, c.Track, Bar(2)};
     ASSERT_TRUE(ExecInsertAudioClipDialog(Song.Seq.get(), fields));
-    EXPECT_EQ(fields["Track"], c.WantTrack) << c.Snap;
-    EXPECT_EQ(fields["SnapTo"], c.WantSnap) << c.Snap;
-    EXPECT_EQ(fields["Time"], std::to_string(Bar(2)));
-    EXPECT_EQ(fields["AdvancePosition"], c.Advance ? "1" : "0");
+    EXPECT_EQ(fields.Track, c.WantTrack) << c.Snap;
+    EXPECT_EQ(fields.SnapTo, c.WantSnap) << c.Snap;
+    EXPECT_EQ(fields.Time, Bar(2));
+    EXPECT_EQ(fields.AdvancePosition, c.Advance);
   }
   EXPECT_EQ(Driver.Captions.front(), "Insert Wave Section As Clip...");
 }
@@ -147,11 +148,11 @@ TEST_F(ArrangementDialogs, InsertAudioClipTrackSnapAndAdvance) {
 TEST_F(ArrangementDialogs, InsertAudioClipSnapButtonAsksTheSnapDialog) {
   Snap.Queue(480);
   Driver.Then([](TSeqDialog& d) { As<TfrmInsertAudioClip>(d).btnSnapTo->click(); });
-  TDialogFields fields{{"Tracks", "1-A"}, {"TrackCount", "1"}, {"Track", "1"}, {"Time", "0"}};
+  TInsertAudioClipFields fields{{"1-A"}, 1, 0};
   ASSERT_TRUE(ExecInsertAudioClipDialog(Song.Seq.get(), fields));
   ASSERT_EQ(Snap.Calls.size(), 1u);
   EXPECT_EQ(Snap.Calls[0].Initial, 1);
-  EXPECT_EQ(fields["SnapTo"], "480");
+  EXPECT_EQ(fields.SnapTo, 480);
   EXPECT_EQ(ReadGlobalInt("INSERTAUDIOCLIPDLG", "SNAPTO", 0), 480);
 }
 
@@ -179,14 +180,13 @@ TEST_F(ArrangementDialogs, FreezeTracksSelectionButtonsAndFormat) {
     Screenshot(f, "freeze-tracks");
     f.SetModalResult(kModalOk);
   });
-  TDialogFields fields{{"Tracks", "Drums ( Track is empty )\nBass\n"}, {"TrackCount", "3"}, {"SoloTracks", "0"},
-                       {"Selected", "1"}, {"SampleRateIndex", "5"}, {"Float", "0"}};
+  TFreezeTracksFields fields{{"Drums ( Track is empty )", "Bass", ""}, {0}, {1}, 5, false};
   ASSERT_TRUE(ExecFreezeTracksDialog(fields));
   EXPECT_EQ(Driver.Captions.front(), "Freeze Tracks");
   EXPECT_EQ(Infos(), std::vector<std::string>{"Please choose at least one track..."});
-  EXPECT_EQ(fields["Selected"], "0,1,2");
-  EXPECT_EQ(fields["SampleRateIndex"], "3");
-  EXPECT_EQ(fields["Float"], "1");
+  EXPECT_EQ(fields.Selected, (std::vector<int32_t>{0, 1, 2}));
+  EXPECT_EQ(fields.SampleRateIndex, 3);
+  EXPECT_TRUE(fields.Float);
 }
 
 TEST_F(ArrangementDialogs, FreezeTracksWithoutSoloOrTracks) {
@@ -199,7 +199,7 @@ TEST_F(ArrangementDialogs, FreezeTracksWithoutSoloOrTracks) {
     EXPECT_TRUE(f.Running());
     f.SetModalResult(kModalCancel);
   });
-  TDialogFields fields{{"Tracks", ""}, {"TrackCount", "0"}};
+  TFreezeTracksFields fields;
   EXPECT_FALSE(ExecFreezeTracksDialog(fields));
   EXPECT_EQ(Infos(), (std::vector<std::string>{"No tracks are set as SOLO in the song.",
                                                "Please choose at least one track..."}));
@@ -217,10 +217,12 @@ TEST_F(ArrangementDialogs, AlignSelectionOpensWithTheLastChoices) {
     f.cbxEndToNearest->setChecked(false);
     Screenshot(f, "align-selection");
   });
-  TDialogFields fields;
+  TAlignSelectionFields fields;
   ASSERT_TRUE(ExecAlignSelectionDialog(fields));
   EXPECT_EQ(Driver.Captions.front(), "Align Selection...");
-  EXPECT_EQ(fields, (TDialogFields{{"Mode", "1"}, {"StartToNearest", "1"}, {"EndToNearest", "0"}}));
+  EXPECT_EQ(fields.Mode, 1);
+  EXPECT_TRUE(fields.StartToNearest);
+  EXPECT_FALSE(fields.EndToNearest);
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TfrmSnapRange>(d);
     EXPECT_EQ(f.lbWhat->currentRow(), 1);
@@ -242,25 +244,25 @@ TEST_F(ArrangementDialogs, NewPluginTrackOffersTheFolders) {
     f.cbxShowEveryTime->setChecked(false);
     Screenshot(f, "new-plugin-track");
   });
-  TDialogFields fields{{"Folders", "1:\n2:Strings"}, {"Folder", "0"}, {"InsertAtEnd", "1"}, {"ShowEveryTime", "1"}};
+  TNewPluginTrackFields fields{{"1:", "2:Strings"}, 0, true, true};
   ASSERT_TRUE(ExecNewPluginTrackDialog(fields));
   EXPECT_EQ(Driver.Captions.front(), "New Plugin Track...");
-  EXPECT_EQ(fields["Folder"], "1");
-  EXPECT_EQ(fields["InsertAtEnd"], "1");
-  EXPECT_EQ(fields["ShowEveryTime"], "0");
+  EXPECT_EQ(fields.Folder, 1);
+  EXPECT_TRUE(fields.InsertAtEnd);
+  EXPECT_FALSE(fields.ShowEveryTime);
 }
 
 TEST_F(ArrangementDialogs, MidiExportQuestionShowsTheStoredAnswer) {
-  for (const char* stored : {"1", "0"}) {
+  for (const int32_t stored : {1, 0}) {
     Driver.Then([&](TSeqDialog& d) {
       auto& f = As<TfrmExportMIDI>(d);
-      EXPECT_EQ(f.cmbxExportTracks->currentIndex(), stored[0] - '0');
-      if (stored[0] == '1') Screenshot(f, "export-midi");
+      EXPECT_EQ(f.cmbxExportTracks->currentIndex(), stored);
+      if (stored == 1) Screenshot(f, "export-midi");
       f.cmbxExportTracks->setCurrentIndex(0);
     });
-    TDialogFields fields{{"ExportTracks", stored}};
+    TExportMidiFields fields{stored};
     ASSERT_TRUE(ExecExportMidiDialog(fields));
-    EXPECT_EQ(fields["ExportTracks"], "0");
+    EXPECT_EQ(fields.ExportTracks, 0);
   }
   EXPECT_EQ(Driver.Captions.front(), "");
 }

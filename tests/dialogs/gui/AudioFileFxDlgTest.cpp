@@ -35,13 +35,16 @@ TEST(AudioFileFxDialog, PresetsSetTheControlsAndLabelsFollowOnlyWhileFading) {
     QDir().mkpath(dir);
     EXPECT_TRUE(f.grab().toImage().save(dir + "/audio-file-fx.png"));
   });
-  TDialogFields fields{{"MATCHAMP", "0"}, {"FADE", "0"}, {"FADEIN", "25"}, {"FADEOUT", "x"}};
+  TWaveEffectFields fields{{false, 25, 0, false}};
   ASSERT_TRUE(ExecAudioFileFxDialog(fields));
-  EXPECT_EQ(fields, (TDialogFields{{"MATCHAMP", "1"}, {"FADE", "1"}, {"FADEIN", "40"}, {"FADEOUT", "40"}}));
+  EXPECT_TRUE(fields.Settings.MatchAmplitude);
+  EXPECT_TRUE(fields.Settings.FadeInOut);
+  EXPECT_EQ(fields.Settings.FadeInPercent, 40);
+  EXPECT_EQ(fields.Settings.FadeOutPercent, 40);
 
   driver.Then([](TSeqDialog& d) { static_cast<TDlg&>(d).QuickButton6->click(); }, false);
   EXPECT_FALSE(ExecAudioFileFxDialog(fields));
-  EXPECT_EQ(fields.at("FADE"), "1") << "Cancel leaves the fields";
+  EXPECT_TRUE(fields.Settings.FadeInOut) << "Cancel leaves the fields";
 }
 
 }  // namespace

@@ -64,12 +64,16 @@ TEST(NoteValuesDlg, ShowsTheNoteAndHandsItBack) {
     EXPECT_EQ(f.teTime->GetTicks(), 600);
     ProgramChangeScreenshot(f, "note_values");
   });
-  TDialogFields fields{{"Time", "600"}, {"Pitch", "61"}, {"Velocity", "90"}, {"Duration", "40"}, {"Channel", "9"}};
-  const TDialogFields before = fields;
+  TNoteValuesFields fields{600, 61, 90, 40, 9};
   ASSERT_TRUE(ExecNoteValuesDialog(song.Seq.get(), fields));
-  EXPECT_EQ(fields, before);  // unchanged values come back as they went in
+  // unchanged values come back as they went in
+  EXPECT_EQ(fields.Time, 600);
+  EXPECT_EQ(fields.Pitch, 61);
+  EXPECT_EQ(fields.Velocity, 90);
+  EXPECT_EQ(fields.Duration, 40);
+  EXPECT_EQ(fields.Channel, 9);
 
   driver.Then([](TSeqDialog& d) { static_cast<TAForm_NoteValues&>(d).aePitch->SetValue(200); });
   ASSERT_TRUE(ExecNoteValuesDialog(song.Seq.get(), fields));
-  EXPECT_EQ(fields["Pitch"], "127");
+  EXPECT_EQ(fields.Pitch, 127);
 }

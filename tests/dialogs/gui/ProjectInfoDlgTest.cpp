@@ -8,20 +8,17 @@ namespace {
 
 using ProjectInfoDialog = ClipDialogsTest;
 
-TDialogFields Start() {
-  TDialogFields f;
-  for (int i = 1; i <= 12; ++i) f["Info" + std::to_string(i)] = "";
-  f["Info1"] = "Night Drive";
-  f["Info7"] = "Norway";
-  f["Notes"] = "";
-  f["ShowOnLoad"] = "0";
-  f["Stats"] = "Number of Tracks = 2\nNumber Of Events = 1000 : 48000 bytes\n";
+TProjectInfoFields Start() {
+  TProjectInfoFields f;
+  f.Info[0] = "Night Drive";
+  f.Info[6] = "Norway";
+  f.Stats = "Number of Tracks = 2\nNumber Of Events = 1000 : 48000 bytes\n";
   return f;
 }
 
 // The fields show the project's values; OK gives back the edits, Cancel nothing.
 TEST_F(ProjectInfoDialog, OkGivesBackTheFieldsCancelNothing) {
-  TDialogFields f = Start();
+  TProjectInfoFields f = Start();
   Driver.Then([](TSeqDialog& d) {
     auto& w = As<TAForm_ProjectInfo>(d);
     EXPECT_EQ(w.Edits[0]->text(), "Night Drive");
@@ -33,7 +30,7 @@ TEST_F(ProjectInfoDialog, OkGivesBackTheFieldsCancelNothing) {
     w.Edits[0]->setText("Changed");
   }, false);
   ASSERT_FALSE(ExecProjectInfoDlg(f, Song.Seq.get()));
-  EXPECT_EQ(f["Info1"], "Night Drive");
+  EXPECT_EQ(f.Info[0], "Night Drive");
 
   Driver.Then([](TSeqDialog& d) {
     auto& w = As<TAForm_ProjectInfo>(d);
@@ -45,9 +42,9 @@ TEST_F(ProjectInfoDialog, OkGivesBackTheFieldsCancelNothing) {
     EXPECT_TRUE(w.grab().toImage().save(dir + "/project-info.png"));
   });
   ASSERT_TRUE(ExecProjectInfoDlg(f, Song.Seq.get()));
-  EXPECT_EQ(f["Info2"], "2");
-  EXPECT_EQ(f["Notes"], "Bridge \xC3\xA0 la fin");
-  EXPECT_EQ(f["ShowOnLoad"], "1");
+  EXPECT_EQ(f.Info[1], "2");
+  EXPECT_EQ(f.Notes, "Bridge \xC3\xA0 la fin");
+  EXPECT_TRUE(f.ShowOnLoad);
 }
 
 // "Browse" opens only a web or mail address; "Never show" is written at once;
@@ -58,7 +55,7 @@ TEST_F(ProjectInfoDialog, BrowseNeverShowAndOpenNotes) {
     std::ofstream out(big, std::ios::binary);
     out << std::string(2 * 1024 * 1024, 'x');
   }
-  TDialogFields f = Start();
+  TProjectInfoFields f = Start();
   Driver.Then([&](TSeqDialog& d) {
     auto& w = As<TAForm_ProjectInfo>(d);
     w.Button4->click();  // blank: nothing

@@ -51,12 +51,12 @@ TEST_F(WaveEditDialogsTest, FadeShowsGainsAsPercentAndHandsBackThousandths) {
     f.tbLeftEnd->setValue(1250);
     EXPECT_EQ(Text(d, "lblLeftEnd"), "125.00 %");
   });
-  TDialogFields fields;
+  TWaveFadeFields fields;
   ASSERT_TRUE(ExecWaveFadeDialog(fields));
-  EXPECT_EQ(fields["LeftStart"], "0");
-  EXPECT_EQ(fields["LeftEnd"], "1250");
-  EXPECT_EQ(fields["RightStart"], "0");
-  EXPECT_EQ(fields["RightEnd"], "1000");
+  EXPECT_EQ(fields.LeftStart, 0);
+  EXPECT_EQ(fields.LeftEnd, 1250);
+  EXPECT_EQ(fields.RightStart, 0);
+  EXPECT_EQ(fields.RightEnd, 1000);
 }
 
 TEST_F(WaveEditDialogsTest, ScaleCancelStillStoresAndTheLockMovesBothBars) {
@@ -78,9 +78,9 @@ TEST_F(WaveEditDialogsTest, ScaleCancelStillStoresAndTheLockMovesBothBars) {
         Shot(d, "wave_quantize");
       },
       false);
-  TDialogFields fields{{"Mode", "0"}, {"ChannelCount", "2"}};
+  TWaveScaleFields fields{0, 2, 1, 1, 0};
   EXPECT_FALSE(ExecWaveScaleDialog(fields));
-  EXPECT_EQ(fields.count("LeftFactor"), 0u);
+  EXPECT_EQ(fields.LeftFactor, 1);  // Cancel hands nothing back
   TIniFile stored(WaveEditorOptionsFile());
   EXPECT_EQ(stored.ReadInteger("QUANTIZE", "LEFTPOS", -1), 2500);
   EXPECT_EQ(stored.ReadInteger("QUANTIZE", "RIGHTPOS", -1), 2500);
@@ -103,11 +103,11 @@ TEST_F(WaveEditDialogsTest, ScaleOnAMonoFileAnswersBothChannels) {
     EXPECT_EQ(s.sbRChannel->value(), 400);
     Shot(d, "wave_scale_mono");
   });
-  TDialogFields fields{{"Mode", "1"}, {"ChannelCount", "1"}};
+  TWaveScaleFields fields{1, 1};
   ASSERT_TRUE(ExecWaveScaleDialog(fields));
-  EXPECT_EQ(fields["Channels"], "0");
-  EXPECT_EQ(fields["LeftFactor"], "2000");
-  EXPECT_EQ(fields["RightFactor"], "400");
+  EXPECT_EQ(fields.Channels, 0);
+  EXPECT_EQ(fields.LeftFactor, 2000);
+  EXPECT_EQ(fields.RightFactor, 400);
 }
 
 TEST_F(WaveEditDialogsTest, PasteOffersReplaceFirstAndStoresOnlyOnOk) {
@@ -126,11 +126,11 @@ TEST_F(WaveEditDialogsTest, PasteOffersReplaceFirstAndStoresOnlyOnOk) {
     EXPECT_EQ(p.rgMode->ItemIndex(), pmReplace);  // Cancel stored nothing
     p.rgMode->SetItemIndex(pmMix);
   });
-  TDialogFields fields;
+  TWavePasteOptionsFields fields;
   EXPECT_FALSE(ExecWavePasteOptionsDialog(fields));
   EXPECT_FALSE(GlobalIni()->SectionExists("ONDRIXPASTEOPTIONS"));
   ASSERT_TRUE(ExecWavePasteOptionsDialog(fields));
-  EXPECT_EQ(fields["Mode"], "2");
+  EXPECT_EQ(fields.Mode, 2);
   EXPECT_EQ(ReadGlobalInt("ONDRIXPASTEOPTIONS", "MODE", -1), 2);
 }
 

@@ -32,12 +32,11 @@ TEST(WaveRecordDlgTest, RecordDialogShowsTheSourcesAndHandsBackTheChoices) {
     f.cmbxChannels->setCurrentIndex(1);
     f.btnRecord->click();
   });
-  TDialogFields fields{{"Sources", "In A\nIn B"}, {"SourcesEnabled", "1"}, {"Source", "1"},
-                       {"Channels", "2"},          {"Bits", "4"},           {"Normalize", "1"}};
+  TWaveRecordingFields fields{{"In A", "In B"}, true, 1, 2, 4, true};
   ASSERT_TRUE(ExecWaveRecordingDialog(fields));
-  EXPECT_EQ(fields["Source"], "1");
-  EXPECT_EQ(fields["Channels"], "1");
-  EXPECT_EQ(fields["Bits"], "4");
+  EXPECT_EQ(fields.Source, 1);
+  EXPECT_EQ(fields.Channels, 1);
+  EXPECT_EQ(fields.Bits, 4);
 
   // Without sources the warning entry alone shows, disabled; Cancel hands nothing back.
   driver.Then(
@@ -49,9 +48,9 @@ TEST(WaveRecordDlgTest, RecordDialogShowsTheSourcesAndHandsBackTheChoices) {
         f.cmbxBits->setCurrentIndex(1);
       },
       false);
-  TDialogFields none{{"Sources", kNoRecordSourcesEntry}, {"SourcesEnabled", "0"}, {"Bits", "2"}};
+  TWaveRecordingFields none{{kNoRecordSourcesEntry}, false, 0, 0, 2, true};
   EXPECT_FALSE(ExecWaveRecordingDialog(none));
-  EXPECT_EQ(none["Bits"], "2");
+  EXPECT_EQ(none.Bits, 2);
 }
 
 TEST(WaveRecordDlgTest, StopDialogSelectsTheModeAndCancelKeepsIt) {
@@ -65,11 +64,11 @@ TEST(WaveRecordDlgTest, StopDialogSelectsTheModeAndCancelKeepsIt) {
     f.rgMode->SetItemIndex(2);
     f.cbxNormalize->setChecked(true);
   });
-  TDialogFields fields{{"Mode", "1"}, {"Normalize", "0"}};
+  TWaveStopRecordFields fields{false, 1};
   ASSERT_TRUE(ExecStopRecordDialog(fields));
-  EXPECT_EQ(fields["Mode"], "2");
-  EXPECT_EQ(fields["Normalize"], "1");
+  EXPECT_EQ(fields.Mode, 2);
+  EXPECT_TRUE(fields.Normalize);
   driver.Then([](TSeqDialog& d) { static_cast<TfrmStopRecord&>(d).rgMode->SetItemIndex(0); }, false);
   EXPECT_FALSE(ExecStopRecordDialog(fields));
-  EXPECT_EQ(fields["Mode"], "2");
+  EXPECT_EQ(fields.Mode, 2);
 }

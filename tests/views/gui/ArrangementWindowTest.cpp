@@ -14,6 +14,7 @@
 #include <set>
 
 #include "SongWindowsFixture.h"
+#include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
 #include "arrangement/gui/ArrangementPainter.h"
@@ -289,10 +290,10 @@ TEST_F(ArrangementWindow, DoubleClickOpensTheClipsEditorInEitherMode) {
 
 // Commands whose dialogs are not built show disabled and say so; the others stay as they were.
 TEST_F(ArrangementWindow, PopupCommandsWithoutTheirDialogAreDisabledWithATip) {
-  std::vector<std::string> asked;
-  TArrangementWindow::DialogAvailability() = [&](const std::string& dialog) {
+  std::vector<std::type_index> asked;
+  TArrangementWindow::DialogAvailability() = [&](std::type_index dialog) {
     asked.push_back(dialog);
-    return dialog == "NewClip";
+    return dialog == typeid(TNewClipFields);
   };
   Tm->ShowComposer = nullptr;
   struct TSeen { bool Enabled; QString Tip; };
@@ -328,5 +329,5 @@ TEST_F(ArrangementWindow, PopupCommandsWithoutTheirDialogAreDisabledWithATip) {
   EXPECT_TRUE(seen["New Clip ..."].Tip.isEmpty());
   ASSERT_TRUE(seen.count("Edit Clip ..."));
   EXPECT_TRUE(seen["Edit Clip ..."].Enabled);
-  EXPECT_NE(std::find(asked.begin(), asked.end(), "ClipProperties"), asked.end());
+  EXPECT_NE(std::find(asked.begin(), asked.end(), std::type_index(typeid(TClipPropertiesFields))), asked.end());
 }

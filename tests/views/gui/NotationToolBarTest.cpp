@@ -1,6 +1,7 @@
 #include "views/gui/NotationToolBar.h"
 
 #include "views/ControllerLaneModel.h"
+#include "views/ViewDialogs.h"
 #include "views/gui/ControllerWindow.h"
 
 #include <QAction>
@@ -258,6 +259,7 @@ TEST_F(NotationToolBarTest, ControllerMapByOutputKind) {
   Track->OutputCard = card;
   Bar->Control(tcControllerMap)->Click();
   EXPECT_EQ(H.Ui->Count(HeadlessUiServices::TCallKind::Dialog), 1u);
+  EXPECT_EQ(H.Ui->Asked<TCardControllerMapFields>(), 1u);
   Track->OutputCard = nullptr;
   Track->TrackType = ttMidi;
 }

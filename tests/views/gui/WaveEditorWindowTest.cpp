@@ -18,6 +18,7 @@
 
 #include "audio/SetupEngineDouble.h"
 #include "audio/WaveCommands.h"
+#include "audio/WaveDialogs.h"
 #include "audio/WaveEngineSetup.h"
 #include "audio/WaveEditorOptions.h"
 #include "audio/WaveFileTestSupport.h"
@@ -460,13 +461,16 @@ TEST_F(WaveEditorWindowTest, OtherOptionsOpensTheOptionsDialogAndRedraws) {
     for (QAction* a : options[i]->actions())
       if (a->text() == "Other Options") other = a;
     ASSERT_NE(other, nullptr) << i;
-    Fixture.Ui->QueueDialog(i == 0);
+    if (i == 0)
+      Fixture.Ui->QueueDialog(TWaveEditorOptionsFields{});
+    else
+      Fixture.Ui->QueueDialogCancel<TWaveEditorOptionsFields>();
     count.Data = 0;
     other->trigger();
     EXPECT_EQ(count.Data, 1) << i;  // OK or Cancel, the views redraw
   }
-  EXPECT_EQ(Fixture.Ui->Texts(HeadlessUiServices::TCallKind::Dialog),
-            (std::vector<std::string>{"WaveEditorOptions", "WaveEditorOptions"}));
+  EXPECT_EQ(Fixture.Ui->Count(HeadlessUiServices::TCallKind::Dialog), 2u);
+  EXPECT_EQ(Fixture.Ui->Asked<TWaveEditorOptionsFields>(), 2u);
   wave.RemoveObserver(&count);
 }
 
