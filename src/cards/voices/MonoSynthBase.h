@@ -19,8 +19,10 @@
 // audio thread under the audio lock and neither allocates nor waits: a
 // control refresh it asks for is only posted (RefreshParamControls).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -95,6 +97,13 @@ class TMonoSynthModBase : public TMonoSynthBase {
   void InitControllerMap(TParamCtrlMap& map) override;
   void SetRateContext(TDSPRateContext* given) override;
   void VoiceCreated(TVoiceBase& voice) override;
+  // With VersionedEnvCont set: old programs get their wave banks (before
+  // version 12), that envelope-continue group (before 19) and its cross-fade
+  // length (before 27) back at their defaults.
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  std::optional<TEnvContGroup> VersionedEnvCont;
+  // Parameters the card maps to NRPNs besides the family's own.
+  std::vector<int32_t> CardNrpnParams;
   // The card's pages, then the framework's "Preset" (and "Auto") selectors.
   TEffectEditorLayout BuildEditorLayout() override {
     TEffectEditorLayout layout = Layout;
@@ -109,12 +118,15 @@ class TMonoSynthModBase : public TMonoSynthBase {
   virtual void CreatePages(TEffectEditorLayout& layout) { (void)layout; }
   // Places the pages; a card calls the base's first.
   virtual void ArrangePages(TEffectEditorLayout& layout);
+  // ArrangePages for a card whose LFO page's bottom row sits under its
+  // column: the editor grows by the taller row of pages (kLfoTallPage).
+  void ArrangePagesForTallLfoRow(TEffectEditorLayout& layout);
   int32_t PageContainer = -1, MainPage = -1, ModEnvPage = -1, LfoPage = -1, DrivePage = -1, FilterPage = -1;
   TEffectEditorLayout Layout;
 
-  // ---- wave parameters (display kind 108) ----
+  // ---- wave parameters (TParamKind::XspWaveform) ----
   // The text of a wave parameter: the wave's name in the bank its pair names,
-  // "Undefined!" for a parameter of kind 108 outside the pairs.
+  // "Undefined!" for a parameter of that kind outside the pairs.
   virtual std::string WaveParamText(int32_t index, int32_t wave) const;
   // (wave parameter, bank parameter) pairs of the card.
   std::vector<std::pair<int32_t, int32_t>> WavePairs;
@@ -129,6 +141,45 @@ class TMonoSynthModBase : public TMonoSynthBase {
   void SmoothBlock(double* target, const double* source, double factor) const;
   // Clears the work buffers when no voice was rendered, then runs the chain.
   void FinishBlock(bool rendered);
+  // A block of the card: the voice count brought up to date, the wave
+  // controls refreshed after a bank change, then each sounding voice of type
+  // TVoice rendered by render(voice), which returns its block (null: none),
+  // through the family's chain.
+  template <class TVoice, class F>
+  void RenderVoices(F&& render) {
+    UpdateVoiceCount();
+    if (WaveRefresh) {
+      WaveRefresh = false;
+      for (const auto& pair : WavePairs) RefreshParamDisplay(pair.first, false);
+    }
+    bool rendered = false;
+    for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
+      auto* v = static_cast<TVoice*>(Voices[static_cast<size_t>(i)].get());
+      if (v->State == kVoiceFree) continue;
+      double* block = render(*v);
+      if (!block) continue;
+      if (rendered) OutputNextVoice(*v, block);
+      else OutputFirstVoice(*v, block);
+      rendered = true;
+    }
+    FinishBlock(rendered);
+  }
+  // Two sources cross-faded: a into Scratch(0), b into Scratch(1), then the
+  // first moved towards the second by mix (clamped to 0..1). Returns Scratch(0).
+  template <class A, class B>
+  double* CrossfadeBlocks(A& a, B& b, double mix) {
+    double* first = Scratch(0);
+    double* second = Scratch(1);
+    a.ProcessBuffer(first);
+    b.ProcessBuffer(second);
+    SmoothBlock(first, second, std::clamp(mix, 0.0, 1.0));
+    return first;
+  }
+  // The two-source mix of a voice: level, moved by the modulation envelope,
+  // the LFO and controller 70.
+  double SourceMix(double level, double envAmount, double lfoAmount) {
+    return (CcValue(70) + lfoAmount) * LFOValue + level + envAmount * ModEnvValue;
+  }
   // Scratch blocks the cards render a voice into (one block plus padding each).
   double* Scratch(int k) { return Scratch_[static_cast<size_t>(k)].data(); }
 
