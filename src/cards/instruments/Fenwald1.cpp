@@ -14,9 +14,9 @@ constexpr double k001 = 0.0010000000474974513;
 TDSPMonoSynthVoice2Osc* Voice2(TVoiceBase* v) { return dynamic_cast<TDSPMonoSynthVoice2Osc*>(v); }
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TKT852::Create(TDSPRateContext* context) { return MakePooledCard<TKT852>(context); }
+std::unique_ptr<TDSPPLuginX> TFenwald1::Create(TDSPRateContext* context) { return MakePooledCard<TFenwald1>(context); }
 
-TKT852::TKT852() {
+TFenwald1::TFenwald1() {
   WavePairs = {{kOsc1Wave, kOsc1Bank}, {kOsc2Wave, kOsc2Bank}};
   PresetCategoryFlags = kPresetCategoriesMono;
   OscillatorPageCount = 2;
@@ -24,7 +24,7 @@ TKT852::TKT852() {
   CardNrpnParams = {kOscMix, kModEnvToOscMix, kModLfoToOscMix};
 }
 
-void TKT852::ArrangePages(TEffectEditorLayout& l) {
+void TFenwald1::ArrangePages(TEffectEditorLayout& l) {
   // The LFO page's bottom row sits under its column ("To Osc Mix" takes the column's last row).
   ArrangePagesForTallLfoRow(l);
   constexpr int32_t kRow = kLfoTallPage;
@@ -37,7 +37,7 @@ void TKT852::ArrangePages(TEffectEditorLayout& l) {
   ArrangeEnvelopeRow(l, o1.Left, o1.Bottom() + 2, 90);
 }
 
-void TKT852::DeclareParams() {
+void TFenwald1::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   const TParamRow rows[] = {
@@ -63,9 +63,9 @@ void TKT852::DeclareParams() {
   DeclareEnvContGroup(kEnvCont);
 }
 
-std::unique_ptr<TVoiceBase> TKT852::CreateVoice(int16_t) { return std::make_unique<TDSPMonoSynthVoice2Osc>(); }
+std::unique_ptr<TVoiceBase> TFenwald1::CreateVoice(int16_t) { return std::make_unique<TDSPMonoSynthVoice2Osc>(); }
 
-void TKT852::CtrlChanged(int32_t index) {
+void TFenwald1::CtrlChanged(int32_t index) {
   TMonoSynthVEBase::CtrlChanged(index);
   if (index < kOscMix || index >= kParamCount || !IsParamIndex(index)) return;
   if (ApplyEnvContGroup(kEnvCont, index)) return;
@@ -98,7 +98,7 @@ void TKT852::CtrlChanged(int32_t index) {
     }
 }
 
-void TKT852::ProcessAudio() {
+void TFenwald1::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   RenderVoices<TDSPMonoSynthVoice2Osc>([this](TDSPMonoSynthVoice2Osc& v) {
     UpdateModEnvelope(v);
@@ -108,7 +108,7 @@ void TKT852::ProcessAudio() {
   });
 }
 
-void TKT852::ApplyRandomProfile(TRandomProfile& p) {
+void TFenwald1::ApplyRandomProfile(TRandomProfile& p) {
   RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
   RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
   RandomizeOscillator(*this, kOsc1Amp, -1, kOsc1Fine, kOsc1Coarse, kOsc1Bank, kOsc1Wave, p.Settings, 0);

@@ -13,7 +13,7 @@
 
 namespace Fenwald1 {
 
-class TKT852 : public TIdentifiedCard<TKT852, TMonoSynthVEBase> {
+class TFenwald1 : public TIdentifiedCard<TFenwald1, TMonoSynthVEBase> {
  public:
   enum : int32_t {
     kOscMix = 61, kModEnvToOscMix, kModLfoToOscMix, kOsc1Coarse, kOsc1Fine, kOsc1Wave, kOsc1Amp, kOsc2Coarse,
@@ -27,7 +27,7 @@ class TKT852 : public TIdentifiedCard<TKT852, TMonoSynthVEBase> {
       .ParamCount = kParamCount, .EditorWidth = 692, .EditorHeight = 325};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TKT852();
+  TFenwald1();
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;

@@ -10,7 +10,7 @@ namespace MonoFMSynth1Osc {
 
 using namespace monocard;
 
-TMonoSynth1::TMonoSynth1() {
+TMonoFMSynth1Osc::TMonoFMSynth1Osc() {
   PageCaption = "MonoFM";
   PageHeight = 260;
   LegatoOn = true;
@@ -21,12 +21,12 @@ TMonoSynth1::TMonoSynth1() {
   KillAllVoices();
 }
 
-void TMonoSynth1::SetRateContext(TDSPRateContext* given) {
+void TMonoFMSynth1Osc::SetRateContext(TDSPRateContext* given) {
   TSynthcardSynth::SetRateContext(given);
   Record.Envelope.SetRateContext(Context);
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoFMSynth1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   // A modulation index: a fader position stored -1000..1000, valued -1502..1502.
   constexpr auto modIndexRow = [](int32_t i, const char* name, const char* description) -> TParamRow {
@@ -71,7 +71,7 @@ void TMonoSynth1::DeclareParams() {
   DeclareParamRows(*this, kRows);
 }
 
-void TMonoSynth1::CtrlChanged(int32_t index) {
+void TMonoFMSynth1Osc::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t v = GetParamInt(index);
@@ -92,7 +92,7 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoSynth1::NoteOn(const TSynthCardEventData& e) {
+void TMonoFMSynth1Osc::NoteOn(const TSynthCardEventData& e) {
   FMVoiceRecord& r = Record;
   const bool legato = LegatoOn && r.State == kVoiceSounding;
   r.Velocity = e.Data2 * kOver127;
@@ -114,14 +114,14 @@ void TMonoSynth1::NoteOn(const TSynthCardEventData& e) {
   r.Age = 0;
 }
 
-void TMonoSynth1::NoteOff(const TSynthCardEventData& e) {
+void TMonoFMSynth1Osc::NoteOff(const TSynthCardEventData& e) {
   FMVoiceRecord& r = Record;
   if (r.State != kVoiceSounding || r.Note != e.Data1) return;
   r.Envelope.Release();
   r.State = kVoiceReleasing;
 }
 
-void TMonoSynth1::KillAllVoices() {
+void TMonoFMSynth1Osc::KillAllVoices() {
   FMVoiceRecord& r = Record;
   r.State = kVoiceFree;
   r.Age = 0;
@@ -131,7 +131,7 @@ void TMonoSynth1::KillAllVoices() {
   r.Pitch = -1000.0;
 }
 
-void TMonoSynth1::ControlUpdate() {
+void TMonoFMSynth1Osc::ControlUpdate() {
   FMVoiceRecord& r = Record;
   if (ControlCounter != -1) r.Age += Context->SamplesPerMs;
   const double l1 = StepModulator();
@@ -153,7 +153,7 @@ void TMonoSynth1::ControlUpdate() {
   ControlCounter = 0;
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoFMSynth1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   BlockHasSound = false;
   TailsOver = true;

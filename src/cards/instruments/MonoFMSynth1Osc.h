@@ -32,7 +32,7 @@ struct FMVoiceRecord {
   double ModIndex1 = 0, ModIndex2 = 0, ModIndex3 = 0;
 };
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard> {
+class TMonoFMSynth1Osc : public TIdentifiedCard<TMonoFMSynth1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kCutoff, kQ, kEnvAmt,
@@ -48,7 +48,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard>
       .Tune = kTune, .Fine = kFine, .Glide = kGlide, .BendRange = kBendRange, .Attack = kAttack, .Decay = kDecay,
       .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
       .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst};
-  TMonoSynth1();
+  TMonoFMSynth1Osc();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

@@ -10,9 +10,9 @@ namespace MonoKick1Osc {
 
 using namespace monocard;
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
+std::unique_ptr<TDSPPLuginX> TMonoKick1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoKick1Osc>(context); }
 
-TMonoSynth1::TMonoSynth1() {
+TMonoKick1Osc::TMonoKick1Osc() {
   // The clip holds only the positive peaks: what it cuts off leaves an offset.
   OutputDcBlock = true;
   RequestedPolyphony = 1;
@@ -21,12 +21,12 @@ TMonoSynth1::TMonoSynth1() {
   PageHeight = 80;
 }
 
-void TMonoSynth1::SetRateContext(TDSPRateContext* given) {
+void TMonoKick1Osc::SetRateContext(TDSPRateContext* given) {
   TSynthcardSynth::SetRateContext(given);
   ControlCounter = -1;
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoKick1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   static constexpr TParamRow kRows[] = {
       Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
@@ -59,11 +59,11 @@ void TMonoSynth1::DeclareParams() {
   DeclareParamRows(*this, kRows);
 }
 
-double TMonoSynth1::TimeMs(int32_t index) {
+double TMonoKick1Osc::TimeMs(int32_t index) {
   return RoundTimecentsToMs(GetParamValue(index));
 }
 
-void TMonoSynth1::CtrlChanged(int32_t index) {
+void TMonoKick1Osc::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const double f = GetParamValue(index);
@@ -80,7 +80,7 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
+void TMonoKick1Osc::ControlUpdate(TDSPEnvVoice& v) {
   if (ControlCounter != -1) v.Age += Context->SamplesPerMs;
   v.Env1.ProcessBlock();
   const double s = v.Age < SweepLength ? SweepStart + v.Age * SweepStep * (SweepEnd - SweepStart) : SweepEnd;
@@ -93,7 +93,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   ControlCounter = 0;
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoKick1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = nullptr;
   int32_t n = 0;

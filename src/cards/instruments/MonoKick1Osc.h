@@ -17,7 +17,7 @@
 
 namespace MonoKick1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard> {
+class TMonoKick1Osc : public TIdentifiedCard<TMonoKick1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kAttack, kDecay, kSustain, kRelease, kFrqStart, kFrqEnd, kFrqDecay, kDistortion,
@@ -32,7 +32,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard>
       .Gain = kGain, .Tune = kTune, .Fine = kFine, .Attack = kAttack, .Decay = kDecay, .Sustain = kSustain,
       .Release = kRelease, .Distortion = kDistortion, .GainFromValue = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoKick1Osc();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

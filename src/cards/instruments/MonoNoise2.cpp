@@ -11,9 +11,9 @@ namespace MonoNoise2 {
 
 using namespace monocard;
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
+std::unique_ptr<TDSPPLuginX> TMonoNoise2::Create(TDSPRateContext* context) { return MakePooledCard<TMonoNoise2>(context); }
 
-TMonoSynth1::TMonoSynth1() {
+TMonoNoise2::TMonoNoise2() {
   DefaultNrpnMaps = true;
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
@@ -25,7 +25,7 @@ TMonoSynth1::TMonoSynth1() {
   Line.assign(static_cast<size_t>(kLongestDelayMs * Context->SamplesPerMs + 1), 0.0);
 }
 
-void TMonoSynth1::SetRateContext(TDSPRateContext* given) {
+void TMonoNoise2::SetRateContext(TDSPRateContext* given) {
   // Grown aside, swapped in under the lock: the render never resizes it.
   const size_t need = static_cast<size_t>(kLongestDelayMs * std::max(1, given ? given->SamplesPerMs : 1) + 1);
   std::vector<double> grown;
@@ -38,7 +38,7 @@ void TMonoSynth1::SetRateContext(TDSPRateContext* given) {
   }
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoNoise2::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   static constexpr TParamRow kRows[] = {
       Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
@@ -88,7 +88,7 @@ void TMonoSynth1::DeclareParams() {
   DeclareParamRows(*this, kRows);
 }
 
-void TMonoSynth1::CtrlChanged(int32_t index) {
+void TMonoNoise2::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t i = GetParamInt(index);
@@ -112,12 +112,12 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoSynth1::InitVoiceNote(int16_t index) {
+void TMonoNoise2::InitVoiceNote(int16_t index) {
   TSynthcardSynth::InitVoiceNote(index);
   if (ModResetOnNote) ModPhase = 0.001;
 }
 
-void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
+void TMonoNoise2::ControlUpdate(TDSPEnvVoice& v) {
   const double previous = ModOutput;
   ModOutput = StepModulator();
   v.Env1.ProcessBlock();
@@ -131,7 +131,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   for (size_t k = 0; k < 3; ++k) ClockIncrement[k + 1] = PitchIncrement(p + Detune[k], *Context);
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoNoise2::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   if (LineRebuildPending) {
     LineRebuildPending = false;

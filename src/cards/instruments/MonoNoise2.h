@@ -22,7 +22,7 @@
 
 namespace MonoNoise2 {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard> {
+class TMonoNoise2 : public TIdentifiedCard<TMonoNoise2, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kFlt, kCutoff, kQ, kEnvAmt,
@@ -39,7 +39,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard>
       .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst};
   static constexpr int32_t kLongestDelayMs = 250;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoNoise2();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;

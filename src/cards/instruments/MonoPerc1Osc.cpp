@@ -11,9 +11,9 @@ namespace MonoPerc1Osc {
 
 using namespace monocard;
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
+std::unique_ptr<TDSPPLuginX> TMonoPerc1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoPerc1Osc>(context); }
 
-TMonoSynth1::TMonoSynth1() {
+TMonoPerc1Osc::TMonoPerc1Osc() {
   DefaultNrpnMaps = true;
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
@@ -22,7 +22,7 @@ TMonoSynth1::TMonoSynth1() {
   PresetSelectors = false;
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoPerc1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   static constexpr TParamRow kRows[] = {
       Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
@@ -48,7 +48,7 @@ void TMonoSynth1::DeclareParams() {
   DeclareParamRows(*this, kRows);
 }
 
-void TMonoSynth1::CtrlChanged(int32_t index) {
+void TMonoPerc1Osc::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount) return;
   switch (index) {
@@ -62,13 +62,13 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoSynth1::InitVoiceNote(int16_t index) {
+void TMonoPerc1Osc::InitVoiceNote(int16_t index) {
   TSynthcardSynth::InitVoiceNote(index);
   if (ModResetOnNote) ModPhase = 0.001;
   ControlCounter = -1;
 }
 
-void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
+void TMonoPerc1Osc::ControlUpdate(TDSPEnvVoice& v) {
   const double previous = ModOutput;
   ModOutput = StepModulator();
   v.Env1.ProcessBlock();
@@ -82,7 +82,7 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   ControlCounter = 0;
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoPerc1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = nullptr;
   int32_t n = 0;

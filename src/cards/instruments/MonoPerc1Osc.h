@@ -17,7 +17,7 @@
 
 namespace MonoPerc1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard> {
+class TMonoPerc1Osc : public TIdentifiedCard<TMonoPerc1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kFlt, kCutoff, kQ, kEnvAmt,
@@ -33,7 +33,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard>
       .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
       .Distortion = kDistortion, .ModSpd = kModSpd, .ModRst = kModRst};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoPerc1Osc();
 
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;

@@ -23,9 +23,9 @@ const char* WaveName(int32_t wave) {
   }
 }
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
+std::unique_ptr<TDSPPLuginX> TMonoSynth1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1Osc>(context); }
 
-TMonoSynth1::TMonoSynth1() {
+TMonoSynth1Osc::TMonoSynth1Osc() {
   UseParamPagesEditor(*this);
   LegatoOn = true;
   RequestedPolyphony = 1;
@@ -33,7 +33,7 @@ TMonoSynth1::TMonoSynth1() {
   OutputTrim = 0.38;  // a note at full velocity reached full scale
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoSynth1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
   static constexpr TParamRow kRows[] = {
       {.Index = kAttack, .Name = "Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
@@ -65,15 +65,15 @@ void TMonoSynth1::DeclareParams() {
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-std::vector<TParamPage> TMonoSynth1::EditorPages() {
+std::vector<TParamPage> TMonoSynth1Osc::EditorPages() {
   return {ParamRangePage("Main", {{kGain, kBendRange}, {kWave, kWave}, {kDistortion, kDistortion}, {kEnv1DB, kEnv1DB}}),
           ParamRangePage("Env", {{kAttack, kRelease}}),
           ParamRangePage("Filter", {{kCutoff, kEnvAmt}, {kModAmt, kModRst}})};
 }
 
-TEffectEditorLayout TMonoSynth1::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
+TEffectEditorLayout TMonoSynth1Osc::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
-void TMonoSynth1::CtrlChanged(int32_t index) {
+void TMonoSynth1Osc::CtrlChanged(int32_t index) {
   TSynthcardSynth::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t v = GetParamInt(index);
@@ -81,7 +81,7 @@ void TMonoSynth1::CtrlChanged(int32_t index) {
   else if (index == kEnv1DB) SelectWave1(static_cast<int16_t>(v));
 }
 
-void TMonoSynth1::InitVoiceNote(int16_t index) {
+void TMonoSynth1Osc::InitVoiceNote(int16_t index) {
   TSynthcardSynth::InitVoiceNote(index);
   if (ModResetOnNote) {
     ModPhase = 0.001;
@@ -89,7 +89,7 @@ void TMonoSynth1::InitVoiceNote(int16_t index) {
   }
 }
 
-void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
+void TMonoSynth1Osc::ControlUpdate(TDSPEnvVoice& v) {
   if (ControlCounter != -1) v.Age += Context->SamplesPerMs;
   LfoValue = StepModulator();
   double pitch = v.Age < GlideSamples ? v.Age * GlideStep * (v.Note - v.GlideFrom) + v.GlideFrom : v.Note;
@@ -108,7 +108,7 @@ inline double Sign(double v) { return v > 0 ? 1.0 : -1.0; }
 }  // namespace
 
 template <int8_t W>
-[[gnu::always_inline]] inline double TMonoSynth1::Shaped(double p) {
+[[gnu::always_inline]] inline double TMonoSynth1Osc::Shaped(double p) {
   const double f = p - std::floor(p);
   const double t = ShapeThreshold;
   double v;
@@ -138,7 +138,7 @@ template <int8_t W>
   }
 }
 
-double TMonoSynth1::WaveValue(double p) {
+double TMonoSynth1Osc::WaveValue(double p) {
   switch (Waveform) {
     case 0: return Shaped<0>(p);
     case 1: return Shaped<1>(p);
@@ -153,7 +153,7 @@ double TMonoSynth1::WaveValue(double p) {
 // its table and the peak test made in the same loop: the filter's feedback
 // sets the pace, and the rest fits beside it.
 template <int8_t W>
-[[gnu::always_inline]] inline double TMonoSynth1::RenderRunBody(double phase, double* out, const double* env,
+[[gnu::always_inline]] inline double TMonoSynth1Osc::RenderRunBody(double phase, double* out, const double* env,
                                                                 int32_t count) {
   TTwoPole f = Filter;
   const double inc = PhaseIncrement, gain = VoiceGain, limit = PeakLimit;
@@ -192,7 +192,7 @@ template <int8_t W>
 }
 
 template <int8_t W>
-double TMonoSynth1::RenderRun(double phase, double* out, const double* env, int32_t count) {
+double TMonoSynth1Osc::RenderRun(double phase, double* out, const double* env, int32_t count) {
   return RenderRunBody<W>(phase, out, env, count);
 }
 
@@ -200,12 +200,12 @@ template <int8_t W>
 #if defined(__x86_64__)
 __attribute__((target("sse4.1")))
 #endif
-double TMonoSynth1::RenderRunSse41(double phase, double* out, const double* env, int32_t count) {
+double TMonoSynth1Osc::RenderRunSse41(double phase, double* out, const double* env, int32_t count) {
   return RenderRunBody<W>(phase, out, env, count);
 }
 
 template <int8_t W>
-double TMonoSynth1::Run(double phase, double* out, const double* env, int32_t count) {
+double TMonoSynth1Osc::Run(double phase, double* out, const double* env, int32_t count) {
 #if defined(__x86_64__)
   static const bool sse41 = __builtin_cpu_supports("sse4.1");
   if (sse41) return RenderRunSse41<W>(phase, out, env, count);
@@ -213,7 +213,7 @@ double TMonoSynth1::Run(double phase, double* out, const double* env, int32_t co
   return RenderRun<W>(phase, out, env, count);
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoSynth1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
   double* out = nullptr;
   int32_t n = 0;
@@ -250,7 +250,7 @@ void TMonoSynth1::ProcessAudio() {
   FinishBlock(v, out, n, OverLimit);
 }
 
-bool TMonoSynth1::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
+bool TMonoSynth1Osc::GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const {
   int32_t index = 0;
   double v = 0;
   if (!LookupControllerParam(type, number, value, index, v)) {

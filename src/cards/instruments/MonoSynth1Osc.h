@@ -19,7 +19,7 @@
 
 namespace MonoSynth1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard> {
+class TMonoSynth1Osc : public TIdentifiedCard<TMonoSynth1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kWave, kCutoff, kQ,
@@ -36,7 +36,7 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, monocard::TMonoUnitCard>
       .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst, .GainFromValue = true};
   // Made, initialised at the rack's rate and its voice built.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoSynth1Osc();
 
   void DeclareParams() override;
   // The editor: the parameters as knobs on three pages.
