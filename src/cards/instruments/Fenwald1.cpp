@@ -26,32 +26,16 @@ TFenwald1::TFenwald1() {
 
 void TFenwald1::ArrangePages(TEffectEditorLayout& l) {
   // The LFO page's bottom row sits under its column ("To Osc Mix" takes the column's last row).
-  ArrangePagesForTallLfoRow(l);
-  constexpr int32_t kRow = kLfoTallPage;
-  const TEditorPanel main = l.Panel(MainPage);
-  l.SetPanelRect(OscPage(0), main.Left, main.Bottom() + 2, 138, kRow);
-  const TEditorPanel o1 = l.Panel(OscPage(0));
-  l.SetPanelRect(OscPage(1), o1.Right() + 2, o1.Top, 138, kRow);
-  l.SetPanelRect(FilterPage, l.Panel(OscPage(1)).Right() + 2, o1.Top, 162, kRow);
-  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, o1.Top, 236, kRow);
+  const TEditorPanel o1 = ArrangeTallRowUnderMain(l, 138);
+  l.SetPanelRect(OscPage(1), o1.Right() + 2, o1.Top, 138, kLfoTallPage);
+  ArrangeFilterAndLfo(l, l.Panel(OscPage(1)).Right() + 2, o1.Top, kLfoTallPage, 236);
   ArrangeEnvelopeRow(l, o1.Left, o1.Bottom() + 2, 90);
 }
 
 void TFenwald1::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
-  const TParamRow rows[] = {
-      {.Index = kOscMix, .Name = "OscMix", .Description = "Osc Mix", .Kind = TParamKind::Normalised,
-       .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500, .Control = 1, .Panel = MainPage, .X = 380,
-       .Y = 20, .Caption = "OscMix"},
-      {.Index = kModEnvToOscMix, .Name = "ModEnvToOscMix", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60,
-       .Caption = "To Osc Mix", .Options = 34, .Style = 0},
-      {.Index = kModLfoToOscMix, .Name = "ModLFOToOscMix", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74,
-       .Caption = "To Osc Mix", .Options = 34, .Style = 0},
-  };
-  DeclareParamRows(*this, rows);
+  DeclareSourceMixRows(kOscMix, kModEnvToOscMix, kModLfoToOscMix);
   PlaceLfoRowClearOfColumn(false);
   const int32_t waves[2] = {49, 73};
   for (int32_t k = 0; k < 2; ++k) {
@@ -106,13 +90,6 @@ void TFenwald1::ProcessAudio() {
     v.Osc3.SetPitch(std::clamp(Osc2Tuning + VoicePitch, 0.0, 120.0));
     return CrossfadeBlocks(v.Osc2, v.Osc3, SourceMix(MixAmount, EnvToMix, LfoToMix));
   });
-}
-
-void TFenwald1::ApplyRandomProfile(TRandomProfile& p) {
-  RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
-  RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
-  RandomizeOscillator(*this, kOsc1Amp, -1, kOsc1Fine, kOsc1Coarse, kOsc1Bank, kOsc1Wave, p.Settings, 0);
-  RandomizeOscillator(*this, kOsc2Amp, -1, kOsc2Fine, kOsc2Coarse, kOsc2Bank, kOsc2Wave, p.Settings, 0);
 }
 
 }  // namespace Fenwald1

@@ -33,7 +33,6 @@ class TFenwald1 : public TIdentifiedCard<TFenwald1, TMonoSynthVEBase> {
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void ApplyRandomProfile(TRandomProfile& profile) override;
 
   double Osc1Tuning = 0.0, Osc2Tuning = 0.0, MixAmount = 0.5, EnvToMix = 0.0, LfoToMix = 0.0;
 };

@@ -69,9 +69,8 @@ void TMonoFMCard::ArrangePages(TEffectEditorLayout& l) {
     right = l.Panel(ModPages[static_cast<size_t>(k)]).Right();
   }
   const TEditorPanel c = l.Panel(CarrierPage);
-  l.SetPanelRect(FilterPage, c.Left, c.Bottom() + 2, 162, 96);
-  const TEditorPanel f = l.Panel(FilterPage);
-  l.SetPanelRect(LfoPage, f.Right() + 2, f.Top, 496, 96);
+  ArrangeFilterAndLfo(l, c.Left, c.Bottom() + 2, 96, 496);
+  const TEditorPanel& f = l.Panel(FilterPage);
   ArrangeEnvelopeRow(l, f.Left, f.Bottom() + 2, 98);
 }
 
@@ -79,15 +78,9 @@ void TMonoFMCard::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(ParamTotal - 1)) return;
   const TParamRow rows[] = {
-      {.Index = kModEnvToModFM, .Name = "ModEnvToModFM", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60,
-       .Caption = "To Mod FM", .Options = 34, .Style = 0},
-      {.Index = kModLfoToModFM, .Name = "ModLFOToModFM", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74,
-       .Caption = "To ModFM", .Options = 34, .Style = 0},
-      {.Index = kVolEnvToModFM, .Name = "VolEnvToModFM", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 74,
-       .Caption = "VE TO ModFM", .Options = 34, .Style = 0},
+      ModAmountRow(kModEnvToModFM, "ModEnvToModFM", ModEnvPage, 352, 60, "To Mod FM"),
+      ModAmountRow(kModLfoToModFM, "ModLFOToModFM", LfoPage, 184, 74, "To ModFM"),
+      ModAmountRow(kVolEnvToModFM, "VolEnvToModFM", ModEnvPage, 352, 74, "VE TO ModFM"),
       {.Index = kMasterModFM, .Name = "MasterModFM", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
        .Min = -1502, .Max = 1502, .Default = 1000, .Control = 1, .Panel = MainPage, .X = 380, .Y = 20,
        .Caption = "ModFM*"},

@@ -10,9 +10,8 @@ namespace MonoFMSynth1Osc {
 
 using namespace monocard;
 
-TMonoFMSynth1Osc::TMonoFMSynth1Osc() {
-  PageCaption = "MonoFM";
-  PageHeight = 260;
+TMonoFMSynth1Osc::TMonoFMSynth1Osc()
+    : TIdentifiedCard(TUnitCardSetup{.PageCaption = "MonoFM", .PageHeight = 260, .OnePoolVoice = false}) {
   LegatoOn = true;
   OutputTrim = 0.28;  // a note at full velocity reached full scale
   Record.Envelope.ShareRateContext();

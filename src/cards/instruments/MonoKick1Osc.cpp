@@ -12,13 +12,9 @@ using namespace monocard;
 
 std::unique_ptr<TDSPPLuginX> TMonoKick1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoKick1Osc>(context); }
 
-TMonoKick1Osc::TMonoKick1Osc() {
+TMonoKick1Osc::TMonoKick1Osc() : TIdentifiedCard(TUnitCardSetup{.PageCaption = "MonoKick", .PageHeight = 80}) {
   // The clip holds only the positive peaks: what it cuts off leaves an offset.
   OutputDcBlock = true;
-  RequestedPolyphony = 1;
-  PolyphonyChanged = true;
-  PageCaption = "MonoKick";
-  PageHeight = 80;
 }
 
 void TMonoKick1Osc::SetRateContext(TDSPRateContext* given) {
@@ -95,12 +91,9 @@ void TMonoKick1Osc::ControlUpdate(TDSPEnvVoice& v) {
 
 void TMonoKick1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  double* out = nullptr;
-  int32_t n = 0;
-  TDSPEnvVoice* voice = StartBlock({}, out, n);
+  const auto [voice, out, n] = StartBlock({});
   if (!voice) return;
   TDSPEnvVoice& v = *voice;
-  if (ControlCounter == -1) ControlUpdate(v);
   const int32_t spm = Context->SamplesPerMs;
   const double g = v.TargetAmplitude;
   double q = v.LegatoValue;

@@ -46,7 +46,7 @@ class TMonoKick1Osc : public TIdentifiedCard<TMonoKick1Osc, monocard::TMonoUnitC
   double TimeMs(int32_t index) override;
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoKick1Osc

@@ -13,12 +13,8 @@ using namespace monocard;
 
 std::unique_ptr<TDSPPLuginX> TMonoNoise2::Create(TDSPRateContext* context) { return MakePooledCard<TMonoNoise2>(context); }
 
-TMonoNoise2::TMonoNoise2() {
-  DefaultNrpnMaps = true;
-  RequestedPolyphony = 1;
-  PolyphonyChanged = true;
-  PageCaption = "MonoNoise2";
-  PageHeight = 260;
+TMonoNoise2::TMonoNoise2()
+    : TIdentifiedCard(TUnitCardSetup{.PageCaption = "MonoNoise2", .PageHeight = 260, .DefaultNrpnMaps = true}) {
   // The shaped noise swings +-2: a note's attack at full velocity reached
   // 2.6 of full scale.
   OutputTrim = 0.33;
@@ -40,26 +36,12 @@ void TMonoNoise2::SetRateContext(TDSPRateContext* given) {
 
 void TMonoNoise2::DeclareParams() {
   TSynthcardSynth::DeclareParams();
+  static constexpr auto kNoiseRows = NoiseCardRows<TMonoNoise2>(
+      {.GlideDefault = -7657, .AttackDefault = -9173, .SustainDefault = 10, .ReleaseDefault = -5369,
+       .FltDefault = 1, .CutoffDefault = 2048, .QDefault = 25, .Level = TParamKind::PercentOfRange,
+       .EnvAmt = TParamKind::PercentOfRange200, .ModAmt = TParamKind::SignedPercentOfMax});
+  DeclareParamRows(*this, kNoiseRows);
   static constexpr TParamRow kRows[] = {
-      Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
-      Knob(TuneRow(kTune, "Master tune"), {"Tune", 36, 46}),
-      Knob(FineRow(kFine, "Master fine"), {"Fine", 36, 84}),
-      Knob(TimecentsRow(kGlide, "Glide", -7657, 5024, "Glide time in milliseconds"), {"Glide", 36, 122}),
-      Knob(BendRangeRow(kBendRange), {"Bend*", 36, 160}),
-      Knob(TimecentsRow(kAttack, "Attack", -9173, 9120, "Envelope attack time"), {"A", 36, 214}),
-      Knob(TimecentsRow(kDecay, "Decay", -2359, 8096, "Envelope decay time"), {"D", 36, 252}),
-      Knob(SustainRow(kSustain, 10), {"S", 36, 290}),
-      Knob(TimecentsRow(kRelease, "Release", -5369, 12192, "Envelope release time"), {"R", 36, 328}),
-      Knob({.Index = kFlt, .Name = "Flt", .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0,
-            .Max = 1, .Default = 1},
-           {"Flt", 102, 8}),
-      Knob(CutoffRow(kCutoff, TParamKind::PercentOfRange, 10, 16384, 2048), {"FltC", 102, 46}),
-      Knob(QRow(kQ, TParamKind::PercentOfRange, 25), {"FltQ", 102, 84}),
-      Knob(EnvAmtRow(kEnvAmt, TParamKind::PercentOfRange200), {"FltEnv", 102, 122}),
-      Knob(DistortionRow(kDistortion, TParamKind::PercentOfRange), {"Dist", 102, 160}),
-      Knob(ModAmtRow(kModAmt, TParamKind::SignedPercentOfMax), {"Mod+", 102, 214}),
-      Knob(ModSpdRow(kModSpd, TParamKind::PercentOfRange), {"Mod*", 102, 252}),
-      Knob(ModRstRow(kModRst), {"ModRst", 102, 290}),
       Knob({.Index = kDeTune2, .Name = "DeTune2", .Kind = TParamKind::TwoDecimals, .Unit = TParamUnit::Semitones,
             .Min = -36, .Max = 36, .Default = 12},
            {"Tune2", 168, 8}),
@@ -112,21 +94,8 @@ void TMonoNoise2::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoNoise2::InitVoiceNote(int16_t index) {
-  TSynthcardSynth::InitVoiceNote(index);
-  if (ModResetOnNote) ModPhase = 0.001;
-}
-
 void TMonoNoise2::ControlUpdate(TDSPEnvVoice& v) {
-  const double previous = ModOutput;
-  ModOutput = StepModulator();
-  v.Env1.ProcessBlock();
-  double p = v.Age < GlideSamples ? v.GlideFrom + v.Age * (v.Note - v.GlideFrom) * GlideStep : v.Note;
-  p += TuningTotal + 36.0 + BendSemitones;
-  v.Pitch = v.Note;
-  const double fc = EnvelopeCutoff(v.Env1, previous);
-  if (FilterMode == 0) Filter.SetLowPass(fc, Damping, *Context);
-  else Filter.SetHighPass(fc, Damping, *Context);
+  const double p = UpdateNoiseFilter(v, FilterMode);
   ClockIncrement[0] = PitchIncrement(p, *Context);
   for (size_t k = 0; k < 3; ++k) ClockIncrement[k + 1] = PitchIncrement(p + Detune[k], *Context);
 }
@@ -139,12 +108,9 @@ void TMonoNoise2::ProcessAudio() {
     std::fill(Line.begin(), Line.begin() + Length, 0.0);
     Position = 0;
   }
-  double* out = nullptr;
-  int32_t n = 0;
-  TDSPEnvVoice* voice = StartBlock(kIdentity.Unit, out, n);
+  const auto [voice, out, n] = StartBlock(kIdentity.Unit);
   if (!voice) return;
   TDSPEnvVoice& v = *voice;
-  ControlUpdate(v);
   const double g = v.TargetAmplitude;
   const double* env = v.Env1.OutputBuffer;
   double* line = Line.data();

@@ -44,11 +44,9 @@ class TMonoNoise2 : public TIdentifiedCard<TMonoNoise2, monocard::TMonoUnitCard>
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
 
   uint8_t FilterMode = 1;
-  double ModOutput = 0;
   bool White = false;
   std::array<double, 4> HeldValue{}, ClockIncrement{}, Phase{};
   std::array<uint8_t, 4> HalfMarker{1, 0, 0, 0};
@@ -60,7 +58,7 @@ class TMonoNoise2 : public TIdentifiedCard<TMonoNoise2, monocard::TMonoUnitCard>
   double Feedback = 0, RefeedWindow = 0, DryLevel = 1;
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoNoise2

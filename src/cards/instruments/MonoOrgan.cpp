@@ -51,9 +51,8 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
   }
   const TEditorPanel first = l.Panel(OscPages.front());
   const TEditorPanel last = l.Panel(OscPages.back());
-  l.SetPanelRect(FilterPage, first.Left + 2, last.Bottom() + 2, 162, 92);
+  ArrangeFilterAndLfo(l, first.Left + 2, last.Bottom() + 2, 92, 506);
   const TEditorPanel filter = l.Panel(FilterPage);
-  l.SetPanelRect(LfoPage, filter.Right() + 2, filter.Top, 506, 92);
   ArrangeEnvelopeRow(l, filter.Left, filter.Bottom() + 2, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
   // More oscillator rows than the standard four: the container grows to hold the pages below them.
@@ -124,14 +123,6 @@ void TMonoOrganCard::ProcessAudio() {
     }
     return sum;
   });
-}
-
-void TMonoOrganCard::ApplyRandomProfile(TRandomProfile& p) {
-  RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
-  RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
-  for (int32_t k = 0; k < Count; ++k)
-    RandomizeOscillator(*this, AmpParam(k), -1, FineParam(k), CoarseParam(k), BankParam(k), WaveParam(k), p.Settings,
-                        0);
 }
 
 // ---- the "Cmd" menu -----------------------------------------------------------------------

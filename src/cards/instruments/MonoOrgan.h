@@ -44,7 +44,6 @@ class TMonoOrganCard : public TMonoSynthVEBase {
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void ApplyRandomProfile(TRandomProfile& profile) override;
 
   // ---- the "Cmd" menu (GUI thread) ----
   TMenuModel BuildCommandMenu();

@@ -13,39 +13,18 @@ using namespace monocard;
 
 std::unique_ptr<TDSPPLuginX> TMonoPerc1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoPerc1Osc>(context); }
 
-TMonoPerc1Osc::TMonoPerc1Osc() {
-  DefaultNrpnMaps = true;
-  RequestedPolyphony = 1;
-  PolyphonyChanged = true;
-  PageCaption = "MonoNoise";
-  PageHeight = 182;
-  PresetSelectors = false;
-}
+TMonoPerc1Osc::TMonoPerc1Osc()
+    : TIdentifiedCard(
+          TUnitCardSetup{.PageCaption = "MonoNoise", .PageHeight = 182, .PresetSelectors = false, .DefaultNrpnMaps = true,
+                         .ControlUpdateOnNote = true}) {}
 
 void TMonoPerc1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
-  static constexpr TParamRow kRows[] = {
-      Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
-      Knob(TuneRow(kTune, "Master tune"), {"Tune", 36, 46}),
-      Knob(FineRow(kFine, "Master fine"), {"Fine", 36, 84}),
-      Knob(TimecentsRow(kGlide, "Glide", -3986, 5024, "Glide time in milliseconds"), {"Glide", 36, 122}),
-      Knob(BendRangeRow(kBendRange), {"Bend*", 36, 160}),
-      Knob(TimecentsRow(kAttack, "Attack", -11959, 9120, "Envelope attack time"), {"A", 36, 214}),
-      Knob(TimecentsRow(kDecay, "Decay", -2359, 8096, "Envelope decay time"), {"D", 36, 252}),
-      Knob(SustainRow(kSustain, 110), {"S", 36, 290}),
-      Knob(TimecentsRow(kRelease, "Release", -1159, 12192, "Envelope release time"), {"R", 36, 328}),
-      Knob({.Index = kFlt, .Name = "Flt", .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0,
-            .Max = 1, .Default = 0},
-           {"Flt", 102, 8}),
-      Knob(CutoffRow(kCutoff, TParamKind::Normalised, 10, 16384, 500), {"FltC", 102, 46}),
-      Knob(QRow(kQ, TParamKind::Normalised, 100), {"FltQ", 102, 84}),
-      Knob(EnvAmtRow(kEnvAmt, TParamKind::Hundredths), {"FltEnv", 102, 122}),
-      Knob(DistortionRow(kDistortion, TParamKind::Normalised), {"Dist", 102, 160}),
-      Knob(ModAmtRow(kModAmt, TParamKind::Bipolar), {"Mod+", 102, 214}),
-      Knob(ModSpdRow(kModSpd, TParamKind::Normalised), {"Mod*", 102, 252}),
-      Knob(ModRstRow(kModRst), {"ModRst", 102, 290}),
-  };
-  DeclareParamRows(*this, kRows);
+  static constexpr auto kNoiseRows = NoiseCardRows<TMonoPerc1Osc>(
+      {.GlideDefault = -3986, .AttackDefault = -11959, .SustainDefault = 110, .ReleaseDefault = -1159,
+       .FltDefault = 0, .CutoffDefault = 500, .QDefault = 100, .Level = TParamKind::Normalised,
+       .EnvAmt = TParamKind::Hundredths, .ModAmt = TParamKind::Bipolar});
+  DeclareParamRows(*this, kNoiseRows);
 }
 
 void TMonoPerc1Osc::CtrlChanged(int32_t index) {
@@ -62,34 +41,17 @@ void TMonoPerc1Osc::CtrlChanged(int32_t index) {
   }
 }
 
-void TMonoPerc1Osc::InitVoiceNote(int16_t index) {
-  TSynthcardSynth::InitVoiceNote(index);
-  if (ModResetOnNote) ModPhase = 0.001;
-  ControlCounter = -1;
-}
-
 void TMonoPerc1Osc::ControlUpdate(TDSPEnvVoice& v) {
-  const double previous = ModOutput;
-  ModOutput = StepModulator();
-  v.Env1.ProcessBlock();
-  double p = v.Age < GlideSamples ? v.GlideFrom + v.Age * (v.Note - v.GlideFrom) * GlideStep : v.Note;
-  p += TuningTotal + 36.0 + BendSemitones;
-  v.Pitch = v.Note;
-  const double fc = EnvelopeCutoff(v.Env1, previous);
-  if (FilterMode == 0) Filter.SetLowPass(fc, Damping, *Context);
-  else Filter.SetHighPass(fc, Damping, *Context);
+  const double p = UpdateNoiseFilter(v, FilterMode);
   ClockIncrement = Increment(p + 24.0, *Context);
   ControlCounter = 0;
 }
 
 void TMonoPerc1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  double* out = nullptr;
-  int32_t n = 0;
-  TDSPEnvVoice* voice = StartBlock(kIdentity.Unit, out, n);
+  const auto [voice, out, n] = StartBlock(kIdentity.Unit);
   if (!voice) return;
   TDSPEnvVoice& v = *voice;
-  if (ControlCounter == -1) ControlUpdate(v);
   const int32_t spm = Context->SamplesPerMs;
   const double g = v.TargetAmplitude;
   const double limit = monocard::OutputCeiling(VoiceParams.Level);

@@ -37,18 +37,16 @@ class TMonoPerc1Osc : public TIdentifiedCard<TMonoPerc1Osc, monocard::TMonoUnitC
 
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
 
   uint8_t FilterMode = 0;
-  double ModOutput = 0;
   double HeldValue = 0;
   uint8_t HalfMarker = 1;
   double ClockIncrement = 0;
   monocard::TPitchIncrementCache Increment;
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoPerc1Osc

@@ -25,11 +25,9 @@ const char* WaveName(int32_t wave) {
 
 std::unique_ptr<TDSPPLuginX> TMonoSynth1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1Osc>(context); }
 
-TMonoSynth1Osc::TMonoSynth1Osc() {
+TMonoSynth1Osc::TMonoSynth1Osc() : TIdentifiedCard(TUnitCardSetup{}) {
   UseParamPagesEditor(*this);
   LegatoOn = true;
-  RequestedPolyphony = 1;
-  PolyphonyChanged = true;
   OutputTrim = 0.38;  // a note at full velocity reached full scale
 }
 
@@ -79,14 +77,6 @@ void TMonoSynth1Osc::CtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   if (index == kWave) Waveform = static_cast<int8_t>(v);
   else if (index == kEnv1DB) SelectWave1(static_cast<int16_t>(v));
-}
-
-void TMonoSynth1Osc::InitVoiceNote(int16_t index) {
-  TSynthcardSynth::InitVoiceNote(index);
-  if (ModResetOnNote) {
-    ModPhase = 0.001;
-    ControlCounter = -1;
-  }
 }
 
 void TMonoSynth1Osc::ControlUpdate(TDSPEnvVoice& v) {
@@ -215,12 +205,9 @@ double TMonoSynth1Osc::Run(double phase, double* out, const double* env, int32_t
 
 void TMonoSynth1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  double* out = nullptr;
-  int32_t n = 0;
-  TDSPEnvVoice* voice = StartBlock(kIdentity.Unit, out, n);
+  const auto [voice, out, n] = StartBlock(kIdentity.Unit);
   if (!voice) return;
   TDSPEnvVoice& v = *voice;
-  if (ControlCounter == -1) ControlUpdate(v);
   v.Env1.ProcessBlock();
   const double* env = v.Env1.OutputBuffer;
   const int32_t spm = Context->SamplesPerMs;

@@ -43,7 +43,6 @@ class TMonoSynth1Osc : public TIdentifiedCard<TMonoSynth1Osc, monocard::TMonoUni
   static std::vector<TParamPage> EditorPages();
   TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
@@ -65,7 +64,7 @@ class TMonoSynth1Osc : public TIdentifiedCard<TMonoSynth1Osc, monocard::TMonoUni
   double TimeMs(int32_t index) override { return GetParamInt(index); }
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
   template <int8_t W>
   double Shaped(double p);
   template <int8_t W>

@@ -6,11 +6,19 @@
 
 namespace monocard {
 
+TMonoUnitCard::TMonoUnitCard(const TUnitCardSetup& setup) : Setup(setup) {
+  DefaultNrpnMaps = setup.DefaultNrpnMaps;
+  if (setup.OnePoolVoice) {
+    RequestedPolyphony = 1;
+    PolyphonyChanged = true;
+  }
+}
+
 TEffectEditorLayout TMonoUnitCard::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   if (HasEditor) {
-    AddPageUnderTitle(layout, PageCaption, PageHeight);
-    if (PresetSelectors) layout.AddPresetControls();
+    AddPageUnderTitle(layout, Setup.PageCaption, Setup.PageHeight);
+    if (Setup.PresetSelectors) layout.AddPresetControls();
   }
   return layout;
 }
@@ -20,6 +28,15 @@ std::unique_ptr<TVoiceBase> TMonoUnitCard::CreateVoice(int16_t) {
   v->Env1.SetUseBuffers(true);
   ControlCounter = -1;
   return v;
+}
+
+void TMonoUnitCard::InitVoiceNote(int16_t index) {
+  TSynthcardSynth::InitVoiceNote(index);
+  if (ModResetOnNote) {
+    ModPhase = 0.001;
+    ControlCounter = -1;
+  }
+  if (Setup.ControlUpdateOnNote) ControlCounter = -1;
 }
 
 double TMonoUnitCard::TimeMs(int32_t index) { return RoundTimecentsToMs(static_cast<float>(GetParamInt(index))); }
@@ -71,19 +88,34 @@ bool TMonoUnitCard::ApplyUnitParam(const TUnitParams& p, int32_t index) {
   return true;
 }
 
-TDSPEnvVoice* TMonoUnitCard::StartBlock(std::string_view seedUnit, double*& out, int32_t& frames) {
+double TMonoUnitCard::UpdateNoiseFilter(TDSPEnvVoice& v, uint8_t filterMode) {
+  const double previous = ModOutput;
+  ModOutput = StepModulator();
+  v.Env1.ProcessBlock();
+  double p = v.Age < GlideSamples ? v.GlideFrom + v.Age * (v.Note - v.GlideFrom) * GlideStep : v.Note;
+  p += TuningTotal + 36.0 + BendSemitones;
+  v.Pitch = v.Note;
+  const double fc = EnvelopeCutoff(v.Env1, previous);
+  if (filterMode == 0) Filter.SetLowPass(fc, Damping, *Context);
+  else Filter.SetHighPass(fc, Damping, *Context);
+  return p;
+}
+
+TMonoUnitCard::TUnitBlock TMonoUnitCard::StartBlock(std::string_view seedUnit) {
   if (!seedUnit.empty() && NoiseSeed.Due(RackId)) Random.Seed(CardSeed(seedUnit, RackId));
   UpdateVoiceCount();
   BlockHasSound = false;
   TailsOver = true;
-  frames = BlockFrames();
-  out = AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = BlockFrames();
+  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
   if (Voices.empty() || Voices[0]->State == kVoiceFree) {
     std::memset(out, 0, static_cast<size_t>(2 * frames) * sizeof(double));
-    return nullptr;
+    return {nullptr, out, frames};
   }
   BlockHasSound = true;
-  return static_cast<TDSPEnvVoice*>(Voices[0].get());
+  auto* v = static_cast<TDSPEnvVoice*>(Voices[0].get());
+  if (ControlCounter == -1) ControlUpdate(*v);
+  return {v, out, frames};
 }
 
 void TMonoUnitCard::FinishBlock(TDSPEnvVoice& v, double* out, int32_t frames, bool over) {

@@ -9,6 +9,7 @@
 // Threads: as the cards (render, notes and controllers on the audio thread
 // under the audio lock, allocating nothing).
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string_view>
@@ -100,6 +101,38 @@ constexpr TParamRow Env1DBRow(int32_t index) {
           .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1};
 }
 
+// The two noise cards' first two knob rows (Gain .. ModRst), what differs
+// between them given.
+struct TNoiseRows {
+  int32_t GlideDefault, AttackDefault, SustainDefault, ReleaseDefault, FltDefault, CutoffDefault, QDefault;
+  TParamKind Level, EnvAmt, ModAmt;  // cutoff, Q, distortion and speed; envelope amount; modulator amount
+};
+template <class TCard>
+constexpr std::array<TParamRow, 17> NoiseCardRows(const TNoiseRows& d) {
+  using C = TCard;
+  return {
+      Knob(GainRow(C::kGain, "Master gain"), {"Gain", 36, 8}),
+      Knob(TuneRow(C::kTune, "Master tune"), {"Tune", 36, 46}),
+      Knob(FineRow(C::kFine, "Master fine"), {"Fine", 36, 84}),
+      Knob(TimecentsRow(C::kGlide, "Glide", d.GlideDefault, 5024, "Glide time in milliseconds"), {"Glide", 36, 122}),
+      Knob(BendRangeRow(C::kBendRange), {"Bend*", 36, 160}),
+      Knob(TimecentsRow(C::kAttack, "Attack", d.AttackDefault, 9120, "Envelope attack time"), {"A", 36, 214}),
+      Knob(TimecentsRow(C::kDecay, "Decay", -2359, 8096, "Envelope decay time"), {"D", 36, 252}),
+      Knob(SustainRow(C::kSustain, d.SustainDefault), {"S", 36, 290}),
+      Knob(TimecentsRow(C::kRelease, "Release", d.ReleaseDefault, 12192, "Envelope release time"), {"R", 36, 328}),
+      Knob({.Index = C::kFlt, .Name = "Flt", .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0,
+            .Max = 1, .Default = d.FltDefault},
+           {"Flt", 102, 8}),
+      Knob(CutoffRow(C::kCutoff, d.Level, 10, 16384, d.CutoffDefault), {"FltC", 102, 46}),
+      Knob(QRow(C::kQ, d.Level, d.QDefault), {"FltQ", 102, 84}),
+      Knob(EnvAmtRow(C::kEnvAmt, d.EnvAmt), {"FltEnv", 102, 122}),
+      Knob(DistortionRow(C::kDistortion, d.Level), {"Dist", 102, 160}),
+      Knob(ModAmtRow(C::kModAmt, d.ModAmt), {"Mod+", 102, 214}),
+      Knob(ModSpdRow(C::kModSpd, d.Level), {"Mod*", 102, 252}),
+      Knob(ModRstRow(C::kModRst), {"ModRst", 102, 290}),
+  };
+}
+
 // Where a card keeps the shared parameters (-1: the card has none, or
 // handles it itself).
 struct TUnitParams {
@@ -109,17 +142,33 @@ struct TUnitParams {
   bool GainFromValue = false;  // the gain from the unrounded value (else the whole number)
 };
 
+// What a card asks of the base: its page, whether the title has the
+// "Preset" selectors, the framework's NRPN maps, one pool voice.
+struct TUnitCardSetup {
+  const char* PageCaption = "";
+  int32_t PageHeight = 0;
+  bool PresetSelectors = true;
+  bool DefaultNrpnMaps = false;
+  bool OnePoolVoice = true;
+  bool ControlUpdateOnNote = false;  // every note start brings the control values up to date
+};
+
 class TMonoUnitCard : public TSynthcardSynth, public TEffectEditorSource {
  public:
-  // The title and the card page (PageCaption, PageHeight) with, when
-  // PresetSelectors, the framework's "Preset" selectors.
+  explicit TMonoUnitCard(const TUnitCardSetup& setup);
+  // The title and the card page with, when the setup asks, the framework's
+  // "Preset" selectors.
   TEffectEditorLayout BuildEditorLayout() override;
   // The one pool voice, rendering into its envelope's buffers.
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
+  // A note start: the modulator restarts when ModResetOnNote (and the
+  // control values are due then).
+  void InitVoiceNote(int16_t index) override;
 
   // ---- what the shared handler and the modulator set ----
   double ShapeThreshold = 0.5;
   double ModDepth = 0, ModIncrement = 0, ModPhase = 0;
+  double ModOutput = 0;  // the noise cards' modulator value of the update before
   bool ModResetOnNote = false;
   monocard::TTwoPole Filter;
   int32_t ControlCounter = -1;  // frames since the last control update; -1: due now
@@ -127,9 +176,7 @@ class TMonoUnitCard : public TSynthcardSynth, public TEffectEditorSource {
   monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 
  protected:
-  const char* PageCaption = "";
-  int32_t PageHeight = 0;
-  bool PresetSelectors = true;
+  TUnitCardSetup Setup;
 
   // Applies index when it is one of p's parameters; false when none.
   bool ApplyUnitParam(const TUnitParams& p, int32_t index);
@@ -151,10 +198,24 @@ class TMonoUnitCard : public TSynthcardSynth, public TEffectEditorSource {
     return FilterCutoff - (e.GateLevel - e.Output) * FilterCutoff * EnvAmount + mod;
   }
 
+  // The noise cards' control update: the envelope on one block, the cutoff
+  // moved by the modulator's value of the update before, the low-pass
+  // (filterMode 0) or high-pass set. Returns the clock's pitch.
+  double UpdateNoiseFilter(TDSPEnvVoice& v, uint8_t filterMode);
+
   // The block's start: the noise seeded for the rack place (seedUnit not
   // empty), the voice count brought up to date, the output block and its
-  // frames. Returns the sounding voice, or null with the output cleared.
-  TDSPEnvVoice* StartBlock(std::string_view seedUnit, double*& out, int32_t& frames);
+  // frames, and the sounding voice with its control values brought up to
+  // date when due (ControlCounter -1); no voice: the output cleared.
+  struct TUnitBlock {
+    TDSPEnvVoice* Voice;
+    double* Out;
+    int32_t Frames;
+  };
+  TUnitBlock StartBlock(std::string_view seedUnit);
+  // The control values of one voice (pitch, envelope, filter), once per
+  // millisecond of audio.
+  virtual void ControlUpdate(TDSPEnvVoice& v) { (void)v; }
   // The block's end: a voice whose envelope finished ends; the output held
   // within the cards' ceiling when over says a sample went beyond it.
   void FinishBlock(TDSPEnvVoice& v, double* out, int32_t frames, bool over = true);

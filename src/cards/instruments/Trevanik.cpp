@@ -27,13 +27,9 @@ void TTrevanik::ArrangePages(TEffectEditorLayout& l) {
   // The LFO page's bottom row sits under its column ("To Detune" takes the
   // column's last row). The oscillator page gives the LFO page the width its
   // column's values need.
-  ArrangePagesForTallLfoRow(l);
-  constexpr int32_t kRow = kLfoTallPage;
-  const TEditorPanel main = l.Panel(MainPage);
-  l.SetPanelRect(OscPage(0), main.Left, main.Bottom() + 2, 278, kRow);
-  const TEditorPanel osc = l.Panel(OscPage(0));
-  l.SetPanelRect(FilterPage, osc.Right() + 2, osc.Top, 162, kRow);
-  l.SetPanelRect(LfoPage, l.Panel(FilterPage).Right() + 2, osc.Top, l.Width - 14 - l.Panel(FilterPage).Right(), kRow);
+  const TEditorPanel osc = ArrangeTallRowUnderMain(l, 278);
+  const int32_t filterLeft = osc.Right() + 2;
+  ArrangeFilterAndLfo(l, filterLeft, osc.Top, kLfoTallPage, l.Width - 14 - (filterLeft + 162));
   ArrangeEnvelopeRow(l, osc.Left, osc.Bottom() + 2, 90);
 }
 
@@ -41,18 +37,13 @@ void TTrevanik::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   const TParamRow rows[] = {
-      {.Index = kModEnvToDetune, .Name = "ModEnvToDetune", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60,
-       .Caption = "To Detune", .Options = 34, .Style = 0},
-      {.Index = kModLfoToDetune, .Name = "ModLFOToDetune", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74,
-       .Caption = "To Detune", .Options = 34, .Style = 0},
+      ModAmountRow(kModEnvToDetune, "ModEnvToDetune", ModEnvPage, 352, 60, "To Detune"),
+      ModAmountRow(kModLfoToDetune, "ModLFOToDetune", LfoPage, 184, 74, "To Detune"),
+      WaveBankRow(kOsc1Bank, "Osc1Bank", OscPage(0), 144, 3),
   };
   DeclareParamRows(*this, rows);
   PlaceLfoRowClearOfColumn(false);
   pluck::DeclareString(*this, kString, "Osc1", OscPage(0));
-  const TParamRow bank[] = {WaveBankRow(kOsc1Bank, "Osc1Bank", OscPage(0), 144, 3)};
-  DeclareParamRows(*this, bank);
   DeclareEnvContGroup(kEnvCont);
 }
 

@@ -32,31 +32,17 @@ void TTrevanik2::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(OscPage(0), main.Left, main.Bottom() + 2, 280, 92);
   const TEditorPanel o1 = l.Panel(OscPage(0));
   l.SetPanelRect(OscPage(1), o1.Right() + 2, o1.Top, 280, 92);
-  l.SetPanelRect(FilterPage, o1.Left, o1.Bottom() + 2, 162, 112);
-  const TEditorPanel f = l.Panel(FilterPage);
-  l.SetPanelRect(LfoPage, f.Right() + 2, f.Top, 496, 112);
-  ArrangeEnvelopeRow(l, o1.Left, f.Bottom() + 2, 102);
+  ArrangeFilterAndLfo(l, o1.Left, o1.Bottom() + 2, 112, 496);
+  ArrangeEnvelopeRow(l, o1.Left, l.Panel(FilterPage).Bottom() + 2, 102);
 }
 
 void TTrevanik2::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
+  DeclareSourceMixRows(kOscMix, kModEnvToOscMix, kModLfoToOscMix);
   const TParamRow rows[] = {
-      {.Index = kOscMix, .Name = "OscMix", .Description = "Osc Mix", .Kind = TParamKind::Normalised,
-       .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500, .Control = 1, .Panel = MainPage, .X = 380,
-       .Y = 20, .Caption = "OscMix"},
-      {.Index = kModEnvToOscMix, .Name = "ModEnvToOscMix", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60,
-       .Caption = "To Osc Mix", .Options = 34, .Style = 0},
-      {.Index = kModLfoToOscMix, .Name = "ModLFOToOscMix", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74,
-       .Caption = "To Osc Mix", .Options = 34, .Style = 0},
-      {.Index = kModEnvToDetune, .Name = "ModEnvToDetune", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 74,
-       .Caption = "To Detune", .Options = 34, .Style = 0},
-      {.Index = kModLfoToDetune, .Name = "ModLFOToDetune", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
-       .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184, .Y = 88,
-       .Caption = "To Detune", .Options = 34, .Style = 0},
+      ModAmountRow(kModEnvToDetune, "ModEnvToDetune", ModEnvPage, 352, 74, "To Detune"),
+      ModAmountRow(kModLfoToDetune, "ModLFOToDetune", LfoPage, 184, 88, "To Detune"),
   };
   DeclareParamRows(*this, rows);
   PlaceLfoRowClearOfColumn(true);

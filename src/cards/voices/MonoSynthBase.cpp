@@ -84,10 +84,11 @@ void TMonoSynthModBase::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(DrivePage, main.Right() + 2, main.Top, l.Width - 6 - main.Right(), 92);
 }
 
-void TMonoSynthModBase::ArrangePagesForTallLfoRow(TEffectEditorLayout& l) {
-  l.Height += kLfoTallPage - 92;
-  l.Panels[0].Height = l.Height;
-  TMonoSynthModBase::ArrangePages(l);
+void TMonoSynthModBase::ArrangeFilterAndLfo(TEffectEditorLayout& l, int32_t left, int32_t top, int32_t height,
+                                            int32_t lfoWidth) {
+  l.SetPanelRect(FilterPage, left, top, 162, height);
+  const TEditorPanel& f = l.Panel(FilterPage);
+  l.SetPanelRect(LfoPage, f.Right() + 2, f.Top, lfoWidth, height);
 }
 
 void TMonoSynthModBase::SetRateContext(TDSPRateContext* given) {
@@ -276,6 +277,24 @@ void TMonoSynthModBase::DeclareEnvContGroup(const TEnvContGroup& g) {
       {.Index = g.XNN, .Name = "XNNMode", .Description = "Oscillator wave reset mode",
        .Kind = TParamKind::RestartMode, .Unit = TParamUnit::Choice, .Min = 0, .Max = 64, .Default = 0, .Control = 25,
        .Panel = MainPage, .X = 200, .Y = 49, .Caption = "NN?", .Options = 34, .Style = 0},
+  };
+  DeclareParamRows(*this, rows);
+}
+
+TParamRow TMonoSynthModBase::ModAmountRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y,
+                                          const char* caption) {
+  return {.Index = index, .Name = name, .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1000,
+          .Max = 1000, .Default = 0, .Control = 23, .Panel = page, .X = x, .Y = y, .Caption = caption, .Options = 34,
+          .Style = 0};
+}
+
+void TMonoSynthModBase::DeclareSourceMixRows(int32_t mix, int32_t envToMix, int32_t lfoToMix) {
+  const TParamRow rows[] = {
+      {.Index = mix, .Name = "OscMix", .Description = "Osc Mix", .Kind = TParamKind::Normalised,
+       .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500, .Control = 1, .Panel = MainPage, .X = 380,
+       .Y = 20, .Caption = "OscMix"},
+      ModAmountRow(envToMix, "ModEnvToOscMix", ModEnvPage, 352, 60, "To Osc Mix"),
+      ModAmountRow(lfoToMix, "ModLFOToOscMix", LfoPage, 184, 74, "To Osc Mix"),
   };
   DeclareParamRows(*this, rows);
 }

@@ -32,6 +32,7 @@
 #include "cards/voices/DSPMonoSynthVoice.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "plugin/ParamRandomizers.h"
+#include "plugin/ParamRow.h"
 
 // The family's parameters 10-53.
 enum TMonoSynthParam : int32_t {
@@ -118,9 +119,9 @@ class TMonoSynthModBase : public TMonoSynthBase {
   virtual void CreatePages(TEffectEditorLayout& layout) { (void)layout; }
   // Places the pages; a card calls the base's first.
   virtual void ArrangePages(TEffectEditorLayout& layout);
-  // ArrangePages for a card whose LFO page's bottom row sits under its
-  // column: the editor grows by the taller row of pages (kLfoTallPage).
-  void ArrangePagesForTallLfoRow(TEffectEditorLayout& layout);
+  // The filter page at (left, top), the LFO page right of it lfoWidth wide,
+  // both height high.
+  void ArrangeFilterAndLfo(TEffectEditorLayout& layout, int32_t left, int32_t top, int32_t height, int32_t lfoWidth);
   int32_t PageContainer = -1, MainPage = -1, ModEnvPage = -1, LfoPage = -1, DrivePage = -1, FilterPage = -1;
   TEffectEditorLayout Layout;
 
@@ -185,6 +186,11 @@ class TMonoSynthModBase : public TMonoSynthBase {
 
   // ---- shared card chores ----
   void DeclareEnvContGroup(const TEnvContGroup& g);
+  // A modulation amount's value field (a fader position, -1000..1000) at (x, y) of page.
+  static TParamRow ModAmountRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y,
+                                const char* caption);
+  // A two-source card's mix knob on "Main" and its envelope and LFO amounts.
+  void DeclareSourceMixRows(int32_t mix, int32_t envToMix, int32_t lfoToMix);
   // For a card whose LFO page's right column runs below "To Volume": the
   // page's bottom row (wave, "NNRst", "Abs") leaves the column's rows, to
   // its right on a wide page, else under it on a page kLfoTallPage high.

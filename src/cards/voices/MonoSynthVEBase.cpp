@@ -18,6 +18,15 @@ void TMonoSynthVEBase::CreatePages(TEffectEditorLayout& layout) {
     OscPages.push_back(layout.AddPanel("Oscillator" + std::to_string(k + 1), PageContainer));
 }
 
+TEditorPanel TMonoSynthVEBase::ArrangeTallRowUnderMain(TEffectEditorLayout& l, int32_t oscWidth) {
+  l.Height += kLfoTallPage - 92;
+  l.Panels[0].Height = l.Height;
+  TMonoSynthModBase::ArrangePages(l);
+  const TEditorPanel main = l.Panel(MainPage);
+  l.SetPanelRect(OscPage(0), main.Left, main.Bottom() + 2, oscWidth, kLfoTallPage);
+  return l.Panel(OscPage(0));
+}
+
 void TMonoSynthVEBase::ArrangeEnvelopeRow(TEffectEditorLayout& l, int32_t left, int32_t top, int32_t height) {
   l.SetPanelRect(VolEnvPage, left, top, 244, height);
   const TEditorPanel ve = l.Panel(VolEnvPage);
@@ -31,6 +40,8 @@ TParamRow TMonoSynthVEBase::WaveBankRow(int32_t index, const char* name, int32_t
 }
 
 void TMonoSynthVEBase::DeclareOscillatorRows(int32_t k, const TOscillatorRows& o) {
+  if (Oscillators.size() <= static_cast<size_t>(k)) Oscillators.resize(static_cast<size_t>(k) + 1);
+  Oscillators[static_cast<size_t>(k)] = o;
   const std::string n = "Osc" + std::to_string(k + 1);
   const std::string coarse = n + "Coarse", fine = n + "Fine", wave = n + "Wave", amp = n + "Amp", bank = n + "Bank";
   const int32_t page = OscPage(k);
@@ -109,6 +120,14 @@ bool TMonoSynthVEBase::GetParamDisplay(int32_t type, int32_t number, double valu
     return true;
   }
   return TMonoSynthModBase::GetParamDisplay(type, number, value, text);
+}
+
+void TMonoSynthVEBase::ApplyRandomProfile(TRandomProfile& p) {
+  if (Oscillators.empty()) return;
+  RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
+  RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
+  for (const TOscillatorRows& o : Oscillators)
+    RandomizeOscillator(*this, o.Amp, -1, o.Fine, o.Coarse, o.Bank, o.Wave, p.Settings, 0);
 }
 
 int32_t TMonoSynthVEBase::StartFMRandomProfile(TRandomProfile& p) {

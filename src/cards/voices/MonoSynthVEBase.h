@@ -52,8 +52,16 @@ class TMonoSynthVEBase : public TMonoSynthModBase {
     const char* WaveDescription;
   };
   void DeclareOscillatorRows(int32_t k, const TOscillatorRows& rows);
+  // The oscillators declared so; with any, a random patch randomizes both
+  // envelopes, then each oscillator.
+  std::vector<TOscillatorRows> Oscillators;
+  void ApplyRandomProfile(TRandomProfile& profile) override;
   // A wave bank selector at (x, y) of page.
   static TParamRow WaveBankRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y);
+  // ArrangePages for a card whose LFO page's bottom row sits under its
+  // column: the editor grows by the taller row of pages (kLfoTallPage), and
+  // the first oscillator page, oscWidth wide, goes under "Main". Returns it.
+  TEditorPanel ArrangeTallRowUnderMain(TEffectEditorLayout& layout, int32_t oscWidth);
   // The bottom row of pages: the volume envelope's at (left, top), the
   // modulation envelope's right of it up to the LFO page's right edge.
   void ArrangeEnvelopeRow(TEffectEditorLayout& layout, int32_t left, int32_t top, int32_t height);
