@@ -66,6 +66,7 @@
 #include "cards/voices/SCSamplerBase.h"
 #include "rack/RackCardList.h"
 #include "engine/AudioLock.h"
+#include "engine/SoundEngine.h"
 #include "plugin/ParamDescriptor.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
@@ -623,6 +624,18 @@ int RunRender(const std::vector<std::string>& args) {
   // The bank's pages are written by as many threads as the render may use.
   SetOfflineRenderThreads(threads);
   const TRenderSignals signals;
+  // The render keeps its own time. A running device would play the rack
+  // between the set-up below and the render's start, for no buffer or for one
+  // as the machine's load has it, and a card's free-running state (an LFO, a
+  // bowed string) would begin the render where that left it.
+  struct TPausedDevices {
+    TPausedDevices() {
+      if (SoundEngine) SoundEngine->PauseDrivers();
+    }
+    ~TPausedDevices() {
+      if (SoundEngine) SoundEngine->ResumeDrivers();
+    }
+  } const paused;
 
   auto* project = GlobalProjects && GlobalProjects->Count() > 0
                       ? dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0))
