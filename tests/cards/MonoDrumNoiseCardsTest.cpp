@@ -130,7 +130,7 @@ TEST(MonoCards, ValueTexts) {
     const char* Name;
   } kWaves[] = {{0, "Saw"}, {1, "Sine"}, {2, "Square"}, {3, "Triangle"}, {4, "Noise"}, {17, "Noise"}, {32, "Noise"}};
   for (const auto& w : kWaves) {
-    ASSERT_TRUE(synth.Card->GetParamDisplay(2, MonoSynth1Osc::TMonoSynth1::kWave, w.Wave, text));
+    ASSERT_TRUE(synth.Card->GetParamDisplay(2, MonoSynth1Osc::TMonoSynth1Osc::kWave, w.Wave, text));
     EXPECT_EQ(text, w.Name) << w.Wave;
   }
   // A controller that resolves to nothing: the value itself.
@@ -138,7 +138,7 @@ TEST(MonoCards, ValueTexts) {
   EXPECT_EQ(text, "2.5");
   // Other parameters: the display kind's text (kind 26, cents).
   std::string fine;
-  synth.Card->GetParamDisplay(2, MonoSynth1Osc::TMonoSynth1::kFine, 12, fine);
+  synth.Card->GetParamDisplay(2, MonoSynth1Osc::TMonoSynth1Osc::kFine, 12, fine);
   std::string expected;
   FormatParamValue(26, expected, 12, -100, 100);
   EXPECT_EQ(fine, expected);
@@ -153,7 +153,7 @@ TEST(MonoCards, ValueTexts) {
 // ---- pitch ----------------------------------------------------------------------------------------
 
 TEST(MonoCards, MonoSynthSinePitchFollowsKeyTuneFineAndBend) {
-  using S = MonoSynth1Osc::TMonoSynth1;
+  using S = MonoSynth1Osc::TMonoSynth1Osc;
   const struct {
     int Tune, Fine, Bend;  // bend -8192..8191
     double Semitones;
@@ -178,8 +178,8 @@ TEST(MonoCards, MonoSynthSinePitchFollowsKeyTuneFineAndBend) {
 }
 
 TEST(MonoCards, GlideTakesExactlyTheGlideTime) {
-  using S = MonoSynth1Osc::TMonoSynth1;
-  using F = MonoFMSynth1Osc::TMonoSynth1;
+  using S = MonoSynth1Osc::TMonoSynth1Osc;
+  using F = MonoFMSynth1Osc::TMonoFMSynth1Osc;
   for (const char* unit : {"MonoSynth1Osc", "MonoFMSynth1Osc"}) {
     TRig rig(unit);
     const bool fm = std::string(unit) == "MonoFMSynth1Osc";
@@ -209,19 +209,19 @@ TEST(MonoCards, GlideTakesExactlyTheGlideTime) {
 TEST(MonoCards, PortamentoControllersClearTheGlide) {
   for (int controller : {5, 37, 65}) {
     TRig rig("MonoSynth1Osc");
-    auto& card = rig.As<MonoSynth1Osc::TMonoSynth1>();
+    auto& card = rig.As<MonoSynth1Osc::TMonoSynth1Osc>();
     EXPECT_DOUBLE_EQ(card.GlideSamples, 100.0 * 44);
     rig.Midi(kController, static_cast<int16_t>(controller), 100);
     rig.Run(1);
     EXPECT_EQ(card.GlideSamples, 0.0) << controller;
     EXPECT_EQ(card.GlideTime, 0.0);
-    rig.Set(MonoSynth1Osc::TMonoSynth1::kGlide, 30);
+    rig.Set(MonoSynth1Osc::TMonoSynth1Osc::kGlide, 30);
     EXPECT_DOUBLE_EQ(card.GlideStep, 1.0 / (30.0 * 44));
   }
 }
 
 TEST(MonoCards, KickFallsFromPlusToMinusTwelveSemitonesIn80Ms) {
-  using K = MonoKick1Osc::TMonoSynth1;
+  using K = MonoKick1Osc::TMonoKick1Osc;
   TRig rig("MonoKick1Osc");
   // The default sweep; clip and modulators off, so the zero crossings give the pitch.
   rig.Set(K::kDistortion, 0);
@@ -252,7 +252,7 @@ TEST(MonoCards, MonoNoiseRedrawsTwicePerClockPeriod) {
   TRig rig("MonoPerc1Osc");
   rig.On(60);
   rig.Run(10);
-  auto& card = rig.As<MonoPerc1Osc::TMonoSynth1>();
+  auto& card = rig.As<MonoPerc1Osc::TMonoPerc1Osc>();
   const fx::TEffectRandom before = card.Random;
   rig.Run(1000);
   EXPECT_NEAR(static_cast<double>(DrawsBetween(before, card.Random)), 16744.0, 167.0);
@@ -272,7 +272,7 @@ TEST(MonoCards, NoiseClockPhasesStayBoundedAtTheTopKey) {
     auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
     ASSERT_EQ(synth->Voices[0]->State, kVoiceSounding) << unit;
     EXPECT_LT(synth->Voices[0]->LegatoValue, 100.0) << unit;
-    if (auto* n2 = dynamic_cast<MonoNoise2::TMonoSynth1*>(rig.Card.get())) {
+    if (auto* n2 = dynamic_cast<MonoNoise2::TMonoNoise2*>(rig.Card.get())) {
       for (double p : n2->Phase) EXPECT_LT(p, 100.0);
     }
   }
@@ -312,7 +312,7 @@ TEST(MonoCards, GainOf1502IsThirtyDecibelsOver1000) {
   double level[2];
   for (int k = 0; k < 2; ++k) {
     TRig rig("MonoSynth1Osc");
-    rig.Set(MonoSynth1Osc::TMonoSynth1::kGain, k == 0 ? 1000 : 1502);
+    rig.Set(MonoSynth1Osc::TMonoSynth1Osc::kGain, k == 0 ? 1000 : 1502);
     rig.On(57);
     level[k] = MonoDrumNoiseCardsRms(rig.Run(200), 100 * 44);
   }
@@ -353,7 +353,7 @@ TEST(MonoCards, HiHatFollowsItsDecayAndEndsOnItsOwn) {
 }
 
 TEST(MonoCards, KickClipHoldsPositivePeaksOnly) {
-  using K = MonoKick1Osc::TMonoSynth1;
+  using K = MonoKick1Osc::TMonoKick1Osc;
   TRig rig("MonoKick1Osc");
   rig.Set(K::kMod1Amt, 0);
   rig.Set(K::kMod2Amt, 0);
@@ -387,7 +387,7 @@ TEST(MonoCards, KickClipHoldsPositivePeaksOnly) {
 // ---- shaper ---------------------------------------------------------------------------------------
 
 TEST(MonoCards, ShaperThresholdsPerWaveform) {
-  using S = MonoSynth1Osc::TMonoSynth1;
+  using S = MonoSynth1Osc::TMonoSynth1Osc;
   TRig rig("MonoSynth1Osc");
   auto& card = rig.As<S>();
   const struct {
@@ -417,8 +417,8 @@ TEST(MonoCards, ShaperThresholdsPerWaveform) {
 
 TEST(MonoCards, LegatoRetriggerAndReleaseStarts) {
   TRig rig("MonoSynth1Osc");
-  auto& card = rig.As<MonoSynth1Osc::TMonoSynth1>();
-  rig.Set(MonoSynth1Osc::TMonoSynth1::kAttack, 50);
+  auto& card = rig.As<MonoSynth1Osc::TMonoSynth1Osc>();
+  rig.Set(MonoSynth1Osc::TMonoSynth1Osc::kAttack, 50);
   rig.On(60);
   rig.Run(30);
   auto& env = static_cast<TDSPEnvVoice&>(*card.Voices[0]).Env1;
@@ -441,7 +441,7 @@ TEST(MonoCards, LegatoRetriggerAndReleaseStarts) {
 }
 
 TEST(MonoCards, MonoFMNotesAndPedal) {
-  using F = MonoFMSynth1Osc::TMonoSynth1;
+  using F = MonoFMSynth1Osc::TMonoFMSynth1Osc;
   TRig rig("MonoFMSynth1Osc");
   auto& card = rig.As<F>();
   rig.Set(F::kAttack, 1200.0 * std::log2(0.05));  // 50 ms
@@ -524,7 +524,7 @@ TEST(MonoCards, FMSynthNotesEndByThemselvesEvenWhenLong) {
 // ---- the four-generator noise card's delay ---------------------------------------------------------
 
 TEST(MonoCards, MonoNoise2DelayLine) {
-  using N = MonoNoise2::TMonoSynth1;
+  using N = MonoNoise2::TMonoNoise2;
   struct TCase {
     int Refeed, Fbk, Delay;
     bool Echo;
@@ -626,7 +626,7 @@ int32_t GainParamOf(const std::string& unit) {
   if (unit == "Instr1OscHiHat1") return Instr1OscHiHat1::TInstr1OscHiHat1::kAmplify;
   if (unit == "InstrDrumTamdor1") return InstrDrumTamdor1::TInstrDrumTamdor1::kGain;
   if (unit == "InstrFMTobrinSuper") return -1;
-  return MonoSynth1Osc::TMonoSynth1::kGain;  // 10 on the five mono cards
+  return MonoSynth1Osc::TMonoSynth1Osc::kGain;  // 10 on the five mono cards
 }
 
 // Random walks over every own parameter, with notes, bend and the portamento
@@ -692,7 +692,7 @@ TEST(MonoCards, RandomWalksStayFiniteAndBounded) {
 // Q 1300 with the cutoff swept through 0 Hz and to the top: every sample is
 // finite and the filter rings down once the note has ended.
 TEST(MonoCards, ResonanceAtTheLimitWithTheCutoffThroughZeroStaysStable) {
-  using S = MonoSynth1Osc::TMonoSynth1;
+  using S = MonoSynth1Osc::TMonoSynth1Osc;
   for (int32_t rate : {44100, 48000, 96000}) {
     TRig rig("MonoSynth1Osc", rate);
     rig.Set(S::kQ, 1300);

@@ -13,7 +13,7 @@
 
 namespace Fenwald1 {
 
-class TKT852 : public TIdentifiedCard<TKT852, TMonoSynthVEBase> {
+class TFenwald1 : public TIdentifiedCard<TFenwald1, TMonoSynthVEBase> {
  public:
   enum : int32_t {
     kOscMix = 61, kModEnvToOscMix, kModLfoToOscMix, kOsc1Coarse, kOsc1Fine, kOsc1Wave, kOsc1Amp, kOsc2Coarse,
@@ -27,19 +27,14 @@ class TKT852 : public TIdentifiedCard<TKT852, TMonoSynthVEBase> {
       .ParamCount = kParamCount, .EditorWidth = 692, .EditorHeight = 325};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TKT852();
-  void CreatePages(TEffectEditorLayout& layout) override;
+  TFenwald1();
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  void InitControllerMap(TParamCtrlMap& map) override;
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
-  void ApplyRandomProfile(TRandomProfile& profile) override;
 
   double Osc1Tuning = 0.0, Osc2Tuning = 0.0, MixAmount = 0.5, EnvToMix = 0.0, LfoToMix = 0.0;
-  int32_t Osc1Page = -1, Osc2Page = -1;
 };
 
 }  // namespace Fenwald1

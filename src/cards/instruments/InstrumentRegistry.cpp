@@ -50,7 +50,7 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<TMusicThrummer>();
   r.Register<TMireval>();
   r.Register<KT719::TKT719>();
-  r.Register<Fenwald1::TKT852>();
+  r.Register<Fenwald1::TFenwald1>();
   r.Register<Pellomar::TPellomar>();
   r.Register<Pellomar20::TPellomar20>();
   r.Register<Trevanik::TTrevanik>();
@@ -58,11 +58,11 @@ void RegisterInstrumentCards(TCardRegistrar& r) {
   r.Register<wuxen1::TWuxen1>();
   r.Register<Wuxen2::TWuxen2>();
   r.Register<Wuxen3::TWuxen3>();
-  r.Register<MonoSynth1Osc::TMonoSynth1>();
-  r.Register<MonoFMSynth1Osc::TMonoSynth1>();
-  r.Register<MonoKick1Osc::TMonoSynth1>();
-  r.Register<MonoPerc1Osc::TMonoSynth1>();
-  r.Register<MonoNoise2::TMonoSynth1>();
+  r.Register<MonoSynth1Osc::TMonoSynth1Osc>();
+  r.Register<MonoFMSynth1Osc::TMonoFMSynth1Osc>();
+  r.Register<MonoKick1Osc::TMonoKick1Osc>();
+  r.Register<MonoPerc1Osc::TMonoPerc1Osc>();
+  r.Register<MonoNoise2::TMonoNoise2>();
   r.Register<Instr1OscHiHat1::TInstr1OscHiHat1>();
   r.Register<InstrDrumTamdor1::TInstrDrumTamdor1>();
   r.Register<InstrFMTobrinSuper::TInstrFMTobrinSuper>();

@@ -175,9 +175,4 @@ inline void PlaceKnob(TParamDescriptor& d, const char* caption, int32_t top, int
   PlaceControl(d, 1, kCardPage, left, top, 1, caption, 0);
 }
 
-// A time parameter in timecents, shown in milliseconds.
-inline void DeclareTimecents(TParamDescriptor& d, const char* name, int32_t def, int32_t intMax, const char* desc) {
-  DeclareParamFloat(72, d, name, 0, def, 0, intMax, -13160.0f, 12000.0f, 1.0f, 1, desc);
-}
-
 }  // namespace monocard

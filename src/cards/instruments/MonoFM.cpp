@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <deque>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
+#include "plugin/ParamRow.h"
 
 namespace {
 constexpr double k001 = 0.0010000000474974513;
@@ -25,6 +27,7 @@ TMonoFMCard::TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t e
     Mods[static_cast<size_t>(k)] = mods[k];
     WavePairs.emplace_back(mods[k].Wave, mods[k].Bank);
   }
+  VersionedEnvCont = EnvCont();
 }
 
 TDSPFMX1* TMonoFMCard::Engine(TVoiceBase& v) const {
@@ -66,68 +69,92 @@ void TMonoFMCard::ArrangePages(TEffectEditorLayout& l) {
     right = l.Panel(ModPages[static_cast<size_t>(k)]).Right();
   }
   const TEditorPanel c = l.Panel(CarrierPage);
-  l.SetPanelRect(FilterPage, c.Left, c.Bottom() + 2, 162, 96);
-  const TEditorPanel f = l.Panel(FilterPage);
-  l.SetPanelRect(LfoPage, f.Right() + 2, f.Top, 496, 96);
-  l.SetPanelRect(VolEnvPage, f.Left, f.Bottom() + 2, 244, 98);
-  const TEditorPanel ve = l.Panel(VolEnvPage);
-  l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 98);
+  ArrangeFilterAndLfo(l, c.Left, c.Bottom() + 2, 96, 496);
+  const TEditorPanel& f = l.Panel(FilterPage);
+  ArrangeEnvelopeRow(l, f.Left, f.Bottom() + 2, 98);
 }
 
 void TMonoFMCard::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(ParamTotal - 1)) return;
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(75, d(kModEnvToModFM), "ModEnvToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kModLfoToModFM), "ModLFOToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kVolEnvToModFM), "VolEnvToModFM", 0, 0, -1000, 1000, "");
-  DeclareParam(75, d(kMasterModFM), "MasterModFM", 0, 1000, -1502, 1502, "");
-  DeclareParam(8, d(kFMMode), "FM Mode", 0, 0, 0, 32, "");
-  DeclareParam(8, d(kCarrierCoarse), "CarrierCoarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-  DeclareParam(8, d(kCarrierFine), "CarrierFine", 0, 0, -100, 100, "Fine tune in cents");
-  DeclareParam(75, d(kCarrierAmp), "CarrierAmp", 0, 1000, -1502, 1502, "");
-  PlaceControl(d(kModEnvToModFM), 23, ModEnvPage, 352, 60, 0, "To Mod FM", 34);
-  PlaceControl(d(kModLfoToModFM), 23, LfoPage, 184, 74, 0, "To ModFM", 34);
+  const TParamRow rows[] = {
+      ModAmountRow(kModEnvToModFM, "ModEnvToModFM", ModEnvPage, 352, 60, "To Mod FM"),
+      ModAmountRow(kModLfoToModFM, "ModLFOToModFM", LfoPage, 184, 74, "To ModFM"),
+      ModAmountRow(kVolEnvToModFM, "VolEnvToModFM", ModEnvPage, 352, 74, "VE TO ModFM"),
+      {.Index = kMasterModFM, .Name = "MasterModFM", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+       .Min = -1502, .Max = 1502, .Default = 1000, .Control = 1, .Panel = MainPage, .X = 380, .Y = 20,
+       .Caption = "ModFM*"},
+      {.Index = kFMMode, .Name = "FM Mode", .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 32,
+       .Default = 0, .Control = 25, .Panel = CarrierPage, .X = 64, .Y = 2, .Caption = "", .Options = 34, .Style = 0},
+      {.Index = kCarrierCoarse, .Name = "CarrierCoarse", .Description = "Coarse tuning in semitones",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = -60, .Max = 60, .Default = 0, .Control = 1,
+       .Panel = CarrierPage, .X = 39, .Y = 36, .Caption = "Crs"},
+      {.Index = kCarrierFine, .Name = "CarrierFine", .Description = "Fine tune in cents", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::None, .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = CarrierPage, .X = 75,
+       .Y = 36, .Caption = "Fine"},
+      {.Index = kCarrierAmp, .Name = "CarrierAmp", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+       .Min = -1502, .Max = 1502, .Default = 1000, .Control = 1, .Panel = CarrierPage, .X = 3, .Y = 36,
+       .Caption = "Amp"},
+  };
+  DeclareParamRows(*this, rows);
   PlaceLfoRowClearOfColumn(true);
-  PlaceControl(d(kVolEnvToModFM), 23, ModEnvPage, 352, 74, 0, "VE TO ModFM", 34);
-  PlaceControl(d(kMasterModFM), 1, MainPage, 380, 20, 1, "ModFM*", 0);
-  PlaceControl(d(kFMMode), 25, CarrierPage, 64, 2, 0, "", 34);
-  PlaceControl(d(kCarrierCoarse), 1, CarrierPage, 39, 36, 1, "Crs", 0);
-  PlaceControl(d(kCarrierFine), 1, CarrierPage, 75, 36, 1, "Fine", 0);
-  PlaceControl(d(kCarrierAmp), 1, CarrierPage, 3, 36, 1, "Amp", 0);
   for (int32_t k = 0; k < ModCount; ++k) {
     const TFMModParams& m = Mod(k);
-    const int32_t page = ModPages[static_cast<size_t>(k)];
-    const std::string n = "Mod" + std::to_string(k + 1);
-    DeclareParam(108, d(m.Wave), n + "Wave", 0, kWaveSineComputed, 0, 255, "Selects which Waveform to generate.");
-    DeclareParam(8, d(m.Coarse), n + "Coarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-    DeclareParam(8, d(m.Fine), n + "Fine", 0, 0, -100, 100, "Fine tune in cents");
-    DeclareParam(75, d(m.Amp), n + "Amp", 0, 1000, -1502, 1502, "");
-    PlaceControl(d(m.Wave), 25, page, 94, 2, 1, "", 0);
-    PlaceControl(d(m.Coarse), 1, page, 40, 50, 1, "Crs", 0);
-    PlaceControl(d(m.Fine), 1, page, 76, 50, 1, "Fine", 0);
-    PlaceControl(d(m.Amp), 1, page, 4, 50, 1, "Lev", 0);
-    const int32_t e = m.Env;
-    DeclareParam(8, d(e + kEnvCurve), n + "EnvCurve", 0, 0, 0, 10, "");
-    DeclareParam(72, d(e + kEnvDelay), n + "EnvDelay", 0, RoundMsToTimecents(0), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvAttack), n + "EnvAttack", 0, RoundMsToTimecents(16), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvHold), n + "EnvHold", 0, RoundMsToTimecents(32), -13160, 12000, "");
-    DeclareParam(72, d(e + kEnvDecay), n + "EnvDecay", 0, RoundMsToTimecents(1024), -13160, 12000, "");
-    DeclareParam(59, d(e + kEnvSustain), n + "EnvSustain", 0, 0, 0, 127, "");
-    DeclareParam(72, d(e + kEnvRelease), n + "EnvRelease", 0, RoundMsToTimecents(256), -13160, 12000, "");
-    DeclareParam(75, d(e + kEnvSpeed), n + "EnvSpeed", 0, 1000, 0, 1502, "");
-    DeclareParam(75, d(e + kEnvToModFM), n + "EnvToModFM", 0, 1000, -1502, 1502, "");
-    DeclareParam(75, d(e + kEnvToPitch), n + "EnvToPitch", 0, 0, -1000, 1000, "");
-    PlaceControl(d(e + kEnvCurve), 25, page, 202, 4, 0, "Crv", 34);
-    const char* const kCaptions[] = {"Dly", "A", "H", "D", "S", "R", "Spd"};
-    for (int32_t i = 0; i < 7; ++i) PlaceControl(d(e + kEnvDelay + i), 1, page, 114 + 21 * i, 66, 0, kCaptions[i], 128);
-    PlaceControl(d(e + kEnvToModFM), 23, page, 202, 18, 0, k == 0 ? "2ModFm" : "2ModFM", 34);
-    PlaceControl(d(e + kEnvToPitch), 23, page, 202, 32, 0, "2Pitch", 34);
-    DeclareParam(107, d(m.Bank), "Osc" + std::to_string(k + 2) + "Bank", 0, 0, 0, 256, "Osc wavebank select.");
-    PlaceControl(d(m.Bank), 25, page, 94, 19, 1, "", 0);
+    const int32_t page = ModPages[static_cast<size_t>(k)], e = m.Env;
+    const std::string n = "Mod" + std::to_string(k + 1), bank = "Osc" + std::to_string(k + 2) + "Bank";
+    std::deque<std::string> names;  // the rows' names (a deque keeps each in place)
+    auto N = [&](const char* tail) { return names.emplace_back(n + tail).c_str(); };
+    const TParamRow modRows[] = {
+        {.Index = m.Wave, .Name = N("Wave"), .Description = "Selects which Waveform to generate.",
+         .Kind = TParamKind::XspWaveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 255,
+         .Default = kWaveSineComputed, .Control = 25, .Panel = page, .X = 94, .Y = 2, .Caption = ""},
+        {.Index = m.Coarse, .Name = N("Coarse"), .Description = "Coarse tuning in semitones",
+         .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = -60, .Max = 60, .Default = 0, .Control = 1,
+         .Panel = page, .X = 40, .Y = 50, .Caption = "Crs"},
+        {.Index = m.Fine, .Name = N("Fine"), .Description = "Fine tune in cents", .Kind = TParamKind::Number,
+         .Unit = TParamUnit::None, .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = page, .X = 76,
+         .Y = 50, .Caption = "Fine"},
+        {.Index = m.Amp, .Name = N("Amp"), .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502,
+         .Max = 1502, .Default = 1000, .Control = 1, .Panel = page, .X = 4, .Y = 50, .Caption = "Lev"},
+        {.Index = e + kEnvCurve, .Name = N("EnvCurve"), .Kind = TParamKind::Number, .Unit = TParamUnit::None,
+         .Min = 0, .Max = 10, .Default = 0, .Control = 25, .Panel = page, .X = 202, .Y = 4, .Caption = "Crv",
+         .Options = 34, .Style = 0},
+        {.Index = e + kEnvDelay, .Name = N("EnvDelay"), .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+         .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(0), .Control = 1, .Panel = page, .X = 114,
+         .Y = 66, .Caption = "Dly", .Options = 128, .Style = 0},
+        {.Index = e + kEnvAttack, .Name = N("EnvAttack"), .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+         .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(16), .Control = 1, .Panel = page, .X = 135,
+         .Y = 66, .Caption = "A", .Options = 128, .Style = 0},
+        {.Index = e + kEnvHold, .Name = N("EnvHold"), .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+         .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(32), .Control = 1, .Panel = page, .X = 156,
+         .Y = 66, .Caption = "H", .Options = 128, .Style = 0},
+        {.Index = e + kEnvDecay, .Name = N("EnvDecay"), .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+         .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(1024), .Control = 1, .Panel = page, .X = 177,
+         .Y = 66, .Caption = "D", .Options = 128, .Style = 0},
+        {.Index = e + kEnvSustain, .Name = N("EnvSustain"), .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps,
+         .Min = 0, .Max = 127, .Default = 0, .Control = 1, .Panel = page, .X = 198, .Y = 66, .Caption = "S",
+         .Options = 128, .Style = 0},
+        {.Index = e + kEnvRelease, .Name = N("EnvRelease"), .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+         .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(256), .Control = 1, .Panel = page, .X = 219,
+         .Y = 66, .Caption = "R", .Options = 128, .Style = 0},
+        {.Index = e + kEnvSpeed, .Name = N("EnvSpeed"), .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+         .Min = 0, .Max = 1502, .Default = 1000, .Control = 1, .Panel = page, .X = 240, .Y = 66, .Caption = "Spd",
+         .Options = 128, .Style = 0},
+        {.Index = e + kEnvToModFM, .Name = N("EnvToModFM"), .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+         .Min = -1502, .Max = 1502, .Default = 1000, .Control = 23, .Panel = page, .X = 202, .Y = 18,
+         .Caption = k == 0 ? "2ModFm" : "2ModFM", .Options = 34, .Style = 0},
+        {.Index = e + kEnvToPitch, .Name = N("EnvToPitch"), .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+         .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = page, .X = 202, .Y = 32,
+         .Caption = "2Pitch", .Options = 34, .Style = 0},
+        {.Index = m.Bank, .Name = bank.c_str(), .Description = "Osc wavebank select.",
+         .Kind = TParamKind::InstrumentClass, .Unit = TParamUnit::Choice, .Min = 0, .Max = 256, .Default = 0,
+         .Control = 25, .Panel = page, .X = 94, .Y = 19, .Caption = ""},
+    };
+    DeclareParamRows(*this, modRows);
   }
   DeclareEnvContGroup(EnvCont());
 }
+
 
 std::unique_ptr<TVoiceBase> TMonoFMCard::CreateVoice(int16_t) {
   if (ModCount == 2) {
@@ -219,39 +246,19 @@ bool TMonoFMCard::GetParamDisplay(int32_t type, int32_t number, double value, st
 
 void TMonoFMCard::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  UpdateVoiceCount();
-  if (WaveRefresh) {
-    WaveRefresh = false;
-    RefreshParamControls(Mod(0).Wave, ModCount > 1 ? Mod(1).Wave : -1);
-  }
-  bool rendered = false;
-  double* block = Scratch(0);
-  for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
-    auto* v = static_cast<TDSPMonoSynthVoice*>(Voices[static_cast<size_t>(i)].get());
-    if (v->State == kVoiceFree) continue;
-    TDSPFMX1* e = Engine(*v);
-    if (!e) continue;
-    UpdateModEnvelope(*v);
+  RenderVoices<TDSPMonoSynthVoice>([this](TDSPMonoSynthVoice& v) -> double* {
+    TDSPFMX1* e = Engine(v);
+    if (!e) return nullptr;
+    UpdateModEnvelope(v);
     e->SetCarrierPitch(CarrierTuning + VoicePitch);
     e->SetOp1Pitch(ModTuning[0] + VoicePitch);
     if (ModCount > 1) e->SetOp2Pitch(ModTuning[1] + VoicePitch);
-    e->ModIndex = LfoToFM * LFOValue + EnvToFM * ModEnvValue + VolEnvToFM * v->AmpEnv.Gain;
+    e->ModIndex = LfoToFM * LFOValue + EnvToFM * ModEnvValue + VolEnvToFM * v.AmpEnv.Gain;
     e->ModScale = MasterFM;
+    double* block = Scratch(0);
     e->ProcessBuffer(block);
-    if (rendered) OutputNextVoice(*v, block);
-    else OutputFirstVoice(*v, block);
-    rendered = true;
-  }
-  FinishBlock(rendered);
-}
-
-void TMonoFMCard::UpdateDependentParams(int32_t program, int32_t version) {
-  TMonoSynthVEBase::UpdateDependentParams(program, version);
-  const TEnvContGroup g = EnvCont();
-  if (version < 12)
-    for (int32_t k = 0; k < ModCount; ++k) ResetParamToDefault(program, Mod(k).Bank);
-  if (version < 19) ResetInProgram(program, {g.XNN, g.Amount, g.Vel, g.Key, g.ModWheel, g.XFade, g.Pattern, g.Mode});
-  if (version < 27) ResetInProgram(program, {g.XFade});
+    return block;
+  });
 }
 
 void TMonoFMCard::ApplyRandomProfile(TRandomProfile& p) {

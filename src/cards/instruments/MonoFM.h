@@ -43,7 +43,6 @@ class TMonoFMCard : public TMonoSynthVEBase {
   void CtrlChanged(int32_t index) override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   void ProcessAudio() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
   void ApplyRandomProfile(TRandomProfile& profile) override;
 
   const TFMModParams& Mod(int32_t k) const { return Mods[static_cast<size_t>(k)]; }

@@ -13,8 +13,7 @@
 #include <cstdint>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/instruments/MonoUnitCard.h"
 
 namespace MonoFMSynth1Osc {
 
@@ -33,7 +32,7 @@ struct FMVoiceRecord {
   double ModIndex1 = 0, ModIndex2 = 0, ModIndex3 = 0;
 };
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+class TMonoFMSynth1Osc : public TIdentifiedCard<TMonoFMSynth1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kCutoff, kQ, kEnvAmt,
@@ -44,7 +43,12 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
       .Unit = "MonoFMSynth1Osc", .ClassName = "MonoFMSynth1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoFM", .Description = "Monophonic FM synthesizer", .HelpContext = 1324,
       .UniqueId = "mnFM", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 286};
-  TMonoSynth1();
+  // The gain is the card's own (MasterGain); the envelope is the voice record's.
+  static constexpr monocard::TUnitParams kUnitParams{
+      .Tune = kTune, .Fine = kFine, .Glide = kGlide, .BendRange = kBendRange, .Attack = kAttack, .Decay = kDecay,
+      .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
+      .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst};
+  TMonoFMSynth1Osc();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
@@ -55,17 +59,16 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   void KillAllVoices() override;
   bool MaySleep() const override { return Record.State == kVoiceFree; }
   void ProcessAudio() override;
-  TEffectEditorLayout BuildEditorLayout() override;
 
-  double ModLfoDepth = 0, ModLfoIncrement = 0, ModLfoPhase = 0, LfoIncrement = 0, LfoPhase = 0, LfoDepth = 0;
-  bool ModLfoResetOnNote = false, LfoResetOnNote = false;
-  monocard::TTwoPole Filter;
+  double ModLfoDepth = 0, ModLfoIncrement = 0, ModLfoPhase = 0;
+  bool ModLfoResetOnNote = false;
   FMVoiceRecord Record;
-  double ShapeThreshold = 0.5;
   double ModAmount1 = 0, ModAmount2 = 0, ModAmount3 = 0;
   double ModModAmount1 = 0, ModModAmount2 = 0, ModModAmount3 = 0;
   double MasterGain = 1;
-  int32_t ControlCounter = -1;
+
+ protected:
+  TDSPADSR* OwnEnvelope() override { return &Record.Envelope; }
 
  private:
   void ControlUpdate();

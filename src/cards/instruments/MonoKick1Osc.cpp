@@ -1,7 +1,6 @@
 #include "cards/instruments/MonoKick1Osc.h"
 
 #include <cmath>
-#include <cstring>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -11,107 +10,73 @@ namespace MonoKick1Osc {
 
 using namespace monocard;
 
-std::unique_ptr<TDSPPLuginX> TMonoSynth1::Create(TDSPRateContext* context) { return MakePooledCard<TMonoSynth1>(context); }
+std::unique_ptr<TDSPPLuginX> TMonoKick1Osc::Create(TDSPRateContext* context) { return MakePooledCard<TMonoKick1Osc>(context); }
 
-TMonoSynth1::TMonoSynth1() {
-  HasEditor = true;
+TMonoKick1Osc::TMonoKick1Osc() : TIdentifiedCard(TUnitCardSetup{.PageCaption = "MonoKick", .PageHeight = 80}) {
   // The clip holds only the positive peaks: what it cuts off leaves an offset.
   OutputDcBlock = true;
-  EditorWidth = kIdentity.EditorWidth;
-  EditorHeight = kIdentity.EditorHeight;
-  RequestedPolyphony = 1;
-  PolyphonyChanged = true;
 }
 
-void TMonoSynth1::SetRateContext(TDSPRateContext* given) {
+void TMonoKick1Osc::SetRateContext(TDSPRateContext* given) {
   TSynthcardSynth::SetRateContext(given);
   ControlCounter = -1;
 }
 
-void TMonoSynth1::DeclareParams() {
+void TMonoKick1Osc::DeclareParams() {
   TSynthcardSynth::DeclareParams();
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParamFloat(75, d(kGain), "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Master tune");
-  DeclareParam(26, d(kFine), "Fine", 0, 0, -100, 100, "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-  PlaceKnob(d(kGain), "Gain", 36, 8);
-  PlaceKnob(d(kTune), "Tune", 36, 46);
-  PlaceKnob(d(kFine), "Fine", 36, 84);
-  DeclareTimecents(d(kAttack), "Attack", -11959, 8096, "Envelope attack time");
-  DeclareTimecents(d(kDecay), "Decay", -2359, 8096, "Envelope decay time");
-  DeclareParam(8, d(kSustain), "Sustain", 0, 110, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
-  DeclareTimecents(d(kRelease), "Release", -1159, 8096, "Envelope release time");
-  PlaceKnob(d(kAttack), "A", 36, 138);
-  PlaceKnob(d(kDecay), "D", 36, 176);
-  PlaceKnob(d(kSustain), "S", 36, 214);
-  PlaceKnob(d(kRelease), "R", 36, 252);
-  DeclareParamFloat(72, d(kFrqDecay), "FrqDecay", 0, -4373, 1, 4096, -13160.0f, 12000.0f, 1.0f, 1, "");
-  DeclareParam(25, d(kFrqStart), "FrqStart", 0, 12, -36, 36, "");
-  DeclareParam(25, d(kFrqEnd), "FrqEnd", 0, -12, -36, 36, "");
-  PlaceKnob(d(kFrqDecay), "FrqDcy", 36, 306);
-  PlaceKnob(d(kFrqStart), "Frq1", 36, 350);
-  PlaceKnob(d(kFrqEnd), "Frq2", 36, 394);
-  DeclareParam(59, d(kDistortion), "Distortion", 0, 500, 0, 1000, "Distortion Amount");
-  DeclareParamFloat(75, d(kMod1Amt), "Mod1Amt", 0, 1000, -1024, 1024, 0.0f, 1502.0f, 1.0f, 3, "Mod");
-  DeclareParamFloat(75, d(kMod2Amt), "Mod2Amt", 0, 1000, -1024, 1024, 0.0f, 1502.0f, 1.0f, 3, "Mod");
-  PlaceKnob(d(kDistortion), "Dist", 36, 448);
-  PlaceKnob(d(kMod1Amt), "M1Amt", 36, 492);
-  PlaceKnob(d(kMod2Amt), "M2Amt", 36, 536);
-}
-
-TEffectEditorLayout TMonoSynth1::BuildEditorLayout() {
-  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  if (HasEditor) {
-    AddPageUnderTitle(layout, "MonoKick", 80);
-    layout.AddPresetControls();
-  }
-  return layout;
-}
-
-void TMonoSynth1::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
-  if (index < kGain || index >= kParamCount) return;
-  const double f = GetParamValue(index);
-  const int32_t i = GetParamInt(index);
-  auto envelopes = [&](auto&& fn) {
-    for (auto& voice : Voices)
-      if (auto* ev = dynamic_cast<TDSPEnvVoice*>(voice.get())) fn(ev->Env1);
+  static constexpr TParamRow kRows[] = {
+      Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
+      Knob(TuneRow(kTune, "Master tune"), {"Tune", 36, 46}),
+      Knob(FineRow(kFine, kFinetuneInCents), {"Fine", 36, 84}),
+      Knob(TimecentsRow(kAttack, "Attack", -11959, 8096, "Envelope attack time"), {"A", 36, 138}),
+      Knob(TimecentsRow(kDecay, "Decay", -2359, 8096, "Envelope decay time"), {"D", 36, 176}),
+      Knob(SustainRow(kSustain, 110), {"S", 36, 214}),
+      Knob(TimecentsRow(kRelease, "Release", -1159, 8096, "Envelope release time"), {"R", 36, 252}),
+      Knob({.Index = kFrqDecay, .Name = "FrqDecay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+            .Min = 1, .Max = 4096, .Default = -4373, .OwnValueRange = true, .ValueMin = -13160.0f,
+            .ValueMax = 12000.0f, .Legacy = 1},
+           {"FrqDcy", 36, 306}),
+      Knob({.Index = kFrqStart, .Name = "FrqStart", .Kind = TParamKind::TwoDecimals, .Unit = TParamUnit::Semitones,
+            .Min = -36, .Max = 36, .Default = 12},
+           {"Frq1", 36, 350}),
+      Knob({.Index = kFrqEnd, .Name = "FrqEnd", .Kind = TParamKind::TwoDecimals, .Unit = TParamUnit::Semitones,
+            .Min = -36, .Max = 36, .Default = -12},
+           {"Frq2", 36, 394}),
+      Knob(DistortionRow(kDistortion, TParamKind::Normalised), {"Dist", 36, 448}),
+      Knob({.Index = kMod1Amt, .Name = "Mod1Amt", .Description = "Mod", .Kind = TParamKind::FaderGain,
+            .Unit = TParamUnit::Fader, .Min = -1024, .Max = 1024, .Default = 1000, .OwnValueRange = true,
+            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3},
+           {"M1Amt", 36, 492}),
+      Knob({.Index = kMod2Amt, .Name = "Mod2Amt", .Description = "Mod", .Kind = TParamKind::FaderGain,
+            .Unit = TParamUnit::Fader, .Min = -1024, .Max = 1024, .Default = 1000, .OwnValueRange = true,
+            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3},
+           {"M2Amt", 36, 536}),
   };
-  const double ms = RoundTimecentsToMs(static_cast<float>(f));
+  DeclareParamRows(*this, kRows);
+}
+
+double TMonoKick1Osc::TimeMs(int32_t index) {
+  return RoundTimecentsToMs(GetParamValue(index));
+}
+
+void TMonoKick1Osc::CtrlChanged(int32_t index) {
+  TSynthcardSynth::CtrlChanged(index);
+  if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
+  const double f = GetParamValue(index);
   switch (index) {
-    case kGain:
-      VoiceParams.Level = static_cast<float>(FaderToGain(f * 0.001));
-      NotifyVoices();
-      break;
-    case kTune:
-    case kFine:
-      FineTune = GetParamInt(kTune) + GetParamInt(kFine) * 0.01;
-      UpdateTuning();
-      break;
-    case kAttack: envelopes([&](TDSPADSR& e) { e.SetAttack(ms); }); break;
-    case kDecay: envelopes([&](TDSPADSR& e) { e.SetDecay(ms); }); break;
-    case kRelease: envelopes([&](TDSPADSR& e) { e.SetRelease(ms); }); break;
-    case kSustain: envelopes([&](TDSPADSR& e) { e.SetSustain(i * kOver127); }); break;
     case kFrqStart: SweepStart = f; break;
     case kFrqEnd: SweepEnd = f; break;
     case kFrqDecay:
-      SweepLength = static_cast<double>(RoundTimecentsToMs(static_cast<float>(i))) * Context->SamplesPerMs;
+      SweepLength = static_cast<double>(RoundTimecentsToMs(static_cast<float>(GetParamInt(index)))) * Context->SamplesPerMs;
       SweepStep = SafeReciprocal(SweepLength);
       break;
-    case kDistortion: ShapeThreshold = 1.0 - i * 0.001; break;
     case kMod1Amt: ModAmount1 = FaderToGain(f * 0.001); break;
     case kMod2Amt: ModAmount2 = FaderToGain(f * 0.001); break;
     default: break;
   }
 }
 
-std::unique_ptr<TVoiceBase> TMonoSynth1::CreateVoice(int16_t) {
-  auto v = std::make_unique<TDSPEnvVoice>();
-  v->Env1.SetUseBuffers(true);
-  return v;
-}
-
-void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
+void TMonoKick1Osc::ControlUpdate(TDSPEnvVoice& v) {
   if (ControlCounter != -1) v.Age += Context->SamplesPerMs;
   v.Env1.ProcessBlock();
   const double s = v.Age < SweepLength ? SweepStart + v.Age * SweepStep * (SweepEnd - SweepStart) : SweepEnd;
@@ -124,18 +89,11 @@ void TMonoSynth1::ControlUpdate(TDSPEnvVoice& v) {
   ControlCounter = 0;
 }
 
-void TMonoSynth1::ProcessAudio() {
+void TMonoKick1Osc::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  UpdateVoiceCount();
-  BlockHasSound = false;
-  TailsOver = true;
-  const int32_t n = BlockFrames();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  std::memset(out, 0, static_cast<size_t>(2 * n) * sizeof(double));
-  if (Voices.empty() || Voices[0]->State == kVoiceFree) return;
-  auto& v = static_cast<TDSPEnvVoice&>(*Voices[0]);
-  BlockHasSound = true;
-  if (ControlCounter == -1) ControlUpdate(v);
+  const auto [voice, out, n] = StartBlock({});
+  if (!voice) return;
+  TDSPEnvVoice& v = *voice;
   const int32_t spm = Context->SamplesPerMs;
   const double g = v.TargetAmplitude;
   double q = v.LegatoValue;
@@ -155,11 +113,7 @@ void TMonoSynth1::ProcessAudio() {
     out[2 * i + 1] = o;
   }
   v.LegatoValue = q;
-  if (v.Env1.Finished) {
-    ControlCounter = -1;
-    EndVoice(v);
-  }
-  monocard::LimitPeaks(out, 2 * n, monocard::OutputCeiling(VoiceParams.Level));
+  FinishBlock(v, out, n);
 }
 
 }  // namespace MonoKick1Osc

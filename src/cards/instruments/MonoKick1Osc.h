@@ -13,12 +13,11 @@
 #include <memory>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/instruments/MonoUnitCard.h"
 
 namespace MonoKick1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+class TMonoKick1Osc : public TIdentifiedCard<TMonoKick1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kAttack, kDecay, kSustain, kRelease, kFrqStart, kFrqEnd, kFrqDecay, kDistortion,
@@ -28,22 +27,26 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
       .Unit = "MonoKick1Osc", .ClassName = "MonoKick1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoKick", .Description = "Kick Drum", .HelpContext = 1210, .UniqueId = "mnoK",
       .ParamCount = kParamCount, .EditorWidth = 587, .EditorHeight = 116, .Unpitched = true};
+  // The gain and the envelope times are read from their unrounded values here.
+  static constexpr monocard::TUnitParams kUnitParams{
+      .Gain = kGain, .Tune = kTune, .Fine = kFine, .Attack = kAttack, .Decay = kDecay, .Sustain = kSustain,
+      .Release = kRelease, .Distortion = kDistortion, .GainFromValue = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoKick1Osc();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ProcessAudio() override;
-  TEffectEditorLayout BuildEditorLayout() override;
 
   double ModIndex1 = 0, ModIndex2 = 0, PhaseIncrement = 0, ModAmount1 = 1, ModAmount2 = 1;
-  double SweepStart = 12, SweepEnd = -12, ShapeThreshold = 0.5, SweepLength = 0, SweepStep = 0;
-  int32_t ControlCounter = -1;
+  double SweepStart = 12, SweepEnd = -12, SweepLength = 0, SweepStep = 0;
+
+ protected:
+  double TimeMs(int32_t index) override;
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoKick1Osc

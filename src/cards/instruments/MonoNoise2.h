@@ -18,13 +18,11 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
-#include "dsp/effects/EffectSupport.h"
+#include "cards/instruments/MonoUnitCard.h"
 
 namespace MonoNoise2 {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+class TMonoNoise2 : public TIdentifiedCard<TMonoNoise2, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kFlt, kCutoff, kQ, kEnvAmt,
@@ -35,36 +33,32 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
       .Unit = "MonoNoise2", .ClassName = "MonoNoise2.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoNoise2", .Description = "Monophonic noise synthesizer using either white or pitched noise . ",
       .HelpContext = 1327, .UniqueId = "mnoN", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 286, .Unpitched = true};
+  static constexpr monocard::TUnitParams kUnitParams{
+      .Gain = kGain, .Tune = kTune, .Fine = kFine, .Glide = kGlide, .BendRange = kBendRange, .Attack = kAttack,
+      .Decay = kDecay, .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
+      .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst};
   static constexpr int32_t kLongestDelayMs = 250;
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoNoise2();
 
   void SetRateContext(TDSPRateContext* given) override;
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
-  TEffectEditorLayout BuildEditorLayout() override;
 
   uint8_t FilterMode = 1;
-  double ShapeThreshold = 0.5;
-  double ModDepth = 0, ModIncrement = 0, ModPhase = 0, ModOutput = 0;
-  bool ModResetOnNote = false, White = false;
+  bool White = false;
   std::array<double, 4> HeldValue{}, ClockIncrement{}, Phase{};
   std::array<uint8_t, 4> HalfMarker{1, 0, 0, 0};
   std::array<double, 3> Detune{12, 19, 24};
-  monocard::TTwoPole Filter;
   // The line: Line.size() is its capacity; Length samples of it are in use.
   std::vector<double> Line;
   int32_t Length = 1, AskedLength = 1, Position = 0;
   bool LineRebuildPending = true;
   double Feedback = 0, RefeedWindow = 0, DryLevel = 1;
-  fx::TEffectRandom Random;
-  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoNoise2

@@ -26,6 +26,7 @@ int32_t RandomSpread(double amount) { return RoundToInt((2 * RandomUnit() - 1) *
 }  // namespace
 
 TMonoOrganCard::TMonoOrganCard(int32_t oscillators) : Count(oscillators) {
+  OscillatorPageCount = Count;
   Tuning.assign(static_cast<size_t>(Count), 0.0);
   for (int32_t k = 0; k < Count; ++k) WavePairs.emplace_back(WaveParam(k), BankParam(k));
 }
@@ -34,12 +35,6 @@ std::pair<int32_t, int32_t> TMonoOrganCard::StockTuning(TTuning tuning, int32_t 
   const int32_t row = tuning == kClassic ? 0 : tuning == kClassic2 ? 1 : 2;
   const auto& e = kStock[row][std::clamp(k, 0, 19)];
   return {e[0], e[1]};
-}
-
-void TMonoOrganCard::CreatePages(TEffectEditorLayout& l) {
-  OscPages.clear();
-  for (int32_t k = 0; k < Count; ++k)
-    OscPages.push_back(l.AddPanel("Oscillator" + std::to_string(k + 1), PageContainer));
 }
 
 void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
@@ -56,12 +51,10 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
   }
   const TEditorPanel first = l.Panel(OscPages.front());
   const TEditorPanel last = l.Panel(OscPages.back());
-  l.SetPanelRect(FilterPage, first.Left + 2, last.Bottom() + 2, 162, 92);
+  ArrangeFilterAndLfo(l, first.Left + 2, last.Bottom() + 2, 92, 506);
   const TEditorPanel filter = l.Panel(FilterPage);
-  l.SetPanelRect(LfoPage, filter.Right() + 2, filter.Top, 506, 92);
-  l.SetPanelRect(VolEnvPage, filter.Left, filter.Bottom() + 2, 244, 90);
+  ArrangeEnvelopeRow(l, filter.Left, filter.Bottom() + 2, 90);
   const TEditorPanel ve = l.Panel(VolEnvPage);
-  l.SetPanelRect(ModEnvPage, ve.Right() + 2, ve.Top, l.Panel(LfoPage).Right() - ve.Right() - 2, 90);
   // More oscillator rows than the standard four: the container grows to hold the pages below them.
   TEditorPanel& box = l.Panels.at(static_cast<size_t>(PageContainer));
   box.Height = std::max(box.Height, ve.Bottom() + 2 - box.Top);
@@ -73,24 +66,10 @@ void TMonoOrganCard::ArrangePages(TEffectEditorLayout& l) {
 void TMonoOrganCard::DeclareParams() {
   TMonoSynthVEBase::DeclareParams();
   if (!IsParamIndex(EnvCont().XNN)) return;
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  for (int32_t k = 0; k < Count; ++k) {
-    const std::string n = "Osc" + std::to_string(k + 1);
-    const int32_t page = OscPages.empty() ? -1 : OscPages[static_cast<size_t>(k)];
-    DeclareParam(8, d(CoarseParam(k)), n + "Coarse", 0, 0, -60, 60, "Coarse tuning in semitones");
-    PlaceControl(d(CoarseParam(k)), 1, page, 46, 50, 1, "Crs", 0);
-    DeclareParam(8, d(FineParam(k)), n + "Fine", 0, 0, -100, 100, "Fine tune in cents");
-    PlaceControl(d(FineParam(k)), 1, page, 88, 50, 1, "Fine", 0);
-    DeclareParam(108, d(WaveParam(k)), n + "Wave", 0, kWaveSineComputed, 0, 255, "");
-    PlaceControl(d(WaveParam(k)), 25, page, 74, 2, 1, "", 0);
-    DeclareParam(83, d(AmpParam(k)), n + "Amp", 0, 200, -2000, 2000, "");
-    PlaceControl(d(AmpParam(k)), 1, page, 4, 50, 1, "Amp", 0);
-  }
-  for (int32_t k = 0; k < Count; ++k) {
-    const int32_t page = OscPages.empty() ? -1 : OscPages[static_cast<size_t>(k)];
-    DeclareParam(107, d(BankParam(k)), "Osc" + std::to_string(k + 1) + "Bank", 0, 0, 0, 256, "Osc wavebank select.");
-    PlaceControl(d(BankParam(k)), 25, page, 74, 19, 1, "", 0);
-  }
+  for (int32_t k = 0; k < Count; ++k)
+    DeclareOscillatorRows(k, {.Coarse = CoarseParam(k), .Fine = FineParam(k), .Wave = WaveParam(k), .Amp = AmpParam(k),
+                              .Bank = BankParam(k), .WaveDefault = kWaveSineComputed, .AmpDefault = 200,
+                              .WaveDescription = ""});
   DeclareEnvContGroup(EnvCont());
 }
 
@@ -115,8 +94,8 @@ void TMonoOrganCard::CtrlChanged(int32_t index) {
     return;
   }
   if (index >= BankParam(0)) return;
-  const int32_t k = (index - 61) / 4, r = (index - 61) % 4;
-  if (r < 2) {
+  const int32_t k = (index - kVeFirstCardParam) / kParamsPerOsc, r = (index - kVeFirstCardParam) % kParamsPerOsc;
+  if (r == kOscCoarse || r == kOscFine) {
     Tuning[static_cast<size_t>(k)] = GetParamInt(FineParam(k)) * 0.01 + GetParamInt(CoarseParam(k));
     return;
   }
@@ -124,45 +103,26 @@ void TMonoOrganCard::CtrlChanged(int32_t index) {
     auto* x = OrganVoice(p.get());
     if (!x || k >= x->OscCount) continue;
     TDSPOscillator& o = *x->Oscillators[static_cast<size_t>(k)];
-    if (r == 2) o.SetWave(v);
+    if (r == kOscWave) o.SetWave(v);
     else o.SetAmplitude(v * k001);
   }
 }
 
 void TMonoOrganCard::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  UpdateVoiceCount();
-  if (WaveRefresh) {
-    WaveRefresh = false;
-    for (int32_t k = 0; k < Count; ++k) RefreshParamControls(WaveParam(k));
-  }
-  bool rendered = false;
-  double* sum = Scratch(0);
-  double* one = Scratch(1);
-  for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
-    auto* v = static_cast<TDSPMonoSynthVoiceXOsc*>(Voices[static_cast<size_t>(i)].get());
-    if (v->State == kVoiceFree) continue;
-    UpdateModEnvelope(*v);
-    const int32_t n = std::min(Count, v->OscCount);
+  RenderVoices<TDSPMonoSynthVoiceXOsc>([this](TDSPMonoSynthVoiceXOsc& v) {
+    UpdateModEnvelope(v);
+    double* sum = Scratch(0);
+    double* one = Scratch(1);
+    const int32_t n = std::min(Count, v.OscCount);
     for (int32_t k = 0; k < n; ++k) {
-      TDSPOscillator& o = *v->Oscillators[static_cast<size_t>(k)];
+      TDSPOscillator& o = *v.Oscillators[static_cast<size_t>(k)];
       o.SetPitch(std::clamp(VoicePitch + Tuning[static_cast<size_t>(k)], 0.0, 120.0));
       o.ProcessBuffer(k == 0 ? sum : one);
       if (k > 0) MixBlock(one, sum);
     }
-    if (rendered) OutputNextVoice(*v, sum);
-    else OutputFirstVoice(*v, sum);
-    rendered = true;
-  }
-  FinishBlock(rendered);
-}
-
-void TMonoOrganCard::ApplyRandomProfile(TRandomProfile& p) {
-  RandomizeEnvelopeOf(p, p.ModEnvKind, kMsModEnvAttack, kMsModEnvDecay, kMsModEnvRelease, kMsModEnvSustain);
-  RandomizeEnvelopeOf(p, p.VolEnvKind, kVeAttack, kVeDecay, kVeRelease, kVeSustain);
-  for (int32_t k = 0; k < Count; ++k)
-    RandomizeOscillator(*this, AmpParam(k), -1, FineParam(k), CoarseParam(k), BankParam(k), WaveParam(k), p.Settings,
-                        0);
+    return sum;
+  });
 }
 
 // ---- the "Cmd" menu -----------------------------------------------------------------------

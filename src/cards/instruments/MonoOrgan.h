@@ -25,23 +25,25 @@ class TMonoOrganCard : public TMonoSynthVEBase {
   const char* ClassName() const override { return "TMonoOrganCard"; }
 
   int32_t Oscillators() const { return Count; }
-  int32_t CoarseParam(int32_t k) const { return 61 + 4 * k; }
-  int32_t FineParam(int32_t k) const { return 62 + 4 * k; }
-  int32_t WaveParam(int32_t k) const { return 63 + 4 * k; }
-  int32_t AmpParam(int32_t k) const { return 64 + 4 * k; }
-  int32_t BankParam(int32_t k) const { return 61 + 4 * Count + k; }
+  // From the first card parameter on: four per oscillator (coarse, fine, wave,
+  // amplitude), then a bank per oscillator, then the envelope-continue group.
+  enum : int32_t { kOscCoarse, kOscFine, kOscWave, kOscAmp, kParamsPerOsc };
+  static constexpr int32_t OscParam(int32_t k, int32_t which) { return kVeFirstCardParam + kParamsPerOsc * k + which; }
+  int32_t CoarseParam(int32_t k) const { return OscParam(k, kOscCoarse); }
+  int32_t FineParam(int32_t k) const { return OscParam(k, kOscFine); }
+  int32_t WaveParam(int32_t k) const { return OscParam(k, kOscWave); }
+  int32_t AmpParam(int32_t k) const { return OscParam(k, kOscAmp); }
+  int32_t BankParam(int32_t k) const { return OscParam(Count, 0) + k; }
   TEnvContGroup EnvCont() const {
-    const int32_t f = 61 + 5 * Count;
+    const int32_t f = BankParam(Count);
     return {f, f + 1, f + 2, f + 3, f + 4, f + 5, f + 6, f + 7};
   }
 
-  void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void ApplyRandomProfile(TRandomProfile& profile) override;
 
   // ---- the "Cmd" menu (GUI thread) ----
   TMenuModel BuildCommandMenu();
@@ -53,7 +55,6 @@ class TMonoOrganCard : public TMonoSynthVEBase {
   static std::pair<int32_t, int32_t> StockTuning(TTuning tuning, int32_t k);
 
   std::vector<double> Tuning;
-  std::vector<int32_t> OscPages;
 
  private:
   int32_t Count;

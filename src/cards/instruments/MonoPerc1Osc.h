@@ -13,13 +13,11 @@
 #include <memory>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
-#include "dsp/effects/EffectSupport.h"
+#include "cards/instruments/MonoUnitCard.h"
 
 namespace MonoPerc1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+class TMonoPerc1Osc : public TIdentifiedCard<TMonoPerc1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kFlt, kCutoff, kQ, kEnvAmt,
@@ -29,31 +27,26 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
       .Unit = "MonoPerc1Osc", .ClassName = "MonoPerc1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoNoise", .Description = "Monophonic noise synthesizer", .HelpContext = 1326,
       .UniqueId = "MnoP", .ParamCount = kParamCount, .EditorWidth = 467, .EditorHeight = 186, .Unpitched = true};
+  // Glide and the modulator amount are read from their unrounded values here.
+  static constexpr monocard::TUnitParams kUnitParams{
+      .Gain = kGain, .Tune = kTune, .Fine = kFine, .BendRange = kBendRange, .Attack = kAttack, .Decay = kDecay,
+      .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
+      .Distortion = kDistortion, .ModSpd = kModSpd, .ModRst = kModRst};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoPerc1Osc();
 
   void DeclareParams() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
-  TEffectEditorLayout BuildEditorLayout() override;
 
   uint8_t FilterMode = 0;
-  double ShapeThreshold = 0.5;
-  double ModDepth = 0, ModIncrement = 0, ModPhase = 0, ModOutput = 0;
-  bool ModResetOnNote = false;
   double HeldValue = 0;
   uint8_t HalfMarker = 1;
   double ClockIncrement = 0;
   monocard::TPitchIncrementCache Increment;
-  monocard::TTwoPole Filter;
-  int32_t ControlCounter = -1;
-  fx::TEffectRandom Random;
-  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
 
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
 };
 
 }  // namespace MonoPerc1Osc

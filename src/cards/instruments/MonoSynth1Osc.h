@@ -14,14 +14,12 @@
 #include <string>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
-#include "dsp/effects/EffectSupport.h"
+#include "cards/instruments/MonoUnitCard.h"
 #include "plugin/CardEditorPages.h"
 
 namespace MonoSynth1Osc {
 
-class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public TEffectEditorSource {
+class TMonoSynth1Osc : public TIdentifiedCard<TMonoSynth1Osc, monocard::TMonoUnitCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kGlide, kBendRange, kAttack, kDecay, kSustain, kRelease, kWave, kCutoff, kQ,
@@ -31,31 +29,28 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
       .Unit = "MonoSynth1Osc", .ClassName = "MonoSynth1Osc.TMonoSynth1", .Kind = TCardKind::Instrument,
       .DisplayName = "MonoSynth", .Description = "Monophonic synthesizer", .HelpContext = 1211,
       .UniqueId = "mNoS", .ParamCount = kParamCount};
+  // The envelope and glide times are whole milliseconds here.
+  static constexpr monocard::TUnitParams kUnitParams{
+      .Gain = kGain, .Tune = kTune, .Fine = kFine, .Glide = kGlide, .BendRange = kBendRange, .Attack = kAttack,
+      .Decay = kDecay, .Sustain = kSustain, .Release = kRelease, .Cutoff = kCutoff, .Q = kQ, .EnvAmt = kEnvAmt,
+      .Distortion = kDistortion, .ModAmt = kModAmt, .ModSpd = kModSpd, .ModRst = kModRst, .GainFromValue = true};
   // Made, initialised at the rack's rate and its voice built.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMonoSynth1();
+  TMonoSynth1Osc();
 
   void DeclareParams() override;
   // The editor: the parameters as knobs on three pages.
   static std::vector<TParamPage> EditorPages();
   TEffectEditorLayout BuildEditorLayout() override;
   void CtrlChanged(int32_t index) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
-  void InitVoiceNote(int16_t index) override;
   void ProcessAudio() override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
 
-  double VoiceGain = 0, LfoValue = 0, PhaseIncrement = 0, LfoIncrement = 0, LfoPhase = 0, LfoDepth = 0;
-  bool LfoResetOnNote = false;
+  double VoiceGain = 0, LfoValue = 0, PhaseIncrement = 0;
   double NoiseValue = 0;
   uint8_t NoiseHalf = 1;
-  monocard::TTwoPole Filter;
   monocard::TPitchIncrementCache Increment;
-  double ShapeThreshold = 0.5;
   int8_t Waveform = 0;
-  int32_t ControlCounter = -1;
-  fx::TEffectRandom Random;
-  monocard::TRackSeed NoiseSeed;  // Random's seed follows the card's place in the rack
   // The block's output ceiling, and whether a run wrote a sample beyond it.
   double PeakLimit = 0.0;
   bool OverLimit = false;
@@ -65,8 +60,11 @@ class TMonoSynth1 : public TIdentifiedCard<TMonoSynth1, TSynthcardSynth>, public
   // The shaped oscillator value at phase p (cycles); the noise wave draws.
   double WaveValue(double p);
 
+ protected:
+  double TimeMs(int32_t index) override { return GetParamInt(index); }
+
  private:
-  void ControlUpdate(TDSPEnvVoice& v);
+  void ControlUpdate(TDSPEnvVoice& v) override;
   template <int8_t W>
   double Shaped(double p);
   template <int8_t W>

@@ -30,17 +30,13 @@ class TTrevanik : public TIdentifiedCard<TTrevanik, TMonoSynthVEBase> {
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
   TTrevanik();
-  void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  void InitControllerMap(TParamCtrlMap& map) override;
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
 
   double DetuneOffset = 0.0, EnvDetuneAmount = 0.0, LfoDetuneAmount = 0.0, TuneOffset = 0.0;
-  int32_t OscPage = -1;
 
  private:
   monocard::TRackSeed NoiseSeed;  // the strings' seeds follow the card's place in the rack

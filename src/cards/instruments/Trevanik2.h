@@ -35,18 +35,14 @@ class TTrevanik2 : public TIdentifiedCard<TTrevanik2, TMonoSynthVEBase> {
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
   TTrevanik2();
-  void CreatePages(TEffectEditorLayout& layout) override;
   void ArrangePages(TEffectEditorLayout& layout) override;
   void DeclareParams() override;
-  void InitControllerMap(TParamCtrlMap& map) override;
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void CtrlChanged(int32_t index) override;
   void ProcessAudio() override;
-  void UpdateDependentParams(int32_t program, int32_t version) override;
 
   double DetuneOffset = 0.0, Detune2Offset = 0.0, EnvMixAmount = 0.0, LfoMixAmount = 0.0, EnvDetuneAmount = 0.0,
          LfoDetuneAmount = 0.0, TuneOffset = 0.0, Tune2Offset = 0.0, OscMixLevel = 0.5;
-  int32_t Osc1Page = -1, Osc2Page = -1;
 
  private:
   monocard::TRackSeed NoiseSeed;  // the strings' seeds follow the card's place in the rack

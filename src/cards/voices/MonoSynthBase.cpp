@@ -7,6 +7,7 @@
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/ValueNames.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
@@ -83,6 +84,13 @@ void TMonoSynthModBase::ArrangePages(TEffectEditorLayout& l) {
   l.SetPanelRect(DrivePage, main.Right() + 2, main.Top, l.Width - 6 - main.Right(), 92);
 }
 
+void TMonoSynthModBase::ArrangeFilterAndLfo(TEffectEditorLayout& l, int32_t left, int32_t top, int32_t height,
+                                            int32_t lfoWidth) {
+  l.SetPanelRect(FilterPage, left, top, 162, height);
+  const TEditorPanel& f = l.Panel(FilterPage);
+  l.SetPanelRect(LfoPage, f.Right() + 2, f.Top, lfoWidth, height);
+}
+
 void TMonoSynthModBase::SetRateContext(TDSPRateContext* given) {
   TMonoSynthBase::SetRateContext(given);
   SizeScratch();
@@ -97,92 +105,142 @@ void TMonoSynthModBase::VoiceCreated(TVoiceBase& voice) {
 void TMonoSynthModBase::DeclareParams() {
   TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kMsClipScale)) return;
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   const int32_t tc0 = RoundMsToTimecents(0);
-  // 10-19: the card's master settings.
-  DeclareParam(75, d(kMsGain), "Gain", 0, 1000, 0, 1502, "Voice gain");
-  DeclareParam(8, d(kMsTuneCoarse), "Tune Coarse", 0, 0, -24, 24, "Master tuning in semitones");
-  DeclareParam(8, d(kMsTuneFine), "Tune Fine", 0, 0, -100, 100, "Master fine tuning in cents");
-  DeclareParam(11, d(kMsLegato), "Legato", 0, 0, 0, 1, "Mono legato");
-  DeclareParam(8, d(kMsNumVoices), "NumVoices", 0, 8, 1, 32, "Number of voices");
-  DeclareParam(72, d(kMsGlideTime), "Glide Time", 0, tc0, -13160, 12000, "Glide time from the previous note");
-  DeclareParam(8, d(kMsBendRange), "Pitchbend Range", 0, 2, 0, 24, "Pitch bend range in semitones");
-  DeclareParam(53, d(kMsKeyVol), "Key-Vol", 0, 0, -1000, 1000, "MIDI key to volume");
-  DeclareParam(53, d(kMsKeySpd), "Key-Spd", 0, 0, -1000, 1000, "MIDI key to envelope speed");
-  DeclareParam(53, d(kMsVelSpd), "Vel-Spd", 0, 0, -1000, 1000, "Velocity to envelope speed");
-  // 20-31: the modulation envelope.
-  DeclareParam(72, d(kMsModEnvDelay), "ModEnvDelay", 0, tc0, -13160, 12000, "");
-  DeclareParam(72, d(kMsModEnvAttack), "ModEnvAttack", 0, RoundMsToTimecents(4), -13160, 12000, "");
-  DeclareParam(72, d(kMsModEnvHold), "ModEnvHold", 0, tc0, -13160, 12000, "");
-  DeclareParam(72, d(kMsModEnvDecay), "ModEnvDecay", 0, RoundMsToTimecents(1000), -13160, 12000, "");
-  DeclareParam(59, d(kMsModEnvSustain), "ModEnvSustain", 0, 127, 0, 127, "");
-  DeclareParam(72, d(kMsModEnvRelease), "ModEnvRelease", 0, RoundMsToTimecents(256), -13160, 12000, "");
-  DeclareParam(75, d(kMsModEnvSpeed), "ModEnvSpeed", 0, 1000, 0, 1502, "");
-  DeclareParam(8, d(kMsModEnvCurve), "ModEnvCurve", 0, 1, 0, 10, "Selects envelope curve amount - linear is no curve");
-  DeclareParam(53, d(kMsModEnvToPitch), "ModEnvToPitch", 0, 0, -1000, 1000, "");
-  DeclareParam(53, d(kMsModEnvToCutoff), "ModEnvToCutoff", 0, 0, -1000, 1000, "");
-  DeclareParam(8, d(kMsModEnvToCutoffRange), "ModEnvToCutoffRange", 0, 48, 0, 120, "Semitones at full amount");
-  DeclareParam(8, d(kMsModEnvToPitchRange), "ModEnvToPitchRange", 0, 12, 0, 48, "Semitones at full amount");
-  // 32-42: the modulation LFO.
-  DeclareParam(72, d(kMsLfoDelay), "ModLFODelay", 0, tc0, -13160, 12000, "");
-  DeclareParam(12, d(kMsLfoWave), "ModLFOWave", 0, kWaveSineComputed, 0, 119, "");
-  DeclareParam(11, d(kMsLfoNNRst), "ModLFONNRst", 0, 1, 0, 1, "Restart the LFO at each note");
-  DeclareParam(46, d(kMsLfoFrq), "ModLFOFrq", 0, 500, 0, 2000, "LFO frequency in Hz");
-  DeclareParam(53, d(kMsLfoAmp), "ModLFOAmp", 0, 1000, -1000, 1000, "");
-  DeclareParam(8, d(kMsLfoAbs), "ModLFOAbs", 0, 0, 0, 1, "");
-  DeclareParam(53, d(kMsLfoToPitch), "ModLFOToPitch", 0, 0, -1000, 1000, "");
-  DeclareParam(53, d(kMsLfoToCutoff), "ModLFOToCutoff", 0, 0, -1000, 1000, "");
-  DeclareParam(53, d(kMsLfoToVolume), "ModLFOToVolume", 0, 0, -1000, 1000, "");
-  DeclareParam(8, d(kMsLfoToCutoffRange), "ModLFOToCutoffRange", 0, 24, 0, 120, "Semitones at full amount");
-  DeclareParam(8, d(kMsLfoToPitchRange), "ModLFOToPitchRange", 0, 2, 0, 48, "Semitones at full amount");
-  // 43-47: the voice filter (type -1: off).
-  DeclareParam(39, d(kMsFilterType), "FilterType", 0, -1, -1, 50, "");
-  DeclareParam(8, d(kMsCutoff), "Cutoff", 0, 135, 0, 135, "Cutoff as a note number");
-  DeclareParam(8, d(kMsCutoffFine), "CutoffFine", 0, 0, -100, 100, "");
-  DeclareParam(83, d(kMsQ), "Q", 0, 100, 0, 1000, "");
-  DeclareParam(83, d(kMsBandwidth), "Bandwidth", 0, 500, 1, 1000, "");
-  // 48-53: the drives.
-  DeclareParam(8, d(kMsDistPre), "DistModePreFlt", 0, 0, 0, 3, "");
-  DeclareParam(75, d(kMsPreDrive), "PreFltDrive", 0, 1000, 0, 1502, "");
-  DeclareParam(8, d(kMsDistPost), "DistModePostFlt", 0, 0, 0, 3, "");
-  DeclareParam(75, d(kMsPostDrive), "PostFltDrive", 0, 1000, 0, 1502, "");
-  DeclareParam(11, d(kMsClip), "Clip", 0, 0, 0, 1, "");
-  DeclareParam(75, d(kMsClipScale), "ClipScale", 0, 1000, 0, 1502, "");
-
-  // Controls: "Main" has its row of knobs; the five anchors the cards place against.
-  const struct {
-    int32_t Index, Page, Kind, Left, Top;
-    const char* Caption;
-  } kControls[] = {
-      {kMsGain, MainPage, 1, 4, 33, "Gain"},         {kMsTuneCoarse, MainPage, 1, 44, 33, "Crs"},
-      {kMsTuneFine, MainPage, 1, 84, 33, "Fine"},    {kMsLegato, MainPage, 25, 200, 4, "Legato"},
-      {kMsNumVoices, MainPage, 25, 200, 19, "Voices"}, {kMsGlideTime, MainPage, 1, 124, 33, "Glide"},
-      {kMsBendRange, MainPage, 25, 200, 34, "Bend+"}, {kMsKeyVol, MainPage, 23, 322, 4, "Key->Vol"},
-      {kMsKeySpd, MainPage, 23, 322, 19, "Key->Spd"}, {kMsVelSpd, MainPage, 23, 322, 34, "Vel->Spd"},
-      {kMsModEnvDelay, ModEnvPage, 1, 6, 36, "Dly"},  {kMsModEnvAttack, ModEnvPage, 1, 46, 36, "A"},
-      {kMsModEnvHold, ModEnvPage, 1, 86, 36, "H"},    {kMsModEnvDecay, ModEnvPage, 1, 126, 36, "D"},
-      {kMsModEnvSustain, ModEnvPage, 1, 166, 36, "S"}, {kMsModEnvRelease, ModEnvPage, 1, 206, 36, "R"},
-      {kMsModEnvSpeed, ModEnvPage, 1, 246, 36, "Spd"}, {kMsModEnvCurve, ModEnvPage, 25, 160, 3, "Crv"},
-      {kMsModEnvToPitch, ModEnvPage, 23, 352, 4, "To Pitch"},
-      {kMsModEnvToCutoff, ModEnvPage, 23, 352, 18, "To Cutoff"},
-      {kMsModEnvToPitchRange, ModEnvPage, 23, 352, 32, "Pitch Rng"},
-      {kMsModEnvToCutoffRange, ModEnvPage, 23, 352, 46, "Cutoff Rng"},
-      {kMsLfoDelay, LfoPage, 1, 4, 36, "Dly"},        {kMsLfoWave, LfoPage, 25, 4, 79, ""},
-      {kMsLfoNNRst, LfoPage, 25, 92, 79, "NNRst"},    {kMsLfoFrq, LfoPage, 1, 44, 36, "Frq"},
-      {kMsLfoAmp, LfoPage, 1, 84, 36, "Amp"},         {kMsLfoAbs, LfoPage, 25, 162, 79, "Abs"},
-      {kMsLfoToPitch, LfoPage, 23, 184, 4, "To Pitch"}, {kMsLfoToCutoff, LfoPage, 23, 184, 18, "To Cutoff"},
-      {kMsLfoToPitchRange, LfoPage, 23, 184, 32, "Pitch Rng"},
-      {kMsLfoToCutoffRange, LfoPage, 23, 184, 46, "Cutoff Rng"},
-      {kMsLfoToVolume, LfoPage, 23, 184, 60, "To Volume"},
-      {kMsFilterType, FilterPage, 25, 44, 3, ""},     {kMsCutoff, FilterPage, 1, 4, 36, "Cut"},
-      {kMsCutoffFine, FilterPage, 1, 44, 36, "Fine"}, {kMsQ, FilterPage, 1, 84, 36, "Q"},
-      {kMsBandwidth, FilterPage, 1, 124, 36, "BW"},
-      {kMsDistPre, DrivePage, 25, 26, 20, "Pre"},     {kMsPreDrive, DrivePage, 1, 4, 47, "Drv"},
-      {kMsDistPost, DrivePage, 25, 102, 20, "Post"},  {kMsPostDrive, DrivePage, 1, 84, 47, "Drv"},
-      {kMsClip, DrivePage, 25, 172, 20, "Clip"},      {kMsClipScale, DrivePage, 1, 164, 47, "Lev"},
+  // "Main" has its row of knobs; the five anchors the cards place against.
+  const TParamRow rows[] = {
+      // 10-19: the card's master settings.
+      {.Index = kMsGain, .Name = "Gain", .Description = "Voice gain", .Kind = TParamKind::FaderGain,
+       .Unit = TParamUnit::Fader, .Min = 0, .Max = 1502, .Default = 1000, .Control = 1, .Panel = MainPage, .X = 4,
+       .Y = 33, .Caption = "Gain"},
+      {.Index = kMsTuneCoarse, .Name = "Tune Coarse", .Description = "Master tuning in semitones",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = -24, .Max = 24, .Default = 0, .Control = 1,
+       .Panel = MainPage, .X = 44, .Y = 33, .Caption = "Crs"},
+      {.Index = kMsTuneFine, .Name = "Tune Fine", .Description = "Master fine tuning in cents",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = -100, .Max = 100, .Default = 0, .Control = 1,
+       .Panel = MainPage, .X = 84, .Y = 33, .Caption = "Fine"},
+      {.Index = kMsLegato, .Name = "Legato", .Description = "Mono legato", .Kind = TParamKind::OnOff,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0, .Control = 25, .Panel = MainPage, .X = 200,
+       .Y = 4, .Caption = "Legato", .Options = 34, .Style = 0},
+      {.Index = kMsNumVoices, .Name = "NumVoices", .Description = "Number of voices", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::None, .Min = 1, .Max = 32, .Default = 8, .Control = 25, .Panel = MainPage, .X = 200,
+       .Y = 19, .Caption = "Voices", .Options = 34, .Style = 0},
+      {.Index = kMsGlideTime, .Name = "Glide Time", .Description = "Glide time from the previous note",
+       .Kind = TParamKind::Timecents, .Unit = TParamUnit::None, .Min = -13160, .Max = 12000, .Default = tc0,
+       .Control = 1, .Panel = MainPage, .X = 124, .Y = 33, .Caption = "Glide"},
+      {.Index = kMsBendRange, .Name = "Pitchbend Range", .Description = "Pitch bend range in semitones",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 24, .Default = 2, .Control = 25,
+       .Panel = MainPage, .X = 200, .Y = 34, .Caption = "Bend+", .Options = 34, .Style = 0},
+      {.Index = kMsKeyVol, .Name = "Key-Vol", .Description = "MIDI key to volume",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 322, .Y = 4, .Caption = "Key->Vol", .Options = 34, .Style = 0},
+      {.Index = kMsKeySpd, .Name = "Key-Spd", .Description = "MIDI key to envelope speed",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 322, .Y = 19, .Caption = "Key->Spd", .Options = 34, .Style = 0},
+      {.Index = kMsVelSpd, .Name = "Vel-Spd", .Description = "Velocity to envelope speed",
+       .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 322, .Y = 34, .Caption = "Vel->Spd", .Options = 34, .Style = 0},
+      // 20-31: the modulation envelope.
+      {.Index = kMsModEnvDelay, .Name = "ModEnvDelay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = tc0, .Control = 1, .Panel = ModEnvPage, .X = 6, .Y = 36,
+       .Caption = "Dly"},
+      {.Index = kMsModEnvAttack, .Name = "ModEnvAttack", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(4), .Control = 1, .Panel = ModEnvPage, .X = 46,
+       .Y = 36, .Caption = "A"},
+      {.Index = kMsModEnvHold, .Name = "ModEnvHold", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = tc0, .Control = 1, .Panel = ModEnvPage, .X = 86, .Y = 36,
+       .Caption = "H"},
+      {.Index = kMsModEnvDecay, .Name = "ModEnvDecay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(1000), .Control = 1, .Panel = ModEnvPage, .X = 126,
+       .Y = 36, .Caption = "D"},
+      {.Index = kMsModEnvSustain, .Name = "ModEnvSustain", .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps,
+       .Min = 0, .Max = 127, .Default = 127, .Control = 1, .Panel = ModEnvPage, .X = 166, .Y = 36, .Caption = "S"},
+      {.Index = kMsModEnvRelease, .Name = "ModEnvRelease", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(256), .Control = 1, .Panel = ModEnvPage, .X = 206,
+       .Y = 36, .Caption = "R"},
+      {.Index = kMsModEnvSpeed, .Name = "ModEnvSpeed", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+       .Min = 0, .Max = 1502, .Default = 1000, .Control = 1, .Panel = ModEnvPage, .X = 246, .Y = 36,
+       .Caption = "Spd"},
+      {.Index = kMsModEnvCurve, .Name = "ModEnvCurve",
+       .Description = "Selects envelope curve amount - linear is no curve", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::None, .Min = 0, .Max = 10, .Default = 1, .Control = 25, .Panel = ModEnvPage, .X = 160,
+       .Y = 3, .Caption = "Crv", .Options = 34, .Style = 0},
+      {.Index = kMsModEnvToPitch, .Name = "ModEnvToPitch", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage,
+       .X = 352, .Y = 4, .Caption = "To Pitch", .Options = 34, .Style = 0},
+      {.Index = kMsModEnvToCutoff, .Name = "ModEnvToCutoff", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = ModEnvPage,
+       .X = 352, .Y = 18, .Caption = "To Cutoff", .Options = 34, .Style = 0},
+      {.Index = kMsModEnvToCutoffRange, .Name = "ModEnvToCutoffRange", .Description = "Semitones at full amount",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 120, .Default = 48, .Control = 23,
+       .Panel = ModEnvPage, .X = 352, .Y = 46, .Caption = "Cutoff Rng", .Options = 34, .Style = 0},
+      {.Index = kMsModEnvToPitchRange, .Name = "ModEnvToPitchRange", .Description = "Semitones at full amount",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 48, .Default = 12, .Control = 23,
+       .Panel = ModEnvPage, .X = 352, .Y = 32, .Caption = "Pitch Rng", .Options = 34, .Style = 0},
+      // 32-42: the modulation LFO.
+      {.Index = kMsLfoDelay, .Name = "ModLFODelay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
+       .Min = -13160, .Max = 12000, .Default = tc0, .Control = 1, .Panel = LfoPage, .X = 4, .Y = 36,
+       .Caption = "Dly"},
+      {.Index = kMsLfoWave, .Name = "ModLFOWave", .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0,
+       .Max = 119, .Default = kWaveSineComputed, .Control = 25, .Panel = LfoPage, .X = 4, .Y = 79, .Caption = "",
+       .Options = 34, .Style = 0},
+      {.Index = kMsLfoNNRst, .Name = "ModLFONNRst", .Description = "Restart the LFO at each note",
+       .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 1, .Control = 25,
+       .Panel = LfoPage, .X = 92, .Y = 79, .Caption = "NNRst", .Options = 34, .Style = 0},
+      {.Index = kMsLfoFrq, .Name = "ModLFOFrq", .Description = "LFO frequency in Hz", .Kind = TParamKind::Hundredths,
+       .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 2000, .Default = 500, .Control = 1, .Panel = LfoPage, .X = 44,
+       .Y = 36, .Caption = "Frq"},
+      {.Index = kMsLfoAmp, .Name = "ModLFOAmp", .Kind = TParamKind::SignedPercentOfMax, .Unit = TParamUnit::Steps,
+       .Min = -1000, .Max = 1000, .Default = 1000, .Control = 1, .Panel = LfoPage, .X = 84, .Y = 36,
+       .Caption = "Amp"},
+      {.Index = kMsLfoAbs, .Name = "ModLFOAbs", .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0,
+       .Max = 1, .Default = 0, .Control = 25, .Panel = LfoPage, .X = 162, .Y = 79, .Caption = "Abs", .Options = 34,
+       .Style = 0},
+      {.Index = kMsLfoToPitch, .Name = "ModLFOToPitch", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184,
+       .Y = 4, .Caption = "To Pitch", .Options = 34, .Style = 0},
+      {.Index = kMsLfoToCutoff, .Name = "ModLFOToCutoff", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184,
+       .Y = 18, .Caption = "To Cutoff", .Options = 34, .Style = 0},
+      {.Index = kMsLfoToVolume, .Name = "ModLFOToVolume", .Kind = TParamKind::SignedPercentOfMax,
+       .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 0, .Control = 23, .Panel = LfoPage, .X = 184,
+       .Y = 60, .Caption = "To Volume", .Options = 34, .Style = 0},
+      {.Index = kMsLfoToCutoffRange, .Name = "ModLFOToCutoffRange", .Description = "Semitones at full amount",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 120, .Default = 24, .Control = 23,
+       .Panel = LfoPage, .X = 184, .Y = 46, .Caption = "Cutoff Rng", .Options = 34, .Style = 0},
+      {.Index = kMsLfoToPitchRange, .Name = "ModLFOToPitchRange", .Description = "Semitones at full amount",
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 48, .Default = 2, .Control = 23,
+       .Panel = LfoPage, .X = 184, .Y = 32, .Caption = "Pitch Rng", .Options = 34, .Style = 0},
+      // 43-47: the voice filter (type -1: off).
+      {.Index = kMsFilterType, .Name = "FilterType", .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice,
+       .Min = -1, .Max = 50, .Default = -1, .Control = 25, .Panel = FilterPage, .X = 44, .Y = 3, .Caption = "",
+       .Options = 34, .Style = 0},
+      {.Index = kMsCutoff, .Name = "Cutoff", .Description = "Cutoff as a note number", .Kind = TParamKind::Number,
+       .Unit = TParamUnit::None, .Min = 0, .Max = 135, .Default = 135, .Control = 1, .Panel = FilterPage, .X = 4,
+       .Y = 36, .Caption = "Cut"},
+      {.Index = kMsCutoffFine, .Name = "CutoffFine", .Kind = TParamKind::Number, .Unit = TParamUnit::None,
+       .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = FilterPage, .X = 44, .Y = 36, .Caption = "Fine"},
+      {.Index = kMsQ, .Name = "Q", .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0,
+       .Max = 1000, .Default = 100, .Control = 1, .Panel = FilterPage, .X = 84, .Y = 36, .Caption = "Q"},
+      {.Index = kMsBandwidth, .Name = "Bandwidth", .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille,
+       .Min = 1, .Max = 1000, .Default = 500, .Control = 1, .Panel = FilterPage, .X = 124, .Y = 36, .Caption = "BW"},
+      // 48-53: the drives.
+      {.Index = kMsDistPre, .Name = "DistModePreFlt", .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0,
+       .Max = 3, .Default = 0, .Control = 25, .Panel = DrivePage, .X = 26, .Y = 20, .Caption = "Pre", .Options = 34,
+       .Style = 0},
+      {.Index = kMsPreDrive, .Name = "PreFltDrive", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+       .Min = 0, .Max = 1502, .Default = 1000, .Control = 1, .Panel = DrivePage, .X = 4, .Y = 47, .Caption = "Drv"},
+      {.Index = kMsDistPost, .Name = "DistModePostFlt", .Kind = TParamKind::Number, .Unit = TParamUnit::None,
+       .Min = 0, .Max = 3, .Default = 0, .Control = 25, .Panel = DrivePage, .X = 102, .Y = 20, .Caption = "Post",
+       .Options = 34, .Style = 0},
+      {.Index = kMsPostDrive, .Name = "PostFltDrive", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader,
+       .Min = 0, .Max = 1502, .Default = 1000, .Control = 1, .Panel = DrivePage, .X = 84, .Y = 47, .Caption = "Drv"},
+      {.Index = kMsClip, .Name = "Clip", .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1,
+       .Default = 0, .Control = 25, .Panel = DrivePage, .X = 172, .Y = 20, .Caption = "Clip", .Options = 34,
+       .Style = 0},
+      {.Index = kMsClipScale, .Name = "ClipScale", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0,
+       .Max = 1502, .Default = 1000, .Control = 1, .Panel = DrivePage, .X = 164, .Y = 47, .Caption = "Lev"},
   };
-  for (const auto& c : kControls)
-    PlaceControl(d(c.Index), c.Kind, c.Page, c.Left, c.Top, c.Kind == 1 ? 1 : 0, c.Caption, c.Kind == 1 ? 0 : 34);
+  DeclareParamRows(*this, rows);
 }
 
 void TMonoSynthModBase::PlaceLfoRowClearOfColumn(bool widePage) {
@@ -194,22 +252,51 @@ void TMonoSynthModBase::PlaceLfoRowClearOfColumn(bool widePage) {
 }
 
 void TMonoSynthModBase::DeclareEnvContGroup(const TEnvContGroup& g) {
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(75, d(g.Amount), "EnvContAmt", 0, 0, 0, 1502, "Envelope continue factor");
-  DeclareParam(75, d(g.Vel), "VelToEnvCont", 0, 0, -1502, 1502, "Velocity to Env continue");
-  DeclareParam(75, d(g.Key), "KeyToEnvCont", 0, 0, -1502, 1502, "MIDI Key to Env continue");
-  DeclareParam(75, d(g.ModWheel), "MDWToEnvCont", 0, 0, -1502, 1502, "MOD Wheel to Env continue");
-  DeclareParam(75, d(g.XFade), "EnvContXFadeLen", 0, 328, 0, 1502, "Env continue xfade length");
-  DeclareParam(124, d(g.Pattern), "LegatoPattern", 0, 0, 0, 127, "Legato pattern");
-  DeclareParam(125, d(g.Mode), "LegatoMode", 0, 1, 0, 127, "Legato mode");
-  DeclareParam(118, d(g.XNN), "XNNMode", 0, 0, 0, 64, "Oscillator wave reset mode");
-  const struct {
-    int32_t Index, Kind, Left, Top;
-    const char* Caption;
-  } kControls[] = {{g.Amount, 23, 64, 76, "EC"},   {g.Vel, 23, 138, 76, "VC"},   {g.Key, 23, 212, 76, "KC"},
-                   {g.ModWheel, 23, 286, 76, "MC"}, {g.XFade, 23, 360, 76, "EXF"}, {g.Pattern, 25, 322, 64, "LGTP"},
-                   {g.Mode, 25, 322, 49, "LGT*"},  {g.XNN, 25, 200, 49, "NN?"}};
-  for (const auto& c : kControls) PlaceControl(d(c.Index), c.Kind, MainPage, c.Left, c.Top, 0, c.Caption, 34);
+  const TParamRow rows[] = {
+      {.Index = g.Amount, .Name = "EnvContAmt", .Description = "Envelope continue factor",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0, .Max = 1502, .Default = 0, .Control = 23,
+       .Panel = MainPage, .X = 64, .Y = 76, .Caption = "EC", .Options = 34, .Style = 0},
+      {.Index = g.Vel, .Name = "VelToEnvCont", .Description = "Velocity to Env continue",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 138, .Y = 76, .Caption = "VC", .Options = 34, .Style = 0},
+      {.Index = g.Key, .Name = "KeyToEnvCont", .Description = "MIDI Key to Env continue",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 212, .Y = 76, .Caption = "KC", .Options = 34, .Style = 0},
+      {.Index = g.ModWheel, .Name = "MDWToEnvCont", .Description = "MOD Wheel to Env continue",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1502, .Max = 1502, .Default = 0,
+       .Control = 23, .Panel = MainPage, .X = 286, .Y = 76, .Caption = "MC", .Options = 34, .Style = 0},
+      {.Index = g.XFade, .Name = "EnvContXFadeLen", .Description = "Env continue xfade length",
+       .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0, .Max = 1502, .Default = 328, .Control = 23,
+       .Panel = MainPage, .X = 360, .Y = 76, .Caption = "EXF", .Options = 34, .Style = 0},
+      {.Index = g.Pattern, .Name = "LegatoPattern", .Description = "Legato pattern", .Kind = TParamKind::AltIndex,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 0, .Control = 25, .Panel = MainPage, .X = 322,
+       .Y = 64, .Caption = "LGTP", .Options = 34, .Style = 0},
+      {.Index = g.Mode, .Name = "LegatoMode", .Description = "Legato mode", .Kind = TParamKind::TransformMode,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 1, .Control = 25, .Panel = MainPage, .X = 322,
+       .Y = 49, .Caption = "LGT*", .Options = 34, .Style = 0},
+      {.Index = g.XNN, .Name = "XNNMode", .Description = "Oscillator wave reset mode",
+       .Kind = TParamKind::RestartMode, .Unit = TParamUnit::Choice, .Min = 0, .Max = 64, .Default = 0, .Control = 25,
+       .Panel = MainPage, .X = 200, .Y = 49, .Caption = "NN?", .Options = 34, .Style = 0},
+  };
+  DeclareParamRows(*this, rows);
+}
+
+TParamRow TMonoSynthModBase::ModAmountRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y,
+                                          const char* caption) {
+  return {.Index = index, .Name = name, .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = -1000,
+          .Max = 1000, .Default = 0, .Control = 23, .Panel = page, .X = x, .Y = y, .Caption = caption, .Options = 34,
+          .Style = 0};
+}
+
+void TMonoSynthModBase::DeclareSourceMixRows(int32_t mix, int32_t envToMix, int32_t lfoToMix) {
+  const TParamRow rows[] = {
+      {.Index = mix, .Name = "OscMix", .Description = "Osc Mix", .Kind = TParamKind::Normalised,
+       .Unit = TParamUnit::Steps, .Min = 0, .Max = 1000, .Default = 500, .Control = 1, .Panel = MainPage, .X = 380,
+       .Y = 20, .Caption = "OscMix"},
+      ModAmountRow(envToMix, "ModEnvToOscMix", ModEnvPage, 352, 60, "To Osc Mix"),
+      ModAmountRow(lfoToMix, "ModLFOToOscMix", LfoPage, 184, 74, "To Osc Mix"),
+  };
+  DeclareParamRows(*this, rows);
 }
 
 bool TMonoSynthModBase::ApplyEnvContGroup(const TEnvContGroup& g, int32_t index) {
@@ -234,7 +321,20 @@ void TMonoSynthModBase::ResetInProgram(int32_t program, std::initializer_list<in
 void TMonoSynthModBase::InitControllerMap(TParamCtrlMap& map) {
   TMonoSynthBase::InitControllerMap(map);
   // Not through AddNrpnMapping: that edits the map in force, this one is built aside.
-  for (int32_t p : {21, 23, 24, 25, 29, 35, 36, 38, 39, 40, 44, 45, 46}) AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
+  for (int32_t p : {kMsModEnvAttack, kMsModEnvDecay, kMsModEnvSustain, kMsModEnvRelease, kMsModEnvToCutoff, kMsLfoFrq,
+                    kMsLfoAmp, kMsLfoToPitch, kMsLfoToCutoff, kMsLfoToVolume, kMsCutoff, kMsCutoffFine, kMsQ})
+    AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
+  for (int32_t p : CardNrpnParams) AddMappings(map, ctrlkind::kNRPN, kTargetParameter, p, p + 1);
+}
+
+void TMonoSynthModBase::UpdateDependentParams(int32_t program, int32_t version) {
+  TMonoSynthBase::UpdateDependentParams(program, version);
+  if (!VersionedEnvCont) return;
+  const TEnvContGroup& g = *VersionedEnvCont;
+  if (version < 12)
+    for (const auto& pair : WavePairs) ResetParamToDefault(program, pair.second);
+  if (version < 19) ResetInProgram(program, {g.XNN, g.Amount, g.Vel, g.Key, g.ModWheel, g.XFade, g.Pattern, g.Mode});
+  if (version < 27) ResetInProgram(program, {g.XFade});
 }
 
 void TMonoSynthModBase::RandomizeEnvelopeOf(TRandomProfile& p, int32_t kind, int32_t attack, int32_t decay,
@@ -360,7 +460,7 @@ bool TMonoSynthModBase::GetParamDisplay(int32_t type, int32_t number, double val
   if (!LookupControllerParam(type, number, value, index, v))
     return TMonoSynthBase::GetParamDisplay(type, number, value, text);
   const int32_t r = std::isnan(v) ? 0 : RoundToInt(v);
-  if (Descriptor(index).Kind == 108) {
+  if (Descriptor(index).Kind == KindNumber(TParamKind::XspWaveform)) {
     text = WaveParamText(index, r);
     return true;
   }

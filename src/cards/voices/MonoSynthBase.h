@@ -19,8 +19,10 @@
 // audio thread under the audio lock and neither allocates nor waits: a
 // control refresh it asks for is only posted (RefreshParamControls).
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -30,6 +32,7 @@
 #include "cards/voices/DSPMonoSynthVoice.h"
 #include "cards/voices/SynthCardSynthBase.h"
 #include "plugin/ParamRandomizers.h"
+#include "plugin/ParamRow.h"
 
 // The family's parameters 10-53.
 enum TMonoSynthParam : int32_t {
@@ -95,6 +98,13 @@ class TMonoSynthModBase : public TMonoSynthBase {
   void InitControllerMap(TParamCtrlMap& map) override;
   void SetRateContext(TDSPRateContext* given) override;
   void VoiceCreated(TVoiceBase& voice) override;
+  // With VersionedEnvCont set: old programs get their wave banks (before
+  // version 12), that envelope-continue group (before 19) and its cross-fade
+  // length (before 27) back at their defaults.
+  void UpdateDependentParams(int32_t program, int32_t version) override;
+  std::optional<TEnvContGroup> VersionedEnvCont;
+  // Parameters the card maps to NRPNs besides the family's own.
+  std::vector<int32_t> CardNrpnParams;
   // The card's pages, then the framework's "Preset" (and "Auto") selectors.
   TEffectEditorLayout BuildEditorLayout() override {
     TEffectEditorLayout layout = Layout;
@@ -109,12 +119,15 @@ class TMonoSynthModBase : public TMonoSynthBase {
   virtual void CreatePages(TEffectEditorLayout& layout) { (void)layout; }
   // Places the pages; a card calls the base's first.
   virtual void ArrangePages(TEffectEditorLayout& layout);
+  // The filter page at (left, top), the LFO page right of it lfoWidth wide,
+  // both height high.
+  void ArrangeFilterAndLfo(TEffectEditorLayout& layout, int32_t left, int32_t top, int32_t height, int32_t lfoWidth);
   int32_t PageContainer = -1, MainPage = -1, ModEnvPage = -1, LfoPage = -1, DrivePage = -1, FilterPage = -1;
   TEffectEditorLayout Layout;
 
-  // ---- wave parameters (display kind 108) ----
+  // ---- wave parameters (TParamKind::XspWaveform) ----
   // The text of a wave parameter: the wave's name in the bank its pair names,
-  // "Undefined!" for a parameter of kind 108 outside the pairs.
+  // "Undefined!" for a parameter of that kind outside the pairs.
   virtual std::string WaveParamText(int32_t index, int32_t wave) const;
   // (wave parameter, bank parameter) pairs of the card.
   std::vector<std::pair<int32_t, int32_t>> WavePairs;
@@ -129,11 +142,55 @@ class TMonoSynthModBase : public TMonoSynthBase {
   void SmoothBlock(double* target, const double* source, double factor) const;
   // Clears the work buffers when no voice was rendered, then runs the chain.
   void FinishBlock(bool rendered);
+  // A block of the card: the voice count brought up to date, the wave
+  // controls refreshed after a bank change, then each sounding voice of type
+  // TVoice rendered by render(voice), which returns its block (null: none),
+  // through the family's chain.
+  template <class TVoice, class F>
+  void RenderVoices(F&& render) {
+    UpdateVoiceCount();
+    if (WaveRefresh) {
+      WaveRefresh = false;
+      for (const auto& pair : WavePairs) RefreshParamDisplay(pair.first, false);
+    }
+    bool rendered = false;
+    for (int32_t i = 0; i < VoicesInUse && i < static_cast<int32_t>(Voices.size()); ++i) {
+      auto* v = static_cast<TVoice*>(Voices[static_cast<size_t>(i)].get());
+      if (v->State == kVoiceFree) continue;
+      double* block = render(*v);
+      if (!block) continue;
+      if (rendered) OutputNextVoice(*v, block);
+      else OutputFirstVoice(*v, block);
+      rendered = true;
+    }
+    FinishBlock(rendered);
+  }
+  // Two sources cross-faded: a into Scratch(0), b into Scratch(1), then the
+  // first moved towards the second by mix (clamped to 0..1). Returns Scratch(0).
+  template <class A, class B>
+  double* CrossfadeBlocks(A& a, B& b, double mix) {
+    double* first = Scratch(0);
+    double* second = Scratch(1);
+    a.ProcessBuffer(first);
+    b.ProcessBuffer(second);
+    SmoothBlock(first, second, std::clamp(mix, 0.0, 1.0));
+    return first;
+  }
+  // The two-source mix of a voice: level, moved by the modulation envelope,
+  // the LFO and controller 70.
+  double SourceMix(double level, double envAmount, double lfoAmount) {
+    return (CcValue(70) + lfoAmount) * LFOValue + level + envAmount * ModEnvValue;
+  }
   // Scratch blocks the cards render a voice into (one block plus padding each).
   double* Scratch(int k) { return Scratch_[static_cast<size_t>(k)].data(); }
 
   // ---- shared card chores ----
   void DeclareEnvContGroup(const TEnvContGroup& g);
+  // A modulation amount's value field (a fader position, -1000..1000) at (x, y) of page.
+  static TParamRow ModAmountRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y,
+                                const char* caption);
+  // A two-source card's mix knob on "Main" and its envelope and LFO amounts.
+  void DeclareSourceMixRows(int32_t mix, int32_t envToMix, int32_t lfoToMix);
   // For a card whose LFO page's right column runs below "To Volume": the
   // page's bottom row (wave, "NNRst", "Abs") leaves the column's rows, to
   // its right on a wide page, else under it on a page kLfoTallPage high.
