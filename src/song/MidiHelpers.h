@@ -29,6 +29,19 @@ std::string ControllerName(int index);
 double TriangleLfo(int32_t position, int32_t period);
 float CurveValue(float x, float amount);
 
+// The slots of a card's controller values: MIDI controllers 0..127 by
+// number (a fine controller is its coarse one + kCtlFine), then channel and
+// key aftertouch, pitch bend and the RPN bend range and tunings.
+enum TControllerSlot : int {
+  kCtlModWheel = 1, kCtlBreath = 2, kCtlPortamentoTime = 5, kCtlVolume = 7, kCtlBalance = 8, kCtlPan = 10,
+  kCtlExpression = 11, kCtlFine = 32, kCtlHold = 64, kCtlPortamento = 65, kCtlHold2 = 69,
+  kCtlSoundVariation = 70, kCtlSoundTimbre, kCtlSoundRelease, kCtlSoundAttack, kCtlSoundBrightness,
+  kCtlSoundControl6, kCtlSoundControl7, kCtlSoundControl8, kCtlSoundControl9, kCtlSoundControl10,
+  kCtlEffectsLevel = 91, kCtlTremoloLevel, kCtlChorusLevel, kCtlCelesteLevel, kCtlPhaserLevel,
+  kCtlChannelAftertouch = 128, kCtlKeyAftertouch, kCtlPitchBend, kCtlRpnBendRange, kCtlRpnFineTune,
+  kCtlRpnCoarseTune,
+};
+
 // A card's MIDI controller state; only the parts reset here are named.
 struct TMidiInState {
   std::array<double, kControllerNameCount> ControllerValues{};

@@ -468,12 +468,12 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
   ch.Midi.ControllerValues[f] = MidiState.ControllerValues[f];
   ch.Midi.ControllerFactors[f] = MidiState.ControllerFactors[f];
   switch (index) {
-    case 131: ch.RpnBendRange = BendRange; UpdateChannelBend(channel); break;
-    case 132: case 133: ch.RpnTune = TuningOffset; UpdateChannelTuning(channel); break;
-    case 130: UpdateChannelBend(channel); break;
-    case 64: ChannelSustain(channel, ch.Midi.ControllerValues[64] >= 0.5); break;
-    case 69:
-      if (ch.Midi.ControllerValues[69] >= 0.5)
+    case kCtlRpnBendRange: ch.RpnBendRange = BendRange; UpdateChannelBend(channel); break;
+    case kCtlRpnFineTune: case kCtlRpnCoarseTune: ch.RpnTune = TuningOffset; UpdateChannelTuning(channel); break;
+    case kCtlPitchBend: UpdateChannelBend(channel); break;
+    case kCtlHold: ChannelSustain(channel, ch.Midi.ControllerValues[kCtlHold] >= 0.5); break;
+    case kCtlHold2:
+      if (ch.Midi.ControllerValues[kCtlHold2] >= 0.5)
         ForEachBusyVoice([&](int32_t i) {
           TSamplerCardVoice* v = CardVoice(i);
           if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
@@ -1535,16 +1535,17 @@ int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, doubl
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
     }
-    case 2066: case 2067: case 2068: case 2069: {
+    case kHostMessageBankName: case kHostMessageProgramName: case kHostMessageBankNames:
+    case kHostMessageProgramNames: {
       TSamplerEngine* e = Engine;
       if (!object || !e) return 1;
-      if (message == 2066) {
+      if (message == kHostMessageBankName) {
         *static_cast<std::string*>(object) = e->Banks.GetGlobalMidiBankName(RoundToInt(x));
-      } else if (message == 2067) {
+      } else if (message == kHostMessageProgramName) {
         const int32_t c = RoundToInt(z);
         const bool perc = c >= 0 && c < kMultiChannels && Channels[static_cast<size_t>(c)].Percussion;
         *static_cast<std::string*>(object) = e->Banks.GetGlobalPresetName(RoundToInt(x), RoundToInt(y), perc);
-      } else if (message == 2068) {
+      } else if (message == kHostMessageBankNames) {
         e->FillMidiBankNames(static_cast<std::vector<std::string>*>(object));
       } else {
         e->FillPresetNames(RoundToInt(x), static_cast<std::vector<std::string>*>(object), false);
