@@ -305,16 +305,16 @@ void TMusicThrummer::ChannelParamChanged(int32_t c, int32_t k) {
     case kChVolEnvDcy: ch.VolDecay = f; ChannelControllerChanged(c, 75); break;
     case kChVolEnvSus: ch.VolSustain = v / 1000; ChannelControllerChanged(c, 76); break;
     case kChVolEnvRls: ch.VolRelease = f; ChannelControllerChanged(c, 72); break;
-    case kChModEnvAtk: tp[15] = static_cast<float>(f); break;
-    case kChModEnvDcy: tp[16] = static_cast<float>(f); break;
-    case kChModEnvSus: tp[17] = static_cast<float>(v / 1000); break;
-    case kChModEnvRls: tp[18] = static_cast<float>(f); break;
+    case kChModEnvAtk: tp.ModEnvAttackFactor = static_cast<float>(f); break;
+    case kChModEnvDcy: tp.ModEnvDecayFactor = static_cast<float>(f); break;
+    case kChModEnvSus: tp.ModEnvSustainOffset = static_cast<float>(v / 1000); break;
+    case kChModEnvRls: tp.ModEnvReleaseFactor = static_cast<float>(f); break;
     case kChFltC: ch.Cutoff = f; ChannelControllerChanged(c, 74); break;
     case kChFltQ: ch.Q = v / 1000; ChannelControllerChanged(c, 77); break;
     case kChModFltEnv: ch.FilterEnvAmount = v / 1000; ChannelControllerChanged(c, 71); break;
     case kChModFrq: ch.ModSpeed = f; UpdateChannelModSpeed(c); break;
     case kChModAmt: ch.ModAmount = v / 1000; ChannelControllerChanged(c, 1); break;
-    case kChModHold: tp[20] = static_cast<float>(f); break;
+    case kChModHold: tp.ModLfoDelayFactor = static_cast<float>(f); break;
     case kChModModDepth: ch.ModDepth = f; ChannelControllerChanged(c, 1); break;
     case kChModModPitch: ch.ModToPitch = f; ChannelControllerChanged(c, 1); break;
     case kChModModPan: ch.ModToPan = v / 1000; ChannelControllerChanged(c, 1); break;
@@ -356,10 +356,10 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
       const double gmd = FaderToGain(GetParamValue(kMcGlobalModDepth) / 1000);
       const double gma = FaderToGain(GetParamValue(kMcGlobalModAmt) / 1000);
       const double d = ch.ModDepth * gmd;
-      tp[3] = static_cast<float>(d * ch.ModToPan * (w + ch.ModAmount));
-      tp[0] = static_cast<float>(d * ch.ModToCutoff * (w + ch.ModAmount + gma));
-      tp[1] = static_cast<float>(d * ch.ModToPitch * (w + raw[kCtlChannelAftertouch] + b + ch.ModAmount + gma));
-      tp[2] = static_cast<float>(d * ch.ModToVolume * (w + ch.ModAmount + gma) + raw[kCtlTremoloLevel]);
+      tp.ModPan = static_cast<float>(d * ch.ModToPan * (w + ch.ModAmount));
+      tp.ModCutoff = static_cast<float>(d * ch.ModToCutoff * (w + ch.ModAmount + gma));
+      tp.ModPitch = static_cast<float>(d * ch.ModToPitch * (w + raw[kCtlChannelAftertouch] + b + ch.ModAmount + gma));
+      tp.ModVolume = static_cast<float>(d * ch.ModToVolume * (w + ch.ModAmount + gma) + raw[kCtlTremoloLevel]);
       break;
     }
     case kCtlPortamentoTime: case kCtlPortamentoTime + kCtlFine: case kCtlPortamento: UpdatePortamento(c); break;
@@ -383,25 +383,25 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
       // Equal power across the controller's pan, unity on both sides at the centre.
       const double left = std::sqrt(2.0) * std::cos(pan * 0.5 * std::numbers::pi);
       const double right = std::sqrt(2.0) * std::sin(pan * 0.5 * std::numbers::pi);
-      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
-      tp[10] = static_cast<float>(2 * ch.Pan * g * (right * br * level));
+      tp.LeftGain = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
+      tp.RightGain = static_cast<float>(2 * ch.Pan * g * (right * br * level));
       break;
     }
     case kCtlSoundVariation: case kCtlSoundTimbre: case kCtlSoundBrightness: case kCtlSoundControl8: {
       const double gc = FaderToGain(GetParamValue(kMcGlobalCutoff) / 1000);
       const double gq = GetParamValue(kMcGlobalQ) / 1000;
-      tp[4] = static_cast<float>(120 * ch.FilterEnvAmount + 30 * mapped[kCtlSoundVariation] +
+      tp.FilterEnvAmount = static_cast<float>(120 * ch.FilterEnvAmount + 30 * mapped[kCtlSoundVariation] +
                                  120 * mapped[kCtlSoundTimbre]);
-      tp[8] = static_cast<float>(ch.Q + mapped[kCtlSoundVariation] + gq + mapped[kCtlSoundControl8]);
-      tp[7] = static_cast<float>(ch.Cutoff * mapped[kCtlSoundBrightness] * gc);
+      tp.QOffset = static_cast<float>(ch.Q + mapped[kCtlSoundVariation] + gq + mapped[kCtlSoundControl8]);
+      tp.CutoffFactor = static_cast<float>(ch.Cutoff * mapped[kCtlSoundBrightness] * gc);
       break;
     }
-    case kCtlSoundRelease: tp[14] = static_cast<float>(ch.VolRelease * mapped[kCtlSoundRelease]); break;
-    case kCtlSoundAttack: tp[11] = static_cast<float>(ch.VolAttack * mapped[kCtlSoundAttack]); break;
-    case kCtlSoundControl6: tp[12] = static_cast<float>(ch.VolDecay * mapped[kCtlSoundControl6]); break;
-    case kCtlSoundControl7: tp[13] = static_cast<float>(ch.VolSustain + mapped[kCtlSoundControl7]); break;
+    case kCtlSoundRelease: tp.ReleaseFactor = static_cast<float>(ch.VolRelease * mapped[kCtlSoundRelease]); break;
+    case kCtlSoundAttack: tp.AttackFactor = static_cast<float>(ch.VolAttack * mapped[kCtlSoundAttack]); break;
+    case kCtlSoundControl6: tp.DecayFactor = static_cast<float>(ch.VolDecay * mapped[kCtlSoundControl6]); break;
+    case kCtlSoundControl7: tp.SustainOffset = static_cast<float>(ch.VolSustain + mapped[kCtlSoundControl7]); break;
     case kCtlSoundControl9:
-      tp[19] = static_cast<float>(std::min(1.0, ch.SampleStart + raw[kCtlSoundControl9]));
+      tp.SampleStart = static_cast<float>(std::min(1.0, ch.SampleStart + raw[kCtlSoundControl9]));
       break;
     case kCtlSoundControl10: {
       const float fraction = static_cast<float>(raw[kCtlSoundControl10]);
@@ -415,7 +415,7 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
         if (kSends[k].Controller != controller) continue;
         const double level =
             Clamp01(ch.SendAmount[k] + raw[static_cast<size_t>(controller)] + GetParamValue(kSends[k].CardParam) / 1000);
-        tp[22 + k] = static_cast<float>(level);
+        tp.SendLevel[k] = static_cast<float>(level);
         ch.SendActive[k] = level != 0;
       }
       break;

@@ -362,13 +362,15 @@ void TMIDIMultiChannelSynth::UpdateChannelBend(int32_t c) {
 void TMIDIMultiChannelSynth::UpdateChannelFilterType(int32_t c) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   ch.EffectiveFilterType = ch.FilterType > 0 ? ch.FilterType : CardFilterType;
-  // Read by the samplers as value 30: at least 1 selects filter type value - 1.
-  std::memcpy(&ch.Params[29], &ch.EffectiveFilterType, sizeof(float));
+  // The samplers took this from a float slot that held the int's bits: a
+  // denormal for every type, so no type reached them. Kept as it sounds.
+  const float asRead = std::bit_cast<float>(ch.EffectiveFilterType);
+  ch.Params.FilterType = asRead >= 1.0f && asRead < 52.0f ? static_cast<int32_t>(asRead) : 0;
 }
 
 void TMIDIMultiChannelSynth::UpdateChannelModSpeed(int32_t c) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
-  ch.Params[21] = static_cast<float>(ch.ModSpeed * CardModSpeed);
+  ch.Params.ModLfoFrequencyFactor = static_cast<float>(ch.ModSpeed * CardModSpeed);
 }
 
 void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
@@ -854,7 +856,7 @@ uint32_t TMIDIMultiChannelSynth::AddVoice(const TVoiceMix& m, const double* out,
   }
   if (sends)
     for (size_t k = 0; k < 6; ++k) {
-      const double level = Channels[static_cast<size_t>(m.Channel)].Params[22 + k];
+      const double level = Channels[static_cast<size_t>(m.Channel)].Params.SendLevel[k];
       if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
       double* left = t.SendLeft[k];
       double* right = t.SendRight[k];

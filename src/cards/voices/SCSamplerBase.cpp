@@ -234,12 +234,13 @@ void TSCSamplerBase::ControllerChanged(int channel, int index) {
   switch (index) {
     case kCtlModWheel: case kCtlBreath: case kCtlModWheel + kCtlFine: case kCtlBreath + kCtlFine:
     case kCtlChannelAftertouch:
-      VoiceParams[1] = static_cast<float>(std::clamp(raw[kCtlModWheel] + raw[kCtlModWheel + kCtlFine] / 127, 0.0, 1.0));
+      VoiceParams.ModPitch =
+          static_cast<float>(std::clamp(raw[kCtlModWheel] + raw[kCtlModWheel + kCtlFine] / 127, 0.0, 1.0));
       break;
-    case kCtlTremoloLevel: VoiceParams[2] = static_cast<float>(raw[kCtlTremoloLevel]); break;
+    case kCtlTremoloLevel: VoiceParams.ModVolume = static_cast<float>(raw[kCtlTremoloLevel]); break;
     case kCtlSoundVariation: case kCtlSoundBrightness:
-      VoiceParams[7] = static_cast<float>((1 + 10 * raw[kCtlSoundVariation]) * mapped[kCtlSoundBrightness]);
-      VoiceParams[8] = mapped[kCtlSoundVariation] + mapped[kCtlSoundControl8];
+      VoiceParams.CutoffFactor = static_cast<float>((1 + 10 * raw[kCtlSoundVariation]) * mapped[kCtlSoundBrightness]);
+      VoiceParams.QOffset = mapped[kCtlSoundVariation] + mapped[kCtlSoundControl8];
       break;
     default: break;
   }
