@@ -105,7 +105,7 @@ void BM_MidiModEightVoices(benchmark::State& state) {
   InitAudioLocks();
   InitPostToGui();
   if (ChordTable.empty()) BuildChordTable();
-  using TMod = InstrMidiArpeggiator::TMidiMod;
+  using TMod = InstrMidiArpeggiator::TInstrMidiArpeggiator;
   TDSPRateContext context;
   UpdateRateContext(context, 44100, 44);
   TCountingCard sink;

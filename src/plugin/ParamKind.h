@@ -63,6 +63,7 @@ enum class TParamKind : int16_t {
   ReverbMode = 65,         // a reverb mode
   CurveMode = 66,          // a curve mode
   DistortionType = 67,     // a distortion type
+  ModMatrix2Target = 69,   // a second-stage modulation target of the card's list (the card writes the text)
   ModSource = 70,          // a modulation source of the card's chain
   ModDestination = 71,     // a modulation destination of the card's chain
   Timecents = 72,          // time cents shown in seconds
@@ -78,6 +79,7 @@ enum class TParamKind : int16_t {
   FreqOrKey = 82,          // "Freq", "MIDIKey"
   Thousandths = 83,        // v / 1000
   TrackSource = 84,        // a tracking or modulation source of the card's list (the card writes the text)
+  ModMatrixTarget = 85,    // a modulation target of the card's list (the card writes the text)
   FftBlockSize = 86,       // 4..11: "16" .. "2048"
   FilterShape = 87,        // "LP", "HP", "BP", "BR/Notch", "EQ"
   Tenths = 88,             // v / 10

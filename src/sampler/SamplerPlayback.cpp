@@ -58,17 +58,12 @@ TDSPRateContext* LfoContext() {
   return &context;
 }
 
-inline float AdjustValue(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
-
 // The zone's envelope-time-scaling flag: the bank keeps it in the byte the
 // legacy files named only as a flag (on by default and for imported banks).
 inline bool EnvelopeTimeScaling(const TSBZoneGenerators& v) { return v.LegacyFlag != 0; }
 
-// Adjustment 30: 1..51 picks filter type value - 1; anything else none (0).
-int FilterTypeOverride(const TVoiceParams& a) {
-  const float f = AdjustValue(a, 30);
-  return f >= 1.0f && f < 52.0f ? static_cast<int>(f) : 0;
-}
+// The card's filter type: 1..51 picks filter type value - 1; anything else none (0).
+int FilterTypeOverride(const TVoiceParams& a) { return a.FilterType >= 1 && a.FilterType < 52 ? a.FilterType : 0; }
 
 // Stage times and factors from banks and cards may be anything: a stage
 // stays below 2^30 ms so that the envelope's own count cannot overflow.
@@ -1153,7 +1148,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     z.Kernel2[c] = c < channels ? setUp(z.Filter2[c], v.Filter2Q, v.Filter2Bandwidth) : nullptr;
   }
   // LFOs.
-  const float a21 = AdjustValue(a, 21), a22 = AdjustValue(a, 22);
+  const float a21 = a.ModLfoDelayFactor, a22 = a.ModLfoFrequencyFactor;
   const double d = v.Lfo1Delay;
   const double delay = a21 == 1.0f ? d : std::min(std::max(d, 1.0) * a21, 1024000.0);
   z.ModLfoDelay = static_cast<int32_t>(std::nearbyint(std::isfinite(delay) ? std::clamp(delay, 0.0, 1e9) : 0.0));
@@ -1261,7 +1256,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.SampleGain = v.OwnSampleScale ? v.ZoneSampleScale : sample.Header.Scale;
   z.KeyAmplitude = (KeyOffset * 0.01666666753590107f) * v.KeyToVolume + 1.0f;
   // Start position.
-  const float a20 = AdjustValue(a, 20);
+  const float a20 = a.SampleStart;
   double start = z.Bounds.Start;
   if (a20 > 0.0f)
     start = std::clamp(z.Bounds.Start + a20 * static_cast<double>(z.Bounds.LoopEnd - z.Bounds.Start), 0.0,
@@ -1326,15 +1321,15 @@ void TDSPSamplerInstr::SetupEnvelopes(TInstrXSampleData& z, TZoneObject& o, cons
         p.Scaled[i] = true;
       };
       scale(pv, 0, s);
-      scale(pv, 1, s * AdjustValue(a, 12));
+      scale(pv, 1, s * a.AttackFactor);
       scale(pv, 2, CurveValue(k, v.KeyToEnv1Hold));
-      scale(pv, 3, CurveValue(k, v.KeyToEnv1Decay) * AdjustValue(a, 13) * s);
+      scale(pv, 3, CurveValue(k, v.KeyToEnv1Decay) * a.DecayFactor * s);
       for (int i = 4; i <= 7; ++i) scale(pv, i, s);
-      scale(pv, 9, s * AdjustValue(a, 15));
-      scale(pm, 1, AdjustValue(a, 16));
+      scale(pv, 9, s * a.ReleaseFactor);
+      scale(pm, 1, a.ModEnvAttackFactor);
       scale(pm, 2, CurveValue(k, v.KeyToEnv2Hold));
-      scale(pm, 3, CurveValue(k, v.KeyToEnv2Decay) * AdjustValue(a, 17));
-      scale(pm, 9, AdjustValue(a, 19));
+      scale(pm, 3, CurveValue(k, v.KeyToEnv2Decay) * a.ModEnvDecayFactor);
+      scale(pm, 9, a.ModEnvReleaseFactor);
     }
     auto apply = [&o](TEnvStages& e, int which, const TPlan& p, bool sustainOn) {
       TZoneObject::TStageTimes& known = o.Times[which];
@@ -1364,8 +1359,8 @@ void TDSPSamplerInstr::SetupEnvelopes(TInstrXSampleData& z, TZoneObject& o, cons
   }
   const float sustain = z.SoundFontRules ? db.Sustain : v.Env1Sustain;
   // The card's sustain offsets belong to the zone's time scaling too.
-  const float volumeOffset = timeScaling ? AdjustValue(a, 14) : 0.0f;
-  const float modOffset = timeScaling ? AdjustValue(a, 18) : 0.0f;
+  const float volumeOffset = timeScaling ? a.SustainOffset : 0.0f;
+  const float modOffset = timeScaling ? a.ModEnvSustainOffset : 0.0f;
   ve.SetLevelScale(IgnoreEnvelopes ? 1.0f : std::clamp(sustain + volumeOffset, 0.0f, 1.0f));
   me.SetLevelScale(std::clamp(v.Env2Sustain + modOffset, 0.0f, 1.0f));
   // A SoundFont's volume envelope falls in dB; its modulation envelope is linear.
@@ -1429,9 +1424,9 @@ void TDSPSamplerInstr::ReleaseZones() {
       double t = ms > 0 ? 1000.0 / ms : 500.0;
       t += 1.0;
       const float s = *VelocityScale;
-      ScaleStage(o.VolumeEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 15) * t));
+      ScaleStage(o.VolumeEnv.Stage(kEnvReleaseStage), static_cast<float>(s * a.ReleaseFactor * t));
       o.VolumeEnv.Recalculate();
-      ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * AdjustValue(a, 19) * t));
+      ScaleStage(o.ModEnv.Stage(kEnvReleaseStage), static_cast<float>(s * a.ModEnvReleaseFactor * t));
       o.ModEnv.Recalculate();
     }
     if (z->SoundFontRules && !IgnoreEnvelopes) {
@@ -2021,7 +2016,7 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
   uint32_t adjustDiffers = 0;
   for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k) {
-    adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord)[static_cast<size_t>(kZoneUpdateAdjust[k] - 1)]);
+    adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord).*kZoneUpdateAdjust[k]);
     adjustDiffers |= adjust[k] ^ LastAdjust_[k];
   }
   const TLastInputs& last = LastIn_;

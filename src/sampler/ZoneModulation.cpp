@@ -30,7 +30,6 @@ constexpr double kZoneCutoffTop = 0.45 * 44100.0;
 
 // Every n read here is in kZoneUpdateAdjust: a held zone's update is skipped
 // while those values stay.
-inline float A(const TVoiceParams& a, int n) { return a[static_cast<size_t>(n - 1)]; }
 
 // A side's gain as the mixer keeps it: one that a float cannot hold silences
 // the side instead of turning its silence into NaN (infinity times zero).
@@ -101,7 +100,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
   // Each LFO's values are read only once it runs: most blocks of most zones
   // step none, and the reads cost more than the tests.
   auto toPitchOf = [&](int k) -> float {
-    return k == 0 ? v.Lfo1ToPitch + A(a, 2) : k == 1 ? v.Lfo2ToPitch : v.Lfo3ToPitch;
+    return k == 0 ? v.Lfo1ToPitch + a.ModPitch : k == 1 ? v.Lfo2ToPitch : v.Lfo3ToPitch;
   };
   auto linearOf = [&](int k) -> uint8_t { return k == 0 ? v.Lfo1PitchMode : k == 1 ? v.Lfo2PitchMode : v.Lfo3PitchMode; };
   for (int k = 0; k < 3; ++k) {
@@ -112,16 +111,16 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
       moving = true;  // it may start on a later block
       continue;
     }
-    const float toPan = k == 0 ? v.Lfo1ToPan + A(a, 4) : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
-    const float toVol = k == 0 ? v.Lfo1ToVolume + A(a, 3) : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
+    const float toPan = k == 0 ? v.Lfo1ToPan + a.ModPan : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
+    const float toVol = k == 0 ? v.Lfo1ToVolume + a.ModVolume : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
     const float toPitch = toPitchOf(k);
-    const float toFilter1 = k == 0 ? z.Filter1LfoAmount[0] + A(a, 1) : z.Filter1LfoAmount[k];
+    const float toFilter1 = k == 0 ? z.Filter1LfoAmount[0] + a.ModCutoff : z.Filter1LfoAmount[k];
     // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
     if (toPan == 0.0f && toVol == 0.0f && toPitch == 0.0f && toFilter1 == 0.0f && z.Filter2LfoAmount[k] == 0.0f)
       continue;
     moving = true;
-    if (k == 0 && z.LfoFrequencyFactor != A(a, 22)) {
-      z.LfoFrequencyFactor = A(a, 22);
+    if (k == 0 && z.LfoFrequencyFactor != a.ModLfoFrequencyFactor) {
+      z.LfoFrequencyFactor = a.ModLfoFrequencyFactor;
       o.Lfo[0]->SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
     }
     const float envRed = k == 0 ? v.Lfo1Env1ToAmount : k == 1 ? v.Lfo2Env1ToAmount : v.Lfo3Env1ToAmount;
@@ -139,7 +138,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
     if (v.Env1ToPitch != 0.0f) uses |= kUsesVolumeLinear;
     if (v.Env2ToPitch != 0.0f) uses |= kUsesModLevel;
     if (v.Filter1On && z.Filter1[0]) {
-      const bool mod = v.Filter1Env2ToCutoff + A(a, 5) != 0.0f;
+      const bool mod = v.Filter1Env2ToCutoff + a.FilterEnvAmount != 0.0f;
       if (v.Filter1ModMode) {
         if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
         if (mod) uses |= kUsesModLevel;
@@ -171,14 +170,14 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
   G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
   p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
   twinPan = twinPan > 0.0 ? (twinPan < 1.0 ? twinPan : 1.0) : 0.0;
-  double step = A(a, 29) * r;
+  double step = a.PitchFactor * r;
   const double maxStep = z.Bounds.End - 8.0;
   if (step >= maxStep) step = maxStep < 0.0 ? 0.001 : maxStep;
   if (!(step >= 0.0)) step = 0.001;  // negative or NaN
   if (step < 0.001) step = 0.001;
   z.Step = static_cast<float>(step);
 
-  double Gp = G * in.Amplitude * A(a, 6) * z.NoteGain;
+  double Gp = G * in.Amplitude * a.Volume * z.NoteGain;
   if (z.SoundFontRules && v.Filter1Q != z.LastQ) {
     z.LastQ = v.Filter1Q;
     z.QGain = static_cast<float>(SoundFontResonanceGain(v.Filter1Q));
@@ -196,11 +195,11 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
       z.PanLeft = std::sqrt(0.5) * std::cos(p * 0.5 * std::numbers::pi);
       z.PanRight = std::sqrt(0.5) * std::sin(p * 0.5 * std::numbers::pi);
     }
-    z.RightGain = SideGain(Gp * z.PanRight * A(a, 11));
-    z.LeftGain = SideGain(Gp * z.PanLeft * A(a, 10));
+    z.RightGain = SideGain(Gp * z.PanRight * a.RightGain);
+    z.LeftGain = SideGain(Gp * z.PanLeft * a.LeftGain);
   } else {
-    z.RightGain = SideGain(Gp * p * A(a, 11));
-    z.LeftGain = SideGain(Gp * (1.0 - p) * A(a, 10));
+    z.RightGain = SideGain(Gp * p * a.RightGain);
+    z.LeftGain = SideGain(Gp * (1.0 - p) * a.LeftGain);
   }
   if (twin) {
     // The twin's own update would give all of this but the pan's part (twins
@@ -214,8 +213,8 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
         twin->PanLeft = std::sqrt(0.5) * std::cos(twinPan * 0.5 * std::numbers::pi);
         twin->PanRight = std::sqrt(0.5) * std::sin(twinPan * 0.5 * std::numbers::pi);
       }
-      twin->RightGain = SideGain(Gp * twin->PanRight * A(a, 11));
-      twin->LeftGain = SideGain(Gp * twin->PanLeft * A(a, 10));
+      twin->RightGain = SideGain(Gp * twin->PanRight * a.RightGain);
+      twin->LeftGain = SideGain(Gp * twin->PanLeft * a.LeftGain);
     }
   }
   if (z.ZoneState == 2) return;
@@ -224,28 +223,28 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
     double c;
     if (v.Filter1ModMode) {
       c = v.Filter1Cutoff + in.KeyOffset * v.KeyToFilter1Cutoff;
-      if (on[0]) c += (100.0 * A(a, 1) + z.Filter1LfoAmount[0]) * m[0];
+      if (on[0]) c += (100.0 * a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
       if (on[1]) c += z.Filter1LfoAmount[1] * m[1];
       if (on[2]) c += z.Filter1LfoAmount[2] * m[2];
       c = c - (c * (1.0 - ve.Level) * v.Filter1Env1ToCutoff * 0.01 +
-               c * (1.0 - me.Level) * (v.Filter1Env2ToCutoff + A(a, 5)) * 0.01) *
+               c * (1.0 - me.Level) * (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * 0.01) *
                   0.5;
-      c *= A(a, 8);
+      c *= a.CutoffFactor;
     } else {
       double n = z.Filter1BaseNote + (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
-      if (on[0]) n += (A(a, 1) + z.Filter1LfoAmount[0]) * m[0];
+      if (on[0]) n += (a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
       if (on[1]) n += z.Filter1LfoAmount[1] * m[1];
       if (on[2]) n += z.Filter1LfoAmount[2] * m[2];
-      n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + A(a, 5)) * me.Linear;
+      n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * me.Linear;
       if (n != z.LastFilterNote) {
         z.LastFilterNote = n;
         z.LastFilterHz = NoteToFreq(n);
       }
-      c = z.LastFilterHz * A(a, 8);
+      c = z.LastFilterHz * a.CutoffFactor;
     }
     if (!std::isfinite(c)) c = 22050.0;
     if (c > kZoneCutoffTop) c = kZoneCutoffTop;
-    double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + A(a, 9);
+    double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + a.QOffset;
     if (!std::isfinite(q)) q = 0.0;
     if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
       z.Filter1Cutoff = c;

@@ -194,8 +194,12 @@ constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4,
 // Twinned: the pair, and which of its filters run as one pass over both.
 constexpr uint8_t kTwinned = 1, kTwinFilter1Pass = 2, kTwinFilter2Pass = 4;
 
-// The card's values (TVoiceParams, counted from 1) that the zone update reads.
-inline constexpr int32_t kZoneUpdateAdjust[] = {1, 2, 3, 4, 5, 6, 8, 9, 10, 11, 22, 29};
+// The card's values that the zone update reads.
+inline constexpr float TVoiceParams::* kZoneUpdateAdjust[] = {
+    &TVoiceParams::ModCutoff,    &TVoiceParams::ModPitch, &TVoiceParams::ModVolume, &TVoiceParams::ModPan,
+    &TVoiceParams::FilterEnvAmount, &TVoiceParams::Volume, &TVoiceParams::CutoffFactor, &TVoiceParams::QOffset,
+    &TVoiceParams::LeftGain,     &TVoiceParams::RightGain, &TVoiceParams::ModLfoFrequencyFactor,
+    &TVoiceParams::PitchFactor};
 constexpr size_t kZoneUpdateAdjustCount = std::size(kZoneUpdateAdjust);
 
 // What the update reads of the playback object.

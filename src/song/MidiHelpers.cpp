@@ -163,8 +163,12 @@ void InitMidiInState(TMidiInState& b) {
 }
 
 void InitVoiceParams(TVoiceParams& block) {
-  block.fill(0.0f);
-  for (int i : {4, 5, 7, 9, 10, 11, 12, 14, 15, 16, 18, 20, 21, 28}) block[i] = 1.0f;
+  block = TVoiceParams{};
+  for (float* f : {&block.FilterEnvAmount, &block.Volume, &block.CutoffFactor, &block.LeftGain, &block.RightGain,
+                   &block.AttackFactor, &block.DecayFactor, &block.ReleaseFactor, &block.ModEnvAttackFactor,
+                   &block.ModEnvDecayFactor, &block.ModEnvReleaseFactor, &block.ModLfoDelayFactor,
+                   &block.ModLfoFrequencyFactor, &block.PitchFactor})
+    *f = 1.0f;
 }
 
 void ClearVoiceKeyBlock(TVoiceKeyBlock& block) { block.fill(0); }

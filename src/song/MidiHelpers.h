@@ -29,6 +29,19 @@ std::string ControllerName(int index);
 double TriangleLfo(int32_t position, int32_t period);
 float CurveValue(float x, float amount);
 
+// The slots of a card's controller values: MIDI controllers 0..127 by
+// number (a fine controller is its coarse one + kCtlFine), then channel and
+// key aftertouch, pitch bend and the RPN bend range and tunings.
+enum TControllerSlot : int {
+  kCtlModWheel = 1, kCtlBreath = 2, kCtlPortamentoTime = 5, kCtlVolume = 7, kCtlBalance = 8, kCtlPan = 10,
+  kCtlExpression = 11, kCtlFine = 32, kCtlHold = 64, kCtlPortamento = 65, kCtlHold2 = 69,
+  kCtlSoundVariation = 70, kCtlSoundTimbre, kCtlSoundRelease, kCtlSoundAttack, kCtlSoundBrightness,
+  kCtlSoundControl6, kCtlSoundControl7, kCtlSoundControl8, kCtlSoundControl9, kCtlSoundControl10,
+  kCtlEffectsLevel = 91, kCtlTremoloLevel, kCtlChorusLevel, kCtlCelesteLevel, kCtlPhaserLevel,
+  kCtlChannelAftertouch = 128, kCtlKeyAftertouch, kCtlPitchBend, kCtlRpnBendRange, kCtlRpnFineTune,
+  kCtlRpnCoarseTune,
+};
+
 // A card's MIDI controller state; only the parts reset here are named.
 struct TMidiInState {
   std::array<double, kControllerNameCount> ControllerValues{};
@@ -40,9 +53,40 @@ struct TMidiInState {
 };
 void InitMidiInState(TMidiInState& block);
 
-constexpr int kVoiceParamCount = 30;
-using TVoiceParams = std::array<float, kVoiceParamCount>;
+// What a sampler card hands its playback objects: the modulation offsets and
+// the factors its controllers and settings make. Zero as made; InitVoiceParams
+// gives the resting values (the factors 1).
+struct TVoiceParams {
+  float ModCutoff = 0, ModPitch = 0, ModVolume = 0, ModPan = 0;
+  float FilterEnvAmount = 0;
+  float Volume = 0;
+  float Reserved = 0;  // read by nothing
+  float CutoffFactor = 0, QOffset = 0;
+  float LeftGain = 0, RightGain = 0;
+  float AttackFactor = 0, DecayFactor = 0, SustainOffset = 0, ReleaseFactor = 0;
+  float ModEnvAttackFactor = 0, ModEnvDecayFactor = 0, ModEnvSustainOffset = 0, ModEnvReleaseFactor = 0;
+  float SampleStart = 0;
+  float ModLfoDelayFactor = 0, ModLfoFrequencyFactor = 0;
+  std::array<float, 6> SendLevel{};  // reverb, chorus, delay, distortion, phaser, XFilter
+  float PitchFactor = 0;
+  int32_t FilterType = 0;  // 1..51: the zones' first filter takes type FilterType - 1
+  bool operator==(const TVoiceParams&) const = default;
+};
+static_assert(sizeof(TVoiceParams) == 30 * sizeof(float));
 void InitVoiceParams(TVoiceParams& block);
+// Each float of the record in its order (ModCutoff .. PitchFactor: 29).
+constexpr int kVoiceParamFloats = 29;
+template <class F>
+void ForEachVoiceParamFloat(TVoiceParams& p, F&& f) {
+  for (float* x : {&p.ModCutoff, &p.ModPitch, &p.ModVolume, &p.ModPan, &p.FilterEnvAmount, &p.Volume, &p.Reserved,
+                   &p.CutoffFactor, &p.QOffset, &p.LeftGain, &p.RightGain, &p.AttackFactor, &p.DecayFactor,
+                   &p.SustainOffset, &p.ReleaseFactor, &p.ModEnvAttackFactor, &p.ModEnvDecayFactor,
+                   &p.ModEnvSustainOffset, &p.ModEnvReleaseFactor, &p.SampleStart, &p.ModLfoDelayFactor,
+                   &p.ModLfoFrequencyFactor})
+    f(*x);
+  for (float& x : p.SendLevel) f(x);
+  f(p.PitchFactor);
+}
 
 constexpr int kVoiceKeyBlockSize = 40;
 using TVoiceKeyBlock = std::array<uint8_t, kVoiceKeyBlockSize>;

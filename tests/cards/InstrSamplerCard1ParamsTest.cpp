@@ -60,7 +60,7 @@ TEST(SamplerCard1Params, ProgramChangeBanks) {
 
 struct TModCase {
   int32_t Controller;
-  int Value;      // record index that must change
+  float TVoiceParams::*Value;  // the record field that must change
   float Expected;
 };
 TEST(SamplerCard1Params, ModulationFollowsItsControllers) {
@@ -81,17 +81,17 @@ TEST(SamplerCard1Params, ModulationFollowsItsControllers) {
   scales.ModDepth = 2.0f;
   TModInputs in{&state, 0.5, 0.25};
   const TModCase cases[] = {
-      {78, kSampleStartValue, 1.0f},  // 0.5 + 1.0 is held at 1
-      {72, kReleaseFactorValue, 6.0f},
-      {74, kCutoffFactorValue, 2.0f},
-      {77, kQOffsetValue, 0.6f},
-      {1, kModVolumeValue, 2.0f * 0.5f * 0.5f + 0.25f},
-      {1, kModPitchValue, (0.5f + 0.5f + 0.25f) * 2.0f * 0.5f},
+      {78, &TVoiceParams::SampleStart, 1.0f},  // 0.5 + 1.0 is held at 1
+      {72, &TVoiceParams::ReleaseFactor, 6.0f},
+      {74, &TVoiceParams::CutoffFactor, 2.0f},
+      {77, &TVoiceParams::QOffset, 0.6f},
+      {1, &TVoiceParams::ModVolume, 2.0f * 0.5f * 0.5f + 0.25f},
+      {1, &TVoiceParams::ModPitch, (0.5f + 0.5f + 0.25f) * 2.0f * 0.5f},
   };
   for (const auto& c : cases) {
     TVoiceParams mod{};
     EXPECT_TRUE(RecomputeModulation(mod, scales, in, c.Controller));
-    EXPECT_FLOAT_EQ(mod[static_cast<size_t>(c.Value)], c.Expected) << c.Controller;
+    EXPECT_FLOAT_EQ(mod.*c.Value, c.Expected) << c.Controller;
   }
   TVoiceParams mod{};
   EXPECT_FALSE(RecomputeModulation(mod, scales, in, 7));

@@ -86,10 +86,10 @@ TEST_F(GMCardTest, ChannelCases) {
        [](TMusicThrummer& c) { Event(c, 176, 7, 64, 0); },
        [](TMusicThrummer& c) {
          // 40 log10(64 / 127): -11.9 dB.
-         EXPECT_NEAR(c.Channels[0].Params[9], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
-         EXPECT_NEAR(c.Channels[0].Params[10], 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
-         EXPECT_NEAR(c.Channels[1].Params[9], 0.5, 1e-5);
-         EXPECT_NEAR(c.Channels[1].Params[10], 0.5, 1e-5);
+         EXPECT_NEAR(c.Channels[0].Params.LeftGain, 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
+         EXPECT_NEAR(c.Channels[0].Params.RightGain, 0.5 * (64 / 127.0) * (64 / 127.0), 1e-6);
+         EXPECT_NEAR(c.Channels[1].Params.LeftGain, 0.5, 1e-5);
+         EXPECT_NEAR(c.Channels[1].Params.RightGain, 0.5, 1e-5);
          EXPECT_NEAR(c.GetParamNormalized(0), 0.70866144, 1e-6);
        }},
       {"controller 11 at 64 with 7 at 100 gives 40 log10 of each on both sides",
@@ -99,16 +99,16 @@ TEST_F(GMCardTest, ChannelCases) {
        },
        [](TMusicThrummer& c) {
          const double level = (100 / 127.0) * (100 / 127.0) * (64 / 127.0) * (64 / 127.0);
-         EXPECT_NEAR(c.Channels[3].Params[9], 0.5 * level, 1e-6);
-         EXPECT_NEAR(c.Channels[3].Params[10], 0.5 * level, 1e-6);
+         EXPECT_NEAR(c.Channels[3].Params.LeftGain, 0.5 * level, 1e-6);
+         EXPECT_NEAR(c.Channels[3].Params.RightGain, 0.5 * level, 1e-6);
        }},
       {"controller 70 on channel 2 changes channel 2's filter values only",
        [](TMusicThrummer& c) { Event(c, 176, 70, 127, 1); },
        [](TMusicThrummer& c) {
-         EXPECT_NEAR(c.Channels[1].Params[4], 30.0, 1e-4);
-         EXPECT_NEAR(c.Channels[1].Params[8], 1.0, 1e-4);
-         EXPECT_NEAR(c.Channels[2].Params[4], 0.0, 1e-4);
-         EXPECT_NEAR(c.Channels[2].Params[8], 0.0, 1e-4);
+         EXPECT_NEAR(c.Channels[1].Params.FilterEnvAmount, 30.0, 1e-4);
+         EXPECT_NEAR(c.Channels[1].Params.QOffset, 1.0, 1e-4);
+         EXPECT_NEAR(c.Channels[2].Params.FilterEnvAmount, 0.0, 1e-4);
+         EXPECT_NEAR(c.Channels[2].Params.QOffset, 0.0, 1e-4);
        }},
       {"bend at the bottom lowers by the bend range times the RPN range; centre is 0",
        [](TMusicThrummer& c) {

@@ -256,30 +256,30 @@ TEST_F(SamplerCardBase, ControllersFillTheVoiceRecord) {
     TAudioLockGuard lock;
     card->ProcessMidiEvent(TSynthCardEventData{176, static_cast<int16_t>(n), static_cast<int16_t>(v), 0});
   };
-  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams.CutoffFactor, 1.0f);
   cc(74, 127);  // mapped: 10^((80 - 60) / 20) = 10
-  EXPECT_NEAR(card->VoiceParams[7], 10.0, 1e-4);
+  EXPECT_NEAR(card->VoiceParams.CutoffFactor, 10.0, 1e-4);
   cc(74, 95);  // 0.748: close to the reset value 0.75, factor near 1
-  EXPECT_NEAR(card->VoiceParams[7], std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-4);
+  EXPECT_NEAR(card->VoiceParams.CutoffFactor, std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-4);
   cc(70, 127);  // (1 + 10) x mapped(74); [8] = mapped(70) + mapped(77) = 1 + 0
-  EXPECT_NEAR(card->VoiceParams[7], 11 * std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-3);
-  EXPECT_NEAR(card->VoiceParams[8], 1.0, 1e-5);
+  EXPECT_NEAR(card->VoiceParams.CutoffFactor, 11 * std::pow(10.0, (80 * 95 / 127.0 - 60) / 20), 1e-3);
+  EXPECT_NEAR(card->VoiceParams.QOffset, 1.0, 1e-5);
   cc(1, 64);
   cc(33, 127);
-  EXPECT_NEAR(card->VoiceParams[1], 64 / 127.0 + 1 / 127.0, 1e-5);
+  EXPECT_NEAR(card->VoiceParams.ModPitch, 64 / 127.0 + 1 / 127.0, 1e-5);
   cc(92, 127);
-  EXPECT_NEAR(card->VoiceParams[2], 1.0, 1e-6);
+  EXPECT_NEAR(card->VoiceParams.ModVolume, 1.0, 1e-6);
   {
     TAudioLockGuard lock;
     card->ResetControllers(0);
   }
-  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
-  EXPECT_FLOAT_EQ(card->VoiceParams[1], 0.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams.CutoffFactor, 1.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams.ModPitch, 0.0f);
   card->ControllersByDescendant = true;
   cc(74, 0);
   cc(1, 127);
-  EXPECT_FLOAT_EQ(card->VoiceParams[7], 1.0f);
-  EXPECT_FLOAT_EQ(card->VoiceParams[1], 0.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams.CutoffFactor, 1.0f);
+  EXPECT_FLOAT_EQ(card->VoiceParams.ModPitch, 0.0f);
 }
 
 TEST_F(SamplerCardBase, OwnBankMenuAndAPlayedNote) {

@@ -67,8 +67,9 @@ TEST(StepSeqTables, TheSeqTableKeepsItsKnownKindsAndItsGoldenDigest) {
   std::string all;
   for (int32_t k = 0; k < kSeqKinds; ++k) {
     const TStepSeqRow& r = SeqKindRow(k);
-    all += SeqKindName(k) + "|" + r.Description + "|" + std::to_string(r.Display) + "|" + std::to_string(r.Min) +
-           "|" + std::to_string(r.Max) + "|" + std::to_string(r.Default) + "|" + std::to_string(r.Step) + "\n";
+    all += SeqKindName(k) + "|" + r.Description + "|" + std::to_string(KindNumber(r.Kind)) + "|" +
+           std::to_string(r.Min) + "|" + std::to_string(r.Max) + "|" + std::to_string(r.Default) + "|" +
+           std::to_string(r.Step) + "\n";
   }
   // Stored programs mean what this table says: a change here changes them.
   EXPECT_EQ(Digest(all), 2080765007947005473ull) << "golden digest of the Seq1/Seq2 table";

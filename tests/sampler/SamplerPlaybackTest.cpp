@@ -228,7 +228,7 @@ TEST_F(SamplerPlayback, ReleaseScalingFollowsTheZoneFlag) {
     params[221] = c.Boost;
     TVoiceParams adjust;
     InitVoiceParams(adjust);
-    adjust[14] = c.ReleaseScale;
+    adjust.ReleaseFactor = c.ReleaseScale;
     auto p = MakePlayer(48000);
     p->SetParamBlock(params.data());
     p->AdjustRecord = &adjust;
@@ -1147,7 +1147,7 @@ TEST_F(SamplerPlayback, ZoneUpdateCases) {
          static TVoiceParams adjust = [] {
            TVoiceParams a;
            InitVoiceParams(a);
-           a[4] = 0.0f;  // value 5
+           a.FilterEnvAmount = 0.0f;  // value 5
            return a;
          }();
          p.AdjustRecord = &adjust;
@@ -1184,8 +1184,8 @@ TEST_F(SamplerPlayback, AHeldZoneFollowsEveryChangeOfWhatItsUpdateReads) {
     double StepRatio, GainRatio;
   };
   const Case cases[] = {
-      {"the card's pitch factor", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a[28] *= 2.0f; }, 2.0, 1.0},
-      {"the card's volume", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a[5] *= 0.5f; }, 1.0, 0.5},
+      {"the card's pitch factor", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a.PitchFactor *= 2.0f; }, 2.0, 1.0},
+      {"the card's volume", [](TDSPSamplerInstr&, TVoiceParams& a, double&) { a.Volume *= 0.5f; }, 1.0, 0.5},
       {"the note's pitch", [](TDSPSamplerInstr&, TVoiceParams&, double& note) { note += 12.0; }, 2.0, 1.0},
       {"the note's amplitude", [](TDSPSamplerInstr& p, TVoiceParams&, double&) { p.Amplitude = 0.25; }, 1.0, 0.25},
   };
@@ -1220,7 +1220,7 @@ TEST_F(SamplerPlayback, AHeldZoneAfterAnyCardValueChangeHasWhatAFreshUpdateGives
   Zone->Generators.Filter1Cutoff = 2000.0f;
   Zone->Generators.Filter1Q = 0.3f;
   Bank->Changed();
-  for (size_t n = 0; n < std::tuple_size_v<TVoiceParams>; ++n) {
+  for (int n = 0; n < kVoiceParamFloats; ++n) {
     SCOPED_TRACE("card value " + std::to_string(n + 1));
     TVoiceParams adjust;
     InitVoiceParams(adjust);
@@ -1232,7 +1232,10 @@ TEST_F(SamplerPlayback, AHeldZoneAfterAnyCardValueChangeHasWhatAFreshUpdateGives
     ASSERT_EQ(p->SoundingCount(), 1);
     const TInstrXSampleData& z = p->SoundingZone(0);
     ASSERT_TRUE(z.Steady);
-    adjust[n] = adjust[n] * 0.75f + 0.125f;
+    int k = 0;
+    ForEachVoiceParamFloat(adjust, [&](float& x) {
+      if (k++ == n) x = x * 0.75f + 0.125f;
+    });
     const TZoneUpdateInputs in = p->UpdateInputs();
     Render(*p, 60.0, 1);
     TInstrXSampleData fresh = z;  // its Values still point at the held zone's own
@@ -1533,7 +1536,7 @@ TEST_F(SamplerPlayback, PreparedAsideThePlayerChangesOnlyWhenTakenIn) {
        },
        [] {}, true},
       {"a second layer", [&] { layer = Instrument->AddZoneForSample(Sine); }, [] {}, true},
-      {"a filter override set meanwhile", [] {}, [&] { params[29] = 3.0f; }, true},
+      {"a filter override set meanwhile", [] {}, [&] { params.FilterType = 3; }, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.Name);

@@ -93,7 +93,7 @@ TEST(SoundFontTopBand, ZoneFiltersAddNothingAbove20kHzToAnyPreset) {
     player->ByPresetIndex = true;
     const TVoiceParams* plainRecord = player->AdjustRecord;
     TVoiceParams bypassRecord = *plainRecord;
-    bypassRecord[29] = static_cast<float>(passThrough + 1);  // the filter type override
+    bypassRecord.FilterType = passThrough + 1;
     player->AdjustRecord = &bypassRecord;  // so that the pass-through filters are prepared too
     player->PrepareForBanks();
     const int blocks = static_cast<int>(holdSeconds * rate / context.BlockSize);

@@ -63,7 +63,7 @@ TEST(MidiHelpersTest, ParameterBlockDefaults) {
   EXPECT_EQ(s.ControllerFactors[70], 0.0f);
   TVoiceParams v;
   InitVoiceParams(v);
-  EXPECT_EQ(v[4], 1.0f);
-  EXPECT_EQ(v[6], 0.0f);
-  EXPECT_EQ(v[28], 1.0f);
+  EXPECT_EQ(v.FilterEnvAmount, 1.0f);
+  EXPECT_EQ(v.Reserved, 0.0f);
+  EXPECT_EQ(v.PitchFactor, 1.0f);
 }

@@ -97,7 +97,7 @@ void TMirevalBase::CtrlChanged(int32_t index) {
     case kFilterOverride:
       FilterTypeOverride = v;
       // The players read the override as the record's last value.
-      VoiceParams[kFilterTypeValue] = static_cast<float>(v);
+      VoiceParams.FilterType = v;
       break;
     case kPercussion: case kBank: case kInstrument:
       if (FollowBankParams) ReadProgramParams();
@@ -128,16 +128,16 @@ void TMirevalBase::CtrlChanged(int32_t index) {
     case kDecay: Scales.DecayScale = fader(); RecomputeModulation(75); break;
     case kSustain: Scales.SustainScale = milli(); RecomputeModulation(76); break;
     case kRelease: Scales.ReleaseScale = fader(); RecomputeModulation(72); break;
-    case kModEnvAttack: VoiceParams[kModEnvAttackValue] = fader(); break;
-    case kModEnvDecay: VoiceParams[kModEnvDecayValue] = fader(); break;
-    case kModEnvSustain: VoiceParams[kModEnvSustainValue] = milli(); break;
-    case kModEnvRelease: VoiceParams[kModEnvReleaseValue] = fader(); break;
+    case kModEnvAttack: VoiceParams.ModEnvAttackFactor = fader(); break;
+    case kModEnvDecay: VoiceParams.ModEnvDecayFactor = fader(); break;
+    case kModEnvSustain: VoiceParams.ModEnvSustainOffset = milli(); break;
+    case kModEnvRelease: VoiceParams.ModEnvReleaseFactor = fader(); break;
     case kCutoff: Scales.CutoffAdjust = fader(); RecomputeModulation(74); break;
     case kQ: Scales.QAdjust = milli(); RecomputeModulation(77); break;
     case kFltEnv: Scales.FltEnvAdjust = milli(); RecomputeModulation(71); break;
     case kModAmt: Scales.ModAmount = milli(); RecomputeModulation(1); break;
-    case kModFrq: VoiceParams[kModLfoFrequencyValue] = fader(); RecomputeModulation(1); break;
-    case kModHold: VoiceParams[kModLfoHoldValue] = fader(); RecomputeModulation(1); break;
+    case kModFrq: VoiceParams.ModLfoFrequencyFactor = fader(); RecomputeModulation(1); break;
+    case kModHold: VoiceParams.ModLfoDelayFactor = fader(); RecomputeModulation(1); break;
     case kSampleStart: Scales.SampleStartOffset = milli(); RecomputeModulation(78); break;
     case kModDepth: Scales.ModDepth = fader(); RecomputeModulation(1); break;
     case kModToPitch: Scales.ModToPitch = fader(); RecomputeModulation(1); break;

@@ -136,26 +136,30 @@ std::string FilterOverrideText(int32_t n) {
 int32_t ProgramChangeBank(int32_t data1) { return data1 < 0 ? 0 : data1 > 127 ? data1 % 128 : data1; }
 
 bool RecomputeModulation(TVoiceParams& mod, const TModScales& c, const TModInputs& in, int32_t controller) {
-  auto put = [&](TModValue i, float x) { mod[static_cast<size_t>(i)] = x; };
+  auto put = [&](float TVoiceParams::*field, float x) { mod.*field = x; };
   switch (controller) {
-    case 1: case 2: case 33: case 34: case 92: case 128: {
+    case kCtlModWheel: case kCtlBreath: case kCtlModWheel + kCtlFine: case kCtlBreath + kCtlFine:
+    case kCtlTremoloLevel: case kCtlChannelAftertouch: {
       const float m = static_cast<float>(in.Modulation), b = static_cast<float>(in.Breath);
-      put(kModPanValue, c.ModDepth * c.ModToPan * (m + c.ModAmount));
-      put(kModCutoffValue, c.ModDepth * c.ModToCutoff * (m + c.ModAmount));
-      put(kModPitchValue, (m + in.V(128) + b + c.ModAmount) * c.ModDepth * c.ModToPitch);
-      put(kModVolumeValue, c.ModDepth * c.ModToVolume * (m + c.ModAmount) + in.V(92));
+      put(&TVoiceParams::ModPan, c.ModDepth * c.ModToPan * (m + c.ModAmount));
+      put(&TVoiceParams::ModCutoff, c.ModDepth * c.ModToCutoff * (m + c.ModAmount));
+      put(&TVoiceParams::ModPitch, (m + in.V(kCtlChannelAftertouch) + b + c.ModAmount) * c.ModDepth * c.ModToPitch);
+      put(&TVoiceParams::ModVolume, c.ModDepth * c.ModToVolume * (m + c.ModAmount) + in.V(kCtlTremoloLevel));
       return true;
     }
-    case 70: case 71: case 74: case 77:
-      put(kFilterEnvAmountValue, 120.0f * c.FltEnvAdjust + 30.0f * in.S(70) + 120.0f * in.S(71));
-      put(kQOffsetValue, c.QAdjust + in.S(70) + in.S(77));
-      put(kCutoffFactorValue, c.CutoffAdjust * in.S(74));
+    case kCtlSoundVariation: case kCtlSoundTimbre: case kCtlSoundBrightness: case kCtlSoundControl8:
+      put(&TVoiceParams::FilterEnvAmount,
+          120.0f * c.FltEnvAdjust + 30.0f * in.S(kCtlSoundVariation) + 120.0f * in.S(kCtlSoundTimbre));
+      put(&TVoiceParams::QOffset, c.QAdjust + in.S(kCtlSoundVariation) + in.S(kCtlSoundControl8));
+      put(&TVoiceParams::CutoffFactor, c.CutoffAdjust * in.S(kCtlSoundBrightness));
       return true;
-    case 72: put(kReleaseFactorValue, c.ReleaseScale * in.S(72)); return true;
-    case 73: put(kAttackFactorValue, c.AttackScale * in.S(73)); return true;
-    case 75: put(kDecayFactorValue, c.DecayScale * in.S(75)); return true;
-    case 76: put(kSustainOffsetValue, c.SustainScale + in.S(76)); return true;
-    case 78: put(kSampleStartValue, std::min(1.0f, c.SampleStartOffset + in.V(78))); return true;
+    case kCtlSoundRelease: put(&TVoiceParams::ReleaseFactor, c.ReleaseScale * in.S(kCtlSoundRelease)); return true;
+    case kCtlSoundAttack: put(&TVoiceParams::AttackFactor, c.AttackScale * in.S(kCtlSoundAttack)); return true;
+    case kCtlSoundControl6: put(&TVoiceParams::DecayFactor, c.DecayScale * in.S(kCtlSoundControl6)); return true;
+    case kCtlSoundControl7: put(&TVoiceParams::SustainOffset, c.SustainScale + in.S(kCtlSoundControl7)); return true;
+    case kCtlSoundControl9:
+      put(&TVoiceParams::SampleStart, std::min(1.0f, c.SampleStartOffset + in.V(kCtlSoundControl9)));
+      return true;
     default: return false;
   }
 }

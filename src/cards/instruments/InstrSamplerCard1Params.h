@@ -118,29 +118,6 @@ struct TModScales {
   float SampleStartOffset = 0, QAdjust = 0;
 };
 
-// Indexes of the modulation record every sample player of the card reads.
-enum TModValue : int {
-  kModCutoffValue = 0,
-  kModPitchValue = 1,
-  kModVolumeValue = 2,
-  kModPanValue = 3,
-  kFilterEnvAmountValue = 4,
-  kCutoffFactorValue = 7,
-  kQOffsetValue = 8,
-  kAttackFactorValue = 11,
-  kDecayFactorValue = 12,
-  kSustainOffsetValue = 13,
-  kReleaseFactorValue = 14,
-  kModEnvAttackValue = 15,
-  kModEnvDecayValue = 16,
-  kModEnvSustainValue = 17,
-  kModEnvReleaseValue = 18,
-  kSampleStartValue = 19,
-  kModLfoHoldValue = 20,
-  kModLfoFrequencyValue = 21,
-  kFilterTypeValue = 29,
-};
-
 // The controller values the modulation reads: V(n) 0..1 per controller, S(n)
 // its converted form (bipolar or decibel by the controller's kind), the
 // combined modulation (1 and 33) and breath (2 and 34).

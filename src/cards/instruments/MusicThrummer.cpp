@@ -105,9 +105,12 @@ std::string ChannelParamName(int32_t c, const char* suffix) { return "Chn" + std
 struct TSendInfo {
   int32_t Controller, ChannelParam, CardParam;
 };
+// The card's own controllers for the sends the MIDI list does not name.
+constexpr int32_t kCtlDelaySend = 88, kCtlDistortionSend = 89, kCtlXFilterSend = 90;
 const TSendInfo kSends[6] = {
-    {91, kChReverbAmt, kMcReverbLevel}, {93, kChChorusAmt, kMcChorusLevel}, {88, kChDelayAmt, kMcDelayLevel},
-    {89, kChDistAmt, kMcDistLevel},     {95, kChPhaserAmt, kMcPhaserLevel}, {90, kChXFilterAmt, kMcXFilterLevel},
+    {kCtlEffectsLevel, kChReverbAmt, kMcReverbLevel},  {kCtlChorusLevel, kChChorusAmt, kMcChorusLevel},
+    {kCtlDelaySend, kChDelayAmt, kMcDelayLevel},       {kCtlDistortionSend, kChDistAmt, kMcDistLevel},
+    {kCtlPhaserLevel, kChPhaserAmt, kMcPhaserLevel},   {kCtlXFilterSend, kChXFilterAmt, kMcXFilterLevel},
 };
 
 }  // namespace
@@ -302,16 +305,16 @@ void TMusicThrummer::ChannelParamChanged(int32_t c, int32_t k) {
     case kChVolEnvDcy: ch.VolDecay = f; ChannelControllerChanged(c, 75); break;
     case kChVolEnvSus: ch.VolSustain = v / 1000; ChannelControllerChanged(c, 76); break;
     case kChVolEnvRls: ch.VolRelease = f; ChannelControllerChanged(c, 72); break;
-    case kChModEnvAtk: tp[15] = static_cast<float>(f); break;
-    case kChModEnvDcy: tp[16] = static_cast<float>(f); break;
-    case kChModEnvSus: tp[17] = static_cast<float>(v / 1000); break;
-    case kChModEnvRls: tp[18] = static_cast<float>(f); break;
+    case kChModEnvAtk: tp.ModEnvAttackFactor = static_cast<float>(f); break;
+    case kChModEnvDcy: tp.ModEnvDecayFactor = static_cast<float>(f); break;
+    case kChModEnvSus: tp.ModEnvSustainOffset = static_cast<float>(v / 1000); break;
+    case kChModEnvRls: tp.ModEnvReleaseFactor = static_cast<float>(f); break;
     case kChFltC: ch.Cutoff = f; ChannelControllerChanged(c, 74); break;
     case kChFltQ: ch.Q = v / 1000; ChannelControllerChanged(c, 77); break;
     case kChModFltEnv: ch.FilterEnvAmount = v / 1000; ChannelControllerChanged(c, 71); break;
     case kChModFrq: ch.ModSpeed = f; UpdateChannelModSpeed(c); break;
     case kChModAmt: ch.ModAmount = v / 1000; ChannelControllerChanged(c, 1); break;
-    case kChModHold: tp[20] = static_cast<float>(f); break;
+    case kChModHold: tp.ModLfoDelayFactor = static_cast<float>(f); break;
     case kChModModDepth: ch.ModDepth = f; ChannelControllerChanged(c, 1); break;
     case kChModModPitch: ch.ModToPitch = f; ChannelControllerChanged(c, 1); break;
     case kChModModPan: ch.ModToPan = v / 1000; ChannelControllerChanged(c, 1); break;
@@ -347,21 +350,25 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
   const auto& mapped = ch.Midi.ControllerFactors;
   auto pair = [&](int coarse, int fine) { return Clamp01(raw[coarse] + raw[fine] / 127); };
   switch (controller) {
-    case 1: case 2: case 33: case 34: case 92: case 128: {
-      const double w = pair(1, 33), b = pair(2, 34);
+    case kCtlModWheel: case kCtlBreath: case kCtlModWheel + kCtlFine: case kCtlBreath + kCtlFine:
+    case kCtlTremoloLevel: case kCtlChannelAftertouch: {
+      const double w = pair(kCtlModWheel, kCtlModWheel + kCtlFine), b = pair(kCtlBreath, kCtlBreath + kCtlFine);
       const double gmd = FaderToGain(GetParamValue(kMcGlobalModDepth) / 1000);
       const double gma = FaderToGain(GetParamValue(kMcGlobalModAmt) / 1000);
       const double d = ch.ModDepth * gmd;
-      tp[3] = static_cast<float>(d * ch.ModToPan * (w + ch.ModAmount));
-      tp[0] = static_cast<float>(d * ch.ModToCutoff * (w + ch.ModAmount + gma));
-      tp[1] = static_cast<float>(d * ch.ModToPitch * (w + raw[128] + b + ch.ModAmount + gma));
-      tp[2] = static_cast<float>(d * ch.ModToVolume * (w + ch.ModAmount + gma) + raw[92]);
+      tp.ModPan = static_cast<float>(d * ch.ModToPan * (w + ch.ModAmount));
+      tp.ModCutoff = static_cast<float>(d * ch.ModToCutoff * (w + ch.ModAmount + gma));
+      tp.ModPitch = static_cast<float>(d * ch.ModToPitch * (w + raw[kCtlChannelAftertouch] + b + ch.ModAmount + gma));
+      tp.ModVolume = static_cast<float>(d * ch.ModToVolume * (w + ch.ModAmount + gma) + raw[kCtlTremoloLevel]);
       break;
     }
-    case 5: case 37: case 65: UpdatePortamento(c); break;
-    case 7: case 8: case 10: case 11: case 39: case 40: case 42: case 43: {
-      const double vol = pair(7, 39), expr = pair(11, 43), pan = pair(10, 42);
-      const double bal = raw[8] + raw[40] / 127;
+    case kCtlPortamentoTime: case kCtlPortamentoTime + kCtlFine: case kCtlPortamento: UpdatePortamento(c); break;
+    case kCtlVolume: case kCtlBalance: case kCtlPan: case kCtlExpression:
+    case kCtlVolume + kCtlFine: case kCtlBalance + kCtlFine: case kCtlPan + kCtlFine: case kCtlExpression + kCtlFine: {
+      const double vol = pair(kCtlVolume, kCtlVolume + kCtlFine),
+                   expr = pair(kCtlExpression, kCtlExpression + kCtlFine);
+      const double pan = pair(kCtlPan, kCtlPan + kCtlFine);
+      const double bal = raw[kCtlBalance] + raw[kCtlBalance + kCtlFine] / 127;
       double bl = 1, br = 1;
       if (bal >= 0.5) {
         bl = 1 - (bal - 0.5) * 0.5;
@@ -376,40 +383,42 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
       // Equal power across the controller's pan, unity on both sides at the centre.
       const double left = std::sqrt(2.0) * std::cos(pan * 0.5 * std::numbers::pi);
       const double right = std::sqrt(2.0) * std::sin(pan * 0.5 * std::numbers::pi);
-      tp[9] = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
-      tp[10] = static_cast<float>(2 * ch.Pan * g * (right * br * level));
+      tp.LeftGain = static_cast<float>((1 - ch.Pan) * 2 * g * (left * bl * level));
+      tp.RightGain = static_cast<float>(2 * ch.Pan * g * (right * br * level));
       break;
     }
-    case 70: case 71: case 74: case 77: {
+    case kCtlSoundVariation: case kCtlSoundTimbre: case kCtlSoundBrightness: case kCtlSoundControl8: {
       const double gc = FaderToGain(GetParamValue(kMcGlobalCutoff) / 1000);
       const double gq = GetParamValue(kMcGlobalQ) / 1000;
-      tp[4] = static_cast<float>(120 * ch.FilterEnvAmount + 30 * mapped[70] + 120 * mapped[71]);
-      tp[8] = static_cast<float>(ch.Q + mapped[70] + gq + mapped[77]);
-      tp[7] = static_cast<float>(ch.Cutoff * mapped[74] * gc);
+      tp.FilterEnvAmount = static_cast<float>(120 * ch.FilterEnvAmount + 30 * mapped[kCtlSoundVariation] +
+                                 120 * mapped[kCtlSoundTimbre]);
+      tp.QOffset = static_cast<float>(ch.Q + mapped[kCtlSoundVariation] + gq + mapped[kCtlSoundControl8]);
+      tp.CutoffFactor = static_cast<float>(ch.Cutoff * mapped[kCtlSoundBrightness] * gc);
       break;
     }
-    case 72: tp[14] = static_cast<float>(ch.VolRelease * mapped[72]); break;
-    case 73: tp[11] = static_cast<float>(ch.VolAttack * mapped[73]); break;
-    case 75: tp[12] = static_cast<float>(ch.VolDecay * mapped[75]); break;
-    case 76: tp[13] = static_cast<float>(ch.VolSustain + mapped[76]); break;
-    case 78: tp[19] = static_cast<float>(std::min(1.0, ch.SampleStart + raw[78])); break;
-    case 79: {
-      const float fraction = static_cast<float>(raw[79]);
+    case kCtlSoundRelease: tp.ReleaseFactor = static_cast<float>(ch.VolRelease * mapped[kCtlSoundRelease]); break;
+    case kCtlSoundAttack: tp.AttackFactor = static_cast<float>(ch.VolAttack * mapped[kCtlSoundAttack]); break;
+    case kCtlSoundControl6: tp.DecayFactor = static_cast<float>(ch.VolDecay * mapped[kCtlSoundControl6]); break;
+    case kCtlSoundControl7: tp.SustainOffset = static_cast<float>(ch.VolSustain + mapped[kCtlSoundControl7]); break;
+    case kCtlSoundControl9:
+      tp.SampleStart = static_cast<float>(std::min(1.0, ch.SampleStart + raw[kCtlSoundControl9]));
+      break;
+    case kCtlSoundControl10: {
+      const float fraction = static_cast<float>(raw[kCtlSoundControl10]);
       for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
         if (TSamplerCardVoice* v = CardVoice(i); v && v->Channel == c) v->Sampler.SetPlayPosition(fraction);
       break;
     }
-    case 91: case 93: case 88: case 89: case 95: case 90:
+    case kCtlPitchBend: case kCtlRpnBendRange: UpdateChannelBend(c); break;
+    default:  // the send controllers
       for (size_t k = 0; k < 6; ++k) {
         if (kSends[k].Controller != controller) continue;
         const double level =
             Clamp01(ch.SendAmount[k] + raw[static_cast<size_t>(controller)] + GetParamValue(kSends[k].CardParam) / 1000);
-        tp[22 + k] = static_cast<float>(level);
+        tp.SendLevel[k] = static_cast<float>(level);
         ch.SendActive[k] = level != 0;
       }
       break;
-    case 130: case 131: UpdateChannelBend(c); break;
-    default: break;
   }
 }
 

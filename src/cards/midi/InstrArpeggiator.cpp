@@ -7,20 +7,21 @@
 #include "base/RealTime.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrArpeggiator {
 
-std::unique_ptr<TDSPPLuginX> TArpeggiatorPlugin::Create(TDSPRateContext* context) {
-  return MakePooledCard<TArpeggiatorPlugin>(context);
+std::unique_ptr<TDSPPLuginX> TInstrArpeggiator::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrArpeggiator>(context);
 }
 
-TArpeggiatorPlugin::TArpeggiatorPlugin() {
+TInstrArpeggiator::TInstrArpeggiator() {
   RequestedPolyphony = 1;
   PolyphonyChanged = true;
   UseParamPagesEditor(*this);
 }
 
-std::vector<TParamPage> TArpeggiatorPlugin::EditorPages() {
+std::vector<TParamPage> TInstrArpeggiator::EditorPages() {
   std::vector<TParamPage> pages = {ParamRangePage("Arpeggiator", {{kGain, kOctave}})};
   for (int32_t s = 0; s < 32; s += 8)
     pages.push_back(ParamRangePage("Steps " + std::to_string(s + 1) + "-" + std::to_string(s + 8),
@@ -28,31 +29,50 @@ std::vector<TParamPage> TArpeggiatorPlugin::EditorPages() {
   return pages;
 }
 
-TEffectEditorLayout TArpeggiatorPlugin::BuildEditorLayout() {
+TEffectEditorLayout TInstrArpeggiator::BuildEditorLayout() {
   return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
 }
 
-void TArpeggiatorPlugin::DeclareParams() {
+void TInstrArpeggiator::DeclareParams() {
   TSynthcardMidiBase::DeclareParams();
-  auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(8, d(kGain), "Gain", 0, 127, 0, 1000, "Master Gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-  DeclareParam(11, d(kLegato), "Use first note envelope", 0, 1, 0, 1, "");
-  DeclareParam(8, d(kVoices), "Voices", 0, 1, 1, 12, "Number of voices");
-  DeclareParam(8, d(kAttack), "ENV1 Attack", 0, 0, 0, 8096, "Envelope attack time");
-  DeclareParam(8, d(kDecay), "ENV1 Decay", 0, 256, 0, 8096, "Envelope decay time");
-  DeclareParam(8, d(kSustain), "ENV1 Sustain", 0, 127, 0, 127, "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.");
-  DeclareParam(8, d(kRelease), "ENV1 Release", 0, 2, 0, 8096, "Envelope release time");
-  DeclareParam(8, d(kSteps), "Steps", 0, 8, 1, 32, "Steps");
-  DeclareParam(8, d(kRate), "Rate", 0, 30, 1, 120, "Rate");
-  DeclareParam(8, d(kMethod), "Method", 0, 0, 0, 12, "Method");
-  DeclareParam(8, d(kOctave), "Octave", 0, 1, 1, 4, "Steps");
+  const TParamRow kMainRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Number, .Min = 0,
+       .Max = 1000, .Default = 127},
+      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+      {.Index = kLegato, .Name = "Use first note envelope", .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+       .Default = 1},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 12, .Default = 1},
+      {.Index = kAttack, .Name = "ENV1 Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 8096},
+      {.Index = kDecay, .Name = "ENV1 Decay", .Description = "Envelope decay time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 8096, .Default = 256},
+      {.Index = kSustain, .Name = "ENV1 Sustain",
+       .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.", .Kind = TParamKind::Number, .Min = 0,
+       .Max = 127, .Default = 127},
+      {.Index = kRelease, .Name = "ENV1 Release", .Description = "Envelope release time", .Kind = TParamKind::Number,
+       .Min = 0, .Max = 8096, .Default = 2},
+      {.Index = kSteps, .Name = "Steps", .Description = "Steps", .Kind = TParamKind::Number, .Min = 1, .Max = 32,
+       .Default = 8},
+      {.Index = kRate, .Name = "Rate", .Description = "Rate", .Kind = TParamKind::Number, .Min = 1, .Max = 120,
+       .Default = 30},
+      {.Index = kMethod, .Name = "Method", .Description = "Method", .Kind = TParamKind::Number, .Min = 0, .Max = 12},
+      {.Index = kOctave, .Name = "Octave", .Description = "Steps", .Kind = TParamKind::Number, .Min = 1, .Max = 4,
+       .Default = 1},
+  };
+  DeclareParamRows(*this, kMainRows);
   for (int32_t s = 0; s < 32; ++s)
     for (int32_t n = 0; n < 4; ++n) {
       const int32_t i = PitchParam(s, n);
-      DeclareParam(8, d(i), "Pitch", 0, n > 0 ? 128 : (s % 2 == 0 ? 64 : 67), 0, 128, "P");
-      DeclareParam(8, d(i + 1), "Vel", 0, 100, 0, 128, "V");
-      DeclareParam(8, d(i + 2), "Offset", 0, 0, 0, 128, "O");
+      const TParamRow stepRows[] = {
+          {.Index = i, .Name = "Pitch", .Description = "P", .Kind = TParamKind::Number, .Min = 0, .Max = 128,
+           .Default = n > 0 ? 128 : (s % 2 == 0 ? 64 : 67)},
+          {.Index = i + 1, .Name = "Vel", .Description = "V", .Kind = TParamKind::Number, .Min = 0, .Max = 128,
+           .Default = 100},
+          {.Index = i + 2, .Name = "Offset", .Description = "O", .Kind = TParamKind::Number, .Min = 0, .Max = 128},
+      };
+      DeclareParamRows(*this, stepRows);
     }
   PolyphonyParam = kVoices;
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
@@ -60,12 +80,12 @@ void TArpeggiatorPlugin::DeclareParams() {
 }
 
 template <class F>
-void TArpeggiatorPlugin::ForEachEnvelope(F&& f) {
+void TInstrArpeggiator::ForEachEnvelope(F&& f) {
   for (auto& v : Voices)
     if (auto* a = dynamic_cast<TDSPArpeggiatorVoice*>(v.get())) f(a->Env1);
 }
 
-void TArpeggiatorPlugin::CardCtrlChanged(int32_t index) {
+void TInstrArpeggiator::CardCtrlChanged(int32_t index) {
   if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato)) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
@@ -77,13 +97,13 @@ void TArpeggiatorPlugin::CardCtrlChanged(int32_t index) {
   }
 }
 
-std::unique_ptr<TVoiceBase> TArpeggiatorPlugin::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TInstrArpeggiator::CreateVoice(int16_t) {
   auto v = std::make_unique<TDSPArpeggiatorVoice>();
   v->SetFilterOption(FilterOption);
   return v;
 }
 
-void TArpeggiatorPlugin::Queue(TDSPArpeggiatorVoice& v, double due, const TSynthCardEventData& e) {
+void TInstrArpeggiator::Queue(TDSPArpeggiatorVoice& v, double due, const TSynthCardEventData& e) {
   // A full ring sends its oldest first: nothing is ever dropped.
   if (v.Events.Full()) SendMidiToOutput(v.Events.PopOldest().Event, 0);
   TDelayEvent r;
@@ -92,7 +112,7 @@ void TArpeggiatorPlugin::Queue(TDSPArpeggiatorVoice& v, double due, const TSynth
   v.Events.Push(r);
 }
 
-void TArpeggiatorPlugin::SendDue(TDSPArpeggiatorVoice& v) {
+void TInstrArpeggiator::SendDue(TDSPArpeggiatorVoice& v) {
   v.Events.TakeIf([&](const TDelayEvent& r) {
     if (r.Time > v.Time) return false;
     SendMidiToOutput(r.Event, 0);
@@ -100,7 +120,7 @@ void TArpeggiatorPlugin::SendDue(TDSPArpeggiatorVoice& v) {
   });
 }
 
-void TArpeggiatorPlugin::EmitStep(TDSPArpeggiatorVoice& v) {
+void TInstrArpeggiator::EmitStep(TDSPArpeggiatorVoice& v) {
   const int32_t s = std::clamp(v.Step, 0, 7);
   for (int32_t n = 0; n < 4; ++n) {
     const int32_t i = PitchParam(s, n);
@@ -113,7 +133,7 @@ void TArpeggiatorPlugin::EmitStep(TDSPArpeggiatorVoice& v) {
   }
 }
 
-void TArpeggiatorPlugin::VoiceTick(TDSPArpeggiatorVoice& v) {
+void TInstrArpeggiator::VoiceTick(TDSPArpeggiatorVoice& v) {
   if (v.FirstBlockMark != -1) v.Age += Context->SamplesPerMs;
   v.StepOscillators();
   if (v.State == kVoiceReleasing) v.ReleaseAge += Context->SamplesPerMs;
@@ -121,7 +141,7 @@ void TArpeggiatorPlugin::VoiceTick(TDSPArpeggiatorVoice& v) {
   v.FirstBlockMark = 0;
 }
 
-void TArpeggiatorPlugin::FlushVoice(TVoiceBase& voice) {
+void TInstrArpeggiator::FlushVoice(TVoiceBase& voice) {
   auto* v = dynamic_cast<TDSPArpeggiatorVoice*>(&voice);
   if (!v) return;
   // Note offs go now, in order; notes not yet started never will.
@@ -131,7 +151,7 @@ void TArpeggiatorPlugin::FlushVoice(TVoiceBase& voice) {
   }
 }
 
-void TArpeggiatorPlugin::ProcessAudio() {
+void TInstrArpeggiator::ProcessAudio() {
   UpdateVoiceCount();
   const int32_t ms = TakeMilliseconds();
   if (ActiveVoices <= 0) return;

@@ -20,7 +20,7 @@
 
 namespace InstrArpeggiator {
 
-class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcardMidiBase> {
+class TInstrArpeggiator : public TIdentifiedCard<TInstrArpeggiator, TSynthcardMidiBase> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kLegato, kVoices, kAttack, kDecay, kSustain, kRelease, kSteps, kRate, kMethod, kOctave,
@@ -34,7 +34,7 @@ class TArpeggiatorPlugin : public TIdentifiedCard<TArpeggiatorPlugin, TSynthcard
       .Description = "Arpeggiator. Outputs MIDI messages to instrument plugins for arpeggiated notes.",
       .UniqueId = "MdAr", .ParamCount = kParamCount};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TArpeggiatorPlugin();
+  TInstrArpeggiator();
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;

@@ -3,14 +3,15 @@
 #include "base/MidiStatus.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrMIDIKeySplit {
 
-std::unique_ptr<TDSPPLuginX> TMIDIKeySplit::Create(TDSPRateContext* context) {
-  return MakePooledCard<TMIDIKeySplit>(context);
+std::unique_ptr<TDSPPLuginX> TInstrMIDIKeySplit::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrMIDIKeySplit>(context);
 }
 
-void TMIDIKeySplit::Initialize() {
+void TInstrMIDIKeySplit::Initialize() {
   TMidiRoutingCard::Initialize();
   SetMidiOutputs(2, {"L", "R"});
 }
@@ -19,23 +20,30 @@ namespace {
 constexpr int32_t kMainPanel = 2, kLeftPanel = 3, kRightPanel = 4;
 }
 
-void TMIDIKeySplit::DeclareParams() {
+void TInstrMIDIKeySplit::DeclareParams() {
   TMidiRoutingCard::DeclareParams();
   DeclareGainTune(kMainPanel);
   auto sw = [&](int32_t i, const char* name, const char* description, int32_t def, int32_t panel, int32_t kind,
                 const char* caption, int32_t left, int32_t top) {
-    DeclareParam(11, Descriptor(i), name, 0, def, 0, 1, description);
+    DeclareParamRow(Descriptor(i),
+                    {.Name = name, .Description = description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+                     .Default = def});
     PlaceControl(Descriptor(i), kind, panel, left, top, 0, caption, 0);
   };
-  DeclareParam(8, Descriptor(kSplitKey), "SplitKey", 0, 60, 0, 127, "");
+  DeclareParamRow(Descriptor(kSplitKey),
+                  {.Name = "SplitKey", .Kind = TParamKind::Number, .Min = 0, .Max = 127, .Default = 60});
   PlaceControl(Descriptor(kSplitKey), 23, kMainPanel, 150, kBoxTop + kBoxPitch, 0, "Split Key", 0);
   for (int side = 0; side < 2; ++side) {
     const int32_t first = side == 0 ? kLeftTune : kRightTune;
     const int32_t panel = side == 0 ? kLeftPanel : kRightPanel;
     const std::string name = side == 0 ? "Left" : "Right";
-    DeclareParam(8, Descriptor(first), name + "Tune", 0, side == 0 ? 24 : -24, -60, 60, "");
+    DeclareParamRow(Descriptor(first),
+                    {.Name = (name + "Tune").c_str(), .Kind = TParamKind::Number, .Min = -60, .Max = 60,
+                     .Default = side == 0 ? 24 : -24});
     PlaceControl(Descriptor(first), 23, panel, 100, kBoxTop, 0, "Tune", 0);
-    DeclareParam(83, Descriptor(first + 1), name + "Gain", 0, 1000, 0, 4000, "");
+    DeclareParamRow(
+        Descriptor(first + 1),
+        {.Name = (name + "Gain").c_str(), .Kind = TParamKind::Thousandths, .Min = 0, .Max = 4000, .Default = 1000});
     PlaceControl(Descriptor(first + 1), 23, panel, 100, kBoxTop + kBoxPitch, 0, "Gain", 0);
     sw(first + 2, (name + "SendNotes").c_str(), "", 1, panel, 25, "Send Notes", 100, kBoxTop + 2 * kBoxPitch);
     sw(first + 3, (name + "SendCCS").c_str(), "", 1, panel, 25, "Send CCS", 100, kBoxTop + 3 * kBoxPitch);
@@ -45,7 +53,7 @@ void TMIDIKeySplit::DeclareParams() {
   sw(kSplitEnabled, "SplitEnabled", "", 1, kMainPanel, 23, "Split On", 150, kBoxTop + 2 * kBoxPitch);
 }
 
-void TMIDIKeySplit::CardCtrlChanged(int32_t index) {
+void TInstrMIDIKeySplit::CardCtrlChanged(int32_t index) {
   if (ApplySharedParam(index, kGain, -1, -1, -1) || ApplyVolumePanParam(index, kUseVolume, kUsePan)) return;
   const int32_t v = GetParamInt(index);
   switch (index) {
@@ -63,12 +71,12 @@ void TMIDIKeySplit::CardCtrlChanged(int32_t index) {
   }
 }
 
-void TMIDIKeySplit::ProcessMidiEvent(const TSynthCardEventData& e) {
+void TInstrMIDIKeySplit::ProcessMidiEvent(const TSynthCardEventData& e) {
   TMidiRoutingCard::ProcessMidiEvent(e);
   if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) RouteNote(e);
 }
 
-int32_t TMIDIKeySplit::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
+int32_t TInstrMIDIKeySplit::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
   const bool on = e.Status == midi::kNoteOn;
   auto made = [&](double gain, int32_t tune) {
     TSynthCardEventData c = e;
@@ -90,26 +98,26 @@ int32_t TMIDIKeySplit::Destinations(const TSynthCardEventData& e, std::array<TRo
   return n;
 }
 
-void TMIDIKeySplit::SendToSides(const TSynthCardEventData& e) {
+void TInstrMIDIKeySplit::SendToSides(const TSynthCardEventData& e) {
   if (LeftSendCCS) SendMidiToOutput(e, 0);
   if (RightSendCCS) SendMidiToOutput(e, 1);
 }
 
-void TMIDIKeySplit::EventControllerIndex(const TSynthCardEventData& e) {
+void TInstrMIDIKeySplit::EventControllerIndex(const TSynthCardEventData& e) {
   TMidiRoutingCard::EventControllerIndex(e);
   if (IsProgramController(e) || !Active) return;
   SendToSides(e);
 }
 
-void TMIDIKeySplit::SendVolumeController() {
+void TInstrMIDIKeySplit::SendVolumeController() {
   SendToSides(Event(midi::kControlChange, 7, Clamp7(Volume * 127), LastChannel));
 }
 
-void TMIDIKeySplit::SendPanController() {
+void TInstrMIDIKeySplit::SendPanController() {
   SendToSides(Event(midi::kControlChange, 10, Clamp7(Pan * 127), LastChannel));
 }
 
-TEffectEditorLayout TMIDIKeySplit::BuildEditorLayout() {
+TEffectEditorLayout TInstrMIDIKeySplit::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   const int32_t main = AddPanelUnderTitle(layout, "MIDI Split", 190, 90);
   const int32_t left = layout.AddPanel("LEFT", main);

@@ -11,7 +11,7 @@
 
 namespace InstrMIDIKeySplit {
 
-class TMIDIKeySplit : public TIdentifiedCard<TMIDIKeySplit, TMidiRoutingCard> {
+class TInstrMIDIKeySplit : public TIdentifiedCard<TInstrMIDIKeySplit, TMidiRoutingCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kSplitKey, kLeftTune, kLeftGain, kLeftSendNotes, kLeftSendCCS, kRightTune, kRightGain,
@@ -24,7 +24,7 @@ class TMIDIKeySplit : public TIdentifiedCard<TMIDIKeySplit, TMidiRoutingCard> {
       .HelpContext = 4133, .UniqueId = "MdKs", .ParamCount = kParamCount, .EditorWidth = 480,
       .EditorHeight = 226};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMIDIKeySplit() = default;
+  TInstrMIDIKeySplit() = default;
 
   void Initialize() override;
   void DeclareParams() override;

@@ -8,6 +8,7 @@
 #include "cards/midi/MidiPatternParams.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "ui/xsMusic.h"
 
 namespace InstrMidiArpeggiator {
@@ -25,17 +26,21 @@ constexpr int32_t kComposeColumns[4] = {57, 159, 259, 356};
 constexpr int32_t kComposeLeft = 380, kComposeWidth = 405;
 
 TPatternCommandLayout CommandLayout() {
-  TPatternCommandLayout l = PatternLayoutOf<TMidiMod>(8);
+  TPatternCommandLayout l = PatternLayoutOf<TInstrMidiArpeggiator>(8);
   TRiffComposeLayout& c = l.Compose;
   // Level, pitch and bend have their own ranges; the other lanes share 57/58.
-  c.RangeMin = {TMidiMod::kLvlMin, TMidiMod::kPchMin, TMidiMod::kMin, TMidiMod::kMin,
-                TMidiMod::kBendMin, TMidiMod::kMin, TMidiMod::kMin, TMidiMod::kMin};
-  c.RangeMax = {TMidiMod::kLvlMax, TMidiMod::kPchMax, TMidiMod::kMax, TMidiMod::kMax,
-                TMidiMod::kBendMax, TMidiMod::kMax, TMidiMod::kMax, TMidiMod::kMax};
+  c.RangeMin = {TInstrMidiArpeggiator::kLvlMin, TInstrMidiArpeggiator::kPchMin,  TInstrMidiArpeggiator::kMin,
+                TInstrMidiArpeggiator::kMin,    TInstrMidiArpeggiator::kBendMin, TInstrMidiArpeggiator::kMin,
+                TInstrMidiArpeggiator::kMin,    TInstrMidiArpeggiator::kMin};
+  c.RangeMax = {TInstrMidiArpeggiator::kLvlMax, TInstrMidiArpeggiator::kPchMax,  TInstrMidiArpeggiator::kMax,
+                TInstrMidiArpeggiator::kMax,    TInstrMidiArpeggiator::kBendMax, TInstrMidiArpeggiator::kMax,
+                TInstrMidiArpeggiator::kMax,    TInstrMidiArpeggiator::kMax};
   c.ChordSearchUpFirst = false;
-  l.Ranges = {{TMidiMod::kMin, TMidiMod::kMax}, {TMidiMod::kPchMin, TMidiMod::kPchMax},
-              {TMidiMod::kLvlMin, TMidiMod::kLvlMax}, {TMidiMod::kBendMin, TMidiMod::kBendMax}};
-  const int32_t s = TMidiMod::kComposeLevel;
+  l.Ranges = {{TInstrMidiArpeggiator::kMin, TInstrMidiArpeggiator::kMax},
+              {TInstrMidiArpeggiator::kPchMin, TInstrMidiArpeggiator::kPchMax},
+              {TInstrMidiArpeggiator::kLvlMin, TInstrMidiArpeggiator::kLvlMax},
+              {TInstrMidiArpeggiator::kBendMin, TInstrMidiArpeggiator::kBendMax}};
+  const int32_t s = TInstrMidiArpeggiator::kComposeLevel;
   l.SingleLanes = {{"Compose Pitch", s + 1},     {"Compose Levels", s},         {"Compose Pitchbend", s + 4},
                    {"Compose Step Mod1", s + 5}, {"Compose Step Mod 2", s + 6}, {"Compose Step Mod 3", s + 7}};
   l.WhatsCompose =
@@ -48,19 +53,29 @@ TPatternCommandLayout CommandLayout() {
 
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TMidiMod::Create(TDSPRateContext* context) { return MakePooledCard<TMidiMod>(context); }
+std::unique_ptr<TDSPPLuginX> TInstrMidiArpeggiator::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrMidiArpeggiator>(context);
+}
 
-TMidiMod::TMidiMod() : Commands(*this, CommandLayout()) {}
+TInstrMidiArpeggiator::TInstrMidiArpeggiator() : Commands(*this, CommandLayout()) {}
 
-void TMidiMod::DeclareParams() {
+void TInstrMidiArpeggiator::DeclareParams() {
   TMidiPatternCard::DeclareParams();
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   auto sw = [&](int32_t i, const char* name, int32_t def, const char* description) {
-    DeclareParam(11, d(i), name, 0, def, 0, 1, description);
+    DeclareParamRow(Descriptor(i),
+                    {.Name = name, .Description = description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+                     .Default = def});
   };
-  DeclareParam(46, d(kGain), "Gain", 0, 100, 0, 1000, "Master Gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-  DeclareParam(8, d(kVoices), "Voices", 0, 1, 1, 8, "Number of voices");
+  const TParamRow kMainRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Hundredths, .Min = 0,
+       .Max = 1000, .Default = 100},
+      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 8, .Default = 1},
+  };
+  DeclareParamRows(*this, kMainRows);
   sw(kLegato, "Use note first envelope", 1, "Envelope is maintained over glided notes");
   sw(kSendNotes, "Send Notes", 1, "Send notes");
   sw(kUseVolume, "Use Vol", 0, "Use Volume");
@@ -68,34 +83,54 @@ void TMidiMod::DeclareParams() {
   sw(kSeqOn, "Seq1", 1, "Sequencer Power");
   DeclareSequencerRows(*this, {kSteps, kLen, kLenF, kSwing, kGlide, kOct, kUnit, kMode, kPitchMode});
   for (int32_t m = 0; m < 3; ++m) {
-    const std::string n = "Mod" + std::to_string(m + 1);
-    DeclareParam(103, d(kMod1Type + 2 * m), n + "Type", 0, 0, 0, 32, "Mod type - 0=off,1=param,2=controller,3=RPN");
-    DeclareParam(8, d(kMod1Number + 2 * m), n + "Number", 0, 0, 0, 16183,
-                 "Number of modulator. Eg for controller 7 = volume normally");
+    const std::string n = "Mod" + std::to_string(m + 1), type = n + "Type", number = n + "Number";
+    const TParamRow modRows[] = {
+        {.Index = kMod1Type + 2 * m, .Name = type.c_str(), .Description = "Mod type - 0=off,1=param,2=controller,3=RPN",
+         .Kind = TParamKind::ControllerKind, .Min = 0, .Max = 32},
+        {.Index = kMod1Number + 2 * m, .Name = number.c_str(),
+         .Description = "Number of modulator. Eg for controller 7 = volume normally", .Kind = TParamKind::Number,
+         .Min = 0, .Max = 16183},
+    };
+    DeclareParamRows(*this, modRows);
   }
   sw(kSendBend, "Send Bend", 1, "Send pitchbend controllers");
   sw(kSendMod, "Send Mod", 1, "Send modulator controllers");
-  DeclareParam(8, d(kCtrlPrecision), "CtrlPrecision", 0, 30, 1, 500, "Precision timing for controllers in milliseconds");
+  DeclareParamRow(Descriptor(kCtrlPrecision),
+                  {.Name = "CtrlPrecision", .Description = "Precision timing for controllers in milliseconds",
+                   .Kind = TParamKind::Number, .Min = 1, .Max = 500, .Default = 30});
   sw(kRouteNotesOnly, "RouteNotesOnly", 0, "Specifies to route only notes when the sequencer is disabled.");
   DeclareArpRows(*this, {kArp, kArpMode, kArpChance, kDiatonic, kDiatChance, kKeySig, kArpOffset, kDiatonicMode});
   sw(kSmartMod, "SmartMod", 1, "Prevents sending the same controller value twice during controller modulation.");
-  DeclareParam(111, d(kOverlap), "Seq1OverlapMode", 0, 0, 0, 256, "Overlap mode");
-  DeclareParam(76, d(kStrumChord), "StrumChord", 0, 0, 0, 256, "Chord to strum");
+  const TParamRow kChordRows[] = {
+      {.Index = kOverlap, .Name = "Seq1OverlapMode", .Description = "Overlap mode", .Kind = TParamKind::NoneOrIndex14,
+       .Min = 0, .Max = 256},
+      {.Index = kStrumChord, .Name = "StrumChord", .Description = "Chord to strum", .Kind = TParamKind::Chord,
+       .Min = 0, .Max = 256},
+  };
+  DeclareParamRows(*this, kChordRows);
   sw(kStrumDiatonic, "StrumDiatonic", 0, "Forces notes in the strum chord to the current key signature.");
-  DeclareParam(8, d(kStrumSpacing), "StrumSpacing", 0, 0, 0, 8192, "Spacing for strum chord. 0 is all at once.");
-  DeclareParam(104, d(kStrumMode), "StrumMode", 0, 0, 0, 256, "Mode/Pattern for strum chord.");
+  const TParamRow kStrumRows[] = {
+      {.Index = kStrumSpacing, .Name = "StrumSpacing", .Description = "Spacing for strum chord. 0 is all at once.",
+       .Kind = TParamKind::Number, .Min = 0, .Max = 8192},
+      {.Index = kStrumMode, .Name = "StrumMode", .Description = "Mode/Pattern for strum chord.",
+       .Kind = TParamKind::ArpPattern, .Min = 0, .Max = 256},
+  };
+  DeclareParamRows(*this, kStrumRows);
   static constexpr const char* kComposeNames[8] = {"ComposeLevel",     "ComposePitch",    "ComposeLenScale",
                                                    "ComposeGlideScale", "ComposePitchbend", "ComposeStepMod1",
                                                    "ComposeStepMod2",  "ComposeStepMod3"};
   for (int32_t i = 0; i < 8; ++i) sw(kComposeLevel + i, kComposeNames[i], i == 0 || i == 1 || i == 4 ? 1 : 0, "");
   auto pct = [&](int32_t i, const char* name, int32_t def, int32_t lo, const char* description) {
-    DeclareParam(46, d(i), name, 0, def, lo, 100, description);
+    DeclareParamRow(Descriptor(i),
+                    {.Name = name, .Description = description, .Kind = TParamKind::Hundredths, .Min = lo, .Max = 100,
+                     .Default = def});
   };
   pct(kMin, "Min", -25, -100, "");
   pct(kMax, "Max", 25, -100, "");
   pct(kOffChance, "OffChance", 0, 0, "");
   pct(kTieChance, "TieChance", 0, 0, "");
-  DeclareParam(76, d(kComposeChord), "ComposeChord", 0, 0, 0, 256, "");
+  DeclareParamRow(Descriptor(kComposeChord),
+                  {.Name = "ComposeChord", .Kind = TParamKind::Chord, .Min = 0, .Max = 256});
   pct(kComposeChordChance, "ComposeChordChance", 100, 0, "Probability step is forced to chord");
   pct(kComposeChance, "ComposeChance", 100, 0, "Probability step is composed");
   pct(kComposeAlter, "ComposeAlter", 10, 0, "Probability of alter command");
@@ -153,7 +188,7 @@ void TMidiMod::DeclareParams() {
     PlaceControl(d(kEnvMix + k), 23, kEnvPage, 54 + 68 * k, 2, 0, envCaptions[k], kCaptionLeft);
 }
 
-void TMidiMod::CardCtrlChanged(int32_t index) {
+void TInstrMidiArpeggiator::CardCtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   const double real = GetParamValue(index);
   if (index >= kFirstLane && index < kFirstLane + 8 * 32) {
@@ -197,7 +232,7 @@ void TMidiMod::CardCtrlChanged(int32_t index) {
     if (m.Index == index) ApplySetting(m.Kind, v, real);
 }
 
-void TMidiMod::BuildStrumPattern(int32_t mode) {
+void TInstrMidiArpeggiator::BuildStrumPattern(int32_t mode) {
   static constexpr int32_t kLengths[10] = {1, 1, 2, 2, 3, 3, 3, 3, 4, 4};
   static constexpr std::array<int32_t, 4> kEntries[10] = {{0, 0, 0, 0},    {1, 0, 0, 0},    {1, -1, 0, 0},
                                                           {-1, 1, 0, 0},   {1, -1, 1, 0},   {-1, 1, -1, 0},
@@ -208,25 +243,25 @@ void TMidiMod::BuildStrumPattern(int32_t mode) {
   StrumPattern = kEntries[m];
 }
 
-void TMidiMod::ProcessMidiEvent(const TSynthCardEventData& e) {
+void TInstrMidiArpeggiator::ProcessMidiEvent(const TSynthCardEventData& e) {
   TMidiPatternCard::ProcessMidiEvent(e);
   if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) PassNote(e, !SequencerOn, Gain);
 }
 
-void TMidiMod::EventControllerIndex(const TSynthCardEventData& e) {
+void TInstrMidiArpeggiator::EventControllerIndex(const TSynthCardEventData& e) {
   TMidiPatternCard::EventControllerIndex(e);
   if (IsProgramController(e) || !Active || RouteNotesOnly) return;
   SendMidiToOutput(e, 0);
 }
 
-void TMidiMod::UpdateDependentParams(int32_t program, int32_t version) {
+void TInstrMidiArpeggiator::UpdateDependentParams(int32_t program, int32_t version) {
   TMidiPatternCard::UpdateDependentParams(program, version);
   if (version > 11) return;
   for (int32_t i = kOverlap; i <= kEnvRelease; ++i) ResetParamToDefault(program, i);
   ConvertLegacyLanes(program, version, kSteps, Lane(2, 0), Lane(0, 31), Lane(0, 0));
 }
 
-void TMidiMod::SendStepModulator(TDSPStepSequencerVoice& v, int32_t type, int32_t number, double x) {
+void TInstrMidiArpeggiator::SendStepModulator(TDSPStepSequencerVoice& v, int32_t type, int32_t number, double x) {
   x = std::clamp(x, 0.0, 1.0);
   TSynthCardEventData e;
   switch (type) {
@@ -247,7 +282,7 @@ void TMidiMod::SendStepModulator(TDSPStepSequencerVoice& v, int32_t type, int32_
   last = e;
 }
 
-void TMidiMod::ControllerClock(TDSPStepSequencerVoice& v) {
+void TInstrMidiArpeggiator::ControllerClock(TDSPStepSequencerVoice& v) {
   TDSPMIDIStepSequencer& s = v.Sequencer;
   if (s.CtrlCountdown >= 0) return;
   s.CtrlCountdown += CtrlInterval;
@@ -266,7 +301,8 @@ void TMidiMod::ControllerClock(TDSPStepSequencerVoice& v) {
     if (!s.ModOff[k]) SendStepModulator(v, ModType[k], ModNumber[k], mods[k]);
 }
 
-void TMidiMod::QueueStrumNote(TDSPStepSequencerVoice& v, int32_t member, int32_t velocity, float& spacing) {
+void TInstrMidiArpeggiator::QueueStrumNote(TDSPStepSequencerVoice& v, int32_t member, int32_t velocity,
+                                           float& spacing) {
   TDSPMIDIStepSequencer& s = v.Sequencer;
   const auto& chord = ChordTable[static_cast<size_t>(StrumChord)];
   int16_t key = Clamp7(s.NoteValue + v.Note + TuneTotal + chord.Offsets[static_cast<size_t>(member)]);
@@ -289,7 +325,7 @@ void TMidiMod::QueueStrumNote(TDSPStepSequencerVoice& v, int32_t member, int32_t
   spacing += static_cast<float>(StrumSpacing);
 }
 
-void TMidiMod::FlushStrumNotes(TDSPStepSequencerVoice& v) {
+void TInstrMidiArpeggiator::FlushStrumNotes(TDSPStepSequencerVoice& v) {
   const float tick = static_cast<float>(v.Sequencer.TickPosition);
   v.StrumQueue.TakeIf([&](const TDelayEvent& e) {
     if (tick - e.Time < e.Delay) return false;
@@ -302,7 +338,7 @@ void TMidiMod::FlushStrumNotes(TDSPStepSequencerVoice& v) {
   });
 }
 
-void TMidiMod::TickVoice(TDSPStepSequencerVoice& v, double env) {
+void TInstrMidiArpeggiator::TickVoice(TDSPStepSequencerVoice& v, double env) {
   TDSPMIDIStepSequencer& s = v.Sequencer;
   const float tick = static_cast<float>(s.TickPosition);
   ControllerClock(v);
@@ -340,7 +376,7 @@ void TMidiMod::TickVoice(TDSPStepSequencerVoice& v, double env) {
   if (v.EnvelopeEnded()) EndPatternVoice(v);
 }
 
-TEffectEditorLayout TMidiMod::BuildEditorLayout() {
+TEffectEditorLayout TInstrMidiArpeggiator::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   const int32_t main = AddPanelUnderTitle(layout, "MIDI Mod", 500, 98);
   const TEditorPanel m = layout.Panel(main);

@@ -23,7 +23,7 @@
 
 namespace InstrMidiArpeggiator {
 
-class TMidiMod : public TIdentifiedCard<TMidiMod, TMidiPatternCard> {
+class TInstrMidiArpeggiator : public TIdentifiedCard<TInstrMidiArpeggiator, TMidiPatternCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kVoices, kLegato, kSendNotes, kUseVolume, kUsePan, kSeqOn, kSteps, kLen, kLenF, kSwing, kGlide,
@@ -44,7 +44,7 @@ class TMidiMod : public TIdentifiedCard<TMidiMod, TMidiPatternCard> {
       .HelpContext = 4101, .UniqueId = "MdMd", .ParamCount = kParamCount, .EditorWidth = 790,
       .EditorHeight = 540};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMidiMod();
+  TInstrMidiArpeggiator();
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;

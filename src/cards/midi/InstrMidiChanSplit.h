@@ -12,7 +12,7 @@
 
 namespace InstrMidiChanSplit {
 
-class TMIDIChanSplit : public TIdentifiedCard<TMIDIChanSplit, TMidiRoutingCard> {
+class TInstrMidiChanSplit : public TIdentifiedCard<TInstrMidiChanSplit, TMidiRoutingCard> {
  public:
   enum : int32_t { kGain = 10, kTune, kParamCount };
   static constexpr TCardIdentity kIdentity{
@@ -23,7 +23,7 @@ class TMIDIChanSplit : public TIdentifiedCard<TMIDIChanSplit, TMidiRoutingCard> 
       .HelpContext = 4132, .UniqueId = "MdCS", .ParamCount = kParamCount, .EditorWidth = 480,
       .EditorHeight = 180};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMIDIChanSplit();
+  TInstrMidiChanSplit();
 
   void Initialize() override;
   void DeclareParams() override;

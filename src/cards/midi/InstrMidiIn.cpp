@@ -3,38 +3,49 @@
 #include "base/MidiStatus.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrMidiIn {
 
-std::unique_ptr<TDSPPLuginX> TMidiIn::Create(TDSPRateContext* context) { return MakePooledCard<TMidiIn>(context); }
+std::unique_ptr<TDSPPLuginX> TInstrMidiIn::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrMidiIn>(context);
+}
 
-TMidiIn::TMidiIn() {
+TInstrMidiIn::TInstrMidiIn() {
   SetMidiOutputs(16, {});
   UseParamPagesEditor(*this);
 }
 
-std::vector<TParamPage> TMidiIn::EditorPages() { return {ParamRangePage("MidiIn", {{kGain, kUseGain}})}; }
+std::vector<TParamPage> TInstrMidiIn::EditorPages() { return {ParamRangePage("MidiIn", {{kGain, kUseGain}})}; }
 
-TEffectEditorLayout TMidiIn::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
+TEffectEditorLayout TInstrMidiIn::BuildEditorLayout() {
+  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
+}
 
-void TMidiIn::Initialize() {
+void TInstrMidiIn::Initialize() {
   TMidiRoutingCard::Initialize();
   NameOutputsByNumber();
 }
 
-void TMidiIn::DeclareParams() {
+void TInstrMidiIn::DeclareParams() {
   TMidiRoutingCard::DeclareParams();
   DeclareGainTune(-1);
-  DeclareParam(11, Descriptor(kOnlyNotes), "Only Notes", 0, 1, 0, 1, "Only notes");
-  DeclareParam(11, Descriptor(kUseTune), "Use Tune", 0, 1, 0, 1, "Use Tune");
-  DeclareParam(11, Descriptor(kUseGain), "Use Gain", 0, 1, 0, 1, "Use Gain");
+  const TParamRow rows[] = {
+      {.Index = kOnlyNotes, .Name = "Only Notes", .Description = "Only notes", .Kind = TParamKind::OnOff, .Min = 0,
+       .Max = 1, .Default = 1},
+      {.Index = kUseTune, .Name = "Use Tune", .Description = "Use Tune", .Kind = TParamKind::OnOff, .Min = 0,
+       .Max = 1, .Default = 1},
+      {.Index = kUseGain, .Name = "Use Gain", .Description = "Use Gain", .Kind = TParamKind::OnOff, .Min = 0,
+       .Max = 1, .Default = 1},
+  };
+  DeclareParamRows(*this, rows);
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
 }
 
-void TMidiIn::CardCtrlChanged(int32_t index) { ApplySharedParam(index, kGain, -1, -1, -1); }
+void TInstrMidiIn::CardCtrlChanged(int32_t index) { ApplySharedParam(index, kGain, -1, -1, -1); }
 
-void TMidiIn::ProcessMidiEvent(const TSynthCardEventData& e) {
+void TInstrMidiIn::ProcessMidiEvent(const TSynthCardEventData& e) {
   const bool note = e.Status == midi::kNoteOn || e.Status == midi::kNoteOff;
   if (!Active) {
     // Only the note offs of notes already forwarded leave an inactive card.
@@ -51,7 +62,7 @@ void TMidiIn::ProcessMidiEvent(const TSynthCardEventData& e) {
   SendMidiToOutput(e, e.Channel);
 }
 
-int32_t TMidiIn::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
+int32_t TInstrMidiIn::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
   TSynthCardEventData c = e;
   if (c.Status == midi::kNoteOn && GetParamInt(kUseGain) == 1) c.Data2 = Clamp7(c.Data2 * static_cast<double>(Gain));
   if (GetParamInt(kUseTune) == 1) c.Data1 = Clamp7(c.Data1 + Tune());

@@ -12,7 +12,7 @@
 
 namespace InstrMidiIn {
 
-class TMidiIn : public TIdentifiedCard<TMidiIn, TMidiRoutingCard> {
+class TInstrMidiIn : public TIdentifiedCard<TInstrMidiIn, TMidiRoutingCard> {
  public:
   enum : int32_t { kGain = 10, kTune, kOnlyNotes, kUseTune, kUseGain, kParamCount };
   static constexpr TCardIdentity kIdentity{
@@ -20,7 +20,7 @@ class TMidiIn : public TIdentifiedCard<TMidiIn, TMidiRoutingCard> {
       .Description = "Midi Input. Sends MIDI messages to one of sixteen outputs depending on channel.",
       .UniqueId = "MiDN", .ParamCount = kParamCount};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMidiIn();
+  TInstrMidiIn();
 
   void Initialize() override;
   void DeclareParams() override;

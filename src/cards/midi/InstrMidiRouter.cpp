@@ -3,6 +3,7 @@
 #include "base/MidiStatus.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace InstrMidiRouter {
 
@@ -10,11 +11,11 @@ namespace {
 constexpr int32_t kPanel = 2;
 }
 
-std::unique_ptr<TDSPPLuginX> TMidiRouter::Create(TDSPRateContext* context) {
-  return MakePooledCard<TMidiRouter>(context);
+std::unique_ptr<TDSPPLuginX> TInstrMidiRouter::Create(TDSPRateContext* context) {
+  return MakePooledCard<TInstrMidiRouter>(context);
 }
 
-void TMidiRouter::DeclareParams() {
+void TInstrMidiRouter::DeclareParams() {
   TMidiRoutingCard::DeclareParams();
   DeclareGainTune(kPanel);
   struct TRow {
@@ -35,21 +36,23 @@ void TMidiRouter::DeclareParams() {
                                    {kUseVolume, "Use Vol", "Use Volume", 0, 280, r1, "Use Volume"},
                                    {kUsePan, "Use Pan", "Use Pan", 0, 280, r2, "Use Pan"}};
   for (const TRow& r : kRows) {
-    DeclareParam(11, Descriptor(r.Index), r.Name, 0, r.Default, 0, 1, r.Description);
+    DeclareParamRow(Descriptor(r.Index),
+                    {.Name = r.Name, .Description = r.Description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+                     .Default = r.Default});
     PlaceControl(Descriptor(r.Index), 25, kPanel, r.Left, r.Top, 0, r.Caption, 0);
   }
 }
 
-void TMidiRouter::CardCtrlChanged(int32_t index) {
+void TInstrMidiRouter::CardCtrlChanged(int32_t index) {
   if (!ApplySharedParam(index, kGain, -1, -1, -1)) ApplyVolumePanParam(index, kUseVolume, kUsePan);
 }
 
-void TMidiRouter::ProcessMidiEvent(const TSynthCardEventData& e) {
+void TInstrMidiRouter::ProcessMidiEvent(const TSynthCardEventData& e) {
   TMidiRoutingCard::ProcessMidiEvent(e);
   if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) RouteNote(e);
 }
 
-int32_t TMidiRouter::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
+int32_t TInstrMidiRouter::Destinations(const TSynthCardEventData& e, std::array<TRouted, 2>& out) {
   TSynthCardEventData c = e;
   if (c.Status == midi::kNoteOn && GetParamInt(kUseGain) == 1) c.Data2 = Clamp7(c.Data2 * static_cast<double>(Gain));
   if (GetParamInt(kUseTune) == 1) c.Data1 = Clamp7(c.Data1 + Tune());
@@ -57,13 +60,13 @@ int32_t TMidiRouter::Destinations(const TSynthCardEventData& e, std::array<TRout
   return 1;
 }
 
-void TMidiRouter::EventControllerIndex(const TSynthCardEventData& e) {
+void TInstrMidiRouter::EventControllerIndex(const TSynthCardEventData& e) {
   TMidiRoutingCard::EventControllerIndex(e);
   if (IsProgramController(e) || !Active) return;
   SendMidiToOutput(e, 0);
 }
 
-TEffectEditorLayout TMidiRouter::BuildEditorLayout() {
+TEffectEditorLayout TInstrMidiRouter::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   AddPanelUnderTitle(layout, "MIDI Router", 90, 90);
   return layout;

@@ -12,7 +12,7 @@
 
 namespace InstrMidiRouter {
 
-class TMidiRouter : public TIdentifiedCard<TMidiRouter, TMidiRoutingCard> {
+class TInstrMidiRouter : public TIdentifiedCard<TInstrMidiRouter, TMidiRoutingCard> {
  public:
   enum : int32_t { kGain = 10, kTune, kOnlyNotes, kUseTune, kUseGain, kUseVolume, kUsePan, kParamCount };
   static constexpr TCardIdentity kIdentity{
@@ -21,7 +21,7 @@ class TMidiRouter : public TIdentifiedCard<TMidiRouter, TMidiRoutingCard> {
       .Description = "Routes MIDI messages. Use it to play multiple plugins at the same time.",
       .UniqueId = "MdRt", .ParamCount = kParamCount, .EditorWidth = 380, .EditorHeight = 126};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMidiRouter() = default;
+  TInstrMidiRouter() = default;
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;

@@ -4,54 +4,95 @@
 
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
+#include "plugin/ParamRow.h"
 
 namespace midipattern {
 
+namespace {
+using K = TParamKind;
+// Each row's Index is the slot of the card's index list it fills.
+constexpr TParamRow kSequencerRows[] = {
+    {.Index = 0, .Name = "Seq1Steps", .Description = "Number of stages for sequencer", .Kind = K::Number,
+     .Min = 1, .Max = 32, .Default = 8},
+    {.Index = 1, .Name = "Seq1Len", .Description = "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths",
+     .Kind = K::Number, .Unit = TParamUnit::MsOrTicks, .Min = 0, .Max = 1024, .Default = 30, .Step = 0.1f},
+    {.Index = 2, .Name = "Seq1LenF", .Description = "Length of step item.", .Kind = K::Normalised,
+     .Unit = TParamUnit::Steps, .Min = 1, .Max = 100, .Default = 75},
+    {.Index = 3, .Name = "Seq1Swing", .Description = "Swing", .Kind = K::Normalised, .Unit = TParamUnit::Steps,
+     .Min = 1, .Max = 99, .Default = 50},
+    {.Index = 4, .Name = "Seq1Glide", .Description = "Glide as a factor of the step length", .Kind = K::Normalised,
+     .Unit = TParamUnit::Steps, .Min = 0, .Max = 100, .Default = 0},
+    {.Index = 5, .Name = "Seq1Oct", .Description = "Octave Range", .Kind = K::Number, .Min = 0, .Max = 6},
+    {.Index = 6, .Name = "Seq1Unit", .Description = "", .Kind = K::LengthUnit, .Unit = TParamUnit::Choice,
+     .Min = 0, .Max = 1, .Default = 1},
+    {.Index = 7, .Name = "Seq1Mode", .Description = "Mode", .Kind = K::ArpDirection, .Unit = TParamUnit::Choice,
+     .Min = 0, .Max = 128},
+    {.Index = 8, .Name = "Seq1PitchMode",
+     .Description = "How to use the level output of the sequencer when applying it to pitch. Arp is only used with "
+                    "oct options.",
+     .Kind = K::PitchMode, .Unit = TParamUnit::Choice, .Min = 0, .Max = 3},
+};
+
+constexpr TParamRow kArpRows[] = {
+    {.Index = 0, .Name = "Seq1Arp", .Description = "Arp Chord, pitches are forced to nearest note in the chords.",
+     .Kind = K::Chord, .Unit = TParamUnit::Choice, .Min = 0, .Max = 256},
+    {.Index = 1, .Name = "Seq1ArpMode", .Description = "Arp mode or pattern style", .Kind = K::ArpDirectionAlt,
+     .Unit = TParamUnit::Choice, .Min = 0, .Max = 256},
+    {.Index = 2, .Name = "Seq1ArpChance", .Description = "Chance pitch is forced to arp chord",
+     .Kind = K::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 100, .Default = 100},
+    {.Index = 3, .Name = "Seq1Diatonic", .Description = "Sequencer Diatonic - forces pitch be in key signature",
+     .Kind = K::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1},
+    {.Index = 4, .Name = "Seq1DiatChance", .Description = "Chance pitch is diatonically forced",
+     .Kind = K::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 100, .Default = 100},
+    {.Index = 5, .Name = "Seq1KeySig", .Description = "Key sig, default uses host key signature if available",
+     .Kind = K::KeySignatureOrDefault, .Unit = TParamUnit::Choice, .Min = -8, .Max = 7, .Default = -8},
+    {.Index = 6, .Name = "Seq1ArpOffset", .Description = "Moves start position of arp generator to align groove.",
+     .Kind = K::Number, .Min = 0, .Max = 128},
+    {.Index = 7, .Name = "Seq1DiatonicMode", .Description = "Sequencer Diatonic mode", .Kind = K::Strictness,
+     .Unit = TParamUnit::Choice, .Min = 0, .Max = 16},
+};
+
+// Offsets from the card's first envelope parameter; names come from the card.
+constexpr TParamRow kEnvelopeRows[] = {
+    {.Index = 0, .Description = "Env to arp level.", .Kind = K::Normalised, .Unit = TParamUnit::Steps, .Min = 0,
+     .Max = 1000},
+    {.Index = 1, .Description = "Env attack", .Kind = K::Timecents, .Min = -13160, .Max = 12000, .Default = -13160},
+    {.Index = 2, .Description = "Env decay", .Kind = K::Timecents, .Min = -13160, .Max = 12000, .Default = -2359},
+    {.Index = 3, .Description = "Env sustain", .Kind = K::Normalised, .Unit = TParamUnit::Steps, .Min = 0,
+     .Max = 127, .Default = 127},
+    {.Index = 4, .Description = "Env release", .Kind = K::Timecents, .Min = -13160, .Max = 12000,
+     .Default = -13160},
+};
+}  // namespace
+
 void DeclareSequencerRows(TDSPBasePlugin& card, const std::array<int32_t, 9>& i) {
-  auto d = [&](int32_t k) -> TParamDescriptor& { return card.Descriptor(i[static_cast<size_t>(k)]); };
-  DeclareParam(8, d(0), "Seq1Steps", 0, 8, 1, 32, "Number of stages for sequencer");
-  DeclareParamStepped(8, d(1), "Seq1Len", 0, 30, 0, 1024, 0.1f,
-                      "Length of step in ticks. 30 = sixteenth, 90 = 3 sixteenths");
-  DeclareParam(59, d(2), "Seq1LenF", 0, 75, 1, 100, "Length of step item.");
-  DeclareParam(59, d(3), "Seq1Swing", 0, 50, 1, 99, "Swing");
-  if (i[4] >= 0) DeclareParam(59, d(4), "Seq1Glide", 0, 0, 0, 100, "Glide as a factor of the step length");
-  DeclareParam(8, d(5), "Seq1Oct", 0, 0, 0, 6, "Octave Range");
-  DeclareParam(16, d(6), "Seq1Unit", 0, 1, 0, 1, "");
-  DeclareParam(62, d(7), "Seq1Mode", 0, 0, 0, 128, "Mode");
-  DeclareParam(64, d(8), "Seq1PitchMode", 0, 0, 0, 3,
-               "How to use the level output of the sequencer when applying it to pitch. Arp is only used with oct "
-               "options.");
+  for (const TParamRow& r : kSequencerRows) {
+    const int32_t index = i[static_cast<size_t>(r.Index)];
+    if (index >= 0) DeclareParamRow(card.Descriptor(index), r);
+  }
 }
 
 void DeclareArpRows(TDSPBasePlugin& card, const std::array<int32_t, 8>& i) {
-  auto d = [&](int32_t k) -> TParamDescriptor& { return card.Descriptor(i[static_cast<size_t>(k)]); };
-  DeclareParam(76, d(0), "Seq1Arp", 0, 0, 0, 256, "Arp Chord, pitches are forced to nearest note in the chords.");
-  DeclareParam(77, d(1), "Seq1ArpMode", 0, 0, 0, 256, "Arp mode or pattern style");
-  DeclareParam(59, d(2), "Seq1ArpChance", 0, 100, 0, 100, "Chance pitch is forced to arp chord");
-  DeclareParam(11, d(3), "Seq1Diatonic", 0, 0, 0, 1, "Sequencer Diatonic - forces pitch be in key signature");
-  DeclareParam(59, d(4), "Seq1DiatChance", 0, 100, 0, 100, "Chance pitch is diatonically forced");
-  DeclareParam(78, d(5), "Seq1KeySig", 0, -8, -8, 7, "Key sig, default uses host key signature if available");
-  DeclareParam(8, d(6), "Seq1ArpOffset", 0, 0, 0, 128, "Moves start position of arp generator to align groove.");
-  DeclareParam(105, d(7), "Seq1DiatonicMode", 0, 0, 0, 16, "Sequencer Diatonic mode");
+  for (const TParamRow& r : kArpRows) DeclareParamRow(card.Descriptor(i[static_cast<size_t>(r.Index)]), r);
 }
 
 void DeclareEnvelopeRows(TDSPBasePlugin& card, int32_t first, const std::array<const char*, 5>& n) {
-  DeclareParam(59, card.Descriptor(first), n[0], 0, 0, 0, 1000, "Env to arp level.");
-  DeclareParam(72, card.Descriptor(first + 1), n[1], 0, -13160, -13160, 12000, "Env attack");
-  DeclareParam(72, card.Descriptor(first + 2), n[2], 0, -2359, -13160, 12000, "Env decay");
-  DeclareParam(59, card.Descriptor(first + 3), n[3], 0, 127, 0, 127, "Env sustain");
-  DeclareParam(72, card.Descriptor(first + 4), n[4], 0, -13160, -13160, 12000, "Env release");
+  for (TParamRow r : kEnvelopeRows) {
+    r.Name = n[static_cast<size_t>(r.Index)];
+    DeclareParamRow(card.Descriptor(first + r.Index), r);
+  }
 }
 
 const TLaneRow kStepLanes[8] = {
-    {"LevelMod-", "Velocity ", 8, -64, 64, 0, ""},
-    {"PitchMod-", "Pitch - ", 8, -64, 63, 0, "Pitch"},
-    {"Len%-", "Len scale - ", 110, -100, 100, 0, "Len%"},
-    {"Glide%-", "Glide scale % - ", 60, -100, 100, 0, "Glide%"},
-    {"PitchBend-", "Step Pitchbend - ", 60, -100, 100, 0, "Bend"},
-    {"SM1-", "Step Mod 1 - ", 109, -1, 1000, -1, "SM1"},
-    {"SM2-", "Step Mod 2 - ", 109, -1, 1000, -1, "SM2"},
-    {"SM3-", "Step Mod 3 - ", 109, -1, 1000, -1, "SM3"}};
+    {"LevelMod-", "Velocity ", TParamKind::Number, -64, 64, 0, ""},
+    {"PitchMod-", "Pitch - ", TParamKind::Number, -64, 63, 0, "Pitch"},
+    {"Len%-", "Len scale - ", TParamKind::OffOverTieNumber, -100, 100, 0, "Len%"},
+    {"Glide%-", "Glide scale % - ", TParamKind::Bipolar, -100, 100, 0, "Glide%"},
+    {"PitchBend-", "Step Pitchbend - ", TParamKind::Bipolar, -100, 100, 0, "Bend"},
+    {"SM1-", "Step Mod 1 - ", TParamKind::OffOrNumber, -1, 1000, -1, "SM1"},
+    {"SM2-", "Step Mod 2 - ", TParamKind::OffOrNumber, -1, 1000, -1, "SM2"},
+    {"SM3-", "Step Mod 3 - ", TParamKind::OffOrNumber, -1, 1000, -1, "SM3"}};
 
 void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows, int32_t lanes, int32_t page,
                       int32_t drop, int32_t left) {
@@ -60,14 +101,16 @@ void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows,
     for (int32_t s = 0; s < 32; ++s) {
       const TLaneRow& r = rows[lane];
       const std::string step = std::to_string(s + 1);
-      TParamDescriptor& d = card.Descriptor(first + 32 * lane + s);
-      DeclareParam(r.Kind, d, r.Name + step, 0, r.Default, r.Min, r.Max, r.Description + step);
+      const std::string name = r.Name + step, description = r.Description + step;
       // The level lane's boxes carry the step numbers above them; each other
       // lane's name stands left of its first box, in the row's own height.
       const std::string caption = lane == 0 ? step : (s % 16 == 0 ? r.Caption : "");
       const int32_t x = left + ((kLastColumn - left) * (s % 16) + 7) / 15;
-      PlaceControl(d, 23, page, x, 231 + 16 * lane + (s >= 16 ? drop : 0), 0, caption,
-                   lane == 0 ? 0 : kCaptionLeft);
+      DeclareParamRow(card.Descriptor(first + 32 * lane + s),
+                      {.Name = name.c_str(), .Description = description.c_str(), .Kind = r.Kind, .Min = r.Min,
+                       .Max = r.Max, .Default = r.Default, .Control = 23, .Panel = page, .X = x,
+                       .Y = 231 + 16 * lane + (s >= 16 ? drop : 0), .Caption = caption.c_str(),
+                       .Options = lane == 0 ? 0u : kCaptionLeft, .Style = 0});
     }
 }
 

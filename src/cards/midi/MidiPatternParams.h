@@ -9,6 +9,7 @@
 
 #include "base/MenuModel.h"
 #include "cards/midi/MidiPatternCard.h"
+#include "plugin/ParamKind.h"
 
 namespace midipattern {
 
@@ -34,7 +35,7 @@ void DeclareEnvelopeRows(TDSPBasePlugin& card, int32_t first, const std::array<c
 struct TLaneRow {
   const char* Name;
   const char* Description;
-  int16_t Kind;
+  TParamKind Kind;
   int32_t Min, Max, Default;
   const char* Caption;
 };

@@ -10,12 +10,12 @@
 #include "cards/midi/instrMidiArpX.h"
 
 void RegisterMidiCards(TCardRegistrar& r) {
-  r.Register<InstrMidiChanSplit::TMIDIChanSplit>();
-  r.Register<InstrMIDIKeySplit::TMIDIKeySplit>();
-  r.Register<InstrMidiRouter::TMidiRouter>();
-  r.Register<InstrMidiIn::TMidiIn>();
-  r.Register<InstrArpeggiator::TArpeggiatorPlugin>();
-  r.Register<instrMidiArpGen::TMIDIArpGen>();
-  r.Register<InstrMidiArpeggiator::TMidiMod>();
-  r.Register<instrMidiArpX::TMIDIRiff>();
+  r.Register<InstrMidiChanSplit::TInstrMidiChanSplit>();
+  r.Register<InstrMIDIKeySplit::TInstrMIDIKeySplit>();
+  r.Register<InstrMidiRouter::TInstrMidiRouter>();
+  r.Register<InstrMidiIn::TInstrMidiIn>();
+  r.Register<InstrArpeggiator::TInstrArpeggiator>();
+  r.Register<instrMidiArpGen::TinstrMidiArpGen>();
+  r.Register<InstrMidiArpeggiator::TInstrMidiArpeggiator>();
+  r.Register<instrMidiArpX::TinstrMidiArpX>();
 }

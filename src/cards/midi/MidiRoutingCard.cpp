@@ -2,6 +2,7 @@
 
 #include "base/MidiStatus.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 TMidiRoutingCard::TMidiRoutingCard() {
   RequestedPolyphony = 0;
@@ -56,8 +57,13 @@ void TMidiRoutingCard::Reset(int channel) {
 }
 
 void TMidiRoutingCard::DeclareGainTune(int32_t page) {
-  DeclareParam(8, Descriptor(10), "Gain", 0, 100, 0, 1000, "Master Gain");
-  DeclareParam(25, Descriptor(11), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
+  const TParamRow rows[] = {
+      {.Index = 10, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Number, .Min = 0, .Max = 1000,
+       .Default = 100},
+      {.Index = 11, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+  };
+  DeclareParamRows(*this, rows);
   if (page < 0) return;
   PlaceControl(Descriptor(10), 1, page, 22, 36, 1, "Gain", 0);
   PlaceControl(Descriptor(11), 23, page, 150, kBoxTop, 0, "Tune", 0);

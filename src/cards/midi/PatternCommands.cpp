@@ -20,23 +20,23 @@ bool TPatternCommands::Enabled(const char* refusal) {
 bool TPatternCommands::Button(int32_t tag) {
   if (!Enabled(kComposerOffButton)) return false;
   switch (tag) {
-    case 1: Composer.ComposeSteps(); break;
-    case 2: ShiftSteps(-1); break;
-    case 3: ShiftSteps(1); break;
-    case 4: ShiftSteps(-4); break;
-    case 5: ShiftSteps(4); break;
-    case 6: TransposePitchLane(1); break;
-    case 7: TransposePitchLane(-1); break;
-    case 8: TransposePitchLane(12); break;
-    case 9: TransposePitchLane(-12); break;
-    case 10: SetComposeLanes(false); break;
-    case 11: SetComposeLanes(true); break;
-    case 20: Composer.AlterSteps(); break;
-    case 21: Composer.SwapSteps(); break;
-    case 40: SetRanges(12); break;
-    case 41: SetRanges(24); break;
-    case 42: SetRanges(48); break;
-    case 43: SetRanges(5); break;
+    case kCompose: Composer.ComposeSteps(); break;
+    case kShiftBack: ShiftSteps(-1); break;
+    case kShiftOn: ShiftSteps(1); break;
+    case kShiftBack4: ShiftSteps(-4); break;
+    case kShiftOn4: ShiftSteps(4); break;
+    case kTransposeUp: TransposePitchLane(1); break;
+    case kTransposeDown: TransposePitchLane(-1); break;
+    case kTransposeUp12: TransposePitchLane(12); break;
+    case kTransposeDown12: TransposePitchLane(-12); break;
+    case kLanesNone: SetComposeLanes(false); break;
+    case kLanesAll: SetComposeLanes(true); break;
+    case kAlter: Composer.AlterSteps(); break;
+    case kSwap: Composer.SwapSteps(); break;
+    case kRangesFine: SetRanges(12); break;
+    case kRangesMedium: SetRanges(24); break;
+    case kRangesCoarse: SetRanges(48); break;
+    case kRangesVeryFine: SetRanges(5); break;
     default: break;
   }
   return true;
@@ -86,17 +86,17 @@ void TPatternCommands::AddButtons(TInstrumentCardBase& host, TEffectEditorLayout
   // The rows from the page's bottom up, 18 pixels apart: the compose
   // page's boxes above them take six rows under its title.
   constexpr int32_t row[4] = {154, 136, 118, 100};
-  button("<<", 2, 0, row[0]);
-  button(">>", 3, 1, row[0]);
-  button("Compose", 1, 2, row[0]);
-  button("Alter", 20, 3, row[0]);
-  button("Swap", 21, 3, row[1]);
-  button("VFine", 43, 0, row[2]);
-  button("Fine", 40, 1, row[2]);
-  button("Medium", 41, 2, row[2]);
-  button("Coarse", 42, 3, row[2]);
-  button("All", 11, 0, row[3]);
-  button("None", 10, 1, row[3]);
+  button("<<", kShiftBack, 0, row[0]);
+  button(">>", kShiftOn, 1, row[0]);
+  button("Compose", kCompose, 2, row[0]);
+  button("Alter", kAlter, 3, row[0]);
+  button("Swap", kSwap, 3, row[1]);
+  button("VFine", kRangesVeryFine, 0, row[2]);
+  button("Fine", kRangesFine, 1, row[2]);
+  button("Medium", kRangesMedium, 2, row[2]);
+  button("Coarse", kRangesCoarse, 3, row[2]);
+  button("All", kLanesAll, 0, row[3]);
+  button("None", kLanesNone, 1, row[3]);
   auto popup = [&](const char* caption, int32_t column, std::function<TMenuModel()> build) {
     TEditorSelector s;
     s.Caption = caption;

@@ -63,6 +63,14 @@ class TPatternCommands {
  public:
   TPatternCommands(TDSPBasePlugin& card, const TPatternCommandLayout& layout);
 
+  // The button tags (the editor layout carries them).
+  enum TButtonTag : int32_t {
+    kCompose = 1, kShiftBack, kShiftOn, kShiftBack4, kShiftOn4,
+    kTransposeUp, kTransposeDown, kTransposeUp12, kTransposeDown12,
+    kLanesNone = 10, kLanesAll,
+    kAlter = 20, kSwap,
+    kRangesFine = 40, kRangesMedium, kRangesCoarse, kRangesVeryFine,
+  };
   // The button handler by tag; false (and the refusal shown) while compose is off.
   bool Button(int32_t tag);
   TMenuModel FunctionMenu();

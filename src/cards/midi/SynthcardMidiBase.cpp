@@ -86,10 +86,10 @@ void TSynthcardMidiBase::ControllerChanged(int channel, int index) {
   TSynthcardSynth::ControllerChanged(channel, index);
   if (!ResendControllers) return;
   switch (index) {
-    case 7: case 11: case 39: case 43:
+    case kCtlVolume: case kCtlExpression: case kCtlVolume + kCtlFine: case kCtlExpression + kCtlFine:
       if (UseVolume) SendVolumeController();
       break;
-    case 10: case 42:
+    case kCtlPan: case kCtlPan + kCtlFine:
       if (UsePan) SendPanController();
       break;
     default: break;

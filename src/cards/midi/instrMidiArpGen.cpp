@@ -4,6 +4,7 @@
 #include "cards/midi/MidiPatternParams.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace instrMidiArpGen {
 
@@ -13,26 +14,42 @@ namespace {
 constexpr int32_t kMainPanel = 2, kArpPanel = 3, kEnvPanel = 4;
 }
 
-std::unique_ptr<TDSPPLuginX> TMIDIArpGen::Create(TDSPRateContext* context) {
-  return MakePooledCard<TMIDIArpGen>(context);
+std::unique_ptr<TDSPPLuginX> TinstrMidiArpGen::Create(TDSPRateContext* context) {
+  return MakePooledCard<TinstrMidiArpGen>(context);
 }
 
-void TMIDIArpGen::DeclareParams() {
+void TinstrMidiArpGen::DeclareParams() {
   TMidiPatternCard::DeclareParams();
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(46, d(kGain), "Gain", 0, 100, 0, 1000, "Master Gain");
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-  DeclareParam(8, d(kVoices), "Voices", 0, 1, 1, 8, "Number of voices");
-  DeclareParam(11, d(kLegato), "Use note first envelope", 0, 1, 0, 1, "Envelope is maintained over glided notes");
-  DeclareParam(11, d(kUseVolume), "Use Vol", 0, 0, 0, 1, "Use Volume");
-  DeclareParam(11, d(kUsePan), "Use Pan", 0, 0, 0, 1, "Use Pan");
-  DeclareParam(11, d(kSeqOn), "Seq1", 0, 1, 0, 1, "Sequencer Power");
+  const TParamRow kMainRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Hundredths, .Min = 0,
+       .Max = 1000, .Default = 100},
+      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 8, .Default = 1},
+      {.Index = kLegato, .Name = "Use note first envelope", .Description = "Envelope is maintained over glided notes",
+       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+      {.Index = kUseVolume, .Name = "Use Vol", .Description = "Use Volume", .Kind = TParamKind::OnOff, .Min = 0,
+       .Max = 1},
+      {.Index = kUsePan, .Name = "Use Pan", .Description = "Use Pan", .Kind = TParamKind::OnOff, .Min = 0, .Max = 1},
+      {.Index = kSeqOn, .Name = "Seq1", .Description = "Sequencer Power", .Kind = TParamKind::OnOff, .Min = 0,
+       .Max = 1, .Default = 1},
+  };
+  DeclareParamRows(*this, kMainRows);
   DeclareSequencerRows(*this, {kSteps, kLen, kLenF, kSwing, -1, kOct, kUnit, kMode, kPitchMode});
-  DeclareParam(8, d(kCtrlPrecision), "CtrlPrecision", 0, 30, 1, 500, "Precision timing for controllers in milliseconds");
+  DeclareParamRow(Descriptor(kCtrlPrecision),
+                  {.Name = "CtrlPrecision", .Description = "Precision timing for controllers in milliseconds",
+                   .Kind = TParamKind::Number, .Min = 1, .Max = 500, .Default = 30});
   DeclareArpRows(*this, {kArp, kArpMode, kArpChance, kDiatonic, kDiatChance, kKeySig, kArpOffset, kDiatonicMode});
-  DeclareParam(11, d(kSmartMod), "SmartMod", 0, 1, 0, 1,
-               "Prevents sending the same controller value twice during controller modulation.");
-  DeclareParam(111, d(kOverlap), "Seq1Overlap", 0, 0, 0, 256, "Overlap mode");
+  const TParamRow kModRows[] = {
+      {.Index = kSmartMod, .Name = "SmartMod",
+       .Description = "Prevents sending the same controller value twice during controller modulation.",
+       .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
+      {.Index = kOverlap, .Name = "Seq1Overlap", .Description = "Overlap mode", .Kind = TParamKind::NoneOrIndex14,
+       .Min = 0, .Max = 256},
+  };
+  DeclareParamRows(*this, kModRows);
   DeclareEnvelopeRows(*this, kEnvMix, {"EnvMix", "EnvAttack", "EnvDecay", "EnvSustain", "EnvRelease"});
   for (int32_t i : {kUseVolume, kUsePan, kSeqOn, kCtrlPrecision, kSmartMod}) d(i).IsGlobal = true;
   PolyphonyParam = kVoices;
@@ -63,7 +80,7 @@ void TMIDIArpGen::DeclareParams() {
   for (const auto& c : kControls) PlaceControl(d(c.I), c.Kind, c.Panel, c.Left, c.Top, c.Style, c.Caption, 0);
 }
 
-void TMIDIArpGen::CardCtrlChanged(int32_t index) {
+void TinstrMidiArpGen::CardCtrlChanged(int32_t index) {
   if (ApplySharedParam(index, kGain, kTune, kVoices, kLegato) || ApplyVolumePanParam(index, kUseVolume, kUsePan))
     return;
   const int32_t v = GetParamInt(index);
@@ -88,24 +105,24 @@ void TMIDIArpGen::CardCtrlChanged(int32_t index) {
     if (m.Index == index) ApplySetting(m.Kind, v, real);
 }
 
-void TMIDIArpGen::ProcessMidiEvent(const TSynthCardEventData& e) {
+void TinstrMidiArpGen::ProcessMidiEvent(const TSynthCardEventData& e) {
   TMidiPatternCard::ProcessMidiEvent(e);
   if (e.Status == midi::kNoteOn || e.Status == midi::kNoteOff) PassNote(e, !SequencerOn, Gain);
 }
 
-void TMIDIArpGen::EventControllerIndex(const TSynthCardEventData& e) {
+void TinstrMidiArpGen::EventControllerIndex(const TSynthCardEventData& e) {
   TMidiPatternCard::EventControllerIndex(e);
   if (IsProgramController(e) || !Active) return;
   SendMidiToOutput(e, 0);
 }
 
-void TMIDIArpGen::UpdateDependentParams(int32_t program, int32_t version) {
+void TinstrMidiArpGen::UpdateDependentParams(int32_t program, int32_t version) {
   TMidiPatternCard::UpdateDependentParams(program, version);
   if (version >= 12) return;
   for (int32_t i = kOverlap; i <= kEnvRelease; ++i) ResetParamToDefault(program, i);
 }
 
-void TMIDIArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
+void TinstrMidiArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
   const TDSPMIDIStepSequencer& s = v.Sequencer;
   if (s.NoteStarted && v.State != kVoiceFree) {
     const int16_t key = StartedKey(v);
@@ -115,7 +132,7 @@ void TMIDIArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
   if (v.EnvelopeEnded()) EndPatternVoice(v);
 }
 
-TEffectEditorLayout TMIDIArpGen::BuildEditorLayout() {
+TEffectEditorLayout TinstrMidiArpGen::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   AddPanelUnderTitle(layout, "MIDI Arp", 220, 45);
   const int32_t arp = layout.AddPanel("Arp");
@@ -134,16 +151,16 @@ TEffectEditorLayout TMIDIArpGen::BuildEditorLayout() {
   return layout;
 }
 
-TMenuModel TMIDIArpGen::BuildFunctionMenu() {
+TMenuModel TinstrMidiArpGen::BuildFunctionMenu() {
   TMenuModel menu;
   AddBeatMenu(menu, [this](int32_t tag) { OnBeatMenuItemClick(tag); });
   return menu;
 }
 
-void TMIDIArpGen::OnBeatMenuItemClick(int32_t tag) {
+void TinstrMidiArpGen::OnBeatMenuItemClick(int32_t tag) {
   if (tag >= 31 && tag <= 39) SetStepLengthPreset(tag - 31);
 }
 
-void TMIDIArpGen::SetStepLengthPreset(int32_t n) { ApplyStepLengthPreset(*this, kUnit, kLen, n); }
+void TinstrMidiArpGen::SetStepLengthPreset(int32_t n) { ApplyStepLengthPreset(*this, kUnit, kLen, n); }
 
 }  // namespace instrMidiArpGen

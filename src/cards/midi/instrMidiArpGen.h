@@ -18,7 +18,7 @@
 
 namespace instrMidiArpGen {
 
-class TMIDIArpGen : public TIdentifiedCard<TMIDIArpGen, TMidiPatternCard> {
+class TinstrMidiArpGen : public TIdentifiedCard<TinstrMidiArpGen, TMidiPatternCard> {
  public:
   enum : int32_t {
     kGain = 10, kTune, kVoices, kLegato, kUseVolume, kUsePan, kSeqOn, kSteps, kLen, kLenF, kSwing, kOct, kUnit, kMode,
@@ -30,7 +30,7 @@ class TMIDIArpGen : public TIdentifiedCard<TMIDIArpGen, TMidiPatternCard> {
       .DisplayName = "MIDIArp", .SecondName = "MIDI Arp", .Description = "Simple Arpeggio generator",
       .HelpContext = 4131, .UniqueId = "MdAg", .ParamCount = kParamCount, .EditorWidth = 444, .EditorHeight = 258};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMIDIArpGen() = default;
+  TinstrMidiArpGen() = default;
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;

@@ -8,6 +8,7 @@
 #include "cards/midi/MidiPatternParams.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace instrMidiArpX {
 
@@ -20,7 +21,7 @@ constexpr int32_t kMainPage = 2, kComposePage = 3, kEnvPage = 4;
 constexpr int32_t kComposeColumns[5] = {58, 148, 246, 344, 440};
 
 TPatternCommandLayout CommandLayout() {
-  using R = TMIDIRiff;
+  using R = TinstrMidiArpX;
   TPatternCommandLayout l = PatternLayoutOf<R>(6);
   TRiffComposeLayout& c = l.Compose;
   c.RangeMin = {R::kComposeLvlMin,  R::kComposePitchMin, R::kComposeLenMin,
@@ -40,37 +41,51 @@ TPatternCommandLayout CommandLayout() {
 
 }  // namespace
 
-std::unique_ptr<TDSPPLuginX> TMIDIRiff::Create(TDSPRateContext* context) { return MakePooledCard<TMIDIRiff>(context); }
+std::unique_ptr<TDSPPLuginX> TinstrMidiArpX::Create(TDSPRateContext* context) {
+  return MakePooledCard<TinstrMidiArpX>(context);
+}
 
-TMIDIRiff::TMIDIRiff() : Commands(*this, CommandLayout()) {
+TinstrMidiArpX::TinstrMidiArpX() : Commands(*this, CommandLayout()) {
   OwnPitchBend = true;
   PassFilterOption = false;
 }
 
-void TMIDIRiff::DeclareParams() {
+void TinstrMidiArpX::DeclareParams() {
   TMidiPatternCard::DeclareParams();
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   auto sw = [&](int32_t i, const char* name, int32_t def, const char* description) {
-    DeclareParam(11, d(i), name, 0, def, 0, 1, description);
+    DeclareParamRow(Descriptor(i),
+                    {.Name = name, .Description = description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
+                     .Default = def});
   };
-  DeclareParam(25, d(kTune), "Tune", 0, 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-  DeclareParam(8, d(kVoices), "Voices", 0, 1, 1, 8, "Number of voices");
+  const TParamRow kMainRows[] = {
+      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
+      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
+       .Max = 8, .Default = 1},
+  };
+  DeclareParamRows(*this, kMainRows);
   sw(kLegato, "Use note first envelope", 1, "Envelope is maintained over glided notes");
   DeclareSequencerRows(*this, {kSteps, kLen, kLenF, kSwing, kGlide, kOct, kUnit, kMode, kPitchMode});
-  DeclareParam(8, d(kCtrlPrecision), "CtrlPrecision", 0, 30, 1, 500, "Precision timing for controllers in milliseconds");
+  DeclareParamRow(Descriptor(kCtrlPrecision),
+                  {.Name = "CtrlPrecision", .Description = "Precision timing for controllers in milliseconds",
+                   .Kind = TParamKind::Number, .Min = 1, .Max = 500, .Default = 30});
   sw(kSendBend, "SendBend", 1, "SendBend");
   sw(kSendPan, "SendPan", 1, "SendBend");
   static constexpr const char* kSwitchNames[6] = {"ComposeLevel",      "ComposePitch",     "ComposeLenScale",
                                                   "ComposeGlideScale", "ComposePitchbend", "ComposeStepMod1"};
   for (int32_t i = 0; i < 6; ++i) sw(kComposeLevel + i, kSwitchNames[i], i == 0 || i == 1 || i == 4 ? 1 : 0, "");
   auto pct = [&](int32_t i, const char* name, int32_t def, int32_t lo, const char* description) {
-    DeclareParam(46, d(i), name, 0, def, lo, 100, description);
+    DeclareParamRow(Descriptor(i),
+                    {.Name = name, .Description = description, .Kind = TParamKind::Hundredths, .Min = lo, .Max = 100,
+                     .Default = def});
   };
   pct(kComposeLenMin, "ComposeLenMin", 0, -100, "");
   pct(kComposeLenMax, "ComposeLenMax", 25, -100, "");
   pct(kOffChance, "ComposeOffChance", 0, 0, "");
   pct(kTieChance, "ComposeTieChance", 0, 0, "");
-  DeclareParam(76, d(kComposeChord), "ComposeChord", 0, 0, 0, 256, "");
+  DeclareParamRow(Descriptor(kComposeChord),
+                  {.Name = "ComposeChord", .Kind = TParamKind::Chord, .Min = 0, .Max = 256});
   pct(kComposeChordChance, "ComposeChordChance", 100, 0, "Probability step is forced to chord");
   pct(kComposeChance, "ComposeChance", 100, 0, "Probability step is composed");
   pct(kComposeAlter, "ComposeAlter", 10, 0, "Probability of alter command");
@@ -86,11 +101,13 @@ void TMIDIRiff::DeclareParams() {
   pct(kComposePanMin, "ComposePanMin", -25, -100, "");
   pct(kComposePanMax, "ComposePanMax", 25, -100, "");
   // The first five lanes as MIDI Mod's (the glide row captioned "Glide"), then pan.
-  TLaneRow rows[6] = {kStepLanes[0], kStepLanes[1], kStepLanes[2], kStepLanes[3], kStepLanes[4],
-                      {"Pan-", "Pan - ", 109, -1, 1000, -1, "Pan"}};
-  rows[3].Caption = "Glide";
-  DeclareStepLanes(*this, kFirstLane, rows, 6, kMainPage, 121);
-  DeclareParam(111, d(kOverlap), "OverlapMode", 0, 0, 0, 256, "Overlap mode");
+  TLaneRow lanes[6] = {kStepLanes[0], kStepLanes[1], kStepLanes[2], kStepLanes[3], kStepLanes[4],
+                      {"Pan-", "Pan - ", TParamKind::OffOrNumber, -1, 1000, -1, "Pan"}};
+  lanes[3].Caption = "Glide";
+  DeclareStepLanes(*this, kFirstLane, lanes, 6, kMainPage, 121);
+  DeclareParamRow(Descriptor(kOverlap),
+                  {.Name = "OverlapMode", .Description = "Overlap mode", .Kind = TParamKind::NoneOrIndex14, .Min = 0,
+                   .Max = 256});
   DeclareEnvelopeRows(*this, kEnvMix, {"EnvMix", "EnvAttack", "EnvDecay", "EnvSustain", "EnvRelease"});
   for (int32_t i : {kCtrlPrecision, kComposeEnabled}) d(i).IsGlobal = true;
   PolyphonyParam = kVoices;
@@ -118,7 +135,7 @@ void TMIDIRiff::DeclareParams() {
     PlaceControl(d(kEnvMix + k), 23, kEnvPage, 70 + 92 * k, 2, 0, envCaptions[k], kCaptionLeft);
 }
 
-void TMIDIRiff::CardCtrlChanged(int32_t index) {
+void TinstrMidiArpX::CardCtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   const double real = GetParamValue(index);
   if (index >= kFirstLane && index < kFirstLane + 6 * 32) {
@@ -145,20 +162,20 @@ void TMIDIRiff::CardCtrlChanged(int32_t index) {
     if (m.Index == index) ApplySetting(m.Kind, v, real);
 }
 
-void TMIDIRiff::EventControllerIndex(const TSynthCardEventData& e) {
+void TinstrMidiArpX::EventControllerIndex(const TSynthCardEventData& e) {
   TMidiPatternCard::EventControllerIndex(e);
   if (IsProgramController(e) || !Active) return;
   SendMidiToOutput(e, 0);
 }
 
-void TMIDIRiff::UpdateDependentParams(int32_t program, int32_t version) {
+void TinstrMidiArpX::UpdateDependentParams(int32_t program, int32_t version) {
   TMidiPatternCard::UpdateDependentParams(program, version);
   if (version > 11) return;
   for (int32_t i = kOverlap; i <= kEnvRelease; ++i) ResetParamToDefault(program, i);
   ConvertLegacyLanes(program, version, kSteps, Lane(2, 0), Lane(0, 31), Lane(0, 0));
 }
 
-void TMIDIRiff::SendPanValue(TDSPStepSequencerVoice& v, int32_t value) {
+void TinstrMidiArpX::SendPanValue(TDSPStepSequencerVoice& v, int32_t value) {
   const TSynthCardEventData e = Event(midi::kControlChange, 10, value, v.Channel);
   TSynthCardEventData& last = v.LastSent[0];
   if (last.Status == e.Status && last.Data1 == e.Data1 && last.Data2 == e.Data2) return;
@@ -166,7 +183,7 @@ void TMIDIRiff::SendPanValue(TDSPStepSequencerVoice& v, int32_t value) {
   last = e;
 }
 
-void TMIDIRiff::TickVoice(TDSPStepSequencerVoice& v, double env) {
+void TinstrMidiArpX::TickVoice(TDSPStepSequencerVoice& v, double env) {
   TDSPMIDIStepSequencer& s = v.Sequencer;
   if (s.CtrlCountdown < 0) {
     s.CtrlCountdown += CtrlInterval;
@@ -199,7 +216,7 @@ void TMIDIRiff::TickVoice(TDSPStepSequencerVoice& v, double env) {
   if (v.EnvelopeEnded()) EndPatternVoice(v);
 }
 
-TEffectEditorLayout TMIDIRiff::BuildEditorLayout() {
+TEffectEditorLayout TinstrMidiArpX::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
   const int32_t main = AddPanelUnderTitle(layout, "MIDI Riff", 500 - 36, 98);
   const TEditorPanel m = layout.Panel(main);

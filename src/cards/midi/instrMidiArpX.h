@@ -18,7 +18,7 @@
 
 namespace instrMidiArpX {
 
-class TMIDIRiff : public TIdentifiedCard<TMIDIRiff, TMidiPatternCard> {
+class TinstrMidiArpX : public TIdentifiedCard<TinstrMidiArpX, TMidiPatternCard> {
  public:
   enum : int32_t {
     kTune = 10, kVoices, kLegato, kSteps, kLen, kLenF, kSwing, kGlide, kOct, kUnit, kMode, kPitchMode, kCtrlPrecision,
@@ -35,7 +35,7 @@ class TMIDIRiff : public TIdentifiedCard<TMIDIRiff, TMidiPatternCard> {
       .HelpContext = 4134, .UniqueId = "MdRf", .ParamCount = kParamCount, .EditorWidth = 790,
       .EditorHeight = 500};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
-  TMIDIRiff();
+  TinstrMidiArpX();
 
   void DeclareParams() override;
   void CardCtrlChanged(int32_t index) override;

@@ -362,13 +362,15 @@ void TMIDIMultiChannelSynth::UpdateChannelBend(int32_t c) {
 void TMIDIMultiChannelSynth::UpdateChannelFilterType(int32_t c) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   ch.EffectiveFilterType = ch.FilterType > 0 ? ch.FilterType : CardFilterType;
-  // Read by the samplers as value 30: at least 1 selects filter type value - 1.
-  std::memcpy(&ch.Params[29], &ch.EffectiveFilterType, sizeof(float));
+  // The samplers took this from a float slot that held the int's bits: a
+  // denormal for every type, so no type reached them. Kept as it sounds.
+  const float asRead = std::bit_cast<float>(ch.EffectiveFilterType);
+  ch.Params.FilterType = asRead >= 1.0f && asRead < 52.0f ? static_cast<int32_t>(asRead) : 0;
 }
 
 void TMIDIMultiChannelSynth::UpdateChannelModSpeed(int32_t c) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
-  ch.Params[21] = static_cast<float>(ch.ModSpeed * CardModSpeed);
+  ch.Params.ModLfoFrequencyFactor = static_cast<float>(ch.ModSpeed * CardModSpeed);
 }
 
 void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
@@ -468,12 +470,12 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
   ch.Midi.ControllerValues[f] = MidiState.ControllerValues[f];
   ch.Midi.ControllerFactors[f] = MidiState.ControllerFactors[f];
   switch (index) {
-    case 131: ch.RpnBendRange = BendRange; UpdateChannelBend(channel); break;
-    case 132: case 133: ch.RpnTune = TuningOffset; UpdateChannelTuning(channel); break;
-    case 130: UpdateChannelBend(channel); break;
-    case 64: ChannelSustain(channel, ch.Midi.ControllerValues[64] >= 0.5); break;
-    case 69:
-      if (ch.Midi.ControllerValues[69] >= 0.5)
+    case kCtlRpnBendRange: ch.RpnBendRange = BendRange; UpdateChannelBend(channel); break;
+    case kCtlRpnFineTune: case kCtlRpnCoarseTune: ch.RpnTune = TuningOffset; UpdateChannelTuning(channel); break;
+    case kCtlPitchBend: UpdateChannelBend(channel); break;
+    case kCtlHold: ChannelSustain(channel, ch.Midi.ControllerValues[kCtlHold] >= 0.5); break;
+    case kCtlHold2:
+      if (ch.Midi.ControllerValues[kCtlHold2] >= 0.5)
         ForEachBusyVoice([&](int32_t i) {
           TSamplerCardVoice* v = CardVoice(i);
           if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
@@ -854,7 +856,7 @@ uint32_t TMIDIMultiChannelSynth::AddVoice(const TVoiceMix& m, const double* out,
   }
   if (sends)
     for (size_t k = 0; k < 6; ++k) {
-      const double level = Channels[static_cast<size_t>(m.Channel)].Params[22 + k];
+      const double level = Channels[static_cast<size_t>(m.Channel)].Params.SendLevel[k];
       if (level <= 0 || !SendLeft[k] || !SendRight[k]) continue;
       double* left = t.SendLeft[k];
       double* right = t.SendRight[k];
@@ -1535,16 +1537,17 @@ int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, doubl
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
     }
-    case 2066: case 2067: case 2068: case 2069: {
+    case kHostMessageBankName: case kHostMessageProgramName: case kHostMessageBankNames:
+    case kHostMessageProgramNames: {
       TSamplerEngine* e = Engine;
       if (!object || !e) return 1;
-      if (message == 2066) {
+      if (message == kHostMessageBankName) {
         *static_cast<std::string*>(object) = e->Banks.GetGlobalMidiBankName(RoundToInt(x));
-      } else if (message == 2067) {
+      } else if (message == kHostMessageProgramName) {
         const int32_t c = RoundToInt(z);
         const bool perc = c >= 0 && c < kMultiChannels && Channels[static_cast<size_t>(c)].Percussion;
         *static_cast<std::string*>(object) = e->Banks.GetGlobalPresetName(RoundToInt(x), RoundToInt(y), perc);
-      } else if (message == 2068) {
+      } else if (message == kHostMessageBankNames) {
         e->FillMidiBankNames(static_cast<std::vector<std::string>*>(object));
       } else {
         e->FillPresetNames(RoundToInt(x), static_cast<std::vector<std::string>*>(object), false);

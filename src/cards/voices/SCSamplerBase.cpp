@@ -232,13 +232,15 @@ void TSCSamplerBase::ControllerChanged(int channel, int index) {
   const auto& raw = MidiState.ControllerValues;
   const auto& mapped = MidiState.ControllerFactors;
   switch (index) {
-    case 1: case 2: case 33: case 34: case 128:
-      VoiceParams[1] = static_cast<float>(std::clamp(raw[1] + raw[33] / 127, 0.0, 1.0));
+    case kCtlModWheel: case kCtlBreath: case kCtlModWheel + kCtlFine: case kCtlBreath + kCtlFine:
+    case kCtlChannelAftertouch:
+      VoiceParams.ModPitch =
+          static_cast<float>(std::clamp(raw[kCtlModWheel] + raw[kCtlModWheel + kCtlFine] / 127, 0.0, 1.0));
       break;
-    case 92: VoiceParams[2] = static_cast<float>(raw[92]); break;
-    case 70: case 74:
-      VoiceParams[7] = static_cast<float>((1 + 10 * raw[70]) * mapped[74]);
-      VoiceParams[8] = mapped[70] + mapped[77];
+    case kCtlTremoloLevel: VoiceParams.ModVolume = static_cast<float>(raw[kCtlTremoloLevel]); break;
+    case kCtlSoundVariation: case kCtlSoundBrightness:
+      VoiceParams.CutoffFactor = static_cast<float>((1 + 10 * raw[kCtlSoundVariation]) * mapped[kCtlSoundBrightness]);
+      VoiceParams.QOffset = mapped[kCtlSoundVariation] + mapped[kCtlSoundControl8];
       break;
     default: break;
   }
@@ -312,13 +314,16 @@ int32_t TSCSamplerBase::HostMessage(int32_t message, void* object, double x, dou
       ProgramChangePending = true;
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
-    case 2066: case 2067: case 2068: case 2069: {
+    case kHostMessageBankName: case kHostMessageProgramName: case kHostMessageBankNames:
+    case kHostMessageProgramNames: {
       if (!ProgramChangeToPresets || OwnBankMode) break;
       TSamplerEngine* e = NamingEngine();
       if (!object || !e) return 1;
-      if (message == 2066) *static_cast<std::string*>(object) = e->Banks.GetGlobalMidiBankName(RoundToInt(x));
-      else if (message == 2067) *static_cast<std::string*>(object) = PresetText(RoundToInt(x), RoundToInt(y), Percussion);
-      else if (message == 2068) e->FillMidiBankNames(static_cast<std::vector<std::string>*>(object));
+      if (message == kHostMessageBankName)
+        *static_cast<std::string*>(object) = e->Banks.GetGlobalMidiBankName(RoundToInt(x));
+      else if (message == kHostMessageProgramName)
+        *static_cast<std::string*>(object) = PresetText(RoundToInt(x), RoundToInt(y), Percussion);
+      else if (message == kHostMessageBankNames) e->FillMidiBankNames(static_cast<std::vector<std::string>*>(object));
       else e->FillPresetNames(RoundToInt(x), static_cast<std::vector<std::string>*>(object), Percussion);
       return 1;
     }

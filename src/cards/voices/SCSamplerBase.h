@@ -31,6 +31,11 @@ class TSamplerEngine;
 
 constexpr int32_t kHostMessageZoneValue = 2045;
 constexpr int32_t kHostMessageRefreshPanel = 2034;
+// A host's naming questions; the answer goes into `object`.
+constexpr int32_t kHostMessageBankName = 2066;      // x: bank
+constexpr int32_t kHostMessageProgramName = 2067;   // x: bank, y: program (z: channel)
+constexpr int32_t kHostMessageBankNames = 2068;     // every bank's name
+constexpr int32_t kHostMessageProgramNames = 2069;  // x: bank
 constexpr int32_t kPostLoadOwnBank = 122210;
 constexpr int32_t kPostPrepareSamplers = 122211;
 // Display kinds the base names.

@@ -16,12 +16,14 @@
 #include <span>
 #include <string>
 
+#include "plugin/ParamKind.h"
+
 class TDSPBasePlugin;
 
 struct TStepSeqRow {
   const char* Name;         // suffix or lane word
   const char* Description;  // empty: none
-  int16_t Display;          // display kind
+  TParamKind Kind;          // display kind
   int32_t Min, Max, Default;
   float Step = 1.0f;  // 0.1 for the step lengths
 };

@@ -349,32 +349,34 @@ void TSynthCardSeq64Synth::MarpCommand(int32_t command) {
   if (FirstStepParam(kMarpTarget) < 0) return;
   const int32_t steps = GetParamInt(KindParam(ss::kMarpSteps));
   switch (command) {
-    case 1: ComposeMarp(true, false); break;
-    case 2: ShiftSteps(kMarpTarget, -1, steps); break;
-    case 3: ShiftSteps(kMarpTarget, 1, steps); break;
-    case 4: ShiftSteps(kMarpTarget, -4, steps); break;
-    case 5: ShiftSteps(kMarpTarget, 4, steps); break;
-    case 6: TransposeSteps(kMarpTarget, 1, true); break;
-    case 7: TransposeSteps(kMarpTarget, -1, true); break;
-    case 8: TransposeSteps(kMarpTarget, 12, true); break;
-    case 9: TransposeSteps(kMarpTarget, -12, true); break;
-    case 13: CopySteps(kMarpTarget); break;
-    case 14: PasteSteps(kMarpTarget); break;
-    case 44:
+    case kMarpCmdCompose: ComposeMarp(true, false); break;
+    case kMarpCmdShiftBack: ShiftSteps(kMarpTarget, -1, steps); break;
+    case kMarpCmdShiftOn: ShiftSteps(kMarpTarget, 1, steps); break;
+    case kMarpCmdShiftBack4: ShiftSteps(kMarpTarget, -4, steps); break;
+    case kMarpCmdShiftOn4: ShiftSteps(kMarpTarget, 4, steps); break;
+    case kMarpCmdTransposeUp: TransposeSteps(kMarpTarget, 1, true); break;
+    case kMarpCmdTransposeDown: TransposeSteps(kMarpTarget, -1, true); break;
+    case kMarpCmdTransposeUp12: TransposeSteps(kMarpTarget, 12, true); break;
+    case kMarpCmdTransposeDown12: TransposeSteps(kMarpTarget, -12, true); break;
+    case kMarpCmdCopySteps: CopySteps(kMarpTarget); break;
+    case kMarpCmdPasteSteps: PasteSteps(kMarpTarget); break;
+    case kMarpCmdSettings:
       if (EditComposeSettings) EditComposeSettings(*this, kMarpTarget);
       break;
-    case 45: ResetTargetKinds(kMarpTarget, 0, ss::kMarpKinds); break;
-    case 46: ResetTargetKinds(kMarpTarget, ss::kMarpSettings, ss::kMarpKinds - ss::kMarpSettings); break;
-    case 47: ResetTargetKinds(kMarpTarget, 0, ss::kMarpSettings); break;
-    case 55: UndoStep(kMarpTarget); break;
-    case 56: RedoStep(kMarpTarget); break;
-    case 57: ComposeMarp(true, true); break;
-    case 58: RandomCompose(kMarpTarget); break;
+    case kMarpCmdResetSequencer: ResetTargetKinds(kMarpTarget, 0, ss::kMarpKinds); break;
+    case kMarpCmdResetSteps:
+      ResetTargetKinds(kMarpTarget, ss::kMarpSettings, ss::kMarpKinds - ss::kMarpSettings);
+      break;
+    case kMarpCmdResetSettings: ResetTargetKinds(kMarpTarget, 0, ss::kMarpSettings); break;
+    case kMarpCmdUndo: UndoStep(kMarpTarget); break;
+    case kMarpCmdRedo: RedoStep(kMarpTarget); break;
+    case kMarpCmdLegacyCompose: ComposeMarp(true, true); break;
+    case kMarpCmdRandom: RandomCompose(kMarpTarget); break;
     default:
-      if (command >= 31 && command <= 39)
-        SetStepUnit(command - 31, KindParam(ss::kMarpLen), KindParam(ss::kMarpUnit));
-      else if (command >= 48 && command <= 54)
-        SetLane(kMarpTarget, command - 48, 0, true);
+      if (command >= kMarpCmdBeatFirst && command < kMarpCmdBeatFirst + 9)
+        SetStepUnit(command - kMarpCmdBeatFirst, KindParam(ss::kMarpLen), KindParam(ss::kMarpUnit));
+      else if (command >= kMarpCmdResetLaneFirst && command < kMarpCmdResetLaneFirst + 7)
+        SetLane(kMarpTarget, command - kMarpCmdResetLaneFirst, 0, true);
       break;
   }
 }
@@ -390,57 +392,57 @@ void TSynthCardSeq64Synth::Seq64Command(int32_t tag) {
     SetParamValue(SettingParam(s, ss::kS64LvlAmt), level);
   };
   switch (command) {
-    case 1: ComposeSeq64(s, true); break;
-    case 2:
+    case kSeqCmdCompose: ComposeSeq64(s, true); break;
+    case kSeqCmdSettings:
       if (EditComposeSettings) EditComposeSettings(*this, s);
       break;
-    case 3: ShiftSteps(s, -1, steps); break;
-    case 4: ShiftSteps(s, -4, steps); break;
-    case 5: ShiftSteps(s, 1, steps); break;
-    case 6: ShiftSteps(s, 4, steps); break;
-    case 7: TransposeSteps(s, 1, true); break;
-    case 8: TransposeSteps(s, -1, true); break;
-    case 9: TransposeSteps(s, 12, true); break;
-    case 10: TransposeSteps(s, -12, true); break;
-    case 11: AlterSeq64Steps(s, true); break;
-    case 12: SetLane(s, 0, 0, true); break;
-    case 13: SetLane(s, 1, 0, true); break;
-    case 29: ShowInfoMessage(kSeq64SpeedPresetInfo); break;
-    case 30: route(100, 100, 0); break;
-    case 31: route(0, 100, 100); break;
-    case 32: route(100, 0, 0); break;
-    case 64: route(0, 0, 100); break;
-    case 65: route(0, 100, 0); break;
-    case 66: route(0, 0, 0); break;
-    case 33: ResetTargetKinds(s, 0, ss::kSeq64Kinds); break;
-    case 34: ResetTargetKinds(s, ss::kSeq64Settings, ss::kSeq64Kinds - ss::kSeq64Settings); break;
-    case 35: ResetTargetKinds(s, 0, ss::kSeq64Settings); break;
-    case 51: UndoStep(s); break;
-    case 52: RedoStep(s); break;
-    case 58: ComposeSeq64WithLanes(s, 3, true); break;
-    case 59: ComposeSeq64WithLanes(s, 12, true); break;
-    case 60: ComposeSeq64WithLanes(s, 18, true); break;
-    case 61:
+    case kSeqCmdShiftBack: ShiftSteps(s, -1, steps); break;
+    case kSeqCmdShiftBack4: ShiftSteps(s, -4, steps); break;
+    case kSeqCmdShiftOn: ShiftSteps(s, 1, steps); break;
+    case kSeqCmdShiftOn4: ShiftSteps(s, 4, steps); break;
+    case kSeqCmdTransposeUp: TransposeSteps(s, 1, true); break;
+    case kSeqCmdTransposeDown: TransposeSteps(s, -1, true); break;
+    case kSeqCmdTransposeUp12: TransposeSteps(s, 12, true); break;
+    case kSeqCmdTransposeDown12: TransposeSteps(s, -12, true); break;
+    case kSeqCmdAlter: AlterSeq64Steps(s, true); break;
+    case kSeqCmdAllZero: SetLane(s, 0, 0, true); break;
+    case kSeqCmdAllOff: SetLane(s, 1, 0, true); break;
+    case kSeqCmdSpeedPresetInfo: ShowInfoMessage(kSeq64SpeedPresetInfo); break;
+    case kSeqCmdRoutePitchGate: route(100, 100, 0); break;
+    case kSeqCmdRouteLevelGate: route(0, 100, 100); break;
+    case kSeqCmdRoutePitch: route(100, 0, 0); break;
+    case kSeqCmdRouteLevel: route(0, 0, 100); break;
+    case kSeqCmdRouteGate: route(0, 100, 0); break;
+    case kSeqCmdRouteNone: route(0, 0, 0); break;
+    case kSeqCmdResetSequencer: ResetTargetKinds(s, 0, ss::kSeq64Kinds); break;
+    case kSeqCmdResetSteps: ResetTargetKinds(s, ss::kSeq64Settings, ss::kSeq64Kinds - ss::kSeq64Settings); break;
+    case kSeqCmdResetSettings: ResetTargetKinds(s, 0, ss::kSeq64Settings); break;
+    case kSeqCmdUndo: UndoStep(s); break;
+    case kSeqCmdRedo: RedoStep(s); break;
+    case kSeqCmdComposeOffsetLenX: ComposeSeq64WithLanes(s, 3, true); break;
+    case kSeqCmdComposeCurveMid: ComposeSeq64WithLanes(s, 12, true); break;
+    case kSeqCmdComposeLenXAmp: ComposeSeq64WithLanes(s, 18, true); break;
+    case kSeqCmdComposeSeparated:
       WithUndo(s, "Compose", [&] {
         for (uint32_t m : {1u, 2u, 4u, 8u, 16u}) ComposeSeq64WithLanes(s, m, false);
       });
       break;
-    case 62: CopySteps(s); break;
-    case 63: PasteSteps(s); break;
-    case 67: RandomCompose(s); break;
+    case kSeqCmdCopySteps: CopySteps(s); break;
+    case kSeqCmdPasteSteps: PasteSteps(s); break;
+    case kSeqCmdRandom: RandomCompose(s); break;
     default:
-      if (command >= 14 && command <= 19) {
+      if (command >= kSeqCmdSpeedPresetFirst && command < kSeqCmdSpeedPresetFirst + 6) {
         if (Seq64SpeedPreset(*Compose.Seq64, command)) ComposeSeq64(s, true);
-      } else if (command >= 20 && command <= 28) {
-        SetStepUnit(command - 20, SettingParam(s, ss::kS64Len), SettingParam(s, ss::kS64Unit));
-      } else if (command >= 36 && command <= 40) {
-        SetLane(s, command - 36, kLaneDefaults[command - 36], true);
-      } else if (command >= 41 && command <= 45) {
-        RandomSeq64Groove(s, command - 41);
-      } else if (command >= 46 && command <= 50) {
-        RandomSeq64GrooveFactors(s, command - 46);
-      } else if (command >= 53 && command <= 57) {
-        ComposeSeq64WithLanes(s, 1u << (command - 53), true);
+      } else if (command >= kSeqCmdBeatFirst && command < kSeqCmdBeatFirst + 9) {
+        SetStepUnit(command - kSeqCmdBeatFirst, SettingParam(s, ss::kS64Len), SettingParam(s, ss::kS64Unit));
+      } else if (command >= kSeqCmdResetLaneFirst && command < kSeqCmdResetLaneFirst + 5) {
+        SetLane(s, command - kSeqCmdResetLaneFirst, kLaneDefaults[command - kSeqCmdResetLaneFirst], true);
+      } else if (command >= kSeqCmdGrooveFirst && command < kSeqCmdGrooveFirst + 5) {
+        RandomSeq64Groove(s, command - kSeqCmdGrooveFirst);
+      } else if (command >= kSeqCmdXGrooveFirst && command < kSeqCmdXGrooveFirst + 5) {
+        RandomSeq64GrooveFactors(s, command - kSeqCmdXGrooveFirst);
+      } else if (command >= kSeqCmdComposeLaneFirst && command < kSeqCmdComposeLaneFirst + 5) {
+        ComposeSeq64WithLanes(s, 1u << (command - kSeqCmdComposeLaneFirst), true);
       }
       break;
   }

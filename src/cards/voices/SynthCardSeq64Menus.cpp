@@ -57,8 +57,8 @@ TMenuModel TSynthCardSeq64Synth::BuildMarpComposeMenu() {
   TMenuModel m;
   auto cmd = [this](int32_t c) { return [this, c] { MarpCommand(c); }; };
   const std::string folder = GetSubPresetFolder("ComposeMarp");
-  m.Add("Compose", cmd(1), {}, "Re-compose using the current compose parameters.");
-  m.Add("Random", cmd(58), {},
+  m.Add("Compose", cmd(kMarpCmdCompose), {}, "Re-compose using the current compose parameters.");
+  m.Add("Random", cmd(kMarpCmdRandom), {},
         "Pick random compose parameters from the preset parameter files, and then compose with the parameters.");
   TMenuModel params, change;
   AddPresetItems(params, folder, "marp", kMarpTarget, true);
@@ -67,15 +67,18 @@ TMenuModel TSynthCardSeq64Synth::BuildMarpComposeMenu() {
   m.AddSub("Change", std::move(change)).Hint =
       "Change the parameters to use for the compose function, but do not re-compose now.";
   m.AddSub("Chord", ChordMenu(*this, kMarpTarget, Compose.Marp->Common.Chord));
-  m.Add("Settings", cmd(44)).Enabled = EditComposeSettings != nullptr;
-  const std::pair<const char*, int32_t> edits[] = {{"Shift -1", 2},     {"Shift 1", 3},       {"Shift -4", 4},
-                                                   {"Shift 4", 5},      {"Transpose 1", 6},   {"Transpose -1", 7},
-                                                   {"Transpose 12", 8}, {"Transpose -12", 9}, {"Legacy Compose", 57}};
+  m.Add("Settings", cmd(kMarpCmdSettings)).Enabled = EditComposeSettings != nullptr;
+  const std::pair<const char*, int32_t> edits[] = {
+      {"Shift -1", kMarpCmdShiftBack},          {"Shift 1", kMarpCmdShiftOn},
+      {"Shift -4", kMarpCmdShiftBack4},         {"Shift 4", kMarpCmdShiftOn4},
+      {"Transpose 1", kMarpCmdTransposeUp},     {"Transpose -1", kMarpCmdTransposeDown},
+      {"Transpose 12", kMarpCmdTransposeUp12},  {"Transpose -12", kMarpCmdTransposeDown12},
+      {"Legacy Compose", kMarpCmdLegacyCompose}};
   for (const auto& [caption, c] : edits) m.Add(caption, cmd(c));
   m.AddSeparator();
   TUndoManager* u = UndoManagerOf(kMarpTarget);
-  m.Add("Undo", cmd(55)).Enabled = u && UndoStepAvailable(kMarpTarget, true);
-  m.Add("Redo", cmd(56)).Enabled = u && UndoStepAvailable(kMarpTarget, false);
+  m.Add("Undo", cmd(kMarpCmdUndo)).Enabled = u && UndoStepAvailable(kMarpTarget, true);
+  m.Add("Redo", cmd(kMarpCmdRedo)).Enabled = u && UndoStepAvailable(kMarpTarget, false);
   return m;
 }
 
@@ -93,12 +96,12 @@ TMenuModel TSynthCardSeq64Synth::BuildMarpSequencerMenu() {
   TMenuModel reset, beat;
   const char* const resets[] = {"Sequencer",  "Steps",      "Seq Not Steps", "Step Level", "Step Pitch",
                                 "Step LenX",  "Step Glide", "Step Bend",     "Step Mod1",  "Step Mod2"};
-  for (int32_t i = 0; i < 10; ++i) reset.Add(resets[i], cmd(45 + i));
-  for (int32_t i = 0; i < 9; ++i) beat.Add(kBeatCaptions[i], cmd(31 + i));
+  for (int32_t i = 0; i < 10; ++i) reset.Add(resets[i], cmd(kMarpCmdResetSequencer + i));
+  for (int32_t i = 0; i < 9; ++i) beat.Add(kBeatCaptions[i], cmd(kMarpCmdBeatFirst + i));
   m.AddSub("Reset", std::move(reset));
   m.AddSub("Beat", std::move(beat));
-  m.Add("Copy Steps", cmd(13));
-  m.Add("Paste Steps", cmd(14)).Enabled = ClipboardFilled(true);
+  m.Add("Copy Steps", cmd(kMarpCmdCopySteps));
+  m.Add("Paste Steps", cmd(kMarpCmdPasteSteps)).Enabled = ClipboardFilled(true);
   return m;
 }
 
@@ -107,8 +110,8 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64ComposeMenu() {
   const int32_t s = CurrentSeq64;
   auto cmd = [this, s](int32_t c) { return [this, s, c] { Seq64Command(s * 65536 + c); }; };
   const std::string folder = GetSubPresetFolder("ComposeSeq64");
-  m.Add("Compose", cmd(1), {}, "Compose the steps using the current compose parameters.");
-  m.Add("Random", cmd(67), {},
+  m.Add("Compose", cmd(kSeqCmdCompose), {}, "Compose the steps using the current compose parameters.");
+  m.Add("Random", cmd(kSeqCmdRandom), {},
         "Pick random compose parameters from the preset parameter files, and then compose with the parameters.");
   TMenuModel params, change, predef, other;
   AddPresetItems(params, folder, "seq64", s, true);
@@ -116,18 +119,19 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64ComposeMenu() {
   m.AddSub("Params", std::move(params)).Hint = "Choose the parameters to use for the compose function.";
   m.AddSub("Change", std::move(change)).Hint =
       "Change the parameters to use for the compose function, but do not re-compose now.";
-  for (int32_t p : {14, 15, 16, 17, 18, 19}) predef.Add(Seq64SpeedPresetCaption(p), cmd(p));
-  predef.Add("Whats this?", cmd(29), {}, kSeq64SpeedPresetInfo);
+  for (int32_t p = kSeqCmdSpeedPresetFirst; p < kSeqCmdSpeedPresetFirst + 6; ++p)
+    predef.Add(Seq64SpeedPresetCaption(p), cmd(p));
+  predef.Add("Whats this?", cmd(kSeqCmdSpeedPresetInfo), {}, kSeq64SpeedPresetInfo);
   m.AddSub("Predef", std::move(predef));
   m.AddSub("Chord", ChordMenu(*this, s, Compose.Seq64->Common.Chord));
   const char* const lanes[] = {"Offset", "LenX", "Curve", "Center", "Amp", "Offset And LenX", "Curve And Mid",
                                "LenX And Amp", "Separated"};
-  for (int32_t i = 0; i < 9; ++i) other.Add(lanes[i], cmd(53 + i));
+  for (int32_t i = 0; i < 9; ++i) other.Add(lanes[i], cmd(kSeqCmdComposeLaneFirst + i));
   m.AddSub("Other", std::move(other));
-  m.Add("Settings", cmd(2)).Enabled = EditComposeSettings != nullptr;
+  m.Add("Settings", cmd(kSeqCmdSettings)).Enabled = EditComposeSettings != nullptr;
   m.AddSeparator();
-  m.Add("Undo", cmd(51)).Enabled = UndoStepAvailable(s, true);
-  m.Add("Redo", cmd(52)).Enabled = UndoStepAvailable(s, false);
+  m.Add("Undo", cmd(kSeqCmdUndo)).Enabled = UndoStepAvailable(s, true);
+  m.Add("Redo", cmd(kSeqCmdRedo)).Enabled = UndoStepAvailable(s, false);
   return m;
 }
 
@@ -135,16 +139,29 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64GrooveMenu() {
   TMenuModel m;
   const int32_t s = CurrentSeq64;
   auto cmd = [this, s](int32_t c) { return [this, s, c] { Seq64Command(s * 65536 + c); }; };
-  const std::pair<const char*, int32_t> items[] = {
-      {"Groove Level", 41},    {"Groove LenX", 42},     {"Groove Curve", 43},       {"Groove Center", 44},
-      {"Groove Amp", 45},      {"Alter", 11},           {"XGroove Level", 46},      {"XGroove LenX", 47},
-      {"XGroove Curve", 48},   {"XGroove Center", 49},  {"XGroove Amp", 50},        {"Shift right 4", 6},
-      {"Shift left 4", 4},     {"Shift right", 5},      {"Shift left", 3},          {"Transpose Up", 7},
-      {"Transpose Down", 8},   {"Transpose Up 12", 9},  {"Transpose Down 12", 10}};
+  const std::pair<const char*, int32_t> items[] = {{"Groove Level", kSeqCmdGrooveFirst + 0},
+                                                   {"Groove LenX", kSeqCmdGrooveFirst + 1},
+                                                   {"Groove Curve", kSeqCmdGrooveFirst + 2},
+                                                   {"Groove Center", kSeqCmdGrooveFirst + 3},
+                                                   {"Groove Amp", kSeqCmdGrooveFirst + 4},
+                                                   {"Alter", kSeqCmdAlter},
+                                                   {"XGroove Level", kSeqCmdXGrooveFirst + 0},
+                                                   {"XGroove LenX", kSeqCmdXGrooveFirst + 1},
+                                                   {"XGroove Curve", kSeqCmdXGrooveFirst + 2},
+                                                   {"XGroove Center", kSeqCmdXGrooveFirst + 3},
+                                                   {"XGroove Amp", kSeqCmdXGrooveFirst + 4},
+                                                   {"Shift right 4", kSeqCmdShiftOn4},
+                                                   {"Shift left 4", kSeqCmdShiftBack4},
+                                                   {"Shift right", kSeqCmdShiftOn},
+                                                   {"Shift left", kSeqCmdShiftBack},
+                                                   {"Transpose Up", kSeqCmdTransposeUp},
+                                                   {"Transpose Down", kSeqCmdTransposeDown},
+                                                   {"Transpose Up 12", kSeqCmdTransposeUp12},
+                                                   {"Transpose Down 12", kSeqCmdTransposeDown12}};
   for (const auto& [caption, c] : items) m.Add(caption, cmd(c));
   m.AddSeparator();
-  m.Add("Undo", cmd(51)).Enabled = UndoStepAvailable(s, true);
-  m.Add("Redo", cmd(52)).Enabled = UndoStepAvailable(s, false);
+  m.Add("Undo", cmd(kSeqCmdUndo)).Enabled = UndoStepAvailable(s, true);
+  m.Add("Redo", cmd(kSeqCmdRedo)).Enabled = UndoStepAvailable(s, false);
   return m;
 }
 
@@ -154,13 +171,17 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64SequencerMenu() {
   auto cmd = [this, s](int32_t c) { return [this, s, c] { Seq64Command(s * 65536 + c); }; };
   auto lane = [this, s](int32_t l, int32_t v) { return [this, s, l, v] { SetLane(s, l, v, true); }; };
   TMenuModel route, reset, beat, lenx, curve, center, amp;
-  const std::pair<const char*, int32_t> routes[] = {{"Pitch and gate", 30}, {"Level and gate", 31}, {"Pitch", 32},
-                                                    {"Level", 64},          {"Gate", 65},           {"None(See VMod)", 66}};
+  const std::pair<const char*, int32_t> routes[] = {{"Pitch and gate", kSeqCmdRoutePitchGate},
+                                                    {"Level and gate", kSeqCmdRouteLevelGate},
+                                                    {"Pitch", kSeqCmdRoutePitch},
+                                                    {"Level", kSeqCmdRouteLevel},
+                                                    {"Gate", kSeqCmdRouteGate},
+                                                    {"None(See VMod)", kSeqCmdRouteNone}};
   for (const auto& [caption, c] : routes) route.Add(caption, cmd(c));
   const char* const resets[] = {"Sequencer", "Steps", "Seq Not Steps", "Step Level", "Step LenX",
                                 "Step Curve", "Step Center", "Step Amp"};
-  for (int32_t i = 0; i < 8; ++i) reset.Add(resets[i], cmd(33 + i));
-  for (int32_t i = 0; i < 9; ++i) beat.Add(kBeatCaptions[i], cmd(20 + i));
+  for (int32_t i = 0; i < 8; ++i) reset.Add(resets[i], cmd(kSeqCmdResetSequencer + i));
+  for (int32_t i = 0; i < 9; ++i) beat.Add(kBeatCaptions[i], cmd(kSeqCmdBeatFirst + i));
   const std::pair<const char*, int32_t> codes[] = {{"Off", 0}, {"Tie", 1000}, {"0x25", 1}, {"0x5", 2},
                                                    {"1x0", 4}, {"1x5", 6},    {"2x0", 8}};
   for (const auto& [caption, v] : codes) lenx.Add(caption, lane(1, v));
@@ -179,12 +200,12 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64SequencerMenu() {
   m.AddSub("Curve", std::move(curve));
   m.AddSub("Center", std::move(center));
   m.AddSub("Amp", std::move(amp));
-  m.Add("All Zero", cmd(12));
-  m.Add("All Off", cmd(13));
-  m.Add("Copy Steps", cmd(62));
-  m.Add("Paste Steps", cmd(63)).Enabled = ClipboardFilled(false);
+  m.Add("All Zero", cmd(kSeqCmdAllZero));
+  m.Add("All Off", cmd(kSeqCmdAllOff));
+  m.Add("Copy Steps", cmd(kSeqCmdCopySteps));
+  m.Add("Paste Steps", cmd(kSeqCmdPasteSteps)).Enabled = ClipboardFilled(false);
   m.AddSeparator();
-  m.Add("Undo", cmd(51)).Enabled = UndoStepAvailable(s, true);
-  m.Add("Redo", cmd(52)).Enabled = UndoStepAvailable(s, false);
+  m.Add("Undo", cmd(kSeqCmdUndo)).Enabled = UndoStepAvailable(s, true);
+  m.Add("Redo", cmd(kSeqCmdRedo)).Enabled = UndoStepAvailable(s, false);
   return m;
 }

@@ -136,6 +136,33 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   bool PasteSteps(int32_t target);
   static bool ClipboardFilled(bool marp);
   // Menu commands: Marp command numbers, Seq64 tags (sequencer x 65536 + command).
+  // The marp menus' commands; a run's first names its n = 0.
+  enum TMarpCommand : int32_t {
+    kMarpCmdCompose = 1, kMarpCmdShiftBack, kMarpCmdShiftOn, kMarpCmdShiftBack4, kMarpCmdShiftOn4,
+    kMarpCmdTransposeUp, kMarpCmdTransposeDown, kMarpCmdTransposeUp12, kMarpCmdTransposeDown12,
+    kMarpCmdCopySteps = 13, kMarpCmdPasteSteps,
+    kMarpCmdBeatFirst = 31,  // .. 39: the step length presets
+    kMarpCmdSettings = 44, kMarpCmdResetSequencer, kMarpCmdResetSteps, kMarpCmdResetSettings,
+    kMarpCmdResetLaneFirst,  // .. 54
+    kMarpCmdUndo = 55, kMarpCmdRedo, kMarpCmdLegacyCompose, kMarpCmdRandom,
+  };
+  // The step sequencers' menu commands (a tag is sequencer * 65536 + command).
+  enum TSeq64Command : int32_t {
+    kSeqCmdCompose = 1, kSeqCmdSettings, kSeqCmdShiftBack, kSeqCmdShiftBack4, kSeqCmdShiftOn, kSeqCmdShiftOn4,
+    kSeqCmdTransposeUp, kSeqCmdTransposeDown, kSeqCmdTransposeUp12, kSeqCmdTransposeDown12, kSeqCmdAlter,
+    kSeqCmdAllZero, kSeqCmdAllOff,
+    kSeqCmdSpeedPresetFirst = 14,  // .. 19
+    kSeqCmdBeatFirst = 20,         // .. 28: the step length presets
+    kSeqCmdSpeedPresetInfo = 29, kSeqCmdRoutePitchGate, kSeqCmdRouteLevelGate, kSeqCmdRoutePitch,
+    kSeqCmdResetSequencer, kSeqCmdResetSteps, kSeqCmdResetSettings,
+    kSeqCmdResetLaneFirst = 36,    // .. 40
+    kSeqCmdGrooveFirst = 41,       // .. 45
+    kSeqCmdXGrooveFirst = 46,      // .. 50
+    kSeqCmdUndo = 51, kSeqCmdRedo,
+    kSeqCmdComposeLaneFirst = 53,  // .. 57: one lane each
+    kSeqCmdComposeOffsetLenX = 58, kSeqCmdComposeCurveMid, kSeqCmdComposeLenXAmp, kSeqCmdComposeSeparated,
+    kSeqCmdCopySteps, kSeqCmdPasteSteps, kSeqCmdRouteLevel, kSeqCmdRouteGate, kSeqCmdRouteNone, kSeqCmdRandom,
+  };
   void MarpCommand(int32_t command);
   void Seq64Command(int32_t tag);
   // Compose (the composer works aside; its values are written in one locked

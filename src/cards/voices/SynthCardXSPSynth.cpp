@@ -156,15 +156,15 @@ bool TSynthCardXSPSynth::GetParamDisplay(int32_t type, int32_t number, double va
   if (XspKind(number) < 0) return TSynthCardSeq64Synth::GetParamDisplay(type, number, value, text);
   const int32_t v = std::isnan(value) ? 0 : RoundToInt(value);
   switch (type) {
-    case 84:
+    case KindNumber(TParamKind::TrackSource):
       // The second stage's sources are numbered as the universal card lists them.
       if (XspKind(number) >= kXY) text = TrackSourceName(v);
       else text = v >= 0 && v < kSourceCount ? kSourceNames[v] : "Source " + std::to_string(v);
       return true;
-    case 85:
+    case KindNumber(TParamKind::ModMatrixTarget):
       text = v >= 0 && v < static_cast<int32_t>(VMod.size()) ? VMod[static_cast<size_t>(v)].Name : "---";
       return true;
-    case 69:
+    case KindNumber(TParamKind::ModMatrix2Target):
       text = v >= 0 && v < static_cast<int32_t>(VMod2.size()) ? VMod2[static_cast<size_t>(v)].Name : "---";
       return true;
     default: return TSynthCardSeq64Synth::GetParamDisplay(type, number, value, text);

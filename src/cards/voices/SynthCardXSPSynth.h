@@ -239,6 +239,11 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   int32_t UpdateCounterLimit = 1, TickDivider = 1;
   double PortaKey = 0, PortaVel = 0;
   bool MatrixOn = false;
+  // The first stage's matrix sources, in the order their names list them.
+  enum TMatrixSource : int32_t {
+    kSrcNone, kSrcLfo1, kSrcLfo2, kSrcLfo3, kSrcEnv1, kSrcEnv2, kSrcVelocity, kSrcKey, kSrcModWheel, kSrcBreath,
+    kSrcXFade
+  };
   std::array<int32_t, xsp::kMatrixRows> MatrixSource{};
   std::array<double, xsp::kMatrixRows> MatrixAmount{};
   std::array<double, xsp::kOscEnvEntries> OscEnvDepth{};

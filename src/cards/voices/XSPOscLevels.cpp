@@ -4,6 +4,7 @@
 
 #include "base/NumberHelpers.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 using namespace xsp;
 
@@ -74,42 +75,48 @@ void TSCInstr1Osc::DeclareParams() {
 }
 
 bool TSCInstr1Osc::DeclareCardParams() {
-  const auto declare = [&](int32_t p, int32_t kind, const std::string& name, int32_t def, int32_t min, int32_t max,
+  const auto declare = [&](int32_t p, TParamKind kind, const std::string& name, int32_t def, int32_t min, int32_t max,
                            const std::string& text, uint8_t flags = 0) {
     if (p >= 0 && IsParamIndex(p)) DeclareParam(kind, Descriptor(p), name, flags, def, min, max, text);
   };
   for (int32_t n = 1; n <= Oscs && OscBlockFirst >= 0; ++n) {
-    declare(OscField(n, 0), 27, Num("OSC", n, " Amount"), 100, 0, 200, "Oscillator output amplitude", 1);
-    declare(OscField(n, 1), 30, Num("OSC", n, " Pan"), 64, 0, 127, "Oscillator Panning", 1);
-    declare(OscField(n, 2), 108, Num("OSC", n, " Waveform"), 6, 0, 127, "Selects which Waveform to generate.", 1);
-    declare(OscField(n, 3), 25, Num("OSC", n, " Tune"), 0, -36, 36, "Number of semi-tones by which to adjust the pitch.");
-    declare(OscField(n, 4), 26, Num("OSC", n, " Finetune"), 0, -100, 100,
+    declare(OscField(n, 0), TParamKind::PercentOfRange200, Num("OSC", n, " Amount"), 100, 0, 200,
+            "Oscillator output amplitude", 1);
+    declare(OscField(n, 1), TParamKind::Pan127, Num("OSC", n, " Pan"), 64, 0, 127, "Oscillator Panning", 1);
+    declare(OscField(n, 2), TParamKind::XspWaveform, Num("OSC", n, " Waveform"), 6, 0, 127,
+            "Selects which Waveform to generate.", 1);
+    declare(OscField(n, 3), TParamKind::TwoDecimals, Num("OSC", n, " Tune"), 0, -36, 36,
+            "Number of semi-tones by which to adjust the pitch.");
+    declare(OscField(n, 4), TParamKind::FineTune, Num("OSC", n, " Finetune"), 0, -100, 100,
             "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-    declare(OscField(n, 5), 11, Num("OSC", n, " Tune Diatonic"), 0, 0, 1, kDiatonicText);
+    declare(OscField(n, 5), TParamKind::OnOff, Num("OSC", n, " Tune Diatonic"), 0, 0, 1, kDiatonicText);
   }
   for (int32_t o = 0; o < Oscs && ModFirst() >= 0; ++o) {
     const int32_t n = o + 1;
     for (int32_t l = 0; l < 3; ++l) {
-      declare(ModParam(TOscModCell::PitchLfo, o, l), 53, Num("OSC", n, Num(" PITCH->LFO", l + 1, "").c_str()), 0, -100,
-              100, "Modulate pitch with LFO");
-      declare(ModParam(TOscModCell::AmpLfo, o, l), 59, Num("OSC", n, Num(".AMP->LFO", l + 1, "").c_str()), 0, 0, 200,
+      declare(ModParam(TOscModCell::PitchLfo, o, l), TParamKind::SignedPercentOfMax,
+              Num("OSC", n, Num(" PITCH->LFO", l + 1, "").c_str()), 0, -100, 100, "Modulate pitch with LFO");
+      declare(ModParam(TOscModCell::AmpLfo, o, l), TParamKind::Normalised,
+              Num("OSC", n, Num(".AMP->LFO", l + 1, "").c_str()), 0, 0, 200,
               "Amount of LFO to modulate amplitude with.");
     }
     for (int32_t e = 0; e < 2; ++e) {
-      declare(ModParam(TOscModCell::PitchEnv, o, e), 59, Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0,
-              200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
-      declare(ModParam(TOscModCell::EnvLevel, o, e), 59, Num("OSC", n, Num("->ENV", e + 1, "").c_str()),
-              e == 0 ? 100 : 0, 0, 200, "Oscillator amplitude to envelope level");
+      declare(ModParam(TOscModCell::PitchEnv, o, e), TParamKind::Normalised,
+              Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 200,
+              "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      declare(ModParam(TOscModCell::EnvLevel, o, e), TParamKind::Normalised,
+              Num("OSC", n, Num("->ENV", e + 1, "").c_str()), e == 0 ? 100 : 0, 0, 200,
+              "Oscillator amplitude to envelope level");
     }
-    declare(ModParam(TOscModCell::AttackStart, o), 25, Num("OSC", n, ".PATT START"), 0, -36, 36,
+    declare(ModParam(TOscModCell::AttackStart, o), TParamKind::TwoDecimals, Num("OSC", n, ".PATT START"), 0, -36, 36,
             "Pitch adjustment at start of note.");
-    declare(ModParam(TOscModCell::AttackEnd, o), 25, Num("OSC", n, ".PATT END"), 0, -36, 36,
+    declare(ModParam(TOscModCell::AttackEnd, o), TParamKind::TwoDecimals, Num("OSC", n, ".PATT END"), 0, -36, 36,
             "Pitch Adjustment at end of pitch attack");
-    declare(ModParam(TOscModCell::AttackTime, o), 40, Num("OSC", n, ".PATT TIME"), 100, 1, 8192,
+    declare(ModParam(TOscModCell::AttackTime, o), TParamKind::Milliseconds, Num("OSC", n, ".PATT TIME"), 100, 1, 8192,
             "Length of Pitch Attack in milliseconds");
-    declare(ModParam(TOscModCell::ReleaseEnd, o), 25, Num("OSC", n, ".PREL END"), 0, -36, 36,
+    declare(ModParam(TOscModCell::ReleaseEnd, o), TParamKind::TwoDecimals, Num("OSC", n, ".PREL END"), 0, -36, 36,
             "Adjust pitch by this amount at note release.");
-    declare(ModParam(TOscModCell::ReleaseTime, o), 40, Num("OSC", n, ".PREL TIME"), 100, 1, 1024,
+    declare(ModParam(TOscModCell::ReleaseTime, o), TParamKind::Milliseconds, Num("OSC", n, ".PREL TIME"), 100, 1, 1024,
             "Length of Pitch Release in milliseconds");
   }
   return true;
@@ -307,7 +314,7 @@ std::string Num(const char* prefix, int32_t n, const char* suffix) { return pref
 
 void TSCInstr2Osc::DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
                                     int32_t intMax, uint8_t form, const std::string& text, uint8_t flags) {
-  DeclareParamFloat(75, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
+  DeclareParamFloat(TParamKind::FaderGain, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
 }
 
 void TSCInstr2Osc::DeclareFaderOscillators() {
@@ -318,16 +325,26 @@ void TSCInstr2Osc::DeclareFaderOscillators() {
     const int32_t n = o + 1;
     DeclareFaderGain(Descriptor(OscField(n, 0)), Num("OSC", n, " Amount"), 1000, 0, 200, 3,
                      "Oscillator output amplitude", 1);
-    DeclareParam(30, Descriptor(OscField(n, 1)), Num("OSC", n, " Pan"), 1, 64, 0, 127, "Oscillator Panning");
-    DeclareParam(108, Descriptor(OscField(n, 2)), Num("OSC", n, " Waveform"), 1, 6, 0, 127,
-                 "Selects which Waveform to generate.");
-    DeclareParam(25, Descriptor(OscField(n, 3)), Num("OSC", n, " Tune"), 0, 0, -36, 36,
-                 "Number of semi-tones by which to adjust the pitch.");
-    DeclareParam(26, Descriptor(OscField(n, 4)), Num("OSC", n, " Finetune"), 0, 0, -100, 100,
-                 "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )");
-    DeclareParam(11, Descriptor(OscField(n, 5)), Num("Osc", n, " Tune Diatonic"), 0, 0, 0, 1,
-                 "To tune diatonically, the key signature you want must be active in the song . Use this for "
-                 "instruments that can stay in key .");
+    const std::string pan = Num("OSC", n, " Pan"), wave = Num("OSC", n, " Waveform"), tune = Num("OSC", n, " Tune"),
+                      fine = Num("OSC", n, " Finetune"), diatonic = Num("Osc", n, " Tune Diatonic");
+    const TParamRow rows[] = {
+        {.Index = OscField(n, 1), .Name = pan.c_str(), .Description = "Oscillator Panning",
+         .Kind = TParamKind::Pan127, .Min = 0, .Max = 127, .Default = 64, .Randomisable = true},
+        {.Index = OscField(n, 2), .Name = wave.c_str(),
+         .Description = "Selects which Waveform to generate.", .Kind = TParamKind::XspWaveform, .Min = 0, .Max = 127,
+         .Default = 6, .Randomisable = true},
+        {.Index = OscField(n, 3), .Name = tune.c_str(),
+         .Description = "Number of semi-tones by which to adjust the pitch.", .Kind = TParamKind::TwoDecimals,
+         .Min = -36, .Max = 36},
+        {.Index = OscField(n, 4), .Name = fine.c_str(),
+         .Description = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )", .Kind = TParamKind::FineTune,
+         .Min = -100, .Max = 100},
+        {.Index = OscField(n, 5), .Name = diatonic.c_str(),
+         .Description = "To tune diatonically, the key signature you want must be active in the song . Use this for "
+                        "instruments that can stay in key .",
+         .Kind = TParamKind::OnOff, .Min = 0, .Max = 1},
+    };
+    DeclareParamRows(*this, rows);
     for (int32_t j = 0; j < 3; ++j) {
       DeclareFaderGain(at(TOscModCell::PitchLfo, o, j), Num("OSC", n, Num(" PITCH->LFO", j + 1, "").c_str()), 0, 0,
                        100, 3, "Modulate pitch with LFO");
@@ -335,21 +352,24 @@ void TSCInstr2Osc::DeclareFaderOscillators() {
                        3, "Amount of LFO to modulate amplitude with.");
     }
     for (int32_t e = 0; e < 2; ++e) {
-      DeclareParam(59, at(TOscModCell::PitchEnv, o, e), Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0,
-                   200, "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      DeclareParam(TParamKind::Normalised, at(TOscModCell::PitchEnv, o, e),
+                   Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0, 200,
+                   "Pitch to Envelope - Midi note pitch will arrive at sustain");
       DeclareFaderGain(at(TOscModCell::EnvLevel, o, e), Num("OSC", n, Num("->ENV", e + 1, "").c_str()),
                        e == 0 ? 1000 : 0, 0, 200, 3, "Oscillator amplitude to envelope level");
     }
-    DeclareParamStepped(25, at(TOscModCell::AttackStart, o), Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f,
-                        "Pitch adjustment at start of note.");
-    DeclareParamStepped(25, at(TOscModCell::AttackEnd, o), Num("OSC", n, ".PATT END"), 0, 0, -36, 36, 0.1f,
-                        "Pitch Adjustment at end of pitch attack");
-    DeclareParamFloat(72, at(TOscModCell::AttackTime, o), Num("OSC", n, ".PATT TIME"), 0, RoundMsToTimecents(100), 1,
-                      8192, -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Attack in milliseconds");
-    DeclareParamStepped(25, at(TOscModCell::ReleaseEnd, o), Num("OSC", n, ".PREL END"), 0, 0, -36, 36, 0.1f,
-                        "Adjust pitch by this amount at note release.");
-    DeclareParamFloat(72, at(TOscModCell::ReleaseTime, o), Num("OSC", n, ".PREL TIME"), 0, RoundMsToTimecents(100), 1,
-                      1024, -13160.0f, 12000.0f, 1.0f, 1, "Length of Pitch Release in milliseconds");
+    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::AttackStart, o),
+                        Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f, "Pitch adjustment at start of note.");
+    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::AttackEnd, o), Num("OSC", n, ".PATT END"),
+                        0, 0, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
+    DeclareParamFloat(TParamKind::Timecents, at(TOscModCell::AttackTime, o), Num("OSC", n, ".PATT TIME"), 0,
+                      RoundMsToTimecents(100), 1, 8192, -13160.0f, 12000.0f, 1.0f, 1,
+                      "Length of Pitch Attack in milliseconds");
+    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::ReleaseEnd, o), Num("OSC", n, ".PREL END"),
+                        0, 0, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
+    DeclareParamFloat(TParamKind::Timecents, at(TOscModCell::ReleaseTime, o), Num("OSC", n, ".PREL TIME"), 0,
+                      RoundMsToTimecents(100), 1, 1024, -13160.0f, 12000.0f, 1.0f, 1,
+                      "Length of Pitch Release in milliseconds");
   }
 }
 

@@ -149,14 +149,16 @@ void TSynthCardXSPSynth::VoiceModulate(TDSPSynthVoice& v, TXSPVoiceState& x) {
       if (target < 0) continue;
       double s = 0.0;
       switch (MatrixSource[static_cast<size_t>(r)]) {
-        case 1: case 2: case 3: s = Mod.L[static_cast<size_t>(MatrixSource[static_cast<size_t>(r)] - 1)]; break;
-        case 4: s = v.Env1.Output; break;
-        case 5: s = v.Env2.Output; break;
-        case 6: s = vel; break;
-        case 7: s = key; break;
-        case 8: s = CcValue(1) / 127.0; break;
-        case 9: s = CcValue(2) / 127.0; break;
-        case 10: s = XFade; break;
+        case kSrcLfo1: case kSrcLfo2: case kSrcLfo3:
+          s = Mod.L[static_cast<size_t>(MatrixSource[static_cast<size_t>(r)] - kSrcLfo1)];
+          break;
+        case kSrcEnv1: s = v.Env1.Output; break;
+        case kSrcEnv2: s = v.Env2.Output; break;
+        case kSrcVelocity: s = vel; break;
+        case kSrcKey: s = key; break;
+        case kSrcModWheel: s = CcValue(1) / 127.0; break;
+        case kSrcBreath: s = CcValue(2) / 127.0; break;
+        case kSrcXFade: s = XFade; break;
         default: break;
       }
       m(target) += s * MatrixAmount[static_cast<size_t>(r)];

@@ -13,8 +13,8 @@ using namespace miditest;
 
 namespace {
 
-using TArp = InstrArpeggiator::TArpeggiatorPlugin;
-using TArpGen = instrMidiArpGen::TMIDIArpGen;
+using TArp = InstrArpeggiator::TInstrArpeggiator;
+using TArpGen = instrMidiArpGen::TinstrMidiArpGen;
 
 struct ArpeggiatorTest : ::testing::Test {
   TCardRate Rate{44100};  // 1-ms blocks

@@ -128,7 +128,7 @@ TEST_P(PatternCardsRealTime, BlocksAndEventsNeitherAllocateNorWait) {
               static_cast<size_t>(card.Descriptor(voices).MaxValue));
   }
   if (std::string(GetParam()) == "InstrMidiArpeggiator") {
-    using TMod = InstrMidiArpeggiator::TMidiMod;
+    using TMod = InstrMidiArpeggiator::TInstrMidiArpeggiator;
     rig.Set(TMod::kStrumChord, 1);
     rig.Set(TMod::kStrumSpacing, 8192);
     rig.Set(TMod::kMod1Type, 1);

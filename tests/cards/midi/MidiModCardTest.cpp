@@ -12,7 +12,7 @@ using namespace miditest;
 
 namespace {
 
-using TMod = InstrMidiArpeggiator::TMidiMod;
+using TMod = InstrMidiArpeggiator::TInstrMidiArpeggiator;
 
 struct MidiModTest : ::testing::Test {
   void SetUp() override {

@@ -11,7 +11,7 @@ using namespace miditest;
 
 namespace {
 
-using TRiff = instrMidiArpX::TMIDIRiff;
+using TRiff = instrMidiArpX::TinstrMidiArpX;
 
 struct MidiRiffTest : ::testing::Test {
   TCardRate Rate{44100};

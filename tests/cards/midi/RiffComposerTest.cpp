@@ -16,8 +16,8 @@ using namespace miditest;
 
 namespace {
 
-using TMod = InstrMidiArpeggiator::TMidiMod;
-using TRiff = instrMidiArpX::TMIDIRiff;
+using TMod = InstrMidiArpeggiator::TInstrMidiArpeggiator;
+using TRiff = instrMidiArpX::TinstrMidiArpX;
 
 struct ComposeTest : ::testing::Test {
   void SetUp() override {
