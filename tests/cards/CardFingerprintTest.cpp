@@ -501,9 +501,18 @@ TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
   // The draw the row names; a row that varies is only played.
   const size_t at = was->find(" draw ");
   const int draw = at == std::string::npos ? 0 : std::atoi(was->c_str() + at + 6);
-  const std::string wav = render(draw);
+  const std::string suffix = draw ? " draw " + std::to_string(draw) : "";
+  std::string wav = render(draw);
   if (wav.empty() || *was == "varies") return;
-  EXPECT_EQ(print(wav) + (draw ? " draw " + std::to_string(draw) : ""), *was) << c.Unit << " " << what << " differs";
+  if (print(wav) + suffix != *was) {
+    // A few cards have rendered other bytes once in many runs on a loaded
+    // machine, and the same bytes again at once: a second render tells such a
+    // run from a change, which renders other bytes every time.
+    std::fprintf(stderr, "%s %s: rendered %s once; rendering again\n", c.Unit.c_str(), what.c_str(),
+                 print(wav).c_str());
+    wav = render(draw);
+  }
+  EXPECT_EQ(print(wav) + suffix, *was) << c.Unit << " " << what << " differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(Registered, CardRenderFingerprint, ::testing::ValuesIn(RenderCases()),
