@@ -52,7 +52,7 @@ struct TLadderRig {
       Card->SetParamValue(voicesParam, voices);
       Card->CtrlChanged(voicesParam);
     }
-    if (auto* pool = dynamic_cast<TSynthCardSynthBase*>(Card.get())) pool->RebuildPool();
+    if (auto* pool = dynamic_cast<TVoicePoolCardBase*>(Card.get())) pool->RebuildPool();
   }
   void Notes(int count) {
     for (int k = 0; k < count; ++k) Card->MidiIn(TSynthCardEventData{144, static_cast<int16_t>(40 + 3 * k), 100, 0});

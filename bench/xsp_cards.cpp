@@ -47,7 +47,7 @@ struct TRig {
       TAudioLockGuard lock;
       Card->SetParamValue(voicesParam, voices);
     }
-    if (auto* pool = dynamic_cast<TSynthCardSynthBase*>(Card.get())) pool->RebuildPool();
+    if (auto* pool = dynamic_cast<TVoicePoolCardBase*>(Card.get())) pool->RebuildPool();
   }
   void Notes(int count) {
     for (int k = 0; k < count; ++k) Card->MidiIn(TSynthCardEventData{144, static_cast<int16_t>(40 + 3 * k), 100, 0});

@@ -127,7 +127,7 @@ TEST(CardRateRecord, EveryVoicePartFollowsItsVoicesRate) {
     for (int32_t rate : {96000, 22050}) {
       TCardRate r(rate);
       const std::unique_ptr<TDSPPLuginX> made = entry->Make(&r.Context);
-      auto* card = dynamic_cast<TSynthCardSynthBase*>(made.get());
+      auto* card = dynamic_cast<TVoicePoolCardBase*>(made.get());
       ASSERT_NE(card, nullptr) << unit;
       std::vector<TVoiceBase*> voices;
       for (auto& v : card->Voices) voices.push_back(v.get());

@@ -11,7 +11,7 @@
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "cards/CardTestSupport.h"
-#include "cards/voices/DSPSynthVoice1.h"
+#include "cards/voices/SamplerCardVoices.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/SamplerCardTestSupport.h"
 #include "dsp/FilterTypeIndex.h"

@@ -269,7 +269,7 @@ TEST(MonoCards, NoiseClockPhasesStayBoundedAtTheTopKey) {
     rig.Midi(kBend, 0, 8191);
     rig.On(127);
     for (double v : rig.Run(3000)) ASSERT_TRUE(std::isfinite(v));
-    auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
+    auto* synth = dynamic_cast<TVoicePoolCardBase*>(rig.Card.get());
     ASSERT_EQ(synth->Voices[0]->State, kVoiceSounding) << unit;
     EXPECT_LT(synth->Voices[0]->LegatoValue, 100.0) << unit;
     if (auto* n2 = dynamic_cast<MonoNoise2::TMonoNoise2*>(rig.Card.get())) {
@@ -605,7 +605,7 @@ TEST(MonoCards, DrumProgramsBeforeVersion12GetTheLastTwoDefaults) {
 TEST(MonoCards, BusyCardsNeverSleepAndSilentFreeCardsDo) {
   for (const TMonoDrumNoiseCardsCardRow& r : CardRows()) {
     TRig rig(r.Unit);
-    auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
+    auto* synth = dynamic_cast<TVoicePoolCardBase*>(rig.Card.get());
     ASSERT_NE(synth, nullptr);
     rig.Run(3);
     EXPECT_TRUE(synth->Asleep) << r.Unit;

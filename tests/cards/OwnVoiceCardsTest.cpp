@@ -41,7 +41,7 @@ TEST(OwnVoiceCards, IdentityRows) {
 TEST(OwnVoiceCards, BusyCardsNeverSleep) {
   for (const TOwnVoiceCardsRow& r : kRows) {
     TRig rig(r.Unit);
-    auto* synth = dynamic_cast<TSynthCardSynthBase*>(rig.Card.get());
+    auto* synth = dynamic_cast<TVoicePoolCardBase*>(rig.Card.get());
     ASSERT_NE(synth, nullptr);
     rig.Run(3);
     EXPECT_TRUE(synth->Asleep) << r.Unit;

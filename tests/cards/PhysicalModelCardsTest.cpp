@@ -721,7 +721,7 @@ TEST_P(EveryModelCard, AutomationAndPolyphonyStayRealTimeSafe) {
   }
   EXPECT_EQ(ThreadAllocationCount(), before) << GetParam();
   r.Render(4800, l);  // the posted rebuild ran between blocks
-  EXPECT_EQ(Core(r).Voices.size(), static_cast<size_t>(TSynthCardSynthBase::PoolSizeFor(3, false)));
+  EXPECT_EQ(Core(r).Voices.size(), static_cast<size_t>(TVoicePoolCardBase::PoolSizeFor(3, false)));
   for (double x : l) ASSERT_TRUE(std::isfinite(x));
 }
 INSTANTIATE_TEST_SUITE_P(Cards, EveryModelCard, ::testing::ValuesIn(AllUnits()));

@@ -46,7 +46,7 @@ class TSynthVoiceInstrument : public TTestInstrument {
       TTestInstrument::CtrlChanged(index);
       return;
     }
-    TSynthCardSynthBase::CtrlChanged(index);
+    TVoicePoolCardBase::CtrlChanged(index);
     for (auto& p : Voices) ApplyEnvelope(static_cast<TDSPEnvVoice&>(*p).Env1);
   }
   void SetRateContext(TDSPRateContext* given) override {

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 
 // A sine as a rotating phasor: two multiply-adds per sample, no library call.
 class TSineVoice : public TDSPEnvVoice {
@@ -31,7 +31,7 @@ class TSineVoice : public TDSPEnvVoice {
   }
 };
 
-class TTestInstrument : public TSynthCardSynthBase {
+class TTestInstrument : public TVoicePoolCardBase {
  public:
   enum class TLayout { OneRun, Split };
   static constexpr int32_t kAttack = 10, kDecay = 11, kSustain = 12, kRelease = 13, kVoices = 14;
@@ -73,7 +73,7 @@ class TTestInstrument : public TSynthCardSynthBase {
     LoadDefaults();
   }
   void CtrlChanged(int32_t index) override {
-    TSynthCardSynthBase::CtrlChanged(index);
+    TVoicePoolCardBase::CtrlChanged(index);
     switch (index) {
       case kAttack: case kDecay: case kSustain: case kRelease: {
         const double v = GetParamValue(index);
@@ -108,7 +108,7 @@ class TTestInstrument : public TSynthCardSynthBase {
       EnvBuffer.assign(static_cast<size_t>(Context->SamplesPerMs) + 64, 0.0);
   }
   void SetRateContext(TDSPRateContext* given) override {
-    TSynthCardSynthBase::SetRateContext(given);
+    TVoicePoolCardBase::SetRateContext(given);
     EnvBuffer.assign(static_cast<size_t>(Context->SamplesPerMs) + 64, 0.0);
   }
 

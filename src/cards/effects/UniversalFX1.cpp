@@ -18,7 +18,7 @@ TUniversalFX1::TUniversalFX1() {
 void TUniversalFX1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
 void TUniversalFX1::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   PlaceChainMainControls(kPanel);
   AddChainSubPresetGroups();
@@ -36,7 +36,7 @@ TEffectEditorLayout TUniversalFX1::BuildEditorLayout() {
 
 // Programs from before the two volume-tracking parameters get their defaults.
 void TUniversalFX1::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardSynthBase::UpdateDependentParams(program, version);
+  TVoicePoolCardBase::UpdateDependentParams(program, version);
   if (version > 11) return;
   ResetParamToDefault(program, kDistVolTrackAmt);
   ResetParamToDefault(program, kDistVolTrackType);
@@ -46,7 +46,7 @@ void TUniversalFX1::UpdateDependentParams(int32_t program, int32_t version) {
 // the chain's render.
 bool TUniversalFX1::GatherInputs() {
   const int32_t before = SilentBlocks;
-  const bool fed = TSynthCardSynthBase::GatherInputs();
+  const bool fed = TVoicePoolCardBase::GatherInputs();
   if (!fed) SilentBlocks = before;
   return fed;
 }

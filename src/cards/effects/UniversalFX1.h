@@ -9,12 +9,12 @@
 
 #include <memory>
 
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "cards/base/SynthcardEffectBase1.h"
 
 namespace UniversalFX1 {
 
-class TUniversalFX1 : public TIdentifiedCard<TUniversalFX1, TSynthCardSynthBase>, public TEffectEditorSource {
+class TUniversalFX1 : public TIdentifiedCard<TUniversalFX1, TVoicePoolCardBase>, public TEffectEditorSource {
  public:
   static constexpr int32_t kPower = 10, kFirstChainParam = 10;
   static constexpr int32_t kDistVolTrackAmt = 325, kDistVolTrackType = 326;

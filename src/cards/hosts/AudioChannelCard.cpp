@@ -63,7 +63,7 @@ TAudioChannelBase::~TAudioChannelBase() {
 }
 
 void TAudioChannelBase::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   for (TDSPMultiFilter* f : {&Flt1Left, &Flt1Right, &Flt2Left, &Flt2Right}) f->SetRateContext(Context);
   PitchLeft.SetRateContext(Context);
   PitchRight.SetRateContext(Context);
@@ -238,7 +238,7 @@ void TAudioChannelBase::ApplyBend() {
 }
 
 void TAudioChannelBase::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index < kFlt1On || index > kPitchSpeed) return;
   const int32_t v = GetParamInt(index);
   const bool second = index >= kFlt2On && index <= kFlt2Bandwidth;
@@ -390,7 +390,7 @@ void TAudioChannelBase::CopyControllerToChannel(int channel, int n) {
 }
 
 void TAudioChannelBase::ControllerChanged(int channel, int index) {
-  TSynthCardSynthBase::ControllerChanged(channel, index);
+  TVoicePoolCardBase::ControllerChanged(channel, index);
   CopyControllerToChannel(channel, index);
   if (!NoAutoChannelGains) ApplyChannelController(ChannelIndex(channel), index);
 }

@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/DSPPitchBend.h"
 #include "dsp/MultiModeFilter.h"
 #include "plugin/CardEditorLayout.h"
@@ -73,7 +73,7 @@ struct TChannelState {
   std::array<bool, 6> SendActive{};  // TChannelSend order
 };
 
-class TAudioChannelBase : public TSynthCardSynthBase, public TEffectEditorSource {
+class TAudioChannelBase : public TVoicePoolCardBase, public TEffectEditorSource {
  public:
   // Own parameters after the framework's ten.
   static constexpr int32_t kFlt1On = 10, kFlt1Type = 11, kFlt1Cutoff = 12, kFlt1Q = 13, kFlt1Bandwidth = 14;

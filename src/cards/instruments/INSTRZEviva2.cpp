@@ -110,7 +110,7 @@ TINSTRZEviva2::~TINSTRZEviva2() {
 }
 
 void TINSTRZEviva2::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   TAudioLockGuard lock;
   for (TDSPMultiFilter* f : {&FilterAL, &FilterBL, &FilterAR, &FilterBR}) f->SetRateContext(Context);
   for (TZEviva2Voice& r : VoiceRecords)
@@ -119,7 +119,7 @@ void TINSTRZEviva2::SetRateContext(TDSPRateContext* given) {
 }
 
 void TINSTRZEviva2::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   PolyphonyParam = kVoices;
   DeclareParamRows(*this, kCardRows);
   static const int kModFrq[3] = {-2, -25, -10};
@@ -176,7 +176,7 @@ void TINSTRZEviva2::OnFilterTypePost(const TPostBackRecord*) {
 }
 
 void TINSTRZEviva2::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   const int32_t v = GetParamInt(index);
   const int32_t spm = Context ? Context->SamplesPerMs : 0;
   const auto times = [&](int32_t& count, float& step) {
@@ -270,7 +270,7 @@ void TINSTRZEviva2::Free(TZEviva2Voice& r) {
 }
 
 void TINSTRZEviva2::KillAllVoices() {
-  TSynthCardSynthBase::KillAllVoices();
+  TVoicePoolCardBase::KillAllVoices();
   for (TZEviva2Voice& r : VoiceRecords) {
     Free(r);
     r.EnvLevel = 0;

@@ -21,7 +21,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "plugin/CardEditorPages.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/oscillators/DSPOscillator.h"
 #include "engine/AudioLock.h"
@@ -40,7 +40,7 @@ struct TZEviva2Voice {
   std::array<int32_t, 3> ControlCounter{-1, -1, -1};  // of each group's main oscillator
 };
 
-class TINSTRZEviva2 : public TIdentifiedCard<TINSTRZEviva2, TSynthCardSynthBase>,
+class TINSTRZEviva2 : public TIdentifiedCard<TINSTRZEviva2, TVoicePoolCardBase>,
                              public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 14;

@@ -24,13 +24,13 @@ TInstr1OscHiHat1::TInstr1OscHiHat1() {
 }
 
 void TInstr1OscHiHat1::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   PreFilter.SetRateContext(Context);
   PostFilter.SetRateContext(Context);
 }
 
 void TInstr1OscHiHat1::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   static constexpr int32_t p = kCardPage, y = 36;
   static constexpr TParamRow kRows[] = {
       {.Index = kAttack, .Name = "Attack", .Description = "Attack Length in milliseconds",
@@ -73,7 +73,7 @@ TEffectEditorLayout TInstr1OscHiHat1::BuildEditorLayout() {
 }
 
 void TInstr1OscHiHat1::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index < kAttack || index >= kParamCount) return;
   const int32_t i = GetParamInt(index);
   const int32_t spm = Context->SamplesPerMs;

@@ -12,13 +12,13 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/effects/EffectSupport.h"
 #include "dsp/filters/ButterworthFilters.h"
 
 namespace Instr1OscHiHat1 {
 
-class TInstr1OscHiHat1 : public TIdentifiedCard<TInstr1OscHiHat1, TSynthCardSynthBase>,
+class TInstr1OscHiHat1 : public TIdentifiedCard<TInstr1OscHiHat1, TVoicePoolCardBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t { kAttack = 10, kDecay, kAmplify, kPan, kPreBandwidth, kPreCutoff, kPostBandwidth, kPostCutoff,

@@ -62,7 +62,7 @@ TInstrBasicKPS1::TInstrBasicKPS1() {
 void TInstrBasicKPS1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
 void TInstrBasicKPS1::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   for (TVStringVoice& v : StringVoices) {
     v.Envelope.SetRateContext(Context);
     v.Exciter.SetRateContext(Context);
@@ -70,7 +70,7 @@ void TInstrBasicKPS1::SetRateContext(TDSPRateContext* given) {
 }
 
 void TInstrBasicKPS1::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   static constexpr TParamRow kRows[] = {
       {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::FaderGain,
@@ -202,7 +202,7 @@ TEffectEditorLayout TInstrBasicKPS1::BuildEditorLayout() {
 }
 
 void TInstrBasicKPS1::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index < kGain || index > kEnvCurve || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
   auto all = [&](auto&& f) {
@@ -274,7 +274,7 @@ void TInstrBasicKPS1::CtrlChanged(int32_t index) {
 
 // Programs from before version 12 have no values for the last two chain parameters.
 void TInstrBasicKPS1::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardSynthBase::UpdateDependentParams(program, version);
+  TVoicePoolCardBase::UpdateDependentParams(program, version);
   if (version >= 12) return;
   ResetParamToDefault(program, kParamCount - 2);
   ResetParamToDefault(program, kParamCount - 1);

@@ -19,7 +19,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/effects/EffectSupport.h"
 #include "dsp/envelopes/DSPEnvelopes.h"
 #include "dsp/oscillators/DSPOscillator.h"
@@ -48,7 +48,7 @@ struct TVStringVoice {
   bool ExcitePending = false;
 };
 
-class TInstrBasicKPS1 : public TIdentifiedCard<TInstrBasicKPS1, TSynthCardSynthBase>, public TEffectEditorSource {
+class TInstrBasicKPS1 : public TIdentifiedCard<TInstrBasicKPS1, TVoicePoolCardBase>, public TEffectEditorSource {
  public:
   enum : int32_t {
     kGain = 10, kTune, kFine, kFirstNote, kVoices, kGlide, kBendRange, kLength, kProbability, kAttack, kDecay,

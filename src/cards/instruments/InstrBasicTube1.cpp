@@ -72,7 +72,7 @@ TInstrBasicTube1::TInstrBasicTube1() {
 }
 
 void TInstrBasicTube1::SetRateContext(TDSPRateContext* given) {
-  TSynthcardSynth::SetRateContext(given);
+  TSynthLayerCard::SetRateContext(given);
   for (TTubeVoice& v : TubeVoices) {
     v.Envelope.SetRateContext(Context);
     v.Oscillator.SetRateContext(Context);
@@ -83,7 +83,7 @@ void TInstrBasicTube1::SetRateContext(TDSPRateContext* given) {
 }
 
 void TInstrBasicTube1::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   static constexpr const char* kFineText = "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )";
@@ -227,7 +227,7 @@ TDSPMultiFilter& TInstrBasicTube1::GroupFilter(TTubeVoice& v, int32_t group) {
 }
 
 void TInstrBasicTube1::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
   auto all = [&](auto&& f) {

@@ -39,7 +39,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "plugin/CardEditorPages.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/MultiModeFilter.h"
 #include "dsp/effects/EffectSupport.h"
@@ -106,7 +106,7 @@ struct TTubeVoice {
   double LoopOmega = 1.0, LossLag = 0;  // the loop's frequency (radians a sample), the loss's phase there
 };
 
-class TInstrBasicTube1 : public TIdentifiedCard<TInstrBasicTube1, TSynthcardSynth>,
+class TInstrBasicTube1 : public TIdentifiedCard<TInstrBasicTube1, TSynthLayerCard>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {

@@ -29,12 +29,12 @@ TInstrDrumTamdor1::TInstrDrumTamdor1() {
 void TInstrDrumTamdor1::PrepareInitialize() { MapChainSlotsFrom(kFirstChainParam); }
 
 void TInstrDrumTamdor1::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   for (TSlot& s : Slots) s.Drum.SetRateContext(Context);
 }
 
 void TInstrDrumTamdor1::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   // Value lists in a row at the top, knobs in a row under them.
   static constexpr int32_t p = kDrumPage;
@@ -167,7 +167,7 @@ void TInstrDrumTamdor1::RecomputeSettings() {
 }
 
 void TInstrDrumTamdor1::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index == kGain) {
     VoiceParams.Level = static_cast<float>(FaderToGain(GetParamValue(kGain) * 0.001));
     NotifyVoices();
@@ -178,7 +178,7 @@ void TInstrDrumTamdor1::CtrlChanged(int32_t index) {
 
 // Programs from before version 12 have no values for the last two chain parameters.
 void TInstrDrumTamdor1::UpdateDependentParams(int32_t program, int32_t version) {
-  TSynthCardSynthBase::UpdateDependentParams(program, version);
+  TVoicePoolCardBase::UpdateDependentParams(program, version);
   if (version >= 12) return;
   ResetParamToDefault(program, kParamCount - 2);
   ResetParamToDefault(program, kParamCount - 1);

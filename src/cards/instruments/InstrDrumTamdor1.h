@@ -15,12 +15,12 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "synthesis/INSTRTAMDORDrumClass.h"
 
 namespace InstrDrumTamdor1 {
 
-class TInstrDrumTamdor1 : public TIdentifiedCard<TInstrDrumTamdor1, TSynthCardSynthBase>, public TEffectEditorSource {
+class TInstrDrumTamdor1 : public TIdentifiedCard<TInstrDrumTamdor1, TVoicePoolCardBase>, public TEffectEditorSource {
  public:
   enum : int32_t {
     kStartFrq = 10, kEndFrq, kFrqDecay, kStartAmp, kEndAmp, kLength, kVolume, kDecMode, kCompatible, kNNf,

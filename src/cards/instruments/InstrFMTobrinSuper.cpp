@@ -99,7 +99,7 @@ TInstrFMTobrinSuper::TInstrFMTobrinSuper() {
 }
 
 void TInstrFMTobrinSuper::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   static constexpr TParamRow kRows[] = {
       {.Index = kOscAttack, .Name = "Osc Attack", .Description = "Attack Length in milliseconds",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 3},
@@ -173,7 +173,7 @@ TEffectEditorLayout TInstrFMTobrinSuper::BuildEditorLayout() {
 }
 
 void TInstrFMTobrinSuper::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index < kOscAttack || index >= kParamCount) return;
   const int64_t spm = Context->SamplesPerMs;
   const int32_t i = GetParamInt(index);

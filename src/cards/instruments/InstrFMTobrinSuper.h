@@ -16,7 +16,7 @@
 #include <cstdint>
 
 #include "cards/base/CardIdentity.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
 #include "plugin/CardEditorPages.h"
 #include "synthesis/InstrFMEnvelope.h"
@@ -57,7 +57,7 @@ struct TFMVoice {
   double Phase = 0;
 };
 
-class TInstrFMTobrinSuper : public TIdentifiedCard<TInstrFMTobrinSuper, TSynthCardSynthBase>,
+class TInstrFMTobrinSuper : public TIdentifiedCard<TInstrFMTobrinSuper, TVoicePoolCardBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {

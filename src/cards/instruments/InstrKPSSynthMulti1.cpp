@@ -37,7 +37,7 @@ TInstrKPSSynthMulti1::TInstrKPSSynthMulti1() {
 }
 
 void TInstrKPSSynthMulti1::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   SizeLines();
 }
 
@@ -50,7 +50,7 @@ void TInstrKPSSynthMulti1::SizeLines() {
 }
 
 void TInstrKPSSynthMulti1::DeclareParams() {
-  TSynthCardSynthBase::DeclareParams();
+  TVoicePoolCardBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
   auto decl = [&](int32_t i, TParamKind kind, const std::string& name, int32_t min, int32_t max, int32_t def,
@@ -159,7 +159,7 @@ TEffectEditorLayout TInstrKPSSynthMulti1::BuildEditorLayout() {
 }
 
 void TInstrKPSSynthMulti1::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index < kNoteOffSustain || index >= kParamCount || !IsParamIndex(index)) return;
   const int32_t v = GetParamInt(index);
   auto in = [index](int32_t first, int32_t count) { return index >= first && index < first + count; };

@@ -28,7 +28,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "plugin/CardEditorPages.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "dsp/oscillators/DSPBaseOscillator.h"
 
 namespace InstrKPSSynthMulti1 {
@@ -56,7 +56,7 @@ struct TKSNote {
   bool Used = false;  // the slot holds a note
 };
 
-class TInstrKPSSynthMulti1 : public TIdentifiedCard<TInstrKPSSynthMulti1, TSynthCardSynthBase>,
+class TInstrKPSSynthMulti1 : public TIdentifiedCard<TInstrKPSSynthMulti1, TVoicePoolCardBase>,
                              public TEffectEditorSource {
  public:
   enum : int32_t {

@@ -53,7 +53,7 @@ TInstrLiteSynth1Osc::~TInstrLiteSynth1Osc() {
 }
 
 void TInstrLiteSynth1Osc::SetRateContext(TDSPRateContext* given) {
-  TSynthcardSynth::SetRateContext(given);
+  TSynthLayerCard::SetRateContext(given);
   const size_t room = static_cast<size_t>(2 * (Context->BlockSize + 48));
   TAudioLockGuard lock;
   WorkBuffer.assign(room, 0.0);
@@ -67,7 +67,7 @@ void TInstrLiteSynth1Osc::SetRateContext(TDSPRateContext* given) {
 }
 
 void TInstrLiteSynth1Osc::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   const auto tc = [](float ms) { return RoundMsToTimecents(ms); };
   using subtractive::kFineText;
   using subtractive::kTuneText;
@@ -180,7 +180,7 @@ void TInstrLiteSynth1Osc::OnFilterTypePost(const TPostBackRecord*) {
 }
 
 void TInstrLiteSynth1Osc::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index > kEnv1DB) return;
   const int32_t v = GetParamInt(index);
   const double spm = Context ? Context->SamplesPerMs : 0;
@@ -265,12 +265,12 @@ void TInstrLiteSynth1Osc::CtrlChanged(int32_t index) {
 }
 
 void TInstrLiteSynth1Osc::PlayStateChanged() {
-  TSynthcardSynth::PlayStateChanged();
+  TSynthLayerCard::PlayStateChanged();
   CtrlChanged(kDiatonic);
 }
 
 void TInstrLiteSynth1Osc::KillAllVoices() {
-  TSynthcardSynth::KillAllVoices();
+  TSynthLayerCard::KillAllVoices();
   for (TLiteVoiceRecord& r : VoiceRecords) {
     r.VoiceState = 2;
     r.VoiceAge = 0;

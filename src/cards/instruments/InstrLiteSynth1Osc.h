@@ -18,7 +18,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "plugin/CardEditorPages.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 #include "dsp/DSPShaper.h"
 #include "dsp/DSPTune.h"
 #include "dsp/MultiModeFilter.h"
@@ -46,7 +46,7 @@ struct TLiteVoiceRecord {
   int32_t ControlCounter = -1;
 };
 
-class TInstrLiteSynth1Osc : public TIdentifiedCard<TInstrLiteSynth1Osc, TSynthcardSynth>,
+class TInstrLiteSynth1Osc : public TIdentifiedCard<TInstrLiteSynth1Osc, TSynthLayerCard>,
                              public TEffectEditorSource {
  public:
   static constexpr int32_t kRecords = 12;

@@ -26,7 +26,7 @@
 #include <memory>
 #include <string>
 
-#include "cards/voices/DSPSynthVoice1.h"
+#include "cards/voices/SamplerCardVoices.h"
 #include "cards/voices/SCSamplerBase.h"
 #include "cards/voices/XSPOscLevels.h"
 #include "cards/voices/XSPVoice.h"

@@ -7,7 +7,7 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/voices/DSPSynthVoice1.h"
+#include "cards/voices/SamplerCardVoices.h"
 #include "sampler/SamplerPlayback.h"
 #include "synthesis/SampleReaders.h"
 
@@ -102,9 +102,9 @@ void TMirevalBase::CtrlChanged(int32_t index) {
     case kPercussion: case kBank: case kInstrument:
       if (FollowBankParams) ReadProgramParams();
       break;
-    case kKeyToVolume: TSynthCardSynthBase::VoiceParams.KeyScaling = milli(); NotifyVoices(); break;
-    case kKeyToSpeed: TSynthCardSynthBase::VoiceParams.KeyMod = milli(); NotifyVoices(); break;
-    case kVelToSpeed: TSynthCardSynthBase::VoiceParams.VelocityMod = milli(); NotifyVoices(); break;
+    case kKeyToVolume: TVoicePoolCardBase::VoiceParams.KeyScaling = milli(); NotifyVoices(); break;
+    case kKeyToSpeed: TVoicePoolCardBase::VoiceParams.KeyMod = milli(); NotifyVoices(); break;
+    case kVelToSpeed: TVoicePoolCardBase::VoiceParams.VelocityMod = milli(); NotifyVoices(); break;
     case kVoices:
       RequestedPolyphony = GetPolyphony();
       PolyphonyChanged = true;
@@ -118,7 +118,7 @@ void TMirevalBase::CtrlChanged(int32_t index) {
       GlideTime = RoundTimecentsToMs(static_cast<float>(v));
       GlideRate = SafeReciprocal(GlideTime);
       break;
-    case kGain: TSynthCardSynthBase::VoiceParams.Level = fader(); NotifyVoices(); break;
+    case kGain: TVoicePoolCardBase::VoiceParams.Level = fader(); NotifyVoices(); break;
     case kTune: case kFine:
       FineTune = GetParamInt(kFine) * 0.01 + GetParamInt(kTune);
       UpdateTuning();

@@ -21,12 +21,12 @@ TMonoFMSynth1Osc::TMonoFMSynth1Osc()
 }
 
 void TMonoFMSynth1Osc::SetRateContext(TDSPRateContext* given) {
-  TSynthcardSynth::SetRateContext(given);
+  TSynthLayerCard::SetRateContext(given);
   Record.Envelope.SetRateContext(Context);
 }
 
 void TMonoFMSynth1Osc::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   // A modulation index: a fader position stored -1000..1000, valued -1502..1502.
   constexpr auto modIndexRow = [](int32_t i, const char* name, const char* description) -> TParamRow {
     return {.Index = i, .Name = name, .Description = description, .Kind = TParamKind::FaderGain,
@@ -71,7 +71,7 @@ void TMonoFMSynth1Osc::DeclareParams() {
 }
 
 void TMonoFMSynth1Osc::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t v = GetParamInt(index);
   const double f = GetParamValue(index);

@@ -18,12 +18,12 @@ TMonoKick1Osc::TMonoKick1Osc() : TIdentifiedCard(TUnitCardSetup{.PageCaption = "
 }
 
 void TMonoKick1Osc::SetRateContext(TDSPRateContext* given) {
-  TSynthcardSynth::SetRateContext(given);
+  TSynthLayerCard::SetRateContext(given);
   ControlCounter = -1;
 }
 
 void TMonoKick1Osc::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   static constexpr TParamRow kRows[] = {
       Knob(GainRow(kGain, "Master gain"), {"Gain", 36, 8}),
       Knob(TuneRow(kTune, "Master tune"), {"Tune", 36, 46}),
@@ -60,7 +60,7 @@ double TMonoKick1Osc::TimeMs(int32_t index) {
 }
 
 void TMonoKick1Osc::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const double f = GetParamValue(index);
   switch (index) {

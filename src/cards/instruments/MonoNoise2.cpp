@@ -26,7 +26,7 @@ void TMonoNoise2::SetRateContext(TDSPRateContext* given) {
   const size_t need = static_cast<size_t>(kLongestDelayMs * std::max(1, given ? given->SamplesPerMs : 1) + 1);
   std::vector<double> grown;
   if (need > Line.size()) grown.assign(need, 0.0);
-  TSynthcardSynth::SetRateContext(given);
+  TSynthLayerCard::SetRateContext(given);
   if (!grown.empty()) {
     TAudioLockGuard lock;
     Line.swap(grown);
@@ -35,7 +35,7 @@ void TMonoNoise2::SetRateContext(TDSPRateContext* given) {
 }
 
 void TMonoNoise2::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   static constexpr auto kNoiseRows = NoiseCardRows<TMonoNoise2>(
       {.GlideDefault = -7657, .AttackDefault = -9173, .SustainDefault = 10, .ReleaseDefault = -5369,
        .FltDefault = 1, .CutoffDefault = 2048, .QDefault = 25, .Level = TParamKind::PercentOfRange,
@@ -71,7 +71,7 @@ void TMonoNoise2::DeclareParams() {
 }
 
 void TMonoNoise2::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t i = GetParamInt(index);
   const int32_t spm = Context->SamplesPerMs;

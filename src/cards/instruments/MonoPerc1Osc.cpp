@@ -19,7 +19,7 @@ TMonoPerc1Osc::TMonoPerc1Osc()
                          .ControlUpdateOnNote = true}) {}
 
 void TMonoPerc1Osc::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   static constexpr auto kNoiseRows = NoiseCardRows<TMonoPerc1Osc>(
       {.GlideDefault = -3986, .AttackDefault = -11959, .SustainDefault = 110, .ReleaseDefault = -1159,
        .FltDefault = 0, .CutoffDefault = 500, .QDefault = 100, .Level = TParamKind::Normalised,
@@ -28,7 +28,7 @@ void TMonoPerc1Osc::DeclareParams() {
 }
 
 void TMonoPerc1Osc::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount) return;
   switch (index) {
     case kGlide:

@@ -32,7 +32,7 @@ TMonoSynth1Osc::TMonoSynth1Osc() : TIdentifiedCard(TUnitCardSetup{}) {
 }
 
 void TMonoSynth1Osc::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   static constexpr TParamRow kRows[] = {
       {.Index = kAttack, .Name = "Attack", .Description = "Envelope attack time", .Kind = TParamKind::Number,
        .Unit = TParamUnit::Ms, .Min = 0, .Max = 8096, .Default = 1},
@@ -72,7 +72,7 @@ std::vector<TParamPage> TMonoSynth1Osc::EditorPages() {
 TEffectEditorLayout TMonoSynth1Osc::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
 
 void TMonoSynth1Osc::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   if (index < kGain || index >= kParamCount || ApplyUnitParam(kUnitParams, index)) return;
   const int32_t v = GetParamInt(index);
   if (index == kWave) Waveform = static_cast<int8_t>(v);
@@ -248,7 +248,7 @@ bool TMonoSynth1Osc::GetParamDisplay(int32_t type, int32_t number, double value,
     text = WaveName(RoundToInt(v));
     return true;
   }
-  return TSynthcardSynth::GetParamDisplay(type, number, value, text);
+  return TSynthLayerCard::GetParamDisplay(type, number, value, text);
 }
 
 }  // namespace MonoSynth1Osc

@@ -31,7 +31,7 @@ std::unique_ptr<TVoiceBase> TMonoUnitCard::CreateVoice(int16_t) {
 }
 
 void TMonoUnitCard::InitVoiceNote(int16_t index) {
-  TSynthcardSynth::InitVoiceNote(index);
+  TSynthLayerCard::InitVoiceNote(index);
   if (ModResetOnNote) {
     ModPhase = 0.001;
     ControlCounter = -1;

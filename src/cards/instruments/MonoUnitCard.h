@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "cards/instruments/MonoCardSupport.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 #include "dsp/effects/EffectSupport.h"
 #include "plugin/ParamRow.h"
 
@@ -153,7 +153,7 @@ struct TUnitCardSetup {
   bool ControlUpdateOnNote = false;  // every note start brings the control values up to date
 };
 
-class TMonoUnitCard : public TSynthcardSynth, public TEffectEditorSource {
+class TMonoUnitCard : public TSynthLayerCard, public TEffectEditorSource {
  public:
   explicit TMonoUnitCard(const TUnitCardSetup& setup);
   // The title and the card page with, when the setup asks, the framework's

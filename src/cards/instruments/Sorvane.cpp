@@ -16,7 +16,7 @@
 #include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
-using XSP1OscBase::TSCInstr1Osc;
+using xsp1osc::TSCInstr1Osc;
 
 namespace sorvane {
 

@@ -342,7 +342,7 @@ TParamRowWithTexts TTemplateSynthCore::Describe(int32_t index) const {
 }
 
 void TTemplateSynthCore::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   DeclareCardParams();
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
@@ -426,7 +426,7 @@ void TTemplateSynthCore::ForEachVoice(F&& f) {
 }
 
 void TTemplateSynthCore::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   CardCtrlChanged(index);
   if (Thin.On) ThinCtrlChanged(index);
 }
@@ -641,13 +641,13 @@ void TTemplateSynthCore::CardCtrlChanged(int32_t index) {
 }
 
 void TTemplateSynthCore::PlayStateChanged() {
-  TSynthcardSynth::PlayStateChanged();
+  TSynthLayerCard::PlayStateChanged();
   // The tuners take the song's key again.
   for (int32_t n = 0; n < Oscs; ++n) CtrlChanged(IndexOf(TRole::OscDiatonic, n));
 }
 
 void TTemplateSynthCore::InitVoiceNote(int16_t index) {
-  TSynthcardSynth::InitVoiceNote(index);
+  TSynthLayerCard::InitVoiceNote(index);
   if (!Thin.AlternativeFm || Oscs != 2) return;
   // Both phases start at 0 on every note, legato or not.
   auto& v = static_cast<TTemplateVoice<2>&>(*Voices[static_cast<size_t>(index)]);

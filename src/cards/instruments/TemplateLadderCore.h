@@ -30,7 +30,7 @@
 #include <memory>
 #include <string>
 
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 #include "cards/voices/TemplateVoice.h"
 #include "engine/AudioLock.h"
 #include "plugin/CardEditorPages.h"
@@ -114,7 +114,7 @@ constexpr int32_t kRoutedParams = 40;
 constexpr int32_t kExperimentalFmParams = 14;
 constexpr int32_t kAlternativeFmParams = 34;
 
-class TTemplateSynthCore : public TSynthcardSynth, public TEffectEditorSource {
+class TTemplateSynthCore : public TSynthLayerCard, public TEffectEditorSource {
  public:
   TTemplateSynthCore();
   ~TTemplateSynthCore() override;

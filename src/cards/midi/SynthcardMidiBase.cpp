@@ -17,7 +17,7 @@ TSynthcardMidiBase::TSynthcardMidiBase() {
 }
 
 void TSynthcardMidiBase::Initialize() {
-  TSynthcardSynth::Initialize();
+  TSynthLayerCard::Initialize();
   TAudioLockGuard lock;
   if (!AudioOutputs.empty()) AudioOutputs[0]->Valid = false;
   for (auto& p : MidiOutputs) p->Valid = true;
@@ -50,7 +50,7 @@ void TSynthcardMidiBase::NameOutputsByNumber() {
 }
 
 void TSynthcardMidiBase::ProcessMidiEvent(const TSynthCardEventData& event) {
-  TSynthcardSynth::ProcessMidiEvent(event);
+  TSynthLayerCard::ProcessMidiEvent(event);
   LastChannel = static_cast<uint8_t>(event.Channel & 0xFF);
 }
 
@@ -83,7 +83,7 @@ void TSynthcardMidiBase::InitControllerMap(TParamCtrlMap& map) {
 }
 
 void TSynthcardMidiBase::ControllerChanged(int channel, int index) {
-  TSynthcardSynth::ControllerChanged(channel, index);
+  TSynthLayerCard::ControllerChanged(channel, index);
   if (!ResendControllers) return;
   switch (index) {
     case kCtlVolume: case kCtlExpression: case kCtlVolume + kCtlFine: case kCtlExpression + kCtlFine:
@@ -118,14 +118,14 @@ void TSynthcardMidiBase::SendPanController() {
 }
 
 void TSynthcardMidiBase::UpdatePitchBend() {
-  TSynthcardSynth::UpdatePitchBend();
+  TSynthLayerCard::UpdatePitchBend();
   // Only a change of the received bend is news to pass on.
   if (BendValue != MarkedBend_) BendSent = true;
   MarkedBend_ = BendValue;
 }
 
 void TSynthcardMidiBase::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   CardCtrlChanged(index);
 }
 
@@ -145,12 +145,12 @@ bool TSynthcardMidiBase::Process() {
 
 void TSynthcardMidiBase::StartVoice(TVoiceNoteStart& note) {
   if (note.TargetVoice) FlushVoice(*note.TargetVoice);
-  TSynthcardSynth::StartVoice(note);
+  TSynthLayerCard::StartVoice(note);
 }
 
 void TSynthcardMidiBase::KillAllVoices() {
   for (auto& v : Voices) FlushVoice(*v);
-  TSynthcardSynth::KillAllVoices();
+  TSynthLayerCard::KillAllVoices();
 }
 
 bool TSynthcardMidiBase::NeedsVoiceRebuild() {
@@ -258,13 +258,13 @@ void TSynthcardMidiBase::RequestVoices() {
 }
 
 void TSynthcardMidiBase::UpdateTuning() {
-  TSynthcardSynth::UpdateTuning();
+  TSynthLayerCard::UpdateTuning();
   TuneTotal = CardTune + TuningOffset;
 }
 
 bool TSynthcardMidiBase::UpdateActive() {
   const bool was = Active;
-  const bool now = TSynthcardSynth::UpdateActive();
+  const bool now = TSynthLayerCard::UpdateActive();
   if (was && !now) {
     TAudioLockGuard lock;
     KillAllVoices();

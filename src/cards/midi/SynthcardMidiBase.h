@@ -22,11 +22,11 @@
 #include <initializer_list>
 #include <string>
 
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 #include "plugin/CardEditorLayout.h"
 #include "synthesis/VoiceSequencer.h"
 
-class TSynthcardMidiBase : public TSynthcardSynth, public TEffectEditorSource {
+class TSynthcardMidiBase : public TSynthLayerCard, public TEffectEditorSource {
  public:
   TSynthcardMidiBase();
   const char* ClassName() const override { return "TSynthcardMidiBase"; }

@@ -64,7 +64,7 @@ void TAudioCardBase::DeclareParams() {
 }
 
 void TAudioCardBase::CtrlChanged(int32_t index) {
-  TSynthCardSynthBase::CtrlChanged(index);
+  TVoicePoolCardBase::CtrlChanged(index);
   if (index == kGain) {
     VoiceParams.Level = static_cast<float>(FaderToGain(GetParamInt(kGain) * 0.001));
   } else if (index == kVoices) {
@@ -77,7 +77,7 @@ void TAudioCardBase::CtrlChanged(int32_t index) {
 }
 
 void TAudioCardBase::SetRateContext(TDSPRateContext* given) {
-  TSynthCardSynthBase::SetRateContext(given);
+  TVoicePoolCardBase::SetRateContext(given);
   for (auto& v : Voices)
     if (v) static_cast<TDSPAudioVoice&>(*v).SizeScratch(BlockFrames());
 }

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 
 class TWavePlayBuffer;
 class TAudioCardBase;
@@ -42,7 +42,7 @@ class TDSPAudioVoice : public TVoiceBase {
   std::vector<double> Left_, Right_;
 };
 
-class TAudioCardBase : public TSynthCardSynthBase {
+class TAudioCardBase : public TVoicePoolCardBase {
  public:
   static constexpr int32_t kGain = 10, kVoices = 11, kParamTotal = 12;
   // The player for an audio-file note: channel is the file id. Null: the voice stays silent.

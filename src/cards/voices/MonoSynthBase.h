@@ -30,7 +30,7 @@
 #include "base/MenuModel.h"
 #include "cards/base/SynthcardEffectBase1.h"
 #include "cards/voices/DSPMonoSynthVoice.h"
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 #include "plugin/ParamRandomizers.h"
 #include "plugin/ParamRow.h"
 
@@ -75,7 +75,7 @@ struct TRandomProfile {
   TRandomizerSettings Settings;
 };
 
-class TMonoSynthBase : public TSynthCardSynthBase, public TEffectEditorSource {
+class TMonoSynthBase : public TVoicePoolCardBase, public TEffectEditorSource {
  public:
   TMonoSynthBase();
   const char* ClassName() const override { return "TMonoSynthBase"; }

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 
 template <class TCard>
 std::unique_ptr<TDSPPLuginX> MakePooledCard(TDSPRateContext* context) {

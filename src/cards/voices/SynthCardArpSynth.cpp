@@ -79,7 +79,7 @@ bool TSynthCardArpSynth::SeqContributes(const TDSPSequencerBase* s) {
 }
 
 void TSynthCardArpSynth::DeclareParams() {
-  TSynthcardSynth::DeclareParams();
+  TSynthLayerCard::DeclareParams();
   for (int32_t k = 0; k < kSeqKinds; ++k) {
     const int32_t p = SeqParam(k);
     if (p < 0) continue;
@@ -89,7 +89,7 @@ void TSynthCardArpSynth::DeclareParams() {
 }
 
 void TSynthCardArpSynth::VoiceCreated(TVoiceBase& voice) {
-  TSynthcardSynth::VoiceCreated(voice);
+  TSynthLayerCard::VoiceCreated(voice);
   auto* v = dynamic_cast<TDSPSynthVoice*>(&voice);
   if (!v || !StepGroupPresent) return;
   for (int32_t s = 0; s < 2; ++s) v->AttachSequencer(s, std::make_unique<TDSPSequencer>());
@@ -106,7 +106,7 @@ void TSynthCardArpSynth::SelectVoiceLevelRoutine() {
 }
 
 void TSynthCardArpSynth::CtrlChanged(int32_t index) {
-  TSynthcardSynth::CtrlChanged(index);
+  TSynthLayerCard::CtrlChanged(index);
   const int32_t kind = SeqKindOf(index);
   if (kind < 0) return;
   ApplySeqKind(kind);
@@ -189,7 +189,7 @@ void TSynthCardArpSynth::ApplySeqKind(int32_t kind) {
 }
 
 void TSynthCardArpSynth::Resume(bool flag) {
-  TSynthcardSynth::Resume(flag);
+  TSynthLayerCard::Resume(flag);
   TAudioLockGuard lock;
   PassTempoToVoices();
   for (int32_t k = 0; k < kSeqExtraFirst + 4; ++k)

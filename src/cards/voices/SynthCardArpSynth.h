@@ -27,12 +27,12 @@
 #include <vector>
 
 #include "cards/voices/StepSeqTables.h"
-#include "cards/voices/SynthcardSynth.h"
+#include "cards/voices/SynthLayerCard.h"
 
 class TDSPSynthVoice;
 class TDSPSequencerBase;
 
-class TSynthCardArpSynth : public TSynthcardSynth {
+class TSynthCardArpSynth : public TSynthLayerCard {
  public:
   // The per-voice level routine and the card it belongs to, replaced as a whole.
   using TLevelRoutine = void (*)(TSynthCardArpSynth& card, TDSPSynthVoice& voice);

@@ -8,7 +8,7 @@
 
 using namespace xsp;
 
-namespace XSP1OscBase {
+namespace xsp1osc {
 
 namespace {
 constexpr double kOver127 = 1.0 / 127.0;
@@ -302,11 +302,11 @@ void TSCInstr1Osc::BuildSPGuiControls() {
       if (VModParam(n, e) >= 0) PlaceSubPanel(Num("Osc", n, ""), VModParam(n, e));
 }
 
-}  // namespace XSP1OscBase
+}  // namespace xsp1osc
 
-namespace XSP2OSCBase {
+namespace xsp2osc {
 
-using XSP1OscBase::TSCInstr1Osc;
+using xsp1osc::TSCInstr1Osc;
 
 namespace {
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
@@ -424,4 +424,4 @@ void TSCInstr2Osc::ResetOscillatorParams() {
   for (int32_t i = ModFirst(); ModFirst() >= 0 && i < ModFirst() + 15 * Oscs; ++i) ResetParam(i);
 }
 
-}  // namespace XSP2OSCBase
+}  // namespace xsp2osc

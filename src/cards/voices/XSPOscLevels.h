@@ -47,7 +47,7 @@ struct TOscModCell {
 
 }  // namespace xsp
 
-namespace XSP1OscBase {
+namespace xsp1osc {
 
 class TSCInstr1Osc : public TSynthCardXSPSynth {
  public:
@@ -159,10 +159,10 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
   }
 };
 
-}  // namespace XSP1OscBase
+}  // namespace xsp1osc
 
-namespace XSP2OSCBase {
-class TSCInstr2Osc : public XSP1OscBase::TSCInstr1Osc {
+namespace xsp2osc {
+class TSCInstr2Osc : public xsp1osc::TSCInstr1Osc {
  public:
   TSCInstr2Osc() { Oscs = 2; }
   const char* ClassName() const override { return "XSP2OSCBase.TSCInstr2Osc"; }
@@ -182,20 +182,20 @@ class TSCInstr2Osc : public XSP1OscBase::TSCInstr1Osc {
   static void DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
                                int32_t intMax, uint8_t form, const std::string& text, uint8_t flags = 0);
 };
-}  // namespace XSP2OSCBase
+}  // namespace xsp2osc
 
-namespace XSP3OSCBASE {
-class TSCInstr3Osc : public XSP2OSCBase::TSCInstr2Osc {
+namespace xsp3osc {
+class TSCInstr3Osc : public xsp2osc::TSCInstr2Osc {
  public:
   TSCInstr3Osc() { Oscs = 3; }
   const char* ClassName() const override { return "XSP3OSCBASE.TSCInstr3Osc"; }
 };
-}  // namespace XSP3OSCBASE
+}  // namespace xsp3osc
 
-namespace XSP6OSCBase {
-class TSCInstr6Osc : public XSP3OSCBASE::TSCInstr3Osc {
+namespace xsp6osc {
+class TSCInstr6Osc : public xsp3osc::TSCInstr3Osc {
  public:
   TSCInstr6Osc() { Oscs = 6; }
   const char* ClassName() const override { return "XSP6OSCBase.TSCInstr6Osc"; }
 };
-}  // namespace XSP6OSCBase
+}  // namespace xsp6osc

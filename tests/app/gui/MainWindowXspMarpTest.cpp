@@ -33,7 +33,7 @@ namespace {
 // Notes started by the card's voices while keys are held for two seconds (block, key).
 std::vector<std::pair<int, int>> HeldChordStarts(TDSPPLuginX& card, std::initializer_list<int> keys = {60, 64, 67}) {
   for (int key : keys) card.MidiIn(TSynthCardEventData{0x90, static_cast<int16_t>(key), 110, 0});
-  auto& pool = dynamic_cast<TSynthCardSynthBase&>(card);
+  auto& pool = dynamic_cast<TVoicePoolCardBase&>(card);
   std::vector<std::pair<int, int>> starts;
   std::vector<int32_t> lastAge(pool.Voices.size(), -1);
   for (int b = 0; b < 2000; ++b) {

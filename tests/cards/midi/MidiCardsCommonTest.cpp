@@ -124,7 +124,7 @@ TEST_P(PatternCardsRealTime, BlocksAndEventsNeitherAllocateNorWait) {
     rig.Set(voices, card.Descriptor(voices).MaxValue);
     rig.Run();
     DeliverPostsToGui();
-    ASSERT_EQ(static_cast<TSynthCardSynthBase&>(card).Voices.size(),
+    ASSERT_EQ(static_cast<TVoicePoolCardBase&>(card).Voices.size(),
               static_cast<size_t>(card.Descriptor(voices).MaxValue));
   }
   if (std::string(GetParam()) == "InstrMidiArpeggiator") {

@@ -1,5 +1,5 @@
 #pragma once
-// TSynthCardSynthBase: the instrument card base with a voice pool. It picks
+// TVoicePoolCardBase: the instrument card base with a voice pool. It picks
 // the voice for each note (same key, free, oldest), fills the note-start
 // record that tells the voice how to start or continue its parts, handles
 // note off and the sustain, sostenuto and hold-2 pedals, and rebuilds the
@@ -27,10 +27,10 @@
 // Legato mode flags by legato mode 0..16.
 extern const uint16_t kLegatoModeFlags[17];
 
-class TSynthCardSynthBase : public TInstrumentCardBase {
+class TVoicePoolCardBase : public TInstrumentCardBase {
  public:
-  TSynthCardSynthBase();
-  ~TSynthCardSynthBase() override;
+  TVoicePoolCardBase();
+  ~TVoicePoolCardBase() override;
   const char* ClassName() const override { return "TSynthCardSynthBase"; }
 
   // ---- pool ----

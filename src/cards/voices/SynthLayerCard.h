@@ -1,5 +1,5 @@
 #pragma once
-// TSynthcardSynth: the synth layer over the voice pool that the one-unit mono
+// TSynthLayerCard: the synth layer over the voice pool that the one-unit mono
 // cards and the synthesizer layer stand on. It adds portamento (controllers 5,
 // with 37 as its fine half, and 65 set the glide a new note takes from the
 // previous one), the per-card hooks the levels above call after their own
@@ -18,15 +18,15 @@
 #include <array>
 #include <cstdint>
 
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 
 // 1 - (1 - x) a: x moved towards 1 by the share 1 - a.
 inline double ScaleTowardOne(double x, double a) { return 1.0 - (1.0 - x) * a; }
 
-class TSynthcardSynth : public TSynthCardSynthBase {
+class TSynthLayerCard : public TVoicePoolCardBase {
  public:
-  TSynthcardSynth();
-  ~TSynthcardSynth() override;
+  TSynthLayerCard();
+  ~TSynthLayerCard() override;
   const char* ClassName() const override { return "TSynthcardSynth"; }
 
   // Called by the level below after its own parameter change; this layer

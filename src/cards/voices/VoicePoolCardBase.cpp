@@ -1,4 +1,4 @@
-#include "cards/voices/SynthCardSynthBase.h"
+#include "cards/voices/VoicePoolCardBase.h"
 
 #include <algorithm>
 
@@ -12,10 +12,10 @@ constexpr uint8_t U = kNoteStartUnset;
 constexpr int32_t kRebuildMessage = 23001;
 }  // namespace
 
-TSynthCardSynthBase::TSynthCardSynthBase() { FollowsSong = true; }
+TVoicePoolCardBase::TVoicePoolCardBase() { FollowsSong = true; }
 
-TSynthCardSynthBase::~TSynthCardSynthBase() {
-  CancelPostsOf(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this));
+TVoicePoolCardBase::~TVoicePoolCardBase() {
+  CancelPostsOf(MakePostHandler<TVoicePoolCardBase, &TVoicePoolCardBase::OnRebuildPost>(this));
   std::vector<std::unique_ptr<TVoiceBase>> old;
   {
     TAudioLockGuard lock;
@@ -24,7 +24,7 @@ TSynthCardSynthBase::~TSynthCardSynthBase() {
   }
 }
 
-int32_t TSynthCardSynthBase::PoolSizeFor(int32_t n, bool extra) {
+int32_t TVoicePoolCardBase::PoolSizeFor(int32_t n, bool extra) {
   if (!extra || n <= 0) return std::max(n, 0);
   if (n <= 10) return 2 * n + 1;
   if (n <= 20) return n + n / 2 + 1;
@@ -33,20 +33,20 @@ int32_t TSynthCardSynthBase::PoolSizeFor(int32_t n, bool extra) {
 
 // ---- pool building (GUI thread) ---------------------------------------------------------------
 
-void TSynthCardSynthBase::SetPolyphony(int32_t n) {
+void TVoicePoolCardBase::SetPolyphony(int32_t n) {
   RequestedPolyphony = n;
   PolyphonyChanged = true;
   RebuildPool();
 }
 
-void TSynthCardSynthBase::UpdateVoiceCount() {
+void TVoicePoolCardBase::UpdateVoiceCount() {
   if (!PolyphonyChanged && !NeedsVoiceRebuild()) return;
   if (IsRealTimeThread()) {
     // Voices are never made or freed here: the GUI thread does it.
     // One post at a time; the handler clears the flag before it builds.
     if (RebuildPosted_.exchange(true)) return;
     const uint64_t dropped = DroppedPostCount();
-    PostToGui(MakePostHandler<TSynthCardSynthBase, &TSynthCardSynthBase::OnRebuildPost>(this), kRebuildMessage,
+    PostToGui(MakePostHandler<TVoicePoolCardBase, &TVoicePoolCardBase::OnRebuildPost>(this), kRebuildMessage,
               nullptr, 0, 0);
     // A full queue dropped it: ask again at the next block.
     if (DroppedPostCount() != dropped) RebuildPosted_.store(false);
@@ -55,12 +55,12 @@ void TSynthCardSynthBase::UpdateVoiceCount() {
   RebuildPool();
 }
 
-void TSynthCardSynthBase::OnRebuildPost(const TPostBackRecord*) {
+void TVoicePoolCardBase::OnRebuildPost(const TPostBackRecord*) {
   RebuildPosted_.store(false);
   RebuildPool();
 }
 
-void TSynthCardSynthBase::RebuildPool() {
+void TVoicePoolCardBase::RebuildPool() {
   bool rebuild = NeedsVoiceRebuild();
   const int32_t n = std::max(0, RequestedPolyphony.load());
   const bool resize = PolyphonyChanged.exchange(false) && (Polyphony != n || ForceRebuild);
@@ -110,20 +110,20 @@ void TSynthCardSynthBase::RebuildPool() {
   // fresh now holds the old voices; they go here, outside the lock.
 }
 
-void TSynthCardSynthBase::PassRateContextToVoices() {
+void TVoicePoolCardBase::PassRateContextToVoices() {
   for (auto& v : Voices) v->SetRateContext(Context);
 }
-void TSynthCardSynthBase::PassTempoToVoices() {
+void TVoicePoolCardBase::PassTempoToVoices() {
   for (auto& v : Voices) v->SetTempo(static_cast<float>(Tempo));
 }
-void TSynthCardSynthBase::PassPlayStateToVoices() {
+void TVoicePoolCardBase::PassPlayStateToVoices() {
   for (auto& v : Voices) v->SetPlayState(PlayState);
 }
-void TSynthCardSynthBase::NotifyVoices() {
+void TVoicePoolCardBase::NotifyVoices() {
   for (auto& v : Voices) v->UpdateVelocityScaling();
 }
 
-void TSynthCardSynthBase::SetRateContext(TDSPRateContext* given) {
+void TVoicePoolCardBase::SetRateContext(TDSPRateContext* given) {
   TInstrumentCardBase::SetRateContext(given);
   TAudioLockGuard lock;
   PassRateContextToVoices();
@@ -131,26 +131,26 @@ void TSynthCardSynthBase::SetRateContext(TDSPRateContext* given) {
   PassPlayStateToVoices();
 }
 
-void TSynthCardSynthBase::PlayStateChanged() {
+void TVoicePoolCardBase::PlayStateChanged() {
   TInstrumentCardBase::PlayStateChanged();
   PassPlayStateToVoices();
 }
 
-void TSynthCardSynthBase::TempoChanged() {
+void TVoicePoolCardBase::TempoChanged() {
   TInstrumentCardBase::TempoChanged();
   PassTempoToVoices();
 }
 
-void TSynthCardSynthBase::UpdateTuning() {
+void TVoicePoolCardBase::UpdateTuning() {
   TInstrumentCardBase::UpdateTuning();
   TuningTotal = TuningOffset + FineTune;
 }
 
-void TSynthCardSynthBase::RestartPhases() {
+void TVoicePoolCardBase::RestartPhases() {
   for (auto& v : Voices) v->RestartOscillators();
 }
 
-bool TSynthCardSynthBase::Process() {
+bool TVoicePoolCardBase::Process() {
   if (Asleep && !TunerOn && QueuedEvents() == 0 && !ProgramChangePending()) {
     if (FxPowerOn) UpdateSilenceLimit();
     if (!ChainRunsWhenSilent()) {
@@ -178,7 +178,7 @@ bool TSynthCardSynthBase::Process() {
   return BlockHasSound;
 }
 
-bool TSynthCardSynthBase::CanSleep() {
+bool TVoicePoolCardBase::CanSleep() {
   // Only a block that ran in full and wrote zeros to the one output counts.
   if (!Active || Bypass || BlockHasSound || !TailsOver || TunerOn || AudioOutputs.size() != 1) return false;
   if (PolyphonyChanged || RebuildPosted_ || Rebuilding || NeedsVoiceRebuild() || !MaySleep()) return false;
@@ -189,7 +189,7 @@ bool TSynthCardSynthBase::CanSleep() {
 
 // ---- notes ----------------------------------------------------------------------------------------
 
-TSynthCardSynthBase::TLegato TSynthCardSynthBase::DecideLegato(int32_t busy) {
+TVoicePoolCardBase::TLegato TVoicePoolCardBase::DecideLegato(int32_t busy) {
   TLegato l;
   l.On = (LegatoOn || CcValue(68) >= 0.5) && busy > 0;
   if (!l.On) return l;
@@ -206,14 +206,14 @@ TSynthCardSynthBase::TLegato TSynthCardSynthBase::DecideLegato(int32_t busy) {
   return l;
 }
 
-TVoiceBase* TSynthCardSynthBase::ChooseSource(const TLegato& l, TVoiceBase* ys, TVoiceBase* yr) const {
+TVoiceBase* TVoicePoolCardBase::ChooseSource(const TLegato& l, TVoiceBase* ys, TVoiceBase* yr) const {
   if (!l.On) return nullptr;
   if (kLegatoModeFlags[l.Mode] & 0x20) return ys ? ys : yr;
   if (ys && yr) return yr->Age <= ys->Age ? yr : ys;
   return ys ? ys : yr;
 }
 
-void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
+void TVoicePoolCardBase::NoteOn(const TSynthCardEventData& e) {
   Asleep = false;
   if (ExtraVoices) {
     NoteOnExtraVoices(e);
@@ -261,7 +261,7 @@ void TSynthCardSynthBase::NoteOn(const TSynthCardEventData& e) {
   if (prev == kVoiceFree) ++ActiveVoices;
 }
 
-void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
+void TVoicePoolCardBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
   if (PoolSize < 1) return;
   const int16_t keyT = static_cast<int16_t>(std::clamp(e.Data1 + Transpose, 0, 127));
   TAudioLockGuard lock;
@@ -314,7 +314,7 @@ void TSynthCardSynthBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
   if (prev == kVoiceFree) ++ActiveVoices;
 }
 
-void TSynthCardSynthBase::StartNote(TVoiceBase& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
+void TVoicePoolCardBase::StartNote(TVoiceBase& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
                                     TVoiceBase* src, int16_t keyUsed, bool extra) {
   VoicesInUse = std::max<int32_t>(VoicesInUse, v.Index + 1);
   double vel = e.Data2 * static_cast<double>(0.007874015718698502f);
@@ -365,12 +365,12 @@ void TSynthCardSynthBase::StartNote(TVoiceBase& v, const TSynthCardEventData& e,
   InitVoiceNote(v.Index);
 }
 
-void TSynthCardSynthBase::StartVoice(TVoiceNoteStart& note) {
+void TVoicePoolCardBase::StartVoice(TVoiceNoteStart& note) {
   TAudioLockGuard lock;
   note.TargetVoice->NoteOn(note);
 }
 
-void TSynthCardSynthBase::PrepareNoteStart(TVoiceNoteStart& r) {
+void TVoicePoolCardBase::PrepareNoteStart(TVoiceNoteStart& r) {
   auto& b = r.Retrigger;
   b.fill(0);
   const int R = r.ResetMode;
@@ -530,7 +530,7 @@ void TSynthCardSynthBase::PrepareNoteStart(TVoiceNoteStart& r) {
   SeqRestartPending = sq;
 }
 
-void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
+void TVoicePoolCardBase::NoteOff(const TSynthCardEventData& e) {
   for (auto& p : Voices) {
     TVoiceBase& v = *p;
     if (v.State != kVoiceSounding || v.SearchNote != e.Data1 || v.Fading) continue;
@@ -540,7 +540,7 @@ void TSynthCardSynthBase::NoteOff(const TSynthCardEventData& e) {
   }
 }
 
-void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
+void TVoicePoolCardBase::ControllerChanged(int channel, int index) {
   Asleep = false;
   TInstrumentCardBase::ControllerChanged(channel, index);
   if (index == 64 || index == 66) {
@@ -556,7 +556,7 @@ void TSynthCardSynthBase::ControllerChanged(int channel, int index) {
   for (auto& v : Voices) v->ControllerChanged(index);
 }
 
-void TSynthCardSynthBase::SustainOn() {
+void TVoicePoolCardBase::SustainOn() {
   // A voice the other pedal already holds keeps its deferred note-off.
   for (auto& v : Voices)
     if (v->State == kVoiceSounding && !v->Fading && !v->Held) {
@@ -565,7 +565,7 @@ void TSynthCardSynthBase::SustainOn() {
     }
 }
 
-void TSynthCardSynthBase::SustainOff() {
+void TVoicePoolCardBase::SustainOff() {
   for (auto& v : Voices)
     if (v->Held) {
       if (v->NoteOffPending) v->NoteOff();
@@ -574,11 +574,11 @@ void TSynthCardSynthBase::SustainOff() {
     }
 }
 
-void TSynthCardSynthBase::ClearSustain() {
+void TVoicePoolCardBase::ClearSustain() {
   for (auto& v : Voices) v->Held = v->NoteOffPending = false;
 }
 
-void TSynthCardSynthBase::KillAllVoices() {
+void TVoicePoolCardBase::KillAllVoices() {
   for (auto& v : Voices) {
     if (v->Held) continue;
     if (v->State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
@@ -588,33 +588,33 @@ void TSynthCardSynthBase::KillAllVoices() {
   LastNote = -1000;
 }
 
-void TSynthCardSynthBase::EndVoice(TVoiceBase& v) {
+void TVoicePoolCardBase::EndVoice(TVoiceBase& v) {
   if (v.State == kVoiceFree) return;
   v.State = kVoiceFree;
   v.Fading = v.Held = v.NoteOffPending = false;
   if (ActiveVoices > 0) --ActiveVoices;
 }
 
-void TSynthCardSynthBase::AllNotesOff(int channel) {
+void TVoicePoolCardBase::AllNotesOff(int channel) {
   TInstrumentCardBase::AllNotesOff(channel);
   KillAllVoices();
 }
 
-void TSynthCardSynthBase::Reset(int channel) {
+void TVoicePoolCardBase::Reset(int channel) {
   TInstrumentCardBase::Reset(channel);
   ClearSustain();
   KillAllVoices();
   ResetLastNote();
 }
 
-void TSynthCardSynthBase::KeyPressure(int channel, int key) {
+void TVoicePoolCardBase::KeyPressure(int channel, int key) {
   TInstrumentCardBase::KeyPressure(channel, key);
   const int k = std::clamp(key + Transpose, 0, 127);
   for (auto& v : Voices)
     if (v->SearchNote == key) v->KeyPressure(k);
 }
 
-double TSynthCardSynthBase::MixVoiceEnvelope(TDSPEnvVoice& v, double amount) {
+double TVoicePoolCardBase::MixVoiceEnvelope(TDSPEnvVoice& v, double amount) {
   if (v.FirstBlockMark == -1) v.Env1.Recalculate();
   v.Env1.TickMillisecond();
   v.FirstBlockMark = 0;

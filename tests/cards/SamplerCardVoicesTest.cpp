@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "cards/CardTestSupport.h"
-#include "cards/voices/DSPSynthVoice1.h"
+#include "cards/voices/SamplerCardVoices.h"
 
 namespace {
 
@@ -21,7 +21,7 @@ std::unique_ptr<V> MakeVoice(TVoiceParamBlock& params, TDSPRateContext& context)
 }
 
 // Starts key on the voice as the pool does: NoteOn, then the note values.
-void DSPSynthVoice1Start(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TVoiceBase* source = nullptr) {
+void StartSamplerVoice(TDSPSamplerVoice1& v, int16_t key, uint8_t playerByte, TVoiceBase* source = nullptr) {
   TVoiceNoteStart r;
   r.PreviousState = v.State;
   r.SourceVoice = source;
@@ -57,9 +57,9 @@ TEST(SamplerVoices, ThePlayerByteDecidesHowThePlayerStarts) {
     auto v = MakeVoice<TDSPSamplerSampleVoice1>(params, rate.Context);
     auto source = MakeVoice<TDSPSamplerSampleVoice1>(params, rate.Context);
     source->Player1->BlocksAlive = 7;
-    DSPSynthVoice1Start(*v, 60, 0);
+    StartSamplerVoice(*v, 60, 0);
     v->Player1->BlocksAlive = 3;
-    DSPSynthVoice1Start(*v, 64, c.Byte, c.WithSource ? source.get() : nullptr);
+    StartSamplerVoice(*v, 64, c.Byte, c.WithSource ? source.get() : nullptr);
     EXPECT_EQ(v->Player1->Key, c.ExpectKey) << c.What;
     EXPECT_EQ(v->Player1->BlocksAlive, c.ExpectAlive) << c.What;
     EXPECT_FALSE(v->RestartPending1) << c.What;
@@ -70,11 +70,11 @@ TEST(SamplerVoices, NoteOffReleasesTheFirstPlayerAndCutsTheSecond) {
   TCardRate rate(44100);
   TVoiceParamBlock params;
   auto v = MakeVoice<TDSPSamplerInstrVoice2>(params, rate.Context);
-  DSPSynthVoice1Start(*v, 60, 0);
+  StartSamplerVoice(*v, 60, 0);
   v->NoteOff();
   EXPECT_EQ(v->Player(1)->NoteState, kSamplerReleased);
   EXPECT_EQ(v->Player(2)->NoteState, kSamplerFinished);
-  DSPSynthVoice1Start(*v, 62, 0);
+  StartSamplerVoice(*v, 62, 0);
   v->ResetVoice();
   EXPECT_EQ(v->State, kVoiceFree);
   EXPECT_EQ(v->Player(1)->NoteState, kSamplerFinished);

@@ -1,5 +1,5 @@
 // The sampler voices.
-#include "cards/voices/DSPSynthVoice1.h"
+#include "cards/voices/SamplerCardVoices.h"
 
 namespace {
 
