@@ -2,6 +2,7 @@
 // field's range, the buttons that change only the controls, and the stored
 // defaults file.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -29,10 +30,15 @@ void Spit(const fs::path& p, const std::string& bytes) {
 class ProjectSettingsModel : public ::testing::Test {
  protected:
   void SetUp() override {
-    Dir = fs::path(::testing::TempDir()) / "projsettings";
+    // One folder per process: the shards of this program run at once.
+    Dir = fs::path(::testing::TempDir()) / ("projsettings-" + std::to_string(::getpid()));
     fs::remove_all(Dir);
     fs::create_directories(Dir);
     Song.Seq->ConfigFolder = Dir.string();
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(Dir, ec);
   }
   fs::path File() const { return Dir / "envProjSettings.env"; }
   size_t IndexOf(const char* name) const {
