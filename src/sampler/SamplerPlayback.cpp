@@ -1948,19 +1948,25 @@ namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
-// The envelope values a steady zone's update multiplied by more than zero are
-// the same to the bit; the others, multiplied by zero, are still finite.
-bool SameEnvelopes(const TInstrXSampleData& z, const TZoneObject& o) {
-  if (z.SteadyStates != (o.VolumeEnv.State | o.ModEnv.State << 8)) return false;
+// What moved of the envelopes a steady zone's update read: nothing (the
+// values it multiplied by more than zero are the same to the bit, the others,
+// multiplied by zero, still finite), the modulation envelope's linear value
+// alone (it reaches filter 1's cutoff only), or more.
+enum class TEnvelopeMove { None, CutoffOnly, More };
+TEnvelopeMove EnvelopeMove(const TInstrXSampleData& z, const TZoneObject& o) {
+  if (z.SteadyStates != (o.VolumeEnv.State | o.ModEnv.State << 8)) return TEnvelopeMove::More;
   const double now[4] = {o.VolumeEnv.Gain, o.VolumeEnv.LinearLevel, o.ModEnv.Gain, o.ModEnv.LinearLevel};
+  TEnvelopeMove move = TEnvelopeMove::None;
   for (int k = 0; k < 4; ++k) {
     if (z.SteadyUses & (1 << k)) {
-      if (std::bit_cast<uint64_t>(now[k]) != z.SteadyEnv[k]) return false;
+      if (std::bit_cast<uint64_t>(now[k]) == z.SteadyEnv[k]) continue;
+      if (k != 3) return TEnvelopeMove::More;
+      move = TEnvelopeMove::CutoffOnly;
     } else if (!std::isfinite(now[k])) {
-      return false;
+      return TEnvelopeMove::More;
     }
   }
-  return true;
+  return move;
 }
 
 }  // namespace
@@ -2056,7 +2062,12 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
     if (!z->InstrumentZone || !z->Sample || !z->Values || !z->Objects) continue;
     TInstrXSampleData* twin = z->Twinned ? zoneAt(index + 1) : nullptr;
     TZoneObject& o = *z->Objects;
-    if (!same || !z->Steady || !SameEnvelopes(*z, o)) {
+    const TEnvelopeMove move = same && z->Steady && in.BlocksPlayed < z->SteadyUntil && !UpdateEveryBlock_
+                                   ? EnvelopeMove(*z, o)
+                                   : TEnvelopeMove::More;
+    if (move == TEnvelopeMove::CutoffOnly) {
+      UpdateZoneCutoff(in, *z, twin);
+    } else if (move == TEnvelopeMove::More) {
       if (z->Simple)
         UpdateZoneSimple(in, *z, twin);
       else

@@ -200,6 +200,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
 
   // What the zone update reads of this player for its next block.
   TZoneUpdateInputs UpdateInputs() const;
+  // Every block runs each zone's whole update, even where what it reads
+  // holds: the reference that the skipped updates must sound the same as.
+  void SetUpdateEveryBlock(bool on) { UpdateEveryBlock_ = on; }
 
   // The loudest sounding zone's envelope gain times its sample gain; 0 once finished.
   double Level() const;
@@ -275,6 +278,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   bool NextFollows_ = false;  // NextBlockFollows was called for the coming block
   bool HavePitch_ = false;
   bool HaveLegatoPitch_ = false;
+  bool UpdateEveryBlock_ = false;
   int32_t WorkFrames_ = 0;  // frames of each shared work buffer this player uses
   // The last block's update inputs but the block counts: while they and a
   // steady zone's envelopes hold, its update would give what it gave then.

@@ -46,6 +46,14 @@ inline TEnvOut Out(const TEnvStages& e, bool on) {
   return {e.Gain, e.LinearLevel, e.State == TEnvStages::esIdle ? 0.0 : 1.0};
 }
 
+// The first block count that an LFO delay no longer holds back (where
+// `delay > count` fails); counts up to 2^24 compare exactly as floats, and a
+// longer delay is taken to end there.
+inline int32_t DelayEnd(float delay) {
+  constexpr float kExact = 16777216.0f;
+  return delay < kExact ? static_cast<int32_t>(std::ceil(delay)) : static_cast<int32_t>(kExact);
+}
+
 inline double LfoStep(TDSPOscillator& lfo) {
   lfo.ProcessSample();
   return lfo.Output;
@@ -62,6 +70,49 @@ TZoneBlockValues TZoneBlockValues::From(const TSBZoneGenerators& v) {
 }
 
 namespace {
+
+// Filter 1's cutoff and resonance, given to its kernels when they changed.
+// m: the LFOs' outputs of this block (0 for those not stepped).
+template <class V>
+void SetFilter1(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, const TEnvOut& ve, const TEnvOut& me,
+                const double (&m)[3], const uint8_t (&on)[3], TInstrXSampleData* twin) {
+  const TVoiceParams& a = *in.Adjust;
+  double c;
+  if (v.Filter1ModMode) {
+    c = v.Filter1Cutoff + in.KeyOffset * v.KeyToFilter1Cutoff;
+    if (on[0]) c += (100.0 * a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
+    if (on[1]) c += z.Filter1LfoAmount[1] * m[1];
+    if (on[2]) c += z.Filter1LfoAmount[2] * m[2];
+    c = c - (c * (1.0 - ve.Level) * v.Filter1Env1ToCutoff * 0.01 +
+             c * (1.0 - me.Level) * (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * 0.01) *
+                0.5;
+    c *= a.CutoffFactor;
+  } else {
+    double n = z.Filter1BaseNote + (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
+    if (on[0]) n += (a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
+    if (on[1]) n += z.Filter1LfoAmount[1] * m[1];
+    if (on[2]) n += z.Filter1LfoAmount[2] * m[2];
+    n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * me.Linear;
+    if (n != z.LastFilterNote) {
+      z.LastFilterNote = n;
+      z.LastFilterHz = NoteToFreq(n);
+    }
+    c = z.LastFilterHz * a.CutoffFactor;
+  }
+  if (!std::isfinite(c)) c = 22050.0;
+  if (c > kZoneCutoffTop) c = kZoneCutoffTop;
+  double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + a.QOffset;
+  if (!std::isfinite(q)) q = 0.0;
+  if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
+    z.Filter1Cutoff = c;
+    z.Filter1Resonance = q;
+    // A mono zone runs the left filters only.
+    for (int ch = 0; ch < z.Channels; ++ch) {
+      if (TDSPCustomFilter* f = z.Kernel1[ch]) f->SetCutoffAndResonance(c, q);
+    }
+    if (twin && twin->Kernel1[0]) twin->Kernel1[0]->SetCutoffAndResonance(c, q);
+  }
+}
 
 // V: the zone's generator block, or the note's copy of what this reads of it.
 // twin: the zone that renders with z (its own values, equal but the pan).
@@ -95,6 +146,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
   P += v.Env2ToPitch * me.Level;
 
   bool moving = v.GlideOn || v.PitchAttackOn || v.PitchReleaseOn || !z.OwnValues();
+  int32_t until = kSteadyAlways;
   double m[3] = {0.0, 0.0, 0.0};
   const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
   // Each LFO's values are read only once it runs: most blocks of most zones
@@ -108,7 +160,8 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
     if (!on[k] || !o.Lfo[k]) continue;
     const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
     if (delay > in.BlocksPlayed) {
-      moving = true;  // it may start on a later block
+      // It starts on a later block: what this update gives holds until then.
+      until = std::min(until, DelayEnd(delay));
       continue;
     }
     const float toPan = k == 0 ? v.Lfo1ToPan + a.ModPan : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
@@ -133,6 +186,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
     if (!linearOf(k)) P += toPitch * m[k];
   }
   z.Steady = !moving;
+  z.SteadyUntil = until;
   if (!moving) {
     uint8_t uses = 0;
     if (v.Env1ToPitch != 0.0f) uses |= kUsesVolumeLinear;
@@ -219,43 +273,7 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
   }
   if (z.ZoneState == 2) return;
 
-  if (v.Filter1On && z.Filter1[0]) {
-    double c;
-    if (v.Filter1ModMode) {
-      c = v.Filter1Cutoff + in.KeyOffset * v.KeyToFilter1Cutoff;
-      if (on[0]) c += (100.0 * a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
-      if (on[1]) c += z.Filter1LfoAmount[1] * m[1];
-      if (on[2]) c += z.Filter1LfoAmount[2] * m[2];
-      c = c - (c * (1.0 - ve.Level) * v.Filter1Env1ToCutoff * 0.01 +
-               c * (1.0 - me.Level) * (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * 0.01) *
-                  0.5;
-      c *= a.CutoffFactor;
-    } else {
-      double n = z.Filter1BaseNote + (in.KeyOffset * 0.016666666666666666) * v.KeyToFilter1Cutoff;
-      if (on[0]) n += (a.ModCutoff + z.Filter1LfoAmount[0]) * m[0];
-      if (on[1]) n += z.Filter1LfoAmount[1] * m[1];
-      if (on[2]) n += z.Filter1LfoAmount[2] * m[2];
-      n += v.Filter1Env1ToCutoff * ve.Linear + (v.Filter1Env2ToCutoff + a.FilterEnvAmount) * me.Linear;
-      if (n != z.LastFilterNote) {
-        z.LastFilterNote = n;
-        z.LastFilterHz = NoteToFreq(n);
-      }
-      c = z.LastFilterHz * a.CutoffFactor;
-    }
-    if (!std::isfinite(c)) c = 22050.0;
-    if (c > kZoneCutoffTop) c = kZoneCutoffTop;
-    double q = (z.SoundFontRules ? z.QResonance : v.Filter1Q) + a.QOffset;
-    if (!std::isfinite(q)) q = 0.0;
-    if (c != z.Filter1Cutoff || q != z.Filter1Resonance) {
-      z.Filter1Cutoff = c;
-      z.Filter1Resonance = q;
-      // A mono zone runs the left filters only.
-      for (int ch = 0; ch < z.Channels; ++ch) {
-        if (TDSPCustomFilter* f = z.Kernel1[ch]) f->SetCutoffAndResonance(c, q);
-      }
-      if (twin && twin->Kernel1[0]) twin->Kernel1[0]->SetCutoffAndResonance(c, q);
-    }
-  }
+  if (v.Filter1On && z.Filter1[0]) SetFilter1(in, z, v, ve, me, m, on, twin);
   if (v.Filter2On && z.Filter2[0]) {
     double c2 = v.Filter2Cutoff;
     if (v.Filter2ModMode) {
@@ -282,6 +300,28 @@ void UpdateZoneFull(const TZoneUpdateInputs& in, TInstrXSampleData& z, TInstrXSa
     UpdateZone(in, z, z.BlockValues, twin);
   else
     UpdateZone(in, z, *z.Values, twin);
+}
+
+namespace {
+
+template <class V>
+void UpdateCutoff(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, TInstrXSampleData* twin) {
+  const TZoneObject& o = *z.Objects;
+  z.SteadyEnv[3] = std::bit_cast<uint64_t>(o.ModEnv.LinearLevel);
+  if (z.ZoneState == 2 || !v.Filter1On || !z.Filter1[0]) return;
+  // A steady update stepped no LFO: their outputs are zeros.
+  const double m[3] = {0.0, 0.0, 0.0};
+  const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
+  SetFilter1(in, z, v, Out(o.VolumeEnv, true), Out(o.ModEnv, v.Env2On != 0), m, on, twin);
+}
+
+}  // namespace
+
+void UpdateZoneCutoff(const TZoneUpdateInputs& in, TInstrXSampleData& z, TInstrXSampleData* twin) {
+  if (z.OwnValues())
+    UpdateCutoff(in, z, z.BlockValues, twin);
+  else
+    UpdateCutoff(in, z, *z.Values, twin);
 }
 
 double FilterBaseNote(float cutoff, float velocityFactor) {

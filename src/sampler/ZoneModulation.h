@@ -135,7 +135,8 @@ struct TInstrXSampleData {
   // The last update's step, gains and filters hold while what it read holds:
   // set by the update when no LFO, glide or pitch ramp moves them and the
   // values are the note's own. Then the envelope values it multiplied by more
-  // than zero (kUses* bits), their bits, and the envelopes' states (a gate).
+  // than zero (kUses* bits), their bits, and the envelopes' states (a gate),
+  // and the block count from which it holds no more (an LFO's delay ends there).
   bool Steady = false;
   uint8_t SteadyUses = 0;
   // The two sides of a stereo sample, or any two zones of a note that differ
@@ -145,6 +146,7 @@ struct TInstrXSampleData {
   uint8_t Twinned = 0;
   bool Follows = false;
   int32_t SteadyStates = 0;
+  int32_t SteadyUntil = 0;
   uint64_t SteadyEnv[4] = {0, 0, 0, 0};
 
   // What the update reads and writes besides.
@@ -188,6 +190,8 @@ static_assert(kZoneSteadyBytes <= 192);
 // The envelope values a zone update multiplied by more than zero, in the
 // order of TInstrXSampleData::SteadyEnv.
 constexpr uint8_t kUsesVolumeLevel = 1, kUsesVolumeLinear = 2, kUsesModLevel = 4, kUsesModLinear = 8;
+// SteadyUntil of a steady zone that no delay holds back.
+constexpr int32_t kSteadyAlways = INT32_MAX;
 
 constexpr uint8_t kInsertFilter1 = 1, kInsertShaper1 = 2, kInsertDistortion = 4, kInsertFilter2 = 8,
                   kInsertShaper2 = 16;
@@ -242,6 +246,11 @@ TDbVolumeEnvelope SoundFontVolumeEnvelope(int32_t decayMs, int32_t releaseMs, fl
 // peak stands that far above it and the loudness stays about level.
 double SoundFontResonance(float filterQ);
 double SoundFontResonanceGain(float filterQ);
+
+// The update of a steady zone whose modulation envelope's linear value alone
+// moved since its last update: that value reaches filter 1's cutoff only (in
+// note mode), so only the cutoff is worked out again; the same as the full update.
+void UpdateZoneCutoff(const TZoneUpdateInputs& in, TInstrXSampleData& zone, TInstrXSampleData* twin = nullptr);
 
 // The reduced update for zones ZoneFitsSimpleUpdate accepts.
 void UpdateZoneSimple(const TZoneUpdateInputs& in, TInstrXSampleData& zone, TInstrXSampleData* twin = nullptr);
