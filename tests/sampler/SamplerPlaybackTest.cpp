@@ -1248,6 +1248,129 @@ TEST_F(SamplerPlayback, AHeldZoneAfterAnyCardValueChangeHasWhatAFreshUpdateGives
   }
 }
 
+// A zone whose update is skipped while what it reads holds (or cut to the
+// cutoff's part while the modulation envelope alone moves) sounds, to the
+// bit, as one whose whole update runs on every block: a held note, a change
+// between its halves, then a second note and its release.
+TEST_F(SamplerPlayback, ZoneUpdatesSkippedWhileTheirInputsHoldSoundAsUpdatesOnEveryBlock) {
+  enum TBetween { kNothing, kCardValues, kFilterType, kRate };
+  enum TSkip { kHeld, kCutoffMoves, kWaitsForItsLfo, kRuns };
+  struct Case {
+    const char* Name;
+    const char* FileName;
+    void (*Setup)(TSBZoneGenerators&);
+    TBetween Between;
+    TSkip Skip;  // what the skipping player is seen doing in the first half
+  };
+  static constexpr auto settled = [](TSBZoneGenerators& g) {
+    g.Filter1On = 1;
+    g.Filter1Cutoff = 2000.0f;
+    g.Filter1Q = 0.3f;
+  };
+  static constexpr auto sweep = [](TSBZoneGenerators& g, float cutoff) {
+    g.Env2On = 1;
+    g.Env2Attack = 20;
+    g.Env2Hold = 10;
+    g.Env2Decay = 300;
+    g.Env2Sustain = 0.0f;
+    g.Env2Release = 100;
+    g.Filter1On = 1;
+    g.Filter1Cutoff = cutoff;
+    g.Filter1Q = 0.2f;
+    g.Filter1Env2ToCutoff = 36.0f;
+  };
+  const Case cases[] = {
+      {"settled", "own.mf2", settled, kNothing, kHeld},
+      {"settled, then card values change", "own.mf2", settled, kCardValues, kHeld},
+      {"settled, then the card's filter type", "own.mf2", settled, kFilterType, kHeld},
+      {"settled, then a new rate", "own.mf2", settled, kRate, kHeld},
+      {"modulation envelope sweeps the cutoff", "gm.sf2", [](TSBZoneGenerators& g) { sweep(g, 1500.0f); },
+       kNothing, kCutoffMoves},
+      {"swept from above the top of the band", "gm.sf2", [](TSBZoneGenerators& g) { sweep(g, 15000.0f); },
+       kCardValues, kCutoffMoves},
+      {"swept in an own bank", "own.mf2", [](TSBZoneGenerators& g) { sweep(g, 1500.0f); }, kRate, kCutoffMoves},
+      {"an LFO after its delay", "gm.sf2",
+       [](TSBZoneGenerators& g) {
+         sweep(g, 3000.0f);
+         g.Lfo2On = 1;
+         g.Lfo2Delay = 150.5f;
+         g.Lfo2ToPitch = 0.5f;
+         g.Filter1Lfo2ToCutoff = 3.0f;
+       },
+       kFilterType, kWaitsForItsLfo},
+      {"an LFO from the start", "gm.sf2",
+       [](TSBZoneGenerators& g) {
+         settled(g);
+         g.Lfo1On = 1;
+         g.Lfo1ToVolume = 0.3f;
+         g.Filter1Lfo1ToCutoff = 4.0f;
+       },
+       kNothing, kRuns},
+  };
+  const TSBZoneGenerators saved = Zone->Generators;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    Zone->Generators = saved;
+    c.Setup(Zone->Generators);
+    Bank->SetFileName(c.FileName);
+    Bank->Changed();
+    int skippedBlocks = 0;  // of the skipping player, in the first half, by what c.Skip names
+    auto run = [&](bool everyBlock) {
+      TVoiceParams adjust;
+      InitVoiceParams(adjust);
+      auto p = MakePlayer(44100, 4);
+      p->UsePresets = true;  // the preset zone's values become the note's own
+      p->AdjustRecord = &adjust;
+      p->SetUpdateEveryBlock(everyBlock);
+      std::vector<double> out;
+      auto blocks = [&](int count, bool firstHalf) {
+        for (int b = 0; b < count; ++b) {
+          const double cutoff = p->SoundingCount() ? p->SoundingZone(0).Filter1Cutoff : 0.0;
+          p->SetNote(60.0);
+          p->RenderBlock();
+          out.insert(out.end(), p->OutputBuffer, p->OutputBuffer + 2 * Context.BlockSize);
+          if (!firstHalf || everyBlock || p->SoundingCount() == 0) continue;
+          const TInstrXSampleData& z = p->SoundingZone(0);
+          const bool seen = c.Skip == kHeld           ? z.Steady
+                            : c.Skip == kCutoffMoves  ? z.Steady && z.Filter1Cutoff != cutoff
+                            : c.Skip == kWaitsForItsLfo ? z.Steady && b < 150
+                                                        : !z.Steady;
+          skippedBlocks += seen;
+        }
+      };
+      Start(*p, 60);
+      blocks(400, true);
+      switch (c.Between) {
+        case kNothing: break;
+        case kCardValues:
+          adjust.CutoffFactor = 0.7f;
+          adjust.Volume *= 0.8f;
+          adjust.FilterEnvAmount = 2.0f;
+          break;
+        case kFilterType: adjust.FilterType = 3; break;
+        case kRate:
+          UpdateRateContext(Context, 48000, 48);
+          p->SetRateContext(&Context);
+          break;
+      }
+      blocks(200, false);
+      p->Release();
+      Start(*p, 67, 80);
+      blocks(300, false);
+      p->Release();
+      blocks(200, false);
+      return out;
+    };
+    const std::vector<double> everyBlock = run(true), skipping = run(false);
+    EXPECT_GT(skippedBlocks, 20);
+    ASSERT_EQ(skipping.size(), everyBlock.size());
+    const auto differ = std::mismatch(skipping.begin(), skipping.end(), everyBlock.begin(),
+                                      [](double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); });
+    EXPECT_EQ(differ.first, skipping.end()) << "first different value at " << (differ.first - skipping.begin());
+  }
+  Zone->Generators = saved;
+}
+
 namespace {
 
 // The zone pool holds the most zones one key and velocity sound at once:
