@@ -362,7 +362,7 @@ bool SetProjectBankSelectMethod(TSequencer& seq, int32_t tag) {
 
 bool ChangeTimebase(TSequencer& seq) {
   if (!seq.TrackMaster) return false;
-  return TEditCommands(seq, SequencerDialogs()).ChangeTPQN();
+  return TEditCommands(seq).ChangeTPQN();
 }
 
 bool EditProjectSettings(TSequencer& seq) {

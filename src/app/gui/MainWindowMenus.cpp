@@ -132,13 +132,11 @@ TSequencer* TAAForm_Main::MenuSequencer() const { return Sequencer ? Sequencer :
 TEditCommands* TAAForm_Main::SongEditCommands() {
   TSequencer* seq = MenuSequencer();
   if (!seq) return nullptr;
-  // Made again for another song or once the program installs its own dialogs.
-  TSequencerDialogs& dialogs = SequencerDialogs();
-  if (!EditCommands_ || EditCommandsSequencer_ != seq || EditCommandsDialogs_ != &dialogs) {
-    EditCommands_ = std::make_shared<TEditCommands>(*seq, dialogs);
+  // Made again for another song.
+  if (!EditCommands_ || EditCommandsSequencer_ != seq) {
+    EditCommands_ = std::make_shared<TEditCommands>(*seq);
     EditCommands_->FrontClipEditorClip = [this] { return SongWindows_ ? SongWindows_->FrontClipEditorClip() : nullptr; };
     EditCommandsSequencer_ = seq;
-    EditCommandsDialogs_ = &dialogs;
   }
   return EditCommands_.get();
 }

@@ -149,8 +149,6 @@ TEST(MainWindowMenus, CustomSamplerateMarksOneItemAndOpeningItChangesNothing) {
 TEST(MainWindowMenus, ClipboardItemsGoToTheFrontWindowFirst) {
   TProgramHome home;
   ScopedHeadlessUi ui;
-  TQueuedSequencerDialogs dialogs;
-  SetSequencerDialogs(&dialogs);
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
@@ -165,22 +163,22 @@ TEST(MainWindowMenus, ClipboardItemsGoToTheFrontWindowFirst) {
     Item(w, "Edit/Cut")->trigger();
     Item(w, "Edit/Paste")->trigger();
     EXPECT_EQ(messages, (std::vector<int32_t>{768, 770}));
-    EXPECT_TRUE(dialogs.Calls.empty());
+    EXPECT_TRUE(ui->Texts(HeadlessUiServices::TCallKind::Dialog).empty());
 
     answer = 0;
     Item(w, "Edit/Cut")->trigger();
     Item(w, "Edit/Delete")->trigger();
     EXPECT_EQ(messages, (std::vector<int32_t>{768, 770, 768, 1563}));
-    EXPECT_EQ(dialogs.Calls, (std::vector<std::string>{"CutCopy", "Delete"}));
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+              (std::vector<std::string>{"TCutCopyFields", "TDeleteFields"}));
 
     // The edit commands ask their dialogs; Cancel changes nothing.
     Item(w, "Edit/Transpose")->trigger();
     Item(w, "Edit/Quantize")->trigger();
-    EXPECT_EQ(dialogs.Calls.size(), 4u);
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog).size(), 4u);
     EXPECT_EQ(EditCaptions(w).front(), "Nothing to undo (off)");
     Finish(w);
   }
-  SetSequencerDialogs(nullptr);
   EndSystem();
 }
 
