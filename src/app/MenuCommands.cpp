@@ -374,6 +374,16 @@ bool EditProjectSettings(TSequencer& seq) {
   return true;
 }
 
+bool EditMetronome(TSequencer& seq) {
+  TMetronomeFields fields{&seq};
+  return Ui().Ask(fields);
+}
+
+bool EditApplicationOptions() {
+  TApplicationOptionsFields fields;
+  return Ui().Ask(fields);
+}
+
 bool EditRecordSettings() {
   // The dialog works on the program-wide record settings and writes them itself.
   TRecordSettingsFields fields;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/gui/AppSongDialogs.h"
+#include "app/gui/GlobalOptionsDlg.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMasterTheme.h"
@@ -29,6 +30,7 @@
 #include "dialogs/gui/NewClipDlg.h"
 #include "dialogs/gui/NewPluginTrackDlg.h"
 #include "dialogs/gui/AutoChopDlg.h"
+#include "dialogs/gui/MetronomeDlg.h"
 #include "dialogs/gui/EditEventDlg.h"
 #include "dialogs/gui/EventLimiterDialog.h"
 #include "dialogs/gui/GetTicksDialog.h"
@@ -243,6 +245,8 @@ void InstallQtDialogs() {
   });
   RegisterDialog<TProjectInfoFields>([](QWidget*, TProjectInfoFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterDialog<TRecordSettingsFields>([](QWidget*, TRecordSettingsFields&) { return ExecRecordSettingsDialog(); });
+  RegisterDialog<TMetronomeFields>([](QWidget*, TMetronomeFields& f) { return f.Sequencer && ExecMetronomeDlg(*f.Sequencer); });
+  RegisterDialog<TApplicationOptionsFields>([](QWidget*, TApplicationOptionsFields&) { return ExecOptionsDlg(); });
   RegisterDialog<TNoteValuesFields>([](QWidget*, TNoteValuesFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
   // The sequencer's edit dialogs; the event limiter keeps its one window (and its last filter) between runs.
   static const int limiterOwner = 0;

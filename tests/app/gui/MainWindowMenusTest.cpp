@@ -15,6 +15,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/UiServices.h"
+#include "dialogs/ProjectDialogs.h"
 #include "rack/MidiKeyboard.h"
 #include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
@@ -139,6 +140,26 @@ TEST(MainWindowMenus, CustomSamplerateMarksOneItemAndOpeningItChangesNothing) {
     EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), 44100);
     Item(w, "Project/Custom Samplerate/Save samplerate with project")->trigger();
     EXPECT_EQ(seq.ProjectSettings.Byte(psKeepSampleRate), 1);
+    Finish(w);
+  }
+  EndSystem();
+}
+
+// "View/Metronome" asks its dialog on the song in front; "Options/Application
+// Options" asks its own.
+TEST(MainWindowMenus, MetronomeAndApplicationOptionsAskTheirDialogs) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    TSequencer* asked = nullptr;
+    ui->QueueDialogEdit<TMetronomeFields>([&asked](TMetronomeFields& f) { asked = f.Sequencer; });
+    Item(w, "View/Metronome")->trigger();
+    EXPECT_EQ(asked, &ProjectSequencer());
+    ui->QueueDialogCancel<TApplicationOptionsFields>();
+    Item(w, "Options/Application Options")->trigger();
+    EXPECT_EQ(ui->Asked<TApplicationOptionsFields>(), 1u);
     Finish(w);
   }
   EndSystem();
