@@ -116,11 +116,11 @@ void BM_TransposeCommandMillion(benchmark::State& state) {
   song.Seq->UndoManager->SetFolder(dir);
   song.Seq->LoopStart = 0;
   song.Seq->LoopEnd = song.End;
-  TQueuedSequencerDialogs dialogs;
-  TEditCommands commands(*song.Seq, dialogs);
+  ScopedHeadlessUi ui;
+  TEditCommands commands(*song.Seq);
   int32_t amount = 1;
   for (auto _ : state) {
-    dialogs.Queue(TTransposeValues{amount, false, false});
+    ui->QueueDialog(TTransposeFields{{amount, false, false}});
     amount = -amount;
     benchmark::DoNotOptimize(commands.DoTranspose());
     state.PauseTiming();

@@ -63,7 +63,6 @@
 #include "app/gui/QtUiServices.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 
 namespace fs = std::filesystem;
 using namespace livebench;
@@ -144,7 +143,6 @@ int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QtUiServices ui;
   InstallUiServices(&ui);
-  InstallQtSequencerDialogs();
   // As the window tests start it: the program's own start asks for the sound
   // setup when no sound card answers (as on a build machine).
   int rc = 1;

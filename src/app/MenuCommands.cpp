@@ -362,7 +362,7 @@ bool SetProjectBankSelectMethod(TSequencer& seq, int32_t tag) {
 
 bool ChangeTimebase(TSequencer& seq) {
   if (!seq.TrackMaster) return false;
-  return TEditCommands(seq, SequencerDialogs()).ChangeTPQN();
+  return TEditCommands(seq).ChangeTPQN();
 }
 
 bool EditProjectSettings(TSequencer& seq) {
@@ -372,6 +372,16 @@ bool EditProjectSettings(TSequencer& seq) {
   StoreProjSettings(fields.Values, seq.ProjectSettings);
   seq.SetModified();
   return true;
+}
+
+bool EditMetronome(TSequencer& seq) {
+  TMetronomeFields fields{&seq};
+  return Ui().Ask(fields);
+}
+
+bool EditApplicationOptions() {
+  TApplicationOptionsFields fields;
+  return Ui().Ask(fields);
 }
 
 bool EditRecordSettings() {

@@ -85,6 +85,10 @@ bool EditProjectSettings(TSequencer& seq);
 bool EditRecordSettings();
 // The song's information texts; OK marks the song changed.
 bool EditProjectInfo(TSequencer& seq);
+// The song's metronome dialog (it writes the settings itself).
+bool EditMetronome(TSequencer& seq);
+// The program's options dialog (it writes the options itself).
+bool EditApplicationOptions();
 
 // ---- options items ----------------------------------------------------------------------------
 

@@ -20,7 +20,7 @@ TSequencerArrangerCommands::~TSequencerArrangerCommands() = default;
 TEditCommands* TSequencerArrangerCommands::Commands() {
   if (EditCommandsSource)
     if (TEditCommands* c = EditCommandsSource()) return c;
-  if (!Own_) Own_ = std::make_unique<TEditCommands>(Seq_, SequencerDialogs());
+  if (!Own_) Own_ = std::make_unique<TEditCommands>(Seq_);
   return Own_.get();
 }
 
@@ -72,8 +72,16 @@ bool TSequencerArrangerCommands::ShiftX(int32_t ticks) {
 
 bool TSequencerArrangerCommands::SnapDialog(TSnapDialogKind kind, int32_t initial, int32_t& value) {
   int32_t v = initial;
-  const bool ok = kind == TSnapDialogKind::Snap ? SnapDialogs().ExecSnapDlg(initial, v, Seq_.TPQN)
-                                                : SnapDialogs().ExecSeqSnapDlg(initial, v, Seq_.TPQN);
+  bool ok = false;
+  if (kind == TSnapDialogKind::Snap) {
+    TSnapFields f{initial, v, Seq_.TPQN};
+    ok = Ui().Ask(f);
+    v = f.Resolution;
+  } else {
+    TSeqSnapFields f{initial, v, Seq_.TPQN};
+    ok = Ui().Ask(f);
+    v = f.Resolution;
+  }
   if (ok) value = std::clamp(v, kMinSnapTicks, kMaxSnapTicks);
   return ok;
 }

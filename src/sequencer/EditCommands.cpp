@@ -58,17 +58,29 @@ int32_t ParseIntOrZero(const std::string& text) {
 }  // namespace
 
 namespace {
-TSequencerDialogs* g_dialogs = nullptr;
+
+// Asks the dialog of the fields' struct over a value record; on OK the record takes the user's values.
+template <class TFields>
+bool AskValues(decltype(TFields::Values)& values) {
+  TFields f;
+  f.Values = values;
+  if (!Ui().Ask(f)) return false;
+  values = f.Values;
+  return true;
 }
 
-TSequencerDialogs& SequencerDialogs() {
-  static TQueuedSequencerDialogs cancelAll;
-  return g_dialogs ? *g_dialogs : cancelAll;
+// The event limiter on the operation's filter.
+bool AskLimiter(int32_t code, TEventRangeRecord& range) {
+  TEventLimiterFields f{code, range};
+  if (!Ui().Ask(f)) return false;
+  range = f.Range;
+  return true;
 }
-void SetSequencerDialogs(TSequencerDialogs* dialogs) { g_dialogs = dialogs; }
 
-TEditCommands::TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs)
-    : Quantize(seq.QuantizeParams), Harmony(seq.HarmonyParams), Seq_(seq), Dialogs_(dialogs) {
+}  // namespace
+
+TEditCommands::TEditCommands(TSequencer& seq)
+    : Quantize(seq.QuantizeParams), Harmony(seq.HarmonyParams), Seq_(seq) {
   InitEventRange(erSearch, Range);
   InitEventRange(erRandomize, SecondRange);
   TSequencer* s = &seq;
@@ -165,11 +177,11 @@ bool TEditCommands::DoScaleVelocities() {
   TEditParams& e = Seq_.EditParams;
   TScaleVelocityValues v{e.Int32At(epVelocityStart), e.Int32At(epVelocityEnd), e.Bytes[epVelocityLimit] != 0,
                          e.Bytes[epVelocityPercentages] != 0, e.Bytes[epVelocityRandom] != 0};
-  if (!Dialogs_.ExecScaleVelocityDlg(v)) return false;
+  if (!AskValues<TScaleVelocityFields>(v)) return false;
   e.SetInt32At(epVelocityStart, v.Start), e.SetInt32At(epVelocityEnd, v.End);
   e.Bytes[epVelocityLimit] = v.Limit, e.Bytes[epVelocityPercentages] = v.Percentages, e.Bytes[epVelocityRandom] = v.Random;
   InitEventRange(erScaleVelocity, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erScaleVelocity, Range)) return false;
+  if (v.Limit && !AskLimiter(erScaleVelocity, Range)) return false;
   TEventRangeParams p;
   p.Op = eoVelocities;
   p.VelocityStart = v.Start, p.VelocityEnd = v.End, p.Percentages = v.Percentages, p.RandomVelocity = v.Random;
@@ -181,11 +193,11 @@ bool TEditCommands::DoScaleLengths() {
   TEditParams& e = Seq_.EditParams;
   TLengthPercentValues v{e.Int32At(epLengthPercent), e.Bytes[epLengthLimit] != 0, e.Bytes[epLengthDurations] != 0,
                          e.Bytes[epLengthStartTimes] != 0};
-  if (!Dialogs_.ExecLengthPctDlg(v)) return false;
+  if (!AskValues<TLengthPercentFields>(v)) return false;
   e.SetInt32At(epLengthPercent, v.Percent);
   e.Bytes[epLengthLimit] = v.Limit, e.Bytes[epLengthDurations] = v.Durations, e.Bytes[epLengthStartTimes] = v.StartTimes;
   InitEventRange(erLengthPercent, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erLengthPercent, Range)) return false;
+  if (v.Limit && !AskLimiter(erLengthPercent, Range)) return false;
   TEventRangeParams p;
   p.Op = eoLengthPercent, p.Amount = v.Percent, p.Durations = v.Durations, p.StartTimes = v.StartTimes;
   return RunEditOperation("Scale Length's By Percentages", ukScaleLengths, p);
@@ -195,10 +207,10 @@ bool TEditCommands::DoFixedLengths() {
   if (!CanEdit()) return false;
   TEditParams& e = Seq_.EditParams;
   TFixedLengthValues v{e.Int32At(epFixedLength), e.Bytes[epFixedLengthLimit] != 0};
-  if (!Dialogs_.ExecLengthFixedDlg(v)) return false;
+  if (!AskValues<TFixedLengthFields>(v)) return false;
   e.SetInt32At(epFixedLength, v.Length), e.Bytes[epFixedLengthLimit] = v.Limit;
   InitEventRange(erLengthFixed, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erLengthFixed, Range)) return false;
+  if (v.Limit && !AskLimiter(erLengthFixed, Range)) return false;
   TEventRangeParams p;
   p.Op = eoFixedLength, p.Amount = v.Length;
   return RunEditOperation("Set Fixed Note Lengths", ukFixedNoteLengths, p);
@@ -208,11 +220,11 @@ bool TEditCommands::DoTimeShift() {
   if (!CanEdit()) return false;
   TEditParams& e = Seq_.EditParams;
   TTimeShiftValues v{e.Int32At(epTimeShift), e.Bytes[epTimeShiftLimit] != 0};
-  if (!Dialogs_.ExecTimeShiftDlg(v)) return false;
+  if (!AskValues<TTimeShiftFields>(v)) return false;
   e.SetInt32At(epTimeShift, v.Ticks), e.Bytes[epTimeShiftLimit] = v.Limit;
   if (v.Ticks == 0) return false;  // shifting by nothing closes like Cancel
   InitEventRange(erTimeShift, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erTimeShift, Range)) return false;
+  if (v.Limit && !AskLimiter(erTimeShift, Range)) return false;
   TEventRangeParams p;
   p.Op = eoTimeShift, p.Amount = v.Ticks, p.Diatonic = true;
   return RunEditOperation("Timeshift", ukTimeshift, p);
@@ -232,7 +244,7 @@ bool TEditCommands::DoForceToKey() {
   if (!ClipEditorSelectionOnly()) {
     const TUiAnswer a = Ui().AskYesNoCancel("Use event limiter?");
     if (a == TUiAnswer::Cancel) return false;
-    if (a == TUiAnswer::Yes) (void)Dialogs_.ExecEventLimiterDlg(erForceToKey, Range);
+    if (a == TUiAnswer::Yes) (void)AskLimiter(erForceToKey, Range);
   }
   TEventRangeParams p;
   p.Op = eoForceToKey;
@@ -243,11 +255,11 @@ bool TEditCommands::DoTranspose() {
   if (!CanEdit()) return false;
   TEditParams& e = Seq_.EditParams;
   TTransposeValues v{e.Int32At(epTranspose), e.Bytes[epTransposeLimit] != 0, e.Bytes[epTransposeToKey] != 0};
-  if (!Dialogs_.ExecTransposeDlg(v)) return false;
+  if (!AskValues<TTransposeFields>(v)) return false;
   e.SetInt32At(epTranspose, v.Amount), e.Bytes[epTransposeLimit] = v.Limit, e.Bytes[epTransposeToKey] = v.ToKeySignature;
   if (v.Amount == 0) return false;  // transposing by nothing closes like Cancel
   InitEventRange(erTranspose, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erTranspose, Range)) return false;
+  if (v.Limit && !AskLimiter(erTranspose, Range)) return false;
   TEventRangeParams p;
   p.Op = eoTranspose, p.Amount = v.Amount, p.Diatonic = v.ToKeySignature;
   return RunEditOperation("Transpose", ukTranspose, p);
@@ -257,20 +269,21 @@ bool TEditCommands::DoRandomize() {
   if (!CanEdit()) return false;
   InitEventRange(erSearch, Range);
   EventRangeNotesOnly(Range);
-  if (!Dialogs_.ExecEventLimiterDlg(erSearch, Range)) return false;
+  if (!AskLimiter(erSearch, Range)) return false;
   SecondRange = Range;
-  if (!Dialogs_.ExecEventLimiterDlg(erRandomize, SecondRange)) return false;
+  if (!AskLimiter(erRandomize, SecondRange)) return false;
   TEventRangeParams p;
   p.Op = eoRandomize, p.Diatonic = SecondRange.RandomToKey != 0, p.Second = &SecondRange;
   return RunEditOperation("Randomize Events", ukRandomizeEvents, p);
 }
 
 bool TEditCommands::DoQuantize() {
-  TQuantizeSettings q = Quantize;
-  if (!Dialogs_.ExecQuantizeDlg(Seq_.TPQN, q)) return false;
+  TQuantizeFields f{Seq_.TPQN, Quantize};
+  if (!Ui().Ask(f)) return false;
+  const TQuantizeSettings q = f.Values;
   Quantize = q;
   InitEventRange(erQuantize, Range);
-  if (q.Limited && !Dialogs_.ExecEventLimiterDlg(erQuantize, Range)) return false;
+  if (q.Limited && !AskLimiter(erQuantize, Range)) return false;
   TEventRangeParams p;
   p.Op = eoQuantize, p.Quantize = q;
   return RunEditOperation("Quantize", ukQuantize, p);
@@ -279,9 +292,9 @@ bool TEditCommands::DoQuantize() {
 bool TEditCommands::DoInterpolate() {
   if (!CanEdit()) return false;
   InitEventRange(erSearch, Range);
-  if (!Dialogs_.ExecEventLimiterDlg(erSearch, Range)) return false;
+  if (!AskLimiter(erSearch, Range)) return false;
   SecondRange = Range;
-  if (!Dialogs_.ExecEventLimiterDlg(erInterpolateTarget, SecondRange)) return false;
+  if (!AskLimiter(erInterpolateTarget, SecondRange)) return false;
   TEventRangeParams p;
   p.Op = eoInterpolate, p.Second = &SecondRange;
   return RunEditOperation("Interpolate", ukInterpolate, p);
@@ -305,7 +318,7 @@ bool TEditCommands::DoThin() {
   if (!Ui().InputQuery("Thin Data", "Thin Every Nth Event", text)) return false;
   const int32_t n = ParseIntOrZero(text);
   InitEventRange(erThin, Range);
-  if (!Dialogs_.ExecEventLimiterDlg(erThin, Range)) return false;
+  if (!AskLimiter(erThin, Range)) return false;
   Seq_.EditParams.SetInt32At(epThinEvery, n);
   return RunStep("Thin Controller Data", ukThinControllers, [&] { return ThinEvents(n); });
 }
@@ -376,10 +389,10 @@ bool TEditCommands::ThinEvents(int32_t n) {
 bool TEditCommands::DoHarmonize() {
   if (!CanEdit()) return false;
   THarmonyParams h = Harmony;
-  if (!Dialogs_.ExecHarmonyDlg(h)) return false;
+  if (!AskValues<THarmonyFields>(h)) return false;
   Harmony = h;
   InitEventRange(erHarmonize, Range);
-  if (h.Limited && !Dialogs_.ExecEventLimiterDlg(erHarmonize, Range)) return false;
+  if (h.Limited && !AskLimiter(erHarmonize, Range)) return false;
   SelectClipEditorTrack();
   return RunStep("Harmonize", ukNoteFunctions, [&] { return HarmonizeSelection(); });
 }
@@ -420,8 +433,9 @@ bool TEditCommands::HarmonizeSelection() {
 
 bool TEditCommands::DoMidiDelay() {
   if (!CanEdit()) return false;
-  TMidiDelayValues v = MidiDelay;
-  if (!Dialogs_.ExecMidiDelayDlg(Seq_.TPQN, v)) return false;
+  TMidiDelayFields f{Seq_.TPQN, MidiDelay};
+  if (!Ui().Ask(f)) return false;
+  const TMidiDelayValues v = f.Values;
   MidiDelay = v;
   SelectClipEditorTrack();
   return RunStep("MIDI Delay", ukNoteFunctions, [&] { return DelayNotes(v); });
@@ -485,7 +499,7 @@ bool TEditCommands::InsertEvent(int64_t ticks, TTrackClip* clip) {
   TEditEventValues v;
   v.Insert = true;
   v.Time = ticks;
-  if (!Dialogs_.ExecEditEventDlg(v)) return false;
+  if (!AskValues<TEditEventFields>(v)) return false;
   TEditGuard& guard = *Seq_.EditGuard;
   TEditScope edit(guard);
   if (!edit) return false;
@@ -543,7 +557,7 @@ bool TEditCommands::EditEvent(TEventRecord* event, TTrackClip* clip) {
   v.Time = static_cast<int64_t>(event->Time) + clip->PatternStart;
   v.Kind = event->EventType, v.Data1 = event->Data1, v.Data2 = event->Data2, v.Length = event->Length;
   const TEditEventValues before = v;
-  if (!Dialogs_.ExecEditEventDlg(v)) return false;
+  if (!AskValues<TEditEventFields>(v)) return false;
   if (v.Time == before.Time && v.Kind == before.Kind && v.Data1 == before.Data1 && v.Data2 == before.Data2 &&
       v.Length == before.Length)
     return false;
@@ -573,7 +587,9 @@ bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
     return false;
   }
   if (data->Data.empty() && !Ui().ConfirmYesNo("There is no SysX data defined for that bank . Proceed ?")) return false;
-  if (!Dialogs_.ExecGetTicksDlg("&Select the time for the SysX event ...", ticks)) return false;
+  TEventTimeFields time{"&Select the time for the SysX event ...", ticks};
+  if (!Ui().Ask(time)) return false;
+  ticks = time.Ticks;
   return RunStep("Insert SysX Event", ukInsertSysX, [&] {
     TEventRecord* e = NewEvent();
     e->EventType = midi::kSysEx;
@@ -589,9 +605,10 @@ bool TEditCommands::InsertSysXEvent(int64_t ticks, TTrackClip* clip) {
 
 bool TEditCommands::InsertProgramChange(int64_t ticks, TTrackClip* clip) {
   if (!clip || !clip->Pattern) return false;
-  TProgramChangeValues v;
-  v.Time = ticks < 0 ? clip->GetStart() : ticks;
-  if (!Dialogs_.ExecProgramChangeDlg(*clip, v)) return false;
+  TProgramChangeFields f{clip, {}};
+  f.Values.Time = ticks < 0 ? clip->GetStart() : ticks;
+  if (!Ui().Ask(f)) return false;
+  const TProgramChangeValues v = f.Values;
   if (v.Time < 0 || v.Bank < 0 || v.Program < 0) return false;
   TEditGuard& guard = *Seq_.EditGuard;
   TEditScope edit(guard);
@@ -616,9 +633,9 @@ bool TEditCommands::InsertProgramChange(int64_t ticks, TTrackClip* clip) {
 
 bool TEditCommands::ChangeTPQN() {
   if (!Seq_.CheckStopped()) return false;
-  int16_t tpqn = Seq_.TPQN;
-  if (!Dialogs_.ExecTimeBaseDlg(tpqn)) return false;
-  return ApplyTPQN(tpqn);
+  TTimeBaseFields f{Seq_.TPQN};
+  if (!Ui().Ask(f)) return false;
+  return ApplyTPQN(f.Tpqn);
 }
 
 bool TEditCommands::ApplyTPQN(int32_t tpqn) {
@@ -677,16 +694,17 @@ bool TEditCommands::CopyOrCut(bool cut) {
     Clipboard_->CopySelection(a, b, 0, cut);
     return !cut || UndoCount(Seq_) > before;
   }
-  TCutCopyValues v;
-  v.From = a, v.To = b;
-  if (!Dialogs_.ExecCutCopyDlg(cut, v)) return false;
+  TCutCopyFields f{cut, {}};
+  f.Values.From = a, f.Values.To = b;
+  if (!Ui().Ask(f)) return false;
+  const TCutCopyValues v = f.Values;
   if (v.EasyCommand >= 0) {
     const bool cutting = v.EasyCommand == 1 || v.EasyCommand == 3;
     Clipboard_->CopySelection(a, b, v.EasyCommand == 1 ? 0 : v.EasyCommand, cutting);
     return !cutting || UndoCount(Seq_) > before;
   }
   InitEventRange(erCopy, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCopy, Range)) return false;
+  if (v.Limit && !AskLimiter(erCopy, Range)) return false;
   const TClipboardFilter filter = FilterOf(Range);
   TCopyRangeOptions o;
   o.CutEvents = v.CutEvents, o.CutClipSections = v.CutClipSections, o.DeleteSpace = v.DeleteSpace;
@@ -716,14 +734,14 @@ bool TEditCommands::DeleteSelection() {
   }
   TDeleteValues v;
   v.From = a, v.To = b;
-  if (!Dialogs_.ExecDeleteDlg(v)) return false;
+  if (!AskValues<TDeleteFields>(v)) return false;
   if (v.EasyCommand > 0) {
     const bool known = v.EasyCommand >= kDeleteClips && v.EasyCommand <= kDeleteNotes;
     Clipboard_->DeleteSelection(a, b, known ? static_cast<TDeleteMode>(v.EasyCommand) : kDeleteClips);
     return UndoCount(Seq_) > before;
   }
   InitEventRange(erCut, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCut, Range)) return false;
+  if (v.Limit && !AskLimiter(erCut, Range)) return false;
   const TClipboardFilter filter = FilterOf(Range);
   TCopyRangeOptions o;
   o.CutEvents = v.CutEvents, o.CutClipSections = v.CutClipSections, o.DeleteSpace = v.DeleteSpace;
@@ -751,9 +769,9 @@ bool TEditCommands::DoPaste() {
   v.To = Seq_.SongPosition();
   ReadClipboardHeader(Clipboard_->ClipboardFile, Seq_.TPQN, v);
   v.IntoEditedClip = EditorClip_ && EditorClip_->Track;
-  if (!Dialogs_.ExecPasteDlg(v)) return false;
+  if (!AskValues<TPasteFields>(v)) return false;
   InitEventRange(erCopy, Range);
-  if (v.Limit && !Dialogs_.ExecEventLimiterDlg(erCopy, Range)) return false;
+  if (v.Limit && !AskLimiter(erCopy, Range)) return false;
   const TClipboardFilter filter = FilterOf(Range);
   TPasteOptions o;
   o.StartTrack = v.StartTrack, o.To = v.To, o.Repetitions = std::max(v.Repetitions, 1), o.RepeatType = v.RepeatType;
@@ -768,7 +786,7 @@ bool TEditCommands::AutoChop(TTrackClip* clip) {
   if (!clip) return false;
   const int32_t before = UndoCount(Seq_);
   TClipOperations ops(*Seq_.TrackMaster, Seq_.TrackMaster->Patterns, *Seq_.EditGuard);
-  ops.ChopDialog = [this](TTrackClip& c, TChopOptions& o) { return Dialogs_.ExecChopDlg(c, o); };
+  ops.ChopDialog = [](TTrackClip&, TChopOptions& o) { return AskValues<TAutoChopFields>(o); };
   ops.AutoChop(clip);
   return UndoCount(Seq_) > before;
 }

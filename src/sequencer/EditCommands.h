@@ -1,6 +1,6 @@
 #pragma once
-// The sequencer's edit commands: each asks its dialogs (through
-// TSequencerDialogs), fills the event filter for its operation, lets the user
+// The sequencer's edit commands: each asks its dialogs (Ui().Ask on the
+// fields of EditDialogs.h), fills the event filter for its operation, lets the user
 // narrow it with the event limiter, and runs the edit inside the edit guard as
 // one undo step with its caption. A refusal, a Cancel or an edit that changed
 // nothing leaves no step. GUI thread.
@@ -20,7 +20,7 @@ struct TEventRecord;
 
 class TEditCommands {
  public:
-  TEditCommands(TSequencer& seq, TSequencerDialogs& dialogs);
+  explicit TEditCommands(TSequencer& seq);
   ~TEditCommands();
 
   // The clip of the clip editor in front, null when none is (the song windows fill this link).
@@ -77,7 +77,6 @@ class TEditCommands {
   void ForSelectedPatterns(F&& visit);
 
   TSequencer& Seq_;
-  TSequencerDialogs& Dialogs_;
   TTrackClip* EditorClip_ = nullptr;
   std::unique_ptr<TSelectionClipboard> Clipboard_;
   // The limiter's record as a clipboard filter (kind, value and channel tests).

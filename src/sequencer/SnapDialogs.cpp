@@ -6,8 +6,6 @@
 
 namespace {
 
-TSnapDialogs* g_snapDialogs = nullptr;
-
 struct TNoteValue {
   const char* Name;
   int32_t Divisor;  // of a whole note (4 x TPQN)
@@ -18,13 +16,6 @@ constexpr TNoteValue kNoteValues[kSnapNoteValueCount] = {
 };
 
 }  // namespace
-
-TSnapDialogs& SnapDialogs() {
-  static TQueuedSnapDialogs cancelAll;
-  return g_snapDialogs ? *g_snapDialogs : cancelAll;
-}
-
-void SetSnapDialogs(TSnapDialogs* dialogs) { g_snapDialogs = dialogs; }
 
 const char* SnapNoteValueName(int index) {
   return index >= 0 && index < kSnapNoteValueCount ? kNoteValues[index].Name : "";

@@ -248,13 +248,11 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
   EXPECT_EQ(seq.ProjectSettings.Int16At(psMmcUnitId), 32767);
   EXPECT_EQ(seq.ProjectSettings.Int32At(psSampleRate), before.Int32At(psSampleRate));
 
-  TQueuedSequencerDialogs dialogs;
-  SetSequencerDialogs(&dialogs);
   TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
   seq.SetPosition(false, 240);
   ASSERT_TRUE(PutBlankMidiClip(seq));
   EXPECT_FALSE(ChangeTimebase(seq));  // Cancel
-  dialogs.Queue(int16_t{480});
+  ui->QueueDialog(TTimeBaseFields{480});
   ASSERT_TRUE(ChangeTimebase(seq));
   EXPECT_EQ(seq.TPQN, 480);
   EXPECT_EQ(track->ClipList.GetClip(0)->PatternStart, 960);
@@ -262,14 +260,11 @@ TEST(MenuCommands, ProjectSettingsAndTimebase) {
 
   // Refused while playing, before any dialog.
   ui->Clear();
-  dialogs.Calls.clear();
   seq.Playing = 1;
   EXPECT_FALSE(ChangeTimebase(seq));
   EXPECT_FALSE(EditProjectSettings(seq));
   seq.Playing = 0;
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Dialog), 0u);
-  EXPECT_TRUE(dialogs.Calls.empty());
-  SetSequencerDialogs(nullptr);
 }
 
 // Project Info: the texts go to the sequencer (255 bytes at most), the notes to

@@ -17,7 +17,6 @@
 #include "base/UndoManager.h"
 #include "sequencer/ArrangerLink.h"
 #include "sequencer/EditCommands.h"
-#include "sequencer/SnapDialogs.h"
 
 // Records popups and answers each with a tag chosen by the test (-1: dismissed).
 class TMenuTestWindow : public TArrangerWindow {
@@ -66,10 +65,8 @@ class TArrangerMenuSong : public TSongHarness {
     Master().ArrangerWindow = &Window;
     Link().EditCommandsSource = [this] { return &Edit; };
     Edit.Clipboard().ClipboardFile = Dir + "/seqClipboard";
-    SetSnapDialogs(&Snap);
   }
   ~TArrangerMenuSong() {
-    SetSnapDialogs(nullptr);
     Seq->UndoManager->Clear();
     std::filesystem::remove_all(Dir);
   }
@@ -103,7 +100,5 @@ class TArrangerMenuSong : public TSongHarness {
 
   std::string Dir;
   TMenuTestWindow Window;
-  TQueuedSequencerDialogs Dialogs;
-  TEditCommands Edit{*Seq, Dialogs};
-  TQueuedSnapDialogs Snap;
+  TEditCommands Edit{*Seq};
 };

@@ -6,6 +6,7 @@
 #include "arrangement/ArrangementUi.h"
 #include "arrangement/ArrangerDialogs.h"
 #include "base/GlobalSettings.h"
+#include "sequencer/SnapDialogs.h"
 #include "song/MeterKeys.h"
 #include "song/SongWindowLinks.h"
 #include "song/TrackClipList.h"
@@ -199,7 +200,7 @@ TEST(ArrangerPopup, SnapHandlersStoreTheirValues) {
     TArrangerMenuSong s;
     s.Master().SnapGrid = 45;
     s.Master().ClipOffsetSnap = -12;
-    if (r.Queued) s.Snap.Queue(r.Queued);
+    if (r.Queued) s.ui().QueueDialogEdit<TSeqSnapFields>([v = r.Queued](TSeqSnapFields& f) { f.Resolution = v; });
     s.Popup(nullptr, nullptr);
     const TMenuItem* it = r.Path.size() == 2 ? s.Item({r.Path[0], r.Path[1]}) : nullptr;
     ASSERT_NE(it, nullptr) << r.Name;

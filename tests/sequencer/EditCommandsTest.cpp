@@ -53,8 +53,7 @@ class EditCommands : public ::testing::Test {
 
  public:
   TSongHarness Song;
-  TQueuedSequencerDialogs Dialogs;
-  TEditCommands Commands{*Song.Seq, Dialogs};
+  TEditCommands Commands{*Song.Seq};
   std::string Dir;
   TSequencerTrack* Track = nullptr;
   TTrackClip* Clip = nullptr;
@@ -64,9 +63,24 @@ class EditCommands : public ::testing::Test {
 struct Row {
   const char* Caption;
   int16_t Kind;
-  std::function<void(EditCommands&, TQueuedSequencerDialogs&, HeadlessUiServices&)> Queue;
+  std::function<void(EditCommands&, HeadlessUiServices&)> Queue;
   std::function<bool(TEditCommands&, EditCommands&)> Run;
 };
+
+// The user's OK on a dialog, with the values as the command filled them.
+template <class TFields>
+void QueueOk(HeadlessUiServices& ui) {
+  ui.QueueDialogEdit<TFields>([](TFields&) {});
+}
+// OK with these values on the dialog of the fields' struct.
+template <class TFields>
+void QueueValues(HeadlessUiServices& ui, const decltype(TFields::Values)& values) {
+  ui.QueueDialogEdit<TFields>([values](TFields& f) { f.Values = values; });
+}
+// OK on the event limiter with this filter.
+void QueueLimiter(HeadlessUiServices& ui, const TEventRangeRecord& range) {
+  ui.QueueDialogEdit<TEventLimiterFields>([range](TEventLimiterFields& f) { f.Range = range; });
+}
 
 TEventRangeRecord LimiterWith(int32_t code, const std::function<void(TEventRangeRecord&)>& change) {
   TEventRangeRecord r;
@@ -78,54 +92,54 @@ TEventRangeRecord LimiterWith(int32_t code, const std::function<void(TEventRange
 const std::vector<Row>& Rows() {
   static const std::vector<Row> rows = {
       {"Scale Velocities", 18,
-       [](auto&, auto& d, auto&) { d.Queue(TScaleVelocityValues{50, 100, false, false, false}); },
+       [](auto&, auto& ui) { QueueValues<TScaleVelocityFields>(ui, TScaleVelocityValues{50, 100, false, false, false}); },
        [](auto& c, auto&) { return c.DoScaleVelocities(); }},
-      {"Scale Length's By Percentages", 22, [](auto&, auto& d, auto&) { d.Queue(TLengthPercentValues{50, false, true, false}); },
+      {"Scale Length's By Percentages", 22, [](auto&, auto& ui) { QueueValues<TLengthPercentFields>(ui, TLengthPercentValues{50, false, true, false}); },
        [](auto& c, auto&) { return c.DoScaleLengths(); }},
-      {"Set Fixed Note Lengths", 21, [](auto&, auto& d, auto&) { d.Queue(TFixedLengthValues{30, false}); },
+      {"Set Fixed Note Lengths", 21, [](auto&, auto& ui) { QueueValues<TFixedLengthFields>(ui, TFixedLengthValues{30, false}); },
        [](auto& c, auto&) { return c.DoFixedLengths(); }},
-      {"Timeshift", 20, [](auto&, auto& d, auto&) { d.Queue(TTimeShiftValues{10, false}); },
+      {"Timeshift", 20, [](auto&, auto& ui) { QueueValues<TTimeShiftFields>(ui, TTimeShiftValues{10, false}); },
        [](auto& c, auto&) { return c.DoTimeShift(); }},
-      {"ShiftX", 67, [](auto&, auto&, auto&) {}, [](auto& c, auto&) { return c.ShiftX(100); }},
-      {"Force To Key", 30, [](auto&, auto&, auto& ui) { ui.QueueYesNoCancel(TUiAnswer::No); },
+      {"ShiftX", 67, [](auto&, auto&) {}, [](auto& c, auto&) { return c.ShiftX(100); }},
+      {"Force To Key", 30, [](auto&, auto& ui) { ui.QueueYesNoCancel(TUiAnswer::No); },
        [](auto& c, auto&) { return c.DoForceToKey(); }},
-      {"Transpose", 19, [](auto&, auto& d, auto&) { d.Queue(TTransposeValues{2, false, false}); },
+      {"Transpose", 19, [](auto&, auto& ui) { QueueValues<TTransposeFields>(ui, TTransposeValues{2, false, false}); },
        [](auto& c, auto&) { return c.DoTranspose(); }},
       {"Randomize Events", 23,
-       [](auto&, auto& d, auto&) {
+       [](auto&, auto& ui) {
          SeedRandomInRange(7);
-         d.template QueueOk<TEventRangeRecord>();
-         d.Queue(LimiterWith(erRandomize, [](TEventRangeRecord& r) { r.NoteKeyMin = 40, r.NoteKeyMax = 50; }));
+         QueueOk<TEventLimiterFields>(ui);
+         QueueLimiter(ui, LimiterWith(erRandomize, [](TEventRangeRecord& r) { r.NoteKeyMin = 40, r.NoteKeyMax = 50; }));
        },
        [](auto& c, auto&) { return c.DoRandomize(); }},
-      {"Quantize", 24, [](auto&, auto& d, auto&) { d.template QueueOk<TQuantizeSettings>(); },
+      {"Quantize", 24, [](auto&, auto& ui) { QueueOk<TQuantizeFields>(ui); },
        [](auto& c, auto&) { return c.DoQuantize(); }},
       {"Interpolate", 26,
-       [](auto&, auto& d, auto&) {
-         d.template QueueOk<TEventRangeRecord>();
-         d.Queue(LimiterWith(erInterpolateTarget, [](TEventRangeRecord& r) { r.NoteVelocityMax = 63; }));
+       [](auto&, auto& ui) {
+         QueueOk<TEventLimiterFields>(ui);
+         QueueLimiter(ui, LimiterWith(erInterpolateTarget, [](TEventRangeRecord& r) { r.NoteVelocityMax = 63; }));
        },
        [](auto& c, auto&) { return c.DoInterpolate(); }},
       {"Thin Controller Data", 17,
-       [](auto&, auto& d, auto& ui) {
+       [](auto&, auto& ui) {
          ui.QueueText("2");
-         d.template QueueOk<TEventRangeRecord>();
+         QueueOk<TEventLimiterFields>(ui);
        },
        [](auto& c, auto&) { return c.DoThin(); }},
-      {"Harmonize", 27, [](auto&, auto& d, auto&) { d.template QueueOk<THarmonyParams>(); },
+      {"Harmonize", 27, [](auto&, auto& ui) { QueueOk<THarmonyFields>(ui); },
        [](auto& c, auto&) { return c.DoHarmonize(); }},
-      {"MIDI Delay", 27, [](auto&, auto& d, auto&) { d.template QueueOk<TMidiDelayValues>(); },
+      {"MIDI Delay", 27, [](auto&, auto& ui) { QueueOk<TMidiDelayFields>(ui); },
        [](auto& c, auto&) { return c.DoMidiDelay(); }},
       {"Insert Event", ukEditEvent,
-       [](auto&, auto& d, auto&) { d.Queue(TEditEventValues{true, 1000, 0xE0, 0, 9000, 0}); },
+       [](auto&, auto& ui) { QueueValues<TEditEventFields>(ui, TEditEventValues{true, 1000, 0xE0, 0, 9000, 0}); },
        [](auto& c, auto& t) { return c.InsertEvent(1000, t.Bar3); }},
       {"Edit Event", ukEditEvent,
-       [](auto&, auto& d, auto&) { d.Queue(TEditEventValues{false, 1200, 0x90, 72, 99, 45}); },
+       [](auto&, auto& ui) { QueueValues<TEditEventFields>(ui, TEditEventValues{false, 1200, 0x90, 72, 99, 45}); },
        [](auto& c, auto& t) { return c.EditEvent(t.Bar3->Pattern->GetEvent(0), t.Bar3); }},
-      {"Insert Program Change", ukEditEvent, [](auto&, auto& d, auto&) { d.Queue(TProgramChangeValues{1100, 2, 17}); },
+      {"Insert Program Change", ukEditEvent, [](auto&, auto& ui) { QueueValues<TProgramChangeFields>(ui, TProgramChangeValues{1100, 2, 17}); },
        [](auto& c, auto& t) { return c.InsertProgramChange(1000, t.Bar3); }},
       // Last: the rows after it would run at the new time base.
-      {"Change TPQN", 53, [](auto&, auto& d, auto&) { d.Queue(int16_t{96}); },
+      {"Change TPQN", 53, [](auto&, auto& ui) { ui.QueueDialog(TTimeBaseFields{96}); },
        [](auto& c, auto&) { return c.ChangeTPQN(); }},
   };
   return rows;
@@ -134,40 +148,40 @@ const std::vector<Row>& Rows() {
 const std::vector<Row>& ClipboardRows() {
   static const std::vector<Row> rows = {
       {"Paste", ukPaste,
-       [](auto& t, auto& d, auto&) {
-         d.Queue(TCutCopyValues{0});
+       [](auto& t, auto& ui) {
+         QueueValues<TCutCopyFields>(ui, TCutCopyValues{0});
          t.Commands.CopyOrCut(false);
          TPasteDialogValues v;
          v.To = 3840, v.RepeatType = 1;
-         d.Queue(v);
+         QueueValues<TPasteFields>(ui, v);
        },
        [](auto& c, auto&) { return c.DoPaste(); }},
       // The full form's cut keeps its "Cut" step.
       {"Cut", ukCut,
-       [](auto& t, auto& d, auto&) {
+       [](auto& t, auto& ui) {
          t.Song.Seq->LoopStart = 0, t.Song.Seq->LoopEnd = 240;
-         d.Queue(TCutCopyValues{-1, true, false, false, false, false});
+         QueueValues<TCutCopyFields>(ui, TCutCopyValues{-1, true, false, false, false, false});
        },
        [](auto& c, auto&) { return c.CopyOrCut(true); }},
       {"Delete", ukCut,
-       [](auto& t, auto& d, auto&) {
+       [](auto& t, auto& ui) {
          t.Song.Seq->LoopStart = 240, t.Song.Seq->LoopEnd = 480;
-         d.Queue(TDeleteValues{2});
+         QueueValues<TDeleteFields>(ui, TDeleteValues{2});
        },
        [](auto& c, auto&) { return c.DeleteSelection(); }},
       {"Delete", ukCut,
-       [](auto& t, auto& d, auto&) {
+       [](auto& t, auto& ui) {
          t.Song.Seq->LoopStart = 480, t.Song.Seq->LoopEnd = 960;
-         d.Queue(TDeleteValues{0, true, false, false, false, false});
+         QueueValues<TDeleteFields>(ui, TDeleteValues{0, true, false, false, false, false});
        },
        [](auto& c, auto&) { return c.DeleteSelection(); }},
       {"Cut", ukCut,
-       [](auto& t, auto& d, auto&) {
+       [](auto& t, auto& ui) {
          t.Song.Seq->LoopStart = 960, t.Song.Seq->LoopEnd = 1440;
-         d.Queue(TCutCopyValues{1});
+         QueueValues<TCutCopyFields>(ui, TCutCopyValues{1});
        },
        [](auto& c, auto&) { return c.CopyOrCut(true); }},
-      {"Auto Chop", ukAutoChop, [](auto&, auto& d, auto&) { d.Queue(TChopOptions{60, 0, 480}); },
+      {"Auto Chop", ukAutoChop, [](auto&, auto& ui) { QueueValues<TAutoChopFields>(ui, TChopOptions{60, 0, 480}); },
        [](auto& c, auto& t) { return c.AutoChop(t.Clip); }},
   };
   return rows;
@@ -179,7 +193,7 @@ void EditCommands::RunTable(const std::vector<Row>& table, bool undoBytes) {
   for (const Row& r : table) {
     SCOPED_TRACE(r.Caption);
     Song.Seq->UndoManager->Clear();
-    r.Queue(*this, Dialogs, *Song.Ui);
+    r.Queue(*this, *Song.Ui);
     const auto before = Bytes();
     ASSERT_TRUE(r.Run(Commands, *this));
     const auto after = Bytes();
@@ -231,13 +245,13 @@ TEST_F(EditCommands, LogicalPasteNeverLandsBeforeTheStart) {
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.From << " -> " << c.To << " type " << c.RepeatType);
     Song.Seq->LoopStart = c.From, Song.Seq->LoopEnd = c.From + 60;
-    Dialogs.Queue(TCutCopyValues{0});
+    QueueValues<TCutCopyFields>(*Song.Ui, TCutCopyValues{0});
     ASSERT_TRUE(Commands.CopyOrCut(false));
     std::vector<int32_t> ids;
     for (int i = 0; i < Track->Clips().Count(); ++i) ids.push_back(Track->Clips().GetClip(i)->ClipId);
     TPasteDialogValues v;
     v.To = c.To, v.RepeatType = c.RepeatType;
-    Dialogs.Queue(v);
+    QueueValues<TPasteFields>(*Song.Ui, v);
     ASSERT_TRUE(Commands.DoPaste());
     int at = -1;
     for (int i = 0; i < Track->Clips().Count(); ++i)
@@ -278,7 +292,8 @@ TEST_F(EditCommands, RefusalsLeaveNoStep) {
   Song.Seq->Recording = 1;
   for (const Row& r : all) {
     SCOPED_TRACE(r.Caption);
-    r.Queue(*this, Dialogs, *Song.Ui);
+    Song.Ui->Clear();  // the answers of a refused command are never asked for
+    r.Queue(*this, *Song.Ui);
     EXPECT_FALSE(r.Run(Commands, *this));
     EXPECT_EQ(Steps(), 0);
   }
@@ -289,29 +304,29 @@ TEST_F(EditCommands, RefusalsLeaveNoStep) {
 }
 
 TEST_F(EditCommands, NoTrackShowsTheBox) {
-  Dialogs.Queue(TTransposeValues{2, false, false});
+  QueueValues<TTransposeFields>(*Song.Ui, TTransposeValues{2, false, false});
   EXPECT_FALSE(Commands.DoTranspose());
   EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Info),
             std::vector<std::string>{"No tracks and clips! Create some tracks and clips before using editing functions..."});
-  EXPECT_TRUE(Dialogs.Calls.empty());
+  EXPECT_TRUE(Song.Ui->Texts(HeadlessUiServices::TCallKind::Dialog).empty());
 }
 
 TEST_F(EditCommands, NoChangeLeavesNoStep) {
   MakeSong();
   const auto before = Bytes();
-  Dialogs.Queue(TTimeShiftValues{0, false});  // a zero shift closes like Cancel
+  QueueValues<TTimeShiftFields>(*Song.Ui, TTimeShiftValues{0, false});  // a zero shift closes like Cancel
   EXPECT_FALSE(Commands.DoTimeShift());
-  Dialogs.Queue(TTransposeValues{0, false, false});
+  QueueValues<TTransposeFields>(*Song.Ui, TTransposeValues{0, false, false});
   EXPECT_FALSE(Commands.DoTranspose());
   Song.Seq->LoopStart = 1900;  // nothing in range
-  Dialogs.Queue(TTransposeValues{5, false, false});
+  QueueValues<TTransposeFields>(*Song.Ui, TTransposeValues{5, false, false});
   EXPECT_FALSE(Commands.DoTranspose());
   Song.Seq->LoopStart = 0;
-  Dialogs.QueueOk<TQuantizeSettings>();
+  QueueOk<TQuantizeFields>(*Song.Ui);
   ASSERT_TRUE(Commands.DoQuantize());
   Song.Seq->UndoManager->Clear();
   const auto quantized = Bytes();
-  Dialogs.QueueOk<TQuantizeSettings>();
+  QueueOk<TQuantizeFields>(*Song.Ui);
   EXPECT_FALSE(Commands.DoQuantize());  // everything lies on the grid already
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(Bytes(), quantized);
@@ -340,13 +355,13 @@ TEST_F(EditCommands, QuantizeAndHarmonySettingsOutliveTheCommandObject) {
   MakeSong();
   TQuantizeSettings q;
   q.Resolution = 60;
-  Dialogs.Queue(q);
+  QueueValues<TQuantizeFields>(*Song.Ui, q);
   Commands.DoQuantize();
   THarmonyParams h;
   h.Intervals[2] = 4;
-  Dialogs.Queue(h);
+  QueueValues<THarmonyFields>(*Song.Ui, h);
   Commands.DoHarmonize();
-  TEditCommands later(*Song.Seq, Dialogs);
+  TEditCommands later(*Song.Seq);
   EXPECT_EQ(later.Quantize.Resolution, 60);
   EXPECT_EQ(later.Harmony.Intervals[2], 4);
 }
@@ -356,7 +371,7 @@ TEST_F(EditCommands, QuantizeResolutionZeroIsRefusedAtOnce) {
   const auto before = Bytes();
   TQuantizeSettings q;
   q.Resolution = 0;
-  Dialogs.Queue(q);
+  QueueValues<TQuantizeFields>(*Song.Ui, q);
   EXPECT_FALSE(Commands.DoQuantize());
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(Bytes(), before);
@@ -366,8 +381,8 @@ TEST_F(EditCommands, QuantizeResolutionZeroIsRefusedAtOnce) {
 TEST_F(EditCommands, RandomizeConflictRestoresTheBytes) {
   MakeSong();
   const auto before = Bytes();
-  Dialogs.QueueOk<TEventRangeRecord>();
-  Dialogs.Queue(LimiterWith(erRandomize, [](TEventRangeRecord& r) {
+  QueueOk<TEventLimiterFields>(*Song.Ui);
+  QueueLimiter(*Song.Ui, LimiterWith(erRandomize, [](TEventRangeRecord& r) {
     r.NoteKeyMin = r.NoteKeyMax = 61;  // C# only, in C major
     r.RandomToKey = 1;
   }));
@@ -379,10 +394,16 @@ TEST_F(EditCommands, RandomizeConflictRestoresTheBytes) {
 
 TEST_F(EditCommands, LimiterIsShownWithTheCommandsCode) {
   MakeSong();
-  Dialogs.Queue(TTransposeValues{1, true, false});
+  QueueValues<TTransposeFields>(*Song.Ui, TTransposeValues{1, true, false});
   EXPECT_FALSE(Commands.DoTranspose());  // the limiter was cancelled
-  EXPECT_EQ(Dialogs.LimiterCodes, std::vector<int32_t>{erTranspose});
+  EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+            (std::vector<std::string>{"TTransposeFields", "TEventLimiterFields"}));
   EXPECT_EQ(Steps(), 0);
+  int32_t code = -1;
+  QueueValues<TTransposeFields>(*Song.Ui, TTransposeValues{1, true, false});
+  Song.Ui->QueueDialogEdit<TEventLimiterFields>([&code](TEventLimiterFields& f) { code = f.Code; });
+  EXPECT_TRUE(Commands.DoTranspose());
+  EXPECT_EQ(code, erTranspose);
 }
 
 // Thin every 3rd of twelve controllers of value 30 off the beats, counted from the last.
@@ -392,7 +413,7 @@ TEST_F(EditCommands, ThinDeletesEveryNthCountedFromTheEnd) {
   for (int i = 0; i < 12; ++i) AddEvent(*Clip, 0xB0, 10 + i * 20, 7, 30);
   Clip->SetSelected(true);
   Song.Ui->QueueText("3");
-  Dialogs.QueueOk<TEventRangeRecord>();
+  QueueOk<TEventLimiterFields>(*Song.Ui);
   ASSERT_TRUE(Commands.DoThin());
   std::vector<int32_t> left;
   for (int i = 0; i < Clip->Pattern->Count(); ++i) left.push_back(Clip->Pattern->GetEvent(i)->Time);
@@ -401,7 +422,7 @@ TEST_F(EditCommands, ThinDeletesEveryNthCountedFromTheEnd) {
   Song.Seq->UndoManager->Clear();
   for (int i = 0; i < Clip->Pattern->Count(); ++i) Clip->Pattern->GetEvent(i)->Data2 = 64;
   Song.Ui->QueueText("3");
-  Dialogs.QueueOk<TEventRangeRecord>();
+  QueueOk<TEventLimiterFields>(*Song.Ui);
   EXPECT_FALSE(Commands.DoThin());
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "Nothing To Do , Check Selection ?");
@@ -421,7 +442,7 @@ TEST_F(EditCommands, HarmonizeAddsIntervalsInKeyAndDropsPastTheTop) {
   Clip->SetSelected(true);
   THarmonyParams h;
   h.Count = 2, h.Diatonic = 1, h.Intervals[0] = 3, h.Intervals[1] = 5;
-  Dialogs.Queue(h);
+  QueueValues<THarmonyFields>(*Song.Ui, h);
   ASSERT_TRUE(Commands.DoHarmonize());
   // E + 3 = G, E + 5 = A; 125 + 3 = 128 is dropped, 125 + 5 too.
   EXPECT_EQ(Notes(*Clip), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{
@@ -434,7 +455,7 @@ TEST_F(EditCommands, HarmonizeWithNoHarmoniesKeepsItsStepWhenNotesQualified) {
   Clip->SetSelected(true);
   THarmonyParams h;
   h.Count = 0;
-  Dialogs.Queue(h);
+  QueueValues<THarmonyFields>(*Song.Ui, h);
   ASSERT_TRUE(Commands.DoHarmonize());
   EXPECT_EQ(Steps(), 1);
   EXPECT_EQ(Notes(*Clip).size(), 1u);
@@ -445,20 +466,20 @@ TEST_F(EditCommands, MidiDelayEchoesWithFallingVelocities) {
   Clip = Song.AddClip(Track, 960, {{0, 60, 90, 10}});
   Clip->SetSelected(true);
   Song.Seq->LoopStart = 960, Song.Seq->LoopEnd = 1920;
-  Dialogs.Queue(TMidiDelayValues{100, 0, 90, 3, 0});
+  QueueValues<TMidiDelayFields>(*Song.Ui, TMidiDelayValues{100, 0, 90, 3, 0});
   ASSERT_TRUE(Commands.DoMidiDelay());
   EXPECT_EQ(Notes(*Clip), (std::vector<std::tuple<int32_t, int32_t, int32_t>>{{0, 60, 90}, {90, 60, 60}, {180, 60, 30}}));
   // Levels past 127 % are held there instead of overflowing.
-  Dialogs.Queue(TMidiDelayValues{2000000000, 2000000000, 10, 1, 1});
+  QueueValues<TMidiDelayFields>(*Song.Ui, TMidiDelayValues{2000000000, 2000000000, 10, 1, 1});
   ASSERT_TRUE(Commands.DoMidiDelay());
   EXPECT_EQ(std::get<2>(Notes(*Clip)[1]), 114);  // 127 % of 90
 }
 
 TEST_F(EditCommands, InsertAndEditEventClampByKindAndStayInThePattern) {
   MakeSong();
-  Dialogs.Queue(TEditEventValues{true, 1000, 0xE0, 5, 9000, 0});
+  QueueValues<TEditEventFields>(*Song.Ui, TEditEventValues{true, 1000, 0xE0, 5, 9000, 0});
   ASSERT_TRUE(Commands.InsertEvent(1000, Bar3));
-  Dialogs.Queue(TEditEventValues{true, 500, 5, 3, 4, 0});  // before the clip's pattern: held at its start
+  QueueValues<TEditEventFields>(*Song.Ui, TEditEventValues{true, 500, 5, 3, 4, 0});  // before the clip's pattern: held at its start
   ASSERT_TRUE(Commands.InsertEvent(500, Bar3));
   bool bend = false, controller = false;
   for (int i = 0; i < Bar3->Pattern->Count(); ++i) {
@@ -501,7 +522,7 @@ TEST_F(EditCommands, InsertProgramChangeHoldsItsValues) {
     SCOPED_TRACE(testing::Message() << c.Time << " " << c.Bank << " " << c.Program);
     Song.Seq->UndoManager->Clear();
     const int count = Bar3->Pattern->Count();
-    Dialogs.Queue(TProgramChangeValues{c.Time, c.Bank, c.Program});
+    QueueValues<TProgramChangeFields>(*Song.Ui, TProgramChangeValues{c.Time, c.Bank, c.Program});
     ASSERT_EQ(Commands.InsertProgramChange(1000, Bar3), c.Ok);
     EXPECT_EQ(Steps(), c.Ok ? 1 : 0);
     if (!c.Ok) {
@@ -561,7 +582,7 @@ TEST_F(EditCommands, FullFormsUseTheirOwnRange) {
   Song.Seq->LoopStart = 0, Song.Seq->LoopEnd = 240;
   TDeleteValues v{0, true, false, false, false, false};
   v.From = 1440, v.To = 960;  // in either order
-  Dialogs.Queue(v);
+  QueueValues<TDeleteFields>(*Song.Ui, v);
   ASSERT_TRUE(Commands.DeleteSelection());
   EXPECT_EQ(Bar3->Pattern->Count(), 0);
   EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 14);  // the selection's notes stay
@@ -571,14 +592,14 @@ TEST_F(EditCommands, FullFormsUseTheirOwnRange) {
 TEST_F(EditCommands, ChangeTPQNRescalesTheSong) {
   MakeSong();
   const auto before = Bytes();
-  Dialogs.Queue(int16_t{120});
+  Song.Ui->QueueDialog(TTimeBaseFields{120});
   EXPECT_FALSE(Commands.ChangeTPQN());
   EXPECT_EQ(Song.Ui->Texts(HeadlessUiServices::TCallKind::Info).back(), "You chose the same TPQN");
-  Dialogs.Queue(int16_t{0});
+  Song.Ui->QueueDialog(TTimeBaseFields{0});
   EXPECT_FALSE(Commands.ChangeTPQN());
   EXPECT_EQ(Steps(), 0);
   EXPECT_EQ(Bytes(), before);
-  Dialogs.Queue(int16_t{240});
+  Song.Ui->QueueDialog(TTimeBaseFields{240});
   ASSERT_TRUE(Commands.ChangeTPQN());
   EXPECT_EQ(Song.Seq->TPQN, 240);
   EXPECT_EQ(Clip->Pattern->GetEvent(0)->Time, 28);

@@ -35,24 +35,4 @@ TEST(SnapDialogs, MultipliersStayInTheRange) {
   for (const Case& c : cases) EXPECT_EQ(ScaleSnapTicks(c.Ticks, c.Percent), c.Expected) << c.Ticks << " x " << c.Percent;
 }
 
-// Without a host every launcher answers Cancel and leaves the value.
-TEST(SnapDialogs, QueuedAnswersAndTheCancellingDefault) {
-  int32_t v = 77;
-  EXPECT_FALSE(SnapDialogs().ExecSnapRangeDlg(v, 120));
-  EXPECT_EQ(v, 77);
-  TQueuedSnapDialogs q;
-  SetSnapDialogs(&q);
-  q.Queue(30);
-  q.Queue(99, false);
-  EXPECT_TRUE(SnapDialogs().ExecSeqSnapDlg(120, v, 96));
-  EXPECT_EQ(v, 30);
-  EXPECT_FALSE(SnapDialogs().ExecSnapDlg(30, v, 96));
-  EXPECT_EQ(v, 30);
-  SetSnapDialogs(nullptr);
-  ASSERT_EQ(q.Calls.size(), 2u);
-  EXPECT_EQ(q.Calls[0].Launcher, "SeqSnap");
-  EXPECT_EQ(q.Calls[0].Initial, 120);
-  EXPECT_EQ(q.Calls[1].Tpqn, 96);
-}
-
 }  // namespace

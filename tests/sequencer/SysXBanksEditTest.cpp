@@ -149,8 +149,7 @@ TEST_F(SysXBanksEdit, OkIsOneStepThatUndoGivesBack) {
 // The banks edited while choosing one for a new event are a step of their own:
 // undoing the insert leaves them, undoing once more takes them back.
 TEST_F(SysXBanksEdit, ChoiceForANewEventKeepsTheBankEditsAsTheirOwnStep) {
-  TQueuedSequencerDialogs seqDialogs;
-  TEditCommands commands{*Song.Seq, seqDialogs};
+  TEditCommands commands{*Song.Seq};
   const SysXBanksEditBytes before = SongBytes();
   Dialogs.Edit = [](TSysXBankEditor& e, int& selected) {
     e.NewBank(4);
@@ -158,7 +157,7 @@ TEST_F(SysXBanksEdit, ChoiceForANewEventKeepsTheBankEditsAsTheirOwnStep) {
     selected = 4;
     return true;
   };
-  seqDialogs.Queue<int64_t>(120);
+  Song.Ui->QueueDialogEdit<TEventTimeFields>([](TEventTimeFields& f) { f.Ticks = 120; });
   ASSERT_TRUE(commands.InsertSysXEvent(0, Clip));
   ASSERT_EQ(Steps(), 2);
   EXPECT_EQ(Caption(0), "Edit SysX Banks");
@@ -176,7 +175,7 @@ TEST_F(SysXBanksEdit, ChoiceForANewEventKeepsTheBankEditsAsTheirOwnStep) {
     selected = 1;
     return true;
   };
-  seqDialogs.Queue<int64_t>(240);
+  Song.Ui->QueueDialogEdit<TEventTimeFields>([](TEventTimeFields& f) { f.Ticks = 240; });
   ASSERT_TRUE(commands.InsertSysXEvent(0, Clip));
   ASSERT_EQ(Steps(), 1);
   EXPECT_EQ(Caption(0), "Insert SysX Event");

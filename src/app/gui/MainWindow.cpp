@@ -58,8 +58,6 @@
 #include "dialogs/gui/ComposeClipDlg.h"
 #include "sequencer/Sequencer.h"
 #include "dialogs/gui/DialogConventions.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
-#include "dialogs/gui/QtSnapDialogs.h"
 #include "song/SongWindowLinks.h"
 #include "views/LayoutSettings.h"
 #include "views/NotationToolBarModel.h"
@@ -419,11 +417,9 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
   InstallMPERiffDialog();
-  InstallQtSequencerDialogs();
   SetEventGridProgramChangeAvailable(true);
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   TAForm_SPThemeEditor::HelpHook() = [](int context) { ShowHelpContext(context); };
   TDesignerFieldDialog::HelpHook() = [](int context) { ShowHelpContext(context); };
-  InstallQtSnapDialogs();
   StartProgramServices(true);
 }

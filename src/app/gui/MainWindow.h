@@ -22,7 +22,6 @@ class TSequencer;
 class TSynth;
 class TSamplerEngine;
 class TEditCommands;
-class TSequencerDialogs;
 class TSongWindows;
 
 // Hooks of the close query and destroy steps whose subsystems live elsewhere.
@@ -189,7 +188,6 @@ class TAAForm_Main : public QMainWindow {
   void ShowSongSequencer(TSequencer& seq);
   std::shared_ptr<TEditCommands> EditCommands_;
   TSequencer* EditCommandsSequencer_ = nullptr;
-  const TSequencerDialogs* EditCommandsDialogs_ = nullptr;
 
   // ---- window list, tools and help menus (MainWindowTools.cpp) ----
   void BuildWindowMenu(QMenuBar* bar);

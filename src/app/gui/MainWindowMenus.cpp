@@ -16,7 +16,6 @@
 #include "app/ProjectList.h"
 #include "app/gui/MainMenuKit.h"
 #include "app/gui/QtDialogRegistry.h"
-#include "dialogs/gui/MetronomeDlg.h"
 #include "base/UiServices.h"
 #include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMaster.h"
@@ -40,7 +39,6 @@
 #include "song/TempoList.h"
 #include "views/gui/SongWindows.h"
 #include "app/gui/MainWindowTheme.h"
-#include "app/gui/GlobalOptionsDlg.h"
 #include "rack/gui/CPUUsageDlg.h"
 #include "app/gui/MainWindowRack.h"
 #include "app/gui/MainWindowSampler.h"
@@ -132,13 +130,11 @@ TSequencer* TAAForm_Main::MenuSequencer() const { return Sequencer ? Sequencer :
 TEditCommands* TAAForm_Main::SongEditCommands() {
   TSequencer* seq = MenuSequencer();
   if (!seq) return nullptr;
-  // Made again for another song or once the program installs its own dialogs.
-  TSequencerDialogs& dialogs = SequencerDialogs();
-  if (!EditCommands_ || EditCommandsSequencer_ != seq || EditCommandsDialogs_ != &dialogs) {
-    EditCommands_ = std::make_shared<TEditCommands>(*seq, dialogs);
+  // Made again for another song.
+  if (!EditCommands_ || EditCommandsSequencer_ != seq) {
+    EditCommands_ = std::make_shared<TEditCommands>(*seq);
     EditCommands_->FrontClipEditorClip = [this] { return SongWindows_ ? SongWindows_->FrontClipEditorClip() : nullptr; };
     EditCommandsSequencer_ = seq;
-    EditCommandsDialogs_ = &dialogs;
   }
   return EditCommands_.get();
 }
@@ -325,7 +321,7 @@ void TAAForm_Main::BuildViewMenu(QMenuBar* bar) {
       });
   });
   Enabled(AddItem(view, "Metronome", "Ctrl+Alt+M"), this, [this] {
-    if (TSequencer* s = MenuSequencer()) ExecMetronomeDlg(*s);
+    if (TSequencer* s = MenuSequencer()) EditMetronome(*s);
   });
 }
 
@@ -407,7 +403,7 @@ void TAAForm_Main::FillCustomSamplerateMenu() {
 void TAAForm_Main::BuildOptionsMenu(QMenuBar* bar) {
   QMenu* options = bar->addMenu("Options");
   Enabled(AddItem(options, "Application Options", "Ctrl+Alt+A"), this, [this] {
-    ExecOptionsDlg();
+    EditApplicationOptions();
     RefreshMenuChecks();
   });
   Enabled(AddItem(options, "Audio And Midi Setup", "Ctrl+Alt+S"), this, [this] {

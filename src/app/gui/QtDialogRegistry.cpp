@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/gui/AppSongDialogs.h"
+#include "app/gui/GlobalOptionsDlg.h"
 #include "app/gui/QtUiServices.h"
 #include "arrangement/ArrangerDialogs.h"
 #include "arrangement/TrackMasterTheme.h"
@@ -28,6 +29,26 @@
 #include "dialogs/gui/LinkClipsDlg.h"
 #include "dialogs/gui/NewClipDlg.h"
 #include "dialogs/gui/NewPluginTrackDlg.h"
+#include "dialogs/gui/AutoChopDlg.h"
+#include "dialogs/gui/MetronomeDlg.h"
+#include "dialogs/gui/EditEventDlg.h"
+#include "dialogs/gui/EventLimiterDialog.h"
+#include "dialogs/gui/GetTicksDialog.h"
+#include "dialogs/gui/HarmonyDlg.h"
+#include "dialogs/gui/LengthFixedDialog.h"
+#include "dialogs/gui/LengthPctDialog.h"
+#include "dialogs/gui/MIDIDelayEffectDlg.h"
+#include "dialogs/gui/QuantizeDialog.h"
+#include "dialogs/gui/ScaleVelocityDialog.h"
+#include "dialogs/gui/SequencerCopyDlg.h"
+#include "dialogs/gui/SequencerDeleteDlg.h"
+#include "dialogs/gui/SequencerPasteDlg.h"
+#include "dialogs/gui/SequencerSnapDlg1.h"
+#include "dialogs/gui/SequencerSnapDlg2.h"
+#include "dialogs/gui/TimeShiftDialog.h"
+#include "dialogs/gui/TransposeDialog.h"
+#include "sequencer/EditDialogs.h"
+#include "sequencer/SnapDialogs.h"
 #include "sequencer/MidiExportChoice.h"
 #include "plugin/ParamDetails.h"
 #include "plugin/gui/ParamDetailsDlg.h"
@@ -224,7 +245,40 @@ void InstallQtDialogs() {
   });
   RegisterDialog<TProjectInfoFields>([](QWidget*, TProjectInfoFields& f) { return ExecProjectInfoDlg(f, CurrentSequencer); });
   RegisterDialog<TRecordSettingsFields>([](QWidget*, TRecordSettingsFields&) { return ExecRecordSettingsDialog(); });
+  RegisterDialog<TMetronomeFields>([](QWidget*, TMetronomeFields& f) { return f.Sequencer && ExecMetronomeDlg(*f.Sequencer); });
+  RegisterDialog<TApplicationOptionsFields>([](QWidget*, TApplicationOptionsFields&) { return ExecOptionsDlg(); });
   RegisterDialog<TNoteValuesFields>([](QWidget*, TNoteValuesFields& f) { return ExecNoteValuesDialog(CurrentSequencer, f); });
+  // The sequencer's edit dialogs; the event limiter keeps its one window (and its last filter) between runs.
+  static const int limiterOwner = 0;
+  RegisterDialog<TEventLimiterFields>([](QWidget*, TEventLimiterFields& f) { return ExecEventLimiterDialog(&limiterOwner, f.Code, f.Range); });
+  RegisterDialog<TScaleVelocityFields>([](QWidget*, TScaleVelocityFields& f) { return ExecScaleVelocityDialog(f.Values); });
+  RegisterDialog<TLengthPercentFields>([](QWidget*, TLengthPercentFields& f) { return ExecLengthPctDialog(f.Values); });
+  RegisterDialog<TFixedLengthFields>([](QWidget*, TFixedLengthFields& f) { return ExecLengthFixedDialog(f.Values); });
+  RegisterDialog<TTimeShiftFields>([](QWidget*, TTimeShiftFields& f) { return ExecTimeShiftDialog(f.Values); });
+  RegisterDialog<TTransposeFields>([](QWidget*, TTransposeFields& f) { return ExecTransposeDialog(f.Values); });
+  RegisterDialog<TQuantizeFields>([](QWidget*, TQuantizeFields& f) { return ExecQuantizeDialog(f.Tpqn, f.Values); });
+  RegisterDialog<THarmonyFields>([](QWidget*, THarmonyFields& f) { return ExecHarmonyDialog(f.Values); });
+  RegisterDialog<TMidiDelayFields>([](QWidget*, TMidiDelayFields& f) { return ExecMidiDelayDialog(f.Tpqn, f.Values); });
+  RegisterDialog<TEditEventFields>([](QWidget*, TEditEventFields& f) { return ExecEditEventDialog(f.Values); });
+  RegisterDialog<TEventTimeFields>([](QWidget*, TEventTimeFields& f) { return ExecGetTicksDialog(GetTicksSongLink(), f.Ticks); });
+  RegisterDialog<TCutCopyFields>([](QWidget*, TCutCopyFields& f) { return ExecCutCopyDialog(f.Values); });
+  RegisterDialog<TDeleteFields>([](QWidget*, TDeleteFields& f) { return ExecDeleteDialog(f.Values); });
+  RegisterDialog<TPasteFields>([](QWidget*, TPasteFields& f) { return ExecPasteDialog(f.Values); });
+  RegisterDialog<TAutoChopFields>([](QWidget*, TAutoChopFields& f) { return ExecAutoChopDialog(f.Values); });
+  RegisterDialog<TTimeBaseFields>([](QWidget*, TTimeBaseFields& f) { return ExecTimeBaseDialog(f.Tpqn); });
+  RegisterDialog<TProgramChangeFields>([](QWidget*, TProgramChangeFields& f) {
+    return f.Clip && ExecProgramChangeDialog(CurrentSequencer, *f.Clip, f.Values);
+  });
+  // The snap resolution dialogs, also the quantize dialog's grid chooser.
+  RegisterDialog<TSnapFields>([](QWidget*, TSnapFields& f) { return ExecSnapDlg(f.Initial, f.Resolution, f.Tpqn); });
+  RegisterDialog<TSnapRangeFields>([](QWidget*, TSnapRangeFields& f) { return ExecSnapRangeDlg(f.Resolution, f.Tpqn); });
+  RegisterDialog<TSeqSnapFields>([](QWidget*, TSeqSnapFields& f) { return ExecSeqSnapDlg(f.Initial, f.Resolution, f.Tpqn); });
+  SetQuantizeSnapRangeChooser([](int32_t tpqn, int32_t& resolution) {
+    TSnapRangeFields f{resolution, tpqn};
+    if (!Ui().Ask(f)) return false;
+    resolution = f.Resolution;
+    return true;
+  });
   // The wave editor's own dialogs, opened by its window and its commands.
   RegisterDialog<TWaveEditorOptionsFields>([](QWidget*, TWaveEditorOptionsFields&) { return ExecWaveOptionsDialog(); });
   RegisterDialog<TWaveEditorAboutFields>([](QWidget*, TWaveEditorAboutFields&) {

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "arrangement/TrackMaster.h"
+#include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "sequencer/SnapDialogs.h"
@@ -72,8 +73,8 @@ void TModalForm_AutoChop::Prepare() {
 
 void TModalForm_AutoChop::btnSnapClick() {
   if (!Sequencer) return;
-  int32_t step = Sequencer->TPQN / 4;
-  if (SnapDialogs().ExecSnapRangeDlg(step, Sequencer->TPQN)) aeStepLen->SetValue(step);
+  TSnapRangeFields f{Sequencer->TPQN / 4, Sequencer->TPQN};
+  if (Ui().Ask(f)) aeStepLen->SetValue(f.Resolution);
 }
 
 int32_t TModalForm_AutoChop::GetStepLength() const { return aeStepLen->IntValue(); }

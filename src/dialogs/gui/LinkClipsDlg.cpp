@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "sequencer/SnapDialogs.h"
@@ -146,9 +147,8 @@ void TfrmInsertAudioClip::UpdateControls() {
 }
 
 void TfrmInsertAudioClip::btnSnapToClick() {
-  int32_t v = 0;
-  if (SnapDialogs().ExecSnapDlg(NumberOr0(edtSnapTo->text().toStdString()), v, Seq_ ? Seq_->TPQN : 120))
-    edtSnapTo->setText(QString::number(v));
+  TSnapFields f{NumberOr0(edtSnapTo->text().toStdString()), 0, Seq_ ? Seq_->TPQN : 120};
+  if (Ui().Ask(f)) edtSnapTo->setText(QString::number(f.Resolution));
 }
 
 int32_t TfrmInsertAudioClip::GetSnapTo() const {

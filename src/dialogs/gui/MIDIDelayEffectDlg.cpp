@@ -12,6 +12,7 @@
 
 #include "base/GlobalSettings.h"
 #include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "sequencer/SnapDialogs.h"
 #include "ui/TextFormatting.h"
 #include "ui/gui/AudioEdit.h"
@@ -103,8 +104,8 @@ void TfrmMIDIDelay::DefaultsClick() {
 }
 
 void TfrmMIDIDelay::SnapClick() {
-  int32_t length = GetLength();
-  if (SnapDialogs().ExecSnapRangeDlg(length, TPQN)) aeResolution->SetValue(length);
+  TSnapRangeFields f{GetLength(), TPQN};
+  if (Ui().Ask(f)) aeResolution->SetValue(f.Resolution);
 }
 
 void TfrmMIDIDelay::BeatClick() { pmLen->popup(QuickButton5->mapToGlobal(QPoint(0, 0))); }

@@ -222,9 +222,10 @@ void TfrmPaste::btnPasteSnapClick() {
     Ui().ShowInfoMessage("That spacing type does not use an offset");
     return;
   }
-  int32_t value = GetSpacingValue();
-  if (!SnapDialogs().ExecSnapDlg(value, value, Tpqn())) return;
-  (mode == 0 ? edtPasteSnap : edtspacing)->setText(QString::number(value));
+  const int32_t value = GetSpacingValue();
+  TSnapFields f{value, value, Tpqn()};
+  if (!Ui().Ask(f)) return;
+  (mode == 0 ? edtPasteSnap : edtspacing)->setText(QString::number(f.Resolution));
 }
 
 void TfrmPaste::QuickButton4Click() {

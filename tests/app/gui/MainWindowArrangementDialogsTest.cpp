@@ -25,7 +25,6 @@
 #include "dialogs/gui/LinkClipsDlg.h"
 #include "dialogs/gui/NewClipDlg.h"
 #include "dialogs/gui/NewPluginTrackDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"

@@ -19,7 +19,6 @@
 #include "arrangement/TrackMaster.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/ComposeClipDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"

@@ -21,7 +21,6 @@
 #include "dialogs/gui/EventLimiterDialog.h"
 #include "dialogs/gui/HarmonyDlg.h"
 #include "dialogs/gui/NoteTableDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/Pattern.h"
 #include "song/SequencerTrack.h"

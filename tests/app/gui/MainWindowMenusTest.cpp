@@ -15,6 +15,7 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/UiServices.h"
+#include "dialogs/ProjectDialogs.h"
 #include "rack/MidiKeyboard.h"
 #include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
@@ -144,13 +145,31 @@ TEST(MainWindowMenus, CustomSamplerateMarksOneItemAndOpeningItChangesNothing) {
   EndSystem();
 }
 
+// "View/Metronome" asks its dialog on the song in front; "Options/Application
+// Options" asks its own.
+TEST(MainWindowMenus, MetronomeAndApplicationOptionsAskTheirDialogs) {
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    TSequencer* asked = nullptr;
+    ui->QueueDialogEdit<TMetronomeFields>([&asked](TMetronomeFields& f) { asked = f.Sequencer; });
+    Item(w, "View/Metronome")->trigger();
+    EXPECT_EQ(asked, &ProjectSequencer());
+    ui->QueueDialogCancel<TApplicationOptionsFields>();
+    Item(w, "Options/Application Options")->trigger();
+    EXPECT_EQ(ui->Asked<TApplicationOptionsFields>(), 1u);
+    Finish(w);
+  }
+  EndSystem();
+}
+
 // Cut asks the front window first: a window that did the work leaves the
 // sequencer's selection alone; otherwise the sequencer's command runs.
 TEST(MainWindowMenus, ClipboardItemsGoToTheFrontWindowFirst) {
   TProgramHome home;
   ScopedHeadlessUi ui;
-  TQueuedSequencerDialogs dialogs;
-  SetSequencerDialogs(&dialogs);
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
@@ -165,22 +184,22 @@ TEST(MainWindowMenus, ClipboardItemsGoToTheFrontWindowFirst) {
     Item(w, "Edit/Cut")->trigger();
     Item(w, "Edit/Paste")->trigger();
     EXPECT_EQ(messages, (std::vector<int32_t>{768, 770}));
-    EXPECT_TRUE(dialogs.Calls.empty());
+    EXPECT_TRUE(ui->Texts(HeadlessUiServices::TCallKind::Dialog).empty());
 
     answer = 0;
     Item(w, "Edit/Cut")->trigger();
     Item(w, "Edit/Delete")->trigger();
     EXPECT_EQ(messages, (std::vector<int32_t>{768, 770, 768, 1563}));
-    EXPECT_EQ(dialogs.Calls, (std::vector<std::string>{"CutCopy", "Delete"}));
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog),
+              (std::vector<std::string>{"TCutCopyFields", "TDeleteFields"}));
 
     // The edit commands ask their dialogs; Cancel changes nothing.
     Item(w, "Edit/Transpose")->trigger();
     Item(w, "Edit/Quantize")->trigger();
-    EXPECT_EQ(dialogs.Calls.size(), 4u);
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog).size(), 4u);
     EXPECT_EQ(EditCaptions(w).front(), "Nothing to undo (off)");
     Finish(w);
   }
-  SetSequencerDialogs(nullptr);
   EndSystem();
 }
 

@@ -24,7 +24,6 @@
 #include "dialogs/gui/CustomSamplerateDlg.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "sequencer/SongFileData.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "sequencer/Sequencer.h"

@@ -17,7 +17,6 @@
 #include "dialogs/gui/BeatCalculatorDlg.h"
 #include "dialogs/gui/MetronomeDlg.h"
 #include "dialogs/gui/ProgramChangeDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "arrangement/TrackMaster.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -85,7 +84,6 @@ TEST_F(MainWindowRecordMetronome, AudioRecordSettingsOpenWithTheLatencyBoxHidden
 
 TEST_F(MainWindowRecordMetronome, EventListInsertsAProgramChangeAndTheNoteDialogIsInstalled) {
   ASSERT_NE(Seq, nullptr);
-  InstallQtSequencerDialogs();  // as the program's start does
   SetEventGridProgramChangeAvailable(true);
   TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
   TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);

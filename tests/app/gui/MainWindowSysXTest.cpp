@@ -15,8 +15,8 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/DialogConventions.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "dialogs/gui/SysXEditDlg.h"
+#include "sequencer/EditDialogs.h"
 #include "sequencer/Sequencer.h"
 #include "song/EventRecord.h"
 #include "song/Pattern.h"
@@ -53,7 +53,7 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
   ScopedHeadlessUi ui;
   std::vector<std::string> opened;
   // Each modal dialog as it opens: the bank editor makes bank 5 and picks it;
-  // any other (the time of the new event) is taken as it comes.
+  // any other is taken as it comes.
   SetDialogOpenedHook([&](TSeqDialog& d) {
     opened.push_back(d.Caption());
     if (auto* banks = dynamic_cast<TAForm_SysX*>(&d)) {
@@ -65,7 +65,6 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
   {
     TAAForm_Main w;
     ASSERT_TRUE(w.InitWholeSystem());
-    InstallQtSequencerDialogs();  // as the program's start does: the time of the new event
     auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
     ASSERT_NE(project, nullptr);
     TSequencer& seq = *project->Sequencer();
@@ -92,8 +91,10 @@ TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
     ASSERT_TRUE(table->miInsertSysXEvent1->isEnabled());
     opened.clear();
     (*ui).QueueYesNo(true);  // bank 5 has no bytes yet: insert anyway
+    (*ui).QueueDialogEdit<TEventTimeFields>([](TEventTimeFields&) {});
     table->miInsertSysXEvent1->trigger();
-    EXPECT_EQ(opened, (std::vector<std::string>{"System Exclusive Banks", "Get Time"}));
+    EXPECT_EQ(opened, std::vector<std::string>{"System Exclusive Banks"});
+    EXPECT_EQ((*ui).Asked<TEventTimeFields>(), 1u);
     int sysexEvents = 0;
     for (int i = 0; i < clip->Pattern->Count(); ++i)
       if (clip->Pattern->GetEvent(i)->EventType == 0xF0 && clip->Pattern->GetEvent(i)->Data1 == 5) ++sysexEvents;

@@ -33,7 +33,6 @@
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "dialogs/gui/DialogConventions.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
 #include "engine/MMTimer.h"
 #include "engine/SilentAudioDriver.h"
 #include "engine/SoundEngine.h"
@@ -193,7 +192,6 @@ class TMainWindowTestOf : public ::testing::Test {
     SavedFactories = ProjectFactories();
     SavedShutdownHooks = ShutdownHooks();
     InstallUiServices(&QtUi);
-    InstallQtSequencerDialogs();  // as the program's start does
     Window = std::make_unique<TAAForm_Main>();
     ASSERT_TRUE(Window->InitWholeSystem());
     Window->show();
@@ -203,7 +201,6 @@ class TMainWindowTestOf : public ::testing::Test {
   }
   void TearDown() override {
     SetDialogOpenedHook(nullptr);
-    SetSequencerDialogs(nullptr);
     CloseWindow();
     ProjectFactories() = SavedFactories;
     ShutdownHooks() = SavedShutdownHooks;

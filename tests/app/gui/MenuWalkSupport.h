@@ -21,8 +21,6 @@
 #include "app/MenuCommands.h"
 #include "app/gui/MainWindow.h"
 #include "dialogs/gui/DialogConventions.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
-#include "dialogs/gui/QtSnapDialogs.h"
 #include "dsp/gui/MPERiffDialog.h"
 #include "engine/SoundEngine.h"
 #include "engine/gui/SoundSetupDialogs.h"
@@ -39,8 +37,6 @@ inline void InstallWalkProgramServices() {
   MainWindowHooks().RegisterEngineClient = [] {
     InstallSoundSetupDialogs();
     InstallMPERiffDialog();
-    InstallQtSequencerDialogs();
-    InstallQtSnapDialogs();
     SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
     StartProgramServices(false);
   };

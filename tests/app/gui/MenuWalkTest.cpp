@@ -37,8 +37,6 @@
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
-#include "dialogs/gui/QtSnapDialogs.h"
 #include "dsp/gui/MPERiffDialog.h"
 #include "engine/gui/SoundSetupDialogs.h"
 #include "engine/EngineClient.h"

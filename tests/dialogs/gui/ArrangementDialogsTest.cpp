@@ -146,12 +146,12 @@ TEST_F(ArrangementDialogs, InsertAudioClipTrackSnapAndAdvance) {
 }
 
 TEST_F(ArrangementDialogs, InsertAudioClipSnapButtonAsksTheSnapDialog) {
-  Snap.Queue(480);
+  QueueSnap<TSnapFields>(480);
   Driver.Then([](TSeqDialog& d) { As<TfrmInsertAudioClip>(d).btnSnapTo->click(); });
   TInsertAudioClipFields fields{{"1-A"}, 1, 0};
   ASSERT_TRUE(ExecInsertAudioClipDialog(Song.Seq.get(), fields));
-  ASSERT_EQ(Snap.Calls.size(), 1u);
-  EXPECT_EQ(Snap.Calls[0].Initial, 1);
+  ASSERT_EQ(Snapped.size(), 1u);
+  EXPECT_EQ(Snapped[0].Initial, 1);
   EXPECT_EQ(fields.SnapTo, 480);
   EXPECT_EQ(ReadGlobalInt("INSERTAUDIOCLIPDLG", "SNAPTO", 0), 480);
 }

@@ -4,7 +4,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "dialogs/gui/AutoChopDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/TimeEdit.h"
@@ -49,15 +49,14 @@ TEST_F(AutoChopDialog, SnapButtonStartsAtAQuarterOfTheBeat) {
   } cases[] = {{120, 30}, {96, 24}};
   for (const Case& c : cases) {
     Song.Seq->TPQN = c.Tpqn;
-    Snap.Calls.clear();
-    Snap.Queue(15);
+    Snapped.clear();
+    QueueSnap<TSnapRangeFields>(15);
     Driver.Then([](TSeqDialog& d) { As<TModalForm_AutoChop>(d).btnSnap->click(); });
     TChopOptions v;
     ASSERT_TRUE(ExecAutoChopDialog(v));
-    ASSERT_EQ(Snap.Calls.size(), 1u);
-    EXPECT_EQ(Snap.Calls[0].Launcher, "SnapRange");
-    EXPECT_EQ(Snap.Calls[0].Initial, c.Initial);
-    EXPECT_EQ(Snap.Calls[0].Tpqn, c.Tpqn);
+    ASSERT_EQ(Snapped.size(), 1u);
+    EXPECT_EQ(Snapped[0].Initial, c.Initial);
+    EXPECT_EQ(Snapped[0].Tpqn, c.Tpqn);
     EXPECT_EQ(v.StepLength, 15);
   }
 }
@@ -67,8 +66,9 @@ TEST_F(AutoChopDialog, SnapButtonStartsAtAQuarterOfTheBeat) {
 TEST_F(AutoChopDialog, CommandThroughTheDialog) {
   TSequencerTrack* track = Song.AddTrack(TTrackType{}, 1, 0);
   TTrackClip* clip = Song.AddClip(track, Bar(2), {{0, 60, 90, 900}});
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TAutoChopFields>([](TAutoChopFields& f) { return ExecAutoChopDialog(f.Values); });
+  TEditCommands commands(*Song.Seq);
   Driver.Then([](TSeqDialog& d) { As<TModalForm_AutoChop>(d).aeStepLen->SetValue(60); }, false);
   EXPECT_FALSE(commands.AutoChop(clip));
   Driver.Then([](TSeqDialog& d) { As<TModalForm_AutoChop>(d).aeStepLen->SetValue(-5); });

@@ -1,7 +1,8 @@
 #pragma once
 // The song, settings file and snap answers the clip and clipboard dialog
 // tests share: a headless song with a track as the current sequencer, a
-// fresh global settings file, queued snap answers, and the dialog driver.
+// fresh global settings file, snap answers queued on the headless services,
+// and the dialog driver.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -27,10 +28,8 @@ class ClipDialogsTest : public ::testing::Test {
     OpenGlobalIni(Ini);
     Song.Seq->UndoManager->SetFolder(Dir);
     CurrentSequencer = Song.Seq.get();
-    SetSnapDialogs(&Snap);
   }
   void TearDown() override {
-    SetSnapDialogs(nullptr);
     CurrentSequencer = nullptr;
     Song.Seq->UndoManager->Clear();
     CloseGlobalIni();
@@ -47,8 +46,28 @@ class ClipDialogsTest : public ::testing::Test {
   // Bar n (from 1) in ticks: 4/4 at 120 TPQN.
   static int32_t Bar(int n) { return (n - 1) * 480; }
 
+  // The user's answer to the next snap dialog of the fields' type: OK with the
+  // resolution (recording what the dialog was opened with), or Cancel.
+  template <class TFields>
+  void QueueSnap(int32_t resolution, bool ok = true) {
+    if (!ok) {
+      Song.Ui->QueueDialogCancel<TFields>();
+      return;
+    }
+    Song.Ui->QueueDialogEdit<TFields>([this, resolution](TFields& f) {
+      if constexpr (requires { f.Initial; })
+        Snapped.push_back({f.Initial, f.Tpqn});
+      else
+        Snapped.push_back({f.Resolution, f.Tpqn});
+      f.Resolution = resolution;
+    });
+  }
+  struct TSnapAsked {
+    int32_t Initial, Tpqn;
+  };
+  std::vector<TSnapAsked> Snapped;  // the snap dialogs answered OK, in order
+
   TSongHarness Song;
-  TQueuedSnapDialogs Snap;
   TDialogDriver Driver;
   std::string Dir, Ini;
 };

@@ -5,7 +5,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "dialogs/gui/MIDIDelayEffectDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 #include "ui/gui/AudioEdit.h"
 
@@ -95,8 +95,8 @@ TEST_F(MidiDelayDialog, LengthFromBeatMenuSnapAndDefaults) {
     ASSERT_TRUE(ExecMidiDelayDialog(c.Tpqn, v));
     EXPECT_EQ(v.Length, c.Length);
   }
-  Snap.Queue(45);
-  Snap.Queue(500, false);
+  QueueSnap<TSnapRangeFields>(45);
+  QueueSnap<TSnapRangeFields>(500, false);
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TfrmMIDIDelay>(d);
     f.aeResolution->SetValue(100);
@@ -111,10 +111,10 @@ TEST_F(MidiDelayDialog, LengthFromBeatMenuSnapAndDefaults) {
   });
   TMidiDelayValues v;
   ASSERT_TRUE(ExecMidiDelayDialog(96, v));
-  ASSERT_EQ(Snap.Calls.size(), 2u);
-  EXPECT_EQ(Snap.Calls[0].Launcher, "SnapRange");
-  EXPECT_EQ(Snap.Calls[0].Initial, 100);
-  EXPECT_EQ(Snap.Calls[0].Tpqn, 96);
+  EXPECT_EQ(Song.Ui->Asked<TSnapRangeFields>(), 2u);
+  ASSERT_EQ(Snapped.size(), 1u);
+  EXPECT_EQ(Snapped[0].Initial, 100);
+  EXPECT_EQ(Snapped[0].Tpqn, 96);
 }
 
 // Cancel after edits: the caller's record and the stored settings stay as they were.
@@ -147,8 +147,9 @@ TEST_F(MidiDelayDialog, CommandThroughTheDialogHoldsTheLevels) {
   TTrackClip* clip = Song.AddClip(track, 0, {{0, 60, 90, 10}});
   clip->SetSelected(true);
   Song.Seq->LoopStart = 0, Song.Seq->LoopEnd = 1920;
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TMidiDelayFields>([](TMidiDelayFields& f) { return ExecMidiDelayDialog(f.Tpqn, f.Values); });
+  TEditCommands commands(*Song.Seq);
   Driver.Then([](TSeqDialog& d) {
     auto& f = As<TfrmMIDIDelay>(d);
     f.edtStartLevel->setText("5000000000");

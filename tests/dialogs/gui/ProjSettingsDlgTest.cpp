@@ -5,7 +5,7 @@
 #include "ClipDialogsTestSupport.h"
 #include "arrangement/WholeSequence.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 
 namespace {
@@ -89,8 +89,9 @@ TEST_F(ProjSettingsDialog, DefaultButtons) {
 TEST_F(ProjSettingsDialog, TimeBaseThroughTheCommand) {
   TSequencerTrack* track = Song.AddTrack(TTrackType{}, 1, 0);
   Song.AddClip(track, Bar(2), {{0, 60, 90, 120}});
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TTimeBaseFields>([](TTimeBaseFields& f) { return ExecTimeBaseDialog(f.Tpqn); });
+  TEditCommands commands(*Song.Seq);
   const auto before = SongBytes();
 
   Driver.Then([](TSeqDialog& d) { EXPECT_EQ(As<TAForm_TimeBase>(d).TicksBox->currentText(), "120"); });

@@ -4,7 +4,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "arrangement/SelectionClipboard.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "dialogs/gui/SequencerCopyDlg.h"
 #include "dialogs/gui/SequencerDeleteDlg.h"
 #include "sequencer/EditCommands.h"
@@ -149,8 +149,9 @@ TEST_F(CutCopyDialog, FullFormCutThroughTheCommandIsOneCutStep) {
   TSequencerTrack* track = Song.AddTrack(TTrackType{}, 1, 0);
   TTrackClip* clip = Song.AddClip(track, 0, {{10, 60, 90, 20}, {500, 62, 90, 20}});
   clip->SetSelected(true);
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TCutCopyFields>([](TCutCopyFields& f) { return ExecCutCopyDialog(f.Values); });
+  TEditCommands commands(*Song.Seq);
   commands.Clipboard().ClipboardFile = Dir + "/seqClipboard";
   Song.Seq->LoopStart = 0, Song.Seq->LoopEnd = 240;
   Driver.Then([](TSeqDialog& d) { As<TModalForm_Copy>(d).cbxDeleteEvents->setChecked(true); }, false);

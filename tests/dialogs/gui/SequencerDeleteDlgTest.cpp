@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "ClipDialogsTestSupport.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "dialogs/gui/SequencerDeleteDlg.h"
 #include "sequencer/EditCommands.h"
 
@@ -60,8 +60,9 @@ TEST_F(DeleteDialog, DeleteThroughTheCommand) {
   TTrackClip* clip = Song.AddClip(track, 0, {{10, 60, 90, 20}, {300, 62, 90, 20}});
   clip->SetSelected(true);
   Song.Seq->LoopStart = 240, Song.Seq->LoopEnd = 480;
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TDeleteFields>([](TDeleteFields& f) { return ExecDeleteDialog(f.Values); });
+  TEditCommands commands(*Song.Seq);
   Driver.Then(nullptr, false);
   EXPECT_FALSE(commands.DeleteSelection());
   EXPECT_EQ(Song.Seq->UndoManager->Count(), 0);

@@ -4,7 +4,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "arrangement/SelectionClipboard.h"
-#include "dialogs/gui/QtSequencerDialogs.h"
+#include "dialogs/gui/DialogWindowsUi.h"
 #include "dialogs/gui/SequencerCopyDlg.h"
 #include "dialogs/gui/SequencerPasteDlg.h"
 #include "sequencer/EditCommands.h"
@@ -165,9 +165,9 @@ TEST_F(PasteDialog, StartTrackPreselection) {
 
 // "...": the snap dialog for the snap or the fixed spacing; the bar types use no offset.
 TEST_F(PasteDialog, SnapButtonByRepeatMode) {
-  Snap.Queue(240);
-  Snap.Queue(960);
-  Snap.Queue(77, false);
+  QueueSnap<TSnapFields>(240);
+  QueueSnap<TSnapFields>(960);
+  QueueSnap<TSnapFields>(77, false);
   Driver.Then([&](TSeqDialog& d) {
     auto& f = As<TfrmPaste>(d);
     f.cbxLogical->setChecked(false);
@@ -175,7 +175,7 @@ TEST_F(PasteDialog, SnapButtonByRepeatMode) {
     f.cmbxRepeatType->setCurrentIndex(2);
     f.btnPasteSnap->click();
     EXPECT_EQ(Infos(), std::vector<std::string>{"That spacing type does not use an offset"});
-    EXPECT_TRUE(Snap.Calls.empty());
+    EXPECT_EQ(Song.Ui->Asked<TSnapFields>(), 0u);
     f.cmbxRepeatType->setCurrentIndex(0);
     f.edtPasteSnap->setText("100");
     f.btnPasteSnap->click();
@@ -194,11 +194,11 @@ TEST_F(PasteDialog, SnapButtonByRepeatMode) {
   });
   TPasteDialogValues v = Values();
   ASSERT_TRUE(ExecPasteDialog(v));
-  ASSERT_EQ(Snap.Calls.size(), 3u);
-  EXPECT_EQ(Snap.Calls[0].Launcher, "Snap");
-  EXPECT_EQ(Snap.Calls[0].Initial, 100);
-  EXPECT_EQ(Snap.Calls[1].Initial, 50);
-  EXPECT_EQ(Snap.Calls[0].Tpqn, 120);
+  EXPECT_EQ(Song.Ui->Asked<TSnapFields>(), 3u);
+  ASSERT_EQ(Snapped.size(), 2u);
+  EXPECT_EQ(Snapped[0].Initial, 100);
+  EXPECT_EQ(Snapped[1].Initial, 50);
+  EXPECT_EQ(Snapped[0].Tpqn, 120);
   EXPECT_EQ(v.RepeatType, 1);
   EXPECT_EQ(v.Spacing, 300);
   EXPECT_EQ(v.Repetitions, 2);
@@ -268,8 +268,10 @@ TEST_F(PasteDialog, CopyAndLogicalPasteThroughTheDialogs) {
   TSequencerTrack* track = Song.Seq->Tracks->GetTrack(0);
   TTrackClip* clip = Song.AddClip(track, 0, {{300, 60, 90, 30}});
   clip->SetSelected(true);
-  TQtSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TDialogWindowsUi windows;
+  windows.Show<TCutCopyFields>([](TCutCopyFields& f) { return ExecCutCopyDialog(f.Values); });
+  windows.Show<TPasteFields>([](TPasteFields& f) { return ExecPasteDialog(f.Values); });
+  TEditCommands commands(*Song.Seq);
   commands.Clipboard().ClipboardFile = Dir + "/seqClipboard";
   Song.Seq->LoopStart = 300, Song.Seq->LoopEnd = 360;
   Driver.Then([](TSeqDialog& d) { As<TModalForm_Copy>(d).QuickButton5->click(); });  // JUST COPY THE EVENTS

@@ -5,9 +5,6 @@
 #include <QTest>
 
 #include "ClipDialogsTestSupport.h"
-#include "dialogs/gui/PresetBar.h"
-#include "dialogs/gui/QtSnapDialogs.h"
-#include "dialogs/gui/QuantizeDialog.h"
 #include "dialogs/gui/SequencerSnapDlg2.h"
 #include "ui/gui/AudioEdit.h"
 
@@ -106,31 +103,6 @@ TEST_F(SnapDialog, DoubleClickTakesTheEntryAndHelpHasItsContext) {
   SetSequencerDialogHelp(nullptr);
   EXPECT_EQ(out, 96);
   EXPECT_EQ(help, std::vector<int>{1058});
-}
-
-// The program's seam reaches the Qt dialogs once installed.
-TEST_F(SnapDialog, InstalledSeamOpensTheDialogs) {
-  InstallQtSnapDialogs();
-  Driver.Then([](TSeqDialog& d) { As<TAForm_Snap>(d).QuickButtonX2->click(); });
-  int32_t out = 0;
-  EXPECT_TRUE(SnapDialogs().ExecSnapDlg(100, out, 120));
-  EXPECT_EQ(out, 400);
-  // The quantize dialog's grid button goes through the same seam, from TPQN div 4.
-  SetSeqPresetRoot(Dir);
-  {
-    TAForm_Quantize quantize(96);
-    EXPECT_TRUE(quantize.btnSnap->isEnabled());
-    SetSnapDialogs(&Snap);
-    Snap.Queue(12);
-    quantize.btnSnap->click();
-    EXPECT_EQ(quantize.aeResolution->IntValue(), 12);
-  }
-  SetSeqPresetRoot("");
-  SetQuantizeSnapRangeChooser(nullptr);
-  ASSERT_EQ(Snap.Calls.size(), 1u);
-  EXPECT_EQ(Snap.Calls[0].Launcher, "SnapRange");
-  EXPECT_EQ(Snap.Calls[0].Initial, 24);
-  EXPECT_EQ(Snap.Calls[0].Tpqn, 96);
 }
 
 }  // namespace

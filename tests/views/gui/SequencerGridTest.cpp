@@ -139,11 +139,10 @@ TEST_F(EventGridWidget, DeleteNeedsASelectedEvent) {
 
 TEST_F(EventGridWidget, InsertGoesToTheSelectedEventOrTheClipStart) {
   ASSERT_EQ(Clip->GetStart(), 1920);
-  TQueuedSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TEditCommands commands(*Song.Seq);
   SetEventGridEditCommands([&](TSequencer&) { return &commands; });
   // The dialog keeps the position the grid passes in (a note there).
-  dialogs.QueueOk<TEditEventValues>();
+  Song.Ui->QueueDialogEdit<TEditEventFields>([](TEditEventFields&) {});
   Grid.InsertEventAt();
   ASSERT_EQ(Clip->Pattern->Count(), 6);
   EXPECT_EQ(Grid.RowCount(), 7);
@@ -151,7 +150,7 @@ TEST_F(EventGridWidget, InsertGoesToTheSelectedEventOrTheClipStart) {
   for (int row = 1; row < Grid.RowCount(); ++row)
     if (Grid.GetEvent(row - 1)->Time == 240) Grid.SelectRow(row);
   ASSERT_EQ(Grid.GetSelectedEvent()->Time, 240);
-  dialogs.QueueOk<TEditEventValues>();
+  Song.Ui->QueueDialogEdit<TEditEventFields>([](TEditEventFields&) {});
   Grid.InsertEventAt();
   int at240 = 0;
   for (int i = 0; i < Clip->Pattern->Count(); ++i)
@@ -159,7 +158,7 @@ TEST_F(EventGridWidget, InsertGoesToTheSelectedEventOrTheClipStart) {
   EXPECT_EQ(at240, 2);
   // A cancelled dialog still refreshes and changes nothing.
   const auto before = Bytes();
-  dialogs.Queue(TEditEventValues{}, false);
+  Song.Ui->QueueDialogCancel<TEditEventFields>();
   Grid.InsertEventAt();
   EXPECT_EQ(Bytes(), before);
 }
@@ -178,8 +177,7 @@ TEST_F(EventGridWidget, WindowOpensOncePerClipAndDisablesMissingCommands) {
   w->UpdateMenu();
   EXPECT_TRUE(w->miDeleteEvent1->isEnabled());
   EXPECT_FALSE(w->miInsertSysXEvent1->isEnabled());
-  TQueuedSequencerDialogs dialogs;
-  TEditCommands commands(*Song.Seq, dialogs);
+  TEditCommands commands(*Song.Seq);
   SetEventGridEditCommands([&](TSequencer&) { return &commands; });
   w->UpdateMenu();
   EXPECT_TRUE(w->InsertNewEvent1->isEnabled());
