@@ -44,10 +44,15 @@ bool TEditGuard::EndEdit() {
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
     // running on at its end; the displays hear of it after. While the song
-    // plays, the cards' resets are done by the next holder (as above).
+    // plays, the cards' resets are done by the next holder (as above), the
+    // start's with the end's.
+    const bool playing = Host_.IsPlaying();
+    std::optional<TKeepCardResetsWaiting> waiting;
+    if (playing) waiting.emplace();
     TAudioLockGuard lock;
+    waiting.reset();
     std::optional<TDeferCardResets> resets;
-    if (Host_.IsPlaying()) resets.emplace();
+    if (playing) resets.emplace();
     Host_.ResetControllers();
     Host_.SetModified();
     Host_.EndArrangementUpdate();

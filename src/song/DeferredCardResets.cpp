@@ -23,9 +23,14 @@ struct TKeptResets {
 };
 TKeptResets g_keptResets;
 thread_local int t_deferDepth = 0;
+thread_local bool t_keepWaiting = false;
 
 void DoKeptResets(void* object) {
   auto& kept = *static_cast<TKeptResets*>(object);
+  if (t_keepWaiting && kept.Count > 0) {
+    LeaveForNextAudioLockHolder(&DoKeptResets, object);
+    return;
+  }
   // Cleared as it goes: a reset that asks for another one does it in place.
   const int n = kept.Count;
   kept.Count = 0;
@@ -62,6 +67,9 @@ TDeferCardResets::~TDeferCardResets() {
   g_keptResets.Left = true;
   LeaveForNextAudioLockHolder(&DoKeptResets, &g_keptResets);
 }
+
+TKeepCardResetsWaiting::TKeepCardResetsWaiting() { t_keepWaiting = true; }
+TKeepCardResetsWaiting::~TKeepCardResetsWaiting() { t_keepWaiting = false; }
 
 bool DeferCardReset(TSynthCardLink& card, int channel) { return Keep(TKeptReset{&card, nullptr, channel}); }
 bool DeferResetAllCards(TSynthRackLink& rack) { return Keep(TKeptReset{nullptr, &rack, 0}); }

@@ -18,6 +18,18 @@ class TDeferCardResets {
   TDeferCardResets& operator=(const TDeferCardResets&) = delete;
 };
 
+// Around the entry of an edit's end hold while the song plays: resets kept by
+// the edit's start and not yet done wait for the end's own, and the next
+// holder does them all in order (nothing the end does before touches a
+// card's sound), instead of the end hold doing the start's.
+class TKeepCardResetsWaiting {
+ public:
+  TKeepCardResetsWaiting();
+  ~TKeepCardResetsWaiting();
+  TKeepCardResetsWaiting(const TKeepCardResetsWaiting&) = delete;
+  TKeepCardResetsWaiting& operator=(const TKeepCardResetsWaiting&) = delete;
+};
+
 // True when the reset was kept for the next holder; false: the caller does it
 // now (no deferring scope on this thread, or the kept ones were done to make room).
 bool DeferCardReset(TSynthCardLink& card, int channel);

@@ -11,6 +11,7 @@
 #include "base/RealTime.h"
 #include "engine/AudioLock.h"
 #include "sequencer/EditGuardSnapshots.h"
+#include "song/DeferredCardResets.h"
 #include "song/SequencerList.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -152,16 +153,19 @@ TEST_F(EditGuardSong, AnEditWhilePlayingLeavesTheCardResetsToTheNextBlock) {
   const int allBefore = Song.Synth.ResetAllCount;
   Song.Seq->Playing = 1;
   ASSERT_TRUE(Guard.BeginEdit());
+  EXPECT_EQ(Song.Synth.ResetAllCount, allBefore);
+  EXPECT_EQ(DeferredCardResetCount(), 1);
   {
     TUpdateBracket<TTrackMaster> update(*Song.Seq->TrackMaster);
     Clip->BeginUpdate();
     Clip->SetPatternStart(960);
     Clip->EndUpdate();
   }
+  const int allInEdit = Song.Synth.ResetAllCount;  // the edit's own holds may have done the start's
   EXPECT_TRUE(Guard.EndEdit());
   Song.Seq->Playing = 0;
   EXPECT_TRUE(card->Resets.empty());
-  EXPECT_EQ(Song.Synth.ResetAllCount - allBefore, 0);
+  EXPECT_EQ(Song.Synth.ResetAllCount, allInEdit);  // the end's hold did none, not even the start's
   size_t seenAtEntry = 0;
   int allAtEntry = 0;
   std::thread([&] {
