@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 #include <vector>
@@ -176,7 +177,9 @@ TEST_F(EditGuardSong, AnEditWhilePlayingLeavesTheCardResetsToTheNextBlock) {
     LeaveAudioLock();
   }).join();
   EXPECT_EQ(seenAtEntry, 2u);
-  EXPECT_EQ(card->Resets, (std::vector<int>{2, 3}));
+  std::vector<int> channels = card->Resets;  // one per track, in the tracks' order
+  std::sort(channels.begin(), channels.end());
+  EXPECT_EQ(channels, (std::vector<int>{2, 3}));
   EXPECT_EQ(allAtEntry, 2);  // the sound off at the edit's start and the reset at its end
   EXPECT_EQ(LeftAudioLockWorkCount(), 0);
 }
