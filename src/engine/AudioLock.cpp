@@ -163,6 +163,8 @@ void InitAudioLocks() {
 
 void FreeAudioLocks() {
   std::lock_guard<std::mutex> g(g_lockCreation);
+  // Work left for a next holder that will not come names objects that are going.
+  g_leftWorkCount.store(0, std::memory_order_relaxed);
   if (std::recursive_mutex* l = g_audioLock.exchange(nullptr)) l->~recursive_mutex();
   if (std::recursive_mutex* l = g_pluginNotifyLock.exchange(nullptr)) l->~recursive_mutex();
 }
