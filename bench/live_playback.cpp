@@ -112,6 +112,23 @@
 // worst 211 % (CPU 178 %), 65 late, the wake-ups up to 2.7 ms late; with the
 // edits (8,731 knob steps, 873 clip drags, 2 GUI holds a drag, the longest
 // 299 us) 3.1 %, 37.0 %, 209 % (CPU 75 %), 96 late, 55 silent slices. Not met.
+// December 20: the cards' resets an edit made while playing asks for (the
+// sound off at its start, the reset at its end, each synth track's channel as
+// its playing clips are rebuilt) are left to the next holder of the audio
+// lock, the callback before its next block, instead of being done in the
+// GUI's holds; the start's wait for the end's. Timed in the GUI thread's two
+// holds (instrumentation not kept): the start's 25 -> 6.6 us, the end's
+// 74 -> 47 us, of it now the outputs' refresh 6.8 us and the track master's
+// update 35 (the 16 tracks' playing clips rebuilt 28.6, their clips' locate
+// 16.5 of that). Release build, 15 cores at load 27-36 from other builds,
+// the goal's case for 30 s, base and this build in turn (2 runs each): with
+// the edits, the GUI holds of a clip drag in all 86.9 and 117 us (one hold
+// put off the core for 3.9 ms) -> 49.8 and 51.7 us, silent slices 19 and 15
+// -> 13 and 12 (a 50 us hold still meets a callback about once in 30 drags
+// here, and a GUI thread put off its core while it holds stretches the
+// hold), 99.9th 32.9 / 34.1 % -> 32.2 / 33.2 %. 0 allocations, lock waits
+// and file opens on the audio-side threads. Not met: no hold over ~20 us
+// needs the playing clips' rebuild built aside.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -5,6 +5,7 @@
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "song/DeferredCardResets.h"
 #include "song/xsStreamUtils.h"
 
 EUndoRestoreError::EUndoRestoreError()
@@ -19,11 +20,13 @@ bool TEditGuard::BeginEdit() {
   {
     // While the song plays, every GUI-thread hold of the audio lock may
     // silence a slice: the clock's stop, the sound off and the tick's keep-out
-    // are one hold, each step's own entry a re-entry.
+    // are one hold, each step's own entry a re-entry; the cards' resets are
+    // left to the next holder, the audio callback before its next block.
     std::optional<TAudioLockGuard> lock;
     if (playing) {
       lock.emplace();
       Host_.SetHoldClock(1);
+      TDeferCardResets resets;
       Host_.SendControllerToAll(midi::kCcAllSoundOff);
     }
     ++Nest_;
@@ -40,12 +43,21 @@ bool TEditGuard::EndEdit() {
   if (Nest_ != 0) return false;
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
-    // running on at its end; the displays hear of it after.
+    // running on at its end; the displays hear of it after. While the song
+    // plays, the cards' resets are done by the next holder (as above), the
+    // start's with the end's.
+    const bool playing = Host_.IsPlaying();
+    std::optional<TKeepCardResetsWaiting> waiting;
+    if (playing) waiting.emplace();
     TAudioLockGuard lock;
+    waiting.reset();
+    std::optional<TDeferCardResets> resets;
+    if (playing) resets.emplace();
     Host_.ResetControllers();
     Host_.SetModified();
     Host_.EndArrangementUpdate();
     if (Host_.IsPlaying()) Host_.ReseekTracks();
+    resets.reset();
     Host_.SetHoldClock(0);
   }
   Host_.NotifyDataChanged();

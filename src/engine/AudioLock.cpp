@@ -135,6 +135,23 @@ void SettleLentWork() {
   settle(object);
 }
 
+// Work left by a holder for the next one; written and run under the lock.
+struct TLeftWork {
+  void (*Work)(void*) = nullptr;
+  void* Object = nullptr;
+};
+std::array<TLeftWork, kLeftWorkCapacity> g_leftWork{};
+std::atomic<int> g_leftWorkCount{0};
+
+void RunLeftWork() {
+  const int n = g_leftWorkCount.load(std::memory_order_relaxed);
+  if (n == 0 || g_settle) return;
+  // Cleared first: work that leaves work again leaves it for the next holder.
+  std::array<TLeftWork, kLeftWorkCapacity> work = g_leftWork;
+  g_leftWorkCount.store(0, std::memory_order_relaxed);
+  for (int i = 0; i < n; ++i) work[static_cast<size_t>(i)].Work(work[static_cast<size_t>(i)].Object);
+}
+
 }  // namespace
 
 void InitAudioLocks() {
@@ -146,6 +163,8 @@ void InitAudioLocks() {
 
 void FreeAudioLocks() {
   std::lock_guard<std::mutex> g(g_lockCreation);
+  // Work left for a next holder that will not come names objects that are going.
+  g_leftWorkCount.store(0, std::memory_order_relaxed);
   if (std::recursive_mutex* l = g_audioLock.exchange(nullptr)) l->~recursive_mutex();
   if (std::recursive_mutex* l = g_pluginNotifyLock.exchange(nullptr)) l->~recursive_mutex();
 }
@@ -156,7 +175,10 @@ void EnterAudioLock() {
   if (t_audioLockDepth == 0) CheckRealTimeLockWait("audio lock");
   AudioLock().lock();
   if (t_audioLockDepth == 0) NoteHoldBegun();
-  if (t_audioLockDepth++ == 0) SettleLentWork();
+  if (t_audioLockDepth++ == 0) {
+    SettleLentWork();
+    RunLeftWork();
+  }
 }
 void LeaveAudioLock() {
   if (--t_audioLockDepth == 0) NoteHoldEnded();
@@ -166,7 +188,10 @@ bool TryEnterAudioLock() {
   // Real-time threads never wait for lent work: while an offline render runs,
   // the engine's clients they would reach the rack through are suspended.
   if (!AudioLock().try_lock()) return false;
-  if (t_audioLockDepth++ == 0) NoteHoldBegun();
+  if (t_audioLockDepth++ == 0) {
+    NoteHoldBegun();
+    RunLeftWork();
+  }
   return true;
 }
 
@@ -240,6 +265,21 @@ void ClearAudioLockSettle(void* object) {
   g_settle = nullptr;
   g_settleObject = nullptr;
 }
+void LeaveForNextAudioLockHolder(void (*work)(void*), void* object) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  if (!work) return;
+  const int n = g_leftWorkCount.load(std::memory_order_relaxed);
+  if (n == kLeftWorkCapacity) {
+    RunLeftWork();
+    work(object);
+    return;
+  }
+  g_leftWork[static_cast<size_t>(n)] = TLeftWork{work, object};
+  g_leftWorkCount.store(n + 1, std::memory_order_relaxed);
+}
+
+int LeftAudioLockWorkCount() { return g_leftWorkCount.load(std::memory_order_relaxed); }
+
 bool AudioLockHeldByThisThread() { return t_audioLockDepth > 0; }
 
 void ReportAudioLockNotHeld(const char* routine) {

@@ -57,6 +57,18 @@ void ResetThisThreadAudioLockHolds();
 // cleared with the audio lock held.
 void SetAudioLockSettle(void (*settle)(void*), void* object);
 void ClearAudioLockSettle(void* object);
+// Work a holder leaves for the next one: `work(object)` runs under the lock at
+// the next first entry of any thread (the audio callback's try-entry too)
+// before that holder does anything else, so it keeps its place among all that
+// is done under the lock while the hold that left it ends sooner. Left with
+// the audio lock held; never allocates. Not run while lent work is out (a
+// render's threads going on): the entry that settles that work runs it after.
+// When the few slots are full, what was left and this one run at once, in order.
+constexpr int kLeftWorkCapacity = 8;
+void LeaveForNextAudioLockHolder(void (*work)(void*), void* object);
+// Work left and not yet run (any thread; tests and reports).
+int LeftAudioLockWorkCount();
+
 // The second lock that lives and dies with the audio lock.
 void EnterPluginNotifyLock();
 void LeavePluginNotifyLock();

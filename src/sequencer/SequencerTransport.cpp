@@ -11,6 +11,7 @@
 #include "engine/MidiInputQueue.h"
 #include "arrangement/FrozenTrack.h"
 #include "sequencer/Sequencer.h"
+#include "song/DeferredCardResets.h"
 #include "song/MeterKeys.h"
 #include "song/SequencerTrack.h"
 #include "song/TempoList.h"
@@ -217,7 +218,7 @@ void TSequencer::SendControllerToTrack(TSequencerTrack& track, int controller) {
 void TSequencer::SendControllerToAll(int controller) {
   for (int i = 0; i < Tracks->Count(); ++i)
     if (TSequencerTrack* t = Tracks->GetTrack(i); t && t->TrackType == ttMidi) SendControllerToTrack(*t, controller);
-  if ((controller == 120 || controller == 123) && Synth) Synth->ResetAllCards();
+  if ((controller == 120 || controller == 123) && Synth && !DeferResetAllCards(*Synth)) Synth->ResetAllCards();
 }
 
 void TSequencer::AllNotesOff() {

@@ -9,6 +9,7 @@
 #include "audio/WaveTakeWriter.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
+#include "song/DeferredCardResets.h"
 #include "song/Pattern.h"
 #include "song/SongServices.h"
 #include "song/TrackClip.h"
@@ -540,7 +541,7 @@ void TSequencerTrack::AllNotesOff() {
     SendTrackController(*this, 0, midi::kCcAllNotesOff);
   } else if (TrackType == ttSynth && OutputCard) {
     TAudioLockGuard lock;  // the card renders under it
-    OutputCard->Reset(MIDIChannel & 0xFF);
+    if (!DeferCardReset(*OutputCard, MIDIChannel & 0xFF)) OutputCard->Reset(MIDIChannel & 0xFF);
   }
 }
 

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -213,6 +215,102 @@ TEST(AudioLockTest, EachThreadCountsItsOwnHoldsAndAnAudioSideThreadNone) {
   EXPECT_EQ(ThisThreadAudioLockHolds().Holds, mine.Holds);
   ResetThisThreadAudioLockHolds();
   EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 0u);
+}
+
+// What a holder leaves runs under the lock at the next first entry, before
+// the entrant's own work and on its thread: the audio callback's try-entry,
+// another thread's entry or the holder's own next one; never at a re-entry.
+TEST(AudioLockTest, WorkLeftForTheNextHolderRunsFirstAtItsEntry) {
+  // Kept in place: the callback's thread must not allocate.
+  struct TLog {
+    std::array<char, 4> Steps{};
+    int Count = 0;
+    std::thread::id Thread;
+    std::string Text() const { return std::string(Steps.data(), static_cast<size_t>(Count)); }
+  };
+  const auto work = [](void* o) {
+    auto* log = static_cast<TLog*>(o);
+    log->Steps[static_cast<size_t>(log->Count++)] = 'L';
+    log->Thread = std::this_thread::get_id();
+  };
+  struct TCase {
+    const char* Name;
+    bool OtherThread, Try;
+  };
+  const TCase cases[] = {{"audio callback's try-entry", true, true},
+                         {"another thread's entry", true, false},
+                         {"the holder's own next entry", false, false}};
+  InitAudioLocks();
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TLog log;
+    {
+      TAudioLockGuard hold;
+      LeaveForNextAudioLockHolder(work, &log);
+      TAudioLockGuard reentry;
+    }
+    EXPECT_EQ(log.Count, 0);
+    EXPECT_EQ(LeftAudioLockWorkCount(), 1);
+    std::thread::id entrant;
+    const auto enter = [&] {
+      if (c.Try) {
+        ZARVO_REALTIME_SCOPE();
+        ASSERT_TRUE(TryEnterAudioLock());
+      } else {
+        EnterAudioLock();
+      }
+      log.Steps[static_cast<size_t>(log.Count++)] = 'O';
+      entrant = std::this_thread::get_id();
+      LeaveAudioLock();
+    };
+    if (c.OtherThread)
+      std::thread(enter).join();
+    else
+      enter();
+    EXPECT_EQ(log.Text(), "LO");
+    EXPECT_EQ(log.Thread, entrant);
+    EXPECT_EQ(LeftAudioLockWorkCount(), 0);
+  }
+}
+
+// While lent work is out only the entry that settles it runs what was left,
+// after it; with every slot taken, what was left and the new work run at once, in order.
+TEST(AudioLockTest, WorkLeftWaitsForLentWorkAndRunsInOrderWhenTheSlotsAreFull) {
+  InitAudioLocks();
+  std::vector<int> order;
+  int settled = 0;
+  const auto note = [](void* o) { static_cast<std::vector<int>*>(o)->push_back(0); };
+  {
+    TAudioLockGuard hold;
+    SetAudioLockSettle([](void* o) { ++*static_cast<int*>(o); }, &settled);
+    LeaveForNextAudioLockHolder(note, &order);
+  }
+  std::thread([] {
+    ZARVO_REALTIME_SCOPE();
+    ASSERT_TRUE(TryEnterAudioLock());
+    LeaveAudioLock();
+  }).join();
+  {
+    TAudioLockGuard ownerAgain;  // the lender itself does not settle its own work
+  }
+  EXPECT_TRUE(order.empty());
+  std::thread([] { TAudioLockGuard settles; }).join();
+  EXPECT_EQ(settled, 1);
+  EXPECT_EQ(order, std::vector<int>{0});
+
+  order.clear();
+  static std::vector<int>* s_order = nullptr;
+  s_order = &order;
+  {
+    TAudioLockGuard hold;
+    for (int i = 0; i <= kLeftWorkCapacity; ++i)
+      LeaveForNextAudioLockHolder([](void* o) { s_order->push_back(static_cast<int>(reinterpret_cast<intptr_t>(o))); },
+                                  reinterpret_cast<void*>(static_cast<intptr_t>(i)));
+    std::vector<int> all(kLeftWorkCapacity + 1);
+    for (int i = 0; i <= kLeftWorkCapacity; ++i) all[static_cast<size_t>(i)] = i;
+    EXPECT_EQ(order, all);
+    EXPECT_EQ(LeftAudioLockWorkCount(), 0);
+  }
 }
 
 }  // namespace

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <thread>
+#include <vector>
 
 #include "arrangement/ClipOperations.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/WholeSequence.h"
+#include "base/RealTime.h"
 #include "engine/AudioLock.h"
 #include "sequencer/EditGuardSnapshots.h"
+#include "song/DeferredCardResets.h"
 #include "song/SequencerList.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -134,6 +139,49 @@ TEST_F(EditGuardSong, AnEditWhilePlayingHoldsTheAudioLockOnceAtEachEnd) {
   EXPECT_EQ(Song.Seq->HoldClock, 0);
   Song.Seq->Playing = 0;
   EXPECT_EQ(A->PlayClips.Count(), 0);  // rebuilt at the held position
+}
+
+// The cards' resets of an edit made while playing are no work of the GUI's
+// holds: they are left to the next holder, and the audio callback's next
+// entry does them, in order, before anything else it does.
+TEST_F(EditGuardSong, AnEditWhilePlayingLeavesTheCardResetsToTheNextBlock) {
+  TRecordingCard* card = Song.Synth.AddCard(9);
+  Song.AddTrack(ttSynth, 9, 2);
+  Song.AddTrack(ttSynth, 9, 3);
+  Song.Seq->TrackMaster->RebuildClips();
+  card->Resets.clear();
+  card->Resets.reserve(8);  // the callback's thread must not allocate
+  const int allBefore = Song.Synth.ResetAllCount;
+  Song.Seq->Playing = 1;
+  ASSERT_TRUE(Guard.BeginEdit());
+  EXPECT_EQ(Song.Synth.ResetAllCount, allBefore);
+  EXPECT_EQ(DeferredCardResetCount(), 1);
+  {
+    TUpdateBracket<TTrackMaster> update(*Song.Seq->TrackMaster);
+    Clip->BeginUpdate();
+    Clip->SetPatternStart(960);
+    Clip->EndUpdate();
+  }
+  const int allInEdit = Song.Synth.ResetAllCount;  // the edit's own holds may have done the start's
+  EXPECT_TRUE(Guard.EndEdit());
+  Song.Seq->Playing = 0;
+  EXPECT_TRUE(card->Resets.empty());
+  EXPECT_EQ(Song.Synth.ResetAllCount, allInEdit);  // the end's hold did none, not even the start's
+  size_t seenAtEntry = 0;
+  int allAtEntry = 0;
+  std::thread([&] {
+    ZARVO_REALTIME_SCOPE();
+    ASSERT_TRUE(TryEnterAudioLock());
+    seenAtEntry = card->Resets.size();
+    allAtEntry = Song.Synth.ResetAllCount - allBefore;
+    LeaveAudioLock();
+  }).join();
+  EXPECT_EQ(seenAtEntry, 2u);
+  std::vector<int> channels = card->Resets;  // one per track, in the tracks' order
+  std::sort(channels.begin(), channels.end());
+  EXPECT_EQ(channels, (std::vector<int>{2, 3}));
+  EXPECT_EQ(allAtEntry, 2);  // the sound off at the edit's start and the reset at its end
+  EXPECT_EQ(LeftAudioLockWorkCount(), 0);
 }
 
 }  // namespace
