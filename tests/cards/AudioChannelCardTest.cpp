@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "AudioClipSupport.h"
+#include "cards/support/AudioClipSupport.h"
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "rack/SynthTestSupport.h"

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "AudioClipSupport.h"
-#include "CardTestSupport.h"
+#include "cards/support/AudioClipSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "base/RealTime.h"
 #include "engine/InputPortBuffers.h"
 

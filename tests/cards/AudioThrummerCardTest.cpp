@@ -7,8 +7,8 @@
 #include <map>
 #include <vector>
 
-#include "AudioClipSupport.h"
-#include "CardTestSupport.h"
+#include "cards/support/AudioClipSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "base/RealTime.h"
 
 namespace {

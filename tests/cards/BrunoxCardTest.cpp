@@ -12,7 +12,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/OwnVoiceCardRig.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/instruments/Brunox.h"
 #include "dsp/ValueNames.h"
 #include "plugin/ParamRandomizers.h"

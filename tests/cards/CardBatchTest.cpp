@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "cards/GMRenderSupport.h"
+#include "cards/support/GMRenderSupport.h"
 #include "cards/registry/CardAudition.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "designer/ModuleRegistry.h"
 #include "rack/RackCardList.h"

@@ -32,8 +32,8 @@
 
 #include "base/Streams.h"
 #include "base/UiServices.h"
-#include "cards/GMRenderSupport.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/GMRenderSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "cards/registry/CardRegistry.h"
 #include "designer/DesignFile.h"

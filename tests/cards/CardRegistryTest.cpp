@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/effects/FXDelay2.h"
 #include "cards/effects/FXSTKChorus.h"
 #include "cards/hosts/AudioThrummerCard.h"

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/NumberHelpers.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXSTKChorus.h"
 
 namespace {

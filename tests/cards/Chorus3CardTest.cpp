@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXChorus3.h"
 #include "cards/ModCardTestSupport.h"
 

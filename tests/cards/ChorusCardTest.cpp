@@ -3,7 +3,7 @@
 // and Keep Data replays the lines when the input stops.
 #include <gtest/gtest.h>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXChorus1.h"
 #include "cards/ModCardTestSupport.h"
 

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/voices/DSPPAMVoice3.h"
 #include "dsp/SignalTables.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/voices/DSPSynthVoice.h"

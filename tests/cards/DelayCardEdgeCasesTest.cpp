@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXDelay1.h"
 #include "cards/effects/FXEchoDelay1.h"
 #include "cards/effects/FXMultiDelay1.h"

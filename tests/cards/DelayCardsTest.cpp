@@ -10,7 +10,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXEchoDelay1.h"
 
 namespace {

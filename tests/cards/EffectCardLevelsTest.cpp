@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 
 namespace {
 

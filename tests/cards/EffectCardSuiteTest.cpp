@@ -7,7 +7,7 @@
 #include <tuple>
 
 #include "base/Streams.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/NumberHelpers.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "engine/CardLevels.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXFFTEffectBase.h"
 
 // A source card playing a function of the frame index on both channels.

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXFreeverb1.h"
 
 namespace {

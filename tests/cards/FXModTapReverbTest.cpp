@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXReverb3.h"
 #include "cards/effects/FXReverb4.h"
 #include "cards/base/ModLfo.h"

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXReverb2.h"
 
 // Lines shorter than 500 samples put round(L × 0.999) at L itself: the index

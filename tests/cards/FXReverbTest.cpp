@@ -4,7 +4,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXReverb.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXXSReverb1.h"
 
 using TFXXSReverb1Card = FXXSReverb1::TFXXSReverb1;

@@ -5,7 +5,7 @@
 
 #include <cmath>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/ModCardTestSupport.h"
 #include "cards/effects/FXChlanger1.h"
 #include "cards/effects/FXFlanger1.h"

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "GMCardFixture.h"
+#include "cards/support/GMCardFixture.h"
 #include "base/WorkerPool.h"
 
 namespace {

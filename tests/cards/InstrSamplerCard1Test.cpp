@@ -10,10 +10,10 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/voices/SamplerCardVoices.h"
 #include "cards/instruments/InstrSamplerCard1.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 

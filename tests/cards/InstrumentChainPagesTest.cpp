@@ -13,7 +13,7 @@
 
 #include "base/MenuModel.h"
 #include "base/UiServices.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/base/InstrumentCardBase.h"
 #include "cards/effects/UniversalFX1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"

@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/KeltridA.h"
 #include "base/RealTime.h"

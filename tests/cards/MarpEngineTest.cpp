@@ -10,7 +10,7 @@
 
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
 #include "support/RealTimeBlock.h"
 

@@ -2,7 +2,7 @@
 // become whole numbers (version 9 and below), newer ones and ms lengths stay.
 #include <gtest/gtest.h>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXChlanger1.h"
 #include "cards/effects/FXChorus1.h"
 #include "cards/ModCardTestSupport.h"

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/Streams.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 
 struct TEchoLags {
   std::vector<double> Left, Right;

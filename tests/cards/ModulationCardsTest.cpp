@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "base/NumberHelpers.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXAmpMod1.h"
 #include "cards/effects/FXChlanger1.h"
 #include "cards/effects/FXChorus1.h"

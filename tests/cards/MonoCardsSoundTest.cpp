@@ -13,7 +13,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/MonoFM.h"
 #include "cards/instruments/MonoOrgan.h"

@@ -11,7 +11,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/Streams.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/instruments/Fenwald1.h"
 #include "cards/instruments/KT719.h"
 #include "cards/instruments/Pellomar.h"

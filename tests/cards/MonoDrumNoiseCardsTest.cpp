@@ -16,7 +16,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "base/Streams.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "base/NumberHelpers.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 
 namespace {
 

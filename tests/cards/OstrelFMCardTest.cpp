@@ -13,7 +13,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/instruments/OstrelFM6.h"
 #include "plugin/ParamRandomizers.h"
 

@@ -12,8 +12,8 @@
 #include <stdexcept>
 #include <vector>
 
-#include "cards/CardTestSupport.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/CardTestSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/registry/CardRegistry.h"
 
 namespace ownvoice {

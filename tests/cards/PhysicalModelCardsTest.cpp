@@ -15,7 +15,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/instruments/PhysicalModelCards.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/physical/DSPSTKModal.h"

@@ -1,7 +1,7 @@
 // The tuner block behind an instrument card's program data.
 #include <gtest/gtest.h>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

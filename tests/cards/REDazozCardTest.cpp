@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/instruments/InstrXDegreeSynth3.h"
 
 namespace {

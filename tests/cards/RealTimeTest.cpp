@@ -7,8 +7,8 @@
 #include <thread>
 
 #include "base/RealTime.h"
-#include "cards/CardTestSupport.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/CardTestSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/registry/CardRegistry.h"
 
 namespace {

@@ -15,8 +15,8 @@
 #include <utility>
 #include <vector>
 
-#include "CardTestSupport.h"
-#include "GMRenderSupport.h"
+#include "cards/support/CardTestSupport.h"
+#include "cards/support/GMRenderSupport.h"
 #include "base/GlobalSettings.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"

@@ -11,7 +11,7 @@
 #include <memory>
 #include <string>
 
-#include "CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/instruments/Mireval.h"
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"

@@ -5,7 +5,7 @@
 
 #include <memory>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/voices/SamplerCardVoices.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "base/Streams.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamCtrlMap.h"

@@ -16,7 +16,7 @@
 #include "base/MenuModel.h"
 #include "base/NumberHelpers.h"
 #include "base/UndoManager.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
 #include "synthesis/StepComposer.h"
 

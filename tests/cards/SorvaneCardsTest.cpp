@@ -13,7 +13,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/OwnVoiceCardRig.h"
 #include "dsp/ValueNames.h"
 

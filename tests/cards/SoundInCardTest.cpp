@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "base/RealTime.h"
 #include "engine/InputPortBuffers.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/base/SynthCardDelayBase1.h"
 #include "plugin/TailFloor.h"
 

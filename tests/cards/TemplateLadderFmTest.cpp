@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/instruments/TemplateLadderCore.h"
 #include "cards/registry/CardRegistry.h"
 #include "synthesis/FMIndexLimit.h"

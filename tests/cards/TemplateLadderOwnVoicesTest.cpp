@@ -10,7 +10,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/OwnVoiceCardRig.h"
 #include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"

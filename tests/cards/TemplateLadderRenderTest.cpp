@@ -17,8 +17,8 @@
 #include <utility>
 #include <vector>
 
-#include "cards/CardTestSupport.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/CardTestSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/instruments/TemplateLadderCore.h"
 #include "cards/registry/CardRegistry.h"
 

@@ -11,7 +11,7 @@
 
 #include "base/RealTime.h"
 #include "base/Streams.h"
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/instruments/InstrTemplate1Osc.h"
 #include "cards/instruments/InstrTemplate2OSC.h"
 #include "cards/instruments/InstrTemplate3OSC.h"

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <thread>
 
-#include "cards/EffectCardHarness.h"
+#include "cards/support/EffectCardHarness.h"
 #include "cards/effects/UniversalFX1.h"
 
 namespace {

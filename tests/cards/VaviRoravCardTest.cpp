@@ -9,7 +9,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/Streams.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 
 namespace {
 

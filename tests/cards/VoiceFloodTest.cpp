@@ -7,7 +7,7 @@
 #include <random>
 #include <tuple>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <functional>
 #include <string>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/RealTime.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 
 namespace {
 

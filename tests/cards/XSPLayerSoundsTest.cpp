@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 
 namespace {
 

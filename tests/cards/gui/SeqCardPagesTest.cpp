@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/SeqTestCard.h"
 #include "support/CardEditorWindows.h"
 #include "ui/gui/SPThemeGUILabels.h"

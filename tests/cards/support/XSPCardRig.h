@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-#include "cards/MonoCardSupport.h"
+#include "cards/support/MonoCardSupport.h"
 #include "cards/instruments/Sorvane.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/registry/CardRegistry.h"

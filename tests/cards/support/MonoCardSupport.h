@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/voices/MonoSynthVEBase.h"
 
 namespace monotest {

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/AudioClipSupport.h"  // RmsOf
+#include "cards/support/AudioClipSupport.h"  // RmsOf
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 
