@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "cards/support/CardTestSupport.h"
-#include "cards/SeqTestCard.h"
+#include "cards/voices/SeqTestCard.h"
 #include "support/CardEditorWindows.h"
 #include "ui/gui/SPThemeGUILabels.h"
 

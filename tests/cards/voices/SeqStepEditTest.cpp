@@ -17,7 +17,7 @@
 #include "base/NumberHelpers.h"
 #include "base/UndoManager.h"
 #include "cards/support/CardTestSupport.h"
-#include "cards/SeqTestCard.h"
+#include "cards/voices/SeqTestCard.h"
 #include "synthesis/StepComposer.h"
 
 using namespace stepseq;

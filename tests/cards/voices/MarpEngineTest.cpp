@@ -11,7 +11,7 @@
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
 #include "cards/support/CardTestSupport.h"
-#include "cards/SeqTestCard.h"
+#include "cards/voices/SeqTestCard.h"
 #include "support/RealTimeBlock.h"
 
 using namespace stepseq;

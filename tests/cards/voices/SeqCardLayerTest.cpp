@@ -10,7 +10,7 @@
 
 #include "base/Streams.h"
 #include "cards/support/CardTestSupport.h"
-#include "cards/SeqTestCard.h"
+#include "cards/voices/SeqTestCard.h"
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamCtrlMap.h"
 #include "plugin/ParamValueText.h"
