@@ -5,7 +5,7 @@
 #include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXChlanger1.h"
 #include "cards/effects/FXChorus1.h"
-#include "cards/ModCardTestSupport.h"
+#include "cards/effects/ModCardTestSupport.h"
 
 namespace {
 

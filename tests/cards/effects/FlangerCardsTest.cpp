@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "cards/support/EffectCardHarness.h"
-#include "cards/ModCardTestSupport.h"
+#include "cards/effects/ModCardTestSupport.h"
 #include "cards/effects/FXChlanger1.h"
 #include "cards/effects/FXFlanger1.h"
 #include "cards/effects/FXFlanger2.h"

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXFFTFilter1.h"
 #include "cards/effects/FXFFTVocoder1.h"
 

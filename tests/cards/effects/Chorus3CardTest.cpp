@@ -7,7 +7,7 @@
 
 #include "cards/support/EffectCardHarness.h"
 #include "cards/effects/FXChorus3.h"
-#include "cards/ModCardTestSupport.h"
+#include "cards/effects/ModCardTestSupport.h"
 
 namespace {
 

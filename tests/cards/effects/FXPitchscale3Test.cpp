@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXPitchscale3.h"
 
 namespace {

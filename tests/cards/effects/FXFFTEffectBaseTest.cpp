@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXVuskFilter1.h"
 #include "cards/effects/FXVuskFilter2.h"
 #include "cards/effects/FXXScreamer1.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FX16BandVocoder1.h"
 #include "cards/effects/FXEQVocoder1.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXChorusX.h"
 #include "cards/effects/FXPhaserX.h"
 #include "cards/effects/FXReverbX.h"

@@ -7,7 +7,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXButterworthFilter1.h"
 #include "cards/effects/FXMultiFilter1.h"
 #include "cards/effects/FXMultiShaper1.h"

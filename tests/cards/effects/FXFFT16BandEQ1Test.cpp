@@ -5,7 +5,7 @@
 #include <cmath>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXFFT16BandEQ1.h"
 
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "cards/FFTCardRig.h"
+#include "cards/effects/FFTCardRig.h"
 #include "cards/effects/FXCompressor1.h"
 #include "cards/effects/FXDistortion1.h"
 #include "cards/effects/FXDistortionFilterClip.h"
