@@ -15,7 +15,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/support/MonoCardSupport.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/TemplateLadderCore.h"
 #include "cards/registry/CardRegistry.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/InstrBasicKPS1.h"
 
 namespace {

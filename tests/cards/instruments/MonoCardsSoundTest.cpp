@@ -14,7 +14,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "cards/support/MonoCardSupport.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/MonoFM.h"
 #include "cards/instruments/MonoOrgan.h"
 #include "cards/registry/CardAudition.h"

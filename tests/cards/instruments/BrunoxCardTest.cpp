@@ -11,7 +11,7 @@
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/support/XSPCardRig.h"
 #include "cards/instruments/Brunox.h"
 #include "dsp/ValueNames.h"

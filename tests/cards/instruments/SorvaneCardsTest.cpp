@@ -14,7 +14,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/support/XSPCardRig.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "dsp/ValueNames.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/InstrBasicTube1.h"
 
 namespace {

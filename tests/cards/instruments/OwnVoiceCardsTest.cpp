@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/NumberHelpers.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/InstrKPSSynthMulti1.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "cards/support/XSPCardRig.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/KeltridA.h"
 #include "base/RealTime.h"
 #include "plugin/ParamRandomizers.h"

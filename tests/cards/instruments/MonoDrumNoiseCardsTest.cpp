@@ -17,7 +17,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/support/CardTestSupport.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/Instr1OscHiHat1.h"
 #include "cards/instruments/InstrDrumTamdor1.h"
 #include "cards/instruments/InstrFMTobrinSuper.h"

@@ -11,7 +11,7 @@
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "cards/support/MonoCardSupport.h"
-#include "cards/OwnVoiceCardRig.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/INSTRZEviva2.h"
 #include "cards/instruments/InstrLiteSynth1Osc.h"
 
