@@ -10,7 +10,7 @@
 
 #include "dsp/DSPCurves.h"
 #include "synthesis/DSPSequencer.h"
-#include "../tests/cards/SeqTestCard.h"
+#include "../tests/cards/voices/SeqTestCard.h"
 #include "ui/xsMusic.h"
 
 namespace {

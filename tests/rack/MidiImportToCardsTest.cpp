@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "SynthTestSupport.h"
-#include "cards/GMRenderSupport.h"
+#include "cards/support/GMRenderSupport.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/instruments/MusicThrummer.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <thread>
 
-#include "cards/GMCardFixture.h"
+#include "cards/support/GMCardFixture.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "engine/AudioLock.h"
 #include "support/FileFaults.h"

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "cards/instruments/InstrSamplerCard1.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <tuple>
 
-#include "../cards/GMRenderSupport.h"
+#include "../cards/support/GMRenderSupport.h"
 #include "base/SafeFileWrite.h"
 #include "support/BatchRun.h"
 #include "support/FileFaults.h"

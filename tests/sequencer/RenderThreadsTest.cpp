@@ -10,7 +10,7 @@
 #include <string>
 #include <utility>
 
-#include "../cards/GMRenderSupport.h"
+#include "../cards/support/GMRenderSupport.h"
 #include "ExportTestSupport.h"
 #include "audio/WaveFormat.h"
 #include "base/WorkerPool.h"

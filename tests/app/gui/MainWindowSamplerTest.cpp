@@ -11,7 +11,7 @@
 #include "app/MainInputRouting.h"
 #include "app/gui/MainWindowInput.h"
 #include "base/MidiStatus.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "cards/instruments/Mireval.h"
 #include "engine/AudioLock.h"
 #include "rack/OnScreenKeyboard.h"

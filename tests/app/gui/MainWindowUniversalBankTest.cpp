@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "../../cards/SamplerCardTestSupport.h"
+#include "../../cards/support/SamplerCardTestSupport.h"
 #include "MainWindowTestSupport.h"
 #include "cards/base/CardRegistrar.h"
 #include "cards/universal/UniversalSynth.h"

@@ -8,7 +8,7 @@
 #include <filesystem>
 
 #include "MainWindowTestSupport.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "cards/universal/UniversalPatchFill.h"
 #include "engine/AudioLock.h"
 #include "rack/Synth.h"

@@ -39,7 +39,7 @@
 #include "app/DeltaApplication.h"
 #include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
-#include "cards/SamplerCardTestSupport.h"
+#include "cards/support/SamplerCardTestSupport.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/DSPEditorPanel.h"
 #include "plugin/gui/InternalPluginWindow.h"

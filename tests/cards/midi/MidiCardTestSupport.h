@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "base/MidiStatus.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/midi/SynthcardMidiBase.h"
 #include "cards/registry/CardRegistry.h"
 

@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "../../base/ProgramHome.h"
-#include "../CardTestSupport.h"
+#include "../support/CardTestSupport.h"
 #include "base/UiServices.h"
 #include "cards/universal/UniversalSynth.h"
 #include "dsp/SignalTables.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/universal/UniversalSynth.h"
 #include "plugin/PluginImage.h"
 #include "ui/PictureDecoder.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/CardTestSupport.h"
+#include "cards/support/CardTestSupport.h"
 #include "cards/registry/CardRegistry.h"
 #include "cards/universal/UniversalSynth.h"
 #include "cards/voices/DSPPAMVoice3.h"

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "../../base/ProgramHome.h"
-#include "../CardTestSupport.h"
+#include "../support/CardTestSupport.h"
 #include "UniversalCardFixture.h"
-#include "../SamplerCardTestSupport.h"
+#include "../support/SamplerCardTestSupport.h"
 #include "UniversalPatchFill.h"
 #include "base/PictureFontBlocks.h"
 #include "base/Streams.h"

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/universal/UniversalSynth.h"
 
 namespace {

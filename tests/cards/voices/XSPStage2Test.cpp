@@ -8,7 +8,7 @@
 #include <memory>
 #include <vector>
 
-#include "cards/XSPCardRig.h"
+#include "cards/support/XSPCardRig.h"
 #include "cards/instruments/instrXSPSynthDist1.h"
 #include "cards/voices/PooledCardMaker.h"
 
