@@ -667,13 +667,6 @@ TWaveEditorWindow::TWaveEditorWindow(TWaveFileObject& wave, TWaveEditMode mode, 
     if (!on) Speed_->setValue(kWaveSpeedNormal);
   });
   BuildMenus();
-  if (!WaveMenuDialogs().PickColor)
-    WaveMenuDialogs().PickColor = [](const std::string& title, uint32_t& color) {
-      const TColor chosen = ExecuteColorDialog(title, color);
-      const bool changed = chosen != color;
-      color = chosen;
-      return changed;
-    };
   Observer_ = std::make_unique<TWaveObserverLink>(wave, [this](uint32_t m) {
     if (m == WM_WAVE_DATA || m == WM_WAVE_SELECTION || m == WM_WAVE_EDITOR_REFRESH) ScheduleMenus();
   });
