@@ -97,11 +97,9 @@ void InstallWaveCommandRedo(TWaveFileObject& wave);
 // Test seam: called with the converted file just before Speed pastes it.
 std::function<void(const std::string& converted)>& BeforeSpeedPasteHook();
 
-// Dialogs of the Options menu that only the GUI can show; unset ones leave
+// Choices of the Options menu that only the GUI can make; unset ones leave
 // their items disabled.
 struct TWaveMenuDialogs {
-  // The colour dialog titled title, starting from color (0x00BBGGRR); false on Cancel.
-  std::function<bool(const std::string& title, uint32_t& color)> PickColor;
   // The program's choice of its audio work folder.
   std::function<void()> ChangeWorkFolder;
 };

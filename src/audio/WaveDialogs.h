@@ -3,6 +3,7 @@
 // strengths travel as thousandths: 1000 is unity.
 
 #include <cstdint>
+#include <string>
 
 // The amplitude dialog of quantize (Mode 0), scale (1) and add noise (2), for a
 // file of ChannelCount channels; the strengths and channels (0 both, 1 left,
@@ -44,3 +45,10 @@ struct TWaveNewFileFormatFields : TWaveFormatFields {};
 // stores itself) and its about box: nothing travels.
 struct TWaveEditorOptionsFields {};
 struct TWaveEditorAboutFields {};
+
+// A colour of the editor's graphics: the dialog titled Title starts from Color
+// (0x00BBGGRR) and leaves the chosen one there.
+struct TWaveColorFields {
+  std::string Title;
+  uint32_t Color = 0;
+};

@@ -279,15 +279,14 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
       {"Marker Lines", "Marker Lines", &TWaveEditorValues::MarkerLineColor},
       {"TextColor", "Text", &TWaveEditorValues::FontColor},
       {"WaveColor", "Waves", &TWaveEditorValues::WaveColor}};
-  const bool canPick = haveOptions && static_cast<bool>(WaveMenuDialogs().PickColor);
   for (const auto& [caption, title, field] : colorItems)
     colors.Add(caption, [&w, title = std::string(title), field = field] {
-      uint32_t c = OptionValues().*field;
+      TWaveColorFields pick{title, OptionValues().*field};
       // Cancel keeps the start colour; the view redraws either way.
-      if (WaveMenuDialogs().PickColor) WaveMenuDialogs().PickColor(title, c);
-      ChangeOptions([&](TWaveEditorValues& x) { x.*field = c; });
+      Ui().Ask(pick);
+      ChangeOptions([&](TWaveEditorValues& x) { x.*field = pick.Color; });
       w.NotifyWaveData();
-    }).Enabled = canPick;
+    }).Enabled = haveOptions;
   graphics.AddSub("Colors", std::move(colors));
   graphics.AddCheck("Fade Colors", v.AllowFade, [&w] {
     ChangeOptions([](TWaveEditorValues& x) { x.AllowFade = !x.AllowFade; });

@@ -31,7 +31,6 @@ class WaveCommandsTest : public ::testing::Test {
   void TearDown() override {
     Waves.clear();
     BeforeSpeedPasteHook() = nullptr;
-    WaveMenuDialogs().PickColor = nullptr;
     FreeWaveEditorOptions();
     DeliverPostsToGui();
     CloseGlobalIni();
@@ -461,7 +460,6 @@ TEST_F(WaveCommandsTest, OptionsMenuStoresTheEditorOptions) {
   EXPECT_FALSE(WaveEditOptions().AudioUndoEnabled);
   EXPECT_EQ(w.Undo.Count(), 0);
   // A cancelled colour dialog keeps the colour and still redraws.
-  WaveMenuDialogs().PickColor = [](const std::string&, uint32_t&) { return false; };
   const uint32_t colour = WaveEditorOptions()->Values().WaveColor;
   const int before = seen.Data;
   ASSERT_TRUE(menu().Trigger({"Graphics", "Colors", "WaveColor"}));
@@ -470,6 +468,15 @@ TEST_F(WaveCommandsTest, OptionsMenuStoresTheEditorOptions) {
   // The width already set sends nothing.
   ASSERT_TRUE(menu().Trigger({"Graphics", "Wave Width", "1"}));
   EXPECT_EQ(seen.Data, before + 1);
+  // The dialog starts from the stored colour under the item's title; its choice is stored.
+  F.Ui->QueueDialogEdit<TWaveColorFields>([&](TWaveColorFields& f) {
+    EXPECT_EQ(f.Title, "Waves");
+    EXPECT_EQ(f.Color, colour);
+    f.Color = 0x123456;
+  });
+  ASSERT_TRUE(menu().Trigger({"Graphics", "Colors", "WaveColor"}));
+  EXPECT_EQ(WaveEditorOptions()->Values().WaveColor, 0x123456u);
+  EXPECT_EQ(F.Ui->Asked<TWaveColorFields>(), 2u);
   w.RemoveObserver(&seen);
 }
 

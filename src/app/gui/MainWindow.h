@@ -11,6 +11,7 @@
 #include <string>
 
 class QAction;
+class QBoxLayout;
 class QMenu;
 class QMenuBar;
 class QTimer;
@@ -113,6 +114,8 @@ class TAAForm_Main : public QMainWindow {
 
   // ---- transport bar, status displays and the main timer (MainWindowTransport.cpp) ----
   void BuildTransportBar();
+  void BuildTransportTopRow(QWidget* strip, QBoxLayout* top);
+  void BuildTransportBottomRow(QWidget* strip, QBoxLayout* bottom);
   void StartMainTimer();
 
  public:

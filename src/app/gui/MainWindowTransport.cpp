@@ -274,6 +274,18 @@ void TAAForm_Main::BuildTransportBar() {
   rows->addLayout(bottom);
   t.Bar->addWidget(strip);
 
+  BuildTransportTopRow(strip, top);
+  BuildTransportBottomRow(strip, bottom);
+
+  t.Timer = new QTimer(this);
+  t.Timer->setObjectName("nt_timer");
+  t.Timer->setInterval(kMainTimerMs);
+  connect(t.Timer, &QTimer::timeout, this, [this] { MainTimerTick(); });
+}
+
+// The transport buttons, input lamps, position and tempo displays, meter and key, bits and CPU.
+void TAAForm_Main::BuildTransportTopRow(QWidget* strip, QBoxLayout* top) {
+  TTransportBar& t = *Transport_;
   auto glyphButton = [&](const char* name, const char* glyph, const char* hint, std::function<void()> action) {
     auto* b = new TTransportButton(strip, glyph);
     b->setObjectName(name);
@@ -284,24 +296,6 @@ void TAAForm_Main::BuildTransportBar() {
     top->addWidget(b);
     return b;
   };
-  auto textButton = [&](QBoxLayout* row, const char* name, const char* caption, const char* hint,
-                        std::function<void()> action) {
-    auto* b = new TQuickButton(strip);
-    b->setObjectName(name);
-    b->SetCaption(caption);
-    b->setToolTip(hint);
-    b->setFixedHeight(22);
-    const QFontMetrics fm(b->font());
-    b->setMinimumWidth(fm.horizontalAdvance(caption) + fm.horizontalAdvance(QLatin1Char('0')) + 2);
-    b->SetColorOn(kActiveFace);
-    if (action)
-      b->OnClick = [action](TQuickButton*) { action(); };
-    else
-      MarkNotAvailable(b, caption);  // no window to open
-    row->addWidget(b);
-    return b;
-  };
-
   t.Record = glyphButton("btnRecord", "TRANSPORT_RECORD", "Commence recording", [this] { TransportRecord(); });
   t.Play = glyphButton("btnPlay", "TRANSPORT_PLAY", "Commence playback", [this] { TransportPlay(); });
   t.FullRewind =
@@ -386,6 +380,28 @@ void TAAForm_Main::BuildTransportBar() {
   top->addWidget(t.BitsAndRate);
   top->addWidget(t.Cpu);
   top->addStretch(1);
+}
+
+// The song slider, the reset and window buttons, the level meter and the loop points.
+void TAAForm_Main::BuildTransportBottomRow(QWidget* strip, QBoxLayout* bottom) {
+  TTransportBar& t = *Transport_;
+  auto textButton = [&](QBoxLayout* row, const char* name, const char* caption, const char* hint,
+                        std::function<void()> action) {
+    auto* b = new TQuickButton(strip);
+    b->setObjectName(name);
+    b->SetCaption(caption);
+    b->setToolTip(hint);
+    b->setFixedHeight(22);
+    const QFontMetrics fm(b->font());
+    b->setMinimumWidth(fm.horizontalAdvance(caption) + fm.horizontalAdvance(QLatin1Char('0')) + 2);
+    b->SetColorOn(kActiveFace);
+    if (action)
+      b->OnClick = [action](TQuickButton*) { action(); };
+    else
+      MarkNotAvailable(b, caption);  // no window to open
+    row->addWidget(b);
+    return b;
+  };
 
   t.SongPos = new QScrollBar(Qt::Horizontal, strip);
   t.SongPos->setObjectName("SBSongPos");
@@ -439,11 +455,6 @@ void TAAForm_Main::BuildTransportBar() {
   bottom->addWidget(t.LoopStart);
   bottom->addWidget(t.LoopEnd);
   bottom->addStretch(1);
-
-  t.Timer = new QTimer(this);
-  t.Timer->setObjectName("nt_timer");
-  t.Timer->setInterval(kMainTimerMs);
-  connect(t.Timer, &QTimer::timeout, this, [this] { MainTimerTick(); });
 }
 
 QTimer* TAAForm_Main::MainTimer() const { return Transport_ ? Transport_->Timer : nullptr; }

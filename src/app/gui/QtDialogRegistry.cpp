@@ -55,6 +55,7 @@
 #include "plugin/gui/QuickHelpDlg.h"
 #include "plugin/gui/ScaleParamDlg.h"
 #include "sequencer/PluginTrack.h"
+#include "ui/gui/GraphicsX.h"
 #include "dialogs/ProjectDialogs.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
 #include "dialogs/gui/ProjectInfoDlg.h"
@@ -289,6 +290,12 @@ void InstallQtDialogs() {
   RegisterDialog<TWaveScaleFields>([](QWidget*, TWaveScaleFields& f) { return ExecWaveScaleDialog(f); });
   RegisterDialog<TWavePasteOptionsFields>([](QWidget*, TWavePasteOptionsFields& f) { return ExecWavePasteOptionsDialog(f); });
   RegisterDialog<TWaveEffectFields>([](QWidget*, TWaveEffectFields& f) { return ExecAudioFileFxDialog(f); });
+  RegisterDialog<TWaveColorFields>([](QWidget*, TWaveColorFields& f) {
+    const TColor chosen = ExecuteColorDialog(f.Title, f.Color);
+    const bool changed = chosen != f.Color;
+    f.Color = chosen;
+    return changed;
+  });
   // The wave editor's format choices ("Convert Format", the new files' format).
   RegisterDialog<TWaveConvertFormatFields>([](QWidget*, TWaveConvertFormatFields& f) {
     return ExecWaveFormatFields(f, [](TWaveFormatEx& format) { return ExecConvertFormatDlg(format); });

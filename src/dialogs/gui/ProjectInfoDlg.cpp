@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "base/GlobalSettings.h"
+#include "base/UiServices.h"
 #include "dialogs/ProjectInfoModel.h"
 #include "sequencer/Sequencer.h"
 #include "ui/gui/QtText.h"

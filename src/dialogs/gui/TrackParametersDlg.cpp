@@ -48,7 +48,19 @@ TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Pa
   setObjectName("ModalForm_TrackOptions");
   setWindowTitle("Track");
   auto* v = new QVBoxLayout(this);
+  BuildTrackPanel(v);
+  BuildFolderPanel(v);
+  QHBoxLayout* buttons = AddButtonRow(v);
+  btnOK->setText("&Ok");
+  btnApply = new QPushButton("&Apply", this);
+  btnApply->setObjectName("btnApply");
+  buttons->insertWidget(buttons->indexOf(btnOK) + 1, btnApply);
 
+  ConnectHandlers();
+}
+
+// The track's name, offsets, levels, flags, output and input.
+void TModalForm_TrackOptions::BuildTrackPanel(QVBoxLayout* v) {
   pnlSeqTrack = new QWidget(this);
   pnlSeqTrack->setObjectName("pnlSeqTrack");
   auto* grid = new QGridLayout(pnlSeqTrack);
@@ -127,7 +139,10 @@ TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Pa
   lblRecordSourceIdx->setObjectName("lblRecordSourceIdx");
   for (const std::string& i : TTrackParamsModel::BankSelectItems()) cmbxBankSelect->addItem(Q(i));
   v->addWidget(pnlSeqTrack);
+}
 
+// A folder has its name only.
+void TModalForm_TrackOptions::BuildFolderPanel(QVBoxLayout* v) {
   pnlTrackFolder = new QWidget(this);
   pnlTrackFolder->setObjectName("pnlTrackFolder");
   auto* f = new QHBoxLayout(pnlTrackFolder);
@@ -140,14 +155,10 @@ TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Pa
   f->addWidget(QuickButton1);
   pnlTrackFolder->hide();
   v->addWidget(pnlTrackFolder);
+}
 
-  QHBoxLayout* buttons = AddButtonRow(v);
-  btnOK->setText("&Ok");
-  btnApply = new QPushButton("&Apply", this);
-  btnApply->setObjectName("btnApply");
-  buttons->insertWidget(buttons->indexOf(btnOK) + 1, btnApply);
-
-  // ---- handlers: each acts on the track through the model ----
+// Each control acts on the track through the model.
+void TModalForm_TrackOptions::ConnectHandlers() {
   auto slider = [this](QSlider* s, void (TTrackParamsModel::*handler)(int32_t)) {
     connect(s, &QSlider::valueChanged, this, [this, handler](int value) {
       if (Filling_ > 0 || !Model_) return;

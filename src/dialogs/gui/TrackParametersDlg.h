@@ -13,6 +13,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QSlider;
+class QVBoxLayout;
 class QWidget;
 
 class TModalForm_TrackOptions : public TSeqDialog {
@@ -59,6 +60,9 @@ class TModalForm_TrackOptions : public TSeqDialog {
   bool AcceptOk() override;
 
  private:
+  void BuildTrackPanel(QVBoxLayout* v);
+  void BuildFolderPanel(QVBoxLayout* v);
+  void ConnectHandlers();
   void ShowValues();
   void ShowBanks();
   void ShowPrograms();

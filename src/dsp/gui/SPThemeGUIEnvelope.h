@@ -102,6 +102,12 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   void Locked(const std::function<void()>& f);
   // Runs a loader with the owner's lock lent to the envelope.
   void LentLoad(const std::function<void(TMPEnvelopeData&)>& load);
+  // The context menu's parts that reach the editor itself; the others are the menu file's own.
+  using TMenuCommand = std::function<std::function<void()>(std::function<void(TMPEnvelopeData&)>, unsigned)>;
+  void AddPresetsMenu(TMenuModel& menu);
+  void AddComposeMenu(TMenuModel& menu, const TMenuCommand& cmd);
+  void AddTextQueries(TMenuModel& menu, const TMPEnvelopeData* e);
+  void AddFileItems(TMenuModel& menu);
   void SetCursorShape(bool hand);
   std::vector<TSPThemeGUIControl*> Knobs() const;
 

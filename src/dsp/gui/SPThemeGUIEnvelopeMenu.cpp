@@ -9,6 +9,8 @@
 
 namespace {
 using TEnvEdit = std::function<void(TMPEnvelopeData&)>;
+// Makes a menu command of an edit and what follows it.
+using TEnvCommand = std::function<std::function<void()>(TEnvEdit, unsigned)>;
 
 enum TFollow : unsigned { kRedraw = 1, kFullRedraw = 2, kRefresh = 4, kChange = 8 };
 
@@ -24,6 +26,223 @@ TMenuModel PresetMenu(const TMPEnvPresetNode& node, const std::function<std::fun
   }
   return m;
 }
+
+// The point under the press.
+void AddPointItems(TMenuModel& menu, TMPEnvelopeData* e, TMPEBreakPoint* p, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  const int32_t i = e->IndexOf(p);
+  menu.AddCheck("Decay Point", p->DecayPoint != 0, cmd([i](TMPEnvelopeData& v) { v.ToggleDecayPoint(i); }, rc))
+      .Enabled = e->CanBeDecayPoint(i);
+  menu.Items.back().Hint = "Make this point the decay point.";
+  menu.AddCheck("Loop Start Point", p->LoopStart != 0, cmd([i](TMPEnvelopeData& v) { v.ToggleLoopStart(i); }, rc))
+      .Enabled = e->CanBeLoopStart(i);
+  menu.AddCheck("Sustain/Loop End Point", p->SustainPoint != 0,
+                cmd([i](TMPEnvelopeData& v) { v.ToggleSustainPoint(i); }, rc))
+      .Enabled = e->CanBeSustainPoint(i);
+  TMenuModel curve;
+  const char* kinds[] = {"Default", "Curve1", "Curve2"};
+  for (uint8_t k = 0; k < 3; ++k)
+    curve.AddCheck(kinds[k], p->CurveKind == k, cmd(
+                                                     [i, k](TMPEnvelopeData& v) {
+                                                       if (i < 0 || i >= v.Count()) return;
+                                                       v.GetPoint(i)->CurveKind = k;
+                                                       v.UpdateMarkers();
+                                                     },
+                                                     rc),
+                   1);
+  menu.AddSub("Curve", std::move(curve));
+  menu.Add("Delete Point", cmd([i](TMPEnvelopeData& v) { v.DeletePoint(i); }, rc)).Enabled = e->CanDeletePoint(i);
+  menu.AddSeparator();
+}
+
+void AddShapeItems(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange, fc = kRefresh | kChange;
+  menu.AddCheck("Signed", e->Signed != 0, cmd([](TMPEnvelopeData& v) { v.Signed = v.Signed ? 0 : 1; }, fc));
+  TMenuModel range;
+  for (int n = 1; n <= 32; ++n)
+    range.AddCheck(std::to_string(n), e->Range == n, cmd([n](TMPEnvelopeData& v) { v.Range = n; }, fc), 1);
+  menu.AddSub("Range", std::move(range));
+  menu.AddCheck("Synch To Tempo", e->SyncToTempo != 0,
+                cmd([](TMPEnvelopeData& v) { v.SyncToTempo = v.SyncToTempo ? 0 : 1; }, rc))
+      .Hint = "Makes the envelope kepp in time with the temp, otherwise sync to milliseconds.";
+  menu.AddCheck("Slide Points", e->SlidePoints != 0,
+                cmd([](TMPEnvelopeData& v) { v.SlidePoints = v.SlidePoints ? 0 : 1; }, rc));
+}
+
+void AddEnvModeMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel mode;
+  const std::pair<const char*, int> modes[] = {{"Envelope", 0},
+                                               {"Sequencer - Continues the loop for new note", 3},
+                                               {"Enveloped LFO", 1},
+                                               {"Enveloped Absolute LFO", 2},
+                                               {"Enveloped LFO - Continuous", 4},
+                                               {"Enveloped Absolute LFO - Continuous", 5}};
+  for (const auto& [caption, tag] : modes) {
+    const auto t = static_cast<uint8_t>(tag);
+    TMenuModelItem& it = mode.AddCheck(caption, e->EnvMode == t, cmd([t](TMPEnvelopeData& v) { v.SetEnvMode(t); }, rc), 1);
+    if (tag == 3) it.Hint = "Adjusts the continue mode of the envelope for legato and envelope loops.";
+    if (tag == 4) it.Hint = "Continuous LFO is continued in some modes during note release, like for leagto.";
+  }
+  menu.AddSub("Env Mode", std::move(mode));
+}
+
+void AddContinueMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel cont;
+  const std::pair<const char*, const char*> first[] = {
+      {"No Continue", "When a note is re-keyed, the envelope level will start from zero again."},
+      {"Use Master EC", "Upon restart and the envelope was still playing or releasing, the envelope will scale to the level, not zero."},
+      {"Use MP-EC 1", "Use the level from the MPEC1 parameter."},
+      {"Use MP-EC 2", "Use the level from the MPEC2 parameter."}};
+  const char* levels[] = {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.95", "0.99", "1",
+                          "1.01", "1.03", "1.15", "1.3", "1.5", "1.75", "2", "2.5", "3", "4", "5", "10"};
+  auto source = [&](const char* caption, uint16_t tag) -> TMenuModelItem& {
+    return cont.AddCheck(caption, e->ContinueSource == tag,
+                         cmd([tag](TMPEnvelopeData& v) { v.SetContinueSource(tag); }, rc), 1);
+  };
+  for (uint16_t t = 0; t < 4; ++t) source(first[t].first, t).Hint = first[t].second;
+  for (uint16_t t = 0; t < 24; ++t) source(levels[t], static_cast<uint16_t>(t + 4));
+  const char* mods[] = {"No continue mods", "Use master mods(EV,EK,EM)", "Use MPEC mods(MPEcVel etc...)"};
+  for (uint8_t t = 0; t < 3; ++t) {
+    TMenuModelItem& it = cont.AddCheck(mods[t], e->ContinueMods == t,
+                                       cmd([t](TMPEnvelopeData& v) { v.SetContinueMods(t); }, rc), 2);
+    if (t == 0) it.Hint = "Do not use things like velocity and MIDI key to adjust the envelope continue level.";
+  }
+  menu.AddSub("Continue", std::move(cont));
+}
+
+void AddLoopReleaseMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel loop;
+  loop.AddCheck("Forward", e->LoopStyle == 0, cmd([](TMPEnvelopeData& v) { v.SetLoopStyle(0); }, rc), 1);
+  loop.AddSeparator();
+  loop.AddCheck("Allow Release At Note Off", e->AllowRelease != 0,
+                cmd([](TMPEnvelopeData& v) { v.AllowRelease = v.AllowRelease ? 0 : 1; }, kChange))
+      .Hint = "If not set the envelope will not release when a note is released.";
+  loop.AddSeparator();
+  const char* rel[] = {"Release - Continue", "Release - Jump to sustain point", "Release - Jump to sustain, scale 1st",
+                       "Release - Jump to sustain, scale all"};
+  for (int t = 0; t < 4; ++t)
+    loop.AddCheck(rel[t], e->ReleaseMode == t, cmd([t](TMPEnvelopeData& v) { v.ReleaseMode = t; }, kChange), 2);
+  menu.AddSub("Loop+Release", std::move(loop));
+}
+
+void AddCurvesMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel curves;
+  curves.AddCheck("Override All Non Default Curve Modes", e->CurveOverride != 0,
+                  cmd([](TMPEnvelopeData& v) { v.SetCurveOverride(v.CurveOverride ? 0 : 1); }, rc));
+  curves.AddSeparator();
+  const char* modes[] = {"Default", "All Linear", "All Curve1", "All Curve2"};
+  for (uint8_t t = 0; t < 4; ++t)
+    curves.AddCheck(modes[t], e->CurveMode == t, cmd([t](TMPEnvelopeData& v) { v.SetCurveMode(t); }, rc), 1);
+  curves.AddSeparator();
+  const std::pair<const char*, int> levels[] = {
+      {"Set All Curves Level Max", 100}, {"Set All Curves Level Medium", 50}, {"Set All Curves Level Min", 0}};
+  for (const auto& [caption, tag] : levels) {
+    const float a = static_cast<float>(tag) * 0.01f;
+    curves.Add(caption, cmd([a](TMPEnvelopeData& v) { v.SetAllCurveAmounts(a); }, kFullRedraw | kChange));
+  }
+  curves.AddSeparator();
+  curves.Add("Set All Curves Mode Curve1",
+             cmd([](TMPEnvelopeData& v) { v.SetAllCurveKinds(1); }, kFullRedraw | kChange));
+  curves.Add("Set All Curves Mode Curve2",
+             cmd([](TMPEnvelopeData& v) { v.SetAllCurveKinds(2); }, kFullRedraw | kChange));
+  menu.AddSub("Curves", std::move(curves));
+}
+
+void AddZoomMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  TMenuModel zoom;
+  const char* zooms[] = {"3840", "2000",          "1920", "1000",          "960",  "500", "480 - Whole",
+                         "250",  "240 - Half",    "120 - Quarter",         "100",  "60 - Eighth",
+                         "40 - Eighth Triplet",   "30 - Sixteenth",        "25",   "20 - Sixteenth Triplet",
+                         "15 - Thirty Second",    "10 - Thirty Second Triplet", "5"};
+  for (const char* caption : zooms) {
+    const int32_t tag = std::stoi(caption);
+    zoom.AddCheck(caption, e->ZoomResolution == tag,
+                  cmd([tag](TMPEnvelopeData& v) { v.ZoomResolution = tag; }, kRefresh | kRedraw | kChange), 1);
+  }
+  menu.AddSub("Zoom Resolution", std::move(zoom));
+}
+
+void AddSnapMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel snap;
+  auto add = [&](const char* caption, int32_t tag) {
+    snap.AddCheck(caption, e->Snap == tag, cmd([tag](TMPEnvelopeData& v) { v.Snap = tag; }, rc), 1);
+  };
+  add("Disable Snap To", 0);
+  snap.AddSeparator();
+  const std::pair<const char*, int> snaps[] = {{"Whole", 480},     {"Half", 240},
+                                               {"Quarter", 120},   {"Eighth", 60},
+                                               {"Eighth Triplet", 40}, {"Sixteenth", 30},
+                                               {"Sixteenth Triplet", 20}, {"Thirty Second", 15},
+                                               {"Thirty Second Triplet", 10}};
+  for (const auto& [caption, tag] : snaps) add(caption, tag);
+  menu.AddSub("Snap", std::move(snap));
+}
+
+void AddScaleMenu(TMenuModel& menu, const TEnvCommand& cmd) {
+  const unsigned fc = kRefresh | kChange;
+  TMenuModel scale, level, time, all;
+  const std::pair<const char*, int> factors[] = {{"x0.5", 50}, {"x0.75", 75}, {"x2", 200}, {"x3", 300}, {"x4", 400}};
+  for (const auto& [caption, tag] : factors) {
+    const float f = static_cast<float>(tag) * 0.01f;
+    level.Add(caption, cmd([f](TMPEnvelopeData& v) { v.ScaleLevels(f); }, fc));
+    time.Add(caption, cmd([f](TMPEnvelopeData& v) { v.ScaleTimes(f); }, fc));
+  }
+  const std::pair<const char*, int> alls[] = {{"0", 0}, {"0.25", 25}, {"0.5", 50}, {"0.75", 75}, {"1", 100}};
+  for (const auto& [caption, tag] : alls) {
+    const float f = static_cast<float>(tag) * 0.01f;
+    all.Add(caption, cmd([f](TMPEnvelopeData& v) { v.SetAllLevels(f); }, fc));
+  }
+  scale.AddSub("Level", std::move(level));
+  scale.AddSub("Time", std::move(time));
+  scale.AddSub("All", std::move(all));
+  menu.AddSub("Scale", std::move(scale));
+}
+
+void AddResetItems(TMenuModel& menu, const TEnvCommand& cmd) {
+  const unsigned fc = kRefresh | kChange;
+  menu.Add("Reset Points", cmd([](TMPEnvelopeData& v) { v.ResetPoints(); }, fc));
+  menu.Add("Reset LFO", cmd([](TMPEnvelopeData& v) { v.ResetLfo(); }, fc));
+  menu.Add("Reset All", cmd([](TMPEnvelopeData& v) { v.ResetAll(); }, fc));
+}
+
+void AddSplitMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned rc = kRedraw | kChange;
+  TMenuModel split;
+  auto bytes = [&](bool notes, uint8_t current, uint8_t TMPEnvelopeData::*field) {
+    TMenuModel sub;
+    for (int n = 0; n < 128; ++n) {
+      const auto b = static_cast<uint8_t>(n);
+      sub.AddCheck(notes ? NoteNumberToName(n) + " - " + std::to_string(n) : std::to_string(n), current == b,
+                   cmd([b, field](TMPEnvelopeData& v) { v.*field = b; }, kChange), 1);
+    }
+    return sub;
+  };
+  split.AddSub("Key Min", bytes(true, e->KeyMin, &TMPEnvelopeData::KeyMin));
+  split.AddSub("Key Max", bytes(true, e->KeyMax, &TMPEnvelopeData::KeyMax));
+  split.AddSub("VelMin", bytes(false, e->VelMin, &TMPEnvelopeData::VelMin));
+  split.AddSub("VelMax", bytes(false, e->VelMax, &TMPEnvelopeData::VelMax));
+  split.AddSeparator();
+  split.AddCheck("Maintain State", e->MaintainState != 0,
+                 cmd([](TMPEnvelopeData& v) { v.MaintainState = v.MaintainState ? 0 : 1; }, rc));
+  menu.AddSub("Split", std::move(split));
+}
+
+void AddSmoothMenu(TMenuModel& menu, const TMPEnvelopeData* e, const TEnvCommand& cmd) {
+  const unsigned fc = kRefresh | kChange;
+  TMenuModel smooth;
+  const std::pair<const char*, int> speeds[] = {{"Off", 0}, {"Very Slow", 4}, {"Slow", 3}, {"Medium", 1}, {"Fast", 2}};
+  for (const auto& [caption, tag] : speeds) {
+    const auto t = static_cast<uint8_t>(tag);
+    smooth.AddCheck(caption, e->Smoothing == t, cmd([t](TMPEnvelopeData& v) { v.SetSmoothing(t); }, fc), 1);
+  }
+  menu.AddSub("Smooth", std::move(smooth));
+}
+
 }  // namespace
 
 void TSPThemeGUIEnvelopeEditor::LentLoad(const std::function<void(TMPEnvelopeData&)>& load) {
@@ -50,249 +269,40 @@ void TSPThemeGUIEnvelopeEditor::LentLoad(const std::function<void(TMPEnvelopeDat
   DoChange();
 }
 
-void TSPThemeGUIEnvelopeEditor::BuildMenu(int x, int y) {
-  TSPThemeGUIBody* body = Body();
-  if (!body) return;
-  TMenuModel& menu = body->NewPopupMenu();
-  UpdateScale(true);
-  TMPEnvelopeData* e = GetEnvelope(true);
-  if (!e) return;
+void TSPThemeGUIEnvelopeEditor::AddPresetsMenu(TMenuModel& menu) {
   std::weak_ptr<int> alive = Life_;
-  // A command: the envelope asked for again, the action under the lock, then the follow-ups.
-  auto cmd = [this, alive](TEnvEdit action, unsigned follow) {
-    return [this, alive, action, follow]() {
+  auto load = [this, alive](std::string path) -> std::function<void()> {
+    return [this, alive, path]() {
       if (alive.expired()) return;
-      TMPEnvelopeData* env = GetEnvelope(true);
-      if (!env) return;
-      if (action) Locked([&] { action(*env); });
-      if (follow & kRefresh) RefreshData();
-      if (follow & kRedraw) ForcePostRedraw(false);
-      if (follow & kFullRedraw) ForcePostRedraw(true);
-      if (follow & kChange) DoChange();
+      LentLoad([&path](TMPEnvelopeData& v) {
+        try {
+          v.LoadFromFile(path);
+        } catch (const EStreamError& err) {
+          ShowErrorMessage(err.what());
+        }
+      });
     };
   };
-  const unsigned rc = kRedraw | kChange, fc = kRefresh | kChange;
+  menu.AddSub("Presets", PresetMenu(TMPEnvelopeData::BuildPresetMenu(MPEnvFolder()), load));
+}
 
-  // Table 1: the point under the press.
-  if (TMPEBreakPoint* p = e->FindPointNear(XToTime(x), YToLevel(y), UnitsPerPixel)) {
-    const int32_t i = e->IndexOf(p);
-    menu.AddCheck("Decay Point", p->DecayPoint != 0, cmd([i](TMPEnvelopeData& v) { v.ToggleDecayPoint(i); }, rc))
-        .Enabled = e->CanBeDecayPoint(i);
-    menu.Items.back().Hint = "Make this point the decay point.";
-    menu.AddCheck("Loop Start Point", p->LoopStart != 0, cmd([i](TMPEnvelopeData& v) { v.ToggleLoopStart(i); }, rc))
-        .Enabled = e->CanBeLoopStart(i);
-    menu.AddCheck("Sustain/Loop End Point", p->SustainPoint != 0,
-                  cmd([i](TMPEnvelopeData& v) { v.ToggleSustainPoint(i); }, rc))
-        .Enabled = e->CanBeSustainPoint(i);
-    TMenuModel curve;
-    const char* kinds[] = {"Default", "Curve1", "Curve2"};
-    for (uint8_t k = 0; k < 3; ++k)
-      curve.AddCheck(kinds[k], p->CurveKind == k, cmd(
-                                                       [i, k](TMPEnvelopeData& v) {
-                                                         if (i < 0 || i >= v.Count()) return;
-                                                         v.GetPoint(i)->CurveKind = k;
-                                                         v.UpdateMarkers();
-                                                       },
-                                                       rc),
-                     1);
-    menu.AddSub("Curve", std::move(curve));
-    menu.Add("Delete Point", cmd([i](TMPEnvelopeData& v) { v.DeletePoint(i); }, rc)).Enabled = e->CanDeletePoint(i);
-    menu.AddSeparator();
-  }
+void TSPThemeGUIEnvelopeEditor::AddComposeMenu(TMenuModel& menu, const TEnvCommand& cmd) {
+  const unsigned fc = kRefresh | kChange;
+  std::weak_ptr<int> alive = Life_;
+  TMenuModel compose;
+  const char* grains[] = {"Fine", "Medium", "Coarse"};
+  for (int t = 0; t < 3; ++t) compose.Add(grains[t], cmd([t](TMPEnvelopeData& v) { v.Randomize(t); }, fc));
+  compose.AddSeparator();
+  compose.Add("Riff", [this, alive]() {
+    if (alive.expired()) return;
+    QWidget* host = Body() ? Body()->GetWindowHandle() : nullptr;
+    LentLoad([host](TMPEnvelopeData& v) { v.ComposeRiff(host); });
+  });
+  menu.AddSub("Compose", std::move(compose));
+}
 
-  // Table 2.
-  menu.AddCheck("Signed", e->Signed != 0, cmd([](TMPEnvelopeData& v) { v.Signed = v.Signed ? 0 : 1; }, fc));
-  {
-    TMenuModel range;
-    for (int n = 1; n <= 32; ++n)
-      range.AddCheck(std::to_string(n), e->Range == n, cmd([n](TMPEnvelopeData& v) { v.Range = n; }, fc), 1);
-    menu.AddSub("Range", std::move(range));
-  }
-  menu.AddCheck("Synch To Tempo", e->SyncToTempo != 0,
-                cmd([](TMPEnvelopeData& v) { v.SyncToTempo = v.SyncToTempo ? 0 : 1; }, rc))
-      .Hint = "Makes the envelope kepp in time with the temp, otherwise sync to milliseconds.";
-  menu.AddCheck("Slide Points", e->SlidePoints != 0,
-                cmd([](TMPEnvelopeData& v) { v.SlidePoints = v.SlidePoints ? 0 : 1; }, rc));
-  {
-    auto load = [this, alive](std::string path) -> std::function<void()> {
-      return [this, alive, path]() {
-        if (alive.expired()) return;
-        LentLoad([&path](TMPEnvelopeData& v) {
-          try {
-            v.LoadFromFile(path);
-          } catch (const EStreamError& err) {
-            ShowErrorMessage(err.what());
-          }
-        });
-      };
-    };
-    menu.AddSub("Presets", PresetMenu(TMPEnvelopeData::BuildPresetMenu(MPEnvFolder()), load));
-  }
-  {
-    TMenuModel mode;
-    const std::pair<const char*, int> modes[] = {{"Envelope", 0},
-                                                 {"Sequencer - Continues the loop for new note", 3},
-                                                 {"Enveloped LFO", 1},
-                                                 {"Enveloped Absolute LFO", 2},
-                                                 {"Enveloped LFO - Continuous", 4},
-                                                 {"Enveloped Absolute LFO - Continuous", 5}};
-    for (const auto& [caption, tag] : modes) {
-      const auto t = static_cast<uint8_t>(tag);
-      TMenuModelItem& it = mode.AddCheck(caption, e->EnvMode == t, cmd([t](TMPEnvelopeData& v) { v.SetEnvMode(t); }, rc), 1);
-      if (tag == 3) it.Hint = "Adjusts the continue mode of the envelope for legato and envelope loops.";
-      if (tag == 4) it.Hint = "Continuous LFO is continued in some modes during note release, like for leagto.";
-    }
-    menu.AddSub("Env Mode", std::move(mode));
-  }
-  {
-    TMenuModel cont;
-    const std::pair<const char*, const char*> first[] = {
-        {"No Continue", "When a note is re-keyed, the envelope level will start from zero again."},
-        {"Use Master EC", "Upon restart and the envelope was still playing or releasing, the envelope will scale to the level, not zero."},
-        {"Use MP-EC 1", "Use the level from the MPEC1 parameter."},
-        {"Use MP-EC 2", "Use the level from the MPEC2 parameter."}};
-    const char* levels[] = {"0.1", "0.2", "0.3", "0.4", "0.5", "0.6", "0.7", "0.8", "0.9", "0.95", "0.99", "1",
-                            "1.01", "1.03", "1.15", "1.3", "1.5", "1.75", "2", "2.5", "3", "4", "5", "10"};
-    auto source = [&](const char* caption, uint16_t tag) -> TMenuModelItem& {
-      return cont.AddCheck(caption, e->ContinueSource == tag,
-                           cmd([tag](TMPEnvelopeData& v) { v.SetContinueSource(tag); }, rc), 1);
-    };
-    for (uint16_t t = 0; t < 4; ++t) source(first[t].first, t).Hint = first[t].second;
-    for (uint16_t t = 0; t < 24; ++t) source(levels[t], static_cast<uint16_t>(t + 4));
-    const char* mods[] = {"No continue mods", "Use master mods(EV,EK,EM)", "Use MPEC mods(MPEcVel etc...)"};
-    for (uint8_t t = 0; t < 3; ++t) {
-      TMenuModelItem& it = cont.AddCheck(mods[t], e->ContinueMods == t,
-                                         cmd([t](TMPEnvelopeData& v) { v.SetContinueMods(t); }, rc), 2);
-      if (t == 0) it.Hint = "Do not use things like velocity and MIDI key to adjust the envelope continue level.";
-    }
-    menu.AddSub("Continue", std::move(cont));
-  }
-  {
-    TMenuModel loop;
-    loop.AddCheck("Forward", e->LoopStyle == 0, cmd([](TMPEnvelopeData& v) { v.SetLoopStyle(0); }, rc), 1);
-    loop.AddSeparator();
-    loop.AddCheck("Allow Release At Note Off", e->AllowRelease != 0,
-                  cmd([](TMPEnvelopeData& v) { v.AllowRelease = v.AllowRelease ? 0 : 1; }, kChange))
-        .Hint = "If not set the envelope will not release when a note is released.";
-    loop.AddSeparator();
-    const char* rel[] = {"Release - Continue", "Release - Jump to sustain point", "Release - Jump to sustain, scale 1st",
-                         "Release - Jump to sustain, scale all"};
-    for (int t = 0; t < 4; ++t)
-      loop.AddCheck(rel[t], e->ReleaseMode == t, cmd([t](TMPEnvelopeData& v) { v.ReleaseMode = t; }, kChange), 2);
-    menu.AddSub("Loop+Release", std::move(loop));
-  }
-  {
-    TMenuModel curves;
-    curves.AddCheck("Override All Non Default Curve Modes", e->CurveOverride != 0,
-                    cmd([](TMPEnvelopeData& v) { v.SetCurveOverride(v.CurveOverride ? 0 : 1); }, rc));
-    curves.AddSeparator();
-    const char* modes[] = {"Default", "All Linear", "All Curve1", "All Curve2"};
-    for (uint8_t t = 0; t < 4; ++t)
-      curves.AddCheck(modes[t], e->CurveMode == t, cmd([t](TMPEnvelopeData& v) { v.SetCurveMode(t); }, rc), 1);
-    curves.AddSeparator();
-    const std::pair<const char*, int> levels[] = {
-        {"Set All Curves Level Max", 100}, {"Set All Curves Level Medium", 50}, {"Set All Curves Level Min", 0}};
-    for (const auto& [caption, tag] : levels) {
-      const float a = static_cast<float>(tag) * 0.01f;
-      curves.Add(caption, cmd([a](TMPEnvelopeData& v) { v.SetAllCurveAmounts(a); }, kFullRedraw | kChange));
-    }
-    curves.AddSeparator();
-    curves.Add("Set All Curves Mode Curve1",
-               cmd([](TMPEnvelopeData& v) { v.SetAllCurveKinds(1); }, kFullRedraw | kChange));
-    curves.Add("Set All Curves Mode Curve2",
-               cmd([](TMPEnvelopeData& v) { v.SetAllCurveKinds(2); }, kFullRedraw | kChange));
-    menu.AddSub("Curves", std::move(curves));
-  }
-  {
-    TMenuModel zoom;
-    const char* zooms[] = {"3840", "2000",          "1920", "1000",          "960",  "500", "480 - Whole",
-                           "250",  "240 - Half",    "120 - Quarter",         "100",  "60 - Eighth",
-                           "40 - Eighth Triplet",   "30 - Sixteenth",        "25",   "20 - Sixteenth Triplet",
-                           "15 - Thirty Second",    "10 - Thirty Second Triplet", "5"};
-    for (const char* caption : zooms) {
-      const int32_t tag = std::stoi(caption);
-      zoom.AddCheck(caption, e->ZoomResolution == tag,
-                    cmd([tag](TMPEnvelopeData& v) { v.ZoomResolution = tag; }, kRefresh | kRedraw | kChange), 1);
-    }
-    menu.AddSub("Zoom Resolution", std::move(zoom));
-  }
-  {
-    TMenuModel snap;
-    auto add = [&](const char* caption, int32_t tag) {
-      snap.AddCheck(caption, e->Snap == tag, cmd([tag](TMPEnvelopeData& v) { v.Snap = tag; }, rc), 1);
-    };
-    add("Disable Snap To", 0);
-    snap.AddSeparator();
-    const std::pair<const char*, int> snaps[] = {{"Whole", 480},     {"Half", 240},
-                                                 {"Quarter", 120},   {"Eighth", 60},
-                                                 {"Eighth Triplet", 40}, {"Sixteenth", 30},
-                                                 {"Sixteenth Triplet", 20}, {"Thirty Second", 15},
-                                                 {"Thirty Second Triplet", 10}};
-    for (const auto& [caption, tag] : snaps) add(caption, tag);
-    menu.AddSub("Snap", std::move(snap));
-  }
-  {
-    TMenuModel scale, level, time, all;
-    const std::pair<const char*, int> factors[] = {{"x0.5", 50}, {"x0.75", 75}, {"x2", 200}, {"x3", 300}, {"x4", 400}};
-    for (const auto& [caption, tag] : factors) {
-      const float f = static_cast<float>(tag) * 0.01f;
-      level.Add(caption, cmd([f](TMPEnvelopeData& v) { v.ScaleLevels(f); }, fc));
-      time.Add(caption, cmd([f](TMPEnvelopeData& v) { v.ScaleTimes(f); }, fc));
-    }
-    const std::pair<const char*, int> alls[] = {{"0", 0}, {"0.25", 25}, {"0.5", 50}, {"0.75", 75}, {"1", 100}};
-    for (const auto& [caption, tag] : alls) {
-      const float f = static_cast<float>(tag) * 0.01f;
-      all.Add(caption, cmd([f](TMPEnvelopeData& v) { v.SetAllLevels(f); }, fc));
-    }
-    scale.AddSub("Level", std::move(level));
-    scale.AddSub("Time", std::move(time));
-    scale.AddSub("All", std::move(all));
-    menu.AddSub("Scale", std::move(scale));
-  }
-  {
-    TMenuModel compose;
-    const char* grains[] = {"Fine", "Medium", "Coarse"};
-    for (int t = 0; t < 3; ++t) compose.Add(grains[t], cmd([t](TMPEnvelopeData& v) { v.Randomize(t); }, fc));
-    compose.AddSeparator();
-    compose.Add("Riff", [this, alive]() {
-      if (alive.expired()) return;
-      QWidget* host = Body() ? Body()->GetWindowHandle() : nullptr;
-      LentLoad([host](TMPEnvelopeData& v) { v.ComposeRiff(host); });
-    });
-    menu.AddSub("Compose", std::move(compose));
-  }
-  menu.Add("Reset Points", cmd([](TMPEnvelopeData& v) { v.ResetPoints(); }, fc));
-  menu.Add("Reset LFO", cmd([](TMPEnvelopeData& v) { v.ResetLfo(); }, fc));
-  menu.Add("Reset All", cmd([](TMPEnvelopeData& v) { v.ResetAll(); }, fc));
-  {
-    TMenuModel split;
-    auto bytes = [&](bool notes, uint8_t current, uint8_t TMPEnvelopeData::*field) {
-      TMenuModel sub;
-      for (int n = 0; n < 128; ++n) {
-        const auto b = static_cast<uint8_t>(n);
-        sub.AddCheck(notes ? NoteNumberToName(n) + " - " + std::to_string(n) : std::to_string(n), current == b,
-                     cmd([b, field](TMPEnvelopeData& v) { v.*field = b; }, kChange), 1);
-      }
-      return sub;
-    };
-    split.AddSub("Key Min", bytes(true, e->KeyMin, &TMPEnvelopeData::KeyMin));
-    split.AddSub("Key Max", bytes(true, e->KeyMax, &TMPEnvelopeData::KeyMax));
-    split.AddSub("VelMin", bytes(false, e->VelMin, &TMPEnvelopeData::VelMin));
-    split.AddSub("VelMax", bytes(false, e->VelMax, &TMPEnvelopeData::VelMax));
-    split.AddSeparator();
-    split.AddCheck("Maintain State", e->MaintainState != 0,
-                   cmd([](TMPEnvelopeData& v) { v.MaintainState = v.MaintainState ? 0 : 1; }, rc));
-    menu.AddSub("Split", std::move(split));
-  }
-  {
-    TMenuModel smooth;
-    const std::pair<const char*, int> speeds[] = {{"Off", 0}, {"Very Slow", 4}, {"Slow", 3}, {"Medium", 1}, {"Fast", 2}};
-    for (const auto& [caption, tag] : speeds) {
-      const auto t = static_cast<uint8_t>(tag);
-      smooth.AddCheck(caption, e->Smoothing == t, cmd([t](TMPEnvelopeData& v) { v.SetSmoothing(t); }, fc), 1);
-    }
-    menu.AddSub("Smooth", std::move(smooth));
-  }
+void TSPThemeGUIEnvelopeEditor::AddTextQueries(TMenuModel& menu, const TMPEnvelopeData* e) {
+  std::weak_ptr<int> alive = Life_;
   // Text queries: the change is reported whether or not the query was confirmed.
   auto query = [this, alive](const char* title, const char* prompt, size_t cut,
                              std::function<std::string(const TMPEnvelopeData&)> get,
@@ -324,7 +334,10 @@ void TSPThemeGUIEnvelopeEditor::BuildMenu(int x, int y) {
                  [](TMPEnvelopeData& v, const std::string& t) { v.SetAmpText(t); }));
   menu.Add("Caption", query("Enter caption...", "New caption", 0, [](const TMPEnvelopeData& v) { return v.Caption; },
                             [](TMPEnvelopeData& v, const std::string& t) { v.SetCaption(t); }));
-  menu.AddSeparator();
+}
+
+void TSPThemeGUIEnvelopeEditor::AddFileItems(TMenuModel& menu) {
+  std::weak_ptr<int> alive = Life_;
   menu.Add("Copy", [this, alive]() {
     if (alive.expired()) return;
     if (TMPEnvelopeData* env = GetEnvelope(true)) env->CopyToClipboard();
@@ -351,4 +364,43 @@ void TSPThemeGUIEnvelopeEditor::BuildMenu(int x, int y) {
         "Controls to right are for LFO mode. Controls above are power and speed modulators.\r\n"
         "See help file for more details on working with multi point envelopes.\r\n");
   });
+}
+
+void TSPThemeGUIEnvelopeEditor::BuildMenu(int x, int y) {
+  TSPThemeGUIBody* body = Body();
+  if (!body) return;
+  TMenuModel& menu = body->NewPopupMenu();
+  UpdateScale(true);
+  TMPEnvelopeData* e = GetEnvelope(true);
+  if (!e) return;
+  std::weak_ptr<int> alive = Life_;
+  // A command: the envelope asked for again, the action under the lock, then the follow-ups.
+  const TEnvCommand cmd = [this, alive](TEnvEdit action, unsigned follow) -> std::function<void()> {
+    return [this, alive, action, follow]() {
+      if (alive.expired()) return;
+      TMPEnvelopeData* env = GetEnvelope(true);
+      if (!env) return;
+      if (action) Locked([&] { action(*env); });
+      if (follow & kRefresh) RefreshData();
+      if (follow & kRedraw) ForcePostRedraw(false);
+      if (follow & kFullRedraw) ForcePostRedraw(true);
+      if (follow & kChange) DoChange();
+    };
+  };
+  if (TMPEBreakPoint* p = e->FindPointNear(XToTime(x), YToLevel(y), UnitsPerPixel)) AddPointItems(menu, e, p, cmd);
+  AddShapeItems(menu, e, cmd);
+  AddPresetsMenu(menu);
+  AddEnvModeMenu(menu, e, cmd);
+  AddContinueMenu(menu, e, cmd);
+  AddLoopReleaseMenu(menu, e, cmd);
+  AddCurvesMenu(menu, e, cmd);
+  AddZoomMenu(menu, e, cmd);
+  AddSnapMenu(menu, e, cmd);
+  AddScaleMenu(menu, cmd);
+  AddComposeMenu(menu, cmd);
+  AddResetItems(menu, cmd);
+  AddSplitMenu(menu, e, cmd);
+  AddSmoothMenu(menu, e, cmd);
+  AddTextQueries(menu, e);
+  AddFileItems(menu);
 }

@@ -415,17 +415,10 @@ void TCardEditorTree::FitCaptions() {
   WidenCaptionsThatFit(*Body, Panels, Placed);
 }
 
-std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
-  auto* source = dynamic_cast<TEffectEditorSource*>(&card);
-  if (!source || !source->HasEditor) return nullptr;
-  const TEffectEditorLayout layout = source->BuildEditorLayout();
-  if (layout.Panels.size() < 2) return nullptr;
+namespace {
 
-  card.RethemeEditor();
-  const auto theme = static_cast<int16_t>(card.EditorThemeIndex);
-  auto tree = std::make_unique<TCardEditorTree>(card);
-  tree->Body = std::make_unique<TSPThemeGUIBody>();
-  TSPThemeGUIBody& body = *tree->Body;
+// Sizes the body to hold every panel.
+void SizeEditorBody(TSPThemeGUIBody& body, const TEffectEditorLayout& layout, int16_t theme) {
   // A card whose panels reach beyond its editor size gets a body that holds
   // them, so nothing is drawn outside the host.
   int32_t width = layout.Width, height = layout.Height;
@@ -438,8 +431,10 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   body.StyleIndex = 5;
   body.ThemeIndex = theme;
   body.SPUpdate();
-  tree->Panels.push_back(&body);
+}
 
+// The layout's panels with each page button's panel bound to its group and page.
+std::vector<TEditorPanel> PanelsWithPages(const TEffectEditorLayout& layout) {
   // A page button binds the panel it shows to its group and page (unless
   // the layout bound it already).
   std::vector<TEditorPanel> panels = layout.Panels;
@@ -448,13 +443,18 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
       panels[static_cast<size_t>(b.Panel)].PageGroup = b.Group;
       panels[static_cast<size_t>(b.Panel)].PageNo = b.Page;
     }
+  return panels;
+}
 
+void BuildPanels(TCardEditorTree& tree, const std::vector<TEditorPanel>& panels, const TEffectEditorLayout& layout,
+                 int16_t theme) {
+  TSPThemeGUIBody& body = *tree.Body;
   // The panels in order; a page group starts on its lowest page.
   std::vector<int32_t> firstPage;
   for (size_t i = 1; i < panels.size(); ++i) {
     const TEditorPanel& p = panels[i];
-    TSPThemeGUIPanel* parent = p.Parent >= 0 && static_cast<size_t>(p.Parent) < tree->Panels.size()
-                                   ? tree->Panels[static_cast<size_t>(p.Parent)]
+    TSPThemeGUIPanel* parent = p.Parent >= 0 && static_cast<size_t>(p.Parent) < tree.Panels.size()
+                                   ? tree.Panels[static_cast<size_t>(p.Parent)]
                                    : &body;
     auto* panel = new TSPThemeGUIPanel(parent, i == 1 ? std::string() : p.Caption);
     panel->Left = static_cast<int16_t>(p.Left);
@@ -469,19 +469,26 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     panel->PageGroup = static_cast<int16_t>(p.PageGroup);
     panel->PageNo = static_cast<int16_t>(p.PageNo);
     panel->SPUpdate();
-    tree->Panels.push_back(panel);
+    tree.Panels.push_back(panel);
     if (p.PageGroup > 0) {
       if (firstPage.size() <= static_cast<size_t>(p.PageGroup)) firstPage.resize(static_cast<size_t>(p.PageGroup) + 1, -1);
       int32_t& f = firstPage[static_cast<size_t>(p.PageGroup)];
       if (f < 0 || p.PageNo < f) f = p.PageNo;
     }
   }
-  for (TSPThemeGUIPanel* panel : tree->Panels)
+  for (TSPThemeGUIPanel* panel : tree.Panels)
     if (panel->PageGroup > 0) panel->CurrentPage = static_cast<int16_t>(firstPage[static_cast<size_t>(panel->PageGroup)]);
   for (const TEditorArea& a : layout.Areas) body.SetArea(a.Index, a.Left, a.Top, a.Right, a.Bottom);
+}
 
+TSPThemeGUIPanel* PanelAt(TCardEditorTree& tree, int32_t index) {
+  return index >= 0 && static_cast<size_t>(index) < tree.Panels.size() ? tree.Panels[static_cast<size_t>(index)]
+                                                                      : nullptr;
+}
+
+void BuildTitle(TCardEditorTree& tree, TDSPPLuginX& card, const TEffectEditorLayout& layout, int16_t theme) {
   // The title label and the menu button on the title panel.
-  TSPThemeGUIPanel* title = tree->Panels[1];
+  TSPThemeGUIPanel* title = tree.Panels[1];
   auto* label = new TSPThemeGUILabel(title);
   label->Caption = layout.Title;
   const int titleWidth = std::clamp(layout.TitleWidth > 0 ? layout.TitleWidth : 160, 8, std::max(8, title->Width - 4));
@@ -541,12 +548,13 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     previous = b;
   }
 
-  auto panelAt = [&](int32_t index) -> TSPThemeGUIPanel* {
-    return index >= 0 && static_cast<size_t>(index) < tree->Panels.size() ? tree->Panels[static_cast<size_t>(index)]
-                                                                          : nullptr;
-  };
+}
+
+// The selectors, page buttons and sub-preset buttons of the layout.
+void BuildMenuButtons(TCardEditorTree& tree, TDSPPLuginX& card, const TEffectEditorLayout& layout, int16_t theme) {
+  TSPThemeGUIBody& body = *tree.Body;
   for (const TEditorSelector& s : layout.Selectors) {
-    TSPThemeGUIPanel* panel = panelAt(s.Panel);
+    TSPThemeGUIPanel* panel = PanelAt(tree, s.Panel);
     if (!panel) continue;
     auto* b = new TSPThemeGUIPopupButton(panel);
     b->Caption = s.Caption;
@@ -569,7 +577,7 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
   }
   // A page button sits beside the pages of its group (body pixels in the layout).
   for (const TEditorPageButton& p : layout.PageButtons) {
-    TSPThemeGUIPanel* target = panelAt(p.Panel);
+    TSPThemeGUIPanel* target = PanelAt(tree, p.Panel);
     if (!target || p.Panel == 0) continue;
     auto* panel = static_cast<TSPThemeGUIPanel*>(target->Parent ? target->Parent : &body);
     auto* b = new TSPThemeGUINotebookButton(panel);
@@ -586,7 +594,7 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
   for (const TEditorSubPresetButton& g : layout.SubPresetButtons) {
-    TSPThemeGUIPanel* panel = panelAt(g.Panel);
+    TSPThemeGUIPanel* panel = PanelAt(tree, g.Panel);
     if (!panel) continue;
     auto* b = new TSPThemeGUISubPresetsButton(panel);
     b->Caption = g.Caption;
@@ -603,10 +611,13 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
 
+}
+
+void BuildCardControls(TCardEditorTree& tree, TDSPPLuginX& card, const TEffectEditorLayout& layout, int16_t theme) {
   // The card's own buttons, and the editors of the card's data (envelopes,
   // value arrays, texts, pictures, pads).
   for (const TEditorControl& k : layout.Controls) {
-    TSPThemeGUIPanel* panel = panelAt(k.Panel);
+    TSPThemeGUIPanel* panel = PanelAt(tree, k.Panel);
     if (!panel) continue;
     if (TSPThemeGUIControl* e = MakeDataEditor(card, k, panel)) {
       e->Id = static_cast<int16_t>(k.Tag);
@@ -633,14 +644,17 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     b->SPUpdate();
   }
 
+}
+
+std::vector<TSPThemeGUIControl*> PlaceParameters(TCardEditorTree& tree, TDSPPLuginX& card, int16_t theme) {
   // One control per placed parameter.
   const int32_t count = card.ParamCount();
   std::vector<TSPThemeGUIControl*> placed;
   for (int32_t i = 0; i < count && card.IsParamIndex(i); ++i) {
     const TParamDescriptor& d = card.Descriptor(i);
-    TSPThemeGUIPanel* panel = panelAt(d.Page);
+    TSPThemeGUIPanel* panel = PanelAt(tree, d.Page);
     if (!panel) continue;
-    TSPThemeGUIControl* c = MakeControl(d, static_cast<int32_t>(tree->Panels.size()), panel);
+    TSPThemeGUIControl* c = MakeControl(d, static_cast<int32_t>(tree.Panels.size()), panel);
     if (!c) continue;
     BindParameter(card, *c, i);
     c->RelLeft = static_cast<int16_t>(d.Left);
@@ -652,32 +666,59 @@ std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
     if (static_cast<size_t>(i) < card.GlobalValues.size()) card.GlobalValues[static_cast<size_t>(i)].Control = c;
     placed.push_back(c);
   }
+  return placed;
+}
+
+// Notes what the groups that follow their shown page are built at, then flows them once.
+void FollowPageGroups(TCardEditorTree& t, const std::vector<TEditorPanel>& panels, const TEffectEditorLayout& layout) {
+  TSPThemeGUIBody& body = *t.Body;
+  for (size_t i = 0; i < t.Panels.size(); ++i) {
+    t.BuiltHeights.push_back(t.Panels[i]->Height);
+    if (i > 0 && i < panels.size() && panels[i].OwnHeight > 0) t.OwnHeights[t.Panels[i]] = panels[i].OwnHeight;
+  }
+  for (TSPThemeGUIControl* c : body.Children) t.BuiltTops.emplace_back(c, c->RelTop);
+  for (int32_t g : layout.FollowGroups) {
+    int32_t top = -1, bottom = -1;
+    for (TSPThemeGUIControl* c : body.Children)
+      if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c); p && p->PageGroup == g) {
+        top = top < 0 ? p->Top : std::min<int32_t>(top, p->Top);
+        bottom = std::max<int32_t>(bottom, p->Bottom());
+      }
+    if (top >= 0) t.FollowAreas.push_back({g, bottom});
+  }
+  std::sort(t.FollowAreas.begin(), t.FollowAreas.end(),
+            [](const TCardEditorTree::TFollowArea& a, const TCardEditorTree::TFollowArea& b) { return a.Bottom < b.Bottom; });
+  t.BuiltAreas = body.Areas;
+  t.BuiltBodyHeight = body.Height;
+  t.Reflow();
+  body.OnPageShown = [&t](int, int) { t.Reflow(); };
+}
+
+}  // namespace
+
+std::unique_ptr<TCardEditorBody> BuildCardEditor(TDSPPLuginX& card) {
+  auto* source = dynamic_cast<TEffectEditorSource*>(&card);
+  if (!source || !source->HasEditor) return nullptr;
+  const TEffectEditorLayout layout = source->BuildEditorLayout();
+  if (layout.Panels.size() < 2) return nullptr;
+
+  card.RethemeEditor();
+  const auto theme = static_cast<int16_t>(card.EditorThemeIndex);
+  auto tree = std::make_unique<TCardEditorTree>(card);
+  tree->Body = std::make_unique<TSPThemeGUIBody>();
+  TSPThemeGUIBody& body = *tree->Body;
+  SizeEditorBody(body, layout, theme);
+  tree->Panels.push_back(&body);
+  const std::vector<TEditorPanel> panels = PanelsWithPages(layout);
+  BuildPanels(*tree, panels, layout, theme);
+  BuildTitle(*tree, card, layout, theme);
+  BuildMenuButtons(*tree, card, layout, theme);
+  BuildCardControls(*tree, card, layout, theme);
+  std::vector<TSPThemeGUIControl*> placed = PlaceParameters(*tree, card, theme);
   body.SetThemeIndex(theme);
   tree->Placed = std::move(placed);
   tree->FitCaptions();
-  if (!layout.FollowGroups.empty()) {
-    TCardEditorTree& t = *tree;
-    for (size_t i = 0; i < t.Panels.size(); ++i) {
-      t.BuiltHeights.push_back(t.Panels[i]->Height);
-      if (i > 0 && i < panels.size() && panels[i].OwnHeight > 0) t.OwnHeights[t.Panels[i]] = panels[i].OwnHeight;
-    }
-    for (TSPThemeGUIControl* c : body.Children) t.BuiltTops.emplace_back(c, c->RelTop);
-    for (int32_t g : layout.FollowGroups) {
-      int32_t top = -1, bottom = -1;
-      for (TSPThemeGUIControl* c : body.Children)
-        if (auto* p = dynamic_cast<TSPThemeGUIPanel*>(c); p && p->PageGroup == g) {
-          top = top < 0 ? p->Top : std::min<int32_t>(top, p->Top);
-          bottom = std::max<int32_t>(bottom, p->Bottom());
-        }
-      if (top >= 0) t.FollowAreas.push_back({g, bottom});
-    }
-    std::sort(t.FollowAreas.begin(), t.FollowAreas.end(),
-              [](const TCardEditorTree::TFollowArea& a, const TCardEditorTree::TFollowArea& b) { return a.Bottom < b.Bottom; });
-    t.BuiltAreas = body.Areas;
-    t.BuiltBodyHeight = body.Height;
-    t.Reflow();
-    body.OnPageShown = [&t](int, int) { t.Reflow(); };
-  }
+  if (!layout.FollowGroups.empty()) FollowPageGroups(*tree, panels, layout);
   card.EditorView = tree.get();
   return tree;
 }

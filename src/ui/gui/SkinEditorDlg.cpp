@@ -170,7 +170,15 @@ void TAForm_SPThemeEditor::BuildControls() {
   auto* root = new QVBoxLayout(this);
   auto* body = new QHBoxLayout();
   root->addLayout(body, 1);
+  BuildListSide(body);
+  BuildEditSide(body);
+  BuildButtonRow(root);
+  ePanel->hide();
+  mDesc->hide();
+  resize(760, 560);
+}
 
+void TAForm_SPThemeEditor::BuildListSide(QHBoxLayout* body) {
   // The two lists and their commands.
   auto* left = new QVBoxLayout();
   body->addLayout(left);
@@ -208,7 +216,9 @@ void TAForm_SPThemeEditor::BuildControls() {
   mDesc->setReadOnly(true);
   mDesc->setMinimumWidth(200);
   left->addWidget(mDesc, 1);
+}
 
+void TAForm_SPThemeEditor::BuildEditSide(QHBoxLayout* body) {
   // Where the editing panel is hidden.
   auto* right = new QVBoxLayout();
   body->addLayout(right, 1);
@@ -236,135 +246,142 @@ void TAForm_SPThemeEditor::BuildControls() {
   panel->addLayout(groups, 1);
 
   gbPicture = Group(ePanel, "gbPicture", "Picture");
-  {
-    auto* g = new QGridLayout(gbPicture);
-    Image1 = new QLabel(gbPicture);
-    Image1->setObjectName("Image1");
-    Image1->setToolTip("Picture to tile on the panel");
-    Image1->setFixedSize(128, 96);
-    Image1->setAlignment(Qt::AlignCenter);
-    lblNoPict = new QLabel("No Picture", gbPicture);
-    lblNoPict->setObjectName("lblNoPict");
-    lblNoPict->setAlignment(Qt::AlignCenter);
-    g->addWidget(Image1, 0, 0, 4, 1);
-    g->addWidget(lblNoPict, 0, 0, 4, 1);
-    auto button = [&](QPushButton*& b, const char* name, const char* caption, int row,
-                      void (TAForm_SPThemeEditor::*click)()) {
-      b = new QPushButton(caption, gbPicture);
-      b->setObjectName(name);
-      connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
-      g->addWidget(b, row, 1);
-    };
-    button(btnLoadPicture, "btnLoadPicture", "Load", 0, &TAForm_SPThemeEditor::btnLoadPictureClick);
-    button(ButtonSavePicture, "ButtonSavePicture", "Save", 1, &TAForm_SPThemeEditor::ButtonSavePictureClick);
-    button(btnClearPicture, "btnClearPicture", "Clear", 2, &TAForm_SPThemeEditor::btnClearPictureClick);
-    g->addWidget(Label(gbPicture, "Frame Count"), 4, 0);
-    aePictureCount = IntegerEdit(gbPicture, "aePictureCount", -1024, 1024);
-    aePictureCount->setToolTip(
-        "If your images are in a motion strip, like a knob or slider, then specify the count here.");
-    aePictureCount->OnChange = [this](QObject*) { Touch(fFrameCount); };
-    g->addWidget(aePictureCount, 4, 1);
-    cbxPictureTransparent = Check(gbPicture, "cbxPictureTransparent", "Transparent");
-    WatchCheck(cbxPictureTransparent, fPictureTransparent);
-    g->addWidget(cbxPictureTransparent, 5, 0);
-    lblSplit = Label(gbPicture, "Split");
-    g->addWidget(lblSplit, 6, 0);
-    cmbxSplitPictureMode = DropDown(gbPicture, "cmbxSplitPictureMode");
-    AddValueItems(cmbxSplitPictureMode, {{"None", 0}, {"Split4", 1}, {"Horz", 2}, {"Vert", 3}});
-    WatchCombo(cmbxSplitPictureMode, fSplitMode);
-    g->addWidget(cmbxSplitPictureMode, 6, 1);
-    cbxRepeatX = Check(gbPicture, "cbxRepeatX", "RepeatX");
-    WatchCheck(cbxRepeatX, fRepeatX);
-    cbxRepeatY = Check(gbPicture, "cbxRepeatY", "RepeatY");
-    WatchCheck(cbxRepeatY, fRepeatY);
-    g->addWidget(cbxRepeatX, 7, 0);
-    g->addWidget(cbxRepeatY, 7, 1);
-    cmIgnorePict = Check(gbPicture, "cmIgnorePict", "Ignore Picture");
-    cmIgnorePict->setToolTip("Some controls size to the bitmap but can be painted with the surface");
-    WatchCheck(cmIgnorePict, fIgnorePicture);
-    g->addWidget(cmIgnorePict, 8, 0, 1, 2);
-  }
+  BuildPictureGroup();
   groups->addWidget(gbPicture, 0, 0, 2, 1);
-
   gbFont = Group(ePanel, "gbFont", "Font");
-  {
-    auto* g = new QGridLayout(gbFont);
-    edtFontName = new QLineEdit(gbFont);
-    edtFontName->setObjectName("edtFontName");
-    edtFontName->setReadOnly(true);
-    g->addWidget(edtFontName, 0, 0);
-    ButtonOpenFontDialog = new QPushButton("...", gbFont);
-    ButtonOpenFontDialog->setObjectName("ButtonOpenFontDialog");
-    ButtonOpenFontDialog->setFixedWidth(28);
-    connect(ButtonOpenFontDialog, &QPushButton::clicked, this, [this] { ButtonOpenFontDialogClick(); });
-    g->addWidget(ButtonOpenFontDialog, 0, 1);
-    ccFontColor = ColorField(gbFont, "ccFontColor");
-    ccFontColor->OnChange = [this](TSelectColorComboBoxNew*) { ccFontColorChange(); };
-    g->addWidget(ccFontColor, 1, 0, 1, 2);
-  }
+  BuildFontGroup();
   groups->addWidget(gbFont, 0, 1);
-
   gbAlign = Group(ePanel, "gbAlign", "Align");
-  {
-    auto* g = new QGridLayout(gbAlign);
-    g->addWidget(Label(gbAlign, "Vert"), 0, 0);
-    cmbxVAlign = DropDown(gbAlign, "cmbxVAlign");
-    AddValueItems(cmbxVAlign, {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}});
-    WatchCombo(cmbxVAlign, fVAlign);
-    g->addWidget(cmbxVAlign, 0, 1);
-    g->addWidget(Label(gbAlign, "Horz"), 1, 0);
-    cmbxHAlign = DropDown(gbAlign, "cmbxHAlign");
-    AddValueItems(cmbxHAlign, {{"Left", 0}, {"Center", 1}, {"Right", 2}});
-    WatchCombo(cmbxHAlign, fHAlign);
-    g->addWidget(cmbxHAlign, 1, 1);
-  }
+  BuildAlignGroup();
   groups->addWidget(gbAlign, 1, 1);
-
   gbSurface = Group(ePanel, "gbSurface", "Surface");
-  {
-    auto* g = new QGridLayout(gbSurface);
-    auto row = [&](int r, const char* caption, QWidget* w) {
-      g->addWidget(Label(gbSurface, caption), r, 0);
-      g->addWidget(w, r, 1);
-    };
-    ccColor = ColorField(gbSurface, "ccColor");
-    ccColor->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fColor); };
-    row(0, "Color", ccColor);
-    aeBorderWidth = IntegerEdit(gbSurface, "aeBorderWidth", 0, 64);
-    aeBorderWidth->OnChange = [this](QObject*) { Touch(fBorderWidth); };
-    row(1, "Border Width", aeBorderWidth);
-    ccBorderHighlight = ColorField(gbSurface, "ccBorderHighlight");
-    ccBorderHighlight->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fHighlight); };
-    row(2, "Highlight", ccBorderHighlight);
-    ccBorderShadow = ColorField(gbSurface, "ccBorderShadow");
-    ccBorderShadow->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fShadow); };
-    row(3, "Shadow", ccBorderShadow);
-    cmGrad = IntegerEdit(gbSurface, "cmGrad", -100, 100);
-    cmGrad->OnChange = [this](QObject*) { Touch(fXGradient); };
-    row(4, "XGradient", cmGrad);
-    cmBorderOpt = DropDown(gbSurface, "cmBorderOpt");
-    AddValueItems(cmBorderOpt, {{"Use Colors", 0}, {"0.05", 5}, {"0.1", 10}, {"0.15", 15}, {"0.2", 20},
-                                {"0.25", 25}, {"0.3", 30}, {"0.35", 35}, {"0.4", 40}, {"0.45", 45}, {"0.5", 50}});
-    WatchCombo(cmBorderOpt, fBorderShade);
-    row(5, "Border Option", cmBorderOpt);
-    cbxTransparent = Check(gbSurface, "cbxTransparent", "Transparent");
-    WatchCheck(cbxTransparent, fTransparent);
-    g->addWidget(cbxTransparent, 6, 0, 1, 2);
-    // Shown as the surface group always showed them; no style field keeps them.
-    cmbxGradientStyle = new TGradientStyleCombo(gbSurface);
-    cmbxGradientStyle->setObjectName("cmbxGradientStyle");
-    cmbxGradientStyle->setMinimumSize(120, 22);
-    ccGradientColor = ColorField(gbSurface, "ccGradientColor");
-    for (QWidget* w : {static_cast<QWidget*>(cmbxGradientStyle), static_cast<QWidget*>(ccGradientColor)}) {
-      w->setEnabled(false);
-      w->setToolTip("Not kept with the style");
-      w->setStatusTip("Not kept with the style");
-    }
-    row(7, "Gradient", cmbxGradientStyle);
-    row(8, "Gradient Color", ccGradientColor);
-  }
+  BuildSurfaceGroup();
   groups->addWidget(gbSurface, 2, 0, 1, 2);
+}
 
+void TAForm_SPThemeEditor::BuildPictureGroup() {
+  auto* g = new QGridLayout(gbPicture);
+  Image1 = new QLabel(gbPicture);
+  Image1->setObjectName("Image1");
+  Image1->setToolTip("Picture to tile on the panel");
+  Image1->setFixedSize(128, 96);
+  Image1->setAlignment(Qt::AlignCenter);
+  lblNoPict = new QLabel("No Picture", gbPicture);
+  lblNoPict->setObjectName("lblNoPict");
+  lblNoPict->setAlignment(Qt::AlignCenter);
+  g->addWidget(Image1, 0, 0, 4, 1);
+  g->addWidget(lblNoPict, 0, 0, 4, 1);
+  auto button = [&](QPushButton*& b, const char* name, const char* caption, int row,
+                    void (TAForm_SPThemeEditor::*click)()) {
+    b = new QPushButton(caption, gbPicture);
+    b->setObjectName(name);
+    connect(b, &QPushButton::clicked, this, [this, click] { (this->*click)(); });
+    g->addWidget(b, row, 1);
+  };
+  button(btnLoadPicture, "btnLoadPicture", "Load", 0, &TAForm_SPThemeEditor::btnLoadPictureClick);
+  button(ButtonSavePicture, "ButtonSavePicture", "Save", 1, &TAForm_SPThemeEditor::ButtonSavePictureClick);
+  button(btnClearPicture, "btnClearPicture", "Clear", 2, &TAForm_SPThemeEditor::btnClearPictureClick);
+  g->addWidget(Label(gbPicture, "Frame Count"), 4, 0);
+  aePictureCount = IntegerEdit(gbPicture, "aePictureCount", -1024, 1024);
+  aePictureCount->setToolTip(
+      "If your images are in a motion strip, like a knob or slider, then specify the count here.");
+  aePictureCount->OnChange = [this](QObject*) { Touch(fFrameCount); };
+  g->addWidget(aePictureCount, 4, 1);
+  cbxPictureTransparent = Check(gbPicture, "cbxPictureTransparent", "Transparent");
+  WatchCheck(cbxPictureTransparent, fPictureTransparent);
+  g->addWidget(cbxPictureTransparent, 5, 0);
+  lblSplit = Label(gbPicture, "Split");
+  g->addWidget(lblSplit, 6, 0);
+  cmbxSplitPictureMode = DropDown(gbPicture, "cmbxSplitPictureMode");
+  AddValueItems(cmbxSplitPictureMode, {{"None", 0}, {"Split4", 1}, {"Horz", 2}, {"Vert", 3}});
+  WatchCombo(cmbxSplitPictureMode, fSplitMode);
+  g->addWidget(cmbxSplitPictureMode, 6, 1);
+  cbxRepeatX = Check(gbPicture, "cbxRepeatX", "RepeatX");
+  WatchCheck(cbxRepeatX, fRepeatX);
+  cbxRepeatY = Check(gbPicture, "cbxRepeatY", "RepeatY");
+  WatchCheck(cbxRepeatY, fRepeatY);
+  g->addWidget(cbxRepeatX, 7, 0);
+  g->addWidget(cbxRepeatY, 7, 1);
+  cmIgnorePict = Check(gbPicture, "cmIgnorePict", "Ignore Picture");
+  cmIgnorePict->setToolTip("Some controls size to the bitmap but can be painted with the surface");
+  WatchCheck(cmIgnorePict, fIgnorePicture);
+  g->addWidget(cmIgnorePict, 8, 0, 1, 2);
+}
+
+void TAForm_SPThemeEditor::BuildFontGroup() {
+  auto* g = new QGridLayout(gbFont);
+  edtFontName = new QLineEdit(gbFont);
+  edtFontName->setObjectName("edtFontName");
+  edtFontName->setReadOnly(true);
+  g->addWidget(edtFontName, 0, 0);
+  ButtonOpenFontDialog = new QPushButton("...", gbFont);
+  ButtonOpenFontDialog->setObjectName("ButtonOpenFontDialog");
+  ButtonOpenFontDialog->setFixedWidth(28);
+  connect(ButtonOpenFontDialog, &QPushButton::clicked, this, [this] { ButtonOpenFontDialogClick(); });
+  g->addWidget(ButtonOpenFontDialog, 0, 1);
+  ccFontColor = ColorField(gbFont, "ccFontColor");
+  ccFontColor->OnChange = [this](TSelectColorComboBoxNew*) { ccFontColorChange(); };
+  g->addWidget(ccFontColor, 1, 0, 1, 2);
+}
+
+void TAForm_SPThemeEditor::BuildAlignGroup() {
+  auto* g = new QGridLayout(gbAlign);
+  g->addWidget(Label(gbAlign, "Vert"), 0, 0);
+  cmbxVAlign = DropDown(gbAlign, "cmbxVAlign");
+  AddValueItems(cmbxVAlign, {{"Top", 0}, {"Middle", 1}, {"Bottom", 2}});
+  WatchCombo(cmbxVAlign, fVAlign);
+  g->addWidget(cmbxVAlign, 0, 1);
+  g->addWidget(Label(gbAlign, "Horz"), 1, 0);
+  cmbxHAlign = DropDown(gbAlign, "cmbxHAlign");
+  AddValueItems(cmbxHAlign, {{"Left", 0}, {"Center", 1}, {"Right", 2}});
+  WatchCombo(cmbxHAlign, fHAlign);
+  g->addWidget(cmbxHAlign, 1, 1);
+}
+
+void TAForm_SPThemeEditor::BuildSurfaceGroup() {
+  auto* g = new QGridLayout(gbSurface);
+  auto row = [&](int r, const char* caption, QWidget* w) {
+    g->addWidget(Label(gbSurface, caption), r, 0);
+    g->addWidget(w, r, 1);
+  };
+  ccColor = ColorField(gbSurface, "ccColor");
+  ccColor->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fColor); };
+  row(0, "Color", ccColor);
+  aeBorderWidth = IntegerEdit(gbSurface, "aeBorderWidth", 0, 64);
+  aeBorderWidth->OnChange = [this](QObject*) { Touch(fBorderWidth); };
+  row(1, "Border Width", aeBorderWidth);
+  ccBorderHighlight = ColorField(gbSurface, "ccBorderHighlight");
+  ccBorderHighlight->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fHighlight); };
+  row(2, "Highlight", ccBorderHighlight);
+  ccBorderShadow = ColorField(gbSurface, "ccBorderShadow");
+  ccBorderShadow->OnChange = [this](TSelectColorComboBoxNew*) { Touch(fShadow); };
+  row(3, "Shadow", ccBorderShadow);
+  cmGrad = IntegerEdit(gbSurface, "cmGrad", -100, 100);
+  cmGrad->OnChange = [this](QObject*) { Touch(fXGradient); };
+  row(4, "XGradient", cmGrad);
+  cmBorderOpt = DropDown(gbSurface, "cmBorderOpt");
+  AddValueItems(cmBorderOpt, {{"Use Colors", 0}, {"0.05", 5}, {"0.1", 10}, {"0.15", 15}, {"0.2", 20},
+                              {"0.25", 25}, {"0.3", 30}, {"0.35", 35}, {"0.4", 40}, {"0.45", 45}, {"0.5", 50}});
+  WatchCombo(cmBorderOpt, fBorderShade);
+  row(5, "Border Option", cmBorderOpt);
+  cbxTransparent = Check(gbSurface, "cbxTransparent", "Transparent");
+  WatchCheck(cbxTransparent, fTransparent);
+  g->addWidget(cbxTransparent, 6, 0, 1, 2);
+  // Shown as the surface group always showed them; no style field keeps them.
+  cmbxGradientStyle = new TGradientStyleCombo(gbSurface);
+  cmbxGradientStyle->setObjectName("cmbxGradientStyle");
+  cmbxGradientStyle->setMinimumSize(120, 22);
+  ccGradientColor = ColorField(gbSurface, "ccGradientColor");
+  for (QWidget* w : {static_cast<QWidget*>(cmbxGradientStyle), static_cast<QWidget*>(ccGradientColor)}) {
+    w->setEnabled(false);
+    w->setToolTip("Not kept with the style");
+    w->setStatusTip("Not kept with the style");
+  }
+  row(7, "Gradient", cmbxGradientStyle);
+  row(8, "Gradient Color", ccGradientColor);
+}
+
+void TAForm_SPThemeEditor::BuildButtonRow(QVBoxLayout* root) {
   // The button row.
   auto* buttons = new QHBoxLayout();
   root->addLayout(buttons);
@@ -387,10 +404,6 @@ void TAForm_SPThemeEditor::BuildControls() {
   buttons->addWidget(btnOk);
   buttons->addWidget(btnCancel);
   buttons->addWidget(QuickButtonX1);
-
-  ePanel->hide();
-  mDesc->hide();
-  resize(760, 560);
 }
 
 void TAForm_SPThemeEditor::Touch(unsigned field) {

@@ -20,10 +20,12 @@
 
 class QComboBox;
 class QEventLoop;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QTabBar;
+class QVBoxLayout;
 class QWidget;
 class TAudioEdit;
 class TGradientStyleCombo;
@@ -143,6 +145,13 @@ class TAForm_SPThemeEditor : public TQuickForm {
     fSplitMode = 1u << 16,
   };
   void BuildControls();
+  void BuildListSide(QHBoxLayout* body);  // the two lists, their commands and the description
+  void BuildEditSide(QHBoxLayout* body);  // the state tabs over the field groups
+  void BuildPictureGroup();
+  void BuildFontGroup();
+  void BuildAlignGroup();
+  void BuildSurfaceGroup();
+  void BuildButtonRow(QVBoxLayout* root);
   void Refresh();
   void FillControlList(TSPThemeControlList* list);
   TSPThemeControlList* KindList() const;

@@ -8,6 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "sampler/SamplerWindowModel.h"
 #include "views/gui/SequencerForm.h"
@@ -92,7 +94,25 @@ class TSamplerWindow : public TSequencerMDIForm {
   QWidget* BuildBankPage();
   QWidget* BuildSamplesPage();
   QWidget* BuildInstrumentsPage();
+  // The four pop-up menus (SamplerWindowMenus.cpp), each from a table of items.
+  struct TMenuRow;
+  struct TCommandMenuActions;
   void BuildMenus();
+  void BuildSamplerMenu();
+  void BuildSamplesMenu();
+  void BuildZoneMenu();
+  void BuildCommandMenu();
+  // Adds the rows in order; rows with an enabled state or a check mark are set each time the menu shows.
+  void AddMenuRows(QMenu* menu, const std::vector<TMenuRow>& rows);
+  void AddItemCommands(TCommandMenuActions& actions);
+  void AddBankCommands(TCommandMenuActions& actions);
+  void UpdateCommandMenu(const TCommandMenuActions& actions);
+  void PutGlobalZoneCommand();
+  void ChangeSampleCommand();
+  void RetuneCommand();
+  void PasteCopyCommand(bool atEnd);
+  // The bank files opened last, most recent first; none before the data folders are known.
+  static std::string RecentBankFiles();
   void FillBankCombo();
   void ApplyStates();
   void ShowSamplePanel();

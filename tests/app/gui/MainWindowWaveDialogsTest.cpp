@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QColorDialog>
 
 #include "MainWindowTestSupport.h"
 #include "../../base/ProgramHome.h"
@@ -46,4 +47,20 @@ TEST_F(MainWindowWaveDialogs, EachDialogOpensByItsFieldsAndCloseSavesTheOptions)
   TIniFile saved(Home.Path + "System/Ondrix.ini");
   EXPECT_TRUE(saved.ReadBool("MOUSE", "DRAGSELECTION", false));
   EXPECT_EQ(saved.ReadInteger("ADDNOISE", "LEFTPOS", -1), 1000);  // the noise dialog's Cancel stored it
+}
+
+TEST_F(MainWindowWaveDialogs, ColourFieldsOpenTheColourDialogUnderTheirTitle) {
+  mainwindowtest::TModalAnswers answers;
+  QString title;
+  answers.Then([&title](QWidget& modal) {
+    title = modal.windowTitle();
+    auto* d = qobject_cast<QColorDialog*>(&modal);
+    ASSERT_NE(d, nullptr) << modal.metaObject()->className();
+    d->setCurrentColor(QColor(0x56, 0x34, 0x12));
+    d->accept();
+  });
+  TWaveColorFields fields{"Waves", 0x0000FF00};
+  EXPECT_TRUE(Ui().Ask(fields));
+  EXPECT_EQ(title, "Waves");
+  EXPECT_EQ(fields.Color, 0x00123456u);  // red in the low byte
 }
