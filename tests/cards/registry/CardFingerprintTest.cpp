@@ -117,7 +117,7 @@ void RecordRow(const std::string& key, const std::string& what, const std::strin
   ::flock(fd, LOCK_EX);
   TTable t = ReadTable();
   t[{key, what}] = value;
-  std::string text = "# unit or fixture\twhat\tfingerprint (tests/cards/CardFingerprintTest.cpp)\n";
+  std::string text = "# unit or fixture\twhat\tfingerprint (tests/cards/registry/CardFingerprintTest.cpp)\n";
   for (const auto& [k, v] : t) text += k.first + '\t' + k.second + '\t' + v + '\n';
   const bool written = ::ftruncate(fd, 0) == 0 && ::pwrite(fd, text.data(), text.size(), 0) == ssize_t(text.size());
   ::flock(fd, LOCK_UN);
