@@ -175,7 +175,7 @@ TEST_F(ZoneListCommands, AddZonesFromTheChosenSamplesOrInstruments) {
   empty.Instruments.Add();
   EXPECT_FALSE(zonecmd::AddZones({&empty, false, 0, -1, {}}));
   EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Dialog),
-            (std::vector<std::string>{"Select Samples", "Select Samples", "Select Samples"}));
+            (std::vector<std::string>{"TSelectSamplesFields", "TSelectSamplesFields", "TSelectSamplesFields"}));
 }
 
 TEST_F(ZoneListCommands, NewRenameAndPasteInsert) {
