@@ -63,9 +63,6 @@ class TMessageCatcher final : public UiServices {
   std::string SelectFoundFile(const std::vector<std::string>& hits) override { return Next_.SelectFoundFile(hits); }
   void SetBusyCursor(bool busy) override { Next_.SetBusyCursor(busy); }
   bool OpenUrl(const std::string& url) override { return Next_.OpenUrl(url); }
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-    return Next_.ExecuteDialog(dialog, fields);
-  }
   bool RunDialog(std::type_index type, void* fields) override { return Next_.RunDialog(type, fields); }
 
  private:

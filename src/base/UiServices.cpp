@@ -126,17 +126,6 @@ std::string HeadlessUiServices::SelectFoundFile(const std::vector<std::string>& 
   return t;
 }
 
-bool HeadlessUiServices::ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
-  Record(TCallKind::Dialog, dialog);
-  std::lock_guard<std::mutex> g(Lock_);
-  if (Dialogs_.empty()) return false;
-  auto [ok, values] = std::move(Dialogs_.front());
-  Dialogs_.pop_front();
-  if (!ok) return false;
-  for (auto& [name, value] : values) fields[name] = value;
-  return true;
-}
-
 std::string DialogTypeName(std::type_index type) {
   int status = 0;
   std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
@@ -175,11 +164,6 @@ size_t HeadlessUiServices::AskedCount(std::type_index type) const {
   return n;
 }
 
-void HeadlessUiServices::QueueDialog(bool ok, const TDialogFields& values) {
-  std::lock_guard<std::mutex> g(Lock_);
-  Dialogs_.emplace_back(ok, values);
-}
-
 void HeadlessUiServices::QueueYesNo(bool answer) {
   std::lock_guard<std::mutex> g(Lock_);
   YesNo_.push_back(answer);
@@ -214,7 +198,6 @@ void HeadlessUiServices::Clear() {
   YesNo_.clear();
   YesNoCancel_.clear();
   Texts_.clear();
-  Dialogs_.clear();
   TypedDialogs_.clear();
   Asked_.clear();
   ProgressDepth_ = 0;

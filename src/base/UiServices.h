@@ -17,11 +17,6 @@
 
 enum class TUiAnswer { Yes, No, Cancel };
 
-// The values of a model dialog still asked by name (ExecuteDialog: the audio
-// export options and the like), by field name, as text; each dialog's owner
-// says what its names mean. New dialogs are typed (Ask).
-using TDialogFields = std::map<std::string, std::string>;
-
 // A typed model dialog's fields are a plain struct declared beside the command
 // that asks for it; the windowed program knows the dialog by that type. Its
 // readable name ("TFreezeTracksFields"), for logs and failures.
@@ -68,12 +63,6 @@ class UiServices {
   virtual void FreeProgressWindow() {}
   // Opens a web or mail link in the desktop's handler; false when it could not. Does not wait for it.
   virtual bool OpenUrl(const std::string& url) { (void)url; return false; }
-  // The model dialog named `dialog` on fields: blocks; true on OK with the
-  // fields as the user left them, false on Cancel (fields unchanged).
-  virtual bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
-    (void)dialog, (void)fields;
-    return false;
-  }
   // The typed model dialog of the fields' struct: blocks; true on OK with the
   // fields as the user left them, false on Cancel (fields unchanged).
   template <class TFields>
@@ -121,9 +110,6 @@ class HeadlessUiServices : public UiServices {
   // Records the hits joined by "|"; answers from the text queue ("" cancels; none queued cancels).
   std::string SelectFoundFile(const std::vector<std::string>& hits) override;
   bool OpenUrl(const std::string& url) override;
-  // Records the dialog's name; answers OK with the front queued values laid
-  // over the given fields, or Cancel when none is queued or the front is a Cancel.
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override;
   // Records the dialog's type name (Texts(Dialog)) and answers from the front
   // queued answer; none queued is a Cancel. A queued answer of another dialog
   // throws std::logic_error naming both: the test queued the wrong dialog.
@@ -153,7 +139,6 @@ class HeadlessUiServices : public UiServices {
   void QueueYesNo(bool answer);
   void QueueYesNoCancel(TUiAnswer answer);
   void QueueText(const std::string& text);  // input queries and file dialogs; "" cancels
-  void QueueDialog(bool ok, const TDialogFields& values = {});  // model dialogs
   bool DefaultYesNo = false;
   TUiAnswer DefaultYesNoCancel = TUiAnswer::No;
   bool Cancelled = false;
@@ -181,7 +166,6 @@ class HeadlessUiServices : public UiServices {
   std::deque<bool> YesNo_;
   std::deque<TUiAnswer> YesNoCancel_;
   std::deque<std::string> Texts_;
-  std::deque<std::pair<bool, TDialogFields>> Dialogs_;
   std::deque<TDialogAnswer> TypedDialogs_;
   std::vector<std::type_index> Asked_;
   int ProgressDepth_ = 0;

@@ -1,10 +1,11 @@
 #pragma once
-// What the designer's property and information dialogs edit, as dialog
-// fields (text by name): loaded from a design, a processor or a port, shown
-// by the dialogs the program registers, stored back with every number held
-// to what the object accepts. Opening a dialog goes through the UI services,
-// so headless runs answer from their queue. GUI thread.
+// What the designer's property and information dialogs edit, as each
+// dialog's fields: loaded from a design, a processor or a port, shown by the
+// dialogs the program registers, stored back with every number held to what
+// the object accepts. Opening a dialog goes through the UI services, so
+// headless runs answer from their queue. GUI thread.
 
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -16,41 +17,53 @@ class TSPList;
 class TSPMaster;
 struct TSPIOPort;
 
-// The registered names of the dialogs.
-inline constexpr const char* kDesignInfoDialog = "Design Info";
-inline constexpr const char* kDesignSettingsDialog = "Synthcard Design Settings";
-inline constexpr const char* kProcessorPropertiesDialog = "Audio Processor Properties";
-inline constexpr const char* kPortPropertiesDialog = "IO Properties";
-
 // ---- design information ----
-// "Author", "E-Mail", "Website", "Caption", "Info"; "VST Id" only for a top-level list ("TopLevel" "1").
-TDialogFields DesignInfoFields(const TSPList& list);
+// VstId only for a top-level list.
+struct TDesignInfoFields {
+  std::string Author, EMail, Website, Caption, Info;
+  bool TopLevel = false;
+  std::string VstId;
+};
+TDesignInfoFields DesignInfoFields(const TSPList& list);
 // A plug-in id of at least four printable characters keeps its first four;
 // anything shorter (empty too) gives a new random id.
-void StoreDesignInfo(TSPList& list, const TDialogFields& f, std::mt19937& rng);
+void StoreDesignInfo(TSPList& list, const TDesignInfoFields& f, std::mt19937& rng);
 bool EditDesignInfo(TSPList& list);
 
-// ---- design settings: "Feedback" and "Undenormalization" (item indexes) ----
-TDialogFields DesignSettingsFields(const TSPMaster& master);
-void StoreDesignSettings(TSPMaster& master, const TDialogFields& f);
+// ---- design settings: the chosen item of each group (0 or 1) ----
+struct TDesignSettingsFields {
+  int32_t Feedback = 0;
+  int32_t Undenormalization = 0;
+};
+TDesignSettingsFields DesignSettingsFields(const TSPMaster& master);
+void StoreDesignSettings(TSPMaster& master, const TDesignSettingsFields& f);
 bool EditDesignSettings(TSPMaster& master);
 
-// ---- port properties: "Name", "Label", "Description", "Type" ----
-TDialogFields PortFields(const TSPIOPort& port);
-void StorePort(TSPIOPort& port, const TDialogFields& f);
+// ---- port properties (Type is shown, not edited) ----
+struct TPortPropertiesFields {
+  std::string Name, Label, Description, Type;
+};
+TPortPropertiesFields PortFields(const TSPIOPort& port);
+void StorePort(TSPIOPort& port, const TPortPropertiesFields& f);
 bool EditPortProperties(TSPIOPort& port);
 
 // ---- processor properties ----
-// The option panel of a processor's class and the controls it shows, in
-// order ("Panel" names the panel, "" for none; "Controls" lists the shown
-// controls by caption, "|" between them). Each shown control's text is the
-// field of that caption; captions of check boxes hold "1" or "0".
-TDialogFields ProcessorFields(const TSPBase& p);
-// Stores the common texts and the panel's fields; numbers are held to the
-// processor's own caps, and the fields are rewritten with what was kept.
-void StoreProcessor(TSPBase& p, TDialogFields& f);
+// The common texts, the option panel of a processor's class ("" for none),
+// the captions of the controls it shows, in order, and the one shown
+// disabled. Values holds each control's text by its caption; check boxes
+// hold "1" or "0".
+struct TProcessorPropertiesFields {
+  std::string Name, Caption, Description;
+  std::string Panel;
+  std::vector<std::string> Shown;
+  std::string Disabled;
+  std::map<std::string, std::string> Values;
+};
+TProcessorPropertiesFields ProcessorFields(const TSPBase& p);
+// Stores the common texts and the panel's values; numbers are held to the
+// processor's own caps, and the values are rewritten with what was kept.
+void StoreProcessor(TSPBase& p, TProcessorPropertiesFields& f);
 bool EditProcessorProperties(TSPBase& p);
-std::vector<std::string> ShownControls(const TDialogFields& f);
 
 // Captions of the module panels' check boxes that are long texts.
 inline constexpr const char* kGateVelocityCaption = "Use note on velocity as gate signal, otherwise 1";

@@ -193,15 +193,9 @@ bool TSPList::SavePresetDialog(int32_t index) {
   const bool valid = index >= 0 && index < static_cast<int32_t>(Presets.size());
   std::string name = valid ? Presets[static_cast<size_t>(index)].Name : "";
   if (name.empty()) name = "Untitled";
-  TDialogFields f;
-  f["Name"] = name;
-  f["Index"] = std::to_string(valid ? index : -1);
-  f["SaveNew"] = "0";
-  std::string names;
-  for (const std::string& n : PresetNames()) names += n + "\n";
-  f["Presets"] = names;
-  if (!Ui().ExecuteDialog(kSavePanelPresetDialog, f)) return false;
-  SavePreset(std::atoi(f["Index"].c_str()), f["Name"], f["SaveNew"] == "1");
+  TSavePanelPresetFields f{name, valid ? index : -1, false, PresetNames()};
+  if (!Ui().Ask(f)) return false;
+  SavePreset(f.Index, f.Name, f.SaveNew);
   return true;
 }
 

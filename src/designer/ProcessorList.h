@@ -65,8 +65,14 @@ struct TSPXPreset {
   std::vector<uint8_t> Record;
 };
 
-// The model dialog that saves a panel preset: fields "Name", "Index", "SaveNew" ("1"), "Presets" (lines).
-inline constexpr const char* kSavePanelPresetDialog = "Save Panel Preset";
+// The model dialog that saves a panel preset: the name, the slot (-1 for a new
+// one) or a new preset, over the list of the presets there are.
+struct TSavePanelPresetFields {
+  std::string Name;
+  int32_t Index = -1;
+  bool SaveNew = false;
+  std::vector<std::string> Presets;
+};
 
 // True when a class is registered under the code (ModuleRegistry.h).
 bool IsProcessorCodeKnown(int32_t typeCode);

@@ -48,40 +48,17 @@ TParamDetailsText ParameterDetailsText(const TDSPBasePlugin& plugin, int32_t ind
   return t;
 }
 
-TDialogFields ParameterDetailsFields(const TParamDetailsText& text) {
+TParameterDetailsFields ParameterDetailsFields(const TParamDetailsText& text) {
   if (!text.Filled) return {};
-  return {{"Name", text.Name},
-          {"Caption", text.Caption},
-          {"Details", text.Details},
-          {"Index", text.Index},
-          {"Mapped", JoinLines(text.Mapped)}};
-}
-
-std::string JoinLines(const std::vector<std::string>& lines) {
-  std::string s;
-  for (size_t i = 0; i < lines.size(); ++i) s += (i ? "\n" : "") + lines[i];
-  return s;
-}
-
-std::vector<std::string> SplitLines(const std::string& text) {
-  std::vector<std::string> lines;
-  if (text.empty()) return lines;
-  size_t start = 0;
-  for (;;) {
-    const size_t nl = text.find('\n', start);
-    lines.push_back(text.substr(start, nl == std::string::npos ? std::string::npos : nl - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
-  return lines;
+  return {text.Name, text.Caption, text.Details, text.Index, text.Mapped};
 }
 
 void ShowParameterDetails(TDSPBasePlugin& plugin, int32_t index) {
-  TDialogFields fields = ParameterDetailsFields(ParameterDetailsText(plugin, index));
-  Ui().ExecuteDialog(kParameterDetailsDialogName, fields);
+  TParameterDetailsFields fields = ParameterDetailsFields(ParameterDetailsText(plugin, index));
+  Ui().Ask(fields);
 }
 
 void ShowQuickHelp(TDSPBasePlugin& plugin) {
-  TDialogFields fields{{kQuickHelpAddressField, plugin.WebAddress}};
-  Ui().ExecuteDialog(kQuickHelpDialogName, fields);
+  TQuickHelpFields fields{plugin.WebAddress};
+  Ui().Ask(fields);
 }

@@ -21,12 +21,10 @@ namespace fs = std::filesystem;
 namespace {
 // The scale dialog through the UI services; the windowed program registers its window.
 bool AskScaleThroughUi(TDSPBasePlugin&, const std::vector<std::string>& names, int32_t& index, double& factor) {
-  TDialogFields fields{{kScaleNamesField, JoinLines(names)},
-                       {kScaleIndexField, std::to_string(index)},
-                       {kScalePercentField, "100"}};
-  if (!Ui().ExecuteDialog(kScaleParameterDialogName, fields)) return false;
-  index = ScalePercentValue(fields[kScaleIndexField]);
-  const int32_t percent = ScalePercentValue(fields[kScalePercentField]);
+  TScaleParameterFields fields{names, index, "100"};
+  if (!Ui().Ask(fields)) return false;
+  index = fields.Index;
+  const int32_t percent = ScalePercentValue(fields.Percent);
   if (!ScaleChoiceAccepted(index, percent) || index >= static_cast<int32_t>(names.size())) return false;
   factor = percent / 100.0;
   return true;

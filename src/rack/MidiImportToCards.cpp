@@ -307,14 +307,6 @@ std::string LowerExt(const std::filesystem::path& p) {
   return e;
 }
 
-// Field keys of the record, the settings keys where there is one.
-const char* const kSwitchKeys[] = {"Connect",    "IncludeBlank", "SearchPatches",  "NoClearSampler",
-                                   "ClearSynth", "NoRecreateMT", "RemoveSystemCC", "RemoveProgramChange"};
-bool TMidiToCardsOptions::*const kSwitches[] = {
-    &TMidiToCardsOptions::Connect,        &TMidiToCardsOptions::IncludeBlank, &TMidiToCardsOptions::SearchPatches,
-    &TMidiToCardsOptions::NoClearSampler, &TMidiToCardsOptions::ClearSynth,   &TMidiToCardsOptions::NoRecreateMT,
-    &TMidiToCardsOptions::RemoveSystemCC, &TMidiToCardsOptions::RemoveProgramChange};
-
 }  // namespace
 
 std::string DefaultImportSoundFont() {
@@ -405,57 +397,25 @@ std::string ImportMidiHint(const std::string& soundFont) {
          "a search for \"GM SoundFont\" finds others.";
 }
 
-TDialogFields ImportMidiToFields(const TMidiToCardsOptions& o) {
-  TDialogFields f;
-  f["How"] = std::to_string(o.How);
-  f["SoundFont"] = o.InstrBank;
-  f["DrumChannel"] = std::to_string(o.DrumChannel);
-  for (size_t i = 0; i < std::size(kSwitchKeys); ++i) f[kSwitchKeys[i]] = o.*kSwitches[i] ? "1" : "0";
-  return f;
-}
-
-bool ImportMidiFromFields(const TDialogFields& f, TMidiToCardsOptions& options, std::string& error) {
-  TMidiToCardsOptions o = options;
-  auto number = [&](const char* key, int32_t lo, int32_t hi, int32_t& out) {
-    const auto it = f.find(key);
-    if (it == f.end()) return true;
-    try {
-      size_t used = 0;
-      const long v = std::stol(it->second, &used);
-      if (used == it->second.size() && v >= lo && v <= hi) {
-        out = static_cast<int32_t>(v);
-        return true;
-      }
-    } catch (const std::exception&) {
-    }
-    error = std::string(key) + ": \"" + it->second + "\" is not a number in " + std::to_string(lo) + ".." +
-            std::to_string(hi);
-    return false;
+std::string CheckImportMidiAnswers(const TMidiToCardsOptions& o) {
+  auto range = [](const char* key, int32_t v, int32_t lo, int32_t hi) {
+    return v >= lo && v <= hi ? std::string()
+                              : std::string(key) + ": \"" + std::to_string(v) + "\" is not a number in " +
+                                    std::to_string(lo) + ".." + std::to_string(hi);
   };
-  if (!number("How", 0, 2, o.How) || !number("DrumChannel", 1, 16, o.DrumChannel)) return false;
-  if (const auto it = f.find("SoundFont"); it != f.end()) o.InstrBank = it->second;
-  for (size_t i = 0; i < std::size(kSwitchKeys); ++i) {
-    const auto it = f.find(kSwitchKeys[i]);
-    if (it == f.end()) continue;
-    if (it->second != "0" && it->second != "1") {
-      error = std::string(kSwitchKeys[i]) + ": \"" + it->second + "\" is not 0 or 1";
-      return false;
-    }
-    o.*kSwitches[i] = it->second == "1";
-  }
-  options = o;
-  return true;
+  std::string error = range("How", o.How, 0, 2);
+  return error.empty() ? range("DrumChannel", o.DrumChannel, 1, 16) : error;
 }
 
-bool TFieldsMidiToCardsDialog::Execute(TMidiToCardsOptions& options) {
-  TDialogFields fields = ImportMidiToFields(options);
-  const bool ok = Run_ ? Run_(fields) : Ui().ExecuteDialog(kImportMidiDialogName, fields);
-  if (!ok) return false;
-  std::string error;
-  if (!ImportMidiFromFields(fields, options, error)) {
+bool TUiMidiToCardsDialog::Execute(TMidiToCardsOptions& options) {
+  TImportMidiFields fields{options};
+  if (!Ui().Ask(fields)) return false;
+  if (const std::string error = CheckImportMidiAnswers(fields.Options); !error.empty()) {
     ShowErrorMessage("Convert Midi File: " + error);
     return false;
   }
+  fields.Options.OnlyPortTracks = options.OnlyPortTracks;
+  options = fields.Options;
   return true;
 }
 

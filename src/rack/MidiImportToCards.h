@@ -45,11 +45,15 @@ struct TMidiToCardsOptions {
   bool RemoveProgramChange = false;
   // Only the tracks that play on a MIDI port (the render's fallback).
   bool OnlyPortTracks = false;
+
+  bool operator==(const TMidiToCardsOptions&) const = default;
 };
 
 // ---- the "Convert Midi File" dialog's model ----
-// Its name for UiServices::ExecuteDialog and its section of the global settings.
-constexpr const char* kImportMidiDialogName = "ImportMidiFile";
+// The dialog's answers (OnlyPortTracks is none of them), and its section of the global settings.
+struct TImportMidiFields {
+  TMidiToCardsOptions Options;
+};
 constexpr const char* kImportMidiSection = "IMPORTMIDI";
 constexpr const char* kImportMidiModes[] = {"Create one multi-channel plugin, and link all tracks to it",
                                             "Create a sampler plugin for each track",
@@ -75,11 +79,8 @@ inline bool ImportMidiOptionsShown(int32_t how) { return how != 2; }
 std::string ValidateImportMidi(const TMidiToCardsOptions& options);
 // The "Hint..." text, naming the SoundFont found here.
 std::string ImportMidiHint(const std::string& soundFont);
-// The record ExecuteDialog carries: "How", "SoundFont", "DrumChannel" as
-// numbers and text, the switches as "0"/"1" under their settings keys.
-TDialogFields ImportMidiToFields(const TMidiToCardsOptions& options);
-// False with error naming the field when a value does not read; options unchanged then.
-bool ImportMidiFromFields(const TDialogFields& fields, TMidiToCardsOptions& options, std::string& error);
+// "" when the answers are in range (How 0..2, DrumChannel 1..16), else the error naming the value.
+std::string CheckImportMidiAnswers(const TMidiToCardsOptions& options);
 
 // The dialog as model code reaches it. The program installs its window;
 // until then (tests, zarvo-batch) it answers from the preset below.
@@ -99,15 +100,11 @@ class THeadlessMidiToCardsDialog : public TMidiToCardsDialog {
   int32_t Calls = 0;
 };
 
-// Runs a dialog on the record; unset, UiServices::ExecuteDialog under kImportMidiDialogName.
-class TFieldsMidiToCardsDialog : public TMidiToCardsDialog {
+// Asks TImportMidiFields through the UI services; answers out of range are
+// shown as an error and answer Cancel.
+class TUiMidiToCardsDialog : public TMidiToCardsDialog {
  public:
-  using TRunner = std::function<bool(TDialogFields&)>;
-  explicit TFieldsMidiToCardsDialog(TRunner run = {}) : Run_(std::move(run)) {}
   bool Execute(TMidiToCardsOptions& options) override;
-
- private:
-  TRunner Run_;
 };
 
 // The installed dialog; a THeadlessMidiToCardsDialog (Cancel) until a host installs one.

@@ -203,10 +203,9 @@ bool HasOldControllerMaps(const std::vector<TSynthCardState>& states) {
 
 int32_t OldControllerConversion(const std::vector<TSynthCardState>& states) {
   if (!HasOldControllerMaps(states)) return -1;
-  TDialogFields fields{{"Choice", "-1"}};
-  if (!Ui().ExecuteDialog(kOldControllerMapDialog, fields)) return -1;
-  const int32_t choice = std::atoi(fields["Choice"].c_str());
-  return choice >= 0 && choice <= 2 ? choice : -1;
+  TOldControllerMapFields fields;
+  if (!Ui().Ask(fields)) return -1;
+  return fields.Choice >= 0 && fields.Choice <= 2 ? fields.Choice : -1;
 }
 
 bool VersionBelow(const std::string& version, const char* than) {

@@ -62,11 +62,13 @@ std::vector<uint8_t> SynthStreamBytes(const std::vector<TSynthCardState>& states
 // Version texts compare as strings; an empty one counts as "1.52".
 bool VersionBelow(const std::string& version, const char* than);
 // Card states stored before version "1.71" kept an older controller map.
-// OldControllerConversion asks once (the model dialog kOldControllerMapDialog,
-// field "Choice") how to convert them: 0 no action, 1 as it was, 2 used CCs
-// only; -1 when nothing is old, when cancelled and headless. Ask it after the
-// stream is parsed and before the rack is touched, never under the audio lock.
-constexpr const char* kOldControllerMapDialog = "ConvertOldControllers";
+// OldControllerConversion asks once (TOldControllerMapFields) how to convert
+// them: 0 no action, 1 as it was, 2 used CCs only; -1 when nothing is old, when
+// cancelled and headless. Ask it after the stream is parsed and before the rack
+// is touched, never under the audio lock.
+struct TOldControllerMapFields {
+  int32_t Choice = -1;
+};
 bool HasOldControllerMaps(const std::vector<TSynthCardState>& states);
 int32_t OldControllerConversion(const std::vector<TSynthCardState>& states);
 // One line per card ("id module caption, n wires") for listings.

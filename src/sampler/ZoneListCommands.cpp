@@ -54,21 +54,10 @@ bool ParseInt(const std::string& text, int& value) {
 }
 
 // The selection list: the indexes chosen, in the list's order; empty when cancelled.
-std::vector<int> ChooseFromList(const std::string& caption, const std::string& items) {
-  TDialogFields fields{{"Caption", caption}, {"Items", items}, {"Selected", "0"}};
-  std::vector<int> chosen;
-  if (!Ui().ExecuteDialog(kSelectSamplesDialogName, fields)) return chosen;
-  std::string part;
-  for (char c : fields["Selected"] + ",") {
-    if (c != ',') {
-      part += c;
-      continue;
-    }
-    int i = 0;
-    if (ParseInt(part, i)) chosen.push_back(i);
-    part.clear();
-  }
-  return chosen;
+std::vector<int> ChooseFromList(const std::string& caption, std::vector<std::string> items) {
+  TSelectSamplesFields fields{caption, std::move(items), {0}};
+  if (!Ui().Ask(fields)) return {};
+  return fields.Selected;
 }
 
 // Under the lock, after a change of the bank's lists: its MIDI bank tables
@@ -103,12 +92,13 @@ bool AskDeleteZones(const TZoneSelection& sel) {
 
 bool AddZones(const TZoneSelection& sel) {
   if (!sel.Bank || (!sel.Instrument() && !sel.Preset()) || sel.Bank->Samples.Empty()) return false;
-  std::string items;
+  std::vector<std::string> items;
   if (sel.PresetLevel)
-    for (const auto& i : sel.Bank->Instruments) items += (i ? i->Name : std::string()) + "\n";
+    for (const auto& i : sel.Bank->Instruments) items.push_back(i ? i->Name : std::string());
   else
-    for (const auto& s : sel.Bank->Samples) items += (s ? s->Name() : std::string()) + "\n";
-  const std::vector<int> chosen = ChooseFromList(sel.PresetLevel ? "Select Instruments" : "Select Samples", items);
+    for (const auto& s : sel.Bank->Samples) items.push_back(s ? s->Name() : std::string());
+  const char* caption = sel.PresetLevel ? "Select Instruments" : "Select Samples";
+  const std::vector<int> chosen = ChooseFromList(caption, std::move(items));
   if (chosen.empty()) return false;
   TAudioLockGuard lock;
   int added = 0;
@@ -360,9 +350,9 @@ bool CreatePresetsForInstruments(TSamplerBank& bank) {
 
 bool CreateInstrumentsForSamples(TSamplerBank& bank) {
   if (bank.Samples.Empty()) return false;
-  std::string items;
-  for (const auto& s : bank.Samples) items += (s ? s->Name() : std::string()) + "\n";
-  const std::vector<int> chosen = ChooseFromList("Create Instruments For Sample/s", items);
+  std::vector<std::string> items;
+  for (const auto& s : bank.Samples) items.push_back(s ? s->Name() : std::string());
+  const std::vector<int> chosen = ChooseFromList("Create Instruments For Sample/s", std::move(items));
   if (chosen.empty()) return false;
   TAudioLockGuard lock;
   int made = 0;
@@ -387,9 +377,9 @@ bool CreateInstrumentsForSamples(TSamplerBank& bank) {
 
 bool CreatePresetsForChosenInstruments(TSamplerBank& bank) {
   if (bank.Samples.Empty() || bank.Instruments.Empty()) return false;
-  std::string items;
-  for (const auto& i : bank.Instruments) items += (i ? i->Name : std::string()) + "\n";
-  const std::vector<int> chosen = ChooseFromList("Select Instruments", items);
+  std::vector<std::string> items;
+  for (const auto& i : bank.Instruments) items.push_back(i ? i->Name : std::string());
+  const std::vector<int> chosen = ChooseFromList("Select Instruments", std::move(items));
   if (chosen.empty()) return false;
   TAudioLockGuard lock;
   int made = 0;

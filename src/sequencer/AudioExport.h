@@ -86,15 +86,18 @@ std::string RenderLengthText(double ms);
 // GUI thread; refuses while the song plays.
 bool ExportSequencerAudio(TSequencer& seq, const TExportSettings& settings);
 
-// The export dialog's name and its fields: the settings as text by field
-// name ("FileName", "Format" the stored format bytes in hex, "StartTick",
-// "Tail", "TailLimit", "Normalise" 0/1, ...; "Comments" one per line).
-constexpr const char* kExportDialogName = "ExportToAudioFile";
-TDialogFields ExportSettingsToFields(const TExportSettings& settings);
-// Reads the fields back over settings as the dialog leaves them (a negative
-// key min becomes 0, a key max below it key min, the spacing 1..24). False
-// with error naming the field when a value does not read; settings unchanged then.
-bool ExportSettingsFromFields(const TDialogFields& fields, TExportSettings& settings, std::string& error);
+// The export dialog: the settings it opens on and hands back, and the song's
+// ticks per quarter note and last tick, which its positions are shown by.
+struct TExportAudioFields {
+  TExportSettings Settings;
+  int32_t Tpqn = 120;
+  int32_t SongEndTick = 0;
+};
+// The dialog's answer held to what an export takes (a negative key min becomes
+// 0, a key max below it key min, the spacing 1..24, no negative tail, tail
+// limit or bank). False with error naming the setting when the pre-play
+// fraction is outside 0..1 or the thread count out of range; settings unchanged then.
+bool CheckExportSettings(TExportSettings& settings, std::string& error);
 
 // The export's own progress window as the export drives it: made before the
 // render with the output format's summary, given what is done after each

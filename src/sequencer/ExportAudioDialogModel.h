@@ -11,10 +11,6 @@
 #include "sequencer/AudioExport.h"
 
 constexpr const char* kExportDialogSection = "EXPORTAUDIODLG";
-// Extra fields of the export record the dialog reads: the song's ticks per
-// quarter note and its last tick.
-constexpr const char* kExportTpqnField = "TPQN";
-constexpr const char* kExportSongEndField = "SongEndTick";
 
 enum TExportWhat : int32_t { ewWholeSong = 0, ewLoop = 1, ewSampleSelection = 2 };
 

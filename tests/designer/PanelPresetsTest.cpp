@@ -170,10 +170,14 @@ TEST(PanelPresets, ResaveAllKeepsEachPresetsOwnValuesOnAnyProgram) {
 TEST(PanelPresets, TheSaveDialogNamesTheSlot) {
   ScopedHeadlessUi ui;
   TPresetRig rig;
-  ui->QueueDialog(false);
+  ui->QueueDialogCancel<TSavePanelPresetFields>();
   EXPECT_FALSE(rig.List().SavePresetDialog(-1));
   EXPECT_TRUE(rig.List().Presets.empty());
-  ui->QueueDialog(true, {{"Name", "Warm"}, {"Index", "-1"}, {"SaveNew", "0"}});
+  ui->QueueDialogEdit<TSavePanelPresetFields>([](TSavePanelPresetFields& f) {
+    f.Name = "Warm";
+    f.Index = -1;
+    f.SaveNew = false;
+  });
   EXPECT_TRUE(rig.List().SavePresetDialog(-1));
   ASSERT_EQ(rig.List().Presets.size(), 1u);
   EXPECT_EQ(rig.List().Presets[0].Name, "Warm");

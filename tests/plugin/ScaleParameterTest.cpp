@@ -55,21 +55,27 @@ TEST(ScaleParameterTest, AGlobalValueIsScaledOnceAndOutOfRangeIndexDoesNothing) 
 TEST(ScaleParameterTest, CommandTakesTheDialogsChoice) {
   struct TCase {
     bool Ok;
-    const char* Index;
+    int32_t Index;
     const char* Percent;
     bool Scaled;
   };
-  const TCase cases[] = {{true, "10", "999", true}, {true, "10", "1000", false}, {true, "10", "abc", false},
-                         {true, "-1", "50", false}, {true, "99", "50", false},   {false, "10", "50", false}};
+  const TCase cases[] = {{true, 10, "999", true}, {true, 10, "1000", false}, {true, 10, "abc", false},
+                         {true, -1, "50", false}, {true, 99, "50", false},   {false, 10, "50", false}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.Index) + " " + c.Percent);
+    SCOPED_TRACE(std::to_string(c.Index) + " " + c.Percent);
     ScopedHeadlessUi ui;
     TProgramTestCard card;
     card.Fill();
     const float before = card.GetProgramParamNormalized(0, TProgramTestCard::kCutoff);
-    ui->QueueDialog(c.Ok, {{kScaleIndexField, c.Index}, {kScalePercentField, c.Percent}});
+    if (c.Ok)
+      ui->QueueDialogEdit<TScaleParameterFields>([&c](TScaleParameterFields& f) {
+        f.Index = c.Index;
+        f.Percent = c.Percent;
+      });
+    else
+      ui->QueueDialogCancel<TScaleParameterFields>();
     EXPECT_EQ(card.ScaleParameterDialog(), c.Scaled);
-    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{kScaleParameterDialogName});
+    EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{"TScaleParameterFields"});
     EXPECT_FLOAT_EQ(card.GetProgramParamNormalized(0, TProgramTestCard::kCutoff),
                     c.Scaled ? std::min(1.0f, before * 9.99f) : before);
   }

@@ -112,28 +112,21 @@ TEST_F(ImportMidiDialogModel, DefaultsAndTheirRoundTripThroughTheSettings) {
   CloseGlobalIni();
   OpenGlobalIni(Ini);
   const TMidiToCardsOptions back = LoadImportMidiSettings();
-  EXPECT_EQ(ImportMidiToFields(back), ImportMidiToFields(d));
+  EXPECT_EQ(back, d);
 }
 
-TEST_F(ImportMidiDialogModel, TheRecordCarriesEveryAnswerAndRefusesBadValues) {
+TEST_F(ImportMidiDialogModel, AnswersOutOfRangeAreNamed) {
   TMidiToCardsOptions o = ImportMidiDefaults();
-  o.How = 1;
-  o.DrumChannel = 3;
-  o.Connect = false;
-  TMidiToCardsOptions back;
-  std::string error;
-  ASSERT_TRUE(ImportMidiFromFields(ImportMidiToFields(o), back, error)) << error;
-  EXPECT_EQ(ImportMidiToFields(back), ImportMidiToFields(o));
-  const std::pair<const char*, const char*> bad[] = {
-      {"How", "x"}, {"How", "3"}, {"DrumChannel", "0"}, {"DrumChannel", "17"}, {"Connect", "yes"}};
-  for (const auto& [key, value] : bad) {
-    TDialogFields f = ImportMidiToFields(o);
-    f[key] = value;
-    TMidiToCardsOptions kept = back;
-    error.clear();
-    EXPECT_FALSE(ImportMidiFromFields(f, kept, error)) << key << "=" << value;
-    EXPECT_NE(error.find(key), std::string::npos) << error;
-    EXPECT_EQ(ImportMidiToFields(kept), ImportMidiToFields(back));
+  EXPECT_EQ(CheckImportMidiAnswers(o), "");
+  struct TBad {
+    const char* Key;
+    int32_t How, DrumChannel;
+  } bad[] = {{"How", 3, 10}, {"How", -1, 10}, {"DrumChannel", 0, 0}, {"DrumChannel", 2, 17}};
+  for (const TBad& b : bad) {
+    o.How = b.How;
+    o.DrumChannel = b.DrumChannel;
+    const std::string error = CheckImportMidiAnswers(o);
+    EXPECT_NE(error.find(b.Key), std::string::npos) << b.Key << " " << error;
   }
 }
 
@@ -145,26 +138,29 @@ TEST_F(ImportMidiDialogModel, TheHintNamesTheSystemSoundFontNotAWindowsFolder) {
   EXPECT_NE(ImportMidiHint("").find("None was found"), std::string::npos);
 }
 
-// The seam the program uses today: the record goes to a runner (the window's
-// dialog, or the UI services' ExecuteDialog) and comes back as the answers.
-TEST_F(ImportMidiDialogModel, TheRecordSeamCarriesTheAnswersBothWays) {
+// The seam the program uses: the options go to the UI services' dialog and
+// come back as the answers; answers out of range are refused with an error.
+TEST_F(ImportMidiDialogModel, TheDialogSeamCarriesTheAnswersBothWays) {
   ScopedHeadlessUi ui;
-  TFieldsMidiToCardsDialog throughServices;
+  TUiMidiToCardsDialog throughServices;
   TMidiToCardsOptions o = ImportMidiDefaults();
-  (*ui).QueueDialog(true, {{"How", "1"}, {"DrumChannel", "5"}});
+  o.OnlyPortTracks = true;
+  (*ui).QueueDialogEdit<TImportMidiFields>([](TImportMidiFields& f) {
+    f.Options.How = 1;
+    f.Options.DrumChannel = 5;
+    f.Options.OnlyPortTracks = false;  // not the dialog's to change
+  });
   ASSERT_TRUE(throughServices.Execute(o));
   EXPECT_EQ(o.How, 1);
   EXPECT_EQ(o.DrumChannel, 5);
-  EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{kImportMidiDialogName});
+  EXPECT_TRUE(o.OnlyPortTracks);
+  EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{"TImportMidiFields"});
   EXPECT_FALSE(throughServices.Execute(o));  // nothing queued: Cancel
 
-  TFieldsMidiToCardsDialog broken([](TDialogFields& f) {
-    f["How"] = "nine";
-    return true;
-  });
+  (*ui).QueueDialogEdit<TImportMidiFields>([](TImportMidiFields& f) { f.Options.How = 9; });
   TMidiToCardsOptions kept = o;
-  EXPECT_FALSE(broken.Execute(kept));
-  EXPECT_EQ(kept.How, 1);
+  EXPECT_FALSE(throughServices.Execute(kept));
+  EXPECT_EQ(kept, o);
   EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::Error), 1u);
 }
 

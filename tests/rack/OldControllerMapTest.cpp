@@ -59,11 +59,11 @@ TEST_F(OldControllerMapTest, OldCardsAskOnceAndTheRackOpens) {
   for (const TCase& c : cases) {
     SCOPED_TRACE(c.Versions.front());
     Ui->Clear();
-    if (c.Queue) Ui->QueueDialog(true, {{"Choice", "2"}});
+    if (c.Queue) Ui->QueueDialog(TOldControllerMapFields{2});
     ASSERT_TRUE(Rack->LoadConfigFile(DscOf(c.Versions)));
     EXPECT_EQ(Ui->Count(TCall::Dialog), c.WantAsked);
     if (c.WantAsked) {
-      EXPECT_EQ(Ui->Texts(TCall::Dialog).front(), kOldControllerMapDialog);
+      EXPECT_EQ(Ui->Texts(TCall::Dialog).front(), "TOldControllerMapFields");
     }
     EXPECT_EQ(Rack->CardCount(), static_cast<int>(c.Versions.size()) + 1);  // and the master
   }
@@ -72,10 +72,10 @@ TEST_F(OldControllerMapTest, OldCardsAskOnceAndTheRackOpens) {
 // The question comes before the rack is touched and never under the lock.
 TEST_F(OldControllerMapTest, TheQuestionComesBeforeTheRackChanges) {
   struct TAsking : HeadlessUiServices {
-    bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
+    bool RunDialog(std::type_index type, void* fields) override {
       LockHeld = AudioLockHeldByThisThread();
       CardsAtQuestion = Rack ? Rack->CardCount() : -1;
-      return HeadlessUiServices::ExecuteDialog(dialog, fields);
+      return HeadlessUiServices::RunDialog(type, fields);
     }
     TSynth* Rack = nullptr;
     bool LockHeld = true;

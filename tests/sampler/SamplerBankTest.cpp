@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "base/UiServices.h"
+#include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerTestBanks.h"
 #include "sampler/ZoneEval.h"
 
@@ -176,7 +177,7 @@ TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {
   ScopedHeadlessUi ui;
   TSamplerBank bank;
   bank.BankName = "Old";
-  ui->QueueDialog(true, {{"BankName", "New"}, {"Author", "Me"}, {"Copyright", "(c) Me"}, {"Comments", "notes"}});
+  ui->QueueDialog(TSoundFontInfoFields{"New", "Me", "(c) Me", "notes"});
   ASSERT_TRUE(bank.EditInfo());
   EXPECT_EQ(bank.BankName, "New");
   EXPECT_EQ(bank.Author, "Me");
@@ -184,12 +185,12 @@ TEST(SamplerBankModel, EditInfoStoresAllFourTextsOnlyOnOk) {
   EXPECT_EQ(bank.Comments, "notes");
   EXPECT_TRUE(bank.Modified);
   bank.Modified = false;
-  ui->QueueDialog(false, {{"BankName", "Other"}});  // cancelled
+  ui->QueueDialogCancel<TSoundFontInfoFields>();
   EXPECT_FALSE(bank.EditInfo());
   EXPECT_EQ(bank.BankName, "New");
   EXPECT_FALSE(bank.Modified);
   EXPECT_EQ(ui->Texts(HeadlessUiServices::TCallKind::Dialog),
-            (std::vector<std::string>{"Soundfont Info", "Soundfont Info"}));
+            (std::vector<std::string>{"TSoundFontInfoFields", "TSoundFontInfoFields"}));
 }
 
 // Sample memory carved from one block while a bank loads: every sample keeps

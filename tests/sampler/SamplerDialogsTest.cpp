@@ -1,6 +1,7 @@
 // The MIDI bank number chooser behind a new bank without a number.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/UiServices.h"
@@ -32,18 +33,21 @@ TEST_F(MidiBankChooser, RowsNameTheBanksThatUseTheirNumber) {
   ASSERT_NE(used, nullptr);
   const int n = used->GlobalNumber;
   EXPECT_EQ(MidiBankRowText(Engine.Banks.GlobalBanks, n), std::to_string(n) + " - " + used->GetBankName());
-  EXPECT_NE(MidiBankDialogFields(Engine.Banks.GlobalBanks)["Entries"].find(std::to_string(n) + "\t"),
-            std::string::npos);
+  const auto entries = MidiBankDialogFields(Engine.Banks.GlobalBanks).Entries;
+  EXPECT_NE(std::find(entries.begin(), entries.end(), std::make_pair(n, used->GetBankName())), entries.end());
 }
 
 TEST_F(MidiBankChooser, NewBankWithoutANumberAsksForOne) {
   struct {
     bool Ok;
-    const char* Answer;
+    int Answer;
     int Number;  // -1: no bank
-  } cases[] = {{true, "12", 12}, {false, "13", -1}, {true, "16384", -1}, {true, "x", -1}, {true, "0", 0}};
+  } cases[] = {{true, 12, 12}, {false, 13, -1}, {true, 16384, -1}, {true, -1, -1}, {true, 0, 0}};
   for (const auto& c : cases) {
-    Ui_.QueueDialog(c.Ok, {{"Bank", c.Answer}});
+    if (c.Ok)
+      Ui_.QueueDialogEdit<TMidiBankFields>([&c](TMidiBankFields& f) { f.Bank = c.Answer; });
+    else
+      Ui_.QueueDialogCancel<TMidiBankFields>();
     TSamplerBank* bank = Engine.Banks.NewBank(-1, 0);
     if (c.Number < 0) {
       EXPECT_EQ(bank, nullptr) << c.Answer;

@@ -11,6 +11,7 @@
 
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerTestBanks.h"
 #include "sampler/ZoneListCommands.h"
@@ -157,16 +158,16 @@ TEST_F(ZoneListCommands, MoveDuplicateAndDeleteTouchExactlyTheSelectedZones) {
 TEST_F(ZoneListCommands, AddZonesFromTheChosenSamplesOrInstruments) {
   auto bank = MakeTestBank();
   const int owner = Numbered(*bank, 1);
-  Ui_.QueueDialog(true, {{"Selected", "1,0,9"}});
+  Ui_.QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1, 0, 9}; });
   ASSERT_TRUE(zonecmd::AddZones({bank.get(), false, owner, 0, {0}}));
   ASSERT_EQ(bank->Instruments[owner]->Count(), 3);
   EXPECT_EQ(bank->Instruments[owner]->Get(1)->Sample, bank->Samples[1]);
   EXPECT_EQ(bank->Instruments[owner]->Get(2)->Sample, bank->Samples[0]);
 
-  Ui_.QueueDialog(true, {{"Selected", "1"}});
+  Ui_.QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1}; });
   ASSERT_TRUE(zonecmd::AddZones({bank.get(), true, 2, 0, {0}}));
   EXPECT_EQ(bank->Presets[2]->Get(bank->Presets[2]->Count() - 1)->Instrument, bank->Instruments[1]);
-  Ui_.QueueDialog(false);
+  Ui_.QueueDialogCancel<TSelectSamplesFields>();
   EXPECT_FALSE(zonecmd::AddZones({bank.get(), true, 2, 0, {0}}));
 
   // A bank without samples shows no list.
@@ -174,7 +175,7 @@ TEST_F(ZoneListCommands, AddZonesFromTheChosenSamplesOrInstruments) {
   empty.Instruments.Add();
   EXPECT_FALSE(zonecmd::AddZones({&empty, false, 0, -1, {}}));
   EXPECT_EQ(Ui_.Texts(HeadlessUiServices::TCallKind::Dialog),
-            (std::vector<std::string>{"Select Samples", "Select Samples", "Select Samples"}));
+            (std::vector<std::string>{"TSelectSamplesFields", "TSelectSamplesFields", "TSelectSamplesFields"}));
 }
 
 TEST_F(ZoneListCommands, NewRenameAndPasteInsert) {
@@ -376,7 +377,7 @@ TEST_F(ZoneListCommands, BankWideCommands) {
   EXPECT_EQ(static_cast<float>(bank->Instruments[0]->Get(2)->Generators.Volume), 1.0f);
 
   // Instruments for chosen samples, in the order chosen.
-  Ui_.QueueDialog(true, {{"Selected", "1,0"}});
+  Ui_.QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1, 0}; });
   ASSERT_TRUE(zonecmd::CreateInstrumentsForSamples(*bank));
   ASSERT_EQ(bank->Instruments.Count(), 4);
   const TSBInstrument* made = bank->Instruments[2];
@@ -391,7 +392,7 @@ TEST_F(ZoneListCommands, BankWideCommands) {
   EXPECT_EQ(bank->Instruments[3]->Name, "Piano C4");
 
   // Presets for chosen instruments, then one preset per instrument in place of all.
-  Ui_.QueueDialog(true, {{"Selected", "1"}});
+  Ui_.QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1}; });
   ASSERT_TRUE(zonecmd::CreatePresetsForChosenInstruments(*bank));
   ASSERT_EQ(bank->Presets.Count(), 4);
   EXPECT_EQ(bank->Presets[3]->Name, "Empty zone");

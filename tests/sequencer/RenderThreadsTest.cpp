@@ -43,24 +43,22 @@ TEST(RenderThreads, TheExportDialogsThreadsReachTheRender) {
   s.Format = std::make_shared<TAudioFormat>();
   MakePCMWaveFormat(2, 44100, 16, s.Format->PCMFormat);
   FillExportSettings(v, 120, 240, s);
-  // Through the dialog's record, as the export command reads it back.
+  // As the export command takes the dialog's answer.
   TExportSettings back = s;
-  back.Threads = 0;
   std::string error;
-  ASSERT_TRUE(ExportSettingsFromFields(ExportSettingsToFields(s), back, error)) << error;
+  ASSERT_TRUE(CheckExportSettings(back, error)) << error;
   back.Progress = [](const std::string&, int, double) { return true; };
   ASSERT_TRUE(ExportSequencerAudio(*h.Seq, back));
   EXPECT_EQ(rack.Threads, 3);
   EXPECT_EQ(rack.OfflineBegun, 1);
 
-  for (const char* bad : {"-1", "65", "many"}) {
+  for (int32_t bad : {-1, TWorkerPool::kMaxThreads + 1}) {
     SCOPED_TRACE(bad);
-    TDialogFields fields = ExportSettingsToFields(s);
-    fields["Threads"] = bad;
     TExportSettings kept = s;
-    EXPECT_FALSE(ExportSettingsFromFields(fields, kept, error));
+    kept.Threads = bad;
+    EXPECT_FALSE(CheckExportSettings(kept, error));
     EXPECT_NE(error.find("Threads"), std::string::npos) << error;
-    EXPECT_EQ(kept.Threads, 3);
+    EXPECT_EQ(kept.Threads, bad);
   }
   h.Seq->Synth = &h.Tones;
 }

@@ -9,6 +9,7 @@
 #include "audio/ExportFormat.h"
 #include "audio/WavePlayBuffer.h"
 #include "base/GlobalSettings.h"
+#include "base/WorkerPool.h"
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
@@ -33,78 +34,46 @@ int16_t PeakOf(const std::string& path) {
   return peak;
 }
 
-TEST(SequencerExport, FieldsCarryEverySettingAndTheDialogsLimits) {
-  TExportSettings s;
-  s.FileName = "/tmp/a b/song.wav";
-  s.Format = std::make_shared<TAudioFormat>();
-  MakePCMWaveFormat(1, 22050, 8, s.Format->PCMFormat);
-  s.StartTick = 120;
-  s.EndTick = 9600;
-  s.SkipSilence = s.Normalise = s.SampleMode = s.DeleteAfterImport = true;
-  s.PrePlayFraction = 0.25f;
-  s.Tail = 1500;
-  s.TailLimit = 4000;
-  s.SamplerBank = 3;
-  s.Transpose = -2;
-  s.Spacing = 7;
-  s.KeyMin = 30;
-  s.KeyMax = 70;
-  s.Comments = {"TITLE=x", "ARTIST=y"};
-  TExportSettings back;
-  std::string error;
-  ASSERT_TRUE(ExportSettingsFromFields(ExportSettingsToFields(s), back, error)) << error;
-  EXPECT_EQ(back.FileName, s.FileName);
-  ASSERT_TRUE(back.Format);
-  EXPECT_EQ(back.Format->Bytes(), s.Format->Bytes());
-  EXPECT_EQ(back.StartTick, 120);
-  EXPECT_EQ(back.EndTick, 9600);
-  EXPECT_TRUE(back.SkipSilence && back.Normalise && back.SampleMode && back.DeleteAfterImport);
-  EXPECT_FALSE(back.PrePlay || back.Import || back.Edit || back.UseAllData);
-  EXPECT_FLOAT_EQ(back.PrePlayFraction, 0.25f);
-  EXPECT_EQ(back.Tail, 1500);
-  EXPECT_EQ(back.TailLimit, 4000);
-  EXPECT_EQ(back.SamplerBank, 3);
-  EXPECT_EQ(back.Transpose, -2);
-  EXPECT_EQ(back.Spacing, 7);
-  EXPECT_EQ(back.KeyMin, 30);
-  EXPECT_EQ(back.KeyMax, 70);
-  EXPECT_EQ(back.Comments, s.Comments);
-
-  // What the dialog raises and keeps within bounds.
+TEST(SequencerExport, TheDialogsAnswerIsHeldToItsLimits) {
   struct TLimit {
-    TDialogFields Fields;
-    int32_t KeyMin, KeyMax, Spacing;
+    int32_t KeyMin, KeyMax, Spacing, Tail;
+    int32_t WantKeyMin, WantKeyMax, WantSpacing, WantTail;
   } limits[] = {
-      {{{"KeyMin", "-5"}, {"KeyMax", "-9"}}, 0, 0, 12},
-      {{{"KeyMin", "60"}, {"KeyMax", "48"}, {"Spacing", "0"}}, 60, 60, 1},
-      {{{"Spacing", "99"}}, 0, 0, 24},
+      {-5, -9, 12, 10, 0, 0, 12, 10},
+      {60, 48, 0, -3, 60, 60, 1, 0},
+      {0, 0, 99, 0, 0, 0, 24, 0},
   };
   for (const TLimit& l : limits) {
     TExportSettings t;
-    ASSERT_TRUE(ExportSettingsFromFields(l.Fields, t, error)) << error;
-    EXPECT_EQ(t.KeyMin, l.KeyMin);
-    EXPECT_EQ(t.KeyMax, l.KeyMax);
-    EXPECT_EQ(t.Spacing, l.Spacing);
+    t.KeyMin = l.KeyMin, t.KeyMax = l.KeyMax, t.Spacing = l.Spacing, t.Tail = l.Tail;
+    t.TailLimit = -1, t.SamplerBank = -2;
+    std::string error;
+    ASSERT_TRUE(CheckExportSettings(t, error)) << error;
+    EXPECT_EQ(t.KeyMin, l.WantKeyMin);
+    EXPECT_EQ(t.KeyMax, l.WantKeyMax);
+    EXPECT_EQ(t.Spacing, l.WantSpacing);
+    EXPECT_EQ(t.Tail, l.WantTail);
+    EXPECT_EQ(t.TailLimit, 0);
+    EXPECT_EQ(t.SamplerBank, 0);
   }
 }
 
-TEST(SequencerExport, ABadFieldIsNamedAndChangesNothing) {
-  const TDialogFields bad[] = {
-      {{"Tail", "12ms"}},
-      {{"TailLimit", "30 s"}},
-      {{"Normalise", "yes"}},
-      {{"PrePlayFraction", "1.5"}},
-      {{"Format", "00ff"}},  // not a whole stored format
-      {{"StartTick", ""}},
-  };
-  for (const TDialogFields& f : bad) {
+TEST(SequencerExport, ASettingOutOfRangeIsNamedAndChangesNothing) {
+  struct TBad {
+    const char* Name;
+    float Fraction;
+    int32_t Threads;
+  } bad[] = {{"PrePlayFraction", 1.5f, 0}, {"PrePlayFraction", -0.25f, 0}, {"Threads", 0.0f, -1},
+             {"Threads", 0.0f, TWorkerPool::kMaxThreads + 1}};
+  for (const TBad& b : bad) {
     TExportSettings s;
-    s.Tail = 77;
+    s.PrePlayFraction = b.Fraction;
+    s.Threads = b.Threads;
+    s.KeyMin = -5;
     std::string error;
-    EXPECT_FALSE(ExportSettingsFromFields(f, s, error));
-    EXPECT_NE(error.find(f.begin()->first), std::string::npos) << error;
-    EXPECT_EQ(s.Tail, 77);
-    EXPECT_FALSE(s.Format);
+    EXPECT_FALSE(CheckExportSettings(s, error));
+    EXPECT_NE(error.find(b.Name), std::string::npos) << error;
+    EXPECT_EQ(s.KeyMin, -5);
   }
 }
 
@@ -112,17 +81,25 @@ TEST(SequencerExport, TheDialogProposesTheFolderAndExportsWithItsAnswers) {
   TExportSong h;
   h.Seq->WavFolder = h.Dir;
   const std::string target = h.Path("answer.wav");
-  h.Ui->QueueDialog(true, {{"FileName", target}, {"EndTick", "720"}, {"Tail", "10"}, {"Normalise", "1"}});
+  h.Ui->QueueDialogEdit<TExportAudioFields>([&](TExportAudioFields& f) {
+    f.Settings.FileName = target;
+    f.Settings.EndTick = 720;
+    f.Settings.Tail = 10;
+    f.Settings.Normalise = true;
+  });
   ASSERT_TRUE(h.Seq->ExportAudioCommand());
-  EXPECT_EQ(h.Ui->Texts(TSequencerExportKind::Dialog), std::vector<std::string>{kExportDialogName});
+  EXPECT_EQ(h.Ui->Texts(TSequencerExportKind::Dialog), std::vector<std::string>{"TExportAudioFields"});
   EXPECT_EQ(PeakOf(target), 32767) << "normalised as answered";
   EXPECT_EQ(h.Tones.OfflineBegun, 1);
 
   // Cancel writes nothing; a bad answer is said once and writes nothing.
   h.Ui->Clear();
-  h.Ui->QueueDialog(false);
+  h.Ui->QueueDialogCancel<TExportAudioFields>();
   EXPECT_FALSE(h.Seq->ExportAudioDialog(h.Path("x/")));
-  h.Ui->QueueDialog(true, {{"FileName", h.Path("bad.wav")}, {"Tail", "lots"}});
+  h.Ui->QueueDialogEdit<TExportAudioFields>([&](TExportAudioFields& f) {
+    f.Settings.FileName = h.Path("bad.wav");
+    f.Settings.Threads = -1;
+  });
   EXPECT_FALSE(h.Seq->ExportAudioDialog(""));
   EXPECT_EQ(h.Ui->Count(TSequencerExportKind::Error), 1u);
   EXPECT_FALSE(std::filesystem::exists(h.Path("bad.wav")));
@@ -144,8 +121,8 @@ TEST(SequencerExport, TheProposedTargetIsTheProjectsName) {
     h.Seq->FileName = c.SongFile;
     struct TSpy : HeadlessUiServices {
       std::string Proposed;
-      bool ExecuteDialog(const std::string&, TDialogFields& f) override {
-        Proposed = f["FileName"];
+      bool RunDialog(std::type_index type, void* f) override {
+        if (type == typeid(TExportAudioFields)) Proposed = static_cast<TExportAudioFields*>(f)->Settings.FileName;
         return false;
       }
     } spy;
@@ -159,7 +136,7 @@ TEST(SequencerExport, TheProposedTargetIsTheProjectsName) {
 TEST(SequencerExport, TheCommandRefusesWhilePlaying) {
   TExportSong h;
   h.Seq->Playing = 1;
-  h.Ui->QueueDialog(true, {{"FileName", h.Path("p.wav")}});
+  h.Ui->QueueDialogEdit<TExportAudioFields>([&](TExportAudioFields& f) { f.Settings.FileName = h.Path("p.wav"); });
   EXPECT_FALSE(h.Seq->ExportAudioCommand());
   h.Seq->Playing = 0;
   EXPECT_EQ(h.Ui->Texts(TSequencerExportKind::Info),
@@ -326,9 +303,13 @@ TEST(SequencerExport, TheDialogProposesTheLastExportFolder) {
   std::filesystem::create_directories(h.Path("song"));
   std::filesystem::create_directories(h.Path("exports"));
   h.Seq->FileName = h.Path("song/tune.mid");
-  h.Ui->QueueDialog(true, {{"FileName", h.Path("exports/first.wav")}, {"EndTick", "720"}});
+  h.Ui->QueueDialogEdit<TExportAudioFields>([&](TExportAudioFields& f) {
+    f.Settings.FileName = h.Path("exports/first.wav");
+    f.Settings.EndTick = 720;
+  });
   ASSERT_TRUE(h.Seq->ExportAudioCommand());
-  h.Ui->QueueDialog(true, {{"EndTick", "720"}});  // the proposed name taken as it is
+  // the proposed name taken as it is
+  h.Ui->QueueDialogEdit<TExportAudioFields>([](TExportAudioFields& f) { f.Settings.EndTick = 720; });
   ASSERT_TRUE(h.Seq->ExportAudioCommand());
   EXPECT_TRUE(std::filesystem::exists(h.Path("exports/tune.wav")));
   EXPECT_FALSE(std::filesystem::exists(h.Path("song/tune.wav")));

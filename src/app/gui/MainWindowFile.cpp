@@ -141,7 +141,7 @@ void TAAForm_Main::BuildFileMenu(QMenuBar* bar) {
 // After the start-up: the files named on the command line.
 void TAAForm_Main::WireFileCommands() {
   RebuildReopenMenu();
-  static TFieldsMidiToCardsDialog importDialog;
+  static TUiMidiToCardsDialog importDialog;
   InstallMidiToCardsDialog(&importDialog);
   SetMidiOutputProbe(&AnyMidiOutputPort);
   // Through the global: the song may outlive this window.

@@ -603,7 +603,7 @@ void TAAForm_Main::RefreshMenuChecks() {
       SetAvailable(a, DialogAvailable(*d.Dialog));
       if (a->isEnabled() && d.NeedsSong) a->setEnabled(song);
     }
-  if (QAction* a = FindAction("File/Export Audio...")) SetAvailable(a, DialogAvailable(kExportDialogName));
+  if (QAction* a = FindAction("File/Export Audio...")) SetAvailable(a, DialogAvailable<TExportAudioFields>());
   // The song's list windows.
   for (const char* p : {"View/Tempos", "View/Globals", "View/SysX", "View/Sampler", "View/Audio Files"})
     if (QAction* a = FindAction(p)) {

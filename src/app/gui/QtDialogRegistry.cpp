@@ -84,11 +84,6 @@
 
 namespace {
 
-std::map<std::string, TQtDialogRunner>& Registry() {
-  static std::map<std::string, TQtDialogRunner> registry;
-  return registry;
-}
-
 struct TTypedEntry {
   TQtTypedDialogRunner Run;
   std::function<void*()> MakeDefault;
@@ -129,38 +124,6 @@ bool ExecWaveFormatFields(TWaveFormatFields& f, const std::function<bool(TWaveFo
 }
 
 }  // namespace
-
-void RegisterQtDialog(const std::string& name, TQtDialogRunner runner) {
-  if (runner)
-    Registry()[name] = std::move(runner);
-  else
-    Registry().erase(name);
-}
-
-void UnregisterQtDialog(const std::string& name) { Registry().erase(name); }
-
-bool QtDialogRegistered(const std::string& name) { return Registry().count(name) != 0; }
-
-std::vector<std::string> RegisteredQtDialogs() {
-  std::vector<std::string> names;
-  for (const auto& [name, runner] : Registry()) names.push_back(name);
-  return names;
-}
-
-bool RunQtDialog(const std::string& name, TDialogFields& fields, QWidget* parent) {
-  auto it = Registry().find(name);
-  if (it == Registry().end()) {
-    // A command reached a dialog the program has no window for: its menu item should have been off.
-    TraceLog("ExecuteDialog: no window for the dialog \"" + name + "\"");
-    return false;
-  }
-  // A copy: the routine may register or unregister while it runs.
-  const TQtDialogRunner run = it->second;
-  TDialogFields edited = fields;
-  if (!run(parent, edited)) return false;
-  fields = std::move(edited);
-  return true;
-}
 
 void RegisterQtTypedDialog(std::type_index type, TQtTypedDialogRunner run, std::function<void*()> makeDefault,
                            std::function<void(void*)> free, std::function<void(void*, const void*)> assign) {
@@ -209,24 +172,19 @@ bool RunTypedDialogWithDefaults(const std::string& name, QWidget* parent) {
   return false;
 }
 
-bool DialogAvailable(const std::string& name) {
-  return dynamic_cast<QtUiServices*>(&Ui()) == nullptr || QtDialogRegistered(name);
-}
-
-// One line per dialog: RegisterDialog<TFields>([](QWidget* parent, TFields& f) { ... }); the
-// dialogs still asked by name (ExecuteDialog) register with RegisterQtDialog(name, ...).
+// One line per dialog: RegisterDialog<TFields>([](QWidget* parent, TFields& f) { ... }).
 void InstallQtDialogs() {
-  RegisterQtDialog(kImportMidiDialogName, [](QWidget*, TDialogFields& f) { return ExecImportMidiFileDialog(f); });
-  RegisterQtDialog(kExportDialogName, [](QWidget*, TDialogFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
+  RegisterDialog<TImportMidiFields>([](QWidget*, TImportMidiFields& f) { return ExecImportMidiFileDialog(f); });
+  RegisterDialog<TExportAudioFields>([](QWidget*, TExportAudioFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
   // The song's list dialogs run inside their undo steps; the names make their commands available.
   RegisterDialog<TMarkersFields>([](QWidget*, TMarkersFields&) { return CurrentSequencer && CurrentSequencer->Markers->EditWithUndo(); });
   RegisterDialog<TMeterKeysFields>([](QWidget*, TMeterKeysFields&) { return CurrentSequencer && CurrentSequencer->MeterKeys->EditWithUndo(); });
   RegisterDialog<TNewSongFields>([](QWidget*, TNewSongFields& f) { return ExecNewSongDlg(f.Folder, f.Choice); });
   InstallQtFormatDialogs();
   // The card's parameter dialogs, opened by the plug-in base's commands.
-  RegisterQtDialog(kScaleParameterDialogName, [](QWidget* p, TDialogFields& f) { return ExecScaleParameterDialog(f, p); });
-  RegisterQtDialog(kParameterDetailsDialogName, [](QWidget* p, TDialogFields& f) { return ExecParameterDetailsDialog(f, p); });
-  RegisterQtDialog(kQuickHelpDialogName, [](QWidget* p, TDialogFields& f) { return ExecQuickHelpDialog(f[kQuickHelpAddressField], p); });
+  RegisterDialog<TScaleParameterFields>([](QWidget* p, TScaleParameterFields& f) { return ExecScaleParameterDialog(f, p); });
+  RegisterDialog<TParameterDetailsFields>([](QWidget* p, TParameterDetailsFields& f) { return ExecParameterDetailsDialog(f, p); });
+  RegisterDialog<TQuickHelpFields>([](QWidget* p, TQuickHelpFields& f) { return ExecQuickHelpDialog(f.Address, p); });
   InstallExportProgressWindow();
   InstallTrackSettingsDialog();
   InstallClipPropertiesDialog();
@@ -316,9 +274,9 @@ void InstallQtDialogs() {
   RegisterDialog<TNewPluginTrackFields>([](QWidget*, TNewPluginTrackFields& f) { return ExecNewPluginTrackDialog(f); });
   RegisterDialog<TExportMidiFields>([](QWidget*, TExportMidiFields& f) { return ExecExportMidiDialog(f); });
   // The sampler's bank information, MIDI bank number and sample selection.
-  RegisterQtDialog(kSoundFontInfoDialogName, [](QWidget*, TDialogFields& f) { return ExecSoundFontInfoDlg(f); });
-  RegisterQtDialog(kMidiBankDialogName, [](QWidget*, TDialogFields& f) { return ExecSBMidiBankDlg(f); });
-  RegisterQtDialog(kSelectSamplesDialogName, [](QWidget*, TDialogFields& f) { return ExecSelectSamplesDlg(f); });
+  RegisterDialog<TSoundFontInfoFields>([](QWidget*, TSoundFontInfoFields& f) { return ExecSoundFontInfoDlg(f); });
+  RegisterDialog<TMidiBankFields>([](QWidget*, TMidiBankFields& f) { return ExecSBMidiBankDlg(f); });
+  RegisterDialog<TSelectSamplesFields>([](QWidget*, TSelectSamplesFields& f) { return ExecSelectSamplesDlg(f); });
   // The arrangement windows take the song's theme before its editor opens.
   InstallSeqColorsDialog([](TTrackMaster& master) { InstallArrangementWindow(&TrackMasterTheme(master)); });
   // The wave editor's Save As / export dialog (an export copy is no plain save).
@@ -333,15 +291,15 @@ void InstallQtDialogs() {
       ShowControllerMapWindow(*card);
     return false;  // modeless: nothing to read back
   });
-  RegisterQtDialog(kOldControllerMapDialog, [](QWidget* parent, TDialogFields& f) {
-    f["Choice"] = std::to_string(ExecConvertOldCCDialog(parent));
+  RegisterDialog<TOldControllerMapFields>([](QWidget* parent, TOldControllerMapFields& f) {
+    f.Choice = ExecConvertOldCCDialog(parent);
     return true;
   });
   // The designer's property and information dialogs and its panel-preset save dialog.
-  RegisterQtDialog(kDesignInfoDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignInfoDialog(f, p); });
-  RegisterQtDialog(kDesignSettingsDialog, [](QWidget* p, TDialogFields& f) { return ExecDesignSettingsDialog(f, p); });
-  RegisterQtDialog(kPortPropertiesDialog, [](QWidget* p, TDialogFields& f) { return ExecPortPropertiesDialog(f, p); });
-  RegisterQtDialog(kProcessorPropertiesDialog,
-                   [](QWidget* p, TDialogFields& f) { return ExecProcessorPropertiesDialog(f, p); });
-  RegisterQtDialog(kSavePanelPresetDialog, [](QWidget* p, TDialogFields& f) { return ExecSavePanelPresetDialog(f, p); });
+  RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
+  RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });
+  RegisterDialog<TPortPropertiesFields>([](QWidget* p, TPortPropertiesFields& f) { return ExecPortPropertiesDialog(f, p); });
+  RegisterDialog<TProcessorPropertiesFields>(
+      [](QWidget* p, TProcessorPropertiesFields& f) { return ExecProcessorPropertiesDialog(f, p); });
+  RegisterDialog<TSavePanelPresetFields>([](QWidget* p, TSavePanelPresetFields& f) { return ExecSavePanelPresetDialog(f, p); });
 }

@@ -1,8 +1,7 @@
 #pragma once
 // The windowed answers to the model dialogs: a typed dialog's fields struct
 // (UiServices::Ask) maps to the routine that shows its Qt window over the
-// fields; the dialogs still asked by name (UiServices::ExecuteDialog) map by
-// that name. A command whose dialog has no entry here is disabled in the menus.
+// fields. A command whose dialog has no entry here is disabled in the menus.
 
 #include <functional>
 #include <string>
@@ -14,24 +13,9 @@
 
 class QWidget;
 
-// Shows the dialog (modal) over fields; true on OK with the fields as the user
-// left them, false on Cancel with the fields unchanged.
-using TQtDialogRunner = std::function<bool(QWidget* parent, TDialogFields& fields)>;
-
-// GUI thread. Registering a name again replaces its routine.
-void RegisterQtDialog(const std::string& name, TQtDialogRunner runner);
-void UnregisterQtDialog(const std::string& name);
-bool QtDialogRegistered(const std::string& name);
-std::vector<std::string> RegisteredQtDialogs();
-// Runs the named dialog. An unknown name is written to the trace log and answers Cancel.
-bool RunQtDialog(const std::string& name, TDialogFields& fields, QWidget* parent);
-
-// Whether a command that runs the named dialog can run: with the windowed services
-// installed, when the dialog is registered; other services (headless) answer every dialog.
-bool DialogAvailable(const std::string& name);
-
-// The typed dialogs (UiServices::Ask), keyed by their fields' struct. run works on
-// a copy of the fields, which the registry hands back only on OK.
+// The typed dialogs (UiServices::Ask), keyed by their fields' struct; GUI thread.
+// run shows the dialog (modal) on a copy of the fields, which the registry hands
+// back only on OK.
 using TQtTypedDialogRunner = std::function<bool(QWidget* parent, void* fields)>;
 void RegisterQtTypedDialog(std::type_index type, TQtTypedDialogRunner run, std::function<void*()> makeDefault,
                            std::function<void(void*)> free, std::function<void(void*, const void*)> assign);
@@ -61,7 +45,8 @@ void UnregisterDialog() {
 // naming the dialog, and answers Cancel.
 bool RunQtTypedDialog(std::type_index type, void* fields, QWidget* parent);
 
-// Whether a command that asks the typed dialog can run (as DialogAvailable for names).
+// Whether a command that asks the typed dialog can run: with the windowed services
+// installed, when the dialog is registered; other services (headless) answer every dialog.
 bool DialogAvailable(std::type_index type);
 template <class TFields>
 bool DialogAvailable() {

@@ -133,8 +133,4 @@ bool QtUiServices::OpenUrl(const std::string& url) { return QDesktopServices::op
 
 void QtUiServices::ProcessMessages() { QApplication::processEvents(); }
 
-bool QtUiServices::ExecuteDialog(const std::string& dialog, TDialogFields& fields) {
-  return RunQtDialog(dialog, fields, Parent());
-}
-
 bool QtUiServices::RunDialog(std::type_index type, void* fields) { return RunQtTypedDialog(type, fields, Parent()); }

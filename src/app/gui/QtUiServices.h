@@ -29,8 +29,6 @@ class QtUiServices : public UiServices {
   void CreateProgressWindow() override;
   void FreeProgressWindow() override;
   bool OpenUrl(const std::string& url) override;
-  // The dialog registered under the name (QtDialogRegistry); an unknown name answers Cancel.
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override;
   // The window registered for the fields' type (RegisterDialog); a missing one is shown as an error.
   bool RunDialog(std::type_index type, void* fields) override;
 };

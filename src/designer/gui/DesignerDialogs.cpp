@@ -28,7 +28,7 @@ constexpr int kProcessorHelp = 1077;
 
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Get(const TDialogFields& f, const std::string& key) {
+std::string Get(const std::map<std::string, std::string>& f, const std::string& key) {
   auto it = f.find(key);
   return it == f.end() ? std::string() : it->second;
 }
@@ -73,7 +73,7 @@ const char* NoteOf(const std::string& panel) {
 }
 
 // Every control an option panel has; the fields name the ones shown.
-std::vector<std::string> PanelCaptions(const std::string& panel, const TDialogFields& f) {
+std::vector<std::string> PanelCaptions(const std::string& panel, const TProcessorPropertiesFields& f) {
   if (panel == "Fader")
     return {"Value", "Min", "Max", "Inputs", "Increment", "Sections", "Horizontal", "On Off Switch", "Slider",
             "VU meter", "Show Caption", "Show Value", "Value Edit", "Control Order", "Midi Number", "Midi Type",
@@ -90,7 +90,7 @@ std::vector<std::string> PanelCaptions(const std::string& panel, const TDialogFi
   if (panel == "Noise") return {"Noise Average", "Random Seed", "Reset for note on"};
   if (panel == "RampOsc") return {"Ramp Count", "BWLT Length", "Oversample", "Bandlimited", "Blend"};
   if (panel == "MultiRelay") return {"Section Count", "Sync"};
-  return ShownControls(f);
+  return f.Shown;
 }
 
 const char* HintOf(const std::string& caption) {
@@ -119,8 +119,7 @@ const char* HintOf(const std::string& caption) {
 
 // ---- base ------------------------------------------------------------------------------------------
 
-TDesignerFieldDialog::TDesignerFieldDialog(const TDialogFields& fields, QWidget* parent)
-    : QDialog(parent), Fields_(fields) {}
+TDesignerFieldDialog::TDesignerFieldDialog(QWidget* parent) : QDialog(parent) {}
 
 std::function<void(int)>& TDesignerFieldDialog::HelpHook() {
   static std::function<void(int)> hook;
@@ -159,18 +158,19 @@ void TDesignerFieldDialog::AddButtons(QLayout* into, int helpContext) {
 
 // ---- design information ------------------------------------------------------------------------------
 
-TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDialogFields& f, QWidget* parent) : TDesignerFieldDialog(f, parent) {
+TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDesignInfoFields& f, QWidget* parent)
+    : TDesignerFieldDialog(parent), Fields_(f) {
   setWindowTitle(Q(MakeWindowCaption("105", "Design Info", "SPDesignInfoDlg")));
   auto* form = new QFormLayout;
-  edtDesigner = Edit("edtDesigner", Get(f, "Author"));
+  edtDesigner = Edit("edtDesigner", f.Author);
   edtDesigner->setToolTip("Name of Synthcard Design Designer (The Author/Programmer).");
-  edtEmail = Edit("edtEmail", Get(f, "E-Mail"));
+  edtEmail = Edit("edtEmail", f.EMail);
   edtEmail->setToolTip("Email address of designer");
-  edtWebsite = Edit("edtWebsite", Get(f, "Website"));
+  edtWebsite = Edit("edtWebsite", f.Website);
   edtWebsite->setToolTip("Designers website - get more designs here");
-  edtCaption = Edit("edtCaption", Get(f, "Caption"));
+  edtCaption = Edit("edtCaption", f.Caption);
   edtCaption->setToolTip("This is the caption that will be applied to synthcards when the design is loaded .");
-  moInfo1 = new QPlainTextEdit(Q(Get(f, "Info")));
+  moInfo1 = new QPlainTextEdit(Q(f.Info));
   moInfo1->setObjectName("moInfo1");
   moInfo1->setToolTip("Extra information / instructions");
   auto* author = new QLabel("Author");
@@ -180,7 +180,7 @@ TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDialogFields& f, QWidget* parent
   form->addRow("Website", edtWebsite);
   form->addRow("Caption", edtCaption);
   form->addRow("Info", moInfo1);
-  edtVSTid = Edit("edtVSTid", Get(f, "VST Id"));
+  edtVSTid = Edit("edtVSTid", f.VstId);
   auto* desc = new QLabel(
       "A four letter ID for your plugin when saved as VST. Only change it if there is a specific need to. The default "
       "was randomally generated.");
@@ -189,7 +189,7 @@ TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDialogFields& f, QWidget* parent
   auto* idLabel = new QLabel("VST Id");
   form->addRow(idLabel, edtVSTid);
   form->addRow(desc);
-  const bool top = Get(f, "TopLevel") == "1";
+  const bool top = f.TopLevel;
   for (QWidget* w : {static_cast<QWidget*>(edtVSTid), static_cast<QWidget*>(desc), static_cast<QWidget*>(idLabel)})
     w->setVisible(top);
   auto* buttons = new QHBoxLayout;
@@ -200,17 +200,18 @@ TAForm_SCDesignInfo::TAForm_SCDesignInfo(const TDialogFields& f, QWidget* parent
 }
 
 void TAForm_SCDesignInfo::Store() {
-  Fields_["Author"] = S(edtDesigner->text());
-  Fields_["E-Mail"] = S(edtEmail->text());
-  Fields_["Website"] = S(edtWebsite->text());
-  Fields_["Caption"] = S(edtCaption->text());
-  Fields_["Info"] = S(moInfo1->toPlainText());
-  if (Get(Fields_, "TopLevel") == "1") Fields_["VST Id"] = S(edtVSTid->text());
+  Fields_.Author = S(edtDesigner->text());
+  Fields_.EMail = S(edtEmail->text());
+  Fields_.Website = S(edtWebsite->text());
+  Fields_.Caption = S(edtCaption->text());
+  Fields_.Info = S(moInfo1->toPlainText());
+  if (Fields_.TopLevel) Fields_.VstId = S(edtVSTid->text());
 }
 
 // ---- settings ----------------------------------------------------------------------------------------
 
-TAForm_SCDSettings::TAForm_SCDSettings(const TDialogFields& f, QWidget* parent) : TDesignerFieldDialog(f, parent) {
+TAForm_SCDSettings::TAForm_SCDSettings(const TDesignSettingsFields& f, QWidget* parent)
+    : TDesignerFieldDialog(parent), Fields_(f) {
   setWindowTitle(Q(MakeWindowCaption("111", "Synthcard Design Settings", "SPSCDSettingsDlg")));
   auto* all = new QVBoxLayout(this);
   auto group = [&](const char* name, const char* title, const char* a, const char* b, QRadioButton** into) {
@@ -226,8 +227,8 @@ TAForm_SCDSettings::TAForm_SCDSettings(const TDialogFields& f, QWidget* parent) 
   group("rgFeedbackMethod", "Feedback", "Calculate feedback for every sample - slower",
         "Calculate feedback as buffer - not accurate", Feedback_);
   group("rgUndenormalizationMethod", "Feedback Un-Denormalization", "Test Bits", "Add Noise", Undenormalization_);
-  Feedback_[Get(f, "Feedback") == "1" ? 1 : 0]->setChecked(true);
-  Undenormalization_[Get(f, "Undenormalization") == "1" ? 1 : 0]->setChecked(true);
+  Feedback_[f.Feedback == 1 ? 1 : 0]->setChecked(true);
+  Undenormalization_[f.Undenormalization == 1 ? 1 : 0]->setChecked(true);
   auto* buttons = new QHBoxLayout;
   AddButtons(buttons, 0);
   auto* defaults = new QPushButton("Defaults");
@@ -241,20 +242,21 @@ TAForm_SCDSettings::TAForm_SCDSettings(const TDialogFields& f, QWidget* parent) 
 }
 
 void TAForm_SCDSettings::Store() {
-  Fields_["Feedback"] = Feedback_[1]->isChecked() ? "1" : "0";
-  Fields_["Undenormalization"] = Undenormalization_[1]->isChecked() ? "1" : "0";
+  Fields_.Feedback = Feedback_[1]->isChecked() ? 1 : 0;
+  Fields_.Undenormalization = Undenormalization_[1]->isChecked() ? 1 : 0;
 }
 
 // ---- port --------------------------------------------------------------------------------------------
 
-TAForm_SPIOProperties::TAForm_SPIOProperties(const TDialogFields& f, QWidget* parent) : TDesignerFieldDialog(f, parent) {
+TAForm_SPIOProperties::TAForm_SPIOProperties(const TPortPropertiesFields& f, QWidget* parent)
+    : TDesignerFieldDialog(parent), Fields_(f) {
   setWindowTitle(Q(MakeWindowCaption("106", "IO Properties", "SPIOPropertiesDlg")));
   auto* form = new QFormLayout;
-  edtName = Edit("edtName", Get(f, "Name"), 32);
-  edtLabel = Edit("edtLabel", Get(f, "Label"), 32);
-  moDescription = new QPlainTextEdit(Q(Get(f, "Description")));
+  edtName = Edit("edtName", f.Name, 32);
+  edtLabel = Edit("edtLabel", f.Label, 32);
+  moDescription = new QPlainTextEdit(Q(f.Description));
   moDescription->setObjectName("moDescription");
-  edtType = Edit("edtType", Get(f, "Type"));
+  edtType = Edit("edtType", f.Type);
   edtType->setReadOnly(true);
   form->addRow("Name", edtName);
   form->addRow("Label", edtLabel);
@@ -282,14 +284,15 @@ bool TAForm_SPIOProperties::Validate() {
 }
 
 void TAForm_SPIOProperties::Store() {
-  Fields_["Name"] = S(edtName->text());
-  Fields_["Label"] = S(edtLabel->text());
-  Fields_["Description"] = S(moDescription->toPlainText());
+  Fields_.Name = S(edtName->text());
+  Fields_.Label = S(edtLabel->text());
+  Fields_.Description = S(moDescription->toPlainText());
 }
 
 // ---- processor ---------------------------------------------------------------------------------------
 
-TAForm_SPProperties::TAForm_SPProperties(const TDialogFields& f, QWidget* parent) : TDesignerFieldDialog(f, parent) {
+TAForm_SPProperties::TAForm_SPProperties(const TProcessorPropertiesFields& f, QWidget* parent)
+    : TDesignerFieldDialog(parent), Fields_(f) {
   setWindowTitle(Q(MakeWindowCaption("103", "Audio Processor Properties", "SPAudioProcessorPropertiesDlg")));
   auto* all = new QVBoxLayout(this);
   all->setContentsMargins(0, 0, 0, 0);
@@ -297,38 +300,38 @@ TAForm_SPProperties::TAForm_SPProperties(const TDialogFields& f, QWidget* parent
   Texts_ = new QWidget;
   Texts_->setObjectName("TextPanel");
   auto* form = new QFormLayout(Texts_);
-  edtName = Edit("edtName", Get(f, "Name"));
-  edtCaption = Edit("edtCaption", Get(f, "Caption"));
-  moDescription = new QPlainTextEdit(Q(Get(f, "Description")));
+  edtName = Edit("edtName", f.Name);
+  edtCaption = Edit("edtCaption", f.Caption);
+  moDescription = new QPlainTextEdit(Q(f.Description));
   moDescription->setObjectName("moDescription");
   moDescription->setFixedHeight(60);
   form->addRow("Name", edtName);
   form->addRow("Caption", edtCaption);
   form->addRow("Description", moDescription);
   all->addWidget(Texts_);
-  const std::string panel = Get(f, "Panel");
+  const std::string& panel = f.Panel;
   if (!panel.empty()) {
     Panel_ = new QWidget;
     Panel_->setObjectName(Q(panel + "Panel"));
     auto* options = new QFormLayout(Panel_);
-    const std::vector<std::string> shown = ShownControls(f);
+    const std::vector<std::string>& shown = f.Shown;
     for (const std::string& caption : PanelCaptions(panel, f)) {
       QWidget* w = nullptr;
       QLabel* label = nullptr;
       if (CheckCaptions().count(caption)) {
         auto* c = new QCheckBox(Q(caption));
-        c->setChecked(Get(f, caption) == "1");
+        c->setChecked(Get(f.Values, caption) == "1");
         options->addRow(c);
         w = c;
       } else if (QStringList choices = ChoicesOf(caption); !choices.isEmpty()) {
         auto* c = new QComboBox;
         c->addItems(choices);
-        c->setCurrentText(Q(Get(f, caption)));
+        c->setCurrentText(Q(Get(f.Values, caption)));
         label = new QLabel(Q(caption));
         options->addRow(label, c);
         w = c;
       } else {
-        auto* e = Edit("", Get(f, caption), 36);
+        auto* e = Edit("", Get(f.Values, caption), 36);
         label = new QLabel(Q(caption));
         options->addRow(label, e);
         w = e;
@@ -337,7 +340,7 @@ TAForm_SPProperties::TAForm_SPProperties(const TDialogFields& f, QWidget* parent
       w->setToolTip(HintOf(caption));
       if (panel == "OneSampleDelay" && caption == "Reset for note on")
         w->setToolTip("Each note on resets the feedback loop to start at the initial value. Good for modelling.");
-      if (Get(f, "Disabled") == caption) w->setEnabled(false);
+      if (f.Disabled == caption) w->setEnabled(false);
       const bool visible = std::find(shown.begin(), shown.end(), caption) != shown.end();
       w->setVisible(visible);
       if (label) label->setVisible(visible);
@@ -373,30 +376,31 @@ bool TAForm_SPProperties::Validate() {
 }
 
 void TAForm_SPProperties::Store() {
-  Fields_["Name"] = S(edtName->text());
-  Fields_["Caption"] = S(edtCaption->text());
-  Fields_["Description"] = S(moDescription->toPlainText());
+  Fields_.Name = S(edtName->text());
+  Fields_.Caption = S(edtCaption->text());
+  Fields_.Description = S(moDescription->toPlainText());
   for (const auto& [caption, w] : Controls_) {
     if (!w->isEnabled()) continue;
-    if (auto* c = qobject_cast<QCheckBox*>(w)) Fields_[caption] = c->isChecked() ? "1" : "0";
-    else if (auto* b = qobject_cast<QComboBox*>(w)) Fields_[caption] = S(b->currentText());
-    else if (auto* e = qobject_cast<QLineEdit*>(w)) Fields_[caption] = S(e->text());
+    if (auto* c = qobject_cast<QCheckBox*>(w)) Fields_.Values[caption] = c->isChecked() ? "1" : "0";
+    else if (auto* b = qobject_cast<QComboBox*>(w)) Fields_.Values[caption] = S(b->currentText());
+    else if (auto* e = qobject_cast<QLineEdit*>(w)) Fields_.Values[caption] = S(e->text());
   }
 }
 
 // ---- save panel preset -----------------------------------------------------------------------------------
 
-TfrmSavePanelPreset::TfrmSavePanelPreset(const TDialogFields& f, QWidget* parent) : TDesignerFieldDialog(f, parent) {
+TfrmSavePanelPreset::TfrmSavePanelPreset(const TSavePanelPresetFields& f, QWidget* parent)
+    : TDesignerFieldDialog(parent), Fields_(f) {
   setWindowTitle(Q(MakeWindowCaption("110", "Save Panel Preset...", "SPSavePanelPresetDlg")));
   auto* form = new QFormLayout;
-  edtPresetName = Edit("edtPresetName", Get(f, "Name"));
+  edtPresetName = Edit("edtPresetName", f.Name);
   cbxSaveNew = new QCheckBox("Save As New Preset");
   cbxSaveNew->setObjectName("cbxSaveNew");
   cmToIndex = new QComboBox;
   cmToIndex->setObjectName("cmToIndex");
-  const QString names = Q(Get(f, "Presets"));
-  for (const QString& line : names.split('\n', Qt::SkipEmptyParts)) cmToIndex->addItem(line);
-  const int index = std::atoi(Get(f, "Index").c_str());
+  for (const std::string& name : f.Presets)
+    if (!name.empty()) cmToIndex->addItem(Q(name));
+  const int index = f.Index;
   if (index >= 0 && index < cmToIndex->count()) cmToIndex->setCurrentIndex(index);
   else cbxSaveNew->setChecked(true);
   form->addRow("Preset Name", edtPresetName);
@@ -420,16 +424,16 @@ bool TfrmSavePanelPreset::Validate() {
 }
 
 void TfrmSavePanelPreset::Store() {
-  Fields_["Name"] = TrimControl(S(edtPresetName->text()));
-  Fields_["SaveNew"] = cbxSaveNew->isChecked() ? "1" : "0";
-  Fields_["Index"] = std::to_string(cbxSaveNew->isChecked() ? -1 : cmToIndex->currentIndex());
+  Fields_.Name = TrimControl(S(edtPresetName->text()));
+  Fields_.SaveNew = cbxSaveNew->isChecked();
+  Fields_.Index = cbxSaveNew->isChecked() ? -1 : cmToIndex->currentIndex();
 }
 
 // ---- runners -----------------------------------------------------------------------------------------------
 
 namespace {
-template <class T>
-bool Run(TDialogFields& fields, QWidget* parent) {
+template <class T, class TFields>
+bool Run(TFields& fields, QWidget* parent) {
   T dialog(fields, parent);
   if (dialog.exec() != QDialog::Accepted) return false;
   fields = dialog.Fields();
@@ -437,8 +441,10 @@ bool Run(TDialogFields& fields, QWidget* parent) {
 }
 }  // namespace
 
-bool ExecDesignInfoDialog(TDialogFields& f, QWidget* parent) { return Run<TAForm_SCDesignInfo>(f, parent); }
-bool ExecDesignSettingsDialog(TDialogFields& f, QWidget* parent) { return Run<TAForm_SCDSettings>(f, parent); }
-bool ExecPortPropertiesDialog(TDialogFields& f, QWidget* parent) { return Run<TAForm_SPIOProperties>(f, parent); }
-bool ExecProcessorPropertiesDialog(TDialogFields& f, QWidget* parent) { return Run<TAForm_SPProperties>(f, parent); }
-bool ExecSavePanelPresetDialog(TDialogFields& f, QWidget* parent) { return Run<TfrmSavePanelPreset>(f, parent); }
+bool ExecDesignInfoDialog(TDesignInfoFields& f, QWidget* parent) { return Run<TAForm_SCDesignInfo>(f, parent); }
+bool ExecDesignSettingsDialog(TDesignSettingsFields& f, QWidget* parent) { return Run<TAForm_SCDSettings>(f, parent); }
+bool ExecPortPropertiesDialog(TPortPropertiesFields& f, QWidget* parent) { return Run<TAForm_SPIOProperties>(f, parent); }
+bool ExecProcessorPropertiesDialog(TProcessorPropertiesFields& f, QWidget* parent) {
+  return Run<TAForm_SPProperties>(f, parent);
+}
+bool ExecSavePanelPresetDialog(TSavePanelPresetFields& f, QWidget* parent) { return Run<TfrmSavePanelPreset>(f, parent); }

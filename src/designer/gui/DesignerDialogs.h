@@ -1,9 +1,9 @@
 #pragma once
 // The designer's property and information dialogs and the panel-preset save
-// dialog, over the dialog fields of designer/DesignerProperties.h and
-// designer/ProcessorList.h (kSavePanelPresetDialog). Each runs modally and
+// dialog, over the fields structs of designer/DesignerProperties.h and
+// designer/ProcessorList.h (TSavePanelPresetFields). Each runs modally and
 // answers whether it closed with OK; on OK the fields hold what the user
-// left. The program registers them by name (app/gui/QtDialogRegistry.cpp).
+// left. The program registers them by type (app/gui/QtDialogRegistry.cpp).
 // GUI thread.
 
 #include <QDialog>
@@ -11,7 +11,8 @@
 #include <map>
 #include <string>
 
-#include "base/UiServices.h"
+#include "designer/DesignerProperties.h"
+#include "designer/ProcessorList.h"
 
 class QAbstractButton;
 class QCheckBox;
@@ -21,12 +22,12 @@ class QPlainTextEdit;
 class QRadioButton;
 class QWidget;
 
-// A dialog over fields: OK copies the widgets back into the fields.
+// A dialog over fields: OK copies the widgets back into the fields (each
+// dialog keeps its own fields struct).
 class TDesignerFieldDialog : public QDialog {
   Q_OBJECT
  public:
-  TDesignerFieldDialog(const TDialogFields& fields, QWidget* parent);
-  const TDialogFields& Fields() const { return Fields_; }
+  explicit TDesignerFieldDialog(QWidget* parent);
   // Shows a help topic by context number; the main window installs it.
   static std::function<void(int)>& HelpHook();
   // The button that acts as "&Ok" (tests press it).
@@ -38,19 +39,20 @@ class TDesignerFieldDialog : public QDialog {
   virtual void Store() {}
   // helpContext 0: no "&Help" button.
   void AddButtons(QLayout* into, int helpContext);
-  TDialogFields Fields_;
   QAbstractButton* Ok_ = nullptr;
 };
 
 class TAForm_SCDesignInfo : public TDesignerFieldDialog {
   Q_OBJECT
  public:
-  TAForm_SCDesignInfo(const TDialogFields& fields, QWidget* parent = nullptr);
+  TAForm_SCDesignInfo(const TDesignInfoFields& fields, QWidget* parent = nullptr);
+  const TDesignInfoFields& Fields() const { return Fields_; }
 
  protected:
   void Store() override;
 
  private:
+  TDesignInfoFields Fields_;
   QLineEdit *edtDesigner, *edtEmail, *edtWebsite, *edtCaption, *edtVSTid;
   QPlainTextEdit* moInfo1;
 };
@@ -58,12 +60,14 @@ class TAForm_SCDesignInfo : public TDesignerFieldDialog {
 class TAForm_SCDSettings : public TDesignerFieldDialog {
   Q_OBJECT
  public:
-  TAForm_SCDSettings(const TDialogFields& fields, QWidget* parent = nullptr);
+  TAForm_SCDSettings(const TDesignSettingsFields& fields, QWidget* parent = nullptr);
+  const TDesignSettingsFields& Fields() const { return Fields_; }
 
  protected:
   void Store() override;
 
  private:
+  TDesignSettingsFields Fields_;
   QRadioButton* Feedback_[2];
   QRadioButton* Undenormalization_[2];
 };
@@ -71,13 +75,15 @@ class TAForm_SCDSettings : public TDesignerFieldDialog {
 class TAForm_SPIOProperties : public TDesignerFieldDialog {
   Q_OBJECT
  public:
-  TAForm_SPIOProperties(const TDialogFields& fields, QWidget* parent = nullptr);
+  TAForm_SPIOProperties(const TPortPropertiesFields& fields, QWidget* parent = nullptr);
+  const TPortPropertiesFields& Fields() const { return Fields_; }
 
  protected:
   bool Validate() override;
   void Store() override;
 
  private:
+  TPortPropertiesFields Fields_;
   QLineEdit *edtName, *edtLabel, *edtType;
   QPlainTextEdit* moDescription;
 };
@@ -85,7 +91,8 @@ class TAForm_SPIOProperties : public TDesignerFieldDialog {
 class TAForm_SPProperties : public TDesignerFieldDialog {
   Q_OBJECT
  public:
-  TAForm_SPProperties(const TDialogFields& fields, QWidget* parent = nullptr);
+  TAForm_SPProperties(const TProcessorPropertiesFields& fields, QWidget* parent = nullptr);
+  const TProcessorPropertiesFields& Fields() const { return Fields_; }
   // The option panel's controls by caption (shown or not).
   QWidget* OptionControl(const std::string& caption) const;
   QWidget* OptionPanel() const { return Panel_; }
@@ -97,6 +104,7 @@ class TAForm_SPProperties : public TDesignerFieldDialog {
   void Store() override;
 
  private:
+  TProcessorPropertiesFields Fields_;
   QLineEdit *edtName, *edtCaption;
   QPlainTextEdit* moDescription;
   QWidget* Panel_ = nullptr;
@@ -108,21 +116,23 @@ class TAForm_SPProperties : public TDesignerFieldDialog {
 class TfrmSavePanelPreset : public TDesignerFieldDialog {
   Q_OBJECT
  public:
-  TfrmSavePanelPreset(const TDialogFields& fields, QWidget* parent = nullptr);
+  TfrmSavePanelPreset(const TSavePanelPresetFields& fields, QWidget* parent = nullptr);
+  const TSavePanelPresetFields& Fields() const { return Fields_; }
 
  protected:
   bool Validate() override;
   void Store() override;
 
  private:
+  TSavePanelPresetFields Fields_;
   void UpdateControls();
   QLineEdit* edtPresetName;
   QCheckBox* cbxSaveNew;
   QComboBox* cmToIndex;
 };
 
-bool ExecDesignInfoDialog(TDialogFields& fields, QWidget* parent);
-bool ExecDesignSettingsDialog(TDialogFields& fields, QWidget* parent);
-bool ExecPortPropertiesDialog(TDialogFields& fields, QWidget* parent);
-bool ExecProcessorPropertiesDialog(TDialogFields& fields, QWidget* parent);
-bool ExecSavePanelPresetDialog(TDialogFields& fields, QWidget* parent);
+bool ExecDesignInfoDialog(TDesignInfoFields& fields, QWidget* parent);
+bool ExecDesignSettingsDialog(TDesignSettingsFields& fields, QWidget* parent);
+bool ExecPortPropertiesDialog(TPortPropertiesFields& fields, QWidget* parent);
+bool ExecProcessorPropertiesDialog(TProcessorPropertiesFields& fields, QWidget* parent);
+bool ExecSavePanelPresetDialog(TSavePanelPresetFields& fields, QWidget* parent);

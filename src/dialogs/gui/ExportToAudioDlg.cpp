@@ -368,25 +368,14 @@ bool TModalForm_ExportToAudioFile::AcceptOk() {
   return true;
 }
 
-bool ExecExportToAudioDialog(TSequencer* seq, TDialogFields& fields) {
-  TExportSettings start;
-  start.Format = std::make_shared<TAudioFormat>();
-  std::string error;
-  if (!ExportSettingsFromFields(fields, start, error)) {
-    ShowErrorMessage("Export To Audio File: " + error);
-    return false;
-  }
-  int32_t tpqn = seq ? seq->TPQN : 120, songEnd = 0;
-  if (auto it = fields.find(kExportTpqnField); it != fields.end()) TryTextToInt(it->second, tpqn);
-  if (auto it = fields.find(kExportSongEndField); it != fields.end()) TryTextToInt(it->second, songEnd);
+bool ExecExportToAudioDialog(TSequencer* seq, TExportAudioFields& fields) {
+  TExportSettings start = fields.Settings;
+  if (!start.Format) start.Format = std::make_shared<TAudioFormat>();
   TExportSettings answers;
   const bool ok = RunDialogLauncher(
       ModalForm_ExportToAudioFile, [seq] { return new TModalForm_ExportToAudioFile(seq); },
-      [&](TModalForm_ExportToAudioFile& f) { f.LoadSettings(start, tpqn, songEnd); },
+      [&](TModalForm_ExportToAudioFile& f) { f.LoadSettings(start, fields.Tpqn, fields.SongEndTick); },
       [&](TModalForm_ExportToAudioFile& f) { answers = f.Answers(); });
-  if (ok) {
-    const TDialogFields out = ExportSettingsToFields(answers);
-    for (const auto& [key, value] : out) fields[key] = value;
-  }
+  if (ok) fields.Settings = std::move(answers);
   return ok;
 }

@@ -2,8 +2,8 @@
 // "Export To Audio File": what to render (whole song, the loop, or one file
 // per key for the sampler), the output file and format, normalising, the
 // tail, the pre-play run-in and what happens to the finished file. Shows and
-// fills the record of kExportDialogName; the remembered values and the
-// chosen format are written on OK only.
+// fills TExportAudioFields; the remembered values and the chosen format are
+// written on OK only.
 
 #include <cstdint>
 #include <memory>
@@ -83,7 +83,5 @@ class TModalForm_ExportToAudioFile : public TSeqDialog {
 
 extern TModalForm_ExportToAudioFile* ModalForm_ExportToAudioFile;
 
-// The dialog on the export record (ExportSettingsToFields plus the song's
-// TPQN and last tick): true on OK with the record as the user left it.
-// What UiServices::ExecuteDialog runs for kExportDialogName.
-bool ExecExportToAudioDialog(TSequencer* seq, TDialogFields& fields);
+// The dialog on the export's fields: true on OK with the settings as the user left them.
+bool ExecExportToAudioDialog(TSequencer* seq, TExportAudioFields& fields);

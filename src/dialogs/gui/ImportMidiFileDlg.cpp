@@ -213,20 +213,14 @@ bool TfrmImportMidiFile::AcceptOk() {
   return true;
 }
 
-bool ExecImportMidiFileDialog(TDialogFields& fields) {
-  TMidiToCardsOptions start = LoadImportMidiSettings();
-  std::string error;
-  if (!ImportMidiFromFields(fields, start, error)) {
-    ShowErrorMessage("Convert Midi File: " + error);
-    return false;
-  }
+bool ExecImportMidiFileDialog(TImportMidiFields& fields) {
   TMidiToCardsOptions answers;
   const bool ok = RunDialogLauncher(
-      frmImportMidiFile, [&](TfrmImportMidiFile& f) { f.Load(start); },
+      frmImportMidiFile, [&](TfrmImportMidiFile& f) { f.Load(fields.Options); },
       [&](TfrmImportMidiFile& f) { answers = f.Answers(); });
   if (ok) {
-    const TDialogFields out = ImportMidiToFields(answers);
-    for (const auto& [key, value] : out) fields[key] = value;
+    answers.OnlyPortTracks = fields.Options.OnlyPortTracks;
+    fields.Options = answers;
   }
   return ok;
 }

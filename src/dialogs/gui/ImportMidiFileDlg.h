@@ -1,8 +1,8 @@
 #pragma once
 // "Convert Midi File": after a MIDI file is read, how its tracks are played
 // (one multi-channel card, a sampler card per track, or the external MIDI
-// ports) and with which General MIDI SoundFont. Shows and fills the record
-// of kImportMidiDialogName; the remembered answers are written on OK only.
+// ports) and with which General MIDI SoundFont. Shows and fills
+// TImportMidiFields; the remembered answers are written on OK only.
 
 #include <cstdint>
 
@@ -51,6 +51,5 @@ class TfrmImportMidiFile : public TSeqDialog {
 
 extern TfrmImportMidiFile* frmImportMidiFile;
 
-// The dialog on its record (ImportMidiToFields): true on OK with the record as
-// the user left it. What UiServices::ExecuteDialog runs for kImportMidiDialogName.
-bool ExecImportMidiFileDialog(TDialogFields& fields);
+// The dialog on its fields: true on OK with the answers as the user left them.
+bool ExecImportMidiFileDialog(TImportMidiFields& fields);

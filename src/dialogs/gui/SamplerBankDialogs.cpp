@@ -3,7 +3,6 @@
 #include <QAbstractListModel>
 #include <QGridLayout>
 #include <QVBoxLayout>
-#include <sstream>
 
 #include "sampler/SamplerDialogs.h"
 #include "ui/gui/QtText.h"
@@ -32,28 +31,11 @@ namespace {
 
 std::string S(const QString& s) { return s.toStdString(); }
 
-std::string Field(const TDialogFields& f, const char* name) {
-  auto it = f.find(name);
-  return it == f.end() ? std::string() : it->second;
-}
-
-template <class TDlg>
-bool RunOn(TDialogFields& fields) {
-  TDlg dlg(fields);
-  if (dlg.Exec() != kModalOk) return false;
-  if constexpr (std::is_same_v<TDlg, TfrmSoundFontInfo>)
-    dlg.Store(fields);
-  else if constexpr (std::is_same_v<TDlg, TfrmSBMidiBank>)
-    fields["Bank"] = std::to_string(dlg.Chosen());
-  else
-    fields["Selected"] = dlg.SelectedText();
-  return true;
-}
 
 }  // namespace
 
 // ---- bank information ------------------------------------------------------------------
-TfrmSoundFontInfo::TfrmSoundFontInfo(const TDialogFields& fields)
+TfrmSoundFontInfo::TfrmSoundFontInfo(const TSoundFontInfoFields& fields)
     : TSeqDialog("101", "Soundfont Info", 0, Qt::Tool) {
   auto* all = new QVBoxLayout(this);
   auto* grid = new QGridLayout;
@@ -77,31 +59,26 @@ TfrmSoundFontInfo::TfrmSoundFontInfo(const TDialogFields& fields)
   AddButtonRow(all);
   btnOK->setText("&Ok");
   btnCancel->setText("&Cancel");
-  edtBankName->setText(Q(Field(fields, "BankName")));
-  edtBankAuthor->setText(Q(Field(fields, "Author")));
-  edtCopyRight->setText(Q(Field(fields, "Copyright")));
-  moComments->setPlainText(Q(Field(fields, "Comments")));
+  edtBankName->setText(Q(fields.BankName));
+  edtBankAuthor->setText(Q(fields.Author));
+  edtCopyRight->setText(Q(fields.Copyright));
+  moComments->setPlainText(Q(fields.Comments));
   resize(420, 300);
 }
 
-void TfrmSoundFontInfo::Store(TDialogFields& fields) const {
-  fields["BankName"] = S(edtBankName->text());
-  fields["Author"] = S(edtBankAuthor->text());
-  fields["Copyright"] = S(edtCopyRight->text());
-  fields["Comments"] = S(moComments->toPlainText());
+void TfrmSoundFontInfo::Store(TSoundFontInfoFields& fields) const {
+  fields.BankName = S(edtBankName->text());
+  fields.Author = S(edtBankAuthor->text());
+  fields.Copyright = S(edtCopyRight->text());
+  fields.Comments = S(moComments->toPlainText());
 }
 
 // ---- MIDI bank number ------------------------------------------------------------------
-TfrmSBMidiBank::TfrmSBMidiBank(const TDialogFields& fields) : TSeqDialog("082", "Select Midi Bank Number", 0) {
+TfrmSBMidiBank::TfrmSBMidiBank(const TMidiBankFields& fields) : TSeqDialog("082", "Select Midi Bank Number", 0) {
   std::map<int, std::string> names;
-  std::istringstream lines(Field(fields, "Entries"));
-  for (std::string line; std::getline(lines, line);) {
-    const auto tab = line.find('\t');
-    if (tab == std::string::npos) continue;
-    int32_t n = 0;
-    // The first entry of a number names it.
-    if (TryTextToInt(line.substr(0, tab), n) && n >= 0 && n < kMidiBankRows) names.emplace(n, line.substr(tab + 1));
-  }
+  // The first entry of a number names it.
+  for (const auto& [n, name] : fields.Entries)
+    if (n >= 0 && n < kMidiBankRows) names.emplace(n, name);
   auto* all = new QVBoxLayout(this);
   all->addWidget(new QLabel("Midi Banks", this));
   DrawGrid1 = new QListView(this);
@@ -115,8 +92,7 @@ TfrmSBMidiBank::TfrmSBMidiBank(const TDialogFields& fields) : TSeqDialog("082", 
   AddButtonRow(all);
   btnOK->setText("&Ok");
   btnCancel->setText("&Cancel");
-  int32_t start = 0;
-  if (!TryTextToInt(Field(fields, "Bank"), start) || start < 0 || start >= kMidiBankRows) start = 0;
+  const int start = fields.Bank >= 0 && fields.Bank < kMidiBankRows ? fields.Bank : 0;
   DrawGrid1->setCurrentIndex(Rows_->index(start));
   DrawGrid1->scrollTo(Rows_->index(start));
   connect(DrawGrid1, &QListView::doubleClicked, this, [this] { SetModalResult(kModalOk); });
@@ -130,18 +106,15 @@ int TfrmSBMidiBank::Chosen() const {
 QString TfrmSBMidiBank::RowText(int row) const { return Rows_->Text(row); }
 
 // ---- samples or instruments --------------------------------------------------------------
-TAForm_Samples::TAForm_Samples(const TDialogFields& fields) : TSeqDialog("087", "Select Samples", 1059) {
-  if (!Field(fields, "Caption").empty()) SetCaption("087", Field(fields, "Caption"));
+TAForm_Samples::TAForm_Samples(const TSelectSamplesFields& fields) : TSeqDialog("087", "Select Samples", 1059) {
+  if (!fields.Caption.empty()) SetCaption("087", fields.Caption);
   auto* all = new QVBoxLayout(this);
   lbSamples = new QListWidget(this);
   lbSamples->setObjectName("lbSamples");
   lbSamples->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  std::istringstream lines(Field(fields, "Items"));
-  for (std::string line; std::getline(lines, line);) lbSamples->addItem(Q(line));
-  std::istringstream chosen(Field(fields, "Selected"));
-  for (std::string part; std::getline(chosen, part, ',');) {
-    int32_t i = 0;
-    if (TryTextToInt(part, i) && i >= 0 && i < lbSamples->count()) {
+  for (const std::string& item : fields.Items) lbSamples->addItem(Q(item));
+  for (int i : fields.Selected) {
+    if (i >= 0 && i < lbSamples->count()) {
       lbSamples->item(i)->setSelected(true);
       if (!lbSamples->currentItem() || lbSamples->currentRow() < 0) lbSamples->setCurrentRow(i, QItemSelectionModel::NoUpdate);
     }
@@ -154,19 +127,36 @@ TAForm_Samples::TAForm_Samples(const TDialogFields& fields) : TSeqDialog("087", 
   resize(300, 400);
 }
 
-std::string TAForm_Samples::SelectedText() const {
-  std::string text;
+std::vector<int> TAForm_Samples::Selected() const {
+  std::vector<int> rows;
   for (int i = 0; i < lbSamples->count(); ++i)
-    if (lbSamples->item(i)->isSelected()) text += (text.empty() ? "" : ",") + std::to_string(i);
-  return text;
+    if (lbSamples->item(i)->isSelected()) rows.push_back(i);
+  return rows;
 }
 
 bool TAForm_Samples::AcceptOk() {
-  if (!SelectedText().empty()) return true;
+  if (!Selected().empty()) return true;
   Ui().ShowInfoMessage("Nothing selected !");
   return false;
 }
 
-bool ExecSoundFontInfoDlg(TDialogFields& fields) { return RunOn<TfrmSoundFontInfo>(fields); }
-bool ExecSBMidiBankDlg(TDialogFields& fields) { return RunOn<TfrmSBMidiBank>(fields); }
-bool ExecSelectSamplesDlg(TDialogFields& fields) { return RunOn<TAForm_Samples>(fields); }
+bool ExecSoundFontInfoDlg(TSoundFontInfoFields& fields) {
+  TfrmSoundFontInfo dlg(fields);
+  if (dlg.Exec() != kModalOk) return false;
+  dlg.Store(fields);
+  return true;
+}
+
+bool ExecSBMidiBankDlg(TMidiBankFields& fields) {
+  TfrmSBMidiBank dlg(fields);
+  if (dlg.Exec() != kModalOk) return false;
+  fields.Bank = dlg.Chosen();
+  return true;
+}
+
+bool ExecSelectSamplesDlg(TSelectSamplesFields& fields) {
+  TAForm_Samples dlg(fields);
+  if (dlg.Exec() != kModalOk) return false;
+  fields.Selected = dlg.Selected();
+  return true;
+}

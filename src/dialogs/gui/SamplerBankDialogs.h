@@ -1,7 +1,7 @@
 #pragma once
 // The sampler's small modal dialogs: the bank information editor, the MIDI
 // bank number chooser and the multi-selection list of samples or instruments.
-// Each runs on the fields of its model dialog (sampler/SamplerDialogs.h).
+// Each runs on the fields struct of its model dialog (sampler/SamplerDialogs.h).
 
 #include <QLabel>
 #include <QLineEdit>
@@ -10,6 +10,7 @@
 #include <QPlainTextEdit>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogConventions.h"
@@ -20,8 +21,8 @@ class TMidiBankRowsModel;
 class TfrmSoundFontInfo : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TfrmSoundFontInfo(const TDialogFields& fields);
-  void Store(TDialogFields& fields) const;
+  explicit TfrmSoundFontInfo(const TSoundFontInfoFields& fields);
+  void Store(TSoundFontInfoFields& fields) const;
 
   QLineEdit *edtBankName, *edtBankAuthor, *edtCopyRight;
   QPlainTextEdit* moComments;
@@ -30,7 +31,7 @@ class TfrmSoundFontInfo : public TSeqDialog {
 class TfrmSBMidiBank : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TfrmSBMidiBank(const TDialogFields& fields);
+  explicit TfrmSBMidiBank(const TMidiBankFields& fields);
   // The chosen number: the list's current row.
   int Chosen() const;
   QString RowText(int row) const;
@@ -41,12 +42,12 @@ class TfrmSBMidiBank : public TSeqDialog {
   TMidiBankRowsModel* Rows_;
 };
 
-// Fields: "Caption" (optional), "Items" (one per line), "Selected" (indexes, comma-separated) in and out.
 class TAForm_Samples : public TSeqDialog {
   Q_OBJECT
  public:
-  explicit TAForm_Samples(const TDialogFields& fields);
-  std::string SelectedText() const;
+  explicit TAForm_Samples(const TSelectSamplesFields& fields);
+  // The selected rows, in the list's order.
+  std::vector<int> Selected() const;
 
   QListWidget* lbSamples;
 
@@ -54,6 +55,6 @@ class TAForm_Samples : public TSeqDialog {
   bool AcceptOk() override;
 };
 
-bool ExecSoundFontInfoDlg(TDialogFields& fields);
-bool ExecSBMidiBankDlg(TDialogFields& fields);
-bool ExecSelectSamplesDlg(TDialogFields& fields);
+bool ExecSoundFontInfoDlg(TSoundFontInfoFields& fields);
+bool ExecSBMidiBankDlg(TMidiBankFields& fields);
+bool ExecSelectSamplesDlg(TSelectSamplesFields& fields);

@@ -34,21 +34,17 @@ TModalForm_ParameterDetails::TModalForm_ParameterDetails(QWidget* parent) : QDia
   box->addWidget(ok);
 }
 
-void TModalForm_ParameterDetails::Fill(const TDialogFields& fields) {
-  auto text = [&](const char* key) {
-    auto it = fields.find(key);
-    return it == fields.end() ? std::string() : it->second;
-  };
-  if (text("Name").empty()) return;
-  lblName->setText(QString::fromStdString(text("Name")));
-  lblGUiCaption->setText(QString::fromStdString(text("Caption")));
-  lblIndex->setText(QString::fromStdString(text("Index")));
-  lblDetails->setText(QString::fromStdString(text("Details")));
+void TModalForm_ParameterDetails::Fill(const TParameterDetailsFields& fields) {
+  if (fields.Name.empty()) return;
+  lblName->setText(QString::fromStdString(fields.Name));
+  lblGUiCaption->setText(QString::fromStdString(fields.Caption));
+  lblIndex->setText(QString::fromStdString(fields.Index));
+  lblDetails->setText(QString::fromStdString(fields.Details));
   lbMapped->clear();
-  for (const std::string& line : SplitLines(text("Mapped"))) lbMapped->addItem(QString::fromStdString(line));
+  for (const std::string& line : fields.Mapped) lbMapped->addItem(QString::fromStdString(line));
 }
 
-bool ExecParameterDetailsDialog(TDialogFields& fields, QWidget* parent) {
+bool ExecParameterDetailsDialog(TParameterDetailsFields& fields, QWidget* parent) {
   TModalForm_ParameterDetails dialog(parent);
   dialog.Fill(fields);
   dialog.adjustSize();

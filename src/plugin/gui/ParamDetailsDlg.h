@@ -5,7 +5,7 @@
 
 #include <QDialog>
 
-#include "base/UiServices.h"
+#include "plugin/ParamDetails.h"
 
 class QLabel;
 class QListWidget;
@@ -15,7 +15,7 @@ class TModalForm_ParameterDetails : public QDialog {
  public:
   explicit TModalForm_ParameterDetails(QWidget* parent = nullptr);
   // No fields (an index out of range) leaves the designed texts and an empty list.
-  void Fill(const TDialogFields& fields);
+  void Fill(const TParameterDetailsFields& fields);
 
   QLabel* lblName = nullptr;
   QLabel* lblGUiCaption = nullptr;
@@ -24,4 +24,4 @@ class TModalForm_ParameterDetails : public QDialog {
   QListWidget* lbMapped = nullptr;
 };
 
-bool ExecParameterDetailsDialog(TDialogFields& fields, QWidget* parent = nullptr);
+bool ExecParameterDetailsDialog(TParameterDetailsFields& fields, QWidget* parent = nullptr);

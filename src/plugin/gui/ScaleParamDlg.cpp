@@ -44,15 +44,13 @@ void TModalForm_ScaleParameter::OkClick() {
   accept();
 }
 
-bool ExecScaleParameterDialog(TDialogFields& fields, QWidget* parent) {
+bool ExecScaleParameterDialog(TScaleParameterFields& fields, QWidget* parent) {
   TModalForm_ScaleParameter dialog(parent);
-  for (const std::string& name : SplitLines(fields[kScaleNamesField]))
-    dialog.lbParam->addItem(QString::fromStdString(name));
-  const int32_t index = ScalePercentValue(fields[kScaleIndexField]);
-  if (index >= 0 && index < dialog.lbParam->count()) dialog.lbParam->setCurrentRow(index);
-  if (!fields[kScalePercentField].empty()) dialog.edtPercent->setText(QString::fromStdString(fields[kScalePercentField]));
+  for (const std::string& name : fields.Names) dialog.lbParam->addItem(QString::fromStdString(name));
+  if (fields.Index >= 0 && fields.Index < dialog.lbParam->count()) dialog.lbParam->setCurrentRow(fields.Index);
+  if (!fields.Percent.empty()) dialog.edtPercent->setText(QString::fromStdString(fields.Percent));
   if (dialog.exec() != QDialog::Accepted) return false;
-  fields[kScaleIndexField] = std::to_string(dialog.lbParam->currentRow());
-  fields[kScalePercentField] = dialog.edtPercent->text().trimmed().toStdString();
+  fields.Index = dialog.lbParam->currentRow();
+  fields.Percent = dialog.edtPercent->text().trimmed().toStdString();
   return true;
 }

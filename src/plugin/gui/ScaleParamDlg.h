@@ -1,11 +1,11 @@
 #pragma once
 // "Scale Parameter" ("033"): one parameter of the card, chosen from the list,
 // multiplied in every program by a percentage (0..999). The card's command
-// reaches it through ExecuteDialog (fields of plugin/ParamDetails.h). GUI thread.
+// reaches it through Ui().Ask (TScaleParameterFields, plugin/ParamDetails.h). GUI thread.
 
 #include <QDialog>
 
-#include "base/UiServices.h"
+#include "plugin/ParamDetails.h"
 
 class QLineEdit;
 class QListWidget;
@@ -26,4 +26,4 @@ class TModalForm_ScaleParameter : public QDialog {
 };
 
 // Fills the dialog from the fields, runs it, and on OK writes the choice back.
-bool ExecScaleParameterDialog(TDialogFields& fields, QWidget* parent = nullptr);
+bool ExecScaleParameterDialog(TScaleParameterFields& fields, QWidget* parent = nullptr);

@@ -184,12 +184,6 @@ TEST_F(DialogHelpPages, EveryDialogsHelpOpensItsOwnPage) {
       for (QWidget* t : QApplication::topLevelWidgets())
         if (t != &w && t->isVisible()) t->close();
     };
-    for (const std::string& name : RegisteredQtDialogs()) {
-      TDialogFields fields;
-      answerer.Item = QString::fromStdString("registry: " + name);
-      RunQtDialog(name, fields, &w);
-      closeOthers();
-    }
     for (const std::string& name : RegisteredTypedDialogs()) {
       answerer.Item = QString::fromStdString("registry: " + name);
       RunTypedDialogWithDefaults(name, &w);

@@ -75,12 +75,12 @@ TEST_F(ImportMidiFileDialogTest, ModesShowTheOptionsAndOkChecksTheSoundFont) {
     f.aeDrumChannel->setValue(11);
     f.SetModalResult(kModalOk);
   });
-  TDialogFields fields = ImportMidiToFields(ImportMidiDefaults());
+  TImportMidiFields fields{ImportMidiDefaults()};
   ASSERT_TRUE(ExecImportMidiFileDialog(fields));
   EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Info),
             std::vector<std::string>{"The specified SoundFont does not exist!"});
-  EXPECT_EQ(fields["SoundFont"], kTimGM);
-  EXPECT_EQ(fields["DrumChannel"], "11");
+  EXPECT_EQ(fields.Options.InstrBank, kTimGM);
+  EXPECT_EQ(fields.Options.DrumChannel, 11);
   EXPECT_EQ(ReadGlobalString(kImportMidiSection, "SoundFont", ""), kTimGM);
   EXPECT_EQ(ReadGlobalInt(kImportMidiSection, "DRUMCHANNEL", 0), 11);
 
@@ -114,12 +114,15 @@ TEST_F(ImportMidiFileDialogTest, FileOpenOfAMidiFileConvertsItOntoAGmCard) {
   TSequencer* seq = window.FileProject()->Sequencer();
   const std::string mid = std::string(ZARVO_TEST_DATA) + "/midi/twotracks.mid";
   (*ui).QueueText(mid);
-  (*ui).QueueDialog(true, {{"How", "0"}, {"SoundFont", kTimGM}});
+  (*ui).QueueDialogEdit<TImportMidiFields>([](TImportMidiFields& f) {
+    f.Options.How = 0;
+    f.Options.InstrBank = kTimGM;
+  });
   QAction* open = window.FindAction("File/Open");
   ASSERT_NE(open, nullptr);
   open->trigger();
   EXPECT_EQ((*ui).Count(HeadlessUiServices::TCallKind::Error), 0u);
-  EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{kImportMidiDialogName});
+  EXPECT_EQ((*ui).Texts(HeadlessUiServices::TCallKind::Dialog), std::vector<std::string>{"TImportMidiFields"});
   ASSERT_GE(seq->Tracks->Count(), 2);
   TSynthCardLink* card = nullptr;
   for (int i = 0; i < seq->Tracks->Count(); ++i) {

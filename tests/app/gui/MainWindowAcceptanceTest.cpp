@@ -28,6 +28,7 @@
 #include <deque>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <set>
 
 #include "../StartedSystem.h"
@@ -374,13 +375,13 @@ QAction* EditItem(TAAForm_Main& w, int place) {
   return edit->actions().value(place);
 }
 
-// The windowed services, remembering what each dialog left in its fields.
+// The windowed services, remembering what the export dialog left in its fields.
 class TWatchedQtUi : public QtUiServices {
  public:
-  std::map<std::string, TDialogFields> Left;
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-    const bool ok = QtUiServices::ExecuteDialog(dialog, fields);
-    if (ok) Left[dialog] = fields;
+  std::optional<TExportSettings> ExportLeft;
+  bool RunDialog(std::type_index type, void* fields) override {
+    const bool ok = QtUiServices::RunDialog(type, fields);
+    if (ok && type == typeid(TExportAudioFields)) ExportLeft = static_cast<TExportAudioFields*>(fields)->Settings;
     return ok;
   }
 };
@@ -604,7 +605,7 @@ TEST_F(MainWindowAcceptance, OpenConvertPlayEditSaveAndReopen) {
 // the main window from taking input while it is up; the WAV has the length of
 // the range the dialog chose and sounds as zarvo-batch renders the same file.
 TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
-  if (!DialogAvailable(kExportDialogName)) GTEST_SKIP() << "the export dialog is not registered";
+  if (!DialogAvailable<TExportAudioFields>()) GTEST_SKIP() << "the export dialog is not registered";
   TSequencer& seq = *Seq;
   OpenMidiFile();
   ASSERT_EQ(AllClips(seq).size(), 3u);
@@ -631,10 +632,8 @@ TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
   EXPECT_FALSE(startedWhileUp) << "the main window took a click while the progress window was up";
   if (seq.Playing) seq.Stop();
 
-  ASSERT_TRUE(QtUi.Left.count(kExportDialogName));
-  TExportSettings settings;
-  std::string error;
-  ASSERT_TRUE(ExportSettingsFromFields(QtUi.Left[kExportDialogName], settings, error)) << error;
+  ASSERT_TRUE(QtUi.ExportLeft);
+  const TExportSettings& settings = *QtUi.ExportLeft;
   EXPECT_EQ(settings.FileName, wav);
   int rate = 0;
   const std::vector<double> ours = ReadWaveMono(wav, rate);
@@ -659,7 +658,7 @@ TEST_F(MainWindowAcceptance, ExportAudioWritesTheSongAsTheBatchRenderDoes) {
 // import" ticked: the written file joins the song's audio files and opens in
 // the wave editor.
 TEST_F(MainWindowAcceptance, ExportAudioOpensTheImportedFileInTheWaveEditor) {
-  if (!DialogAvailable(kExportDialogName)) GTEST_SKIP() << "the export dialog is not registered";
+  if (!DialogAvailable<TExportAudioFields>()) GTEST_SKIP() << "the export dialog is not registered";
   TSequencer& seq = *Seq;
   OpenMidiFile();
   const std::string wav = home.Path + "edited.wav";

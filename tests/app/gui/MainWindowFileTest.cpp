@@ -25,6 +25,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sequencer/AudioExport.h"
 #include "sequencer/MidiExportChoice.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -400,7 +401,10 @@ TEST_F(MainWindowFileTest, AudioImportAndExportThroughTheMenu) {
 
   AddOneNoteClip(*seq, seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get()), 60, 120);
   const std::string mix = home.Path + "mix.wav";
-  ui->QueueDialog(true, {{"FileName", mix}, {"EndTick", "480"}});
+  ui->QueueDialogEdit<TExportAudioFields>([&](TExportAudioFields& f) {
+    f.Settings.FileName = mix;
+    f.Settings.EndTick = 480;
+  });
   Trigger("File/Export Audio...");
   EXPECT_TRUE(fs::exists(mix));
   EXPECT_TRUE(window->isEnabled());

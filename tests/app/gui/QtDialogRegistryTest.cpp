@@ -35,41 +35,6 @@ struct TScopedQtUi {
 
 }  // namespace
 
-// A name with no window answers Cancel, leaves the fields alone and says so in the trace log.
-TEST(QtDialogRegistry, AnUnknownDialogIsLoggedAndCancelled) {
-  ResetTraceLog();
-  TScopedQtUi ui;
-  TDialogFields fields{{"TPQN", "96"}};
-  EXPECT_FALSE(DialogAvailable("No Such Dialog"));
-  EXPECT_FALSE(Ui().ExecuteDialog("No Such Dialog", fields));
-  EXPECT_EQ(fields, (TDialogFields{{"TPQN", "96"}}));
-  const std::vector<std::string> lines = TraceLogLines();
-  ASSERT_FALSE(lines.empty());
-  EXPECT_NE(lines.back().find("\"No Such Dialog\""), std::string::npos) << lines.back();
-  ResetTraceLog();
-}
-
-// A registered dialog fills the record on OK and leaves it whole on Cancel.
-TEST(QtDialogRegistry, ARegisteredDialogFillsItsRecordOnlyOnOk) {
-  TScopedQtUi ui;
-  bool answer = true;
-  RegisterQtDialog("Test Dialog", [&answer](QWidget*, TDialogFields& f) {
-    f["Name"] = "changed";
-    f["New"] = "1";
-    return answer;
-  });
-  EXPECT_TRUE(DialogAvailable("Test Dialog"));
-  TDialogFields fields{{"Name", "old"}};
-  EXPECT_TRUE(Ui().ExecuteDialog("Test Dialog", fields));
-  EXPECT_EQ(fields, (TDialogFields{{"Name", "changed"}, {"New", "1"}}));
-  answer = false;
-  TDialogFields kept{{"Name", "old"}};
-  EXPECT_FALSE(Ui().ExecuteDialog("Test Dialog", kept));
-  EXPECT_EQ(kept, (TDialogFields{{"Name", "old"}}));
-  UnregisterQtDialog("Test Dialog");
-  EXPECT_FALSE(DialogAvailable("Test Dialog"));
-}
-
 namespace {
 
 struct TRegistryTestFields {

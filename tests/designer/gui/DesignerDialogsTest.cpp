@@ -108,7 +108,7 @@ TEST(SettingsDialog, DefaultsThenCancelChangesNothing) {
   TSPMaster master;
   master.FeedbackMethod = 0;
   master.UndenormalizationMethod = 1;
-  TDialogFields f = DesignSettingsFields(master);
+  const TDesignSettingsFields f = DesignSettingsFields(master);
   {
     TAForm_SCDSettings dialog(f);
     Child<QPushButton>(dialog, "btnDefaults")->click();
@@ -198,10 +198,10 @@ TEST(ProcessorDialog, NumbersAreHeldToTheModulesCaps) {
   ASSERT_NE(count, nullptr);
   count->setText("2000000000");
   dialog.OkButton()->click();
-  TDialogFields f = dialog.Fields();
+  TProcessorPropertiesFields f = dialog.Fields();
   StoreProcessor(*info.Processor, f);
   EXPECT_EQ(static_cast<TSPMixer*>(info.Processor)->PairCount, TSPMixer::kMaxPairs);
-  EXPECT_EQ(f["Mixer Input Count"], std::to_string(TSPMixer::kMaxPairs));
+  EXPECT_EQ(f.Values["Mixer Input Count"], std::to_string(TSPMixer::kMaxPairs));
 }
 
 // Typed texts, what the module keeps and what the dialog then shows.
@@ -228,13 +228,13 @@ TEST_P(ModuleOptionStores, KeepWhatWasTypedWithinTheModulesLimits) {
   }
   dialog.OkButton()->click();
   ASSERT_EQ(dialog.result(), QDialog::Accepted);
-  TDialogFields f = dialog.Fields();
+  TProcessorPropertiesFields f = dialog.Fields();
   StoreProcessor(*p, f);
   // A fresh load shows what the module kept.
-  const TDialogFields again = ProcessorFields(*p);
+  const TProcessorPropertiesFields again = ProcessorFields(*p);
   for (const auto& [caption, text] : GetParam().Shown) {
-    EXPECT_EQ(f[caption], text) << caption;
-    EXPECT_EQ(again.at(caption), text) << caption;
+    EXPECT_EQ(f.Values[caption], text) << caption;
+    EXPECT_EQ(again.Values.at(caption), text) << caption;
   }
 }
 
@@ -290,7 +290,7 @@ TEST(ProcessorDialog, APitchBendNumberIsShownDisabledAndNeverStored) {
   EXPECT_FALSE(number->isEnabled());
   EXPECT_EQ(qobject_cast<QLineEdit*>(number)->text().toStdString(), kNoControllerNumber);
   dialog.OkButton()->click();
-  TDialogFields f = dialog.Fields();
+  TProcessorPropertiesFields f = dialog.Fields();
   StoreProcessor(*p, f);
   EXPECT_EQ(static_cast<TSPMidiControllerBase*>(p)->ControllerNumber, 0);
 }
@@ -300,8 +300,8 @@ TEST(ProcessorDialog, AMultiRelaysSectionsChangeItsPorts) {
   TSPList list;
   TSPBase* p = list.AddNewProcessor(mcMultiRelay, 0, 0);
   ASSERT_NE(p, nullptr);
-  TDialogFields f = ProcessorFields(*p);
-  f["Section Count"] = "3";
+  TProcessorPropertiesFields f = ProcessorFields(*p);
+  f.Values["Section Count"] = "3";
   StoreProcessor(*p, f);
   EXPECT_EQ(p->InputCount(), 2 * 3 + 2);
 }
@@ -318,7 +318,7 @@ TEST(ProcessorDialog, AnEmptyCaptionKeepsTheDialogOpen) {
 
 TEST(SavePresetDialog, NeedsANameAndChoosesTheSlot) {
   ScopedHeadlessUi ui;
-  TfrmSavePanelPreset dialog({{"Name", "Untitled"}, {"Index", "1"}, {"Presets", "  0-A\n  1-B\n"}});
+  TfrmSavePanelPreset dialog(TSavePanelPresetFields{"Untitled", 1, false, {"  0-A", "  1-B"}});
   auto* name = Child<QLineEdit>(dialog, "edtPresetName");
   auto* index = Child<QComboBox>(dialog, "cmToIndex");
   EXPECT_EQ(index->currentIndex(), 1);
@@ -329,9 +329,9 @@ TEST(SavePresetDialog, NeedsANameAndChoosesTheSlot) {
   name->setText("Bright");
   dialog.OkButton()->click();
   EXPECT_EQ(dialog.result(), QDialog::Accepted);
-  EXPECT_EQ(dialog.Fields().at("Name"), "Bright");
-  EXPECT_EQ(dialog.Fields().at("Index"), "1");
-  EXPECT_EQ(dialog.Fields().at("SaveNew"), "0");
+  EXPECT_EQ(dialog.Fields().Name, "Bright");
+  EXPECT_EQ(dialog.Fields().Index, 1);
+  EXPECT_FALSE(dialog.Fields().SaveNew);
 }
 
 }  // namespace

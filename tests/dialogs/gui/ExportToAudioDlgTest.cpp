@@ -38,15 +38,14 @@ class ExportToAudioDlgTest : public ::testing::Test {
     CloseGlobalIni();
     std::filesystem::remove_all(Dir);
   }
-  TDialogFields Record(const std::string& file, int32_t songEnd) {
-    TExportSettings s;
-    s.FileName = file;
-    s.Format = std::make_shared<TAudioFormat>();
-    s.StartTick = 480;
-    s.EndTick = 960;
-    TDialogFields f = ExportSettingsToFields(s);
-    f[kExportTpqnField] = "120";
-    f[kExportSongEndField] = std::to_string(songEnd);
+  TExportAudioFields Record(const std::string& file, int32_t songEnd) {
+    TExportAudioFields f;
+    f.Settings.FileName = file;
+    f.Settings.Format = std::make_shared<TAudioFormat>();
+    f.Settings.StartTick = 480;
+    f.Settings.EndTick = 960;
+    f.Tpqn = 120;
+    f.SongEndTick = songEnd;
     return f;
   }
   TSongHarness Song;
@@ -85,11 +84,10 @@ TEST_F(ExportToAudioDlgTest, AWholeSongWithAHugeTailInAChosenFormat) {
     f.edtTailSize->setText("3000000");
     EXPECT_EQ(f.lblTailSize->text(), "2147483 secs");
   });
-  TDialogFields f = Record(Dir + "tune.wav", INT_MAX - 10);
+  TExportAudioFields f = Record(Dir + "tune.wav", INT_MAX - 10);
   ASSERT_TRUE(ExecExportToAudioDialog(Song.Seq.get(), f));
-  TExportSettings s;
-  std::string error;
-  ASSERT_TRUE(ExportSettingsFromFields(f, s, error)) << error;
+  const TExportSettings& s = f.Settings;
+  ASSERT_TRUE(s.Format);
   EXPECT_EQ(s.FileName, Dir + "tune.wav");
   EXPECT_EQ(s.StartTick, 0);
   EXPECT_EQ(s.EndTick, INT_MAX - 10);  // the whole song ends at its last tick
@@ -124,11 +122,11 @@ TEST_F(ExportToAudioDlgTest, OverwriteDoesNotSkipTheSamplerChecks) {
     EXPECT_EQ(f.edtFilename->text().toStdString(), Dir + "take.wav");
     f.SetModalResult(kModalOk);
   });
-  TDialogFields f = Record(Dir + "x.wav", 0);
+  TExportAudioFields f = Record(Dir + "x.wav", 0);
   ASSERT_TRUE(ExecExportToAudioDialog(Song.Seq.get(), f));
-  EXPECT_EQ(f["SampleMode"], "1");
-  EXPECT_EQ(f["SamplerBank"], "1");
-  EXPECT_EQ(f["FileName"], Dir + "take.wav");
+  EXPECT_TRUE(f.Settings.SampleMode);
+  EXPECT_EQ(f.Settings.SamplerBank, 1);
+  EXPECT_EQ(f.Settings.FileName, Dir + "take.wav");
 }
 
 TEST_F(ExportToAudioDlgTest, TheSampleFormatDialog) {

@@ -54,7 +54,7 @@ TEST_F(ImportMidiFileOptionsTest, RemovalFollowsTheSearchAndOnlyTheSearchIsRemem
   EXPECT_TRUE(dlg.cbxSearchPatches->isChecked());
   EXPECT_TRUE(dlg.cbxRemoveProgramChange->isChecked());
 
-  // Through the dialog's record: both answers come back, only the search is written.
+  // Through the dialog's fields: both answers come back, only the search is written.
   TDialogDriver driver;
   driver.Raw([](TSeqDialog& d) {
     auto& f = static_cast<TfrmImportMidiFile&>(d);
@@ -63,10 +63,10 @@ TEST_F(ImportMidiFileOptionsTest, RemovalFollowsTheSearchAndOnlyTheSearchIsRemem
     f.cbxRemoveProgramChange->setChecked(true);
     f.SetModalResult(kModalOk);
   });
-  TDialogFields fields = ImportMidiToFields(TMidiToCardsOptions{});
+  TImportMidiFields fields;
   ASSERT_TRUE(ExecImportMidiFileDialog(fields));
-  EXPECT_EQ(fields["SearchPatches"], "1");
-  EXPECT_EQ(fields["RemoveProgramChange"], "1");
+  EXPECT_TRUE(fields.Options.SearchPatches);
+  EXPECT_TRUE(fields.Options.RemoveProgramChange);
   EXPECT_TRUE(ReadGlobalBool(kImportMidiSection, "SearchPatches", false));
   EXPECT_EQ(ReadGlobalString(kImportMidiSection, "RemoveProgramChange", "none"), "none");
 }

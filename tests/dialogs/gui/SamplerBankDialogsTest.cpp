@@ -16,7 +16,7 @@ void SamplerBankScreenshot(QWidget& w, const char* name) {
 }
 
 TEST_F(SamplerBankDialogs, BankInfoShowsAndGivesBackTheFourTexts) {
-  TDialogFields f{{"BankName", "Strings"}, {"Author", "Me"}, {"Copyright", "(c)"}, {"Comments", "a\nb"}};
+  TSoundFontInfoFields f{"Strings", "Me", "(c)", "a\nb"};
   Driver.Then([](TSeqDialog& d) {
     auto& w = As<TfrmSoundFontInfo>(d);
     EXPECT_EQ(w.edtBankName->text(), "Strings");
@@ -25,7 +25,7 @@ TEST_F(SamplerBankDialogs, BankInfoShowsAndGivesBackTheFourTexts) {
     w.edtBankName->setText("Changed");
   }, false);
   ASSERT_FALSE(ExecSoundFontInfoDlg(f));
-  EXPECT_EQ(f["BankName"], "Strings");
+  EXPECT_EQ(f.BankName, "Strings");
 
   Driver.Then([](TSeqDialog& d) {
     auto& w = As<TfrmSoundFontInfo>(d);
@@ -34,13 +34,13 @@ TEST_F(SamplerBankDialogs, BankInfoShowsAndGivesBackTheFourTexts) {
     SamplerBankScreenshot(w, "sampler-bank-info.png");
   });
   ASSERT_TRUE(ExecSoundFontInfoDlg(f));
-  EXPECT_EQ(f["Copyright"], "(c) 2026");
-  EXPECT_EQ(f["Comments"], "new notes");
+  EXPECT_EQ(f.Copyright, "(c) 2026");
+  EXPECT_EQ(f.Comments, "new notes");
   EXPECT_EQ(Driver.Captions.back(), "Soundfont Info");
 }
 
 TEST_F(SamplerBankDialogs, MidiBankChooserNamesUsedNumbersAndAnswersTheRow) {
-  TDialogFields f{{"Entries", "3\tStrings\n3\tLater\n128\tDrums\nbad line\n"}, {"Bank", "3"}};
+  TMidiBankFields f{{{3, "Strings"}, {3, "Later"}, {128, "Drums"}, {-1, "Out of range"}, {16384, "Too high"}}, 3};
   Driver.Then([](TSeqDialog& d) {
     auto& w = As<TfrmSBMidiBank>(d);
     EXPECT_EQ(w.DrawGrid1->model()->rowCount(), 16384);
@@ -53,13 +53,13 @@ TEST_F(SamplerBankDialogs, MidiBankChooserNamesUsedNumbersAndAnswersTheRow) {
     SamplerBankScreenshot(w, "sampler-midi-bank.png");
   });
   ASSERT_TRUE(ExecSBMidiBankDlg(f));
-  EXPECT_EQ(f["Bank"], "16383");
+  EXPECT_EQ(f.Bank, 16383);
 }
 
 TEST_F(SamplerBankDialogs, SampleChooserNeedsASelection) {
   HeadlessUiServices ui;
   InstallUiServices(&ui);
-  TDialogFields f{{"Caption", "Select Instruments"}, {"Items", "Piano\nStrings\nDrums\n"}, {"Selected", ""}};
+  TSelectSamplesFields f{"Select Instruments", {"Piano", "Strings", "Drums"}, {}};
   Driver.Raw([](TSeqDialog& d) {
     auto& w = As<TAForm_Samples>(d);
     EXPECT_EQ(w.lbSamples->count(), 3);
@@ -71,7 +71,7 @@ TEST_F(SamplerBankDialogs, SampleChooserNeedsASelection) {
     d.SetModalResult(kModalOk);
   });
   ASSERT_TRUE(ExecSelectSamplesDlg(f));
-  EXPECT_EQ(f["Selected"], "0,2");
+  EXPECT_EQ(f.Selected, (std::vector<int>{0, 2}));
   EXPECT_EQ(ui.Texts(HeadlessUiServices::TCallKind::Info), std::vector<std::string>{"Nothing selected !"});
   EXPECT_EQ(Driver.Captions.back(), "Select Instruments");
   InstallUiServices(nullptr);

@@ -1,5 +1,5 @@
 // The scale, details and quick-help dialogs offscreen, reached the way the
-// card's commands reach them: through UiServices::ExecuteDialog.
+// card's commands reach them: through UiServices::Ask.
 
 #include <gtest/gtest.h>
 
@@ -24,11 +24,13 @@ namespace {
 // Headless answers, but the card dialogs open for real; OpenUrl answers Browser.
 class TDialogUi : public HeadlessUiServices {
  public:
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-    Note(dialog);
-    if (dialog == kScaleParameterDialogName) return ExecScaleParameterDialog(fields);
-    if (dialog == kParameterDetailsDialogName) return ExecParameterDetailsDialog(fields);
-    if (dialog == kQuickHelpDialogName) return ExecQuickHelpDialog(fields[kQuickHelpAddressField]);
+  bool RunDialog(std::type_index type, void* fields) override {
+    Note(DialogTypeName(type));
+    if (type == typeid(TScaleParameterFields))
+      return ExecScaleParameterDialog(*static_cast<TScaleParameterFields*>(fields));
+    if (type == typeid(TParameterDetailsFields))
+      return ExecParameterDetailsDialog(*static_cast<TParameterDetailsFields*>(fields));
+    if (type == typeid(TQuickHelpFields)) return ExecQuickHelpDialog(static_cast<TQuickHelpFields*>(fields)->Address);
     return false;
   }
   bool OpenUrl(const std::string& url) override {

@@ -23,6 +23,7 @@
 #include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
+#include "sampler/SamplerDialogs.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerTestBanks.cpp"  // the sampler tests' small banks, built into this program too
 #include "views/SamplerWaveView.h"
@@ -416,7 +417,7 @@ TEST_F(SamplerWindowTest, ZoneButtonsAndItemCommandsChangeTheBank) {
   Find<QToolButton>(w, "btnRemoveSample")->click();
   ASSERT_EQ(zones->count(), 2);
   EXPECT_EQ(zones->item(1)->text(), "Long");
-  Ui->QueueDialog(true, {{"Selected", "0"}});
+  Ui->QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {0}; });
   Find<QToolButton>(w, "btnAddSample")->click();
   ASSERT_EQ(zones->count(), 3);
   EXPECT_EQ(zones->item(2)->text(), "Piano C4");
@@ -471,14 +472,14 @@ TEST_F(SamplerWindowTest, CommandMenuItemsAreEnabledAndChangeTheBank) {
          EXPECT_EQ(bank->Instruments.Count(), 1);
          EXPECT_EQ(bank->Presets[1]->Count(), 0);  // Kit played it
        }},
-      {"Create Instruments For Samples...", -1, -1, [&] { Ui->QueueDialog(true, {{"Selected", "1"}}); },
+      {"Create Instruments For Samples...", -1, -1, [&] { Ui->QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1}; }); },
        [&] { EXPECT_EQ(bank->Instruments[1]->Name, "Long"); }},
       {"Normalize Volume For Instruments And Samples", -1, -1, [&] { Ui->QueueYesNo(true); },
        [&] { EXPECT_EQ(static_cast<float>(bank->Instruments[0]->Get(2)->Generators.Volume), 1.0f); }},
       {"Auto Number Preset Bank And Patch Numbers", 1, -1, [&] { Ui->QueueYesNo(true), Ui->QueueYesNo(false); },
        [&] { EXPECT_EQ(owners->itemText(2), "000-001 Orphan"); }},
       {"Delete Preset", 1, 2, [&] { Ui->QueueYesNo(true); }, [&] { EXPECT_EQ(bank->Presets.Count(), 2); }},
-      {"Create Instruments For Samples...", 1, 0, [&] { Ui->QueueDialog(true, {{"Selected", "1"}}); }, [&] {
+      {"Create Instruments For Samples...", 1, 0, [&] { Ui->QueueDialogEdit<TSelectSamplesFields>([](TSelectSamplesFields& f) { f.Selected = {1}; }); }, [&] {
          ASSERT_EQ(bank->Presets.Count(), 3);
          EXPECT_EQ(bank->Presets[2]->Name, "Long");
        }},
