@@ -217,6 +217,12 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
  private:
   // Each by the parameter's field in its oscillator's block (osc::TField).
   void ApplyOscCommonParam(int32_t field, int32_t o, int32_t index);
+  // Its parts by kind of field; each true when it took the field.
+  struct TOscFieldValue;
+  bool ApplyOscRangeField(const TOscFieldValue& p);
+  bool ApplyOscPlayField(const TOscFieldValue& p);
+  bool ApplyOscProcessField(const TOscFieldValue& p);
+  bool ApplyOscWaveField(const TOscFieldValue& p);
   void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
   // Each oscillator's glide from the card's and its "GlideAmt".
   void UpdateOscGlide();
