@@ -82,13 +82,18 @@ struct TPAMSynth2::TOscFieldValue {
   int32_t V;
   double Fv, Milli, Gain;
   int16_t Sel;
+  TPAMOscSettings& S;
+  TOscPlay& C;
+  TOscParams& X;
 };
 
 void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
   const int32_t v = GetParamInt(index);
   const double milli = v * 0.001;
+  const auto k = static_cast<size_t>(o);
   const TOscFieldValue f{.Field = field, .Osc = o, .Base = index - field, .V = v, .Fv = GetParamValue(index),
-                         .Milli = milli, .Gain = FaderToGain(milli), .Sel = static_cast<int16_t>(v)};
+                         .Milli = milli, .Gain = FaderToGain(milli), .Sel = static_cast<int16_t>(v),
+                         .S = OscSettings[k], .C = OscPlay[k], .X = OscParams[k]};
   // The reserved fields take none.
   if (!ApplyOscRangeField(f) && !ApplyOscPlayField(f) && !ApplyOscProcessField(f)) ApplyOscWaveField(f);
 }
@@ -96,15 +101,7 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
 // The fields that come in runs: the filters, vocoder bands, harmonic
 // modifiers, the order slots, LFO depths and tracking pairs.
 bool TPAMSynth2::ApplyOscRangeField(const TOscFieldValue& p) {
-  const int32_t field = p.Field;
-  const int32_t o = p.Osc;
-  const int32_t base = p.Base;
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(p.Osc)];
-  TOscPlay& c = OscPlay[static_cast<size_t>(p.Osc)];
-  const int32_t v = p.V;
-  const double milli = p.Milli;
-  const double gain = p.Gain;
-  const int16_t sel = p.Sel;
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
   const auto in = [&p](int32_t first, int32_t count) { return p.Field >= first && p.Field < first + count; };
   if (in(osc::kFilter1, 4 * osc::kFilterFields)) {
     const int32_t n = (field - osc::kFilter1) / osc::kFilterFields, k = (field - osc::kFilter1) % osc::kFilterFields;
@@ -176,17 +173,7 @@ bool TPAMSynth2::ApplyOscRangeField(const TOscFieldValue& p) {
 
 // Level, pan, pitch envelope and tuning, sends, key and velocity ranges, glide.
 bool TPAMSynth2::ApplyOscPlayField(const TOscFieldValue& p) {
-  const int32_t field = p.Field;
-  const int32_t o = p.Osc;
-  const int32_t base = p.Base;
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(p.Osc)];
-  TOscPlay& c = OscPlay[static_cast<size_t>(p.Osc)];
-  TOscParams& x = OscParams[static_cast<size_t>(p.Osc)];
-  const int32_t v = p.V;
-  const double fv = p.Fv;
-  const double milli = p.Milli;
-  const double gain = p.Gain;
-  const int16_t sel = p.Sel;
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
   const double spm = Context ? Context->SamplesPerMs : 44;
   const auto timeSamples = [&] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
   switch (field) {
@@ -264,16 +251,7 @@ bool TPAMSynth2::ApplyOscPlayField(const TOscFieldValue& p) {
 
 // Pitch shift, audio input, ring modulation and convolution, vocoder, FFT, distortion.
 bool TPAMSynth2::ApplyOscProcessField(const TOscFieldValue& p) {
-  const int32_t field = p.Field;
-  const int32_t o = p.Osc;
-  const int32_t base = p.Base;
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(p.Osc)];
-  TOscParams& x = OscParams[static_cast<size_t>(p.Osc)];
-  const int32_t v = p.V;
-  const double fv = p.Fv;
-  const double milli = p.Milli;
-  const double gain = p.Gain;
-  const int16_t sel = p.Sel;
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
   switch (field) {
     case osc::kPitchShiftMode: s.PitchShiftMode = sel; MarkOscSourcesAndChainChanged(o); break;
     case osc::kPitchShiftCoarse: s.PitchShiftCoarse = v; break;
@@ -341,14 +319,7 @@ bool TPAMSynth2::ApplyOscProcessField(const TOscFieldValue& p) {
 
 // The wave: dynamic ZIV, the source, bank and patch, ZIV settings, harmonics.
 bool TPAMSynth2::ApplyOscWaveField(const TOscFieldValue& p) {
-  const int32_t field = p.Field;
-  const int32_t o = p.Osc;
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(p.Osc)];
-  const int32_t v = p.V;
-  const double fv = p.Fv;
-  const double milli = p.Milli;
-  const double gain = p.Gain;
-  const int16_t sel = p.Sel;
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
   switch (field) {
     case osc::kDynPW: s.DynPW = fv * 0.001; MarkOscWaveRebuild(o); break;
     case osc::kDynCurve: s.DynCurve = fv * 0.001; MarkOscWaveRebuild(o); break;
