@@ -510,6 +510,11 @@ class TInstrumentCardBase : public TDSPPLuginX {
   void ProcessStage(bool post, bool withGain, double gain);
   void RenderTunerTone(double* out);
   void ApplySlot(int32_t slot, int32_t index);
+  // Parts of ApplySlot; each true as described at its definition.
+  bool ApplyChainWideSlot(int32_t slot, int32_t index);
+  bool ApplyEffectSlot(int32_t slot, int32_t index);
+  bool ApplyEffectRangeSlot(int32_t slot, int32_t index);
+  void ApplyEffectSwitches(int32_t slot, int32_t v);
   // Hands (1 + x) x base of a modulation target slot to its setter.
   void SetTarget(int32_t slot, double x);
   float BaseOf(int32_t slot) const { return ModBaseValue[static_cast<size_t>(slot)]; }

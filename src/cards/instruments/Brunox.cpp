@@ -175,7 +175,7 @@ void TBrunox::CardParamChanged(int32_t i) {
 }
 
 void TBrunox::SetRateContext(TDSPRateContext* given) {
-  xsp2osc::TSCInstr2Osc::SetRateContext(given);
+  xsp2osc::TXSPTwoOscLevel::SetRateContext(given);
   // The pitch attack and release times in samples follow the rate.
   ApplyFaderOscillatorTimes();
 }
@@ -222,7 +222,7 @@ std::string TBrunox::WaveformText(int32_t index, int32_t value) const {
 
 std::string TBrunox::ParamValueText(int32_t index, double value) const {
   if (index == 29 || index == 30) return WaveformText(index, std::isnan(value) ? 0 : RoundToInt(value));
-  return xsp2osc::TSCInstr2Osc::ParamValueText(index, value);
+  return xsp2osc::TXSPTwoOscLevel::ParamValueText(index, value);
 }
 
 void TBrunox::ResetParamGroup(int32_t group) {
@@ -381,12 +381,12 @@ void TBrunox::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
 // ---- editor data -----------------------------------------------------------------------------
 
 void TBrunox::CreateSPGUIBackground() {
-  xsp2osc::TSCInstr2Osc::CreateSPGUIBackground();
+  xsp2osc::TXSPTwoOscLevel::CreateSPGUIBackground();
   PlaceSubPanel("Modulator Parameters", -1);
 }
 
 void TBrunox::BuildSPGuiControls() {
-  xsp2osc::TSCInstr2Osc::BuildSPGuiControls();
+  xsp2osc::TXSPTwoOscLevel::BuildSPGuiControls();
   for (int32_t i = kRoute; i < kModEnv2 + 3; ++i) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t i : {kFMAmt, kKeyToFM}) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t k = 0; k < 2; ++k)

@@ -42,7 +42,7 @@ class TBrunoxVoice : public xsp::TXSPVoice<2> {
   std::array<double, 3> ModEnvFactor{1.0, 1.0, 1.0};
 };
 
-class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TSCInstr2Osc>,
+class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TXSPTwoOscLevel>,
                              public TXSPDrawnEditor {
  public:
   static constexpr int32_t kParamCount = 1692;

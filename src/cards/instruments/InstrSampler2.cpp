@@ -485,7 +485,7 @@ void TSamplerCore::UpdateVoice(TDSPSynthVoice& v) {
     AmpOut[o] = (m(L.Amount[o]) + s.VModX) * (L1 * s.AmpLfo[0] + L2 * s.AmpLfo[1] + L3 * s.AmpLfo[2] + s.Gain);
     RightWeight[o] = std::clamp((1.0 + m(L.Pan[o])) * s.Pan, 0.0, 1.0);
     TDSPDiatonicTune1& t = *Tuner(v, n);
-    t.Input = xsp1osc::TSCInstr1Osc::PitchOffset(s, v) + g + m(L.Tune[o]) + m(11) + TuningTotal;
+    t.Input = xsp1osc::TXSPOneOscLevel::PitchOffset(s, v) + g + m(L.Tune[o]) + m(11) + TuningTotal;
     t.ProcessSample();
     const double p = d1 * s.PitchEnv[0] + BendSemitones + t.Output + d2 * s.PitchEnv[1];
     const double scaled = (1.0 + m(L.Scale[o])) * s.Scale * (p - 60.0) + s.Root;

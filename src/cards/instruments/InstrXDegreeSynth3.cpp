@@ -49,7 +49,7 @@ void TInstrXDegreeSynth3::CtrlChanged(int32_t index) {
 void TInstrXDegreeSynth3::UpdateDependentParams(int32_t program, int32_t version) {
   const int32_t F = L.Options();
   if (version < 19) ShiftParamValues(program, F, F + 40, ParameterCount - (F + 40));
-  xsp1osc::TSCInstr1Osc::UpdateDependentParams(program, version);
+  xsp1osc::TXSPOneOscLevel::UpdateDependentParams(program, version);
   if (version < 5)
     for (int32_t n = 1; n <= 3; ++n) AddToProgramParam(program, RootParam(n), -4);
   const auto reset = [&](std::initializer_list<int32_t> indices) {

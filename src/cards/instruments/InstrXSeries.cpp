@@ -284,7 +284,7 @@ void TXSeriesCore::SetRateContext(TDSPRateContext* given) {
 }
 
 void TXSeriesCore::UpdateTuning() {
-  TSCInstr2Osc::UpdateTuning();
+  TXSPTwoOscLevel::UpdateTuning();
   if (L.Static)
     for (auto& p : Voices) p->PitchOffset = TuningTotal;
 }
@@ -411,7 +411,7 @@ int32_t TXSeriesCore::PageIndex(const std::string& caption) const {
   return -1;
 }
 
-void TXSeriesCore::CreateSPGUIBackground() { TSCInstr2Osc::CreateSPGUIBackground(); }
+void TXSeriesCore::CreateSPGUIBackground() { TXSPTwoOscLevel::CreateSPGUIBackground(); }
 
 void TXSeriesCore::ArrangeSPGui() {
   TSynthCardXSPSynth::ArrangeSPGui();

@@ -71,7 +71,7 @@ constexpr TPitchTimePlace kPitchTimePlaces[] = {{"Pitch Attack", 22, 30, "From"}
 // The layer's voice count at index p (none below 0), starting at def.
 void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def);
 
-class TXSeriesCore : public xsp2osc::TSCInstr2Osc, public TXSPDrawnEditor {
+class TXSeriesCore : public xsp2osc::TXSPTwoOscLevel, public TXSPDrawnEditor {
  public:
   explicit TXSeriesCore(const TLayout& layout);
   ~TXSeriesCore() override;

@@ -189,7 +189,7 @@ void TKeltridA::CardParamChanged(int32_t i) {
 }
 
 void TKeltridA::SetRateContext(TDSPRateContext* given) {
-  xsp2osc::TSCInstr2Osc::SetRateContext(given);
+  xsp2osc::TXSPTwoOscLevel::SetRateContext(given);
   // The pitch attack and release times in samples follow the rate.
   ApplyFaderOscillatorTimes();
 }
@@ -424,12 +424,12 @@ void TKeltridA::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
 // ---- editor data -----------------------------------------------------------------------------
 
 void TKeltridA::CreateSPGUIBackground() {
-  xsp2osc::TSCInstr2Osc::CreateSPGUIBackground();
+  xsp2osc::TXSPTwoOscLevel::CreateSPGUIBackground();
   PlaceSubPanel("Modulator Parameters", -1);
 }
 
 void TKeltridA::BuildSPGuiControls() {
-  xsp2osc::TSCInstr2Osc::BuildSPGuiControls();
+  xsp2osc::TXSPTwoOscLevel::BuildSPGuiControls();
   for (int32_t i = kModAmt; i <= kPhaseDiff; ++i) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t i : {kFMAmt, kKeyToFM}) PlaceSubPanel("Modulator Parameters", i);
   for (int32_t k = 0; k < 2; ++k)

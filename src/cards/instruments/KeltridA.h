@@ -43,7 +43,7 @@ class TKeltridVoice : public xsp::TXSPVoice<2> {
   double WrapAt = 1.0, WrapBy = 1.0;                  // W and Q of the last update
 };
 
-class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TSCInstr2Osc>,
+class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TXSPTwoOscLevel>,
                              public TXSPDrawnEditor {
  public:
   static constexpr int32_t kParamCount = 1665;

@@ -16,7 +16,7 @@
 #include "synthesis/DSPSequencer.h"
 
 using namespace xsp;
-using xsp1osc::TSCInstr1Osc;
+using xsp1osc::TXSPOneOscLevel;
 
 namespace sorvane {
 
@@ -137,7 +137,7 @@ void TSorvaneCore::AssignParamIndices() {
 }
 
 bool TSorvaneCore::DeclareCardParams() {
-  TSCInstr1Osc::DeclareCardParams();
+  TXSPOneOscLevel::DeclareCardParams();
   const bool upper = Oscs >= 3;
   for (int32_t n = 1; n <= Oscs; ++n) {
     const char* const osc = upper ? "OSC" : "Osc";
@@ -165,7 +165,7 @@ bool TSorvaneCore::DeclareCardParams() {
 // ---- parameter changes -----------------------------------------------------------------------
 
 void TSorvaneCore::CtrlChanged(int32_t index) {
-  TSCInstr1Osc::CtrlChanged(index);
+  TXSPOneOscLevel::CtrlChanged(index);
   const int32_t N = Oscs;
   if (index >= L.ScaleTune() && index < L.ScaleTune() + 2 * N) {
     xsp::TOscSettings& s = Osc[static_cast<size_t>((index - L.ScaleTune()) / 2)];
@@ -220,11 +220,11 @@ std::string TSorvaneCore::WaveformText(int32_t index, int32_t value) const {
 std::string TSorvaneCore::ParamValueText(int32_t index, double value) const {
   for (int32_t n = 1; n <= Oscs; ++n)
     if (index == WaveParam(n)) return WaveformText(index, std::isnan(value) ? 0 : RoundToInt(value));
-  return TSCInstr1Osc::ParamValueText(index, value);
+  return TXSPOneOscLevel::ParamValueText(index, value);
 }
 
 void TSorvaneCore::ResetParamGroup(int32_t group) {
-  TSCInstr1Osc::ResetParamGroup(group);
+  TXSPOneOscLevel::ResetParamGroup(group);
   if (group != 0) return;
   const int32_t N = Oscs;
   const auto range = [&](int32_t first, int32_t count) {
@@ -242,7 +242,7 @@ void TSorvaneCore::UpdateDependentParams(int32_t program, int32_t version) {
   const int32_t N = Oscs;
   const int32_t F = L.Options();
   if (version < 19) ShiftParamValues(program, F, F + 40, ParameterCount - (F + 40));
-  TSCInstr1Osc::UpdateDependentParams(program, version);
+  TXSPOneOscLevel::UpdateDependentParams(program, version);
   if (version < 5)
     for (int32_t n = 1; n <= N; ++n) AddToProgramParam(program, RootParam(n), -4);
   const auto reset = [&](int32_t first, int32_t count) {

@@ -99,7 +99,7 @@ void AddSubtractiveTargets(TSynthCardXSPSynth& card, const TTargetPlaces& p);
 void MapSubtractiveChain(TInstrumentCardBase& card, int32_t first, int32_t lastPair);
 
 // The family's body; each card is this class with its count and identity.
-class TSorvaneCore : public xsp6osc::TSCInstr6Osc, public TXSPDrawnEditor {
+class TSorvaneCore : public xsp6osc::TXSPSixOscLevel, public TXSPDrawnEditor {
  public:
   static constexpr int32_t kNamesPost = 23074, kBankPost = 23075;
   explicit TSorvaneCore(int32_t oscillators, bool unitCircle = false, bool routableFm = false);

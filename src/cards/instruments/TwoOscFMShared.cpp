@@ -70,7 +70,7 @@ void DeclareKeyToFM(TSynthCardXSPSynth& card, const TKeyPlaces& p) {
                                                .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = -250});
 }
 
-bool KeyRowChanged(xsp2osc::TSCInstr2Osc& card, const TKeyPlaces& p, int32_t i, double& keyToFM) {
+bool KeyRowChanged(xsp2osc::TXSPTwoOscLevel& card, const TKeyPlaces& p, int32_t i, double& keyToFM) {
   if (i >= p.Scale1 && i < p.Scale1 + 4) {
     xsp::TOscSettings& s = card.Osc[static_cast<size_t>((i - p.Scale1) / 2)];
     const double v = card.GetParamValue(i);

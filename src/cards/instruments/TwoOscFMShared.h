@@ -46,7 +46,7 @@ void DeclareOscKeyRows(TSynthCardXSPSynth& card, const TKeyPlaces& p, int32_t k)
 void DeclareKeyToFM(TSynthCardXSPSynth& card, const TKeyPlaces& p);
 // A change of one of those rows into the oscillators' settings and keyToFM;
 // false for any other index.
-bool KeyRowChanged(xsp2osc::TSCInstr2Osc& card, const TKeyPlaces& p, int32_t index, double& keyToFM);
+bool KeyRowChanged(xsp2osc::TXSPTwoOscLevel& card, const TKeyPlaces& p, int32_t index, double& keyToFM);
 
 // The layer's stretch first..end-1 the cards keep but do not use: stored as it is.
 void DeclareReserved(TSynthCardXSPSynth& card, int32_t first, int32_t end);

@@ -68,7 +68,7 @@ void TInstrXSPSynthDist1::AddEditorItems(std::vector<TEditorItem>& items) {
 }
 
 bool TInstrXSPSynthDist1::DeclareCardParams() {
-  TSCInstr1Osc::DeclareCardParams();
+  TXSPOneOscLevel::DeclareCardParams();
   // Thresholds and replacements: fader positions, 1000 = 1.0. Our defaults
   // clip at +-1.0 (the declarations left all four at 1000, which with
   // "Distortion" on turned every sample into 1.0).
@@ -99,7 +99,7 @@ bool TInstrXSPSynthDist1::DeclareCardParams() {
 }
 
 void TInstrXSPSynthDist1::CtrlChanged(int32_t index) {
-  TSCInstr1Osc::CtrlChanged(index);
+  TXSPOneOscLevel::CtrlChanged(index);
   const auto linear = [&] { return FaderToGain(GetParamValue(index) * 0.001); };
   switch (index) {
     case kDistortion: ClipOn = GetParamInt(index) == 1; break;
@@ -114,7 +114,7 @@ void TInstrXSPSynthDist1::CtrlChanged(int32_t index) {
 }
 
 void TInstrXSPSynthDist1::UpdateDependentParams(int32_t program, int32_t version) {
-  TSCInstr1Osc::UpdateDependentParams(program, version);
+  TXSPOneOscLevel::UpdateDependentParams(program, version);
   if (version < 5) AddToProgramParam(program, kRootKey, -4);
   if (version < 12) {
     ResetParamToDefault(program, kChainPair);

@@ -17,7 +17,8 @@
 
 namespace instrXSPSynthDist1 {
 
-class TInstrXSPSynthDist1 : public TIdentifiedCard<TInstrXSPSynthDist1, xsp1osc::TSCInstr1Osc>, public TXSPDrawnEditor {
+class TInstrXSPSynthDist1 : public TIdentifiedCard<TInstrXSPSynthDist1, xsp1osc::TXSPOneOscLevel>,
+                            public TXSPDrawnEditor {
  public:
   static constexpr int32_t kDistortion = 85, kMin = 86, kMinRst = 87, kMax = 88, kMaxRst = 89;
   static constexpr int32_t kScaleTune = 97, kRootKey = 98, kChain = 343, kChainPair = 683;

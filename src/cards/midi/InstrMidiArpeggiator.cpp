@@ -67,15 +67,7 @@ void TInstrMidiArpeggiator::DeclareParams() {
                     {.Name = name, .Description = description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
                      .Default = def});
   };
-  const TParamRow kMainRows[] = {
-      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Hundredths, .Min = 0,
-       .Max = 1000, .Default = 100},
-      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
-       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
-      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
-       .Max = 8, .Default = 1},
-  };
-  DeclareParamRows(*this, kMainRows);
+  DeclareMainRows(*this, {kGain, kTune, kVoices});
   sw(kLegato, "Use note first envelope", 1, "Envelope is maintained over glided notes");
   sw(kSendNotes, "Send Notes", 1, "Send notes");
   sw(kUseVolume, "Use Vol", 0, "Use Volume");

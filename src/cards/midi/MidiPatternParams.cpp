@@ -5,7 +5,6 @@
 #include "plugin/DSPBasePlugin.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRow.h"
-#include "plugin/ParamRow.h"
 
 namespace midipattern {
 
@@ -32,6 +31,15 @@ constexpr TParamRow kSequencerRows[] = {
      .Description = "How to use the level output of the sequencer when applying it to pitch. Arp is only used with "
                     "oct options.",
      .Kind = K::PitchMode, .Unit = TParamUnit::Choice, .Min = 0, .Max = 3},
+};
+
+constexpr TParamRow kMainRows[] = {
+    {.Index = 0, .Name = "Gain", .Description = "Master Gain", .Kind = K::Hundredths, .Min = 0, .Max = 1000,
+     .Default = 100},
+    {.Index = 1, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
+     .Kind = K::TwoDecimals, .Min = -36, .Max = 36},
+    {.Index = 2, .Name = "Voices", .Description = "Number of voices", .Kind = K::Number, .Min = 1, .Max = 8,
+     .Default = 1},
 };
 
 constexpr TParamRow kArpRows[] = {
@@ -65,6 +73,13 @@ constexpr TParamRow kEnvelopeRows[] = {
      .Default = -13160},
 };
 }  // namespace
+
+void DeclareMainRows(TDSPBasePlugin& card, const std::array<int32_t, 3>& i) {
+  for (const TParamRow& r : kMainRows) {
+    const int32_t index = i[static_cast<size_t>(r.Index)];
+    if (index >= 0 && card.IsParamIndex(index)) DeclareParamRow(card.Descriptor(index), r);
+  }
+}
 
 void DeclareSequencerRows(TDSPBasePlugin& card, const std::array<int32_t, 9>& i) {
   for (const TParamRow& r : kSequencerRows) {

@@ -1,5 +1,5 @@
 #pragma once
-// The parameter rows the step-pattern cards share (sequencer, arp and
+// The parameter rows the step-pattern cards share (gain, tune and voices, sequencer, arp and
 // diatonic, voice envelope), their mapping onto sequencer settings, and the
 // "Beat" menu of step lengths.
 
@@ -24,6 +24,8 @@ struct TSettingMap {
 // the box's height: a stack of boxes a row apart keeps each caption in its row.
 constexpr uint32_t kCaptionLeft = 0x22;
 
+// Gain, Tune, Voices (-1: the card has none).
+void DeclareMainRows(TDSPBasePlugin& card, const std::array<int32_t, 3>& index);
 // Steps, Len, LenF, Swing, Glide (-1: the card has none), Oct, Unit, Mode, PitchMode.
 void DeclareSequencerRows(TDSPBasePlugin& card, const std::array<int32_t, 9>& index);
 // Arp chord, arp mode, arp chance, diatonic, diatonic chance, key signature, arp offset, diatonic mode.

@@ -21,13 +21,8 @@ std::unique_ptr<TDSPPLuginX> TinstrMidiArpGen::Create(TDSPRateContext* context) 
 void TinstrMidiArpGen::DeclareParams() {
   TMidiPatternCard::DeclareParams();
   auto d = [&](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
+  DeclareMainRows(*this, {kGain, kTune, kVoices});
   const TParamRow kMainRows[] = {
-      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::Hundredths, .Min = 0,
-       .Max = 1000, .Default = 100},
-      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
-       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
-      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
-       .Max = 8, .Default = 1},
       {.Index = kLegato, .Name = "Use note first envelope", .Description = "Envelope is maintained over glided notes",
        .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 1},
       {.Index = kUseVolume, .Name = "Use Vol", .Description = "Use Volume", .Kind = TParamKind::OnOff, .Min = 0,

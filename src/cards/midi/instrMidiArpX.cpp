@@ -58,13 +58,7 @@ void TinstrMidiArpX::DeclareParams() {
                     {.Name = name, .Description = description, .Kind = TParamKind::OnOff, .Min = 0, .Max = 1,
                      .Default = def});
   };
-  const TParamRow kMainRows[] = {
-      {.Index = kTune, .Name = "Tune", .Description = "Number of semi-tones by which to adjust the pitch.",
-       .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36},
-      {.Index = kVoices, .Name = "Voices", .Description = "Number of voices", .Kind = TParamKind::Number, .Min = 1,
-       .Max = 8, .Default = 1},
-  };
-  DeclareParamRows(*this, kMainRows);
+  DeclareMainRows(*this, {-1, kTune, kVoices});
   sw(kLegato, "Use note first envelope", 1, "Envelope is maintained over glided notes");
   DeclareSequencerRows(*this, {kSteps, kLen, kLenF, kSwing, kGlide, kOct, kUnit, kMode, kPitchMode});
   DeclareParamRow(Descriptor(kCtrlPrecision),

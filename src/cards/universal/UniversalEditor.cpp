@@ -257,105 +257,92 @@ class TTreeBuilder {
   std::vector<int32_t> Panels;  // node id -> panel
 };
 
-}  // namespace
-
-TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
-  const std::vector<int32_t>& declared = DeclaredPageIds(*this);
-  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  const TEditorPanel title = layout.TitlePanel();
-  const int32_t left = title.Left, width = title.Width;
-
-  // The effect chain first (its pages are numbered from the layer's base); moved under the rest at the end.
-  const size_t chainPanels = layout.Panels.size();
-  const bool chain = ChainPageBase == kXspChainPageBase && AddChainPages(layout, 1);
-  const size_t chainEnd = layout.Panels.size(), chainButtons = layout.PageButtons.size(),
-               chainAreas = layout.Areas.size();
-  std::erase_if(layout.SubPresetButtons,
-                [this](const TEditorSubPresetButton& b) { return !FindSubPresetGroup(b.Group); });
-
-  TTreeBuilder tree(layout);
-  const int32_t rowTop = title.Bottom() + 2;
-  const int32_t rootTop = title.Bottom() + kRootGap;
-  int32_t masterTop = title.Bottom() + 2;
-
-  // The layer's pages: their parameters, from the layer's hooks.
-  CreateSPGUIBackground();
-  ArrangeSPGui();
-  BuildSPGuiControls();
-
-  if (SkinnedEditor) {
-    // Oscillator pages.
-    for (int32_t o = 0; o < kOscCount; ++o) {
-      const int32_t group0 = 1000 + 10 * o;
-      for (const TOscNode& n : kOscNodes) {
-        const int32_t id = OscNodeId(o, n.Page);
-        const int32_t panel = tree.Add(id, n.Parent < 0 ? -1 : OscNodeId(o, n.Parent), n.Caption);
-        if (n.Page == kRoot) {
-          layout.SetPanelRect(panel, left, rootTop, width, kRootHeight);
-          layout.SetPanelPage(panel, kGroupTop, o + 1);
-          layout.PageButtons.push_back({"Osc" + std::to_string(o + 1), kGroupTop, o + 1, panel,
-                                        left + 2 + kTopStep * (o + 1), rowTop});
-          continue;
-        }
-        const TEditorPanel parent = layout.Panel(tree.PanelOf(OscNodeId(o, n.Parent)));
-        if (n.Place == TPlace::Side) continue;  // placed with its siblings below
-        const int32_t group = group0 + n.Row;
-        layout.SetPanelPage(panel, group, n.Tag);
-        int32_t bl = 0, bt = 0;
-        if (n.Row == kRowPages) {
-          layout.SetPanelRect(panel, parent.Left + kColumn, parent.Top + 1, parent.Width - kColumn, parent.Height - 4);
-          bl = parent.Left + 2, bt = parent.Top + 2 + 20 * n.Tag;
-        } else if (n.Row == kRowWave) {
-          layout.SetPanelRect(panel, parent.Left + kWaveColumn + kColumn, parent.Top + 2,
-                              parent.Width - kWaveColumn - kColumn - 2, parent.Height - 4);
-          bl = parent.Left + kWaveColumn, bt = parent.Top + 2 + 20 * n.Tag;
-        } else {
-          layout.SetPanelRect(panel, parent.Left + 2, parent.Top + 22, kSubWidth,
-                              n.Row == kRowFilters ? kFilterSubHeight : kSubHeight);
-          bl = parent.Left + 2 + kColumn * n.Tag, bt = parent.Top + 2;
-        }
-        layout.PageButtons.push_back({n.Button, group, n.Tag, panel, bl, bt});
-      }
-    }
-    // "XSyn" and the main page.
-    for (const TCardNode& n : kCardNodes) {
-      const int32_t panel = tree.Add(n.Page, n.Parent, n.Caption);
-      if (n.Place == TPlace::Side) continue;
-      if (n.Parent < 0) {
+// The skinned editor's page tree: every oscillator's pages, "XSyn" and the
+// main page, and the image sources' panels, with their switch buttons.
+void PlaceSkinnedPages(TEffectEditorLayout& layout, TTreeBuilder& tree, int32_t left, int32_t width, int32_t rowTop,
+                       int32_t rootTop) {
+  // Oscillator pages.
+  for (int32_t o = 0; o < kOscCount; ++o) {
+    const int32_t group0 = 1000 + 10 * o;
+    for (const TOscNode& n : kOscNodes) {
+      const int32_t id = OscNodeId(o, n.Page);
+      const int32_t panel = tree.Add(id, n.Parent < 0 ? -1 : OscNodeId(o, n.Parent), n.Caption);
+      if (n.Page == kRoot) {
         layout.SetPanelRect(panel, left, rootTop, width, kRootHeight);
-        layout.PageButtons.push_back({n.Button, n.Group, n.Tag, panel, left + 2 + kTopStep * n.Tag, rowTop});
-      } else {
-        const TEditorPanel parent = layout.Panel(tree.PanelOf(n.Parent));
-        layout.SetPanelRect(panel, parent.Left + kColumn, parent.Top + 1, parent.Width - kColumn, parent.Height - 4);
-        const int32_t top = parent.Top + (n.Group == kGroupXSyn ? 22 : 2) + 20 * n.Tag;
-        layout.PageButtons.push_back({n.Button, n.Group, n.Tag, panel, parent.Left + 2, top});
+        layout.SetPanelPage(panel, kGroupTop, o + 1);
+        layout.PageButtons.push_back({"Osc" + std::to_string(o + 1), kGroupTop, o + 1, panel,
+                                      left + 2 + kTopStep * (o + 1), rowTop});
+        continue;
       }
-      layout.SetPanelPage(panel, n.Group, n.Tag);
+      const TEditorPanel parent = layout.Panel(tree.PanelOf(OscNodeId(o, n.Parent)));
+      if (n.Place == TPlace::Side) continue;  // placed with its siblings below
+      const int32_t group = group0 + n.Row;
+      layout.SetPanelPage(panel, group, n.Tag);
+      int32_t bl = 0, bt = 0;
+      if (n.Row == kRowPages) {
+        layout.SetPanelRect(panel, parent.Left + kColumn, parent.Top + 1, parent.Width - kColumn, parent.Height - 4);
+        bl = parent.Left + 2, bt = parent.Top + 2 + 20 * n.Tag;
+      } else if (n.Row == kRowWave) {
+        layout.SetPanelRect(panel, parent.Left + kWaveColumn + kColumn, parent.Top + 2,
+                            parent.Width - kWaveColumn - kColumn - 2, parent.Height - 4);
+        bl = parent.Left + kWaveColumn, bt = parent.Top + 2 + 20 * n.Tag;
+      } else {
+        layout.SetPanelRect(panel, parent.Left + 2, parent.Top + 22, kSubWidth,
+                            n.Row == kRowFilters ? kFilterSubHeight : kSubHeight);
+        bl = parent.Left + 2 + kColumn * n.Tag, bt = parent.Top + 2;
+      }
+      layout.PageButtons.push_back({n.Button, group, n.Tag, panel, bl, bt});
     }
-    // One panel per image source, switched by a row of buttons.
-    const TEditorPanel images = layout.Panel(tree.PanelOf(kPageImages));
-    for (int32_t i = 0; i < 6; ++i) {
-      const int32_t panel = tree.Add(kImagePages[i], kPageImages, "");
-      layout.SetPanelRect(panel, images.Left + 2, images.Top + 22, images.Width - 24, images.Height - 24);
-      layout.SetPanelPage(panel, kGroupImages, i);
-      layout.PageButtons.push_back(
-          {"Img" + std::to_string(i + 1), kGroupImages, i, panel, images.Left + 2 + kImageStep * i, images.Top + 2});
-    }
-    masterTop = rootTop + kRootHeight + 2;
   }
+  // "XSyn" and the main page.
+  for (const TCardNode& n : kCardNodes) {
+    const int32_t panel = tree.Add(n.Page, n.Parent, n.Caption);
+    if (n.Place == TPlace::Side) continue;
+    if (n.Parent < 0) {
+      layout.SetPanelRect(panel, left, rootTop, width, kRootHeight);
+      layout.PageButtons.push_back({n.Button, n.Group, n.Tag, panel, left + 2 + kTopStep * n.Tag, rowTop});
+    } else {
+      const TEditorPanel parent = layout.Panel(tree.PanelOf(n.Parent));
+      layout.SetPanelRect(panel, parent.Left + kColumn, parent.Top + 1, parent.Width - kColumn, parent.Height - 4);
+      const int32_t top = parent.Top + (n.Group == kGroupXSyn ? 22 : 2) + 20 * n.Tag;
+      layout.PageButtons.push_back({n.Button, n.Group, n.Tag, panel, parent.Left + 2, top});
+    }
+    layout.SetPanelPage(panel, n.Group, n.Tag);
+  }
+  // One panel per image source, switched by a row of buttons.
+  const TEditorPanel images = layout.Panel(tree.PanelOf(kPageImages));
+  for (int32_t i = 0; i < 6; ++i) {
+    const int32_t panel = tree.Add(kImagePages[i], kPageImages, "");
+    layout.SetPanelRect(panel, images.Left + 2, images.Top + 22, images.Width - 24, images.Height - 24);
+    layout.SetPanelPage(panel, kGroupImages, i);
+    layout.PageButtons.push_back(
+        {"Img" + std::to_string(i + 1), kGroupImages, i, panel, images.Left + 2 + kImageStep * i, images.Top + 2});
+  }
+}
 
-  // Every placed parameter of the card onto its panel.
-  PagePanels = tree.Panels;
-  const int32_t count = std::min<int32_t>(ParamCount(), static_cast<int32_t>(declared.size()));
-  std::vector<std::pair<int32_t, int32_t>> extent(layout.Panels.size() + 1, {0, 0});
-  std::vector<std::vector<TRect>> own(layout.Panels.size() + 1);  // each panel's controls, in its pixels
+// What the card's placed parameters take on each panel: the extent right
+// and down (in the panel's pixels) and each control's room.
+struct TPanelContent {
+  std::vector<std::pair<int32_t, int32_t>> Extent;
+  std::vector<std::vector<TRect>> Own;
+};
+
+// Every placed parameter of the card onto its panel (by its declared page
+// id; none while the editor is not skinned) among `panels` panels.
+TPanelContent PlaceDeclaredParams(TPAMSynth2& card, const std::vector<int32_t>& declared, const TTreeBuilder& tree,
+                                  size_t panels) {
+  const int32_t count = std::min<int32_t>(card.ParamCount(), static_cast<int32_t>(declared.size()));
+  TPanelContent content{std::vector<std::pair<int32_t, int32_t>>(panels + 1, {0, 0}),
+                        std::vector<std::vector<TRect>>(panels + 1)};
+  auto& extent = content.Extent;
+  auto& own = content.Own;
   for (int32_t i = 0; i < count; ++i) {
     const int32_t id = declared[static_cast<size_t>(i)];
     if (id < 0) continue;
-    TParamDescriptor& d = Descriptor(i);
+    TParamDescriptor& d = card.Descriptor(i);
     const int32_t osc = id >= kOscPageBase ? (id - kOscPageBase) / kOscPageStride : -1;
     const int32_t node = osc >= 0 ? OscNodeId(osc, (id - kOscPageBase) % kOscPageStride) : id;
-    d.Page = SkinnedEditor ? tree.PanelOf(node) : -1;
+    d.Page = card.SkinnedEditor ? tree.PanelOf(node) : -1;
     if (d.Page < 0) continue;
     int32_t w = 0, h = 0;
     ControlRoom(d.ControlKind, w, h);
@@ -369,7 +356,14 @@ TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
       captionLeft = 6 * static_cast<int32_t>(d.Caption.size()) + 2;
     own[static_cast<size_t>(d.Page)].push_back({d.Left - captionLeft, d.Top, w + captionLeft, h});
   }
+  return content;
+}
 
+// Every panel sized to hold its controls, its side panels placed beside
+// them, and every panel grown to hold the panels inside it.
+void FitPanels(TEffectEditorLayout& layout, const TPanelContent& content, size_t chainEnd) {
+  const auto& extent = content.Extent;
+  const auto& own = content.Own;
   // The width a panel shown with its parent needs: its controls', or its own side panels' side by side.
   std::function<int32_t(size_t)> need = [&](size_t k) {
     int32_t sides = 2;
@@ -443,12 +437,79 @@ TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
     q.Width = std::max(q.Width, c.Right() + 2 - q.Left);
     q.Height = std::max(q.Height, c.Bottom() + 2 - q.Top);
   }
+}
+
+}  // namespace
+
+TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
+  const std::vector<int32_t>& declared = DeclaredPageIds(*this);
+  TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
+  const TEditorPanel title = layout.TitlePanel();
+  const int32_t left = title.Left, width = title.Width;
+
+  // The effect chain first (its pages are numbered from the layer's base); moved under the rest at the end.
+  const size_t chainPanels = layout.Panels.size();
+  const bool chain = ChainPageBase == kXspChainPageBase && AddChainPages(layout, 1);
+  const size_t chainEnd = layout.Panels.size(), chainButtons = layout.PageButtons.size(),
+               chainAreas = layout.Areas.size();
+  std::erase_if(layout.SubPresetButtons,
+                [this](const TEditorSubPresetButton& b) { return !FindSubPresetGroup(b.Group); });
+
+  TTreeBuilder tree(layout);
+  const int32_t rowTop = title.Bottom() + 2;
+  const int32_t rootTop = title.Bottom() + kRootGap;
+  int32_t masterTop = title.Bottom() + 2;
+
+  // The layer's pages: their parameters, from the layer's hooks.
+  CreateSPGUIBackground();
+  ArrangeSPGui();
+  BuildSPGuiControls();
+
+  if (SkinnedEditor) {
+    PlaceSkinnedPages(layout, tree, left, width, rowTop, rootTop);
+    masterTop = rootTop + kRootHeight + 2;
+  }
+
+  // Every placed parameter of the card onto its panel.
+  PagePanels = tree.Panels;
+  const TPanelContent content = PlaceDeclaredParams(*this, declared, tree, layout.Panels.size());
+  FitPanels(layout, content, chainEnd);
   if (SkinnedEditor)
     for (size_t k = chainEnd; k < layout.Panels.size(); ++k)
       masterTop = std::max(masterTop, layout.Panels[k].Bottom() + 2);
 
-  // The layer's pages (the envelopes and LFOs on the main page when it is
-  // built) and the step sequencers: switched by a row under the pages.
+  // The layer's pages and the step sequencers: switched by a row under the pages.
+  const int32_t buttonsTop = masterTop;
+  const auto [bottom, layerWidth] = PlaceLayerPages(layout, SkinnedEditor ? tree.PanelOf(kLayerEnv) : -1,
+                                                    SkinnedEditor ? tree.PanelOf(kPageGlobalLfo) : -1, left, width,
+                                                    buttonsTop);
+
+  if (SkinnedEditor) {
+    AddEditorControls(layout);
+    layout.AddPresetControls();
+    layout.Areas.push_back({kGroupTop, left, rootTop, left + width, masterTop - 2});
+    const TEditorPanel main = layout.Panel(tree.PanelOf(kPageMain));
+    layout.Areas.push_back({kGroupMain, main.Left + kColumn, main.Top, main.Right(), main.Bottom()});
+  }
+  layout.Areas.push_back({kGroupLayer, left, buttonsTop - 1, left + layerWidth, bottom + 1});
+
+  // The chain under everything.
+  xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, chainEnd, chainButtons,
+                          chainAreas, title.Width, 160);
+  // The top row's pages (at least kRootHeight high) and the layer's pages
+  // are as tall as the page shown: what each page shows besides its own pages.
+  if (SkinnedEditor) {
+    SetOwnHeights(layout, chainEnd);
+    layout.FollowGroups = {kGroupTop, kGroupLayer};
+  }
+  return layout;
+}
+
+// The layer's pages (the envelopes and LFOs on the main page when it is
+// built: envPanel, lfoPanel, else -1), the second stage's and the step
+// sequencers' pages, switched by a row at buttonsTop; the pages' bottom and width.
+std::pair<int32_t, int32_t> TPAMSynth2::PlaceLayerPages(TEffectEditorLayout& layout, int32_t envPanel, int32_t lfoPanel,
+                                                        int32_t left, int32_t width, int32_t buttonsTop) {
   std::vector<TParamPage> pages;
   std::vector<int32_t> fixedPanel;
   // The second stage's pages after the layer's own; its modulation page
@@ -466,13 +527,12 @@ TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
     for (int32_t i : p.Params)
       if (IsParamIndex(i)) page.Params.push_back(i);
     int32_t panel = -1;
-    if (SkinnedEditor && p.Caption == "Env") panel = tree.PanelOf(kLayerEnv);
-    if (SkinnedEditor && p.Caption == "LFO") panel = tree.PanelOf(kPageGlobalLfo);
+    if (p.Caption == "Env") panel = envPanel;
+    if (p.Caption == "LFO") panel = lfoPanel;
     pages.push_back(std::move(page));
     fixedPanel.push_back(panel);
   }
   constexpr TParamGrid kGrid{.FirstLeft = 30, .FirstTop = 34, .CellWidth = 56, .CellHeight = 62};
-  const int32_t buttonsTop = masterTop;
   const int32_t pagesTop = buttonsTop + 20;
   int32_t k = 0;
   std::vector<int32_t> layerPanels;
@@ -515,27 +575,7 @@ TEffectEditorLayout TPAMSynth2::BuildEditorLayout() {
     layerWidth = std::max(layerWidth, layout.Panel(p).Width);
   }
   for (int32_t p : layerPanels) layout.SetPanelRect(p, left, pagesTop, layerWidth, layerHeight);
-  const int32_t bottom = pagesTop + layerHeight;
-
-  if (SkinnedEditor) {
-    AddEditorControls(layout);
-    layout.AddPresetControls();
-    layout.Areas.push_back({kGroupTop, left, rootTop, left + width, masterTop - 2});
-    const TEditorPanel main = layout.Panel(tree.PanelOf(kPageMain));
-    layout.Areas.push_back({kGroupMain, main.Left + kColumn, main.Top, main.Right(), main.Bottom()});
-  }
-  layout.Areas.push_back({kGroupLayer, left, buttonsTop - 1, left + layerWidth, bottom + 1});
-
-  // The chain under everything.
-  xsp::FinishEditorLayout(layout, chain ? bottom + 2 - title.Bottom() : 0, chainPanels, chainEnd, chainButtons,
-                          chainAreas, title.Width, 160);
-  // The top row's pages (at least kRootHeight high) and the layer's pages
-  // are as tall as the page shown: what each page shows besides its own pages.
-  if (SkinnedEditor) {
-    SetOwnHeights(layout, chainEnd);
-    layout.FollowGroups = {kGroupTop, kGroupLayer};
-  }
-  return layout;
+  return {pagesTop + layerHeight, layerWidth};
 }
 
 void TPAMSynth2::SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const {

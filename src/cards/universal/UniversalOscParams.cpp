@@ -77,31 +77,44 @@ void universal::StoreFilterField(TPAMFilterSettings& f, int32_t field, int32_t v
   }
 }
 
-void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
-  const int32_t base = index - field;  // the block's first index
-  TPAMOscSettings& s = OscSettings[static_cast<size_t>(o)];
-  TOscPlay& c = OscPlay[static_cast<size_t>(o)];
-  TOscParams& x = OscParams[static_cast<size_t>(o)];
-  const int32_t v = GetParamInt(index);
-  const double fv = GetParamValue(index);
-  const double milli = v * 0.001, gain = FaderToGain(milli);
-  const auto sel = static_cast<int16_t>(v);
-  const double spm = Context ? Context->SamplesPerMs : 44;
-  const auto timeSamples = [&] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
-  const auto in = [field](int32_t first, int32_t count) { return field >= first && field < first + count; };
+struct TPAMSynth2::TOscFieldValue {
+  int32_t Field, Osc, Base;  // Base: the block's first index
+  int32_t V;
+  double Fv, Milli, Gain;
+  int16_t Sel;
+  TPAMOscSettings& S;
+  TOscPlay& C;
+  TOscParams& X;
+};
 
+void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
+  const int32_t v = GetParamInt(index);
+  const double milli = v * 0.001;
+  const auto k = static_cast<size_t>(o);
+  const TOscFieldValue f{.Field = field, .Osc = o, .Base = index - field, .V = v, .Fv = GetParamValue(index),
+                         .Milli = milli, .Gain = FaderToGain(milli), .Sel = static_cast<int16_t>(v),
+                         .S = OscSettings[k], .C = OscPlay[k], .X = OscParams[k]};
+  // The reserved fields take none.
+  if (!ApplyOscRangeField(f) && !ApplyOscPlayField(f) && !ApplyOscProcessField(f)) ApplyOscWaveField(f);
+}
+
+// The fields that come in runs: the filters, vocoder bands, harmonic
+// modifiers, the order slots, LFO depths and tracking pairs.
+bool TPAMSynth2::ApplyOscRangeField(const TOscFieldValue& p) {
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
+  const auto in = [&p](int32_t first, int32_t count) { return p.Field >= first && p.Field < first + count; };
   if (in(osc::kFilter1, 4 * osc::kFilterFields)) {
     const int32_t n = (field - osc::kFilter1) / osc::kFilterFields, k = (field - osc::kFilter1) % osc::kFilterFields;
     StoreFilterField(s.Filters[n], k, v);
     if (k <= osc::kFilterType) MarkOscSourcesAndChainChanged(o);
     if (k == osc::kFilterOn || k == osc::kFilterCutoff) RefreshOscFilter(o, n + 1);
-    return;
+    return true;
   }
   if (in(osc::kSourceFilter, osc::kFilterFields)) {
     const int32_t k = field - osc::kSourceFilter;
     StoreFilterField(s.SourceFilter, k, v);
     if (k <= osc::kFilterType) MarkOscSourcesAndChainChanged(o);
-    return;
+    return true;
   }
   if (in(osc::kVocodeBand1, osc::kTrackPairs * osc::kVocodeBandCount)) {
     const int32_t b = (field - osc::kVocodeBand1) / 2;
@@ -112,7 +125,7 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
       const double f = std::clamp(milli * top, 10.0, std::max(top, 10.0));
       s.BandCoef[b] = f * AngularStep;
     }
-    return;
+    return true;
   }
   if (in(osc::kHarmonicMod1, osc::kHarmonicModFields * osc::kHarmonicModCount)) {
     TPAMHarmonicModifier& m = s.Modifiers[(field - osc::kHarmonicMod1) / osc::kHarmonicModFields];
@@ -124,37 +137,45 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
       default: m.Amount = gain; break;
     }
     MarkOscWaveOutdated(o);
-    return;
+    return true;
   }
   if (in(osc::kOrder1, osc::kOrderSlots)) {
     SwapOrder(base + osc::kOrder1, osc::kOrderSlots, field - osc::kOrder1, std::clamp(v, 0, osc::kOrderSlots - 1));
-    return;
+    return true;
   }
   if (in(osc::kPitchLfo1, 3)) {
     c.PitchLfo[static_cast<size_t>(field - osc::kPitchLfo1)] = gain;
-    return;
+    return true;
   }
   if (in(osc::kAmpLfo1, 3)) {
     c.AmpLfo[static_cast<size_t>(field - osc::kAmpLfo1)] = gain;
-    return;
+    return true;
   }
   if (in(osc::kTrack1Src, 12)) {
     // Amp, Pan, Pitch, each Track1 then Track2: source and amount.
     const auto pair = static_cast<size_t>((field - osc::kTrack1Src) / 2);
     if ((field - osc::kTrack1Src) % 2 == 0) c.TrackSrc[pair] = sel;
     else c.TrackAmt[pair] = gain;
-    return;
+    return true;
   }
   if (in(osc::kFftBand1, 5)) {
     s.FFT.BandLevels[field - osc::kFftBand1] = gain;
-    return;
+    return true;
   }
   if (in(osc::kDistTrack1Src, 6)) {
     const int32_t pair = (field - osc::kDistTrack1Src) / 2;
     if ((field - osc::kDistTrack1Src) % 2 == 0) s.DistTrackSrc[pair] = sel;
     else s.DistTrackAmt[pair] = gain;
-    return;
+    return true;
   }
+  return false;
+}
+
+// Level, pan, pitch envelope and tuning, sends, key and velocity ranges, glide.
+bool TPAMSynth2::ApplyOscPlayField(const TOscFieldValue& p) {
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
+  const double spm = Context ? Context->SamplesPerMs : 44;
+  const auto timeSamples = [&] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
   switch (field) {
     case osc::kVolume: c.Volume = FaderToGain(fv * 0.001); break;
     case osc::kPan: c.Pan = v / 127.0; break;
@@ -201,6 +222,37 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
     }
     case osc::kEnvelopeSpeed: c.ESpeed = v * 0.01; break;
     case osc::kEnvelopeSpeedMode: c.ESpeedMode = sel; break;
+    case osc::kFxSend: case osc::kDrySend: case osc::kFxDryMix: {
+      // Any of the three reads all three.
+      const double fx = FaderToGain(GetParamInt(base + osc::kFxSend) * 0.001) * 0.5;
+      const double dry = FaderToGain(GetParamInt(base + osc::kDrySend) * 0.001) * 0.5;
+      const double mix = GetParamInt(base + osc::kFxDryMix) * 0.001;
+      c.FxLevel = mix * fx;
+      c.DryLevel = (1.0 - mix) * dry;
+      break;
+    }
+    case osc::kOut: c.Out = gain; break;
+    case osc::kKeyMin: s.KeyMin = static_cast<uint8_t>(v); break;
+    case osc::kKeyMax: s.KeyMax = static_cast<uint8_t>(v); break;
+    case osc::kVelMin: s.VelMin = static_cast<uint8_t>(v); break;
+    case osc::kVelMax: s.VelMax = static_cast<uint8_t>(v); break;
+    case osc::kGlideAmount:
+      x.GlideFactor = v * 0.01;
+      // Only the oscillators' share: the layer's portamento update would put
+      // the controller glide in place of the card's "Glide".
+      UpdateOscGlide();
+      break;
+    case osc::kNewNoteMode: s.NNMode = static_cast<uint8_t>(v); break;
+    case osc::kVModX: c.VModX = v * 0.01; break;
+      default: return false;
+  }
+  return true;
+}
+
+// Pitch shift, audio input, ring modulation and convolution, vocoder, FFT, distortion.
+bool TPAMSynth2::ApplyOscProcessField(const TOscFieldValue& p) {
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
+  switch (field) {
     case osc::kPitchShiftMode: s.PitchShiftMode = sel; MarkOscSourcesAndChainChanged(o); break;
     case osc::kPitchShiftCoarse: s.PitchShiftCoarse = v; break;
     case osc::kPitchShiftFine: s.PitchShiftFine = milli; break;
@@ -260,6 +312,15 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
       break;
     case osc::kDistClipMode: s.DistClipMode = sel; MarkOscChainChanged(o); break;
     case osc::kDistDryWet: s.DistDryWet = fv * 0.001; break;
+      default: return false;
+  }
+  return true;
+}
+
+// The wave: dynamic ZIV, the source, bank and patch, ZIV settings, harmonics.
+bool TPAMSynth2::ApplyOscWaveField(const TOscFieldValue& p) {
+  const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
+  switch (field) {
     case osc::kDynPW: s.DynPW = fv * 0.001; MarkOscWaveRebuild(o); break;
     case osc::kDynCurve: s.DynCurve = fv * 0.001; MarkOscWaveRebuild(o); break;
     case osc::kDynSkew: s.DynSkew = fv * 0.001; MarkOscWaveRebuild(o); break;
@@ -279,16 +340,6 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
     case osc::kDynLenAmt: s.DynLenAmt = gain; break;
     case osc::kDynPhaseSrc: s.DynPhaseSrc = sel; break;
     case osc::kDynPhaseAmt: s.DynPhaseAmt = gain; break;
-    case osc::kFxSend: case osc::kDrySend: case osc::kFxDryMix: {
-      // Any of the three reads all three.
-      const double fx = FaderToGain(GetParamInt(base + osc::kFxSend) * 0.001) * 0.5;
-      const double dry = FaderToGain(GetParamInt(base + osc::kDrySend) * 0.001) * 0.5;
-      const double mix = GetParamInt(base + osc::kFxDryMix) * 0.001;
-      c.FxLevel = mix * fx;
-      c.DryLevel = (1.0 - mix) * dry;
-      break;
-    }
-    case osc::kOut: c.Out = gain; break;
     case osc::kSource: {
       s.Source = sel;
       AudioInSource = std::any_of(OscSettings.begin(), OscSettings.end(),
@@ -334,10 +385,6 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
     case osc::kZivLenAmt: s.ZIVLenAmt = gain; break;
     case osc::kZivPitchSrc: s.ZIVPitchSrc = sel; break;
     case osc::kZivPitchAmt: s.ZIVPitchAmt = gain; break;
-    case osc::kKeyMin: s.KeyMin = static_cast<uint8_t>(v); break;
-    case osc::kKeyMax: s.KeyMax = static_cast<uint8_t>(v); break;
-    case osc::kVelMin: s.VelMin = static_cast<uint8_t>(v); break;
-    case osc::kVelMax: s.VelMax = static_cast<uint8_t>(v); break;
     case osc::kHarmonicsMode:
       s.HarmonicsMode = sel;
       MarkOscWaveRebuild(o);
@@ -356,14 +403,7 @@ void TPAMSynth2::ApplyOscCommonParam(int32_t field, int32_t o, int32_t index) {
       MarkOscWaveOutdated(o);
       MarkOscChainChanged(o);
       break;
-    case osc::kGlideAmount:
-      x.GlideFactor = v * 0.01;
-      // Only the oscillators' share: the layer's portamento update would put
-      // the controller glide in place of the card's "Glide".
-      UpdateOscGlide();
-      break;
-    case osc::kNewNoteMode: s.NNMode = static_cast<uint8_t>(v); break;
-    case osc::kVModX: c.VModX = v * 0.01; break;
-    default: break;  // the reserved ones
+      default: return false;
   }
+  return true;
 }

@@ -217,6 +217,12 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
  private:
   // Each by the parameter's field in its oscillator's block (osc::TField).
   void ApplyOscCommonParam(int32_t field, int32_t o, int32_t index);
+  // Its parts by kind of field; each true when it took the field.
+  struct TOscFieldValue;
+  bool ApplyOscRangeField(const TOscFieldValue& p);
+  bool ApplyOscPlayField(const TOscFieldValue& p);
+  bool ApplyOscProcessField(const TOscFieldValue& p);
+  bool ApplyOscWaveField(const TOscFieldValue& p);
   void ApplyOscTuning(int32_t tune, int32_t fine, int32_t o, int32_t diatonic);
   // Each oscillator's glide from the card's and its "GlideAmt".
   void UpdateOscGlide();
@@ -420,6 +426,9 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   void AddEditorControls(TEffectEditorLayout& layout);
   // Each panel's OwnHeight from what stands on it (panels from firstPanel on).
   void SetOwnHeights(TEffectEditorLayout& layout, size_t firstPanel) const;
+  // The layer's pages under the page tree (BuildEditorLayout); their bottom and width.
+  std::pair<int32_t, int32_t> PlaceLayerPages(TEffectEditorLayout& layout, int32_t envPanel, int32_t lfoPanel,
+                                              int32_t left, int32_t width, int32_t buttonsTop);
   // A page of the layer's second stage on panel (top-left corner at left, top).
   void AddStage2Page(TEffectEditorLayout& layout, int32_t panel, const xsp::TStage2Page& page, int32_t left,
                      int32_t top, int32_t width);

@@ -282,24 +282,9 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
     case kEnv2Delay: Env2DelaySamples = v * spm; return;
     case kShapeOn: ShapeOn = v > 0; return;
     case kShapeRoute: ShapeRoute = static_cast<int16_t>(v); return;
-    case kShapeAmount: case kShapeType: case kRShapeAmount: case kRShapeType: case kShapeLink: {
-      if (k == kShapeLink) ShapeLinked = v == 0;
-      const auto value = [&](int32_t kind) { return XspParam(kind) >= 0 ? GetParamInt(XspParam(kind)) : 0; };
-      const int32_t amountL = value(kShapeAmount), typeL = value(kShapeType);
-      const int32_t amountR = ShapeLinked ? amountL : value(kRShapeAmount);
-      const int32_t typeR = ShapeLinked ? typeL : value(kRShapeType);
-      const bool type = k == kShapeType || k == kRShapeType || k == kShapeLink;
-      ForEachXspVoice([&](TDSPSynthVoice& voice, TXSPVoiceState&) {
-        // The shaper builds a new kind in a spare slot of its own: nothing is allocated.
-        if (type) {
-          voice.Shapers[0]->SetType(typeL);
-          voice.Shapers[1]->SetType(typeR);
-        }
-        voice.Shapers[0]->SetShape(amountL * 0.001);
-        voice.Shapers[1]->SetShape(amountR * 0.001);
-      });
+    case kShapeAmount: case kShapeType: case kRShapeAmount: case kRShapeType: case kShapeLink:
+      ApplyShapeKind(k, v);
       return;
-    }
     case kRShapeRoute: RShapeRouteValue = v; return;
     case kPmMethod: PmMethod = v; ModType = v; return;
     case kXFade: XFade = v * 0.01; return;
@@ -335,6 +320,30 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
     ApplyStage2Kind(k);
     return;
   }
+  ApplyBlockKind(k, v);
+  // Envelope scaling (kinds 13, 14, 21, 22) is kept for the cards that read it.
+}
+
+void TSynthCardXSPSynth::ApplyShapeKind(int32_t k, int32_t v) {
+  if (k == kShapeLink) ShapeLinked = v == 0;
+  const auto value = [&](int32_t kind) { return XspParam(kind) >= 0 ? GetParamInt(XspParam(kind)) : 0; };
+  const int32_t amountL = value(kShapeAmount), typeL = value(kShapeType);
+  const int32_t amountR = ShapeLinked ? amountL : value(kRShapeAmount);
+  const int32_t typeR = ShapeLinked ? typeL : value(kRShapeType);
+  const bool type = k == kShapeType || k == kRShapeType || k == kShapeLink;
+  ForEachXspVoice([&](TDSPSynthVoice& voice, TXSPVoiceState&) {
+    // The shaper builds a new kind in a spare slot of its own: nothing is allocated.
+    if (type) {
+      voice.Shapers[0]->SetType(typeL);
+      voice.Shapers[1]->SetType(typeR);
+    }
+    voice.Shapers[0]->SetShape(amountL * 0.001);
+    voice.Shapers[1]->SetShape(amountR * 0.001);
+  });
+}
+
+// The matrix rows, the LFOs and their extras, the two filters.
+void TSynthCardXSPSynth::ApplyBlockKind(int32_t k, int32_t v) {
   if (k >= kMatrixSource && k < kMatrixAmount) {
     MatrixSource[static_cast<size_t>(k - kMatrixSource)] = v;
   } else if (k >= kMatrixAmount && k < kMatrixTarget) {
@@ -342,21 +351,7 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
   } else if (k >= kMatrixTarget && k < kMatrixReserved) {
     RefreshMatrixTargets();
   } else if (k >= kLfo1 && k < kShapeOn) {
-    const int32_t l = (k - kLfo1) / 4;
-    const size_t a = static_cast<size_t>(l);
-    switch ((k - kLfo1) % 4) {
-      case kLFreq: LfoFreq[a] = NoteToFreq(v) * 10.0; break;
-      case kLAmp: LfoAmp[a] = v * 0.01; break;
-      default: break;
-    }
-    ForEachXspVoice([&](TDSPSynthVoice&, TXSPVoiceState& x) {
-      switch ((k - kLfo1) % 4) {
-        case kLFreq: x.Lfos[a].SetFrequency(LfoFreq[a]); break;
-        case kLWave: x.Lfos[a].SetWave(v); break;
-        case kLAmp: x.Lfos[a].SetAmplitude(LfoAmp[a]); break;
-        default: x.LfoReset[a] = v > 0; break;
-      }
-    });
+    ApplyLfoKind(k, v);
   } else if (k >= kLfoExtras && k < kXFade) {
     const size_t a = static_cast<size_t>((k - kLfoExtras) / 5);
     switch ((k - kLfoExtras) % 5) {
@@ -367,38 +362,59 @@ void TSynthCardXSPSynth::ApplyKind(int32_t k) {
       default: LfoCycles[a] = v; break;
     }
   } else if (k >= kFilter1 && k < kLfo1) {
-    const bool second = k >= kFilter2;
-    const int32_t e = (k - kFilter1) % 20;
-    const int32_t f = second ? 1 : 0;
-    if (e < 10) {
-      switch (e) {
-        case kFOn: (second ? Filter2On : Filter1On) = v > 0; break;
-        case kFType: RequestFilterType(f); break;
-        case kFC: (second ? Filter2Cutoff : Filter1Cutoff) = v; break;
-        case kFQ: (second ? Filter2Q : Filter1Q) = v * 0.001; break;
-        case kFB: ApplyBandwidth(f); break;
-        case kFEnv1: (second ? Filter2CutoffEnv1 : Filter1CutoffEnv1) = v * 0.01; break;
-        case kFEnv2: (second ? Filter2CutoffEnv2 : Filter1CutoffEnv2) = v * 0.01; break;
-        default: (second ? Filter2CutoffLfo : Filter1CutoffLfo)[static_cast<size_t>(e - kFLfo1)] = v * 2.0; break;
-      }
-    } else {
-      switch (e - 10) {
-        case kFMode:
-          (second ? Filter2Linked : Filter1Linked) = v == 0;
-          RequestFilterType(f);
-          ApplyBandwidth(f);
-          break;
-        case kFRType: RequestFilterType(f); break;
-        case kFRC: (second ? Filter2RCutoff : Filter1RCutoff) = v; break;
-        case kFRQ: (second ? Filter2RQ : Filter1RQ) = v * 0.001; break;
-        case kFRB: ApplyBandwidth(f); break;
-        case kFREnv1: (second ? Filter2REnv1 : Filter1REnv1) = v * 0.01; break;
-        case kFREnv2: (second ? Filter2REnv2 : Filter1REnv2) = v * 0.01; break;
-        default: (second ? Filter2RLfo : Filter1RLfo)[static_cast<size_t>(e - 10 - kFRLfo1)] = v * 2.0; break;
-      }
+    ApplyFilterKind(k, v);
+  }
+}
+
+void TSynthCardXSPSynth::ApplyLfoKind(int32_t k, int32_t v) {
+  const int32_t l = (k - kLfo1) / 4;
+  const size_t a = static_cast<size_t>(l);
+  switch ((k - kLfo1) % 4) {
+    case kLFreq: LfoFreq[a] = NoteToFreq(v) * 10.0; break;
+    case kLAmp: LfoAmp[a] = v * 0.01; break;
+    default: break;
+  }
+  ForEachXspVoice([&](TDSPSynthVoice&, TXSPVoiceState& x) {
+    switch ((k - kLfo1) % 4) {
+      case kLFreq: x.Lfos[a].SetFrequency(LfoFreq[a]); break;
+      case kLWave: x.Lfos[a].SetWave(v); break;
+      case kLAmp: x.Lfos[a].SetAmplitude(LfoAmp[a]); break;
+      default: x.LfoReset[a] = v > 0; break;
+    }
+  });
+}
+
+void TSynthCardXSPSynth::ApplyFilterKind(int32_t k, int32_t v) {
+  const bool second = k >= kFilter2;
+  const int32_t e = (k - kFilter1) % 20;
+  const int32_t f = second ? 1 : 0;
+  if (e < 10) {
+    switch (e) {
+      case kFOn: (second ? Filter2On : Filter1On) = v > 0; break;
+      case kFType: RequestFilterType(f); break;
+      case kFC: (second ? Filter2Cutoff : Filter1Cutoff) = v; break;
+      case kFQ: (second ? Filter2Q : Filter1Q) = v * 0.001; break;
+      case kFB: ApplyBandwidth(f); break;
+      case kFEnv1: (second ? Filter2CutoffEnv1 : Filter1CutoffEnv1) = v * 0.01; break;
+      case kFEnv2: (second ? Filter2CutoffEnv2 : Filter1CutoffEnv2) = v * 0.01; break;
+      default: (second ? Filter2CutoffLfo : Filter1CutoffLfo)[static_cast<size_t>(e - kFLfo1)] = v * 2.0; break;
+    }
+  } else {
+    switch (e - 10) {
+      case kFMode:
+        (second ? Filter2Linked : Filter1Linked) = v == 0;
+        RequestFilterType(f);
+        ApplyBandwidth(f);
+        break;
+      case kFRType: RequestFilterType(f); break;
+      case kFRC: (second ? Filter2RCutoff : Filter1RCutoff) = v; break;
+      case kFRQ: (second ? Filter2RQ : Filter1RQ) = v * 0.001; break;
+      case kFRB: ApplyBandwidth(f); break;
+      case kFREnv1: (second ? Filter2REnv1 : Filter1REnv1) = v * 0.01; break;
+      case kFREnv2: (second ? Filter2REnv2 : Filter1REnv2) = v * 0.01; break;
+      default: (second ? Filter2RLfo : Filter1RLfo)[static_cast<size_t>(e - 10 - kFRLfo1)] = v * 2.0; break;
     }
   }
-  // Envelope scaling (kinds 13, 14, 21, 22) is kept for the cards that read it.
 }
 
 // ---- filters: types are built on the GUI thread ------------------------------------------------

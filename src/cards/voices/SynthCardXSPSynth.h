@@ -321,6 +321,12 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
       if (xsp::TXSPVoiceState* x = XspState(*p)) f(static_cast<TDSPSynthVoice&>(*p), *x);
   }
   void ApplyKind(int32_t kind);
+  // Parts of ApplyKind: the shaper pair, the matrix, LFO and filter blocks
+  // (value v of the kind's parameter).
+  void ApplyShapeKind(int32_t kind, int32_t v);
+  void ApplyBlockKind(int32_t kind, int32_t v);
+  void ApplyLfoKind(int32_t kind, int32_t v);
+  void ApplyFilterKind(int32_t kind, int32_t v);
   void ApplyVModEntry(int32_t n, int32_t e);
   void RefreshMatrixTargets();
   // Filter f's setting entry for one side (the right side reads the left's

@@ -1,6 +1,8 @@
 #include "cards/voices/VoicePoolCardBase.h"
 
 #include <algorithm>
+#include <array>
+#include <initializer_list>
 
 #include "base/RealTime.h"
 
@@ -370,124 +372,136 @@ void TVoicePoolCardBase::StartVoice(TVoiceNoteStart& note) {
   note.TargetVoice->NoteOn(note);
 }
 
-void TVoicePoolCardBase::PrepareNoteStart(TVoiceNoteStart& r) {
-  auto& b = r.Retrigger;
-  b.fill(0);
-  const int R = r.ResetMode;
-  const int prev = r.PreviousState;
-  const uint16_t F = kLegatoModeFlags[std::min<int>(r.LegatoModeIndex, 16)];
-  const uint8_t k = (F & 0x04) ? 2 : 1;
-  const uint8_t k2 = k == 1 ? 3 : 2;
-  r.StartCase = 2;
-  for (int i : {0, 4, 6, 10, 11, 12, 13, 14, 15}) b[i] = 3;
-  for (int i : {8, 9, 18, 19, 20, 21}) b[i] = U;
-  auto set = [&](std::initializer_list<int> idx, uint8_t v) {
-    for (int i : idx) b[static_cast<size_t>(i)] = v;
-  };
-  TVoiceBase* src = r.SourceVoice;
-  if (src && src != r.TargetVoice && src->State == kVoiceSounding) {
-    r.StartCase = static_cast<uint8_t>(6 + prev);
-    set({0, 12, 13, 4}, k);
-    b[14] = prev <= 1 ? 3 : 0;
-    if (R == 0) {
-      set({8, 9, 21}, k);
-      b[20] = prev == 0 ? 3 : 0;
-    }
-  } else if (src && src != r.TargetVoice && src->State == kVoiceReleasing) {
-    r.StartCase = static_cast<uint8_t>(6 + prev);
-    const bool f40 = F & 0x40, f10 = F & 0x10;
-    if (f40) {
-      r.SourceVoice = nullptr;
-      if (prev == 0) {
-        set({0, 4}, k2);
-        set({12, 13}, k);
-        b[14] = 3;
-        if (R == 0) set({8, 9, 21}, k2), b[20] = 3;
-      } else if (prev == 1) {
-        b[0] = 2;
-        set({12, 13, 4}, k);
-        b[14] = 3;
-        if (R == 0) set({8, 9, 20, 21}, 3);
-      } else {
-        set({0, 4, 12, 13, 14}, 0);
-        if (R == 0) set({8, 9, 20, 21}, 0);
-      }
-    } else if (f10) {
-      r.SourceVoice = nullptr;
-      if (prev <= 1) {
-        b[0] = 2;
-        set({12, 13}, 0);
-        b[14] = 3;
-        b[4] = 6;
-      } else {
-        set({0, 12, 13, 14}, 0);
-        b[4] = 6;
-      }
-      if (R == 0) set({8, 9, 20, 21}, 0);
-    } else {
-      b[0] = 2;
-      set({12, 13, 4}, k);
-      b[14] = prev == 0 ? 0 : 3;
-      if (R == 0) {
-        set({8, 9}, k);
-        b[20] = prev == 0 ? 3 : 0;
-        b[21] = prev == 2 ? 0 : k;
-      }
-    }
-  } else if (src) {
+namespace {
+
+// What a note start restarts, by stage (TVoiceNoteStart::Retrigger), and
+// what shapes it: the reset mode, the taking voice's previous state and the
+// legato mode's flags with the restart levels they give.
+struct TRetriggerPlan {
+  std::array<uint8_t, kNoteStartByteCount>& B;
+  int R;
+  int Prev;
+  uint16_t F;
+  uint8_t K, K2;
+
+  void Set(std::initializer_list<int> idx, uint8_t v) {
+    for (int i : idx) B[static_cast<size_t>(i)] = v;
+  }
+  void UnsetTo0(std::initializer_list<int> idx) {
+    for (int i : idx)
+      if (B[static_cast<size_t>(i)] == U) B[static_cast<size_t>(i)] = 0;
+  }
+};
+
+// Legato from another voice still sounding.
+void FromSoundingSource(TRetriggerPlan& p) {
+  auto& b = p.B;
+  p.Set({0, 12, 13, 4}, p.K);
+  b[14] = p.Prev <= 1 ? 3 : 0;
+  if (p.R == 0) {
+    p.Set({8, 9, 21}, p.K);
+    b[20] = p.Prev == 0 ? 3 : 0;
+  }
+}
+
+// Legato from another voice in its release; the legato mode may drop the source.
+void FromReleasingSource(TRetriggerPlan& p, TVoiceNoteStart& r) {
+  auto& b = p.B;
+  const int R = p.R, prev = p.Prev;
+  const uint8_t k = p.K, k2 = p.K2;
+  const bool f40 = p.F & 0x40, f10 = p.F & 0x10;
+  if (f40) {
     r.SourceVoice = nullptr;
-    r.StartCase = static_cast<uint8_t>(3 + prev);
     if (prev == 0) {
-      b[0] = k2;
+      p.Set({0, 4}, k2);
+      p.Set({12, 13}, k);
       b[14] = 3;
-      b[13] = k;
-      b[12] = 2;
-      b[4] = k;
-      if (R == 0) set({8, 9, 18, 20, 21}, 3);
-    } else if (prev == 1 && (F & 0x80)) {
-      b[0] = 2;
-      b[14] = 3;
-      set({12, 13, 4}, 2);
-      if (R == 0) set({8, 9, 21}, 2), set({18, 20}, 3);
+      if (R == 0) p.Set({8, 9, 21}, k2), b[20] = 3;
     } else if (prev == 1) {
       b[0] = 2;
+      p.Set({12, 13, 4}, k);
       b[14] = 3;
-      set({12, 13}, (F & 0x10) ? 0 : 2);
-      b[4] = (F & 0x10) ? 6 : 2;
-      if (R == 0) set({8, 9, 18, 21}, 0);
+      if (R == 0) p.Set({8, 9, 20, 21}, 3);
     } else {
-      set({0, 4, 12, 13, 14}, 0);
-      if (R == 0) set({8, 9, 18, 21}, 0);
+      p.Set({0, 4, 12, 13, 14}, 0);
+      if (R == 0) p.Set({8, 9, 20, 21}, 0);
     }
-  } else {
-    r.StartCase = static_cast<uint8_t>(prev);
+  } else if (f10) {
+    r.SourceVoice = nullptr;
     if (prev <= 1) {
       b[0] = 2;
+      p.Set({12, 13}, 0);
       b[14] = 3;
       b[4] = 6;
     } else {
-      set({0, 14, 4}, 0);
+      p.Set({0, 12, 13, 14}, 0);
+      b[4] = 6;
     }
-    set({12, 13}, 0);
-    if (R == 0) b[21] = 0;
+    if (R == 0) p.Set({8, 9, 20, 21}, 0);
+  } else {
+    b[0] = 2;
+    p.Set({12, 13, 4}, k);
+    b[14] = prev == 0 ? 0 : 3;
+    if (R == 0) {
+      p.Set({8, 9}, k);
+      b[20] = prev == 0 ? 3 : 0;
+      b[21] = prev == 2 ? 0 : k;
+    }
   }
-  b[1] = b[2] = b[3] = b[4];
-  static const uint8_t kB5[9] = {0, 0, 2, 2, 0, 2, 0, 0, 1};
-  static const uint8_t kB15[9] = {0, 0, 0, 3, 0, 0, 3, 0, 0};
-  const int sc = std::min<int>(r.StartCase, 8);
-  b[5] = kB5[sc];
-  b[15] = kB15[sc];
-  b[6] = 3;
-  uint8_t sq = SeqRestartPending;
-  auto unsetTo0 = [&](std::initializer_list<int> idx) {
-    for (int i : idx)
-      if (b[static_cast<size_t>(i)] == U) b[static_cast<size_t>(i)] = 0;
-  };
+}
+
+// Legato asked for, but the source is the taking voice or has ended.
+void FromUnusableSource(TRetriggerPlan& p) {
+  auto& b = p.B;
+  const int R = p.R, prev = p.Prev;
+  const uint16_t F = p.F;
+  if (prev == 0) {
+    b[0] = p.K2;
+    b[14] = 3;
+    b[13] = p.K;
+    b[12] = 2;
+    b[4] = p.K;
+    if (R == 0) p.Set({8, 9, 18, 20, 21}, 3);
+  } else if (prev == 1 && (F & 0x80)) {
+    b[0] = 2;
+    b[14] = 3;
+    p.Set({12, 13, 4}, 2);
+    if (R == 0) p.Set({8, 9, 21}, 2), p.Set({18, 20}, 3);
+  } else if (prev == 1) {
+    b[0] = 2;
+    b[14] = 3;
+    p.Set({12, 13}, (F & 0x10) ? 0 : 2);
+    b[4] = (F & 0x10) ? 6 : 2;
+    if (R == 0) p.Set({8, 9, 18, 21}, 0);
+  } else {
+    p.Set({0, 4, 12, 13, 14}, 0);
+    if (R == 0) p.Set({8, 9, 18, 21}, 0);
+  }
+}
+
+// No legato source.
+void WithoutSource(TRetriggerPlan& p) {
+  auto& b = p.B;
+  if (p.Prev <= 1) {
+    b[0] = 2;
+    b[14] = 3;
+    b[4] = 6;
+  } else {
+    p.Set({0, 14, 4}, 0);
+  }
+  p.Set({12, 13}, 0);
+  if (p.R == 0) b[21] = 0;
+}
+
+// The reset mode clears the stages it restarts from nothing; returns the
+// sequencer restart still pending.
+uint8_t ApplyResetMode(TRetriggerPlan& p, bool seq67, uint8_t sq) {
+  auto& b = p.B;
+  const int R = p.R, prev = p.Prev;
   auto clear = [&] {
     b[6] = 0;
-    unsetTo0({8, 9, 18, 20, 21});
+    p.UnsetTo0({8, 9, 18, 20, 21});
   };
-  const bool seq67 = (R == 6 || R == 7) && SeqMode;
   if (R == 1 || R == 8) clear();
   else if (R == 2 || R == 9) {
     if (prev >= 1) clear();
@@ -497,21 +511,24 @@ void TVoicePoolCardBase::PrepareNoteStart(TVoiceNoteStart& r) {
   } else if (seq67) {
     if (prev == 2) {
       b[6] = 0;
-      unsetTo0({9});
+      p.UnsetTo0({9});
     }
     if (sq) {
       b[6] = 0;
-      unsetTo0({8, 18, 20, 21});
+      p.UnsetTo0({8, 18, 20, 21});
       sq = 0;
     }
   } else {
     if (prev == 2) clear();
-    else unsetTo0({8, 18, 20, 21});
+    else p.UnsetTo0({8, 18, 20, 21});
   }
-  for (int i : {21, 18, 8, 9, 20})
-    if (b[static_cast<size_t>(i)] == U) b[static_cast<size_t>(i)] = 3;
-  b[19] = b[18];
-  b[10] = b[11] = b[16] = b[6];
+  return sq;
+}
+
+// Stage 7's restart by reset mode; returns the sequencer restart still pending.
+uint8_t ApplyStage7(TRetriggerPlan& p, bool seq67, uint8_t pending, uint8_t sq) {
+  auto& b = p.B;
+  const int R = p.R, prev = p.Prev;
   b[7] = 3;
   if (R == 1 || (!seq67 && (R == 0 || R >= 10 || R == 6 || R == 7))) b[7] = prev == 2 ? 0 : 4;
   else if (R == 2) {
@@ -523,10 +540,55 @@ void TVoicePoolCardBase::PrepareNoteStart(TVoiceNoteStart& r) {
   else if (R == 8) b[7] = 0;
   else if (R == 9) {
     if (prev != 0) b[7] = 0;
-  } else if (seq67 && SeqRestartPending) {
+  } else if (seq67 && pending) {
     b[7] = 0;
     sq = 0;
   }
+  return sq;
+}
+
+}  // namespace
+
+void TVoicePoolCardBase::PrepareNoteStart(TVoiceNoteStart& r) {
+  auto& b = r.Retrigger;
+  b.fill(0);
+  const int R = r.ResetMode;
+  const int prev = r.PreviousState;
+  const uint16_t F = kLegatoModeFlags[std::min<int>(r.LegatoModeIndex, 16)];
+  const uint8_t k = (F & 0x04) ? 2 : 1;
+  TRetriggerPlan plan{b, R, prev, F, k, static_cast<uint8_t>(k == 1 ? 3 : 2)};
+  r.StartCase = 2;
+  for (int i : {0, 4, 6, 10, 11, 12, 13, 14, 15}) b[i] = 3;
+  for (int i : {8, 9, 18, 19, 20, 21}) b[i] = U;
+  TVoiceBase* src = r.SourceVoice;
+  if (src && src != r.TargetVoice && src->State == kVoiceSounding) {
+    r.StartCase = static_cast<uint8_t>(6 + prev);
+    FromSoundingSource(plan);
+  } else if (src && src != r.TargetVoice && src->State == kVoiceReleasing) {
+    r.StartCase = static_cast<uint8_t>(6 + prev);
+    FromReleasingSource(plan, r);
+  } else if (src) {
+    r.SourceVoice = nullptr;
+    r.StartCase = static_cast<uint8_t>(3 + prev);
+    FromUnusableSource(plan);
+  } else {
+    r.StartCase = static_cast<uint8_t>(prev);
+    WithoutSource(plan);
+  }
+  b[1] = b[2] = b[3] = b[4];
+  static const uint8_t kB5[9] = {0, 0, 2, 2, 0, 2, 0, 0, 1};
+  static const uint8_t kB15[9] = {0, 0, 0, 3, 0, 0, 3, 0, 0};
+  const int sc = std::min<int>(r.StartCase, 8);
+  b[5] = kB5[sc];
+  b[15] = kB15[sc];
+  b[6] = 3;
+  const bool seq67 = (R == 6 || R == 7) && SeqMode;
+  uint8_t sq = ApplyResetMode(plan, seq67, SeqRestartPending);
+  for (int i : {21, 18, 8, 9, 20})
+    if (b[static_cast<size_t>(i)] == U) b[static_cast<size_t>(i)] = 3;
+  b[19] = b[18];
+  b[10] = b[11] = b[16] = b[6];
+  sq = ApplyStage7(plan, seq67, SeqRestartPending, sq);
   SeqRestartPending = sq;
 }
 

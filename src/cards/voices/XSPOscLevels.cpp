@@ -18,16 +18,16 @@ const char* const kDiatonicText =
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 }  // namespace
 
-TSCInstr1Osc::TSCInstr1Osc() {
+TXSPOneOscLevel::TXSPOneOscLevel() {
   Author = "Tallowmarsh";
   SharedBlock = &Shared;
 }
 
-TSCInstr1Osc::~TSCInstr1Osc() = default;
+TXSPOneOscLevel::~TXSPOneOscLevel() = default;
 
 // ---- layout of the level's own parameters -----------------------------------------------------
 
-TOscModCell TSCInstr1Osc::DecodeMod(int32_t index) const {
+TOscModCell TXSPOneOscLevel::DecodeMod(int32_t index) const {
   const int32_t first = ModFirst();
   const int32_t N = Oscs;
   int32_t i = index - first;
@@ -49,7 +49,7 @@ TOscModCell TSCInstr1Osc::DecodeMod(int32_t index) const {
   return c(TOscModCell::EnvLevel, i % N, i / N);
 }
 
-int32_t TSCInstr1Osc::ModParam(TOscModCell::TRole role, int32_t osc, int32_t sub) const {
+int32_t TXSPOneOscLevel::ModParam(TOscModCell::TRole role, int32_t osc, int32_t sub) const {
   const int32_t first = ModFirst();
   if (first < 0) return -1;
   const int32_t N = Oscs;
@@ -69,12 +69,12 @@ int32_t TSCInstr1Osc::ModParam(TOscModCell::TRole role, int32_t osc, int32_t sub
 
 // ---- declarations ----------------------------------------------------------------------------
 
-void TSCInstr1Osc::DeclareParams() {
+void TXSPOneOscLevel::DeclareParams() {
   TSynthCardXSPSynth::DeclareParams();
   DeclareCardParams();
 }
 
-bool TSCInstr1Osc::DeclareCardParams() {
+bool TXSPOneOscLevel::DeclareCardParams() {
   const auto declare = [&](int32_t p, TParamKind kind, const std::string& name, int32_t def, int32_t min, int32_t max,
                            const std::string& text, uint8_t flags = 0) {
     if (p >= 0 && IsParamIndex(p)) DeclareParam(kind, Descriptor(p), name, flags, def, min, max, text);
@@ -124,13 +124,13 @@ bool TSCInstr1Osc::DeclareCardParams() {
 
 // ---- parameter changes -----------------------------------------------------------------------
 
-void TSCInstr1Osc::CtrlChanged(int32_t index) {
+void TXSPOneOscLevel::CtrlChanged(int32_t index) {
   TSynthCardXSPSynth::CtrlChanged(index);
   LevelCtrlChanged(index);
   CardCtrlChanged(index);
 }
 
-void TSCInstr1Osc::ApplyTuning(int32_t n) {
+void TXSPOneOscLevel::ApplyTuning(int32_t n) {
   const int32_t tune = OscField(n, 3), fine = OscField(n, 4), diatonic = OscField(n, 5);
   if (tune < 0) return;
   ForEachOscillator(n, [&](TDSPSynthVoice::TOscillatorSlot& s) {
@@ -141,7 +141,7 @@ void TSCInstr1Osc::ApplyTuning(int32_t n) {
   });
 }
 
-void TSCInstr1Osc::LevelCtrlChanged(int32_t index) {
+void TXSPOneOscLevel::LevelCtrlChanged(int32_t index) {
   const int32_t v = GetParamInt(index);
   const int32_t spm = Context ? Context->SamplesPerMs : 0;
   if (OscBlockFirst >= 0 && index >= OscBlockFirst && index < OscBlockFirst + 6 * Oscs) {
@@ -178,17 +178,17 @@ void TSCInstr1Osc::LevelCtrlChanged(int32_t index) {
   }
 }
 
-void TSCInstr1Osc::PlayStateChanged() {
+void TXSPOneOscLevel::PlayStateChanged() {
   TSynthCardXSPSynth::PlayStateChanged();
   for (int32_t n = 1; n <= Oscs; ++n) ApplyTuning(n);
 }
 
-void TSCInstr1Osc::TempoChanged() {
+void TXSPOneOscLevel::TempoChanged() {
   TSynthCardXSPSynth::TempoChanged();
   SetSongClockTempo(Shared.SongClock, Tempo > 0 ? Tempo : 120.0);
 }
 
-void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
+void TXSPOneOscLevel::SetRateContext(TDSPRateContext* given) {
   TSynthCardXSPSynth::SetRateContext(given);
   // Times in samples follow the rate.
   for (int32_t o = 0; o < Oscs && ModFirst() >= 0; ++o) {
@@ -201,13 +201,13 @@ void TSCInstr1Osc::SetRateContext(TDSPRateContext* given) {
 
 // ---- voice update pieces ---------------------------------------------------------------------
 
-double TSCInstr1Osc::GlideNote(const TVoiceBase& v) const {
+double TXSPOneOscLevel::GlideNote(const TVoiceBase& v) const {
   const double age = v.Age, glide = VoiceGlideSamples(v);
   const double step = glide == GlideSamples ? GlideStep : SafeReciprocal(glide);
   return glide > age ? v.GlideFrom + age * step * (v.Note - v.GlideFrom) : v.Note;
 }
 
-double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TVoiceBase& v) {
+double TXSPOneOscLevel::PitchOffset(const TOscSettings& s, const TVoiceBase& v) {
   const double age = v.Age, releaseAge = v.ReleaseAge;
   double pa = s.AttackSamples > age ? s.AttackStart + age * s.AttackStep * (s.AttackEnd - s.AttackStart) : s.AttackEnd;
   if (v.State == kVoiceReleasing)
@@ -215,7 +215,7 @@ double TSCInstr1Osc::PitchOffset(const TOscSettings& s, const TVoiceBase& v) {
   return pa;
 }
 
-void TSCInstr1Osc::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const {
+void TXSPOneOscLevel::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) const {
   if (PmMethod == 1) {
     osc.SetPitch(p + f);
   } else {
@@ -224,21 +224,21 @@ void TSCInstr1Osc::SetOscillatorPitch(TDSPOscillator& osc, double p, double f) c
   }
 }
 
-void TSCInstr1Osc::BeginVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
+void TXSPOneOscLevel::BeginVoiceUpdate(TDSPSynthVoice& v, TXSPVoiceState& x) {
   ++x.ModUpdates;
   if (x.ControlCounter != -1) v.Age += Context->SamplesPerMs;
   VoiceModulate(v, x);
   for (int32_t n = OscCount, count = ModEnvelopeCount(); n < count; ++n) StepOscEnvelope(v, x, n);
 }
 
-int32_t TSCInstr1Osc::ModEnvelopeCount() const {
+int32_t TXSPOneOscLevel::ModEnvelopeCount() const {
   int32_t count = OscCount;
   for (int32_t n = OscCount + 1; n <= kMaxOscs; ++n)
     if (VModParam(n, 0) >= 0) count = n;
   return count;
 }
 
-void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {
+void TXSPOneOscLevel::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_t pass) const {
   if (pass == Context->SamplesPerMs) {
     osc.ProcessBuffer(out);
     return;
@@ -251,7 +251,7 @@ void TSCInstr1Osc::RenderOscillatorPass(TDSPOscillator& osc, double* out, int32_
 
 // ---- voices --------------------------------------------------------------------------------------
 
-std::unique_ptr<TVoiceBase> TSCInstr1Osc::CreateVoice(int16_t) {
+std::unique_ptr<TVoiceBase> TXSPOneOscLevel::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSynthVoice> v;
   switch (Oscs) {
     case 1: v = std::make_unique<TXSPVoice<1>>(); break;
@@ -263,7 +263,7 @@ std::unique_ptr<TVoiceBase> TSCInstr1Osc::CreateVoice(int16_t) {
   return v;
 }
 
-TXSPVoiceState* TSCInstr1Osc::XspState(TVoiceBase& voice) {
+TXSPVoiceState* TXSPOneOscLevel::XspState(TVoiceBase& voice) {
   switch (Oscs) {
     case 1: return static_cast<TXSPVoice<1>*>(&voice);
     case 2: return static_cast<TXSPVoice<2>*>(&voice);
@@ -274,13 +274,13 @@ TXSPVoiceState* TSCInstr1Osc::XspState(TVoiceBase& voice) {
 
 // ---- editor data -----------------------------------------------------------------------------
 
-void TSCInstr1Osc::CreateSPGUIBackground() {
+void TXSPOneOscLevel::CreateSPGUIBackground() {
   TSynthCardXSPSynth::CreateSPGUIBackground();
   for (int32_t n = 1; n <= Oscs; ++n) PlaceSubPanel(Num("Osc", n, ""), -1);
   for (const char* c : {"PMod", "AMod", "Pitch Attack", "Pitch Release"}) PlaceSubPanel(c, -1);
 }
 
-void TSCInstr1Osc::BuildSPGuiControls() {
+void TXSPOneOscLevel::BuildSPGuiControls() {
   TSynthCardXSPSynth::BuildSPGuiControls();
   for (int32_t n = 1; n <= Oscs && OscBlockFirst >= 0; ++n)
     for (int32_t f = 0; f < 6; ++f) PlaceSubPanel(Num("Osc", n, ""), OscField(n, f));
@@ -306,18 +306,18 @@ void TSCInstr1Osc::BuildSPGuiControls() {
 
 namespace xsp2osc {
 
-using xsp1osc::TSCInstr1Osc;
+using xsp1osc::TXSPOneOscLevel;
 
 namespace {
 std::string Num(const char* prefix, int32_t n, const char* suffix) { return prefix + std::to_string(n) + suffix; }
 }  // namespace
 
-void TSCInstr2Osc::DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
+void TXSPTwoOscLevel::DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
                                     int32_t intMax, uint8_t form, const std::string& text, uint8_t flags) {
   DeclareParamFloat(TParamKind::FaderGain, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
 }
 
-void TSCInstr2Osc::DeclareFaderOscillators() {
+void TXSPTwoOscLevel::DeclareFaderOscillators() {
   const auto at = [&](TOscModCell::TRole role, int32_t o, int32_t sub = 0) -> TParamDescriptor& {
     return Descriptor(ModParam(role, o, sub));
   };
@@ -373,7 +373,7 @@ void TSCInstr2Osc::DeclareFaderOscillators() {
   }
 }
 
-bool TSCInstr2Osc::FaderOscillatorChanged(int32_t i) {
+bool TXSPTwoOscLevel::FaderOscillatorChanged(int32_t i) {
   const double v = GetParamValue(i);
   const int32_t n = GetParamInt(i);
   const double spm = Context ? Context->SamplesPerMs : 0;
@@ -413,13 +413,13 @@ bool TSCInstr2Osc::FaderOscillatorChanged(int32_t i) {
   return true;
 }
 
-void TSCInstr2Osc::ApplyFaderOscillatorTimes() {
+void TXSPTwoOscLevel::ApplyFaderOscillatorTimes() {
   for (int32_t o = 0; o < Oscs; ++o)
     for (TOscModCell::TRole role : {TOscModCell::AttackTime, TOscModCell::ReleaseTime})
       if (IsParamIndex(ModParam(role, o))) FaderOscillatorChanged(ModParam(role, o));
 }
 
-void TSCInstr2Osc::ResetOscillatorParams() {
+void TXSPTwoOscLevel::ResetOscillatorParams() {
   for (int32_t i = OscBlockFirst; OscBlockFirst >= 0 && i < OscBlockFirst + 6 * Oscs; ++i) ResetParam(i);
   for (int32_t i = ModFirst(); ModFirst() >= 0 && i < ModFirst() + 15 * Oscs; ++i) ResetParam(i);
 }

@@ -49,10 +49,10 @@ struct TOscModCell {
 
 namespace xsp1osc {
 
-class TSCInstr1Osc : public TSynthCardXSPSynth {
+class TXSPOneOscLevel : public TSynthCardXSPSynth {
  public:
-  TSCInstr1Osc();
-  ~TSCInstr1Osc() override;
+  TXSPOneOscLevel();
+  ~TXSPOneOscLevel() override;
   const char* ClassName() const override { return "XSP1OscBase.TSCInstr1Osc"; }
 
   // ---- the level's shape ----
@@ -162,9 +162,9 @@ class TSCInstr1Osc : public TSynthCardXSPSynth {
 }  // namespace xsp1osc
 
 namespace xsp2osc {
-class TSCInstr2Osc : public xsp1osc::TSCInstr1Osc {
+class TXSPTwoOscLevel : public xsp1osc::TXSPOneOscLevel {
  public:
-  TSCInstr2Osc() { Oscs = 2; }
+  TXSPTwoOscLevel() { Oscs = 2; }
   const char* ClassName() const override { return "XSP2OSCBase.TSCInstr2Osc"; }
 
   // The FM cards' form of the oscillator block and its modulation
@@ -185,17 +185,17 @@ class TSCInstr2Osc : public xsp1osc::TSCInstr1Osc {
 }  // namespace xsp2osc
 
 namespace xsp3osc {
-class TSCInstr3Osc : public xsp2osc::TSCInstr2Osc {
+class TXSPThreeOscLevel : public xsp2osc::TXSPTwoOscLevel {
  public:
-  TSCInstr3Osc() { Oscs = 3; }
+  TXSPThreeOscLevel() { Oscs = 3; }
   const char* ClassName() const override { return "XSP3OSCBASE.TSCInstr3Osc"; }
 };
 }  // namespace xsp3osc
 
 namespace xsp6osc {
-class TSCInstr6Osc : public xsp3osc::TSCInstr3Osc {
+class TXSPSixOscLevel : public xsp3osc::TXSPThreeOscLevel {
  public:
-  TSCInstr6Osc() { Oscs = 6; }
+  TXSPSixOscLevel() { Oscs = 6; }
   const char* ClassName() const override { return "XSP6OSCBase.TSCInstr6Osc"; }
 };
 }  // namespace xsp6osc

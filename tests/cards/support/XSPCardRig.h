@@ -26,14 +26,14 @@ namespace xsptest {
 struct TRig {
   TDSPRateContext Context;
   std::unique_ptr<TDSPPLuginX> Made;
-  xsp1osc::TSCInstr1Osc* Level = nullptr;
+  xsp1osc::TXSPOneOscLevel* Level = nullptr;
   sorvane::TSorvaneCore* Card = nullptr;  // null for a card outside the numbered family
 
   explicit TRig(const std::string& unit, int32_t rate = 44100, int32_t blockMs = 1) {
     InitCardTestServices();
     UpdateRateContext(Context, rate, rate / 1000 * blockMs);
     Made = FindRegisteredCard(unit)->Make(&Context);
-    Level = dynamic_cast<xsp1osc::TSCInstr1Osc*>(Made.get());
+    Level = dynamic_cast<xsp1osc::TXSPOneOscLevel*>(Made.get());
     Card = dynamic_cast<sorvane::TSorvaneCore*>(Made.get());
     // The output gain ramps over the first three sounding blocks, whatever
     // their length: start from the settled gain so block lengths compare.

@@ -183,7 +183,7 @@ TEST_F(CardEditorXSPPages, ACardGivesItsItemsAndTheLayerDoesTheRest) {
   EXPECT_EQ(AllControls<TSPThemeGUINotebookButton>(CardEditorTree(*editor), "Mod").size(), 1u);
 
   // A card of the layer without the drawn editor keeps its page data only.
-  xsp2osc::TSCInstr2Osc plain;
+  xsp2osc::TXSPTwoOscLevel plain;
   EXPECT_EQ(BuildCardEditor(plain), nullptr);
 }
 
