@@ -398,6 +398,19 @@ class TDSPPAMOsc : public TDSPControl {
 
   // ---- regeneration ----
   void RegenerateWave();
+  // The steps of a regeneration: the source's wave (false: the wave stays as it was), its finish, the harmonics, the reader.
+  bool GenerateSourceWave();
+  bool SilentWave();
+  bool PeaksWave();
+  bool DynamicSourceWave();
+  bool ImageSourceWave();
+  bool SamplerSourceWave();
+  void RecordSamplerAhead(double target);
+  bool CapturedWave();
+  void FinishWave(bool generated);
+  void HarmonicWeights(double* weights, int32_t count);
+  void BuildHarmonics();
+  void PlaceReader(int32_t rememberedLength);
   void SelectWaveBuffer();
   double PAMModulatorValue(int16_t wave, double phase) const;
   void DynamicWave(double* table, int32_t count);
