@@ -55,13 +55,49 @@ void MPEnvResetPlayer(TMPEnvelopeData* e, TMPEnvPlayer* p) {
   p->LfoFadeLeft = -1;
 }
 
-void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) const {
-  const int32_t count = Count();
-  const int32_t seg = P.Segment;
-  const TMPEBreakPoint* A = seg >= 0 && seg < count ? Points_[static_cast<size_t>(seg)].get() : nullptr;
+namespace {
 
-  // 1. stage factors
-  double s = 1.0, t = 0.0;
+// The whole steps the fades move this call: taken from the fade accumulator on first use, once.
+struct TFadeSteps {
+  TMPEnvPlayer& P;
+  double Increment;
+  int32_t Steps = -1;
+
+  int32_t Take() {
+    if (Steps < 0) {
+      P.FadeAcc = static_cast<float>(P.FadeAcc + Increment);
+      int32_t n = TruncHalf(P.FadeAcc);
+      if (n == INT32_MIN) n = 0;
+      P.FadeAcc -= static_cast<float>(n);
+      Steps = n < 0 ? 0 : n;
+    }
+    return Steps;
+  }
+};
+
+// The player's outputs moved from the values it fades from, by g.
+inline void BlendFromFade(TMPEnvPlayer& P, float g) {
+  P.Output = g * (P.Output - P.FadeFromOutput) + P.FadeFromOutput;
+  P.Shaped = g * (P.Shaped - P.FadeFromShaped) + P.FadeFromShaped;
+  P.LfoValue = g * (P.LfoValue - P.FadeFromLfo) + P.FadeFromLfo;
+}
+
+// The position moved on by the whole steps of the accumulated increment.
+inline void StepPosition(TMPEnvPlayer& P, double increment) {
+  P.StepAcc = static_cast<float>(P.StepAcc + increment);
+  int32_t n = TruncHalf(P.StepAcc);
+  if (n == INT32_MIN) n = 0;  // not a number or out of range: stand still
+  P.StepAcc -= static_cast<float>(n);
+  P.Position += static_cast<float>(n) * P.Direction;
+}
+
+}  // namespace
+
+// The position's step per call from the segment's stage; levelScale the stage's level factor.
+double TMPEnvelopeData::StageIncrement(const TMPEnvPlayer& P, const TMPEnvSettings& S, const TMPEBreakPoint* A,
+                                       double& levelScale) const {
+  double s = 1.0;
+  levelScale = 0.0;
   if (A) {
     switch (A->Stage) {
       case 1:
@@ -69,11 +105,11 @@ void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) cons
         break;
       case 2:
         s = S.DecayTimeScale;
-        t = S.LevelScale;
+        levelScale = S.LevelScale;
         break;
       case 3:
         s = S.ReleaseTimeScale;
-        t = S.LevelScale;
+        levelScale = S.LevelScale;
         break;
       default:
         break;
@@ -82,207 +118,204 @@ void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) cons
   s = (1.0 + P.TimeMod) * s;
   if (s < 0.0) s = 0.0;
   const double rate = SyncToTempo && P.Tempo ? P.Tempo->TempoFactor : 1.0;
-  const double increment = rate * S.TimeScale * s * Speed;
-  int32_t fadeSteps = -1;
-  auto fadeCount = [&]() {
-    if (fadeSteps < 0) {
-      P.FadeAcc = static_cast<float>(P.FadeAcc + increment);
-      int32_t n = TruncHalf(P.FadeAcc);
-      if (n == INT32_MIN) n = 0;
-      P.FadeAcc -= static_cast<float>(n);
-      fadeSteps = n < 0 ? 0 : n;
-    }
-    return fadeSteps;
-  };
+  return rate * S.TimeScale * s * Speed;
+}
+
+// The curve's value at the position: the segment from A to the next point, bent and release-scaled.
+float TMPEnvelopeData::CurveValue(const TMPEnvPlayer& P, const TMPEnvSettings& S, const TMPEBreakPoint* A) const {
+  const int32_t count = Count();
+  const int32_t seg = P.Segment;
   const bool hasReleaseScale = P.Released && P.ReleaseScale > -9000.0f;
   const int32_t sustain = S.SustainIndex;
-
-  // 2. curve value
-  float v;
-  if (A && seg < count - 1) {
-    const TMPEBreakPoint* B = Points_[static_cast<size_t>(seg) + 1].get();
-    if (S.Advance && S.Kind == 2 && sustain == seg && !P.Released && sustain < count) {
-      v = Points_[static_cast<size_t>(sustain)]->Y;
-    } else {
-      float ya = A->Y, yb = B->Y;
-      if (hasReleaseScale) {
-        if (ReleaseMode == 2 && seg == sustain) ya *= P.ReleaseScale;
-        if (ReleaseMode == 3) {
-          ya *= P.ReleaseScale;
-          yb *= P.ReleaseScale;
-        }
-      }
-      // Stored positions may lie the whole 32-bit range apart.
-      const double span = static_cast<double>(B->X) - static_cast<double>(A->X);
-      float f = span != 0.0 ? static_cast<float>((P.Position - static_cast<double>(A->X)) / span) : 0.0f;
-      const float c = A->CurveAmount * 2.0f - 1.0f;
-      if (A->EffectiveCurve == 1)
-        f = ((1.0f - f) * c + 1.0f) * f;
-      else if (A->EffectiveCurve == 2)
-        f = ((1.0f - f) * 2.0f * c + 1.0f) * f;
-      v = ya + (yb - ya) * f;
-    }
-  } else if (A) {
-    v = A->Y;
+  if (!A) return 0.0f;
+  if (seg >= count - 1) {
+    float v = A->Y;
     if (hasReleaseScale && (ReleaseMode == 3 || (ReleaseMode == 2 && seg == sustain))) v *= P.ReleaseScale;
-  } else {
-    v = 0.0f;
+    return v;
   }
-  // 3.
-  v = Clamp01(static_cast<float>((1.0 + t) * v));
-  // 4. fade-in
-  if (P.FadeInLeft > 0) {
-    v = (P.FadeInTotal - P.FadeInLeft) * P.FadeInStep * (v - P.StartLevel) + P.StartLevel;
-    P.FadeInLeft -= fadeCount();
-  }
-  // 5.
-  P.EnvValue = v;
-  // 6. enveloped LFO
-  const bool lfo = IsLfoMode(EnvMode);
-  if (lfo) {
-    double phase = static_cast<double>(S.LfoRateScale) * S.LfoRateFactor * P.Position + LfoPhase + S.LfoPhaseOffset;
-    if (!std::isfinite(phase)) phase = 0.0;
-    if (phase > 1.0)
-      phase = phase - TruncHalf(phase);
-    else if (phase < 0.0)
-      phase = TruncHalf(std::fabs(phase)) + phase + 1.0;
-    const double a = std::clamp(static_cast<double>(LfoWidth) + S.LfoWidthOffset, 0.0, 1.0);
-    const double b = std::clamp(static_cast<double>(LfoCurve) + S.LfoCurveOffset, 0.0, 1.0);
-    const double c = std::clamp(static_cast<double>(LfoCentre) + S.LfoCentreOffset, 0.0, 1.0);
-    double w;
-    if (a >= 0.5) {
-      const double e = (a - 0.5) * 2.0;
-      const double lo = std::max(c - e / 2.0, 0.0), hi = std::min(c + e / 2.0, 1.0);
-      if (phase < lo)
-        w = 2.0 * phase / lo - 1.0;
-      else if (phase > hi)
-        w = 2.0 * (1.0 - (phase - hi) / (1.0 - hi)) - 1.0;
-      else
-        w = 1.0;
-    } else {
-      const double e = 2.0 * a;
-      const double lo = std::max(c - e / 2.0, 0.0), hi = std::min(c + e / 2.0, 1.0);
-      if (phase < lo || phase > hi)
-        w = -1.0;
-      else if (phase < c)
-        w = 2.0 * (phase - lo) / (c - lo) - 1.0;
-      else if (hi > c)
-        w = 2.0 * (1.0 - (phase - c) / (hi - c)) - 1.0;
-      else
-        w = 1.0;  // zero width: the single phase at the centre is the peak
+  const TMPEBreakPoint* B = Points_[static_cast<size_t>(seg) + 1].get();
+  if (S.Advance && S.Kind == 2 && sustain == seg && !P.Released && sustain < count)
+    return Points_[static_cast<size_t>(sustain)]->Y;
+  float ya = A->Y, yb = B->Y;
+  if (hasReleaseScale) {
+    if (ReleaseMode == 2 && seg == sustain) ya *= P.ReleaseScale;
+    if (ReleaseMode == 3) {
+      ya *= P.ReleaseScale;
+      yb *= P.ReleaseScale;
     }
-    const double k = (2.0 * b - 1.0) * 3.0;
-    const bool positive = w > 0.0;
-    w = ((1.0 - std::fabs(w)) * k + 1.0) * w;
-    w = positive ? std::clamp(w, 0.0, 1.0) : std::clamp(w, -1.0, 0.0);
-    if (EnvMode == 2 || EnvMode == 5)
-      w = (1.0 + w) * 0.5 * v;
-    else
-      w = (1.0 + w * v) * 0.5;
-    w = std::clamp(w, 0.0, 1.0);
-    P.LfoValue = static_cast<float>(w);
-    P.Output = static_cast<float>(w);
-  } else {
-    P.LfoValue = 1.0f;
-    P.Output = v;
   }
-  // 7.
-  P.Shaped = P.Output;
-  // 8. smoothing
+  // Stored positions may lie the whole 32-bit range apart.
+  const double span = static_cast<double>(B->X) - static_cast<double>(A->X);
+  float f = span != 0.0 ? static_cast<float>((P.Position - static_cast<double>(A->X)) / span) : 0.0f;
+  const float c = A->CurveAmount * 2.0f - 1.0f;
+  if (A->EffectiveCurve == 1)
+    f = ((1.0f - f) * c + 1.0f) * f;
+  else if (A->EffectiveCurve == 2)
+    f = ((1.0f - f) * 2.0f * c + 1.0f) * f;
+  return ya + (yb - ya) * f;
+}
+
+// The enveloped LFO's value (0..1) at the position over the envelope value v.
+double TMPEnvelopeData::LfoValueAt(const TMPEnvPlayer& P, const TMPEnvSettings& S, float v) const {
+  double phase = static_cast<double>(S.LfoRateScale) * S.LfoRateFactor * P.Position + LfoPhase + S.LfoPhaseOffset;
+  if (!std::isfinite(phase)) phase = 0.0;
+  if (phase > 1.0)
+    phase = phase - TruncHalf(phase);
+  else if (phase < 0.0)
+    phase = TruncHalf(std::fabs(phase)) + phase + 1.0;
+  const double a = std::clamp(static_cast<double>(LfoWidth) + S.LfoWidthOffset, 0.0, 1.0);
+  const double b = std::clamp(static_cast<double>(LfoCurve) + S.LfoCurveOffset, 0.0, 1.0);
+  const double c = std::clamp(static_cast<double>(LfoCentre) + S.LfoCentreOffset, 0.0, 1.0);
+  double w;
+  if (a >= 0.5) {
+    const double e = (a - 0.5) * 2.0;
+    const double lo = std::max(c - e / 2.0, 0.0), hi = std::min(c + e / 2.0, 1.0);
+    if (phase < lo)
+      w = 2.0 * phase / lo - 1.0;
+    else if (phase > hi)
+      w = 2.0 * (1.0 - (phase - hi) / (1.0 - hi)) - 1.0;
+    else
+      w = 1.0;
+  } else {
+    const double e = 2.0 * a;
+    const double lo = std::max(c - e / 2.0, 0.0), hi = std::min(c + e / 2.0, 1.0);
+    if (phase < lo || phase > hi)
+      w = -1.0;
+    else if (phase < c)
+      w = 2.0 * (phase - lo) / (c - lo) - 1.0;
+    else if (hi > c)
+      w = 2.0 * (1.0 - (phase - c) / (hi - c)) - 1.0;
+    else
+      w = 1.0;  // zero width: the single phase at the centre is the peak
+  }
+  const double k = (2.0 * b - 1.0) * 3.0;
+  const bool positive = w > 0.0;
+  w = ((1.0 - std::fabs(w)) * k + 1.0) * w;
+  w = positive ? std::clamp(w, 0.0, 1.0) : std::clamp(w, -1.0, 0.0);
+  if (EnvMode == 2 || EnvMode == 5)
+    w = (1.0 + w) * 0.5 * v;
+  else
+    w = (1.0 + w * v) * 0.5;
+  return std::clamp(w, 0.0, 1.0);
+}
+
+// Smoothing, then the output's offset, range and amount.
+void TMPEnvelopeData::SmoothAndScale(TMPEnvPlayer& P) const {
   if (SmoothCoef > 0.0) {
     double o = (P.Output - P.SmoothState) * SmoothCoef + P.SmoothState;
     o = std::clamp(o, 0.0, 1.0);
     P.Output = static_cast<float>(o);
     P.SmoothState = o;
   }
-  // 9. scaling
   if (Signed)
     P.Output = (2.0f * P.Output - 1.0f + Offset) * static_cast<float>(Range) * Amp;
   else
     P.Output = (P.Output + Offset) * static_cast<float>(Range) * Amp;
-  // 10. crossfade
-  if (!lfo) {
-    if (P.FadeLeft > 0) {
-      const float g = (P.FadeTotal - P.FadeLeft) * P.FadeStep;
-      P.Output = g * (P.Output - P.FadeFromOutput) + P.FadeFromOutput;
-      P.Shaped = g * (P.Shaped - P.FadeFromShaped) + P.FadeFromShaped;
-      P.LfoValue = g * (P.LfoValue - P.FadeFromLfo) + P.FadeFromLfo;
-      P.FadeLeft -= fadeCount();
+}
+
+void TMPEnvelopeData::EnterNextSegment(TMPEnvPlayer& P) const {
+  const int32_t count = Count();
+  if (P.Segment >= 0 && P.Segment < count - 1 &&
+      P.Position >= static_cast<float>(Points_[static_cast<size_t>(P.Segment) + 1]->X))
+    ++P.Segment;
+}
+
+// A looping envelope's move: on to the sustain point and back to the loop start,
+// or (styles 1 reverse, 2 back and forth) between loop start and loop end.
+void TMPEnvelopeData::AdvanceLooped(TMPEnvPlayer& P, const TMPEnvSettings& S, double increment) const {
+  const int32_t count = Count();
+  const int32_t sustain = S.SustainIndex;
+  const int32_t loop = S.LoopStartIndex;
+  const bool validLoop = loop >= 0 && sustain >= 0 && loop < count && sustain < count;
+  if (LoopStyle == 0 || !validLoop || loop >= sustain || P.Released) {
+    if (P.Released && P.Direction < 0.0f) P.Direction = 1.0f;
+    StepPosition(P, increment);
+    EnterNextSegment(P);
+    if (!P.Released && validLoop && P.Segment == sustain) {
+      P.Position = static_cast<float>(Points_[static_cast<size_t>(loop)]->X);
+      P.Segment = loop;
     }
-  } else if (P.LfoFadeLeft > 0) {
-    const float g = (P.LfoFadeTotal - P.LfoFadeLeft) * P.LfoFadeStep;
-    P.Output = g * (P.Output - P.FadeFromOutput) + P.FadeFromOutput;
-    P.Shaped = g * (P.Shaped - P.FadeFromShaped) + P.FadeFromShaped;
-    P.LfoValue = g * (P.LfoValue - P.FadeFromLfo) + P.FadeFromLfo;
-    P.LfoFadeLeft -= fadeCount();
+    return;
   }
-  // 11. advance
-  if (!S.Advance) return;
-  auto advance = [&]() {
-    P.StepAcc = static_cast<float>(P.StepAcc + increment);
-    int32_t n = TruncHalf(P.StepAcc);
-    if (n == INT32_MIN) n = 0;  // not a number or out of range: stand still
-    P.StepAcc -= static_cast<float>(n);
-    P.Position += static_cast<float>(n) * P.Direction;
-  };
-  auto nextSegment = [&]() {
-    if (P.Segment >= 0 && P.Segment < count - 1 &&
-        P.Position >= static_cast<float>(Points_[static_cast<size_t>(P.Segment) + 1]->X))
-      ++P.Segment;
-  };
+  StepPosition(P, increment);
+  const float loopX = static_cast<float>(Points_[static_cast<size_t>(loop)]->X);
+  const float endX = static_cast<float>(Points_[static_cast<size_t>(sustain)]->X);
+  if (P.Direction >= 0.0f) {
+    EnterNextSegment(P);
+    if (P.Segment >= sustain) {
+      P.Direction = -1.0f;
+      P.Position = endX;
+      P.Segment = sustain - 1;
+    }
+    return;
+  }
+  while (P.Segment > 0 && P.Position < static_cast<float>(Points_[static_cast<size_t>(P.Segment)]->X)) --P.Segment;
+  if (P.Position < loopX || P.Segment < loop) {
+    if (LoopStyle == 2) {
+      P.Direction = 1.0f;
+      P.Position = loopX;
+      P.Segment = loop;
+    } else {
+      P.Position = endX;
+      P.Segment = sustain - 1;
+    }
+  }
+}
+
+// The position on by one call's increment, held at the sustain point or looped by the kind.
+void TMPEnvelopeData::AdvancePlayer(TMPEnvPlayer& P, const TMPEnvSettings& S, double increment) const {
+  const int32_t sustain = S.SustainIndex;
   switch (S.Kind) {
     case 2:
-      advance();
-      nextSegment();
+      StepPosition(P, increment);
+      EnterNextSegment(P);
       if (!P.Released && P.Segment > sustain && sustain >= 0) P.Segment = sustain;
       break;
-    case 3: {
-      const int32_t loop = S.LoopStartIndex;
-      const bool validLoop = loop >= 0 && sustain >= 0 && loop < count && sustain < count;
-      if (LoopStyle == 0 || !validLoop || loop >= sustain || P.Released) {
-        if (P.Released && P.Direction < 0.0f) P.Direction = 1.0f;
-        advance();
-        nextSegment();
-        if (!P.Released && validLoop && P.Segment == sustain) {
-          P.Position = static_cast<float>(Points_[static_cast<size_t>(loop)]->X);
-          P.Segment = loop;
-        }
-        break;
-      }
-      // Styles 1 (reverse) and 2 (back and forth) between loop start and loop end.
-      advance();
-      const float loopX = static_cast<float>(Points_[static_cast<size_t>(loop)]->X);
-      const float endX = static_cast<float>(Points_[static_cast<size_t>(sustain)]->X);
-      if (P.Direction >= 0.0f) {
-        nextSegment();
-        if (P.Segment >= sustain) {
-          P.Direction = -1.0f;
-          P.Position = endX;
-          P.Segment = sustain - 1;
-        }
-      } else {
-        while (P.Segment > 0 && P.Position < static_cast<float>(Points_[static_cast<size_t>(P.Segment)]->X))
-          --P.Segment;
-        if (P.Position < loopX || P.Segment < loop) {
-          if (LoopStyle == 2) {
-            P.Direction = 1.0f;
-            P.Position = loopX;
-            P.Segment = loop;
-          } else {
-            P.Position = endX;
-            P.Segment = sustain - 1;
-          }
-        }
-      }
-      break;
-    }
+    case 3: AdvanceLooped(P, S, increment); break;
     case 4:
-      advance();
-      nextSegment();
+      StepPosition(P, increment);
+      EnterNextSegment(P);
       break;
     default:
       break;
   }
+}
+
+void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) const {
+  const int32_t seg = P.Segment;
+  const TMPEBreakPoint* A = seg >= 0 && seg < Count() ? Points_[static_cast<size_t>(seg)].get() : nullptr;
+  double levelScale;
+  const double increment = StageIncrement(P, S, A, levelScale);
+  TFadeSteps fade{P, increment};
+
+  float v = Clamp01(static_cast<float>((1.0 + levelScale) * CurveValue(P, S, A)));
+  if (P.FadeInLeft > 0) {
+    v = (P.FadeInTotal - P.FadeInLeft) * P.FadeInStep * (v - P.StartLevel) + P.StartLevel;
+    P.FadeInLeft -= fade.Take();
+  }
+  P.EnvValue = v;
+  const bool lfo = IsLfoMode(EnvMode);
+  if (lfo) {
+    const double w = LfoValueAt(P, S, v);
+    P.LfoValue = static_cast<float>(w);
+    P.Output = static_cast<float>(w);
+  } else {
+    P.LfoValue = 1.0f;
+    P.Output = v;
+  }
+  P.Shaped = P.Output;
+  SmoothAndScale(P);
+  // The crossfade from the values before a retrigger or hand-over.
+  if (!lfo) {
+    if (P.FadeLeft > 0) {
+      BlendFromFade(P, (P.FadeTotal - P.FadeLeft) * P.FadeStep);
+      P.FadeLeft -= fade.Take();
+    }
+  } else if (P.LfoFadeLeft > 0) {
+    BlendFromFade(P, (P.LfoFadeTotal - P.LfoFadeLeft) * P.LfoFadeStep);
+    P.LfoFadeLeft -= fade.Take();
+  }
+  if (S.Advance) AdvancePlayer(P, S, increment);
 }
 
 int32_t TMPEnvelopeData::AttackSum() const {

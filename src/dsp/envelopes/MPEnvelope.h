@@ -299,6 +299,15 @@ class TMPEnvelopeData {
   // Assign's settings part (no points).
   void AssignSettings(const TMPEnvelopeData* source);
   void AppendPoint(std::unique_ptr<TMPEBreakPoint> point) { Points_.push_back(std::move(point)); }
+  // The stages of ValueAtWith.
+  double StageIncrement(const TMPEnvPlayer& player, const TMPEnvSettings& settings, const TMPEBreakPoint* point,
+                        double& levelScale) const;
+  float CurveValue(const TMPEnvPlayer& player, const TMPEnvSettings& settings, const TMPEBreakPoint* point) const;
+  double LfoValueAt(const TMPEnvPlayer& player, const TMPEnvSettings& settings, float envelopeValue) const;
+  void SmoothAndScale(TMPEnvPlayer& player) const;
+  void EnterNextSegment(TMPEnvPlayer& player) const;
+  void AdvanceLooped(TMPEnvPlayer& player, const TMPEnvSettings& settings, double increment) const;
+  void AdvancePlayer(TMPEnvPlayer& player, const TMPEnvSettings& settings, double increment) const;
 
   std::vector<std::unique_ptr<TMPEBreakPoint>> Points_;
 };
