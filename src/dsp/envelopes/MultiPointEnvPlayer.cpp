@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "dsp/DSPMathUtils.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
@@ -19,12 +19,12 @@ inline float Clamp01(float v) { return v < 0.0f ? 0.0f : (v > 1.0f ? 1.0f : v); 
 
 bool IsLfoMode(uint8_t mode) { return mode == 1 || mode == 2 || mode == 4 || mode == 5; }
 
-bool JumpReleased(const TMPEnvPlayer& p) { return p.Released && (p.ReleaseFlags & 2); }
+bool JumpReleased(const TMultiPointEnvPlayer& p) { return p.Released && (p.ReleaseFlags & 2); }
 
 }  // namespace
 
-void InitMPEnvPlayer(TMPEnvPlayer& p) {
-  p.Tempo = &DefaultMPEnvTempo();
+void InitMultiPointEnvPlayer(TMultiPointEnvPlayer& p) {
+  p.Tempo = &DefaultMultiPointEnvTempo();
   p.StepAcc = 0.0f;
   p.FadeAcc = 0.0f;
   p.Envelope = nullptr;
@@ -36,14 +36,14 @@ void InitMPEnvPlayer(TMPEnvPlayer& p) {
   p.FadeInLeft = -1;
 }
 
-void TMPEnvelopeData::Locate(TMPEnvPlayer& player, float x) const {
+void TMultiPointEnvelopeData::Locate(TMultiPointEnvPlayer& player, float x) const {
   player.Position = x;
   int32_t i = Count() - 1;
   while (i >= 0 && static_cast<float>(Points_[static_cast<size_t>(i)]->X) > x) --i;
   player.Segment = i < 0 ? 0 : i;
 }
 
-void MPEnvResetPlayer(TMPEnvelopeData* e, TMPEnvPlayer* p) {
+void MultiPointEnvResetPlayer(TMultiPointEnvelopeData* e, TMultiPointEnvPlayer* p) {
   if (!e || !p) return;
   e->Locate(*p, 0.0f);
   p->Direction = 1.0f;
@@ -59,7 +59,7 @@ namespace {
 
 // The whole steps the fades move this call: taken from the fade accumulator on first use, once.
 struct TFadeSteps {
-  TMPEnvPlayer& P;
+  TMultiPointEnvPlayer& P;
   double Increment;
   int32_t Steps = -1;
 
@@ -76,14 +76,14 @@ struct TFadeSteps {
 };
 
 // The player's outputs moved from the values it fades from, by g.
-inline void BlendFromFade(TMPEnvPlayer& P, float g) {
+inline void BlendFromFade(TMultiPointEnvPlayer& P, float g) {
   P.Output = g * (P.Output - P.FadeFromOutput) + P.FadeFromOutput;
   P.Shaped = g * (P.Shaped - P.FadeFromShaped) + P.FadeFromShaped;
   P.LfoValue = g * (P.LfoValue - P.FadeFromLfo) + P.FadeFromLfo;
 }
 
 // The position moved on by the whole steps of the accumulated increment.
-inline void StepPosition(TMPEnvPlayer& P, double increment) {
+inline void StepPosition(TMultiPointEnvPlayer& P, double increment) {
   P.StepAcc = static_cast<float>(P.StepAcc + increment);
   int32_t n = TruncHalf(P.StepAcc);
   if (n == INT32_MIN) n = 0;  // not a number or out of range: stand still
@@ -94,7 +94,7 @@ inline void StepPosition(TMPEnvPlayer& P, double increment) {
 }  // namespace
 
 // The position's step per call from the segment's stage; levelScale the stage's level factor.
-double TMPEnvelopeData::StageIncrement(const TMPEnvPlayer& P, const TMPEnvSettings& S, const TMPEBreakPoint* A,
+double TMultiPointEnvelopeData::StageIncrement(const TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S, const TMultiPointBreakPoint* A,
                                        double& levelScale) const {
   double s = 1.0;
   levelScale = 0.0;
@@ -122,7 +122,7 @@ double TMPEnvelopeData::StageIncrement(const TMPEnvPlayer& P, const TMPEnvSettin
 }
 
 // The curve's value at the position: the segment from A to the next point, bent and release-scaled.
-float TMPEnvelopeData::CurveValue(const TMPEnvPlayer& P, const TMPEnvSettings& S, const TMPEBreakPoint* A) const {
+float TMultiPointEnvelopeData::CurveValue(const TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S, const TMultiPointBreakPoint* A) const {
   const int32_t count = Count();
   const int32_t seg = P.Segment;
   const bool hasReleaseScale = P.Released && P.ReleaseScale > -9000.0f;
@@ -133,7 +133,7 @@ float TMPEnvelopeData::CurveValue(const TMPEnvPlayer& P, const TMPEnvSettings& S
     if (hasReleaseScale && (ReleaseMode == 3 || (ReleaseMode == 2 && seg == sustain))) v *= P.ReleaseScale;
     return v;
   }
-  const TMPEBreakPoint* B = Points_[static_cast<size_t>(seg) + 1].get();
+  const TMultiPointBreakPoint* B = Points_[static_cast<size_t>(seg) + 1].get();
   if (S.Advance && S.Kind == 2 && sustain == seg && !P.Released && sustain < count)
     return Points_[static_cast<size_t>(sustain)]->Y;
   float ya = A->Y, yb = B->Y;
@@ -156,7 +156,7 @@ float TMPEnvelopeData::CurveValue(const TMPEnvPlayer& P, const TMPEnvSettings& S
 }
 
 // The enveloped LFO's value (0..1) at the position over the envelope value v.
-double TMPEnvelopeData::LfoValueAt(const TMPEnvPlayer& P, const TMPEnvSettings& S, float v) const {
+double TMultiPointEnvelopeData::LfoValueAt(const TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S, float v) const {
   double phase = static_cast<double>(S.LfoRateScale) * S.LfoRateFactor * P.Position + LfoPhase + S.LfoPhaseOffset;
   if (!std::isfinite(phase)) phase = 0.0;
   if (phase > 1.0)
@@ -200,7 +200,7 @@ double TMPEnvelopeData::LfoValueAt(const TMPEnvPlayer& P, const TMPEnvSettings& 
 }
 
 // Smoothing, then the output's offset, range and amount.
-void TMPEnvelopeData::SmoothAndScale(TMPEnvPlayer& P) const {
+void TMultiPointEnvelopeData::SmoothAndScale(TMultiPointEnvPlayer& P) const {
   if (SmoothCoef > 0.0) {
     double o = (P.Output - P.SmoothState) * SmoothCoef + P.SmoothState;
     o = std::clamp(o, 0.0, 1.0);
@@ -213,7 +213,7 @@ void TMPEnvelopeData::SmoothAndScale(TMPEnvPlayer& P) const {
     P.Output = (P.Output + Offset) * static_cast<float>(Range) * Amp;
 }
 
-void TMPEnvelopeData::EnterNextSegment(TMPEnvPlayer& P) const {
+void TMultiPointEnvelopeData::EnterNextSegment(TMultiPointEnvPlayer& P) const {
   const int32_t count = Count();
   if (P.Segment >= 0 && P.Segment < count - 1 &&
       P.Position >= static_cast<float>(Points_[static_cast<size_t>(P.Segment) + 1]->X))
@@ -222,7 +222,7 @@ void TMPEnvelopeData::EnterNextSegment(TMPEnvPlayer& P) const {
 
 // A looping envelope's move: on to the sustain point and back to the loop start,
 // or (styles 1 reverse, 2 back and forth) between loop start and loop end.
-void TMPEnvelopeData::AdvanceLooped(TMPEnvPlayer& P, const TMPEnvSettings& S, double increment) const {
+void TMultiPointEnvelopeData::AdvanceLooped(TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S, double increment) const {
   const int32_t count = Count();
   const int32_t sustain = S.SustainIndex;
   const int32_t loop = S.LoopStartIndex;
@@ -263,7 +263,7 @@ void TMPEnvelopeData::AdvanceLooped(TMPEnvPlayer& P, const TMPEnvSettings& S, do
 }
 
 // The position on by one call's increment, held at the sustain point or looped by the kind.
-void TMPEnvelopeData::AdvancePlayer(TMPEnvPlayer& P, const TMPEnvSettings& S, double increment) const {
+void TMultiPointEnvelopeData::AdvancePlayer(TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S, double increment) const {
   const int32_t sustain = S.SustainIndex;
   switch (S.Kind) {
     case 2:
@@ -281,9 +281,9 @@ void TMPEnvelopeData::AdvancePlayer(TMPEnvPlayer& P, const TMPEnvSettings& S, do
   }
 }
 
-void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) const {
+void TMultiPointEnvelopeData::ValueAtWith(TMultiPointEnvPlayer& P, const TMultiPointEnvSettings& S) const {
   const int32_t seg = P.Segment;
-  const TMPEBreakPoint* A = seg >= 0 && seg < Count() ? Points_[static_cast<size_t>(seg)].get() : nullptr;
+  const TMultiPointBreakPoint* A = seg >= 0 && seg < Count() ? Points_[static_cast<size_t>(seg)].get() : nullptr;
   double levelScale;
   const double increment = StageIncrement(P, S, A, levelScale);
   TFadeSteps fade{P, increment};
@@ -318,7 +318,7 @@ void TMPEnvelopeData::ValueAtWith(TMPEnvPlayer& P, const TMPEnvSettings& S) cons
   if (S.Advance) AdvancePlayer(P, S, increment);
 }
 
-int32_t TMPEnvelopeData::AttackSum() const {
+int32_t TMultiPointEnvelopeData::AttackSum() const {
   if (Settings->DecayIndex < 0) return -1;
   int64_t sum = 0;
   for (const auto& p : Points_) {
@@ -328,17 +328,17 @@ int32_t TMPEnvelopeData::AttackSum() const {
   return static_cast<int32_t>(std::clamp<int64_t>(sum, INT32_MIN, INT32_MAX));
 }
 
-void TMPEnvelopeData::RenderToArray(int32_t count, double* destination) const {
+void TMultiPointEnvelopeData::RenderToArray(int32_t count, double* destination) const {
   if (count < 1 || !destination) return;
   // A private copy of the settings: the voices that play this envelope keep
   // reading the card's record undisturbed.
-  TMPEnvSettings settings = *Settings;
+  TMultiPointEnvSettings settings = *Settings;
   settings.Advance = 0;
-  TMPEnvTempo tempo{0.0f};
-  TMPEnvPlayer player;
-  InitMPEnvPlayer(player);
+  TMultiPointEnvTempo tempo{0.0f};
+  TMultiPointEnvPlayer player;
+  InitMultiPointEnvPlayer(player);
   player.Tempo = &tempo;
-  MPEnvResetPlayer(const_cast<TMPEnvelopeData*>(this), &player);
+  MultiPointEnvResetPlayer(const_cast<TMultiPointEnvelopeData*>(this), &player);
   if (Count() == 0) {
     std::fill(destination, destination + count, 0.0);
     return;
@@ -353,7 +353,7 @@ void TMPEnvelopeData::RenderToArray(int32_t count, double* destination) const {
   }
 }
 
-void MPEnvStartCrossfade(TMPEnvPlayer* p, int32_t n) {
+void MultiPointEnvStartCrossfade(TMultiPointEnvPlayer* p, int32_t n) {
   if (!p) return;
   p->FadeTotal = std::clamp(n, 5, 30);
   p->FadeLeft = p->FadeTotal;
@@ -363,16 +363,16 @@ void MPEnvStartCrossfade(TMPEnvPlayer* p, int32_t n) {
   p->LfoFadeStep = 1.0f / 7.0f;
 }
 
-void MPEnvTrigger(TMPEnvelopeData* e, TMPEnvPlayer* p, const TMPEnvNote& note) {
+void MultiPointEnvTrigger(TMultiPointEnvelopeData* e, TMultiPointEnvPlayer* p, const TMultiPointEnvNote& note) {
   if (!p || !e) return;
-  const TMPEnvSettings& S = *e->Settings;
+  const TMultiPointEnvSettings& S = *e->Settings;
   const bool jumped = JumpReleased(*p);
   if ((e->EnvMode == 3 || e->EnvMode == 4 || e->EnvMode == 5) && S.Kind == 3 && !jumped) return;
   if (S.TriggerMode > 1) return;
   const int32_t attack = e->AttackSum();
   const float oldEnv = p->EnvValue, oldOut = p->Output, oldShaped = p->Shaped, oldLfo = p->LfoValue;
-  MPEnvResetPlayer(e, p);
-  MPEnvStartCrossfade(p, dsp::RoundToInt(attack * static_cast<double>(note.CrossfadeFactor)));
+  MultiPointEnvResetPlayer(e, p);
+  MultiPointEnvStartCrossfade(p, dsp::RoundToInt(attack * static_cast<double>(note.CrossfadeFactor)));
   if (attack > 0) {
     p->FadeInTotal = std::max(dsp::RoundToInt(attack * 0.8), 3);
     p->FadeInLeft = p->FadeInTotal;
@@ -402,9 +402,9 @@ void MPEnvTrigger(TMPEnvelopeData* e, TMPEnvPlayer* p, const TMPEnvNote& note) {
   p->FadeFromLfo = oldLfo;
 }
 
-void MPEnvRelease(TMPEnvelopeData* e, TMPEnvPlayer* p) {
+void MultiPointEnvRelease(TMultiPointEnvelopeData* e, TMultiPointEnvPlayer* p) {
   if (!e || !p) return;
-  const TMPEnvSettings& S = *e->Settings;
+  const TMultiPointEnvSettings& S = *e->Settings;
   if (S.TriggerMode == 3 || !e->AllowRelease) return;
   p->ReleaseFlags = 0;
   p->Released = 1;
@@ -415,7 +415,7 @@ void MPEnvRelease(TMPEnvelopeData* e, TMPEnvPlayer* p) {
   }
   const int32_t si = S.SustainIndex;
   if (si < 0 || si >= e->Count()) return;
-  const TMPEBreakPoint& sp = *e->GetPoint(si);
+  const TMultiPointBreakPoint& sp = *e->GetPoint(si);
   if (p->Position > static_cast<float>(sp.X)) p->Position = static_cast<float>(sp.X);
   if (e->ReleaseMode >= 1 && e->ReleaseMode <= 3) {
     p->ReleaseFlags |= 2;
@@ -425,13 +425,13 @@ void MPEnvRelease(TMPEnvelopeData* e, TMPEnvPlayer* p) {
   if (e->ReleaseMode == 2 || e->ReleaseMode == 3) p->ReleaseScale = sp.Y != 0.0f ? p->EnvValue / sp.Y : 0.0f;
 }
 
-void MPEnvCopyPosition(TMPEnvPlayer* s, TMPEnvPlayer* t) {
+void MultiPointEnvCopyPosition(TMultiPointEnvPlayer* s, TMultiPointEnvPlayer* t) {
   if (!s || !t || s == t) return;
   t->FadeInLeft = -1;
   t->FadeFromOutput = t->Output;
   t->FadeFromShaped = t->Shaped;
   t->FadeFromLfo = t->LfoValue;
-  MPEnvStartCrossfade(t, 10);
+  MultiPointEnvStartCrossfade(t, 10);
   t->Position = s->Position;
   t->Direction = s->Direction;
   t->Segment = s->Segment;
@@ -440,68 +440,68 @@ void MPEnvCopyPosition(TMPEnvPlayer* s, TMPEnvPlayer* t) {
 }
 
 namespace {
-bool Loops(const TMPEnvelopeData* e) { return e && e->Settings->Kind == 3; }
-bool StartsByNote(const TMPEnvelopeData* e) { return e->Settings->TriggerMode <= 1; }
+bool Loops(const TMultiPointEnvelopeData* e) { return e && e->Settings->Kind == 3; }
+bool StartsByNote(const TMultiPointEnvelopeData* e) { return e->Settings->TriggerMode <= 1; }
 }  // namespace
 
-void MPEnvHandOverReleased(TMPEnvelopeData* e, TMPEnvPlayer* s, TMPEnvPlayer* t, const TMPEnvNote& note) {
+void MultiPointEnvHandOverReleased(TMultiPointEnvelopeData* e, TMultiPointEnvPlayer* s, TMultiPointEnvPlayer* t, const TMultiPointEnvNote& note) {
   if (!t || !e) return;
   if (s == t) {
-    if (JumpReleased(*t)) MPEnvTrigger(e, t, note);
+    if (JumpReleased(*t)) MultiPointEnvTrigger(e, t, note);
     return;
   }
   if (!s) return;
-  const TMPEnvelopeData* se = s->Envelope ? s->Envelope : e;
+  const TMultiPointEnvelopeData* se = s->Envelope ? s->Envelope : e;
   bool copied = false;
   if (!JumpReleased(*s) && (e->EnvMode != 3 || Loops(se))) {
-    MPEnvCopyPosition(s, t);
+    MultiPointEnvCopyPosition(s, t);
     copied = true;
   }
-  if (!copied && StartsByNote(e)) MPEnvResetPlayer(e, t);
+  if (!copied && StartsByNote(e)) MultiPointEnvResetPlayer(e, t);
 }
 
-void MPEnvHandOver(TMPEnvelopeData* e, TMPEnvPlayer* s, TMPEnvPlayer* t, const TMPEnvNote& note) {
+void MultiPointEnvHandOver(TMultiPointEnvelopeData* e, TMultiPointEnvPlayer* s, TMultiPointEnvPlayer* t, const TMultiPointEnvNote& note) {
   if (!t || !e) return;
   if (s == t) {
-    MPEnvTrigger(e, t, note);
+    MultiPointEnvTrigger(e, t, note);
     return;
   }
   if (!s) return;
-  const TMPEnvelopeData* se = s->Envelope ? s->Envelope : e;
+  const TMultiPointEnvelopeData* se = s->Envelope ? s->Envelope : e;
   const bool jumped = JumpReleased(*s);
   if ((e->EnvMode == 3 && Loops(se) && !jumped) || ((e->EnvMode == 4 || e->EnvMode == 5) && !jumped)) {
-    MPEnvHandOverReleased(e, s, t, note);
+    MultiPointEnvHandOverReleased(e, s, t, note);
     return;
   }
-  if (StartsByNote(e)) MPEnvResetPlayer(e, t);
+  if (StartsByNote(e)) MultiPointEnvResetPlayer(e, t);
 }
 
-void MPEnvVoiceStart(TMPEnvPlayer* p, const TMPEnvNote&) {
+void MultiPointEnvVoiceStart(TMultiPointEnvPlayer* p, const TMultiPointEnvNote&) {
   if (!p || !p->Envelope) return;
-  if (StartsByNote(p->Envelope)) MPEnvResetPlayer(p->Envelope, p);
+  if (StartsByNote(p->Envelope)) MultiPointEnvResetPlayer(p->Envelope, p);
 }
 
-void MPEnvVoiceTrigger(TMPEnvPlayer* p, const TMPEnvNote& note) {
+void MultiPointEnvVoiceTrigger(TMultiPointEnvPlayer* p, const TMultiPointEnvNote& note) {
   if (!p || !p->Envelope) return;
-  MPEnvTrigger(p->Envelope, p, note);
+  MultiPointEnvTrigger(p->Envelope, p, note);
 }
 
-void MPEnvVoiceHandOver(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note) {
+void MultiPointEnvVoiceHandOver(TMultiPointEnvPlayer* oldPlayer, TMultiPointEnvPlayer* newPlayer, const TMultiPointEnvNote& note) {
   if (!newPlayer || !newPlayer->Envelope) return;
-  MPEnvHandOver(newPlayer->Envelope, oldPlayer, newPlayer, note);
+  MultiPointEnvHandOver(newPlayer->Envelope, oldPlayer, newPlayer, note);
 }
 
-void MPEnvVoiceHandOverReleased(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note) {
+void MultiPointEnvVoiceHandOverReleased(TMultiPointEnvPlayer* oldPlayer, TMultiPointEnvPlayer* newPlayer, const TMultiPointEnvNote& note) {
   if (!newPlayer || !newPlayer->Envelope) return;
-  MPEnvHandOverReleased(newPlayer->Envelope, oldPlayer, newPlayer, note);
+  MultiPointEnvHandOverReleased(newPlayer->Envelope, oldPlayer, newPlayer, note);
 }
 
-void MPEnvVoiceRestart(TMPEnvPlayer* p, const TMPEnvNote&) {
+void MultiPointEnvVoiceRestart(TMultiPointEnvPlayer* p, const TMultiPointEnvNote&) {
   if (!p || !p->Envelope) return;
-  if (p->Envelope->Settings->TriggerMode == 1) MPEnvResetPlayer(p->Envelope, p);
+  if (p->Envelope->Settings->TriggerMode == 1) MultiPointEnvResetPlayer(p->Envelope, p);
 }
 
-void MPEnvNoteOff(TMPEnvPlayer* p) {
+void MultiPointEnvNoteOff(TMultiPointEnvPlayer* p) {
   if (!p || !p->Envelope) return;
-  MPEnvRelease(p->Envelope, p);
+  MultiPointEnvRelease(p->Envelope, p);
 }
