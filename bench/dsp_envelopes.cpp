@@ -9,7 +9,7 @@
 #include "dsp/DSPCurves.h"
 #include "dsp/envelopes/DSPEnvelopes.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
@@ -126,20 +126,20 @@ void BM_EnvStagesRampMs(benchmark::State& state) {
 BENCHMARK(BM_EnvStagesRampMs);
 
 // ValueAt on a curve of n points: the cost per call must not grow with n.
-void BM_MPEnvValueAt(benchmark::State& state) {
+void BM_MultiPointEnvValueAt(benchmark::State& state) {
   const int n = static_cast<int>(state.range(0));
-  TMPEnvSettings settings;
-  InitMPEnvelopeSettings(settings);
-  TMPEnvelopeData e;
+  TMultiPointEnvSettings settings;
+  InitMultiPointEnvelopeSettings(settings);
+  TMultiPointEnvelopeData e;
   e.SetSettings(&settings);
   e.BeginUpdate();
   e.Clear();
   for (int i = 0; i < n; ++i) e.AddPoint(static_cast<float>(i * 10), (i % 7) / 7.0f);
   e.EndUpdate();
-  TMPEnvPlayer p;
-  InitMPEnvPlayer(p);
+  TMultiPointEnvPlayer p;
+  InitMultiPointEnvPlayer(p);
   p.Envelope = &e;
-  MPEnvResetPlayer(&e, &p);
+  MultiPointEnvResetPlayer(&e, &p);
   const float end = static_cast<float>((n - 1) * 10);
   for (auto _ : state) {
     for (int i = 0; i < 1000; ++i) {
@@ -150,6 +150,6 @@ void BM_MPEnvValueAt(benchmark::State& state) {
   }
   state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_MPEnvValueAt)->Arg(2)->Arg(2000);
+BENCHMARK(BM_MultiPointEnvValueAt)->Arg(2)->Arg(2000);
 
 }  // namespace

@@ -16,7 +16,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/gui/SPThemeGUIEnvelope.h"
 #include "engine/AudioLock.h"
 #include "engine/PanelRedrawHandOff.h"
@@ -33,7 +33,7 @@ QApplication& App() {
   return app;
 }
 
-void FillPoints(TMPEnvelopeData& e, int count, int spacing) {
+void FillPoints(TMultiPointEnvelopeData& e, int count, int spacing) {
   std::mt19937 g(7);
   while (e.Count() > 0) e.DeletePoint(e.Count() - 1);
   for (int i = 0; i < count; ++i) e.AddPoint(static_cast<float>(i * spacing), static_cast<float>(g() % 1000) / 1000.0f);
@@ -42,7 +42,7 @@ void FillPoints(TMPEnvelopeData& e, int count, int spacing) {
 struct TEditorSetup {
   TSPThemeGUIBody Body;
   TSPThemeGUIEnvelopeEditor* Editor;
-  TMPEnvelopeData Envelope;
+  TMultiPointEnvelopeData Envelope;
   QImage Image{700, 200, QImage::Format_RGB32};
 
   TEditorSetup() {
@@ -82,7 +82,7 @@ void BM_EnvelopeEditorPaintWhileDragging(benchmark::State& state) {
   TEditorSetup s;
   int k = 0;
   for (auto _ : state) {
-    TMPEBreakPoint* point = s.Envelope.GetPoint(10);
+    TMultiPointBreakPoint* point = s.Envelope.GetPoint(10);
     s.Envelope.MovePoint(point, point->X, (k++ % 2) != 0 ? 0.25f : 0.75f);
     QPainter p(&s.Image);
     s.Editor->Paint(p);
@@ -104,15 +104,15 @@ BENCHMARK(BM_RenderToArray577)->Unit(benchmark::kMillisecond);
 // A 1 MB envelope file loaded with the owner's lock hooks set: the counter
 // is the longest time the lock was held, in microseconds.
 void BM_LentLoadLockHold(benchmark::State& state) {
-  TMPEnvelopeData big;
+  TMultiPointEnvelopeData big;
   FillPoints(big, 80000, 3);
   const std::string path = std::string(std::getenv("TMPDIR") ? std::getenv("TMPDIR") : "/tmp") + "/zarvo-bench-1mb.mnv";
   big.SaveToFile(path);
-  TMPEnvelopeData target;
+  TMultiPointEnvelopeData target;
   std::chrono::steady_clock::time_point begin;
   double longest = 0.0;
-  target.OnBeginChange = [&](TMPEnvelopeData*) { begin = std::chrono::steady_clock::now(); };
-  target.OnEndChange = [&](TMPEnvelopeData*) {
+  target.OnBeginChange = [&](TMultiPointEnvelopeData*) { begin = std::chrono::steady_clock::now(); };
+  target.OnEndChange = [&](TMultiPointEnvelopeData*) {
     const double us = std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - begin).count();
     if (us > longest) longest = us;
   };

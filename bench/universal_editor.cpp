@@ -101,7 +101,7 @@ void BM_LoadBankWithDrawnCurves(benchmark::State& state) {
   for (int32_t p = 0; p < TPAMSynth2::kPrograms; ++p)
     for (int32_t o = 0; o < TPAMSynth2::kOscCount; ++o) {
       for (int32_t slot : {0, 1, 20}) {
-        TMPEnvelopeData* e = card->OscEnvelope(p, o, true, slot);
+        TMultiPointEnvelopeData* e = card->OscEnvelope(p, o, true, slot);
         e->Clear();
         for (int k = 0; k < 8; ++k) e->AddPoint(32.0f * static_cast<float>(k), 0.1f * static_cast<float>((p + o + k) % 10));
       }

@@ -33,7 +33,7 @@
 #include "base/IniFile.h"
 #include "plugin/PluginScan.h"
 #include "base/UndoManager.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignFile.h"
@@ -333,9 +333,9 @@ void ControllerMapSeeds() {
 
 // Envelope and value map files: a default one and a drawn one of each.
 void EnvelopeSeeds() {
-  TMPEnvelopeData plain;
+  TMultiPointEnvelopeData plain;
   Put("fuzz_envelope_files", "mnv-default", 0, Saved(plain));
-  TMPEnvelopeData drawn;
+  TMultiPointEnvelopeData drawn;
   drawn.AddPoint(120, 0.25f);
   drawn.AddPoint(480, 0.75f);
   drawn.ToggleDecayPoint(1);
@@ -1152,12 +1152,12 @@ void StepComposeSeeds() {
 void UniversalOscRecordSeeds() {
   TPAMSynth2 card;
   card.Initialize();
-  TMPEnvelopeData* e = card.OscEnvelope(0, 3, true, 2);
+  TMultiPointEnvelopeData* e = card.OscEnvelope(0, 3, true, 2);
   e->Clear();
   e->AddPoint(0, 0.0f);
   e->AddPoint(300, 1.0f);
   e->AddPoint(900, 0.3f);
-  TMPEnvelopeData* w = card.OscEnvelope(0, 3, true, 20);
+  TMultiPointEnvelopeData* w = card.OscEnvelope(0, 3, true, 20);
   w->Clear();
   w->AddPoint(0, 0.5f);
   w->AddPoint(128, 1.0f);
@@ -1179,11 +1179,11 @@ void UniversalCardSeeds() {
   card.Initialize();
   for (int32_t p : {0, 5}) {
     card.ProgramNoteText(p) = "seed " + std::to_string(p);
-    TMPEnvelopeData* e = card.OscEnvelope(p, p % 8, true, 1);
+    TMultiPointEnvelopeData* e = card.OscEnvelope(p, p % 8, true, 1);
     e->Clear();
     e->AddPoint(0, 0.2f);
     e->AddPoint(200, 0.9f);
-    TMPEnvelopeData* w = card.OscEnvelope(p, 2, true, 21);
+    TMultiPointEnvelopeData* w = card.OscEnvelope(p, 2, true, 21);
     w->Clear();
     w->AddPoint(0, 0.5f);
     w->AddPoint(256, 0.1f);

@@ -5,7 +5,7 @@
 
 #include <type_traits>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -31,7 +31,7 @@ void Check(const char* what, const std::string& file) {
   } catch (const EStreamError&) {
     return;  // refused whole: nothing to compare
   }
-  if constexpr (std::is_same_v<T, TMPEnvelopeData>) {
+  if constexpr (std::is_same_v<T, TMultiPointEnvelopeData>) {
     std::vector<double> wave(64);
     first.RenderToArray(64, wave.data());
   }
@@ -57,7 +57,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string file = FuzzPath((mode & 1) ? "fuzz.map" : "fuzz.mnv");
   FuzzWriteFile(file, in.Data, in.Size);
   switch (mode & 3) {
-    case 0: Check<TMPEnvelopeData>("envelope", file); break;
+    case 0: Check<TMultiPointEnvelopeData>("envelope", file); break;
     case 1: Check<TValueMap>("value map", file); break;
     case 2: Check<TMPOscWaveData>("wave envelope", file); break;
     default: Check<THarmonicsValueMap>("harmonics map", file); break;

@@ -45,7 +45,7 @@
 #include "plugin/ProgramFileInfo.h"
 #include "plugin/PluginProbe.h"
 #include "plugin/PluginScan.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "designer/DesignExport.h"
 #include "designer/DesignFile.h"
@@ -143,7 +143,7 @@ int RunFileInfo(const std::vector<std::string>& args) {
     return 0;
   }
   if (ext == "mnv") {
-    std::fputs(DescribeMPEnvelopeFile(args[0]).c_str(), stdout);
+    std::fputs(DescribeMultiPointEnvelopeFile(args[0]).c_str(), stdout);
     return 0;
   }
   if (ext == "map") {

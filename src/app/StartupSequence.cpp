@@ -25,7 +25,7 @@
 #include "designer/DesignWindows.h"
 #include "dsp/DSPCurves.h"
 #include "dsp/envelopes/DSPMultiStageEnv.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "engine/AudioLock.h"
 #include "engine/DSPBase.h"
 #include "engine/PanelRedrawHandOff.h"

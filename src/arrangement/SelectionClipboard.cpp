@@ -397,320 +397,379 @@ bool TSelectionClipboard::PasteFromClipboard(const TPasteOptions& options) {
   return true;
 }
 
-int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) {
-  TPasteOptions o = given;
-  TChunkReadScope nested;  // chunk readers below report nothing and fail the whole paste
-  std::vector<TSequencerTrackBase*> tracks;
-  CollectTracks(*Song_.Root, tracks);
-  if (o.TargetClip) {
-    o.ToOneTrack = o.Unlink = true;
-    for (size_t i = 0; i < tracks.size(); ++i)
-      if (tracks[i] == o.TargetClip->Track) o.StartTrack = static_cast<int32_t>(i) + 1;
-  }
+// What one paste reads from the clipboard and works out before it places anything.
+struct TSelectionClipboard::TPasteRun {
+  TPasteOptions O;
+  std::vector<TSequencerTrackBase*> Tracks;
+  int32_t Start = 0, End = 0;  // the copied range, in the song's ticks
+  int32_t Stored = 0;          // the clipboard's ticks per quarter
+  int32_t Current = 0;         // the song's
+  int64_t Length = 0;
+  int32_t Repetitions = 1;
+  int64_t RegionStart = 0, RegionEnd = 0;
+  std::map<int32_t, int32_t> IdMap;  // clipboard pattern id -> the new pattern's
+  std::vector<bool> Cleared;         // tracks whose region an overwrite has cleared
+  std::vector<int32_t> Trimmed;      // patterns cut to their clip already
+  bool TempoCleared = false, MeterCleared = false, MarkersCleared = false;
+  TUndoOnce* Undo = nullptr;
+
+  bool Rescaled() const { return Stored > 0 && Stored != Current; }
+};
+
+namespace {
+
+void ClearClipMarks(const std::vector<TSequencerTrackBase*>& tracks) {
   for (TSequencerTrackBase* t : tracks)
     for (int i = 0; i < t->Clips().Count(); ++i)
       if (TTrackClip* c = t->Clips().GetClip(i)) c->Marked = 0;
+}
 
-  const int64_t begin = s.GetPosition();
-  const int32_t current = Song_.Tpqn ? Song_.Tpqn() : 120;
-  int32_t start = ReadInt32(s), end = ReadInt32(s);
-  const int32_t stored = ReadInt32(s);
-  (void)ReadInt32(s);  // first track number: the clip records carry offsets from it
-  start = Scale(start, stored, current);
-  end = Scale(end, stored, current);
-  const int64_t L = static_cast<int64_t>(end) - start;
-  const int32_t reps = std::max(1, o.Repetitions);
+}  // namespace
 
-  int64_t regionStart = o.To;
+// Where the repetition after the one at pos begins.
+int64_t TSelectionClipboard::NextPastePosition(const TPasteRun& r, int64_t pos) {
+  const TPasteOptions& o = r.O;
+  switch (o.RepeatType) {
+    case kPasteSnapToNearest:
+      return o.Spacing == 0 ? 0
+                            : static_cast<int64_t>(o.Spacing) * std::llrint(static_cast<double>(pos + r.Length) / o.Spacing);
+    case kPasteFixedSpacing: return pos + o.Spacing;
+    case kPasteNearestBar: return NearestBar(pos + r.Length);
+    case kPasteNearestBarWithOffset:
+    case kPasteLogical: return NearestBar(pos + r.Length) - (NearestBar(r.Start) - r.Start);
+    case kPasteLogicalToNextBar: return NextBar(pos + r.Length) - (NearestBar(r.Start) - r.Start);
+    default: return pos + o.Spacing;
+  }
+}
+
+// The span the repetitions cover, from the first one's start.
+void TSelectionClipboard::PlacePasteRegion(TPasteRun& r) {
+  const TPasteOptions& o = r.O;
+  r.RegionStart = o.To;
   if (o.RepeatType == kPasteLogical || o.RepeatType == kPasteLogicalToNextBar) {
     // Material from a bar's second half keeps its place before the bar line;
     // near the song's start that place lies before 0: take the bar after.
-    const int64_t lead = NearestBar(start) - start;
+    const int64_t lead = NearestBar(r.Start) - r.Start;
     int64_t bar = NearestBar(o.To);
-    regionStart = bar - lead;
-    if (regionStart < 0 && Song_.Meter) {
+    r.RegionStart = bar - lead;
+    if (r.RegionStart < 0 && Song_.Meter) {
       // Far from the start (a clip far into the song): go to the bar line at
       // the lead at once instead of walking there a bar at a time.
-      TBarRecord r;
-      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(lead, 0, kMaxSongTick)), r);
-      if (r.TicksPerBar > 0 && r.BarStart > bar) {
-        bar = r.BarStart;
-        regionStart = bar - lead;
+      TBarRecord b;
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(lead, 0, kMaxSongTick)), b);
+      if (b.TicksPerBar > 0 && b.BarStart > bar) {
+        bar = b.BarStart;
+        r.RegionStart = bar - lead;
       }
     }
-    while (regionStart < 0 && Song_.Meter) {
-      TBarRecord r;
-      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)), r);
-      if (r.NextBarStart <= bar) break;
-      bar = r.NextBarStart;
-      regionStart = bar - lead;
+    while (r.RegionStart < 0 && Song_.Meter) {
+      TBarRecord b;
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(std::clamp<int64_t>(bar, 0, INT32_MAX)), b);
+      if (b.NextBarStart <= bar) break;
+      bar = b.NextBarStart;
+      r.RegionStart = bar - lead;
     }
   }
-  auto next = [&](int64_t pos) -> int64_t {
-    switch (o.RepeatType) {
-      case kPasteSnapToNearest:
-        return o.Spacing == 0 ? 0 : static_cast<int64_t>(o.Spacing) * std::llrint(static_cast<double>(pos + L) / o.Spacing);
-      case kPasteFixedSpacing: return pos + o.Spacing;
-      case kPasteNearestBar: return NearestBar(pos + L);
-      case kPasteNearestBarWithOffset:
-      case kPasteLogical: return NearestBar(pos + L) - (NearestBar(start) - start);
-      case kPasteLogicalToNextBar: return NextBar(pos + L) - (NearestBar(start) - start);
-      default: return pos + o.Spacing;
+  r.RegionEnd = r.RegionStart;
+  for (int32_t k = 0; k + 1 < r.Repetitions; ++k) r.RegionEnd = NextPastePosition(r, r.RegionEnd);
+  r.RegionEnd += r.Length;
+}
+
+// One pattern record: its kind (an audio pattern's file joins the pool), its chunk and its events.
+std::unique_ptr<TPattern> TSelectionClipboard::ReadPastedPattern(TStream& s, TPasteRun& r) {
+  const uint8_t kind = ReadByte(s);
+  std::unique_ptr<TPattern> p;
+  int32_t waveId = -1;
+  if (kind == 1) {
+    waveId = ReadInt32(s);
+    std::string path;
+    ReadAnsiStrFromStream(s, path);
+    if (Song_.Pool && !path.empty()) {
+      int32_t found = Song_.Pool->FindFile(path);
+      TAudioPoolEntry* byId = Song_.Pool->WaveByID(waveId);
+      auto lower = [](std::string t) {
+        std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
+        return t;
+      };
+      if (found < 0 || (byId && lower(byId->FileName) != lower(path))) {
+        r.Undo->Open();
+        waveId = Song_.Pool->AddFile(path);
+      }
     }
-  };
-  int64_t regionEnd = regionStart;
-  for (int32_t r = 0; r + 1 < reps; ++r) regionEnd = next(regionEnd);
-  regionEnd += L;
+    p = std::make_unique<TAudioPattern>();
+  } else if (kind == 0) {
+    p = std::make_unique<TPattern>();
+  } else {
+    throw EStreamError("unknown pattern kind " + std::to_string(kind) + " in the clipboard");
+  }
+  p->WithEvents = false;
+  if (p->LoadFromStream(s) == 0) throw EStreamError("pattern chunk missing in the clipboard");
+  p->WithEvents = true;
+  if (kind == 1) static_cast<TAudioPattern*>(p.get())->AudioFileId = waveId;
+  const int32_t nEvents = ReadInt32(s);
+  CheckCount(s, nEvents, 4, "event count");
+  TUpdateBracket<TPattern> patternUpdate(*p);
+  for (int32_t k = 0; k < nEvents; ++k) {
+    TEventRecord* e = NewEvent();
+    try {
+      ReadEvent(s, *e);
+    } catch (...) {
+      FreeEvent(e);
+      throw;
+    }
+    if (r.O.Filter && r.O.Filter->Admits && !r.O.Filter->Admits(*e))
+      FreeEvent(e);
+    else
+      p->Raw().push_back(e);
+  }
+  p->Sort();
+  if (r.Rescaled()) p->ScaleTimes(r.Stored, r.Current);
+  p->NotesChanged();
+  p->Changed();
+  return p;
+}
 
-  TUndoOnce undo(*Song_.Guard, "Paste", ukPaste);
-  // A paste always adds clips. The before-state is taken now: comparing with an
-  // existing pattern drops its note-offs until the bracket below closes.
-  undo.Open();
-  std::optional<TUpdateBracket<TPatternList>> patternsUpdate(std::in_place, *Song_.Patterns);
-
-  // Pattern records.
-  std::map<int32_t, int32_t> idMap;
+// The pattern records: a pattern the song holds the same stays, any other joins the song (a new id when taken).
+void TSelectionClipboard::PastePatterns(TStream& s, TPasteRun& r) {
   const int32_t nPatterns = ReadInt32(s);
   CheckCount(s, nPatterns, 4 + 1 + 6 + 4, "pattern record count");
   for (int32_t i = 0; i < nPatterns; ++i) {
     const int32_t id = ReadInt32(s);
-    TPattern* existing = o.Unlink ? nullptr : Song_.Patterns->FindById(id);
-    const uint8_t kind = ReadByte(s);
-    std::unique_ptr<TPattern> p;
-    int32_t waveId = -1;
-    if (kind == 1) {
-      waveId = ReadInt32(s);
-      std::string path;
-      ReadAnsiStrFromStream(s, path);
-      if (Song_.Pool && !path.empty()) {
-        int32_t found = Song_.Pool->FindFile(path);
-        TAudioPoolEntry* byId = Song_.Pool->WaveByID(waveId);
-        auto lower = [](std::string t) {
-          std::transform(t.begin(), t.end(), t.begin(), [](unsigned char ch) { return std::tolower(ch); });
-          return t;
-        };
-        if (found < 0 || (byId && lower(byId->FileName) != lower(path))) {
-          undo.Open();
-          waveId = Song_.Pool->AddFile(path);
-        }
-      }
-      p = std::make_unique<TAudioPattern>();
-    } else if (kind == 0) {
-      p = std::make_unique<TPattern>();
-    } else {
-      throw EStreamError("unknown pattern kind " + std::to_string(kind) + " in the clipboard");
-    }
-    p->WithEvents = false;
-    if (p->LoadFromStream(s) == 0) throw EStreamError("pattern chunk missing in the clipboard");
-    p->WithEvents = true;
-    if (kind == 1) static_cast<TAudioPattern*>(p.get())->AudioFileId = waveId;
-    const int32_t nEvents = ReadInt32(s);
-    CheckCount(s, nEvents, 4, "event count");
-    {
-      TUpdateBracket<TPattern> patternUpdate(*p);
-      for (int32_t k = 0; k < nEvents; ++k) {
-        TEventRecord* e = NewEvent();
-        try {
-          ReadEvent(s, *e);
-        } catch (...) {
-          FreeEvent(e);
-          throw;
-        }
-        if (o.Filter && o.Filter->Admits && !o.Filter->Admits(*e))
-          FreeEvent(e);
-        else
-          p->Raw().push_back(e);
-      }
-      p->Sort();
-      if (stored > 0 && stored != current) p->ScaleTimes(stored, current);
-      p->NotesChanged();
-      p->Changed();
-    }
+    TPattern* existing = r.O.Unlink ? nullptr : Song_.Patterns->FindById(id);
+    std::unique_ptr<TPattern> p = ReadPastedPattern(s, r);
     if (existing) {
       existing->Sort();
       existing->NotesChanged();
       if (existing->SameAs(p.get())) continue;
-      undo.Open();
+      r.Undo->Open();
       p->SetPatternId(Song_.Patterns->NewPatternId());
-      idMap[id] = p->PatternId;
+      r.IdMap[id] = p->PatternId;
     } else {
-      undo.Open();
-      if (o.Unlink) {
+      r.Undo->Open();
+      if (r.O.Unlink) {
         p->SetPatternId(Song_.Patterns->NewPatternId());
-        idMap[id] = p->PatternId;
+        r.IdMap[id] = p->PatternId;
       } else {
         p->SetPatternId(id);
       }
     }
     Song_.Patterns->Add(p.release());
   }
+}
+
+// An overwrite's room on a track: clips inside the region go, clips across its edges are cut there.
+void TSelectionClipboard::ClearPasteRegion(TPasteRun& r, TSequencerTrackBase& track) {
+  const TPasteOptions& o = r.O;
+  const int64_t regionStart = r.RegionStart, regionEnd = r.RegionEnd;
+  TTrackClipList& clips = track.Clips();
+  const int count = clips.Count();
+  for (int k = 0; k < count; ++k) {
+    TTrackClip* c = clips.GetClip(k);
+    if (!c || c == o.TargetClip || (o.TargetClip && c->PatternId == o.TargetClip->PatternId)) continue;
+    const int64_t cs = c->GetStart(), ce = c->GetEndTime(), de = DataEnd(*c);
+    if (cs > regionEnd || de < regionStart) continue;
+    if (cs >= regionStart && de <= regionEnd) {
+      clips.SetClip(k, nullptr);
+      delete c;
+    } else if (cs >= regionStart) {
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
+      c->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
+      if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - regionEnd));
+    } else if (de <= regionEnd) {
+      c->SetDuration(static_cast<int32_t>(regionStart - cs));
+    } else {
+      auto* right = new TTrackClip(&track);
+      right->ClipId = Song_.Root->NewClipId();
+      clips.Add(right);
+      {
+        TUpdateBracket<TTrackClip> rightUpdate(*right);
+        right->SetPattern(c->Pattern);
+        right->SetPatternStart(c->PatternStart);
+        right->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
+        right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - regionEnd) : 0);
+      }
+      c->SetDuration(static_cast<int32_t>(regionStart - cs));
+    }
+  }
+  clips.PackNil();
+}
+
+// One repetition's clip records, moved by delta onto their tracks.
+void TSelectionClipboard::PasteClips(TStream& s, TPasteRun& r, int64_t delta) {
+  const TPasteOptions& o = r.O;
+  const int32_t nClips = ReadInt32(s);
+  CheckCount(s, nClips, 20, "clip record count");
+  for (int32_t i = 0; i < nClips; ++i) {
+    const int32_t off = ReadInt32(s), pid = ReadInt32(s), ppos = ReadInt32(s), soff = ReadInt32(s),
+                  vlen = ReadInt32(s);
+    if (r.Tracks.empty()) continue;
+    int64_t t = o.ToOneTrack ? o.StartTrack : static_cast<int64_t>(o.StartTrack) + off;
+    t = std::clamp<int64_t>(t, 1, static_cast<int64_t>(r.Tracks.size()));
+    TSequencerTrackBase& track = *r.Tracks[static_cast<size_t>(t - 1)];
+    if (o.Overwrite && !r.Cleared[static_cast<size_t>(t - 1)]) {
+      r.Cleared[static_cast<size_t>(t - 1)] = true;
+      ClearPasteRegion(r, track);
+    }
+    auto mapped = r.IdMap.find(pid);
+    const int32_t patternId = mapped != r.IdMap.end() ? mapped->second : pid;
+    auto* c = new TTrackClip(&track);
+    c->ClipId = Song_.Root->NewClipId();
+    c->Marked = 1;
+    track.Clips().Add(c);
+    {
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
+      if (TPattern* p = Song_.Patterns->FindById(patternId))
+        c->SetPattern(p);
+      else
+        c->SetPatternById(patternId);
+      int64_t position = ppos + delta, so = soff, vl = vlen;
+      if (r.Rescaled()) {
+        position = Scale(ppos, r.Stored, r.Current) + delta;
+        if (so > 0) so = Scale(so, r.Stored, r.Current);
+        if (vl > 0) vl = Scale(vl, r.Stored, r.Current);
+      }
+      c->SetPatternStart(PastePlace(position));
+      c->SetStartOffset(static_cast<int32_t>(so));
+      // A record of a clip outside the copied range may carry a negative
+      // length; a stored clip reads one as 0, so the pasted clip takes 0 too.
+      c->SetDuration(static_cast<int32_t>(std::clamp<int64_t>(vl, 0, INT32_MAX)));
+    }
+    if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
+      TUpdateBracket<TTrackClip> clipUpdate(*c);
+      if (std::find(r.Trimmed.begin(), r.Trimmed.end(), c->PatternId) == r.Trimmed.end()) {
+        r.Trimmed.push_back(c->PatternId);
+        TrimPatternToClip(*c);
+      }
+      int64_t st = c->GetStart();
+      c->SetPatternStart(PastePlace(st));
+      c->SetStartOffset(0);
+      c->SetDuration(0);
+    }
+  }
+}
+
+// The optional tempo, meter/key and marker blocks of one repetition at pos.
+void TSelectionClipboard::PasteExtras(TStream& s, TPasteRun& r, int64_t pos) {
+  const TPasteOptions& o = r.O;
+  const int64_t delta = pos - r.Start;
+  const int32_t regionStart = static_cast<int32_t>(r.RegionStart), regionEnd = static_cast<int32_t>(r.RegionEnd);
+  if (ReadTag(s, "Tmpo")) {
+    TEventList tmp;
+    tmp.ReadEventBlock(s);
+    if ((!o.Filter || o.Filter->Tempo) && Song_.Tempo) {
+      if (r.Rescaled()) tmp.ScaleTimes(r.Stored, r.Current);
+      TUpdateBracket<TCustomSequencerList> tempoUpdate(*Song_.Tempo);
+      if (o.Overwrite && !r.TempoCleared) {
+        r.TempoCleared = true;
+        Song_.Tempo->DeleteTimeRange(regionStart, regionEnd);
+      }
+      for (int k = 0; k < tmp.Count(); ++k) {
+        TEventRecord* e = CloneEvent(*tmp.GetEvent(k));
+        e->Time = PastePlace(int64_t{e->Time} + delta);
+        Song_.Tempo->Raw().push_back(e);
+      }
+      Song_.Tempo->Sort();
+      Song_.Tempo->Changed();
+    }
+  }
+  if (ReadTag(s, "MtKy")) {
+    TMeterKeys tmp;
+    tmp.LoadFromStream(s);
+    if ((!o.Filter || o.Filter->Meter) && Song_.Meter) {
+      TBarRecord a, b;
+      Song_.Meter->GetBarAtTime(r.Start, a);
+      Song_.Meter->GetBarAtTime(static_cast<int32_t>(pos), b);
+      if (o.Overwrite && !r.MeterCleared) {
+        r.MeterCleared = true;
+        DeleteMeterKeysInRange(regionStart, regionEnd, *Song_.Meter);
+      }
+      TUpdateBracket<TCustomSequencerList> meterUpdate(*Song_.Meter);
+      for (void* p : tmp.Raw()) {
+        auto* e = static_cast<TMeterKeyEntry*>(p);
+        if (!e) continue;
+        e->Bar = std::max(1, e->Bar - a.BarNumber + b.BarNumber);
+        Song_.Meter->Add(e);
+      }
+      tmp.Raw().clear();
+      Song_.Meter->Changed();
+    }
+  }
+  if (ReadTag(s, "MrKr")) {
+    TMarkers tmp;
+    tmp.LoadFromStream(s);
+    if ((!o.Filter || o.Filter->Markers) && Song_.Markers) {
+      if (r.Rescaled()) RescaleMarkerTimes(tmp, r.Stored, r.Current);
+      if (o.Overwrite && !r.MarkersCleared) {
+        r.MarkersCleared = true;
+        Song_.Markers->DeleteRange(regionStart, regionEnd);
+      }
+      TUpdateBracket<TCustomSequencerList> markersUpdate(*Song_.Markers);
+      for (void* p : tmp.Raw()) {
+        auto* mk = static_cast<TMarkerRecord*>(p);
+        if (!mk) continue;
+        mk->Time = PastePlace(int64_t{mk->Time} + delta);
+        Song_.Markers->Add(mk);
+      }
+      tmp.Raw().clear();
+      Song_.Markers->Changed();
+    }
+  }
+}
+
+int64_t TSelectionClipboard::PasteRange(TStream& s, const TPasteOptions& given) {
+  TPasteRun r;
+  r.O = given;
+  TPasteOptions& o = r.O;
+  TChunkReadScope nested;  // chunk readers below report nothing and fail the whole paste
+  CollectTracks(*Song_.Root, r.Tracks);
+  if (o.TargetClip) {
+    o.ToOneTrack = o.Unlink = true;
+    for (size_t i = 0; i < r.Tracks.size(); ++i)
+      if (r.Tracks[i] == o.TargetClip->Track) o.StartTrack = static_cast<int32_t>(i) + 1;
+  }
+  ClearClipMarks(r.Tracks);
+
+  const int64_t begin = s.GetPosition();
+  r.Current = Song_.Tpqn ? Song_.Tpqn() : 120;
+  r.Start = ReadInt32(s);
+  r.End = ReadInt32(s);
+  r.Stored = ReadInt32(s);
+  (void)ReadInt32(s);  // first track number: the clip records carry offsets from it
+  r.Start = Scale(r.Start, r.Stored, r.Current);
+  r.End = Scale(r.End, r.Stored, r.Current);
+  r.Length = static_cast<int64_t>(r.End) - r.Start;
+  r.Repetitions = std::max(1, o.Repetitions);
+  PlacePasteRegion(r);
+
+  TUndoOnce undo(*Song_.Guard, "Paste", ukPaste);
+  r.Undo = &undo;
+  // A paste always adds clips. The before-state is taken now: comparing with an
+  // existing pattern drops its note-offs until the bracket below closes.
+  undo.Open();
+  std::optional<TUpdateBracket<TPatternList>> patternsUpdate(std::in_place, *Song_.Patterns);
+  PastePatterns(s, r);
 
   const int64_t clipSection = s.GetPosition();
-  std::vector<bool> cleared(tracks.size(), false);
-  std::vector<int32_t> trimmed;
-  bool tempoCleared = false, meterCleared = false, markersCleared = false;
-  int64_t pos = regionStart;
-  for (int32_t r = 0; r < reps; ++r) {
+  r.Cleared.assign(r.Tracks.size(), false);
+  int64_t pos = r.RegionStart;
+  for (int32_t k = 0; k < r.Repetitions; ++k) {
     s.SetPosition(clipSection);
-    const int64_t delta = pos - start;
     undo.Open();
-    const int32_t nClips = ReadInt32(s);
-    CheckCount(s, nClips, 20, "clip record count");
-    for (int32_t i = 0; i < nClips; ++i) {
-      const int32_t off = ReadInt32(s), pid = ReadInt32(s), ppos = ReadInt32(s), soff = ReadInt32(s),
-                    vlen = ReadInt32(s);
-      if (tracks.empty()) continue;
-      int64_t t = o.ToOneTrack ? o.StartTrack : static_cast<int64_t>(o.StartTrack) + off;
-      t = std::clamp<int64_t>(t, 1, static_cast<int64_t>(tracks.size()));
-      TSequencerTrackBase& track = *tracks[static_cast<size_t>(t - 1)];
-      TTrackClipList& clips = track.Clips();
-      if (o.Overwrite && !cleared[static_cast<size_t>(t - 1)]) {
-        cleared[static_cast<size_t>(t - 1)] = true;
-        const int count = clips.Count();
-        for (int k = 0; k < count; ++k) {
-          TTrackClip* c = clips.GetClip(k);
-          if (!c || c == o.TargetClip || (o.TargetClip && c->PatternId == o.TargetClip->PatternId)) continue;
-          const int64_t cs = c->GetStart(), ce = c->GetEndTime(), de = DataEnd(*c);
-          if (cs > regionEnd || de < regionStart) continue;
-          if (cs >= regionStart && de <= regionEnd) {
-            clips.SetClip(k, nullptr);
-            delete c;
-          } else if (cs >= regionStart) {
-            TUpdateBracket<TTrackClip> clipUpdate(*c);
-            c->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
-            if (c->Duration != 0) c->SetDuration(static_cast<int32_t>(ce - regionEnd));
-          } else if (de <= regionEnd) {
-            c->SetDuration(static_cast<int32_t>(regionStart - cs));
-          } else {
-            auto* right = new TTrackClip(&track);
-            right->ClipId = Song_.Root->NewClipId();
-            clips.Add(right);
-            {
-              TUpdateBracket<TTrackClip> rightUpdate(*right);
-              right->SetPattern(c->Pattern);
-              right->SetPatternStart(c->PatternStart);
-              right->SetStartOffset(static_cast<int32_t>(regionEnd - c->PatternStart));
-              right->SetDuration(c->Duration != 0 ? static_cast<int32_t>(ce - regionEnd) : 0);
-            }
-            c->SetDuration(static_cast<int32_t>(regionStart - cs));
-          }
-        }
-        clips.PackNil();
-      }
-      auto mapped = idMap.find(pid);
-      const int32_t patternId = mapped != idMap.end() ? mapped->second : pid;
-      auto* c = new TTrackClip(&track);
-      c->ClipId = Song_.Root->NewClipId();
-      c->Marked = 1;
-      clips.Add(c);
-      {
-        TUpdateBracket<TTrackClip> clipUpdate(*c);
-        if (TPattern* p = Song_.Patterns->FindById(patternId))
-          c->SetPattern(p);
-        else
-          c->SetPatternById(patternId);
-        int64_t position = ppos + delta, so = soff, vl = vlen;
-        if (stored > 0 && stored != current) {
-          position = Scale(ppos, stored, current) + delta;
-          if (so > 0) so = Scale(so, stored, current);
-          if (vl > 0) vl = Scale(vl, stored, current);
-        }
-        c->SetPatternStart(PastePlace(position));
-        c->SetStartOffset(static_cast<int32_t>(so));
-        // A record of a clip outside the copied range may carry a negative
-        // length; a stored clip reads one as 0, so the pasted clip takes 0 too.
-        c->SetDuration(static_cast<int32_t>(std::clamp<int64_t>(vl, 0, INT32_MAX)));
-      }
-      if (o.RemoveOffsets && c->Pattern && !c->Pattern->IsAudioPattern() && (c->Duration > 0 || c->StartOffset > 0)) {
-        TUpdateBracket<TTrackClip> clipUpdate(*c);
-        if (std::find(trimmed.begin(), trimmed.end(), c->PatternId) == trimmed.end()) {
-          trimmed.push_back(c->PatternId);
-          TrimPatternToClip(*c);
-        }
-        int64_t st = c->GetStart();
-        c->SetPatternStart(PastePlace(st));
-        c->SetStartOffset(0);
-        c->SetDuration(0);
-      }
-    }
-
-    // Optional blocks.
-    if (ReadTag(s, "Tmpo")) {
-      TEventList tmp;
-      tmp.ReadEventBlock(s);
-      if ((!o.Filter || o.Filter->Tempo) && Song_.Tempo) {
-        if (stored > 0 && stored != current) tmp.ScaleTimes(stored, current);
-        TUpdateBracket<TCustomSequencerList> tempoUpdate(*Song_.Tempo);
-        if (o.Overwrite && !tempoCleared) {
-          tempoCleared = true;
-          Song_.Tempo->DeleteTimeRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
-        }
-        for (int k = 0; k < tmp.Count(); ++k) {
-          TEventRecord* e = CloneEvent(*tmp.GetEvent(k));
-          e->Time = PastePlace(int64_t{e->Time} + delta);
-          Song_.Tempo->Raw().push_back(e);
-        }
-        Song_.Tempo->Sort();
-        Song_.Tempo->Changed();
-      }
-    }
-    if (ReadTag(s, "MtKy")) {
-      TMeterKeys tmp;
-      tmp.LoadFromStream(s);
-      if ((!o.Filter || o.Filter->Meter) && Song_.Meter) {
-        TBarRecord a, b;
-        Song_.Meter->GetBarAtTime(start, a);
-        Song_.Meter->GetBarAtTime(static_cast<int32_t>(pos), b);
-        if (o.Overwrite && !meterCleared) {
-          meterCleared = true;
-          DeleteMeterKeysInRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd), *Song_.Meter);
-        }
-        TUpdateBracket<TCustomSequencerList> meterUpdate(*Song_.Meter);
-        for (void* p : tmp.Raw()) {
-          auto* e = static_cast<TMeterKeyEntry*>(p);
-          if (!e) continue;
-          e->Bar = std::max(1, e->Bar - a.BarNumber + b.BarNumber);
-          Song_.Meter->Add(e);
-        }
-        tmp.Raw().clear();
-        Song_.Meter->Changed();
-      }
-    }
-    if (ReadTag(s, "MrKr")) {
-      TMarkers tmp;
-      tmp.LoadFromStream(s);
-      if ((!o.Filter || o.Filter->Markers) && Song_.Markers) {
-        if (stored > 0 && stored != current) RescaleMarkerTimes(tmp, stored, current);
-        if (o.Overwrite && !markersCleared) {
-          markersCleared = true;
-          Song_.Markers->DeleteRange(static_cast<int32_t>(regionStart), static_cast<int32_t>(regionEnd));
-        }
-        TUpdateBracket<TCustomSequencerList> markersUpdate(*Song_.Markers);
-        for (void* p : tmp.Raw()) {
-          auto* mk = static_cast<TMarkerRecord*>(p);
-          if (!mk) continue;
-          mk->Time = PastePlace(int64_t{mk->Time} + delta);
-          Song_.Markers->Add(mk);
-        }
-        tmp.Raw().clear();
-        Song_.Markers->Changed();
-      }
-    }
-    pos = next(pos);
+    PasteClips(s, r, pos - r.Start);
+    PasteExtras(s, r, pos);
+    pos = NextPastePosition(r, pos);
   }
   const int64_t consumed = s.GetPosition() - begin;
 
   if (o.TargetClip) {
     TTrackClip& target = *o.TargetClip;
     if (o.Overwrite && target.Pattern)
-      target.Pattern->DeleteTimeRange(static_cast<int32_t>(regionStart - target.PatternStart),
-                                      static_cast<int32_t>(regionEnd - target.PatternStart));
+      target.Pattern->DeleteTimeRange(static_cast<int32_t>(r.RegionStart - target.PatternStart),
+                                      static_cast<int32_t>(r.RegionEnd - target.PatternStart));
     TClipOperations ops(*Song_.Root, *Song_.Patterns, *Song_.Guard);
     ops.MergeSelectedClips(false, true, false, &target);
   }
-  for (TSequencerTrackBase* t : tracks)
-    for (int i = 0; i < t->Clips().Count(); ++i)
-      if (TTrackClip* c = t->Clips().GetClip(i)) c->Marked = 0;
+  ClearClipMarks(r.Tracks);
   patternsUpdate.reset();
   undo.Finish();
   return consumed;

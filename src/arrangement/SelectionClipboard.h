@@ -5,12 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "base/Streams.h"
 
 class TTrackFolder;
 class TTrackClip;
+class TPattern;
+class TSequencerTrackBase;
 class TPatternList;
 class TEditGuard;
 class TTempoList;
@@ -99,7 +102,16 @@ class TSelectionClipboard {
   bool PasteFromClipboard(const TPasteOptions& options);
 
  private:
+  struct TPasteRun;
   int64_t NearestBar(int64_t t);
   int64_t NextBar(int64_t t);
+  // The steps of a paste.
+  int64_t NextPastePosition(const TPasteRun& run, int64_t pos);
+  void PlacePasteRegion(TPasteRun& run);
+  std::unique_ptr<TPattern> ReadPastedPattern(TStream& s, TPasteRun& run);
+  void PastePatterns(TStream& s, TPasteRun& run);
+  void ClearPasteRegion(TPasteRun& run, TSequencerTrackBase& track);
+  void PasteClips(TStream& s, TPasteRun& run, int64_t delta);
+  void PasteExtras(TStream& s, TPasteRun& run, int64_t pos);
   TClipboardSong Song_;
 };

@@ -326,6 +326,10 @@ class TWaveFileObject : public IManagedWave {
   bool RestoreOverwrite(const std::string& source, uint32_t position);
   // Frames of a step's audio file; -1 when it cannot be read.
   int64_t StepAudioFrames(const std::string& fileName) const;
+  bool ReplaceRangeFromFile(const std::string& file, uint32_t start, uint32_t end);
+  // The two halves of ApplyUndoStep, each from its own record.
+  bool UndoRecordedEdit(TUndoRedo& step, TStream& record, uint16_t kind, uint32_t start, uint32_t end);
+  bool RedoRecordedEdit(TUndoRedo& step, TStream& record, uint16_t kind, uint32_t start, uint32_t end);
   bool LoadDirectReader();
 
  public:

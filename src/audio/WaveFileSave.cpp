@@ -303,10 +303,12 @@ bool TWaveFileObject::SaveInFormat(bool exportCopy) {
   return true;
 }
 
-bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
-  std::unique_ptr<TExportEncoder> encoder;
-  int channels = 0;
-  uint32_t rate = 0;
+namespace {
+
+// The encoder the request's kind needs (none for PCM and libsndfile) and the
+// channels and rate it writes; false (after the message) when it cannot open.
+bool OpenExportEncoder(const TWaveExportRequest& request, std::unique_ptr<TExportEncoder>& encoder, int& channels,
+                       uint32_t& rate) {
   switch (request.Kind) {
     case 0:
       channels = request.PcmFormat.Channels;
@@ -342,128 +344,166 @@ bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
     ShowErrorMessage("Error opening encoding stream: unsupported channels or sample rate.");
     return false;
   }
+  return true;
+}
+
+// The whole wave as stereo floats at rate into the raw file; answers the peak.
+float WriteRawStereo(TWaveFileObject& w, const std::string& raw, uint32_t rate) {
+  const uint32_t frames = w.FrameCount();
+  const double step = static_cast<double>(w.Info.Format.SamplesPerSec) / rate;
+  const uint32_t slice = std::max<uint32_t>(1, rate / 1000);
+  float peak = 0;
+  TFileStream out(raw, TFileMode::Create);  // a temporary file of the editor
+  std::vector<float> src, block(2 * slice);
+  double pos = 0;
+  while (pos < frames) {
+    const uint32_t first = static_cast<uint32_t>(pos);
+    const uint32_t need = static_cast<uint32_t>(std::ceil(slice * step)) + 2;
+    src.assign(2 * static_cast<size_t>(need), 0.0f);
+    w.ReadStereoFloatBlock(src.data(), std::min(need, frames - first), first);
+    uint32_t n = 0;
+    for (; n < slice && pos < frames; ++n, pos += step) {
+      // Linear interpolation between the two frames around the position.
+      const double t = pos - first;
+      const size_t k = static_cast<size_t>(t);
+      const double fr = t - static_cast<double>(k);
+      for (int c = 0; c < 2; ++c) {
+        const float a = src[2 * k + c];
+        const float b = (first + k + 1 < frames) ? src[2 * (k + 1) + c] : a;
+        block[2 * n + c] = static_cast<float>(a + (b - a) * fr);
+      }
+    }
+    for (uint32_t i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(block[i]));
+    out.WriteBuffer(block.data(), 2 * n * sizeof(float));
+    if (ProgressCancelled()) throw ECancelled();
+  }
+  out.Close();
+  return peak;
+}
+
+// Scales the raw file in place by 1 / peak.
+void NormalizeRawFile(const std::string& raw, float peak) {
+  TFileStream io(raw, TFileMode::OpenReadWrite);  // the same temporary file
+  std::vector<float> b(8192);
+  for (int64_t p = 0; p < io.GetSize();) {
+    const size_t n = static_cast<size_t>(std::min<int64_t>(io.GetSize() - p, 8192 * 4));
+    io.SetPosition(p);
+    io.ReadBuffer(b.data(), n);
+    for (size_t i = 0; i < n / 4; ++i) b[i] /= peak;
+    io.SetPosition(p);
+    io.WriteBuffer(b.data(), n);
+    p += static_cast<int64_t>(n);
+  }
+  io.Close();
+}
+
+// The raw file read back in blocks, mixed to mono for one channel.
+class TRawBlocks {
+ public:
+  TRawBlocks(const std::string& raw, int channels) : In(raw, TFileMode::OpenRead), Channels(channels) {}
+  void Rewind() { In.SetPosition(0); }
+  bool More() { return In.Remaining() > 0; }
+  const float* Next(size_t& count) {
+    count = static_cast<size_t>(std::min<int64_t>(In.Remaining(), static_cast<int64_t>(B.size() * 4))) / 8;
+    In.ReadBuffer(B.data(), count * 8);
+    if (Channels == 2) return B.data();
+    for (size_t i = 0; i < count; ++i) Mono[i] = (B[2 * i] + B[2 * i + 1]) * 0.5f;
+    return Mono.data();
+  }
+
+ private:
+  TFileStream In;
+  int Channels;
+  std::vector<float> B = std::vector<float>(2 * 4096), Mono = std::vector<float>(4096);
+};
+
+void WritePcmExport(const TWaveExportRequest& request, TRawBlocks& in, int channels, uint32_t rate) {
+  const TWaveFormatEx& f = request.PcmFormat;
+  TWaveFormatEx target;
+  MakeWaveFormat(f.FormatTag == kWaveFormatFloat ? kWaveFormatFloat : kWaveFormatPcm, static_cast<uint16_t>(channels),
+                 rate, f.BitsPerSample, target);
+  WriteFileSafely(request.FileName, [&](TStream& out) {
+    WriteWaveHeader(out, target, 0);
+    std::vector<uint8_t> bytes(4096 * 2 * 4);
+    uint32_t written = 0;
+    in.Rewind();
+    while (in.More()) {
+      size_t count;
+      const float* x = in.Next(count);
+      const size_t n = FloatsToTarget(x, count * channels, target, bytes.data());
+      out.WriteBuffer(bytes.data(), n);
+      written += static_cast<uint32_t>(n);
+      if (ProgressCancelled()) throw ECancelled();
+    }
+    if (written & 1) {
+      const uint8_t pad = 0;
+      out.WriteBuffer(&pad, 1);
+    }
+    const int64_t size = out.GetPosition();
+    TWaveHeader h;
+    MakeWaveHeader(target, h, written);
+    Put32At(h.data() + 4, static_cast<uint32_t>(size - 8));
+    out.SetPosition(0);
+    out.WriteBuffer(h.data(), h.size());
+  });
+}
+
+void WriteEncodedExport(const TWaveExportRequest& request, TRawBlocks& in, TExportEncoder& encoder) {
+  WriteFileSafely(request.FileName, [&](TStream& out) {
+    encoder.Begin(out);
+    in.Rewind();
+    while (in.More()) {
+      size_t count;
+      const float* x = in.Next(count);
+      encoder.Write(x, count, out);
+      if (ProgressCancelled()) throw ECancelled();
+    }
+    encoder.Finish(out);
+  });
+}
+
+// libsndfile writes into the safe writer's stream, as every other kind does.
+void WriteSndFileExport(const TWaveExportRequest& request, TRawBlocks& in, int channels, uint32_t rate) {
+  sndfile::SF_INFO info;
+  info.samplerate = static_cast<int32_t>(rate);
+  info.channels = channels;
+  info.format = request.SndFileFormat;
+  WriteFileSafely(request.FileName, [&](TStream& out) {
+    TSndFileStreamWriter file;
+    file.Begin(out, info);
+    in.Rewind();
+    while (in.More()) {
+      size_t count;
+      const float* x = in.Next(count);
+      file.Write(x, static_cast<int64_t>(count) * channels);
+      if (ProgressCancelled()) throw ECancelled();
+    }
+    file.Finish();
+  });
+}
+
+}  // namespace
+
+bool TWaveFileObject::ExportTo(const TWaveExportRequest& request) {
+  std::unique_ptr<TExportEncoder> encoder;
+  int channels = 0;
+  uint32_t rate = 0;
+  if (!OpenExportEncoder(request, encoder, channels, rate)) return false;
   const std::string raw = UniqueTempName("exporter", ".raw");
   std::error_code ec;
   bool ok = true;
   ShowProgress(0, "Reading Audio", "Reading Audio", "Working...", 1000);
   try {
-    // 1. The whole file as stereo floats at the target rate into the raw file.
-    const uint32_t frames = FrameCount();
-    const double step = static_cast<double>(Info.Format.SamplesPerSec) / rate;
-    const uint32_t slice = std::max<uint32_t>(1, rate / 1000);
-    float peak = 0;
-    {
-      TFileStream out(raw, TFileMode::Create);  // a temporary file of the editor
-      std::vector<float> src, block(2 * slice);
-      double pos = 0;
-      while (pos < frames) {
-        const uint32_t first = static_cast<uint32_t>(pos);
-        const uint32_t need = static_cast<uint32_t>(std::ceil(slice * step)) + 2;
-        src.assign(2 * static_cast<size_t>(need), 0.0f);
-        ReadStereoFloatBlock(src.data(), std::min(need, frames - first), first);
-        uint32_t n = 0;
-        for (; n < slice && pos < frames; ++n, pos += step) {
-          // Linear interpolation between the two frames around the position.
-          const double t = pos - first;
-          const size_t k = static_cast<size_t>(t);
-          const double fr = t - static_cast<double>(k);
-          for (int c = 0; c < 2; ++c) {
-            const float a = src[2 * k + c];
-            const float b = (first + k + 1 < frames) ? src[2 * (k + 1) + c] : a;
-            block[2 * n + c] = static_cast<float>(a + (b - a) * fr);
-          }
-        }
-        for (uint32_t i = 0; i < 2 * n; ++i) peak = std::max(peak, std::fabs(block[i]));
-        out.WriteBuffer(block.data(), 2 * n * sizeof(float));
-        if (ProgressCancelled()) throw ECancelled();
-      }
-      out.Close();
-    }
-    // 2. Normalising scales the raw file in place; silence stays silence.
-    if (request.Normalize && peak > 0) {
-      TFileStream io(raw, TFileMode::OpenReadWrite);  // the same temporary file
-      std::vector<float> b(8192);
-      for (int64_t p = 0; p < io.GetSize();) {
-        const size_t n = static_cast<size_t>(std::min<int64_t>(io.GetSize() - p, 8192 * 4));
-        io.SetPosition(p);
-        io.ReadBuffer(b.data(), n);
-        for (size_t i = 0; i < n / 4; ++i) b[i] /= peak;
-        io.SetPosition(p);
-        io.WriteBuffer(b.data(), n);
-        p += static_cast<int64_t>(n);
-      }
-      io.Close();
-    }
-    // 3. Writing.
-    TFileStream in(raw, TFileMode::OpenRead);
-    std::vector<float> b(2 * 4096), mono(4096);
-    auto nextBlock = [&](size_t& count) -> const float* {
-      count = static_cast<size_t>(std::min<int64_t>(in.Remaining(), static_cast<int64_t>(b.size() * 4))) / 8;
-      in.ReadBuffer(b.data(), count * 8);
-      if (channels == 2) return b.data();
-      for (size_t i = 0; i < count; ++i) mono[i] = (b[2 * i] + b[2 * i + 1]) * 0.5f;
-      return mono.data();
-    };
-    if (request.Kind == 0) {
-      const TWaveFormatEx& f = request.PcmFormat;
-      TWaveFormatEx target;
-      MakeWaveFormat(f.FormatTag == kWaveFormatFloat ? kWaveFormatFloat : kWaveFormatPcm,
-                     static_cast<uint16_t>(channels), rate, f.BitsPerSample, target);
-      WriteFileSafely(request.FileName, [&](TStream& out) {
-        WriteWaveHeader(out, target, 0);
-        std::vector<uint8_t> bytes(4096 * 2 * 4);
-        uint32_t written = 0;
-        in.SetPosition(0);
-        while (in.Remaining() > 0) {
-          size_t count;
-          const float* x = nextBlock(count);
-          const size_t n = FloatsToTarget(x, count * channels, target, bytes.data());
-          out.WriteBuffer(bytes.data(), n);
-          written += static_cast<uint32_t>(n);
-          if (ProgressCancelled()) throw ECancelled();
-        }
-        if (written & 1) {
-          const uint8_t pad = 0;
-          out.WriteBuffer(&pad, 1);
-        }
-        const int64_t size = out.GetPosition();
-        TWaveHeader h;
-        MakeWaveHeader(target, h, written);
-        Put32At(h.data() + 4, static_cast<uint32_t>(size - 8));
-        out.SetPosition(0);
-        out.WriteBuffer(h.data(), h.size());
-      });
-    } else if (encoder) {
-      WriteFileSafely(request.FileName, [&](TStream& out) {
-        encoder->Begin(out);
-        in.SetPosition(0);
-        while (in.Remaining() > 0) {
-          size_t count;
-          const float* x = nextBlock(count);
-          encoder->Write(x, count, out);
-          if (ProgressCancelled()) throw ECancelled();
-        }
-        encoder->Finish(out);
-      });
-    } else {
-      // libsndfile writes into the safe writer's stream, as every other kind does.
-      sndfile::SF_INFO info;
-      info.samplerate = static_cast<int32_t>(rate);
-      info.channels = channels;
-      info.format = request.SndFileFormat;
-      WriteFileSafely(request.FileName, [&](TStream& out) {
-        TSndFileStreamWriter file;
-        file.Begin(out, info);
-        in.SetPosition(0);
-        while (in.Remaining() > 0) {
-          size_t count;
-          const float* x = nextBlock(count);
-          file.Write(x, static_cast<int64_t>(count) * channels);
-          if (ProgressCancelled()) throw ECancelled();
-        }
-        file.Finish();
-      });
-    }
+    // The whole file at the target rate first; normalising scales it in place; silence stays silence.
+    const float peak = WriteRawStereo(*this, raw, rate);
+    if (request.Normalize && peak > 0) NormalizeRawFile(raw, peak);
+    TRawBlocks in(raw, channels);
+    if (request.Kind == 0)
+      WritePcmExport(request, in, channels, rate);
+    else if (encoder)
+      WriteEncodedExport(request, in, *encoder);
+    else
+      WriteSndFileExport(request, in, channels, rate);
   } catch (const ECancelled&) {
     ok = false;
   } catch (const EStreamError& e) {

@@ -474,6 +474,327 @@ bool TWaveFileObject::PasteWithOptions(uint32_t position, int32_t mode) {
   return ok;
 }
 
+namespace {
+
+// One run of an effect over the selection: its buffers, its outputs (the
+// result file, or the wave itself and the step's redo audio) and its stages.
+class TEffectPassRun {
+ public:
+  TEffectPassRun(TWaveFileObject& wave, IWaveEffect& effect, const TEffectPassSettings& settings, TUndoRedo* step)
+      : W(wave), Effect(effect), Settings(settings) {
+    const uint32_t rate = W.Info.Format.SamplesPerSec;
+    Slice = std::max<uint32_t>(1, rate / 1000);
+    Start = W.SelStart;
+    End = W.SelEnd;
+    Ch = W.Channels();
+    Mono = Ch == 1;
+    // A float work copy takes the result as it is: written over the selection
+    // (and into the step's redo audio) in the same pass, with no result file,
+    // paste and copies of the selection around it.
+    Direct = W.Info.Format.FormatTag == kWaveFormatFloat && W.BitsPerSample() == 32 && Ch <= 2 && End <= W.FrameCount() &&
+             W.Stream && W.StreamOpen;
+    // Large reads and writes, whole slices each; the effect still gets one slice at a time.
+    ChunkFrames = Slice * std::max<uint32_t>(1, kEffectChunkFrames / Slice);
+    for (TChunk& c : Chunks) c.wet.resize(2 * static_cast<size_t>(ChunkFrames));
+    // Scratch of the converting reads (not needed for float stereo).
+    Frames.resize(Ch == 2 ? 0 : static_cast<size_t>(ChunkFrames) * Ch);
+    Raw.resize(Ch == 2 && Direct ? 0 : static_cast<size_t>(ChunkFrames) * Ch * BytesPerSample(W.BitsPerSample()));
+    Offline = W.UniqueTempName("fxfOffline", ".wav");
+    Result = W.UniqueTempName("fxf", ".wav");
+    Redo = Direct && step ? step->ExtraRedoStreams[0].get() : nullptr;
+    RedoHead = Redo ? Redo->GetPosition() : 0;
+    const double len = End - Start;
+    FadeInEnd = Start + Settings.FadeInPercent / 100.0 * len;
+    FadeOutStart = End - Settings.FadeOutPercent / 100.0 * len;
+    if (FadeOutStart < FadeInEnd) FadeOutStart = FadeInEnd;
+    Blend = Settings.FadeInOut && (Settings.FadeInPercent >= 1 || Settings.FadeOutPercent >= 1);
+  }
+
+  // The whole pass; false (after the message) when a stream failed.
+  bool Run() {
+    try {
+      SetProgressText(20, "Silencing...");
+      Silence();
+      OpenOutputs();
+      SetProgressText(40, "Save effect...");
+      if (!Settings.MatchAmplitude)
+        RenderStraight();
+      else
+        RenderMatched();
+      CloseOutputs();
+    } catch (const EStreamError& e) {
+      ShowErrorMessage(std::string("The effect could not be applied: ") + e.what());
+      return false;
+    }
+    return true;
+  }
+
+  void DropResultFile() { ResultFile.reset(); }
+  void RemoveTempFiles() {
+    std::error_code ec;
+    fs::remove(Offline, ec);
+    fs::remove(Result, ec);
+  }
+
+  bool Direct = false;
+  bool Touched = false;  // the wave itself was written (direct)
+  uint32_t Start = 0, End = 0;
+  std::string Result;
+
+ private:
+  // Three chunks in work: one rendered in place on this thread while a worker
+  // puts the one before away and reads the one after (the dry copy only for fades).
+  struct TChunk {
+    std::vector<float> wet, dry;
+    uint32_t p = 0, n = 0;
+  };
+
+  // n frames at p as stereo floats (a mono wave in both channels); frames past the data are silent.
+  void ReadStereo(float* dest, uint32_t n, uint32_t p) {
+    if (Ch == 2 && Direct) {
+      // Float stereo is read as it lies, with no conversion buffer.
+      const size_t want = static_cast<size_t>(n) * 8;
+      size_t got = 0;
+      W.BeginFileAccess();
+      W.Stream->SetPosition(W.FramePos(p));
+      while (got < want) {
+        const size_t r = W.Stream->Read(reinterpret_cast<uint8_t*>(dest) + got, want - got);
+        if (r == 0) break;
+        got += r;
+      }
+      W.EndFileAccess();
+      std::fill(dest + got / 4, dest + 2 * static_cast<size_t>(n), 0.0f);
+      return;
+    }
+    if (Ch == 2) {
+      W.ReadFloatBlock(dest, Raw.data(), n, p);
+      return;
+    }
+    W.ReadFloatBlock(Frames.data(), Raw.data(), n, p);
+    for (uint32_t i = 0; i < n; ++i) {
+      dest[2 * i] = Frames[static_cast<size_t>(i) * Ch];
+      dest[2 * i + 1] = Ch >= 2 ? Frames[static_cast<size_t>(i) * Ch + 1] : Frames[i];
+    }
+  }
+
+  static double Level(const float* b, uint32_t n) {
+    double m = 0;
+    for (uint32_t i = 0; i < n; ++i) m += (std::fabs(b[2 * i]) + std::fabs(b[2 * i + 1])) / 2;
+    return n ? m / n : 0.0;
+  }
+
+  uint32_t Padded(uint32_t n) const { return (n + Slice - 1) / Slice * Slice; }
+
+  // The chunk's frames, padded with silence to whole slices, and a dry copy when asked.
+  void Load(TChunk& c, bool keepDry) {
+    const uint32_t padded = Padded(c.n);
+    std::fill(c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n), c.wet.begin() + 2 * static_cast<ptrdiff_t>(padded), 0.0f);
+    ReadStereo(c.wet.data(), c.n, c.p);
+    if (keepDry) c.dry.assign(c.wet.begin(), c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n));
+  }
+
+  // The loaded chunk through the effect, one slice per call.
+  void Render(TChunk& c) {
+    const uint32_t p = c.p, n = c.n, s = Slice;
+    const uint32_t padded = Padded(n);
+    for (uint32_t k = 0; k < padded; k += s) {
+      float* slice = c.wet.data() + 2 * static_cast<size_t>(k);
+      if (!Settings.MatchAmplitude) {
+        Effect.Process(slice, static_cast<int32_t>(s));
+        continue;
+      }
+      const uint32_t m = std::min(s, n - k);
+      const double dryMean = Level(slice, m);
+      InLevel = p + k == Start ? dryMean : (InLevel + dryMean) / 2;
+      Effect.Process(slice, static_cast<int32_t>(s));
+      const double wetMean = Level(slice, m);
+      OutLevel = p + k == Start ? wetMean : (OutLevel + wetMean) / 2;
+    }
+  }
+
+  // Each chunk in turn: loaded, through the effect, finished here, then put
+  // away. The worker's reads and writes overlap the next chunk's render; the
+  // effect still sees every slice in order, on this thread.
+  void EachChunk(bool keepDry, const std::function<void(TChunk&)>& finish, const std::function<void(TChunk&)>& put) {
+    TChunk *cur = &Chunks[0], *next = &Chunks[1], *done = &Chunks[2];
+    auto place = [&](TChunk& c, uint32_t p) {
+      c.p = p;
+      c.n = p < End ? std::min(ChunkFrames, End - p) : 0;
+    };
+    place(*cur, Start);
+    Load(*cur, keepDry);
+    bool pending = false;
+    while (cur->n) {
+      place(*next, cur->p + cur->n);
+      std::exception_ptr failed[2];
+      auto job = [&](int32_t w, int32_t) {
+        try {
+          if (w == 0) {
+            Render(*cur);
+            finish(*cur);
+          } else {
+            if (pending) put(*done);
+            if (next->n) Load(*next, keepDry);
+          }
+        } catch (...) {
+          failed[w] = std::current_exception();
+        }
+      };
+      Pool.Run(2, job);
+      for (const std::exception_ptr& e : failed)
+        if (e) std::rethrow_exception(e);
+      pending = true;
+      TChunk* spare = done;
+      done = cur;
+      cur = next;
+      next = spare;
+    }
+    if (pending) put(*done);
+  }
+
+  // The dry audio blended in over the fades, frame by frame.
+  void Fade(float* out, const float* d, uint32_t n, uint32_t p) const {
+    const double fa = FadeInEnd, fo = FadeOutStart, start = Start, end = End;
+    for (uint32_t i = 0; i < n; ++i) {
+      const double j = p + i;
+      double w = 1;
+      if (j < fa) w = fa > start ? (j - start) / (fa - start) : 0;
+      else if (j >= fo) w = end > fo ? 1 - (j - fo) / (end - fo) : 0;
+      for (int c = 0; c < 2; ++c)
+        out[2 * i + c] = static_cast<float>(d[2 * i + c] + (out[2 * i + c] - d[2 * i + c]) * w);
+    }
+  }
+
+  // The finished frames at p: over the wave (direct) or onto the result file.
+  void Emit(float* out, uint32_t n, uint32_t p) {
+    if (Mono)
+      for (uint32_t i = 0; i < n; ++i) out[i] = (out[2 * i] + out[2 * i + 1]) * 0.5f;
+    const size_t size = static_cast<size_t>(n) * (Mono ? 4 : 8);
+    Bytes += static_cast<uint32_t>(size);
+    if (!Direct) {
+      ResultFile->WriteBuffer(out, size);
+      return;
+    }
+    Touched = true;
+    W.BeginFileAccess();
+    W.Stream->SetPosition(W.FramePos(p));
+    const bool put = WriteAll(*W.Stream, out, size);
+    W.EndFileAccess();
+    if (!put) throw EStreamError("cannot write the effect into " + W.WorkFileName);
+    if (Redo && !WriteAll(*Redo, out, size)) throw EStreamError("cannot keep the effect for redo");
+  }
+
+  // Silence through the effect until it has settled (or the count runs out).
+  void Silence() {
+    std::vector<float>& wet = Chunks[0].wet;
+    const uint32_t s = Slice;
+    int counter = 0;
+    for (int k = 0; k < 12001 && counter >= -3400; ++k) {
+      std::fill(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), 0.0f);
+      Effect.Process(wet.data(), static_cast<int32_t>(s));
+      const bool quiet =
+          std::all_of(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), [](float x) { return std::fabs(x) <= 0.001f; });
+      counter += quiet ? -1 : 1;
+    }
+  }
+
+  // The result file's header (sizes follow at the end) and the redo audio's.
+  void OpenOutputs() {
+    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(Mono ? 1 : 2), W.Info.Format.SamplesPerSec, 32, ResultFormat);
+    if (!Direct) {
+      ResultFile = std::make_unique<TFileStream>(Result, TFileMode::Create);  // a temporary file of the editor
+      WriteWaveHeader(*ResultFile, ResultFormat, 0);
+    }
+    if (Redo) {
+      TWaveHeader h;
+      MakeWaveHeader(W.Info.Format, h, 0);
+      if (!WriteAll(*Redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
+    }
+  }
+
+  // The wet level changes nothing: each chunk is faded and written as soon as it is rendered.
+  void RenderStraight() {
+    EachChunk(
+        Blend, [&](TChunk& c) { if (Blend) Fade(c.wet.data(), c.dry.data(), c.n, c.p); },
+        [&](TChunk& c) { Emit(c.wet.data(), c.n, c.p); });
+  }
+
+  // The wet signal rendered aside, then scaled to the dry level and written.
+  void RenderMatched() {
+    {
+      TFileStream out(Offline, TFileMode::Create);  // a temporary file of the editor
+      EachChunk(
+          false, [](TChunk&) {},
+          [&](TChunk& c) { out.WriteBuffer(c.wet.data(), static_cast<size_t>(Padded(c.n)) * 8); });
+      out.Close();
+    }
+    SetProgressText(50, "Amplitude...");
+    // A near-silent wet signal (a gate, a delay's first blocks) must not be raised
+    // by thousands: the factor stops at +24 dB.
+    const double ratio = OutLevel > 0 ? std::min(InLevel / OutLevel, kMaxMatchGain) : 0.0;
+    SetProgressText(75, "Mixing...");
+    std::vector<float>& wet = Chunks[0].wet;
+    TFileStream in(Offline, TFileMode::OpenRead);
+    for (uint32_t p = Start; p < End; p += std::min(ChunkFrames, End - p)) {
+      const uint32_t n = std::min(ChunkFrames, End - p);
+      in.ReadBuffer(wet.data(), static_cast<size_t>(Padded(n)) * 8);
+      for (uint32_t i = 0; i < 2 * n; ++i) wet[i] = static_cast<float>(wet[i] * ratio);
+      if (Blend) {
+        Dry.resize(2 * static_cast<size_t>(n));
+        ReadStereo(Dry.data(), n, p);
+        Fade(wet.data(), Dry.data(), n, p);
+      }
+      Emit(wet.data(), n, p);
+    }
+  }
+
+  // The sizes into the result file's header and the redo audio's.
+  void CloseOutputs() {
+    if (ResultFile) {
+      TWaveHeader h;
+      MakeWaveHeader(ResultFormat, h, Bytes);
+      ResultFile->SetPosition(0);
+      ResultFile->WriteBuffer(h.data(), h.size());
+      ResultFile->Close();
+      ResultFile.reset();
+    }
+    if (Redo) {
+      // As a copy of the range writes it: the RIFF size from the stream's end.
+      const int64_t tail = Redo->GetPosition();
+      TWaveHeader h;
+      MakeWaveHeader(W.Info.Format, h, Bytes);
+      const uint32_t riff = static_cast<uint32_t>(Redo->GetSize() - RedoHead - 8);
+      for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
+      Redo->SetPosition(RedoHead);
+      if (!WriteAll(*Redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
+      Redo->SetPosition(tail);
+    }
+  }
+
+  TWaveFileObject& W;
+  IWaveEffect& Effect;
+  const TEffectPassSettings& Settings;
+  uint32_t Slice = 1, ChunkFrames = 1;
+  int Ch = 0;
+  bool Mono = false, Blend = false;
+  TChunk Chunks[3];
+  std::vector<float> Dry, Frames;
+  std::vector<uint8_t> Raw;
+  std::string Offline;
+  TStream* Redo = nullptr;
+  int64_t RedoHead = 0;
+  uint32_t Bytes = 0;
+  // Each level halves the weight of all earlier slices at every slice; they
+  // start at the first slice's. Only matching the amplitude reads them.
+  double InLevel = 0, OutLevel = 0;
+  double FadeInEnd = 0, FadeOutStart = 0;
+  TWaveFormatEx ResultFormat;
+  std::unique_ptr<TFileStream> ResultFile;
+  TWorkerPool Pool{2};
+};
+
+}  // namespace
+
 bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassSettings& settings) {
   if (SelEnd <= SelStart || Channels() < 1) return false;
   BeginUpdate();
@@ -486,269 +807,25 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
       return false;
     }
   }
-  const uint32_t rate = Info.Format.SamplesPerSec;
-  effect.SetSampleRate(rate);
-  const uint32_t s = std::max<uint32_t>(1, rate / 1000);
-  const uint32_t start = SelStart, end = SelEnd;
-  const int ch = Channels();
-  const bool mono = ch == 1;
-  // A float work copy takes the result as it is: written over the selection
-  // (and into the step's redo audio) in the same pass, with no result file,
-  // paste and copies of the selection around it.
-  const bool direct = Info.Format.FormatTag == kWaveFormatFloat && BitsPerSample() == 32 && ch <= 2 &&
-                      end <= FrameCount() && Stream && StreamOpen;
-  // Large reads and writes, whole slices each; the effect still gets one slice at a time.
-  const uint32_t chunk = s * std::max<uint32_t>(1, kEffectChunkFrames / s);
-  // Three chunks in work: one rendered in place on this thread while a worker
-  // puts the one before away and reads the one after (the dry copy only for fades).
-  struct TChunk {
-    std::vector<float> wet, dry;
-    uint32_t p = 0, n = 0;
-  };
-  TChunk chunks[3];
-  for (TChunk& c : chunks) c.wet.resize(2 * static_cast<size_t>(chunk));
-  std::vector<float>& wet = chunks[0].wet;
-  std::vector<float> dry;
-  // Scratch of the converting reads (not needed for float stereo).
-  std::vector<float> frames(ch == 2 ? 0 : static_cast<size_t>(chunk) * ch);
-  std::vector<uint8_t> raw(ch == 2 && direct ? 0 : static_cast<size_t>(chunk) * ch * BytesPerSample(BitsPerSample()));
-  const std::string offline = UniqueTempName("fxfOffline", ".wav");
-  const std::string result = UniqueTempName("fxf", ".wav");
-  TStream* redo = direct && step ? step->ExtraRedoStreams[0].get() : nullptr;
-  const int64_t redoHead = redo ? redo->GetPosition() : 0;
-  uint32_t bytes = 0;
-  bool ok = true, touched = false;
-  std::error_code ec;
-
-  // n frames at p as stereo floats (a mono wave in both channels); frames past the data are silent.
-  auto readStereo = [&](float* dest, uint32_t n, uint32_t p) {
-    if (ch == 2 && direct) {
-      // Float stereo is read as it lies, with no conversion buffer.
-      const size_t want = static_cast<size_t>(n) * 8;
-      size_t got = 0;
-      BeginFileAccess();
-      Stream->SetPosition(FramePos(p));
-      while (got < want) {
-        const size_t r = Stream->Read(reinterpret_cast<uint8_t*>(dest) + got, want - got);
-        if (r == 0) break;
-        got += r;
-      }
-      EndFileAccess();
-      std::fill(dest + got / 4, dest + 2 * static_cast<size_t>(n), 0.0f);
-      return;
-    }
-    if (ch == 2) {
-      ReadFloatBlock(dest, raw.data(), n, p);
-      return;
-    }
-    ReadFloatBlock(frames.data(), raw.data(), n, p);
-    for (uint32_t i = 0; i < n; ++i) {
-      dest[2 * i] = frames[static_cast<size_t>(i) * ch];
-      dest[2 * i + 1] = ch >= 2 ? frames[static_cast<size_t>(i) * ch + 1] : frames[i];
-    }
-  };
-  auto level = [](const float* b, uint32_t n) {
-    double m = 0;
-    for (uint32_t i = 0; i < n; ++i) m += (std::fabs(b[2 * i]) + std::fabs(b[2 * i + 1])) / 2;
-    return n ? m / n : 0.0;
-  };
-  // Each level halves the weight of all earlier slices at every slice; they
-  // start at the first slice's. Only matching the amplitude reads them.
-  double inLevel = 0, outLevel = 0;
-  // The chunk's frames, padded with silence to whole slices, and a dry copy when asked.
-  auto load = [&](TChunk& c, bool keepDry) {
-    const uint32_t padded = (c.n + s - 1) / s * s;
-    std::fill(c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n), c.wet.begin() + 2 * static_cast<ptrdiff_t>(padded), 0.0f);
-    readStereo(c.wet.data(), c.n, c.p);
-    if (keepDry) c.dry.assign(c.wet.begin(), c.wet.begin() + 2 * static_cast<ptrdiff_t>(c.n));
-  };
-  // The loaded chunk through the effect, one slice per call.
-  auto render = [&](TChunk& c) {
-    const uint32_t p = c.p, n = c.n;
-    const uint32_t padded = (n + s - 1) / s * s;
-    for (uint32_t k = 0; k < padded; k += s) {
-      float* slice = c.wet.data() + 2 * static_cast<size_t>(k);
-      if (!settings.MatchAmplitude) {
-        effect.Process(slice, static_cast<int32_t>(s));
-        continue;
-      }
-      const uint32_t m = std::min(s, n - k);
-      const double dryMean = level(slice, m);
-      inLevel = p + k == start ? dryMean : (inLevel + dryMean) / 2;
-      effect.Process(slice, static_cast<int32_t>(s));
-      const double wetMean = level(slice, m);
-      outLevel = p + k == start ? wetMean : (outLevel + wetMean) / 2;
-    }
-  };
-  // Each chunk in turn: loaded, through the effect, finished here, then put
-  // away. The worker's reads and writes overlap the next chunk's render; the
-  // effect still sees every slice in order, on this thread.
-  TWorkerPool pool(2);
-  auto eachChunk = [&](bool keepDry, const std::function<void(TChunk&)>& finish,
-                       const std::function<void(TChunk&)>& put) {
-    TChunk *cur = &chunks[0], *next = &chunks[1], *done = &chunks[2];
-    auto place = [&](TChunk& c, uint32_t p) {
-      c.p = p;
-      c.n = p < end ? std::min(chunk, end - p) : 0;
-    };
-    place(*cur, start);
-    load(*cur, keepDry);
-    bool pending = false;
-    while (cur->n) {
-      place(*next, cur->p + cur->n);
-      std::exception_ptr failed[2];
-      auto job = [&](int32_t w, int32_t) {
-        try {
-          if (w == 0) {
-            render(*cur);
-            finish(*cur);
-          } else {
-            if (pending) put(*done);
-            if (next->n) load(*next, keepDry);
-          }
-        } catch (...) {
-          failed[w] = std::current_exception();
-        }
-      };
-      pool.Run(2, job);
-      for (const std::exception_ptr& e : failed)
-        if (e) std::rethrow_exception(e);
-      pending = true;
-      TChunk* spare = done;
-      done = cur;
-      cur = next;
-      next = spare;
-    }
-    if (pending) put(*done);
-  };
-  const double len = end - start;
-  double fa = start + settings.FadeInPercent / 100.0 * len;
-  double fo = end - settings.FadeOutPercent / 100.0 * len;
-  if (fo < fa) fo = fa;
-  const bool blend = settings.FadeInOut && (settings.FadeInPercent >= 1 || settings.FadeOutPercent >= 1);
-  // The dry audio blended in over the fades, frame by frame.
-  auto fade = [&](float* out, const float* d, uint32_t n, uint32_t p) {
-    for (uint32_t i = 0; i < n; ++i) {
-      const double j = p + i;
-      double w = 1;
-      if (j < fa) w = fa > start ? (j - start) / (fa - start) : 0;
-      else if (j >= fo) w = end > fo ? 1 - (j - fo) / (end - fo) : 0;
-      for (int c = 0; c < 2; ++c)
-        out[2 * i + c] = static_cast<float>(d[2 * i + c] + (out[2 * i + c] - d[2 * i + c]) * w);
-    }
-  };
-  std::unique_ptr<TFileStream> resultFile;
-  // The finished frames at p: over the wave (direct) or onto the result file.
-  auto emit = [&](float* out, uint32_t n, uint32_t p) {
-    if (mono)
-      for (uint32_t i = 0; i < n; ++i) out[i] = (out[2 * i] + out[2 * i + 1]) * 0.5f;
-    const size_t size = static_cast<size_t>(n) * (mono ? 4 : 8);
-    bytes += static_cast<uint32_t>(size);
-    if (!direct) {
-      resultFile->WriteBuffer(out, size);
-      return;
-    }
-    touched = true;
-    BeginFileAccess();
-    Stream->SetPosition(FramePos(p));
-    const bool put = WriteAll(*Stream, out, size);
-    EndFileAccess();
-    if (!put) throw EStreamError("cannot write the effect into " + WorkFileName);
-    if (redo && !WriteAll(*redo, out, size)) throw EStreamError("cannot keep the effect for redo");
-  };
-
-  try {
-    SetProgressText(20, "Silencing...");
-    int counter = 0;
-    for (int k = 0; k < 12001 && counter >= -3400; ++k) {
-      std::fill(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), 0.0f);
-      effect.Process(wet.data(), static_cast<int32_t>(s));
-      const bool quiet =
-          std::all_of(wet.begin(), wet.begin() + 2 * static_cast<ptrdiff_t>(s), [](float x) { return std::fabs(x) <= 0.001f; });
-      counter += quiet ? -1 : 1;
-    }
-    TWaveFormatEx ff;
-    MakeWaveFormat(kWaveFormatFloat, static_cast<uint16_t>(mono ? 1 : 2), rate, 32, ff);
-    if (!direct) {
-      resultFile = std::make_unique<TFileStream>(result, TFileMode::Create);  // a temporary file of the editor
-      WriteWaveHeader(*resultFile, ff, 0);
-    }
-    if (redo) {
-      TWaveHeader h;
-      MakeWaveHeader(Info.Format, h, 0);
-      if (!WriteAll(*redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
-    }
-    SetProgressText(40, "Save effect...");
-    if (!settings.MatchAmplitude) {
-      // The wet level changes nothing: each chunk is faded and written as soon as it is rendered.
-      eachChunk(
-          blend, [&](TChunk& c) { if (blend) fade(c.wet.data(), c.dry.data(), c.n, c.p); },
-          [&](TChunk& c) { emit(c.wet.data(), c.n, c.p); });
-    } else {
-      {
-        TFileStream out(offline, TFileMode::Create);  // a temporary file of the editor
-        eachChunk(
-            false, [](TChunk&) {},
-            [&](TChunk& c) { out.WriteBuffer(c.wet.data(), static_cast<size_t>((c.n + s - 1) / s * s) * 8); });
-        out.Close();
-      }
-      SetProgressText(50, "Amplitude...");
-      // A near-silent wet signal (a gate, a delay's first blocks) must not be raised
-      // by thousands: the factor stops at +24 dB.
-      const double ratio = outLevel > 0 ? std::min(inLevel / outLevel, kMaxMatchGain) : 0.0;
-      SetProgressText(75, "Mixing...");
-      TFileStream in(offline, TFileMode::OpenRead);
-      for (uint32_t p = start; p < end; p += std::min(chunk, end - p)) {
-        const uint32_t n = std::min(chunk, end - p);
-        const uint32_t padded = (n + s - 1) / s * s;
-        in.ReadBuffer(wet.data(), static_cast<size_t>(padded) * 8);
-        for (uint32_t i = 0; i < 2 * n; ++i) wet[i] = static_cast<float>(wet[i] * ratio);
-        if (blend) {
-          dry.resize(2 * static_cast<size_t>(n));
-          readStereo(dry.data(), n, p);
-          fade(wet.data(), dry.data(), n, p);
-        }
-        emit(wet.data(), n, p);
-      }
-    }
-    if (resultFile) {
-      TWaveHeader h;
-      MakeWaveHeader(ff, h, bytes);
-      resultFile->SetPosition(0);
-      resultFile->WriteBuffer(h.data(), h.size());
-      resultFile->Close();
-      resultFile.reset();
-    }
-    if (redo) {
-      // As a copy of the range writes it: the RIFF size from the stream's end.
-      const int64_t tail = redo->GetPosition();
-      TWaveHeader h;
-      MakeWaveHeader(Info.Format, h, bytes);
-      const uint32_t riff = static_cast<uint32_t>(redo->GetSize() - redoHead - 8);
-      for (int i = 0; i < 4; ++i) h[4 + i] = static_cast<uint8_t>(riff >> (8 * i));
-      redo->SetPosition(redoHead);
-      if (!WriteAll(*redo, h.data(), h.size())) throw EStreamError("cannot keep the effect for redo");
-      redo->SetPosition(tail);
-    }
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(std::string("The effect could not be applied: ") + e.what());
-    ok = false;
-  }
-  resultFile.reset();
-  if (direct) {
+  effect.SetSampleRate(Info.Format.SamplesPerSec);
+  TEffectPassRun run(*this, effect, settings, step);
+  const uint32_t start = run.Start, end = run.End;
+  bool ok = run.Run();
+  run.DropResultFile();
+  if (run.Direct) {
     if (ok) {
       AfterEdit();
       DataChanged(true);
-    } else if (touched && step) {
+    } else if (run.Touched && step) {
       // The selection as it was, from the step.
       step->ExtraUndoStreams[0].reset();
       if (RestoreOverwrite(step->ExtraUndoFiles[0], start)) DataChanged(true);
-    } else if (touched) {
+    } else if (run.Touched) {
       DataChanged(true);
     }
   } else if (ok) {
     SetProgressText(90, "Inserting...");
-    ok = PasteFile(start, 1, false, nullptr, nullptr, result);
+    ok = PasteFile(start, 1, false, nullptr, nullptr, run.Result);
     if (ok) {
       DataChanged(true);
       AfterEdit();
@@ -762,8 +839,7 @@ bool TWaveFileObject::ApplyEffectOffline(IWaveEffect& effect, const TEffectPassS
       FreeUndoStep(step);
   }
   SetProgressText(100, "Complete...");
-  fs::remove(offline, ec);
-  fs::remove(result, ec);
+  run.RemoveTempFiles();
   EndUpdate(false);
   return ok;
 }

@@ -12,7 +12,7 @@
 
 #include "base/MenuModel.h"
 
-class TMPEnvelopeData;
+class TMultiPointEnvelopeData;
 class TValueMap;
 
 // One panel of a card editor. Rectangles are in body pixels; Parent is the
@@ -82,7 +82,7 @@ struct TEditorControl {
   uint8_t Mode = 0;                                 // the pad's mode
   // The data the envelope, value-array and text editors show, the card's
   // (create true when the user starts drawing); an editor without one gets no control.
-  std::function<TMPEnvelopeData*(bool create)> GetEnvelope;
+  std::function<TMultiPointEnvelopeData*(bool create)> GetEnvelope;
   std::function<TValueMap*(bool create)> GetMap;
   std::function<std::string*(bool create)> GetText;
 };

@@ -367,20 +367,16 @@ bool LoadDeferredSample(TSBSample& sample) {
   return got == want;
 }
 
-bool ReadSF2(TSamplerBank& bank, TStream& stream) {
-  TSoundFontFile sf;
-  sf.SourceName = bank.FileName;
-  if (!sf.LoadFromStream(stream)) {
-    bank.LastError = sf.LastError();
-    return false;
-  }
-  if (!sf.IsSoundFont()) return Refuse(bank, stream, "the file is no SoundFont 2 file (no \"sfbk\" form)");
-  if (!sf.HasHydra()) return Refuse(bank, stream, "the SoundFont has no preset data (\"pdta\")");
+namespace {
+
+bool HasCompressedSamples(const TSoundFontFile& sf) {
   bool compressed = sf.Info.IfilMajor >= 3;
   for (size_t i = 0; i + 1 < sf.shdr.size() && !compressed; ++i)
     compressed = (sf.shdr[i].SampleType & kSfSampleCompressed) != 0;
-  if (compressed) return Refuse(bank, stream, "SoundFont 3 files with compressed samples cannot be read");
+  return compressed;
+}
 
+void TakeBankInfo(TSamplerBank& bank, const TSoundFontFile& sf) {
   bank.SoundEngine = Text(sf.Info.isng);
   bank.CreationDate = Text(sf.Info.ICRD);
   bank.Comments = Text(sf.Info.ICMT);
@@ -388,62 +384,56 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
   bank.Copyright = Text(sf.Info.ICOP);
   bank.BankName = Text(sf.Info.INAM);
   bank.Product = Text(sf.Info.IPRD);
+}
 
-  // Samples: one per shdr record but the terminal one; the id is the record index.
-  const int32_t sampleCount = std::max(0, sf.SampleCount() - 1);
-  // Valid files never let samples overlap much: ranges that reuse the same data
-  // many times over would make a small file a huge allocation.
-  uint64_t totalWords = 0;
-  for (int32_t i = 0; i < sampleCount; ++i) totalWords += sf.SampleWordsAvailable(i);
-  const uint64_t dataWords = static_cast<uint64_t>(std::max<int64_t>(0, sf.SampleDataEnd - sf.SampleDataPos)) / 2;
-  if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
-    return Refuse(bank, stream, "the sample headers use the sample data many times over");
+// Sample record i's header: type, link, the length the data holds and the loop kept inside it.
+void TakeSampleHeader(TSBSample& s, const TSoundFontFile& sf, int32_t i) {
+  const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
+  std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
+  uint16_t t = h.SampleType;
+  s.Header.SampleType = (t == 2 || t == 32770) ? 2 : (t == 4 || t == 32772) ? 4 : 1;
+  s.Header.SampleLink = static_cast<int16_t>(h.SampleLink);
+  s.Header.SampleId = i;
+  s.Header.LoopType = 0;
+  // A range outside the data loads empty or cut to the data; loops stay inside.
+  const uint32_t length = sf.SampleWordsAvailable(i);
+  s.Header.Length = length;
+  int64_t ls = int64_t{h.LoopStart} - h.Start, le = int64_t{h.LoopEnd} - h.Start;
+  ls = std::clamp<int64_t>(ls, 0, length);
+  le = std::clamp<int64_t>(le, ls, length);
+  s.Header.LoopStart = static_cast<uint32_t>(ls);
+  s.Header.LoopEnd = static_cast<uint32_t>(le);
+  s.Header.RootKey = h.OriginalPitch;
+  s.Header.PitchCorrection = h.PitchCorrection;
+  s.SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
+  s.Header.Scale = kUnitySampleScale;
+  s.SetFormat(1, h.SampleRate);
+}
+
+// A sample per record but the terminal one, by record index; each one's data
+// is left for a later read (deferred) or allocated here and listed in sources.
+std::vector<TSBSample*> AddSamples(TSamplerBank& bank, const TSoundFontFile& sf, int32_t sampleCount, bool deferred,
+                                   std::vector<TSampleSource>& sources) {
   std::vector<TSBSample*> byIndex(static_cast<size_t>(sampleCount), nullptr);
-  std::vector<TSampleSource> sources;
   sources.reserve(static_cast<size_t>(sampleCount));
-  const int deferredFd = gDeferredSampleLoading.load(std::memory_order_relaxed) ? OpenForPositionedReads(stream) : -1;
-  if (deferredFd >= 0) {
-    if (bank.DeferredFd >= 0) ::close(bank.DeferredFd);
-    bank.DeferredFd = deferredFd;
-  }
-  // All the sample data in one block, each value written once, read straight
-  // from the file.
-  TSampleArenaScope arena(deferredFd >= 0 ? 0
-                                          : 2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
   for (int32_t i = 0; i < sampleCount; ++i) {
-    const TsfSample& h = sf.shdr[static_cast<size_t>(i)];
-    std::string name = TrimControl(TSoundFontFile::WaveFileName(TSoundFontFile::RecordName(h.Name)));
     TSBSample* s = bank.Samples.Add();
     byIndex[static_cast<size_t>(i)] = s;
-    uint16_t t = h.SampleType;
-    s->Header.SampleType = (t == 2 || t == 32770) ? 2 : (t == 4 || t == 32772) ? 4 : 1;
-    s->Header.SampleLink = static_cast<int16_t>(h.SampleLink);
-    s->Header.SampleId = i;
-    s->Header.LoopType = 0;
-    // A range outside the data loads empty or cut to the data; loops stay inside.
-    const uint32_t length = sf.SampleWordsAvailable(i);
-    s->Header.Length = length;
-    int64_t ls = int64_t{h.LoopStart} - h.Start, le = int64_t{h.LoopEnd} - h.Start;
-    ls = std::clamp<int64_t>(ls, 0, length);
-    le = std::clamp<int64_t>(le, ls, length);
-    s->Header.LoopStart = static_cast<uint32_t>(ls);
-    s->Header.LoopEnd = static_cast<uint32_t>(le);
-    s->Header.RootKey = h.OriginalPitch;
-    s->Header.PitchCorrection = h.PitchCorrection;
-    s->SetName(CutTo8BitLength(TrimControl(ExtractFileTitle(name)), 32));
-    s->Header.Scale = kUnitySampleScale;
-    s->SetFormat(1, h.SampleRate);
-    const int64_t pos = sf.SampleDataPos + 2 * static_cast<int64_t>(h.Start);
-    if (deferredFd >= 0) {
+    TakeSampleHeader(*s, sf, i);
+    const int64_t pos = sf.SampleDataPos + 2 * static_cast<int64_t>(sf.shdr[static_cast<size_t>(i)].Start);
+    if (deferred) {
       s->DeferredPos = pos;
       continue;
     }
     // Allocated here, on the thread whose arena it is; written by the readers below.
     s->AllocateDataUntouched();
-    sources.push_back({s->Values(), pos, length});
+    sources.push_back({s->Values(), pos, s->Header.Length});
   }
-  TSampleValueReader values(stream, std::move(sources));
-  // Stereo pairs: each names its partner by record index; a link to nothing is ignored.
+  return byIndex;
+}
+
+// Stereo pairs: each names its partner by record index; a link to nothing is ignored.
+void LinkStereoPairs(const std::vector<TSBSample*>& byIndex) {
   for (TSBSample* s : byIndex) {
     if (s->Header.SampleType != 2 && s->Header.SampleType != 4) continue;
     uint16_t link = static_cast<uint16_t>(s->Header.SampleLink);
@@ -456,119 +446,169 @@ bool ReadSF2(TSamplerBank& bank, TStream& stream) {
     s->Header.SampleLink = static_cast<int16_t>(p->Header.SampleId);
     p->Header.SampleLink = static_cast<int16_t>(s->Header.SampleId);
   }
-  bank.Samples.SortByName();
+}
 
-  // Instruments. The reader has checked every bag and generator index.
-  const size_t instCount = sf.inst.size() - 1;
-  for (size_t i = 0; i < instCount; ++i) {
-    TSBInstrument* ins = bank.Instruments.Add();
-    ins->SetName(TSoundFontFile::RecordName(sf.inst[i].Name));
-    std::optional<TSBZoneGenerators> global;
-    std::vector<TSBModulator> globalMods;
-    bool sampleSeen = false;
-    for (uint32_t b = sf.inst[i].BagIndex; b < sf.inst[i + 1].BagIndex; ++b) {
-      TSBInstrumentZone* z = ins->AddZone();
-      z->Generators = global ? *global : SoundFontDefaultGenerators();
-      z->Modulators = BagModulators(sf.ibag, sf.imod, b, global ? &globalMods : nullptr);
-      TOffsets off;
-      for (uint32_t k = sf.ibag[b].GenIndex; k < sf.ibag[b + 1].GenIndex && k < sf.igen.size(); ++k) {
-        const TsfGenList& gen = sf.igen[k];
-        if (ApplyOffset(off, gen)) continue;
-        if (gen.Gen() == TSfGen::SampleId) {
-          TSBSample* s = gen.Amount < byIndex.size() ? byIndex[gen.Amount] : nullptr;
-          if (s) {
-            z->SetName(s->Name());
-            z->SetSample(s);
-            sampleSeen = true;
-          } else {
-            z->SetName("GlobalZone");
-          }
-          continue;
+// A zone's loop kind, loop points and sample offsets against its sample.
+void FitZoneToSample(TSBZoneGenerators& g, TSBSample& s, const TOffsets& off) {
+  const int64_t length = s.Header.Length;
+  if (g.OwnLoopType)
+    s.Header.LoopType = 1;
+  else {
+    g.OwnLoopType = 1;
+    g.ZoneLoopType = 0;
+  }
+  if (off.Given[2] || off.Given[3]) {
+    g.OwnLoopPoints = 1;
+    int64_t zs = s.Header.LoopStart + off.Value[2], ze = s.Header.LoopEnd + off.Value[3];
+    if (ze <= zs || ze == 0 || zs < 0 || ze > length) {
+      zs = s.Header.LoopStart;
+      ze = s.Header.LoopEnd;
+    }
+    g.ZoneLoopStart = static_cast<int32_t>(zs);
+    g.ZoneLoopEnd = static_cast<int32_t>(ze);
+  }
+  if (off.Given[0] || off.Given[1]) {
+    // The voice never leaves the sample's own data.
+    g.OwnSampleOffsets = 1;
+    g.SampleStartOffset = ClampTo(off.Value[0], 0, length);
+    g.SampleEndOffset = ClampTo(off.Value[1], -length, 0);
+  }
+}
+
+// Instrument record i and its zones; the first zone without a sample is the global one.
+void AddInstrument(TSamplerBank& bank, const TSoundFontFile& sf, size_t i, const std::vector<TSBSample*>& byIndex) {
+  TSBInstrument* ins = bank.Instruments.Add();
+  ins->SetName(TSoundFontFile::RecordName(sf.inst[i].Name));
+  std::optional<TSBZoneGenerators> global;
+  std::vector<TSBModulator> globalMods;
+  bool sampleSeen = false;
+  for (uint32_t b = sf.inst[i].BagIndex; b < sf.inst[i + 1].BagIndex; ++b) {
+    TSBInstrumentZone* z = ins->AddZone();
+    z->Generators = global ? *global : SoundFontDefaultGenerators();
+    z->Modulators = BagModulators(sf.ibag, sf.imod, b, global ? &globalMods : nullptr);
+    TOffsets off;
+    for (uint32_t k = sf.ibag[b].GenIndex; k < sf.ibag[b + 1].GenIndex && k < sf.igen.size(); ++k) {
+      const TsfGenList& gen = sf.igen[k];
+      if (ApplyOffset(off, gen)) continue;
+      if (gen.Gen() == TSfGen::SampleId) {
+        TSBSample* s = gen.Amount < byIndex.size() ? byIndex[gen.Amount] : nullptr;
+        if (s) {
+          z->SetName(s->Name());
+          z->SetSample(s);
+          sampleSeen = true;
+        } else {
+          z->SetName("GlobalZone");
         }
-        ApplyInstrumentGenerator(z->Generators, gen);
+        continue;
       }
-      TSBZoneGenerators& g = z->Generators;
-      if (sampleSeen && z->Sample) {
-        TSBSample* s = z->Sample;
-        const int64_t length = s->Header.Length;
-        if (g.OwnLoopType)
-          s->Header.LoopType = 1;
-        else {
-          g.OwnLoopType = 1;
-          g.ZoneLoopType = 0;
-        }
-        if (off.Given[2] || off.Given[3]) {
-          g.OwnLoopPoints = 1;
-          int64_t zs = s->Header.LoopStart + off.Value[2], ze = s->Header.LoopEnd + off.Value[3];
-          if (ze <= zs || ze == 0 || zs < 0 || ze > length) {
-            zs = s->Header.LoopStart;
-            ze = s->Header.LoopEnd;
-          }
-          g.ZoneLoopStart = static_cast<int32_t>(zs);
-          g.ZoneLoopEnd = static_cast<int32_t>(ze);
-        }
-        if (off.Given[0] || off.Given[1]) {
-          // The voice never leaves the sample's own data.
-          g.OwnSampleOffsets = 1;
-          g.SampleStartOffset = ClampTo(off.Value[0], 0, length);
-          g.SampleEndOffset = ClampTo(off.Value[1], -length, 0);
-        }
-      } else if (sampleSeen) {
-        ins->RemoveZone(z);
-      } else if (b == sf.inst[i].BagIndex && !global) {
-        z->SetIsGlobal(true);
-        z->SetName("Global");
-        global = z->Generators;
-        globalMods = z->Modulators;
-      }
+      ApplyInstrumentGenerator(z->Generators, gen);
+    }
+    if (sampleSeen && z->Sample) {
+      FitZoneToSample(z->Generators, *z->Sample, off);
+    } else if (sampleSeen) {
+      ins->RemoveZone(z);
+    } else if (b == sf.inst[i].BagIndex && !global) {
+      z->SetIsGlobal(true);
+      z->SetName("Global");
+      global = z->Generators;
+      globalMods = z->Modulators;
     }
   }
+}
 
-  // Presets.
-  const size_t presetCount = sf.phdr.size() - 1;
-  for (size_t i = 0; i < presetCount; ++i) {
-    TSBPreset* p = bank.Presets.Add();
-    p->SetMidiBank(static_cast<int16_t>(sf.phdr[i].Bank));
-    p->SetProgram(sf.phdr[i].Preset);
-    p->SetName(TSoundFontFile::RecordName(sf.phdr[i].Name));
-    std::optional<TSBZoneGenerators> global;
-    std::vector<TSBModulator> globalMods;
-    bool instrumentSeen = false;
-    for (uint32_t b = sf.phdr[i].BagIndex; b < sf.phdr[i + 1].BagIndex; ++b) {
-      TSBPresetZone* z = p->AddZone();
-      z->Generators = global ? *global : NotSetGenerators();
-      z->Modulators = BagModulators(sf.pbag, sf.pmod, b, global ? &globalMods : nullptr);
-      for (uint32_t k = sf.pbag[b].GenIndex; k < sf.pbag[b + 1].GenIndex && k < sf.pgen.size(); ++k) {
-        const TsfGenList& gen = sf.pgen[k];
-        if (gen.Gen() == TSfGen::Instrument) {
-          TSBInstrument* ins = bank.Instruments.Get(gen.Amount);
-          if (ins) {
-            z->SetName(ins->Name);
-            z->SetInstrument(ins);
-            instrumentSeen = true;
-          } else {
-            z->SetName("Global");
-          }
-          continue;
+// Preset record i and its zones; the first zone without an instrument is the global one.
+void AddPreset(TSamplerBank& bank, const TSoundFontFile& sf, size_t i) {
+  TSBPreset* p = bank.Presets.Add();
+  p->SetMidiBank(static_cast<int16_t>(sf.phdr[i].Bank));
+  p->SetProgram(sf.phdr[i].Preset);
+  p->SetName(TSoundFontFile::RecordName(sf.phdr[i].Name));
+  std::optional<TSBZoneGenerators> global;
+  std::vector<TSBModulator> globalMods;
+  bool instrumentSeen = false;
+  for (uint32_t b = sf.phdr[i].BagIndex; b < sf.phdr[i + 1].BagIndex; ++b) {
+    TSBPresetZone* z = p->AddZone();
+    z->Generators = global ? *global : NotSetGenerators();
+    z->Modulators = BagModulators(sf.pbag, sf.pmod, b, global ? &globalMods : nullptr);
+    for (uint32_t k = sf.pbag[b].GenIndex; k < sf.pbag[b + 1].GenIndex && k < sf.pgen.size(); ++k) {
+      const TsfGenList& gen = sf.pgen[k];
+      if (gen.Gen() == TSfGen::Instrument) {
+        TSBInstrument* ins = bank.Instruments.Get(gen.Amount);
+        if (ins) {
+          z->SetName(ins->Name);
+          z->SetInstrument(ins);
+          instrumentSeen = true;
+        } else {
+          z->SetName("Global");
         }
-        ApplyPresetGenerator(z->Generators, gen);
+        continue;
       }
-      if (instrumentSeen && !z->Instrument) {
-        p->RemoveZone(z);
-      } else if (!instrumentSeen && b == sf.phdr[i].BagIndex && !global) {
-        z->SetIsGlobal(true);
-        z->SetName("Global");
-        global = z->Generators;
-        globalMods = z->Modulators;
-      }
+      ApplyPresetGenerator(z->Generators, gen);
+    }
+    if (instrumentSeen && !z->Instrument) {
+      p->RemoveZone(z);
+    } else if (!instrumentSeen && b == sf.phdr[i].BagIndex && !global) {
+      z->SetIsGlobal(true);
+      z->SetName("Global");
+      global = z->Generators;
+      globalMods = z->Modulators;
     }
   }
-  values.Finish();
-  // Each preset zone keeps one combined block per zone of its instrument.
+}
+
+// Each preset zone keeps one combined block per zone of its instrument.
+uint64_t CombinedZones(const TSamplerBank& bank) {
   uint64_t combined = 0;
   for (const auto& p : bank.Presets)
     for (const auto& z : *p)
       if (z && z->Instrument) combined += static_cast<uint64_t>(z->Instrument->Count());
+  return combined;
+}
+
+}  // namespace
+
+bool ReadSF2(TSamplerBank& bank, TStream& stream) {
+  TSoundFontFile sf;
+  sf.SourceName = bank.FileName;
+  if (!sf.LoadFromStream(stream)) {
+    bank.LastError = sf.LastError();
+    return false;
+  }
+  if (!sf.IsSoundFont()) return Refuse(bank, stream, "the file is no SoundFont 2 file (no \"sfbk\" form)");
+  if (!sf.HasHydra()) return Refuse(bank, stream, "the SoundFont has no preset data (\"pdta\")");
+  if (HasCompressedSamples(sf)) return Refuse(bank, stream, "SoundFont 3 files with compressed samples cannot be read");
+  TakeBankInfo(bank, sf);
+
+  // Samples: one per shdr record but the terminal one; the id is the record index.
+  const int32_t sampleCount = std::max(0, sf.SampleCount() - 1);
+  // Valid files never let samples overlap much: ranges that reuse the same data
+  // many times over would make a small file a huge allocation.
+  uint64_t totalWords = 0;
+  for (int32_t i = 0; i < sampleCount; ++i) totalWords += sf.SampleWordsAvailable(i);
+  const uint64_t dataWords = static_cast<uint64_t>(std::max<int64_t>(0, sf.SampleDataEnd - sf.SampleDataPos)) / 2;
+  if (totalWords > 2 * dataWords + kMaxExtraSampleWords)
+    return Refuse(bank, stream, "the sample headers use the sample data many times over");
+  const int deferredFd = gDeferredSampleLoading.load(std::memory_order_relaxed) ? OpenForPositionedReads(stream) : -1;
+  if (deferredFd >= 0) {
+    if (bank.DeferredFd >= 0) ::close(bank.DeferredFd);
+    bank.DeferredFd = deferredFd;
+  }
+  // All the sample data in one block, each value written once, read straight
+  // from the file.
+  TSampleArenaScope arena(deferredFd >= 0 ? 0
+                                          : 2 * totalWords + (2 * kSampleGuardValues + 64) * static_cast<uint64_t>(sampleCount));
+  std::vector<TSampleSource> sources;
+  const std::vector<TSBSample*> byIndex = AddSamples(bank, sf, sampleCount, deferredFd >= 0, sources);
+  TSampleValueReader values(stream, std::move(sources));
+  LinkStereoPairs(byIndex);
+  bank.Samples.SortByName();
+
+  // The reader has checked every bag and generator index.
+  const size_t instCount = sf.inst.size() - 1;
+  for (size_t i = 0; i < instCount; ++i) AddInstrument(bank, sf, i, byIndex);
+  const size_t presetCount = sf.phdr.size() - 1;
+  for (size_t i = 0; i < presetCount; ++i) AddPreset(bank, sf, i);
+  values.Finish();
+  const uint64_t combined = CombinedZones(bank);
   if (combined > kMaxZoneCombinations)
     return Refuse(bank, stream, "the presets combine with " + std::to_string(combined) + " instrument zones, too many to play");
   bank.Presets.SortByBankAndProgram();

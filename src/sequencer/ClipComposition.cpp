@@ -175,7 +175,24 @@ class TComposition {
     return std::clamp<int32_t>(bar.Key, -7, 7);
   }
 
+  // What a step draws for its note, stage by stage.
+  struct TStepNote {
+    int32_t Start = 0;   // tick
+    double Room = 0;     // from the start to the step's end
+    int32_t Length = 0;  // ticks
+    bool Silent = false, Tied = false;
+    double Velocity = 0;
+    double Pitch = 0;
+  };
+
   void Step(const TComposePart& part, int32_t i);
+  int32_t PlaceNoteStart(const TComposePart& part, const TComposeGrooveItem* g, int32_t j, int32_t l);
+  void DrawSilenceTieVelocity(const TComposePart& part, const TComposeGrooveItem* g, TStepNote& n);
+  double DrawPitch(const TComposePart& part);
+  void DrawStrum(const TComposePart& part);
+  void FollowModel(const TComposePart& part, int32_t i, int32_t j, int32_t l, TStepNote& n);
+  void EmitStepNote(const TStepNote& n, int32_t end, int32_t pitch, int32_t velocity);
+  void RecordStep(const TComposePart& part, const TStepNote& n, int32_t j, int32_t end, int32_t pitch, int32_t velocity);
   // Hands a new event to the pattern (freed when that fails).
   void Own(TEventRecord* e);
   TEventRecord* Write(uint8_t type, int32_t time, int32_t data1, int32_t data2, int32_t length);
@@ -276,17 +293,8 @@ void TComposition::Run(const TComposeGroove* groove) {
   Parts_.LastGroove.Items = std::move(NewGroove_);
 }
 
-void TComposition::Step(const TComposePart& part, int32_t i) {
-  Cur_ = TCCMStep();
-  Followed_ = false;
-  Model_ = -1;
-  ClearMarks();
-  StepCopies_.clear();
-  const int32_t j = static_cast<int32_t>(J_);
-  const TComposeGrooveItem* g = Groove_ ? &Groove_->Items[static_cast<size_t>(K_ % Groove_->Count())] : nullptr;
-  const int32_t l = ComposeStepLengthTicks(part.StepLength, Tpqn_);
-
-  // Note start.
+// The note's start: the groove's offset or a humanised one, kept inside the step and after the last note.
+int32_t TComposition::PlaceNoteStart(const TComposePart& part, const TComposeGrooveItem* g, int32_t j, int32_t l) {
   int32_t u = j;
   if (GrooveHit()) {
     u = std::max(0, Round(Tpqn_ * static_cast<double>(g->Offset) + j));
@@ -302,46 +310,36 @@ void TComposition::Step(const TComposePart& part, int32_t i) {
     u = LastOff_->Time;
   if (u < PrevStepStart_) u = static_cast<int32_t>(PrevStepStart_);
   if (u < 0) u = 0;
-  Key_ = SongKeyAt(u);
-  double y = static_cast<double>(j) + l - u;
+  return u;
+}
 
-  // Length.
-  int32_t z;
+void TComposition::DrawSilenceTieVelocity(const TComposePart& part, const TComposeGrooveItem* g, TStepNote& n) {
   if (GrooveHit()) {
-    // A groove file may hold any ratio; a note of it lasts at most 64 whole notes.
-    const double ratio = std::isfinite(g->LengthRatio) ? static_cast<double>(g->LengthRatio) : 0.0;
-    z = std::min(Round(y * ratio), MaxGrooveLength_);
-  } else
-    z = Round(Draw() * Pct(part.LenRange) * y + y * Pct(part.LenPercent));
-
-  // Silence, tie and velocity.
-  bool silent, tied;
-  double v;
-  if (GrooveHit()) {
-    silent = g->IsOff;
-    tied = g->IsTie;
-    v = g->Velocity;
-  } else {
-    silent = Chance(part.OffChance);
-    tied = Chance(part.TieChance);
-    if (silent && tied) {
-      const double r3 = Draw();
-      if (part.TieChance > part.OffChance) {
-        if (r3 < 0.75)
-          silent = false;
-        else
-          tied = false;
-      } else {
-        if (r3 <= 0.75)
-          tied = false;
-        else
-          silent = false;
-      }
-    }
-    v = Draw() * part.VelRange + part.RootVel;
+    n.Silent = g->IsOff;
+    n.Tied = g->IsTie;
+    n.Velocity = g->Velocity;
+    return;
   }
+  n.Silent = Chance(part.OffChance);
+  n.Tied = Chance(part.TieChance);
+  if (n.Silent && n.Tied) {
+    const double r3 = Draw();
+    if (part.TieChance > part.OffChance) {
+      if (r3 < 0.75)
+        n.Silent = false;
+      else
+        n.Tied = false;
+    } else {
+      if (r3 <= 0.75)
+        n.Tied = false;
+      else
+        n.Silent = false;
+    }
+  }
+  n.Velocity = Draw() * part.VelRange + part.RootVel;
+}
 
-  // Pitch.
+double TComposition::DrawPitch(const TComposePart& part) {
   const int root = part.RootKey + Parts_.KeyAdd;
   double pitch = Draw() * part.KeyRange + root;
   if (pitch < 0) pitch = 0;
@@ -350,72 +348,67 @@ void TComposition::Step(const TComposePart& part, int32_t i) {
     const int chord = ChordInTable(part.ChordIndex);
     if (chord > 0) pitch = SnapPitchToScale(Round(pitch), root, chord);
   }
+  return pitch;
+}
 
-  // Strum.
-  if (part.StrumChord > 0 && Chance(part.StrumChance)) {
-    const int tableCount = static_cast<int>(ChordTable.size());
-    int c = part.StrumChord == 1 ? Round(Draw() * tableCount + 1) : part.StrumChord - 1;
-    if (c >= tableCount) c = tableCount - 1;
-    Cur_.StrumChordIndex = std::max(c, 0);
-    Cur_.StrumCount = Round(Draw() * part.StrumItemsRange + part.StrumItems);
-    Cur_.StrumSpacing = Round(Draw() * part.StrumSpaceRange + part.StrumSpace);
-    Cur_.StrumDiatonic = Chance(part.StrumDiatonicChance);
-    Cur_.StrumDown = Chance(part.StrumDownChance);
-  }
+void TComposition::DrawStrum(const TComposePart& part) {
+  if (!(part.StrumChord > 0 && Chance(part.StrumChance))) return;
+  const int tableCount = static_cast<int>(ChordTable.size());
+  int c = part.StrumChord == 1 ? Round(Draw() * tableCount + 1) : part.StrumChord - 1;
+  if (c >= tableCount) c = tableCount - 1;
+  Cur_.StrumChordIndex = std::max(c, 0);
+  Cur_.StrumCount = Round(Draw() * part.StrumItemsRange + part.StrumItems);
+  Cur_.StrumSpacing = Round(Draw() * part.StrumSpaceRange + part.StrumSpace);
+  Cur_.StrumDiatonic = Chance(part.StrumDiatonicChance);
+  Cur_.StrumDown = Chance(part.StrumDownChance);
+}
 
-  // Follow.
+// Step i may take what an earlier step of the run (its model) played.
+void TComposition::FollowModel(const TComposePart& part, int32_t i, int32_t j, int32_t l, TStepNote& n) {
   const bool hit = Chance(part.FollowChance);
   const int32_t f = part.FollowAll ? std::clamp<int32_t>(part.StepCount, 0, kMaxSteps) : part.FollowForSteps;
   const int32_t first = part.FollowAll ? 0 : part.FollowSkip;
   const int64_t m = static_cast<int64_t>(part.FollowFromStep) + i;
-  if (hit && first <= i && i < f && static_cast<int64_t>(part.FollowFromStep) + f <= K_ && m >= 0 && m <= K_ - 1) {
-    const TCCMStep& model = Steps_[static_cast<size_t>(m)];
-    if (Chance(part.FollowPitchChance)) pitch = part.RootKey + model.RelPitch;
-    if (Chance(part.FollowVelChance)) v = model.NoteVelocity;
-    if (Chance(part.FollowHumanizeChance) && model.TimeOffset != 0) {
-      u = std::max(0, Sat(static_cast<int64_t>(j) + model.TimeOffset));
-      y = static_cast<double>(j) + l - u;
-      z = Round(Draw() * Pct(part.LenRange) * y + y * Pct(part.LenPercent));
-    }
-    if (Chance(part.FollowLenChance)) z = model.NoteLength;
-    if (Chance(part.FollowStrumChance)) {
-      Cur_.StrumChordIndex = model.StrumChordIndex;
-      Cur_.StrumCount = model.StrumCount;
-      Cur_.StrumSpacing = model.StrumSpacing;
-      Cur_.StrumDiatonic = model.StrumDiatonic;
-      Cur_.StrumDown = model.StrumDown;
-    }
-    Followed_ = true;
-    Model_ = static_cast<int32_t>(m);
-    if (Chance(part.FollowOffTieChance)) {
-      if (model.IsOff) {
-        silent = true, tied = false;
-      } else if (!PrevSilent_ && model.IsTie) {
-        tied = true, silent = false;
-      } else {
-        silent = false, tied = false;
-      }
+  if (!(hit && first <= i && i < f && static_cast<int64_t>(part.FollowFromStep) + f <= K_ && m >= 0 && m <= K_ - 1))
+    return;
+  const TCCMStep& model = Steps_[static_cast<size_t>(m)];
+  if (Chance(part.FollowPitchChance)) n.Pitch = part.RootKey + model.RelPitch;
+  if (Chance(part.FollowVelChance)) n.Velocity = model.NoteVelocity;
+  if (Chance(part.FollowHumanizeChance) && model.TimeOffset != 0) {
+    n.Start = std::max(0, Sat(static_cast<int64_t>(j) + model.TimeOffset));
+    n.Room = static_cast<double>(j) + l - n.Start;
+    n.Length = Round(Draw() * Pct(part.LenRange) * n.Room + n.Room * Pct(part.LenPercent));
+  }
+  if (Chance(part.FollowLenChance)) n.Length = model.NoteLength;
+  if (Chance(part.FollowStrumChance)) {
+    Cur_.StrumChordIndex = model.StrumChordIndex;
+    Cur_.StrumCount = model.StrumCount;
+    Cur_.StrumSpacing = model.StrumSpacing;
+    Cur_.StrumDiatonic = model.StrumDiatonic;
+    Cur_.StrumDown = model.StrumDown;
+  }
+  Followed_ = true;
+  Model_ = static_cast<int32_t>(m);
+  if (Chance(part.FollowOffTieChance)) {
+    if (model.IsOff) {
+      n.Silent = true, n.Tied = false;
+    } else if (!PrevSilent_ && model.IsTie) {
+      n.Tied = true, n.Silent = false;
+    } else {
+      n.Silent = false, n.Tied = false;
     }
   }
+}
 
-  // Length clamp and note end.
-  if (z > y - 1 && !part.AllowOverlap) z = Round(y - 1);
-  z = std::max(z, 1);
-  const int32_t e = Sat(static_cast<int64_t>(u) + z);
-
-  // Key forcing.
-  if (part.Diatonic && Chance(part.DiatonicChance))
-    pitch = SnapPitchUpToKey(Key_, static_cast<int16_t>(std::clamp(Round(pitch), -32768, 32767)));
-  const int32_t p = std::clamp(Round(pitch), 0, 120);
-  const int32_t vel = std::clamp(Round(v), 0, 127);
-
-  // Output.
-  if (silent) {
+// The step's note into the pattern: a rest, a tie onto the last note, or a new note (and its strum).
+void TComposition::EmitStepNote(const TStepNote& n, int32_t e, int32_t p, int32_t vel) {
+  const int32_t u = n.Start;
+  if (n.Silent) {
     if (!PrevSilent_ && LastOn_) ComposeLanes(1, LastOn_->Time, false, LastOff_->Time);
     TieExtended_ = false;
     PrevSilent_ = true;
     ComposeLanes(0, u, true, e);
-  } else if (tied && LastOn_ && !PrevSilent_) {
+  } else if (n.Tied && LastOn_ && !PrevSilent_) {
     // A followed start may lie before the note being tied: its end never
     // comes before its start.
     const int32_t end = std::max(e, Sat(static_cast<int64_t>(LastOn_->Time) + 1));
@@ -431,14 +424,19 @@ void TComposition::Step(const TComposePart& part, int32_t i) {
       PendingStrum_ = {Cur_.StrumChordIndex, Cur_.StrumCount, Cur_.StrumSpacing, Cur_.StrumDown, Cur_.StrumDiatonic};
     TieExtended_ = false;
     PrevSilent_ = false;
-    LastOn_ = Write(midi::kNoteOn, u, p, vel, z);
+    LastOn_ = Write(midi::kNoteOn, u, p, vel, n.Length);
     LastOff_ = Write(midi::kNoteOff, e, p, 0, 0);
     ComposeLanes(0, u, false, e);
   }
+}
 
-  // Record.
-  Cur_.IsOff = silent;
-  Cur_.IsTie = tied;
+// The step's record: for later steps to follow and as an item of the new groove.
+void TComposition::RecordStep(const TComposePart& part, const TStepNote& n, int32_t j, int32_t e, int32_t p,
+                              int32_t vel) {
+  const int32_t u = n.Start, z = n.Length;
+  const double y = n.Room;
+  Cur_.IsOff = n.Silent;
+  Cur_.IsTie = n.Tied;
   Cur_.RelPitch = Round(p - part.RootKey);
   Cur_.NoteVelocity = vel;
   Cur_.NoteLength = z;
@@ -447,14 +445,54 @@ void TComposition::Step(const TComposePart& part, int32_t i) {
   Cur_.NoteEnd = e;
   Cur_.TimeOffset = u - j;
   TComposeGrooveItem item;
-  item.IsOff = silent;
-  item.IsTie = tied;
+  item.IsOff = n.Silent;
+  item.IsTie = n.Tied;
   item.Velocity = static_cast<int16_t>(vel);
   item.LengthRatio = y == 0 ? 0.0f : static_cast<float>(z / y);
   item.Offset = static_cast<float>(static_cast<double>(u - j) / Tpqn_);
   item.Pitch = static_cast<int16_t>(Cur_.RelPitch);
   NewGroove_.push_back(item);
   if (K_ < kModelSteps) Steps_.push_back(Cur_);
+}
+
+void TComposition::Step(const TComposePart& part, int32_t i) {
+  Cur_ = TCCMStep();
+  Followed_ = false;
+  Model_ = -1;
+  ClearMarks();
+  StepCopies_.clear();
+  const int32_t j = static_cast<int32_t>(J_);
+  const TComposeGrooveItem* g = Groove_ ? &Groove_->Items[static_cast<size_t>(K_ % Groove_->Count())] : nullptr;
+  const int32_t l = ComposeStepLengthTicks(part.StepLength, Tpqn_);
+
+  TStepNote n;
+  n.Start = PlaceNoteStart(part, g, j, l);
+  Key_ = SongKeyAt(n.Start);
+  n.Room = static_cast<double>(j) + l - n.Start;
+  if (GrooveHit()) {
+    // A groove file may hold any ratio; a note of it lasts at most 64 whole notes.
+    const double ratio = std::isfinite(g->LengthRatio) ? static_cast<double>(g->LengthRatio) : 0.0;
+    n.Length = std::min(Round(n.Room * ratio), MaxGrooveLength_);
+  } else {
+    n.Length = Round(Draw() * Pct(part.LenRange) * n.Room + n.Room * Pct(part.LenPercent));
+  }
+  DrawSilenceTieVelocity(part, g, n);
+  n.Pitch = DrawPitch(part);
+  DrawStrum(part);
+  FollowModel(part, i, j, l, n);
+
+  // Length clamp and note end.
+  if (n.Length > n.Room - 1 && !part.AllowOverlap) n.Length = Round(n.Room - 1);
+  n.Length = std::max(n.Length, 1);
+  const int32_t e = Sat(static_cast<int64_t>(n.Start) + n.Length);
+  // Key forcing.
+  if (part.Diatonic && Chance(part.DiatonicChance))
+    n.Pitch = SnapPitchUpToKey(Key_, static_cast<int16_t>(std::clamp(Round(n.Pitch), -32768, 32767)));
+  const int32_t p = std::clamp(Round(n.Pitch), 0, 120);
+  const int32_t vel = std::clamp(Round(n.Velocity), 0, 127);
+
+  EmitStepNote(n, e, p, vel);
+  RecordStep(part, n, j, e, p, vel);
   if (O_.OnFollowCopy && !StepCopies_.empty()) O_.OnFollowCopy(static_cast<int32_t>(K_), StepCopies_);
 
   ++K_;

@@ -43,7 +43,7 @@ TDSPPAMOsc::TDSPPAMOsc() : Settings(&ZeroSettings()), NoteRecord(&ZeroNote()), R
     p = std::make_unique<TDSPOscillator>();
     p->SetRateContext(ControlRateContext ? ControlRateContext : Context);
   }
-  for (auto& p : Players) InitMPEnvPlayer(p);
+  for (auto& p : Players) InitMultiPointEnvPlayer(p);
   RestartPending = Regenerate = ControllerRefresh = SamplerRetrigger = true;
   ReaderWave = Wave.get();
   MainReader = kPAMReaders[0];
@@ -167,16 +167,16 @@ void TDSPPAMOsc::OnSetupPost(const TPostBackRecord*) {
 void TDSPPAMOsc::StartNote(TDSPPAMOsc* source, const TPAMNoteStart& start) {
   TDSPPAMOsc* from = source ? source : this;
   const uint8_t mode = start.EnvelopeMode;
-  const TMPEnvNote& env = start.Env;
+  const TMultiPointEnvNote& env = start.Env;
   for (size_t i = 0; i < Players.size(); ++i) {
-    TMPEnvPlayer* p = &Players[i];
-    TMPEnvPlayer* q = &from->Players[i];
+    TMultiPointEnvPlayer* p = &Players[i];
+    TMultiPointEnvPlayer* q = &from->Players[i];
     switch (mode) {
-      case 0: MPEnvVoiceStart(p, env); break;
-      case 1: MPEnvVoiceHandOverReleased(q, p, env); break;
-      case 2: MPEnvVoiceHandOver(q, p, env); break;
-      case 6: MPEnvVoiceTrigger(p, env); break;
-      default: MPEnvVoiceRestart(p, env); break;
+      case 0: MultiPointEnvVoiceStart(p, env); break;
+      case 1: MultiPointEnvVoiceHandOverReleased(q, p, env); break;
+      case 2: MultiPointEnvVoiceHandOver(q, p, env); break;
+      case 6: MultiPointEnvVoiceTrigger(p, env); break;
+      default: MultiPointEnvVoiceRestart(p, env); break;
     }
   }
   if (start.PreviousState == 2) SmoothState[0] = SmoothState[1] = SmoothState[2] = 0;
@@ -258,7 +258,7 @@ void TDSPPAMOsc::InitNoteValues() {
 }
 
 void TDSPPAMOsc::SetEnvelopeShared(void* value) {
-  const TMPEnvTempo* tempo = value ? static_cast<const TMPEnvTempo*>(value) : &DefaultMPEnvTempo();
+  const TMultiPointEnvTempo* tempo = value ? static_cast<const TMultiPointEnvTempo*>(value) : &DefaultMultiPointEnvTempo();
   for (auto& p : Players) p.Tempo = tempo;
 }
 
@@ -269,7 +269,7 @@ void TDSPPAMOsc::SetTempo(float tempo) {
 void TDSPPAMOsc::NoteOff() {
   if (Sampler) Sampler->Release();
   for (size_t i = 0; i < Players.size(); ++i)
-    if (Players[i].Active && Players[i].Envelope) MPEnvNoteOff(&Players[i]);
+    if (Players[i].Active && Players[i].Envelope) MultiPointEnvNoteOff(&Players[i]);
 }
 
 void TDSPPAMOsc::ControllerChanged(int32_t controller) {

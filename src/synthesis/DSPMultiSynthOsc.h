@@ -22,7 +22,7 @@
 
 #include "dsp/OverlapFft.h"
 #include "dsp/effects/EffectSupport.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "engine/DSPBase.h"
 
 class TDSPOscillator;
@@ -43,7 +43,7 @@ struct TPAMNoteStart {
   uint8_t EnvelopeMode = 0;   // envelope retrigger mode
   bool PhaseKeep = false, WaveguideKeep = false, PipeKeep = false, SamplerKeep = false;
   // The continue levels the envelope players restart from.
-  TMPEnvNote Env;
+  TMultiPointEnvNote Env;
 };
 
 // Sampler behind the "Samplerbank" and "SamplerZIV" sources. The sampler lives
@@ -398,6 +398,20 @@ class TDSPPAMOsc : public TDSPControl {
 
   // ---- regeneration ----
   void RegenerateWave();
+  // The steps of a regeneration: the source's wave (false: the wave stays as it was), its finish,
+  // the harmonics, the reader.
+  bool GenerateSourceWave();
+  bool SilentWave();
+  bool PeaksWave();
+  bool DynamicSourceWave();
+  bool ImageSourceWave();
+  bool SamplerSourceWave();
+  void RecordSamplerAhead(double target);
+  bool CapturedWave();
+  void FinishWave(bool generated);
+  void HarmonicWeights(double* weights, int32_t count);
+  void BuildHarmonics();
+  void PlaceReader(int32_t rememberedLength);
   void SelectWaveBuffer();
   double PAMModulatorValue(int16_t wave, double phase) const;
   void DynamicWave(double* table, int32_t count);
@@ -452,7 +466,7 @@ class TDSPPAMOsc : public TDSPControl {
   TPAMOscSettings* Settings;
   TPAMNoteRecord* NoteRecord;
   const double* ParamBlock = nullptr;  // the card's value block: [386] envelope cutoff depth, [387] cutoff scale
-  std::array<TMPEnvelopeData*, kPlayerCount> Envelopes{};
+  std::array<TMultiPointEnvelopeData*, kPlayerCount> Envelopes{};
   std::array<const TValueMap*, 4> ValueMaps{};
   TPAMSamplerFactory SamplerFactory;
 
@@ -486,7 +500,7 @@ class TDSPPAMOsc : public TDSPControl {
   double ImageScan = 0;
   bool ImageFromStart = true;
 
-  std::array<TMPEnvPlayer, kPlayerCount> Players{};
+  std::array<TMultiPointEnvPlayer, kPlayerCount> Players{};
 
   // owned objects
   std::unique_ptr<TDSPOscillator> XFree, Capture;

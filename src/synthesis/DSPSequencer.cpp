@@ -477,49 +477,75 @@ double TDSPSequencerBase::GateEnvelope(double d, bool full) {
   return first;
 }
 
-void TDSPSequencerBase::ProcessSample() {
-  // The shared rate record may be rewritten in place (a new sample rate).
-  SliceSamples = std::clamp(Context->SamplesPerMs, 1, kMaxSliceSamples);
+// A stopped sequencer: the gate eases to its "on" setting, the level to none.
+void TDSPSequencerBase::IdleSlice() {
   const int32_t n = SliceSamples;
   const double invN = 1.0 / n;
-  const double levelScale = SixtyFour ? 1.0 / 128.0 : 1.0 / 63.0;
   double* out = Buffer.data();
-
-  if (!IsRunning()) {
-    ++IdleSlices;
-    GateTarget = GateOnSetting;
-    LevelTwice = 0.0;
-    if (GateTarget == PrevGateTarget && LevelTwice == PrevLevelTwice && std::isfinite(PrevGateTarget)) {
-      // Nothing moves: each sample below would be this one value.
-      const double v = (1.0 - (1.0 - PrevGateTarget) * GateAmt) * (1.0 + PrevLevelTwice * LvlAmt);
-      for (int32_t s = 0; s < n; ++s) out[s] = v;
-    } else {
-      for (int32_t s = 0; s < n; ++s) {
-        const double g = s * invN;
-        const double gt = PrevGateTarget + (GateTarget - PrevGateTarget) * g;
-        const double lv = PrevLevelTwice + (LevelTwice - PrevLevelTwice) * g;
-        out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
-      }
+  ++IdleSlices;
+  GateTarget = GateOnSetting;
+  LevelTwice = 0.0;
+  if (GateTarget == PrevGateTarget && LevelTwice == PrevLevelTwice && std::isfinite(PrevGateTarget)) {
+    // Nothing moves: each sample below would be this one value.
+    const double v = (1.0 - (1.0 - PrevGateTarget) * GateAmt) * (1.0 + PrevLevelTwice * LvlAmt);
+    for (int32_t s = 0; s < n; ++s) out[s] = v;
+  } else {
+    for (int32_t s = 0; s < n; ++s) {
+      const double g = s * invN;
+      const double gt = PrevGateTarget + (GateTarget - PrevGateTarget) * g;
+      const double lv = PrevLevelTwice + (LevelTwice - PrevLevelTwice) * g;
+      out[s] = (1.0 - (1.0 - gt) * GateAmt) * (1.0 + lv * LvlAmt);
     }
-    PrevGateTarget = GateTarget;
-    PrevLevelTwice = LevelTwice;
-    if (IdleSlices <= 10) {
-      PitchOut = LevelOut = PrevPitchOut = PrevLevelOut = 0.0;
-      LevelDiv = 0.0;
-      LevelPlusOne = 1.0;
-      LevelTwice = 0.0;
-    }
-    SliceGate = GateOnSetting;
-    return;
   }
-  IdleSlices = 0;
+  PrevGateTarget = GateTarget;
+  PrevLevelTwice = LevelTwice;
+  if (IdleSlices <= 10) {
+    PitchOut = LevelOut = PrevPitchOut = PrevLevelOut = 0.0;
+    LevelDiv = 0.0;
+    LevelPlusOne = 1.0;
+    LevelTwice = 0.0;
+  }
+  SliceGate = GateOnSetting;
+}
 
-  if (Changed) Recalculate();
-  if (CurrentStep >= StepCount) CurrentStep = 0;
-  TSeqStep& step = Steps[static_cast<size_t>(CurrentStep)];
-  const double position = Clock.Ticks - StepStart;
-  GateActive = Power != 0 && !step.StepOff;
+// The step's level, pitch and gate targets at position (ticks into the step), gliding from the last step's.
+void TDSPSequencerBase::StepTargets(const TSeqStep& step, double position) {
+  const double levelScale = SixtyFour ? 1.0 / 128.0 : 1.0 / 63.0;
+  double levelTarget, pitchTarget, gateFactor = 1.0;
+  if (SixtyFour) {
+    const double curveH = step.Curve * SeCurveMul;
+    double e;
+    if (step.EnvRise > position)
+      e = step.TiedFromPrevious ? 1.0 : StepEnvelopeCurve(position / step.EnvRise, curveH);
+    else
+      e = step.LengthCode == kTieCode ? 1.0 : StepEnvelopeCurve(1.0 - (position - step.EnvRise) / step.EnvFall, curveH);
+    const double ea = step.Amplitude * SeAmpMul * e;
+    gateFactor = XMode == 3 ? e : ea;
+    const double pf = (XMode == 2 || XMode == 3) ? e : ea;
+    const double l = LevelModeValue, p = PitchModeValue;
+    levelTarget = l * ea * SeToLevel + (1.0 - SeToLevel) * l;
+    pitchTarget = p * pf * SeToPitch + (1.0 - SeToPitch) * p + pf * SePitchAdd;
+  } else {
+    levelTarget = LevelModeValue;
+    pitchTarget = PitchModeValue;
+  }
+  if (step.GlideTime > position && GlideFactor > 0.0) {
+    const double f = position / step.GlideTime;
+    LevelOut = PrevLevelOut + (levelTarget - PrevLevelOut) * f;
+    PitchOut = PrevPitchOut + (pitchTarget - PrevPitchOut) * f;
+  } else {
+    LevelOut = levelTarget;
+    PitchOut = pitchTarget;
+  }
+  LevelDiv = LevelOut * levelScale;
+  LevelPlusOne = 1.0 + LevelDiv;
+  LevelTwice = 2.0 * LevelDiv;
+  GateTarget = step.GateOpen ? step.GateOnLevel : step.GateOffLevel;
+  GateTarget = (1.0 - SeToGate) * GateTarget + SeToGate * GateTarget * gateFactor;
+}
 
+// The gate target of a step off or a tie, or the step's own targets.
+void TDSPSequencerBase::UpdateTargets(const TSeqStep& step, double position) {
   if (step.StepOff) {
     GateTarget = StepOffGate;
   } else if (!SixtyFour && step.PitchOffset == TDSPSequencer::kTie) {
@@ -530,45 +556,18 @@ void TDSPSequencerBase::ProcessSample() {
     }
   } else {
     const bool compute = XMode == 0 || XMode == 2 || ((XMode == 1 || XMode == 3) && !step.TiedFromPrevious);
-    if (!compute) {
-      if (step.LengthCode != kTieCode) GateTarget = step.GateOffLevel;
-    } else {
-      double levelTarget, pitchTarget, gateFactor = 1.0;
-      if (SixtyFour) {
-        const double curveH = step.Curve * SeCurveMul;
-        double e;
-        if (step.EnvRise > position)
-          e = step.TiedFromPrevious ? 1.0 : StepEnvelopeCurve(position / step.EnvRise, curveH);
-        else
-          e = step.LengthCode == kTieCode ? 1.0
-                                          : StepEnvelopeCurve(1.0 - (position - step.EnvRise) / step.EnvFall, curveH);
-        const double ea = step.Amplitude * SeAmpMul * e;
-        gateFactor = XMode == 3 ? e : ea;
-        const double pf = (XMode == 2 || XMode == 3) ? e : ea;
-        const double l = LevelModeValue, p = PitchModeValue;
-        levelTarget = l * ea * SeToLevel + (1.0 - SeToLevel) * l;
-        pitchTarget = p * pf * SeToPitch + (1.0 - SeToPitch) * p + pf * SePitchAdd;
-      } else {
-        levelTarget = LevelModeValue;
-        pitchTarget = PitchModeValue;
-      }
-      if (step.GlideTime > position && GlideFactor > 0.0) {
-        const double f = position / step.GlideTime;
-        LevelOut = PrevLevelOut + (levelTarget - PrevLevelOut) * f;
-        PitchOut = PrevPitchOut + (pitchTarget - PrevPitchOut) * f;
-      } else {
-        LevelOut = levelTarget;
-        PitchOut = pitchTarget;
-      }
-      LevelDiv = LevelOut * levelScale;
-      LevelPlusOne = 1.0 + LevelDiv;
-      LevelTwice = 2.0 * LevelDiv;
-      GateTarget = step.GateOpen ? step.GateOnLevel : step.GateOffLevel;
-      GateTarget = (1.0 - SeToGate) * GateTarget + SeToGate * GateTarget * gateFactor;
-    }
+    if (compute)
+      StepTargets(step, position);
+    else if (step.LengthCode != kTieCode)
+      GateTarget = step.GateOffLevel;
   }
+}
 
-  // Gate envelope, then the curve and the master-gain formula.
+// The slice's samples and outputs: gate envelope, then the curve and the master-gain formula.
+void TDSPSequencerBase::FillSlice() {
+  const int32_t n = SliceSamples;
+  const double invN = 1.0 / n;
+  double* out = Buffer.data();
   const bool shaped = GtEnvAmt != 0.0 || LvlEAmt != 0.0;
   double e0 = GateEnvelope(EnvTime - StartDelay, shaped);
   CurveRoutine(e0);
@@ -602,9 +601,12 @@ void TDSPSequencerBase::ProcessSample() {
   SliceLevelDiv = q * LevelDiv;
   SliceLevelPlusOne = q * LevelPlusOne;
   SliceLevelTwice = q * LevelTwice;
-
   PrevGateTarget = GateTarget;
   PrevLevelTwice = LevelTwice;
+}
+
+// The gate envelope's clock; a finished cycle starts the next after a new space.
+void TDSPSequencerBase::AdvanceEnvelope() {
   EnvTime += static_cast<float>(Speed * SongClock->TicksPerMs);
   if (EnvTime - StartDelay >= Attack + Peak + Release + CurrentSpace && Peak >= 0.005) {
     EnvTime = 0.0f;
@@ -614,7 +616,10 @@ void TDSPSequencerBase::ProcessSample() {
     PickSpace();
     DelayCounter = kDelayDone;
   }
+}
 
+// The step clock on by a slice: the gate closes at the gate length, the next step starts at the step's end.
+void TDSPSequencerBase::AdvanceStep(TSeqStep& step) {
   AdvanceStepClock(Clock, *SongClock, UnitCode, Speed);
   const double ticks = Clock.Ticks;
   if (!step.StepOff && ticks - StepStart >= step.GateLength) step.GateOpen = 0;
@@ -622,28 +627,46 @@ void TDSPSequencerBase::ProcessSample() {
   const bool odd = (CurrentStep & 1) != 0;
   const double reference = odd ? PairStart : StepStart;
   const double length = odd ? PairLength : step.StepLength;
-  if (ticks - reference >= length) {
-    PrevLevelOut = LevelOut;
-    PrevPitchOut = PitchOut;
-    step.GateOpen = 0;
-    StepStart = static_cast<float>(ticks);
-    if (odd) PairStart = static_cast<float>(ticks);
-    CurrentStep = static_cast<int16_t>((CurrentStep + 1) % std::max<int16_t>(StepCount, 1));
-    Steps[static_cast<size_t>(CurrentStep)].GateOpen = 1;
-    if (OctaveOrder.Count > 0) OctaveOrder.Position = static_cast<int16_t>((OctaveOrder.Position + 1) % OctaveOrder.Count);
-    if (ChordOrder.Count > 0) ChordOrder.Position = static_cast<int16_t>((ChordOrder.Position + 1) % ChordOrder.Count);
-    if ((CurrentStep & 1) == 0) {
-      const bool modulated = ModGlide != 1.0 || ModLength != 1.0 || ModGateFraction != 1.0 || ModSwing != 1.0 ||
-                             ModGateOn != 1.0 || ModGateOff != 1.0 || ModPitch != 1.0;
-      if (modulated) {
-        ++ModRecalcCount;
-        Recalculate();
-      } else if (ModRecalcCount > 0) {
-        ModRecalcCount = 0;
-        Recalculate();
-      }
+  if (ticks - reference < length) return;
+  PrevLevelOut = LevelOut;
+  PrevPitchOut = PitchOut;
+  step.GateOpen = 0;
+  StepStart = static_cast<float>(ticks);
+  if (odd) PairStart = static_cast<float>(ticks);
+  CurrentStep = static_cast<int16_t>((CurrentStep + 1) % std::max<int16_t>(StepCount, 1));
+  Steps[static_cast<size_t>(CurrentStep)].GateOpen = 1;
+  if (OctaveOrder.Count > 0) OctaveOrder.Position = static_cast<int16_t>((OctaveOrder.Position + 1) % OctaveOrder.Count);
+  if (ChordOrder.Count > 0) ChordOrder.Position = static_cast<int16_t>((ChordOrder.Position + 1) % ChordOrder.Count);
+  if ((CurrentStep & 1) == 0) {
+    const bool modulated = ModGlide != 1.0 || ModLength != 1.0 || ModGateFraction != 1.0 || ModSwing != 1.0 ||
+                           ModGateOn != 1.0 || ModGateOff != 1.0 || ModPitch != 1.0;
+    if (modulated) {
+      ++ModRecalcCount;
+      Recalculate();
+    } else if (ModRecalcCount > 0) {
+      ModRecalcCount = 0;
+      Recalculate();
     }
-    NextArpNote();
-    ComputePitchValues();
   }
+  NextArpNote();
+  ComputePitchValues();
+}
+
+void TDSPSequencerBase::ProcessSample() {
+  // The shared rate record may be rewritten in place (a new sample rate).
+  SliceSamples = std::clamp(Context->SamplesPerMs, 1, kMaxSliceSamples);
+  if (!IsRunning()) {
+    IdleSlice();
+    return;
+  }
+  IdleSlices = 0;
+
+  if (Changed) Recalculate();
+  if (CurrentStep >= StepCount) CurrentStep = 0;
+  TSeqStep& step = Steps[static_cast<size_t>(CurrentStep)];
+  GateActive = Power != 0 && !step.StepOff;
+  UpdateTargets(step, Clock.Ticks - StepStart);
+  FillSlice();
+  AdvanceEnvelope();
+  AdvanceStep(step);
 }

@@ -201,6 +201,13 @@ class TDSPSequencerBase : public TDSPControl, public TVoiceSequencer {
   void PickSpace();
   double GateEnvelope(double d, bool full);
   bool TiedOnward(int32_t step) const;
+  // The stages of a slice.
+  void IdleSlice();
+  void UpdateTargets(const TSeqStep& step, double position);
+  void StepTargets(const TSeqStep& step, double position);
+  void FillSlice();
+  void AdvanceEnvelope();
+  void AdvanceStep(TSeqStep& step);
 
   const int32_t Capacity;
   const bool SixtyFour;

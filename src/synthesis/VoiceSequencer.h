@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "engine/DSPBase.h"
 
 // The song's clock as the sequencers read it: position in quarter notes,
@@ -91,7 +91,7 @@ class TVoiceSequencer {
 // multi-point envelope players step at its tempo record, the step sequencers
 // count by its song clock. The card fills both.
 struct TSynthVoiceShared {
-  TMPEnvTempo EnvTempo;
+  TMultiPointEnvTempo EnvTempo;
   TSongClock SongClock;
 };
 

@@ -204,7 +204,7 @@ bool TPAMSynth2::CopyProgramTo(int32_t target) {
       auto& from = Envelopes_[static_cast<size_t>(source)][static_cast<size_t>(o)];
       auto& fromMaps = Maps_[static_cast<size_t>(source)][static_cast<size_t>(o)];
       for (int32_t slot = 0; slot < kEnvSlots; ++slot)
-        if (const TMPEnvelopeData* e = from[static_cast<size_t>(slot)].get()) {
+        if (const TMultiPointEnvelopeData* e = from[static_cast<size_t>(slot)].get()) {
           auto copy = MakeOscSlotObject(slot);
           CopyByRecord(*e, *copy);
           copies[static_cast<size_t>(o)].Envelopes[static_cast<size_t>(slot)] = std::move(copy);

@@ -270,8 +270,8 @@ void TPAMSynth2::UpdateOscillator(TDSPPAMVoice3& v, int32_t o, double globalSpee
   for (uint32_t todo = (PoweredSlots[k] | ~v.IdleSlots[k]) & ((1u << kEnvelopeSlots) - 1); todo != 0; todo &= todo - 1) {
     const int32_t s = std::countr_zero(todo);
     const TSlotPlay& sp = SlotPlay[k][static_cast<size_t>(s)];
-    TMPEnvelopeData* e = osc.Envelopes[static_cast<size_t>(s)];
-    TMPEnvPlayer& pl = osc.Players[static_cast<size_t>(s)];
+    TMultiPointEnvelopeData* e = osc.Envelopes[static_cast<size_t>(s)];
+    TMultiPointEnvPlayer& pl = osc.Players[static_cast<size_t>(s)];
     const uint32_t bit = 1u << s;
     if (!sp.Power || !e) {
       // An idle slot's level is fixed: written once, not at every update.

@@ -11,7 +11,7 @@
 #include <array>
 #include <cstdint>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "synthesis/DSPMultiSynthOsc.h"
 
 namespace universal {
@@ -40,9 +40,9 @@ struct TOscEnvSlot {
   // Attached to the slot's envelope: power, the time scales of speed,
   // attack, decay and release, the sustain as the level scale, the reset
   // mode and the LFO adjustments.
-  TMPEnvSettings Settings = [] {
-    TMPEnvSettings s;
-    InitMPEnvelopeSettings(s);
+  TMultiPointEnvSettings Settings = [] {
+    TMultiPointEnvSettings s;
+    InitMultiPointEnvelopeSettings(s);
     return s;
   }();
 };

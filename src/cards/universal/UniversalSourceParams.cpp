@@ -270,7 +270,7 @@ void TPAMSynth2::ApplyOscModEnvParam(int32_t field, int32_t o, int32_t index) {
 void TPAMSynth2::ApplyOscEnvField(int32_t o, int32_t slot, int32_t field, int32_t index) {
   TSlotPlay& p = SlotPlay[static_cast<size_t>(o)][static_cast<size_t>(slot)];
   TOscEnvSlot& e = OscEnv[static_cast<size_t>(o)][static_cast<size_t>(slot)];
-  TMPEnvSettings& r = e.Settings;
+  TMultiPointEnvSettings& r = e.Settings;
   const int32_t v = GetParamInt(index);
   const auto milli = [&] { return static_cast<float>(GetParamValue(index) * 0.001); };
   const auto centi = static_cast<float>(v * 0.01);

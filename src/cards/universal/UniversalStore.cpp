@@ -37,9 +37,9 @@ void FillWave(int32_t kind, double* table) {
 
 }  // namespace
 
-std::unique_ptr<TMPEnvelopeData> TPAMSynth2::MakeOscSlotObject(int32_t slot) {
+std::unique_ptr<TMultiPointEnvelopeData> TPAMSynth2::MakeOscSlotObject(int32_t slot) {
   if (slot >= kFirstWaveSlot) return std::make_unique<TMPOscWaveData>();
-  return std::make_unique<TMPEnvelopeData>();
+  return std::make_unique<TMultiPointEnvelopeData>();
 }
 
 std::unique_ptr<TValueMap> TPAMSynth2::MakeOscMapObject(int32_t slot) {
@@ -52,19 +52,19 @@ int32_t TPAMSynth2::CurrentProgramIndex() const { return std::clamp<int32_t>(Get
 
 // ---- envelopes ---------------------------------------------------------------------------------
 
-TMPEnvelopeData* TPAMSynth2::OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot) {
+TMultiPointEnvelopeData* TPAMSynth2::OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot) {
   if (create) return GetOrCreateOscEnvelope(program, osc, slot);
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
   return Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)].get();
 }
 
-TMPEnvelopeData* TPAMSynth2::CurrentOscEnvelope(int32_t osc, int32_t slot) const {
+TMultiPointEnvelopeData* TPAMSynth2::CurrentOscEnvelope(int32_t osc, int32_t slot) const {
   if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return nullptr;
   return Envelopes_[static_cast<size_t>(CurrentProgramIndex())][static_cast<size_t>(osc)][static_cast<size_t>(slot)]
       .get();
 }
 
-TMPEnvelopeData* TPAMSynth2::GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
+TMultiPointEnvelopeData* TPAMSynth2::GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
   if (slot >= kEnvSlots) {
     // Nothing is written outside the slots: the request stops here.
     ShowInfoMessage("Err: Env index to high");
@@ -73,7 +73,7 @@ TMPEnvelopeData* TPAMSynth2::GetOrCreateOscEnvelope(int32_t program, int32_t osc
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || slot < 0) return nullptr;
   auto& place = Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)];
   if (!place) {
-    std::unique_ptr<TMPEnvelopeData> made = MakeOscSlotObject(slot);
+    std::unique_ptr<TMultiPointEnvelopeData> made = MakeOscSlotObject(slot);
     TLockScope lock(*this);
     place = std::move(made);
   }
@@ -84,7 +84,7 @@ TMPEnvelopeData* TPAMSynth2::GetOrCreateOscEnvelope(int32_t program, int32_t osc
 
 void TPAMSynth2::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
   if (!InRange(program, kPrograms) || !InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
-  std::unique_ptr<TMPEnvelopeData> gone;
+  std::unique_ptr<TMultiPointEnvelopeData> gone;
   {
     TLockScope lock(*this);
     gone = std::move(Envelopes_[static_cast<size_t>(program)][static_cast<size_t>(osc)][static_cast<size_t>(slot)]);
@@ -96,14 +96,14 @@ void TPAMSynth2::FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot) {
 void TPAMSynth2::BindOscEnvelope(int32_t osc, int32_t slot) {
   if (!InRange(osc, kOscCount) || !InRange(slot, kEnvSlots)) return;
   TLockScope lock(*this);
-  TMPEnvelopeData* e = CurrentOscEnvelope(osc, slot);
+  TMultiPointEnvelopeData* e = CurrentOscEnvelope(osc, slot);
   if (e) e->SetSettings(&OscEnv[static_cast<size_t>(osc)][static_cast<size_t>(slot)].Settings);
   for (auto& v : Voices)
     if (auto* pv = static_cast<TDSPPAMVoice3*>(v.get())) pv->Osc[static_cast<size_t>(osc)]->Envelopes[static_cast<size_t>(slot)] = e;
   if (slot >= kFirstWaveSlot) RenderWaveSlot(osc, slot, e);
 }
 
-void TPAMSynth2::RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn) {
+void TPAMSynth2::RenderWaveSlot(int32_t osc, int32_t slot, const TMultiPointEnvelopeData* drawn) {
   double table[256];
   const int32_t formant = slot == kFormant1WaveSlot   ? osc::kFormant1Wave
                           : slot == kFormant2WaveSlot ? osc::kFormant2Wave
@@ -226,7 +226,7 @@ void TPAMSynth2::ClearProgramData(int32_t program) {
   if (!InRange(program, kPrograms)) return;
   auto& envelopes = Envelopes_[static_cast<size_t>(program)];
   auto& maps = Maps_[static_cast<size_t>(program)];
-  std::vector<std::unique_ptr<TMPEnvelopeData>> goneEnvelopes;
+  std::vector<std::unique_ptr<TMultiPointEnvelopeData>> goneEnvelopes;
   std::vector<std::unique_ptr<TValueMap>> goneMaps;
   std::vector<const void*> gone;
   goneEnvelopes.reserve(kOscCount * kEnvSlots);
@@ -256,7 +256,7 @@ void TPAMSynth2::ClearProgramData(int32_t program) {
 
 // ---- editor callbacks ---------------------------------------------------------------------------------
 
-TMPEnvelopeData* TPAMSynth2::EnvelopeEditorGet(int32_t osc, int32_t slot, bool create) {
+TMultiPointEnvelopeData* TPAMSynth2::EnvelopeEditorGet(int32_t osc, int32_t slot, bool create) {
   return OscEnvelope(CurrentProgramIndex(), osc, create, slot);
 }
 
@@ -328,7 +328,7 @@ bool TPAMSynth2::ReadOscObjects(TStream& s, TOscObjects& out) {
       logged = true;
       TraceLog("Err: Env index to high (" + std::to_string(slot) + "): universal card oscillator record entry skipped");
     }
-    std::unique_ptr<TMPEnvelopeData> e = MakeOscSlotObject(InRange(slot, kEnvSlots) ? slot : 0);
+    std::unique_ptr<TMultiPointEnvelopeData> e = MakeOscSlotObject(InRange(slot, kEnvSlots) ? slot : 0);
     if (e->LoadFromStream(s) == 0) throw EStreamError("An oscillator record holds no envelope where one belongs");
     if (InRange(slot, kEnvSlots)) read.Envelopes[static_cast<size_t>(slot)] = std::move(e);
   }

@@ -33,7 +33,7 @@
 #include "cards/voices/DSPPAMVoice3.h"
 #include "cards/voices/SynthCardXSPSynth.h"
 #include "cards/voices/XSPStage2Editor.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "plugin/CardEditorData.h"
 #include "plugin/CardEditorLayout.h"
@@ -269,8 +269,8 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   // cycles (19..22), and the four harmonic maps; empty until drawn. The
   // voices hold plain references to the current program's objects; an object
   // leaves the voices under the card lock before it is freed.
-  TMPEnvelopeData* OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot);
-  TMPEnvelopeData* GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot);
+  TMultiPointEnvelopeData* OscEnvelope(int32_t program, int32_t osc, bool create, int32_t slot);
+  TMultiPointEnvelopeData* GetOrCreateOscEnvelope(int32_t program, int32_t osc, int32_t slot);
   void FreeOscEnvelope(int32_t program, int32_t osc, int32_t slot);
   // Any thread; takes the card lock (re-entrant): the voices' references of
   // the slot, its settings record and, for 19..22, the oscillator's wave table.
@@ -280,7 +280,7 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   void FreeOscMap(int32_t program, int32_t osc, int32_t slot);
   void BindOscMap(int32_t osc, int32_t slot);
   // The current program's objects (null when empty), for a voice the pool makes.
-  TMPEnvelopeData* CurrentOscEnvelope(int32_t osc, int32_t slot) const;
+  TMultiPointEnvelopeData* CurrentOscEnvelope(int32_t osc, int32_t slot) const;
   const TValueMap* CurrentOscMap(int32_t osc, int32_t slot) const;
   // One oscillator's drawn objects of one program as an "osCd" record. The
   // reader parses aside and swaps under the card lock; a foreign tag reads
@@ -288,11 +288,11 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   int64_t SaveOscRecord(int32_t program, int32_t osc, TStream& stream) const;
   int64_t LoadOscRecord(int32_t program, int32_t osc, TStream& stream);
   // The class a slot's number calls for.
-  static std::unique_ptr<TMPEnvelopeData> MakeOscSlotObject(int32_t slot);
+  static std::unique_ptr<TMultiPointEnvelopeData> MakeOscSlotObject(int32_t slot);
   static std::unique_ptr<TValueMap> MakeOscMapObject(int32_t slot);
   // One oscillator's drawn objects held aside.
   struct TOscObjects {
-    std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots> Envelopes;
+    std::array<std::unique_ptr<TMultiPointEnvelopeData>, kEnvSlots> Envelopes;
     std::array<std::unique_ptr<TValueMap>, kMapSlots> Maps;
   };
   // Reads an "osCd" record into objects: false (stream put back) for a
@@ -306,7 +306,7 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   void ClearProgramData(int32_t program) override;
   // Editor callbacks: the get side never creates without the flag; the
   // changed side re-binds and asks for a full redraw.
-  TMPEnvelopeData* EnvelopeEditorGet(int32_t osc, int32_t slot, bool create);
+  TMultiPointEnvelopeData* EnvelopeEditorGet(int32_t osc, int32_t slot, bool create);
   void EnvelopeEditorChanged(int32_t osc, int32_t slot);
   TValueMap* MapEditorGet(int32_t osc, int32_t slot, bool create);
   void MapEditorChanged(int32_t osc, int32_t slot);
@@ -341,11 +341,11 @@ class TPAMSynth2 : public TIdentifiedCard<TPAMSynth2, TSynthCardXSPSynth>,
   void RedrawMapEditor(int32_t osc, int32_t slot);
   // Under the card lock: drops every voice reference to these objects.
   void UnbindObjects(const std::vector<const void*>& gone);
-  void RenderWaveSlot(int32_t osc, int32_t slot, const TMPEnvelopeData* drawn);
+  void RenderWaveSlot(int32_t osc, int32_t slot, const TMultiPointEnvelopeData* drawn);
   void OnBankPost(const TPostBackRecord* record);
   // Under the card lock: the bank number into the oscillators' records, their samplers re-pick.
   void PointOscillatorsAtBank();
-  std::array<std::array<std::array<std::unique_ptr<TMPEnvelopeData>, kEnvSlots>, kOscCount>, kPrograms> Envelopes_;
+  std::array<std::array<std::array<std::unique_ptr<TMultiPointEnvelopeData>, kEnvSlots>, kOscCount>, kPrograms> Envelopes_;
   std::array<std::array<std::array<std::unique_ptr<TValueMap>, kMapSlots>, kOscCount>, kPrograms> Maps_;
   // ---- end uvstore ----
 

@@ -65,7 +65,7 @@ void TPAMSynth2::StartVoice(TVoiceNoteStart& note) {
     TDSPPAMOsc& o = *v->Osc[static_cast<size_t>(i)];
     for (int32_t j = 0; j < 19; ++j)
       if (SlotPlay[static_cast<size_t>(i)][static_cast<size_t>(j)].Power && o.Envelopes[static_cast<size_t>(j)])
-        MPEnvResetPlayer(o.Envelopes[static_cast<size_t>(j)], &o.Players[static_cast<size_t>(j)]);
+        MultiPointEnvResetPlayer(o.Envelopes[static_cast<size_t>(j)], &o.Players[static_cast<size_t>(j)]);
   }
 }
 

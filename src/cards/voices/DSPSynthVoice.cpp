@@ -178,8 +178,8 @@ namespace {
 bool gVoicesCreateDspObjects = true;
 
 // What the multi-point envelope players take from a note start.
-TMPEnvNote EnvNoteFor(const TVoiceNoteStart& note) {
-  TMPEnvNote e;
+TMultiPointEnvNote EnvNoteFor(const TVoiceNoteStart& note) {
+  TMultiPointEnvNote e;
   e.MasterContinue = note.ContinueLevel;
   e.MpEc1Continue = note.ContinueFactor;
   e.MpEc2Continue = note.ContinueFactor;
@@ -188,23 +188,23 @@ TMPEnvNote EnvNoteFor(const TVoiceNoteStart& note) {
 }
 
 template <size_t N>
-void StartPlayers(std::array<TMPEnvPlayer, N>& own, std::array<TMPEnvPlayer, N>* source, int32_t count,
-                  uint8_t mode, const TMPEnvNote& env) {
+void StartPlayers(std::array<TMultiPointEnvPlayer, N>& own, std::array<TMultiPointEnvPlayer, N>* source, int32_t count,
+                  uint8_t mode, const TMultiPointEnvNote& env) {
   for (int32_t i = 0; i < count; ++i) {
-    TMPEnvPlayer* p = &own[static_cast<size_t>(i)];
-    TMPEnvPlayer* from = source ? &(*source)[static_cast<size_t>(i)] : p;
+    TMultiPointEnvPlayer* p = &own[static_cast<size_t>(i)];
+    TMultiPointEnvPlayer* from = source ? &(*source)[static_cast<size_t>(i)] : p;
     switch (mode) {
-      case 0: MPEnvVoiceStart(p, env); break;
-      case 1: MPEnvVoiceHandOverReleased(from, p, env); break;
-      case 2: MPEnvVoiceHandOver(from, p, env); break;
-      case 6: MPEnvVoiceTrigger(p, env); break;
-      default: MPEnvVoiceRestart(p, env); break;
+      case 0: MultiPointEnvVoiceStart(p, env); break;
+      case 1: MultiPointEnvVoiceHandOverReleased(from, p, env); break;
+      case 2: MultiPointEnvVoiceHandOver(from, p, env); break;
+      case 6: MultiPointEnvVoiceTrigger(p, env); break;
+      default: MultiPointEnvVoiceRestart(p, env); break;
     }
   }
 }
 
-const TMPEnvTempo* PlayerTempo(void* shared) {
-  return shared ? &static_cast<TSynthVoiceShared*>(shared)->EnvTempo : &DefaultMPEnvTempo();
+const TMultiPointEnvTempo* PlayerTempo(void* shared) {
+  return shared ? &static_cast<TSynthVoiceShared*>(shared)->EnvTempo : &DefaultMultiPointEnvTempo();
 }
 }  // namespace
 
@@ -231,13 +231,13 @@ TDSPSynthVoice::TDSPSynthVoice() {
       s->ShareRateContext();
     }
   }
-  const TMPEnvTempo* tempo = PlayerTempo(SharedData);
+  const TMultiPointEnvTempo* tempo = PlayerTempo(SharedData);
   for (auto& p : GroupA) {
-    InitMPEnvPlayer(p);
+    InitMultiPointEnvPlayer(p);
     p.Tempo = tempo;
   }
   for (auto& p : GroupB) {
-    InitMPEnvPlayer(p);
+    InitMultiPointEnvPlayer(p);
     p.Tempo = tempo;
   }
 }
@@ -246,7 +246,7 @@ TDSPSynthVoice::~TDSPSynthVoice() = default;
 void TDSPSynthVoice::NoteOn(TVoiceNoteStart& note) {
   TDSPEnvVoice::NoteOn(note);
   auto* source = dynamic_cast<TDSPSynthVoice*>(note.SourceVoice);
-  const TMPEnvNote env = EnvNoteFor(note);
+  const TMultiPointEnvNote env = EnvNoteFor(note);
   StartPlayers(GroupA, source ? &source->GroupA : nullptr, GroupACount, note.Retrigger[kNoteStartEnvGroupA], env);
   StartPlayers(GroupB, source ? &source->GroupB : nullptr, GroupBCount, note.Retrigger[kNoteStartEnvGroupB], env);
 
@@ -268,8 +268,8 @@ void TDSPSynthVoice::NoteOn(TVoiceNoteStart& note) {
 }
 
 void TDSPSynthVoice::ReleasePlayers() {
-  for (auto& p : GroupA) MPEnvNoteOff(&p);
-  for (auto& p : GroupB) MPEnvNoteOff(&p);
+  for (auto& p : GroupA) MultiPointEnvNoteOff(&p);
+  for (auto& p : GroupB) MultiPointEnvNoteOff(&p);
 }
 
 void TDSPSynthVoice::NoteOff() {
@@ -326,7 +326,7 @@ void TDSPSynthVoice::SetTempo(float bpm) {
 void TDSPSynthVoice::ApplySharedData(void* data) {
   for (auto& s : Sequencers)
     if (s) s->SetSharedData(data);
-  const TMPEnvTempo* tempo = PlayerTempo(data);
+  const TMultiPointEnvTempo* tempo = PlayerTempo(data);
   for (int32_t i = 0; i < GroupACount; ++i) GroupA[static_cast<size_t>(i)].Tempo = tempo;
   for (int32_t i = 0; i < GroupBCount; ++i) GroupB[static_cast<size_t>(i)].Tempo = tempo;
 }
@@ -362,7 +362,7 @@ void TDSPSynthVoice::AttachSequencer(int32_t slot, std::unique_ptr<TVoiceSequenc
 void TDSPSynthVoice::SetPlayerCounts(int32_t groupA, int32_t groupB) {
   GroupACount = std::clamp(groupA, 0, kGroupAPlayers);
   GroupBCount = std::clamp(groupB, 0, kGroupBPlayers);
-  const TMPEnvTempo* tempo = PlayerTempo(SharedData);
+  const TMultiPointEnvTempo* tempo = PlayerTempo(SharedData);
   for (int32_t i = 0; i < GroupACount; ++i) GroupA[static_cast<size_t>(i)].Tempo = tempo;
   for (int32_t i = 0; i < GroupBCount; ++i) GroupB[static_cast<size_t>(i)].Tempo = tempo;
 }

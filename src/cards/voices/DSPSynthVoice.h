@@ -24,7 +24,7 @@
 #include "dsp/MultiModeFilter.h"
 #include "dsp/VoiceNoteStart.h"
 #include "dsp/envelopes/DSPEnvelopes.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/oscillators/DSPOscillator.h"
 #include "engine/DSPBase.h"
 #include "synthesis/VoiceSequencer.h"
@@ -190,8 +190,8 @@ class TDSPSynthVoice : public TDSPEnvVoice {
   std::array<std::unique_ptr<TDSPMultiShaper1>, kShapers> Shapers;
   std::array<std::unique_ptr<TVoiceSequencer>, kSequencers> Sequencers;
   int32_t GroupACount = 0, GroupBCount = 0;
-  std::array<TMPEnvPlayer, kGroupAPlayers> GroupA;
-  std::array<TMPEnvPlayer, kGroupBPlayers> GroupB;
+  std::array<TMultiPointEnvPlayer, kGroupAPlayers> GroupA;
+  std::array<TMultiPointEnvPlayer, kGroupBPlayers> GroupB;
 
  private:
   void RestartOscillator(int i);

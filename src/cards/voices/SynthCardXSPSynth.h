@@ -271,7 +271,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   static int32_t DrawnEnvelopeOf(int32_t envelope) {
     return envelope < kVoiceEnvsShown ? envelope : kVoiceEnvsShown + (envelope - kVoiceEnvsShown) % 15;
   }
-  TMPEnvelopeData* XspEnvelope(int32_t id, bool create);
+  TMultiPointEnvelopeData* XspEnvelope(int32_t id, bool create);
   TValueMap* XspMap(int32_t n, bool create);
   // Unbinds under the audio lock, then frees.
   void FreeXspEnvelope(int32_t id);
@@ -310,7 +310,7 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   std::array<int32_t, xsp::kMatrix2Rows> Matrix2Source{}, Matrix2Target{};
   std::array<double, xsp::kMatrix2Rows> Matrix2Amount{};
   // The settings records the drawn shapes play with (one per id).
-  std::array<TMPEnvSettings, kDrawnEnvelopes> DrawnSettings;
+  std::array<TMultiPointEnvSettings, kDrawnEnvelopes> DrawnSettings;
 
  protected:
   // Every voice of the card as the layer's voice state (null for other voices).
@@ -373,10 +373,10 @@ class TSynthCardXSPSynth : public TSynthCardSeq64Synth {
   template <class T>
   using TProgramObjects = std::vector<std::unique_ptr<T>>;
   // Per program: kDrawnEnvelopes shapes and kMaps maps (null: none drawn).
-  std::vector<TProgramObjects<TMPEnvelopeData>> ProgramEnvelopes_;
+  std::vector<TProgramObjects<TMultiPointEnvelopeData>> ProgramEnvelopes_;
   std::vector<TProgramObjects<TValueMap>> ProgramMaps_;
   // The current program's, as the voices see them (written under the audio lock).
-  std::array<TMPEnvelopeData*, kDrawnEnvelopes> BoundEnvelopes_{};
+  std::array<TMultiPointEnvelopeData*, kDrawnEnvelopes> BoundEnvelopes_{};
   std::array<const TValueMap*, xsp::kMaps> BoundMaps_{};
   std::atomic<uint32_t> PendingFilterTypes_{0};
   std::atomic<bool> FilterPostQueued_{false};

@@ -43,7 +43,7 @@ using namespace xsp;
 namespace xsp {
 
 TXSPStage2Voice::TXSPStage2Voice() {
-  for (TStage2Envelope& e : Envs) InitMPEnvPlayer(e.Player);
+  for (TStage2Envelope& e : Envs) InitMultiPointEnvPlayer(e.Player);
 }
 
 }  // namespace xsp
@@ -174,7 +174,7 @@ void TSynthCardXSPSynth::StartVoice(TVoiceNoteStart& note) {
     env.Stage = set.DelayMs > 0 ? TStage2Envelope::Delay : TStage2Envelope::Attack;
     env.Time = 0.0;
     env.From = env.Contour;
-    MPEnvResetPlayer(env.Player.Envelope, &env.Player);
+    MultiPointEnvResetPlayer(env.Player.Envelope, &env.Player);
   }
 }
 
@@ -225,7 +225,7 @@ void TSynthCardXSPSynth::StepStage2Envelope(const TDSPSynthVoice& v, TXSPStage2V
     env.Stage = TStage2Envelope::Release;
     env.Time = 0.0;
     env.From = env.Contour;
-    MPEnvNoteOff(&env.Player);
+    MultiPointEnvNoteOff(&env.Player);
   }
   double c = env.Contour;
   if (set.Multi && env.Player.Envelope) {
@@ -363,11 +363,11 @@ std::unique_ptr<T>& SlotOf(std::vector<std::vector<std::unique_ptr<T>>>& store, 
 void TSynthCardXSPSynth::BindStage2Voice(TXSPVoiceState& x) const {
   if (!x.Stage2) return;
   for (int32_t e = 0; e < kVoiceEnvs + kModEnvs; ++e) {
-    TMPEnvPlayer& p = x.Stage2->Envs[static_cast<size_t>(e)].Player;
-    TMPEnvelopeData* shape = BoundEnvelopes_[static_cast<size_t>(DrawnEnvelopeOf(e))];
+    TMultiPointEnvPlayer& p = x.Stage2->Envs[static_cast<size_t>(e)].Player;
+    TMultiPointEnvelopeData* shape = BoundEnvelopes_[static_cast<size_t>(DrawnEnvelopeOf(e))];
     if (p.Envelope != shape) {
       p.Envelope = shape;
-      MPEnvResetPlayer(shape, &p);
+      MultiPointEnvResetPlayer(shape, &p);
     }
   }
 }
@@ -380,13 +380,13 @@ void TSynthCardXSPSynth::BindStage2() {
   ForEachXspVoice([&](TDSPSynthVoice&, TXSPVoiceState& x) { BindStage2Voice(x); });
 }
 
-TMPEnvelopeData* TSynthCardXSPSynth::XspEnvelope(int32_t id, bool create) {
+TMultiPointEnvelopeData* TSynthCardXSPSynth::XspEnvelope(int32_t id, bool create) {
   if (id < 0 || id >= kDrawnEnvelopes || CurrentProgram < 0 || CurrentProgram >= static_cast<int32_t>(Programs.size()))
     return nullptr;
-  if (TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) return e;
+  if (TMultiPointEnvelopeData* e = ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) return e;
   if (!create) return nullptr;
-  auto made = std::make_unique<TMPEnvelopeData>(&DrawnSettings[static_cast<size_t>(id)]);
-  TMPEnvelopeData* e = made.get();
+  auto made = std::make_unique<TMultiPointEnvelopeData>(&DrawnSettings[static_cast<size_t>(id)]);
+  TMultiPointEnvelopeData* e = made.get();
   {
     TAudioLockGuard lock;
     SlotOf(ProgramEnvelopes_, Programs.size(), CurrentProgram, kDrawnEnvelopes, id) = std::move(made);
@@ -438,7 +438,7 @@ void TSynthCardXSPSynth::ParamsApplied() {
 void TSynthCardXSPSynth::ClearProgramData(int32_t program) {
   TSynthCardSeq64Synth::ClearProgramData(program);
   if (program < 0) return;
-  TProgramObjects<TMPEnvelopeData> envelopes;
+  TProgramObjects<TMultiPointEnvelopeData> envelopes;
   TProgramObjects<TValueMap> maps;
   {
     // Unbound first, under the lock; freed after it.
@@ -455,11 +455,11 @@ bool TSynthCardXSPSynth::CopyProgramTo(int32_t target) {
   if (!Stage2Present() || target < 0 || target >= count || target == CurrentProgram)
     return TSynthCardSeq64Synth::CopyProgramTo(target);
   // Copies made aside; the target's old objects go after the lock.
-  TProgramObjects<TMPEnvelopeData> envelopes(kDrawnEnvelopes);
+  TProgramObjects<TMultiPointEnvelopeData> envelopes(kDrawnEnvelopes);
   TProgramObjects<TValueMap> maps(static_cast<size_t>(kMaps));
   for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
-    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) {
-      envelopes[static_cast<size_t>(id)] = std::make_unique<TMPEnvelopeData>(&DrawnSettings[static_cast<size_t>(id)]);
+    if (const TMultiPointEnvelopeData* e = ObjectOf(ProgramEnvelopes_, CurrentProgram, id)) {
+      envelopes[static_cast<size_t>(id)] = std::make_unique<TMultiPointEnvelopeData>(&DrawnSettings[static_cast<size_t>(id)]);
       envelopes[static_cast<size_t>(id)]->Assign(e);
     }
   for (int32_t n = 0; n < kMaps; ++n)
@@ -489,7 +489,7 @@ constexpr int32_t kFirstStage2BlockVersion = 1, kStage2BlockVersion = 2;
 struct TStage2Extra : TProgramExtra {
   std::unique_ptr<TProgramExtra> Parent;
   bool HasBlock = false;
-  std::vector<std::unique_ptr<TMPEnvelopeData>> Envelopes;
+  std::vector<std::unique_ptr<TMultiPointEnvelopeData>> Envelopes;
   std::vector<std::unique_ptr<TValueMap>> Maps;
 };
 
@@ -500,8 +500,8 @@ int32_t ReadInt(TStream& s) {
   return v;
 }
 
-void ReadStage2Envelope(TStream& stream, std::unique_ptr<TMPEnvelopeData>& into) {
-  auto e = std::make_unique<TMPEnvelopeData>();
+void ReadStage2Envelope(TStream& stream, std::unique_ptr<TMultiPointEnvelopeData>& into) {
+  auto e = std::make_unique<TMultiPointEnvelopeData>();
   if (e->LoadFromStream(stream) == 0) throw EStreamError("an envelope of the synth layer's block is missing");
   into = std::move(e);
 }
@@ -537,7 +537,7 @@ int64_t TSynthCardXSPSynth::WriteProgramExtra(int32_t program, TStream& stream, 
   WriteInt(stream, 0);
   WriteInt(stream, std::popcount(envelopes));
   for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
-    if (const TMPEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) {
+    if (const TMultiPointEnvelopeData* e = ObjectOf(ProgramEnvelopes_, program, id)) {
       WriteInt(stream, id);
       e->SaveToStream(stream);
     }
@@ -599,7 +599,7 @@ std::unique_ptr<TProgramExtra> TSynthCardXSPSynth::ReadProgramExtra(TStream& str
       }
     };
     entries(kDrawnEnvelopes, [&](int32_t id) {
-      std::unique_ptr<TMPEnvelopeData> aside;
+      std::unique_ptr<TMultiPointEnvelopeData> aside;
       ReadStage2Envelope(stream, id >= 0 ? extra->Envelopes[static_cast<size_t>(id)] : aside);
     });
     entries(kMaps, [&](int32_t m) {
@@ -623,7 +623,7 @@ void TSynthCardXSPSynth::ApplyProgramExtra(int32_t program, TProgramExtra& extra
   const int32_t count = static_cast<int32_t>(Programs.size());
   if (!e->HasBlock || program < 0 || program >= count) return;
   for (int32_t id = 0; id < kDrawnEnvelopes; ++id)
-    if (TMPEnvelopeData* d = e->Envelopes[static_cast<size_t>(id)].get()) d->SetSettings(&DrawnSettings[static_cast<size_t>(id)]);
+    if (TMultiPointEnvelopeData* d = e->Envelopes[static_cast<size_t>(id)].get()) d->SetSettings(&DrawnSettings[static_cast<size_t>(id)]);
   {
     // The program's old shapes and maps leave in the extra, freed with it.
     TAudioLockGuard lock;

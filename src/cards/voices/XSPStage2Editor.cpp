@@ -20,7 +20,7 @@ constexpr int32_t kVoiceEnvGroup = 20064, kModEnvGroup = 20065, kMapsGroup = 200
 constexpr int32_t kMatrix2HalfRows = kMatrix2Rows / 2;
 }  // namespace
 
-TMPEnvelopeData* EnvelopeEditorData(TSynthCardXSPSynth& card, int32_t id, bool create) {
+TMultiPointEnvelopeData* EnvelopeEditorData(TSynthCardXSPSynth& card, int32_t id, bool create) {
   if (id < 0 || id >= TSynthCardXSPSynth::kDrawnEnvelopes) return nullptr;
   bool multi = card.Stage2Envs[static_cast<size_t>(id)].Multi;
   // MEnv16-30 play the shapes of MEnv1-15.

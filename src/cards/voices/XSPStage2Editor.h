@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-class TMPEnvelopeData;
+class TMultiPointEnvelopeData;
 class TSynthCardXSPSynth;
 
 namespace xsp {
@@ -14,7 +14,7 @@ namespace xsp {
 // Envelope editor id 0..29 (VEnv1-15, MEnv1-15): the current program's
 // drawn shape while the envelope's "Multi" is on (for MEnv1-15 also that of
 // MEnv16-30, which play the same shapes), made on request; null otherwise.
-TMPEnvelopeData* EnvelopeEditorData(TSynthCardXSPSynth& card, int32_t id, bool create);
+TMultiPointEnvelopeData* EnvelopeEditorData(TSynthCardXSPSynth& card, int32_t id, bool create);
 // Pad 0..5 (XY1-3, ABCD1-3): X and Y as the pad's parameters stand (0..1),
 // then for the ABCD pads their mode (0..16) as a third value; false for a
 // pad the card does not place.

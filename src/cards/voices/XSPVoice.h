@@ -18,7 +18,7 @@
 
 #include "cards/voices/DSPSynthVoice.h"
 #include "cards/voices/XSPKinds.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "engine/DSPBase.h"
 
 namespace xsp {
@@ -36,7 +36,7 @@ struct TStage2Envelope {
   double Contour = 0.0;  // 0..1 before the curve and the level
   double From = 0.0;     // the contour where the attack or release began
   double Value = 0.0;    // what the envelope gives as a source
-  TMPEnvPlayer Player;
+  TMultiPointEnvPlayer Player;
 };
 
 // The second stage's per-voice state; only cards that place its groups have it.

@@ -14,7 +14,7 @@
 #include "base/UiServices.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/envelopes/EnvelopeStreamIO.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace fs = std::filesystem;
 

@@ -41,43 +41,43 @@ const TFixed kFixed[] = {{"480 - Whole", 480},         {"240 - Half", 240},
                          {"10 - Thirty Second Triplet", 10}};
 
 // What is stored and how: the key order is the order of writing.
-enum class TMPERiffKind { Bar, Combo, Check };
+enum class TMultiPointRiffKind { Bar, Combo, Check };
 struct TKey {
   const char* Key;
-  TMPERiffKind Kind;
+  TMultiPointRiffKind Kind;
   const char* Control;
 };
 const TKey kKeys[] = {
-    {"BEATS", TMPERiffKind::Bar, "tbBeats"},
-    {"BEATLENGTH", TMPERiffKind::Bar, "tbbeatLength"},
-    {"LENGTHRND", TMPERiffKind::Bar, "tbLengthRnd"},
-    {"TIECHANCE", TMPERiffKind::Bar, "tbTieChance"},
-    {"OFFCHANCE", TMPERiffKind::Bar, "tbOffChance"},
-    {"ATTACK", TMPERiffKind::Bar, "tbAttack"},
-    {"ATTACKRND", TMPERiffKind::Bar, "tbAttackRnd"},
-    {"ATTACKCURVE", TMPERiffKind::Bar, "tbAttackCurve"},
-    {"ATTACKCURVERND", TMPERiffKind::Bar, "tbAttackCurveRnd"},
-    {"DECAY", TMPERiffKind::Bar, "tbDecay"},
-    {"DECAYRND", TMPERiffKind::Bar, "tbDecayRnd"},
-    {"DECAYCURVE", TMPERiffKind::Bar, "tbDecayCurve"},
-    {"DECAYCURVERND", TMPERiffKind::Bar, "tbDecayCurveRnd"},
-    {"PEAKCURVE", TMPERiffKind::Bar, "tbPeakCurve"},
-    {"PEAKCURVERND", TMPERiffKind::Bar, "tbPeakCurveRnd"},
-    {"RANGE", TMPERiffKind::Combo, "cmbxRange"},
-    {"SIGNED", TMPERiffKind::Check, "cbxSigned"},
-    {"LOOP", TMPERiffKind::Check, "cbxLoop"},
-    {"SYNCHTEMPO", TMPERiffKind::Check, "cbxSynchTempo"},
-    {"BEATVARY", TMPERiffKind::Bar, "tbBeatVary"},
-    {"BASELEVEL", TMPERiffKind::Bar, "tbBaseLevel"},
-    {"BASELEVELRND", TMPERiffKind::Bar, "tbBaseLevelRnd"},
-    {"STARTLEVEL", TMPERiffKind::Bar, "tbStartLevel"},
-    {"STARTLEVELRND", TMPERiffKind::Bar, "tbStartLevelRnd"},
-    {"ENDLEVEL", TMPERiffKind::Bar, "tbEndLevel"},
-    {"ENDLEVELRND", TMPERiffKind::Bar, "tbEndLevelRnd"},
-    {"EMPHASIZEAMT", TMPERiffKind::Bar, "tbEmphasizeAmt"},
-    {"EMPHASIZERND", TMPERiffKind::Bar, "tbEmphasizeRnd"},
-    {"EMPHASIZE", TMPERiffKind::Combo, "cmbxEmphasize"},
-    {"EMPHASIZEOFFSET", TMPERiffKind::Combo, "cmbxEmphasizeOffset"},
+    {"BEATS", TMultiPointRiffKind::Bar, "tbBeats"},
+    {"BEATLENGTH", TMultiPointRiffKind::Bar, "tbbeatLength"},
+    {"LENGTHRND", TMultiPointRiffKind::Bar, "tbLengthRnd"},
+    {"TIECHANCE", TMultiPointRiffKind::Bar, "tbTieChance"},
+    {"OFFCHANCE", TMultiPointRiffKind::Bar, "tbOffChance"},
+    {"ATTACK", TMultiPointRiffKind::Bar, "tbAttack"},
+    {"ATTACKRND", TMultiPointRiffKind::Bar, "tbAttackRnd"},
+    {"ATTACKCURVE", TMultiPointRiffKind::Bar, "tbAttackCurve"},
+    {"ATTACKCURVERND", TMultiPointRiffKind::Bar, "tbAttackCurveRnd"},
+    {"DECAY", TMultiPointRiffKind::Bar, "tbDecay"},
+    {"DECAYRND", TMultiPointRiffKind::Bar, "tbDecayRnd"},
+    {"DECAYCURVE", TMultiPointRiffKind::Bar, "tbDecayCurve"},
+    {"DECAYCURVERND", TMultiPointRiffKind::Bar, "tbDecayCurveRnd"},
+    {"PEAKCURVE", TMultiPointRiffKind::Bar, "tbPeakCurve"},
+    {"PEAKCURVERND", TMultiPointRiffKind::Bar, "tbPeakCurveRnd"},
+    {"RANGE", TMultiPointRiffKind::Combo, "cmbxRange"},
+    {"SIGNED", TMultiPointRiffKind::Check, "cbxSigned"},
+    {"LOOP", TMultiPointRiffKind::Check, "cbxLoop"},
+    {"SYNCHTEMPO", TMultiPointRiffKind::Check, "cbxSynchTempo"},
+    {"BEATVARY", TMultiPointRiffKind::Bar, "tbBeatVary"},
+    {"BASELEVEL", TMultiPointRiffKind::Bar, "tbBaseLevel"},
+    {"BASELEVELRND", TMultiPointRiffKind::Bar, "tbBaseLevelRnd"},
+    {"STARTLEVEL", TMultiPointRiffKind::Bar, "tbStartLevel"},
+    {"STARTLEVELRND", TMultiPointRiffKind::Bar, "tbStartLevelRnd"},
+    {"ENDLEVEL", TMultiPointRiffKind::Bar, "tbEndLevel"},
+    {"ENDLEVELRND", TMultiPointRiffKind::Bar, "tbEndLevelRnd"},
+    {"EMPHASIZEAMT", TMultiPointRiffKind::Bar, "tbEmphasizeAmt"},
+    {"EMPHASIZERND", TMultiPointRiffKind::Bar, "tbEmphasizeRnd"},
+    {"EMPHASIZE", TMultiPointRiffKind::Combo, "cmbxEmphasize"},
+    {"EMPHASIZEOFFSET", TMultiPointRiffKind::Combo, "cmbxEmphasizeOffset"},
 };
 
 QString MPERiffFraction(int position) { return QString::asprintf("%.2f", position / 100.0); }
@@ -300,12 +300,12 @@ void TfrmMPERiff::LoadPreset(const std::string& name) {
     BeginUpdate();
     for (const TKey& k : kKeys) {
       QObject* control = findChild<QObject*>(k.Control);
-      if (k.Kind == TMPERiffKind::Bar) {
+      if (k.Kind == TMultiPointRiffKind::Bar) {
         auto* bar = static_cast<TXPTrackbar*>(control);
         // Out-of-range stored values take the nearest end of the control.
         const int v = ini.ReadInteger(kMPERiffSection, k.Key, bar->value());
         bar->setValue(std::clamp(v, bar->minimum(), bar->maximum()));
-      } else if (k.Kind == TMPERiffKind::Combo) {
+      } else if (k.Kind == TMultiPointRiffKind::Combo) {
         auto* combo = static_cast<TQuickComboBox*>(control);
         const int v = ini.ReadInteger(kMPERiffSection, k.Key, combo->currentIndex());
         if (combo->count() > 0) combo->setCurrentIndex(std::clamp(v, 0, combo->count() - 1));
@@ -326,9 +326,9 @@ void TfrmMPERiff::SavePreset(const std::string& name) {
   BeginUpdate();
   for (const TKey& k : kKeys) {
     QObject* control = findChild<QObject*>(k.Control);
-    if (k.Kind == TMPERiffKind::Bar)
+    if (k.Kind == TMultiPointRiffKind::Bar)
       ini.WriteInteger(kMPERiffSection, k.Key, static_cast<TXPTrackbar*>(control)->value());
-    else if (k.Kind == TMPERiffKind::Combo)
+    else if (k.Kind == TMultiPointRiffKind::Combo)
       ini.WriteInteger(kMPERiffSection, k.Key, static_cast<TQuickComboBox*>(control)->currentIndex());
     else
       ini.WriteBool(kMPERiffSection, k.Key, static_cast<TQuickCheckBox*>(control)->isChecked());
@@ -352,8 +352,8 @@ void TfrmMPERiff::DeletePreset(const std::string& name) {
 
 int32_t TfrmMPERiff::BeatLength() const { return TrackBar("tbbeatLength")->value(); }
 
-TMPERiffSettings TfrmMPERiff::Settings() const {
-  TMPERiffSettings s;
+TMultiPointRiffSettings TfrmMPERiff::Settings() const {
+  TMultiPointRiffSettings s;
   auto v = [this](const char* name) { return TrackBar(name)->value(); };
   s.Beats = v("tbBeats");
   s.BeatLength = v("tbbeatLength");
@@ -390,7 +390,7 @@ TMPERiffSettings TfrmMPERiff::Settings() const {
 }
 
 void InstallMPERiffDialog() {
-  SetMPERiffDialogHook([](void* owner, TMPERiffSettings& settings) {
+  SetMultiPointRiffDialogHook([](void* owner, TMultiPointRiffSettings& settings) {
     TfrmMPERiff dialog(static_cast<QWidget*>(owner));
     dialog.Prepare();
     if (dialog.exec() != 1) return false;

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 class QLabel;
 class QSlider;
@@ -33,7 +33,7 @@ class TfrmMPERiff : public QDialog {
   void BeginUpdate() { ++UpdateCount; }
   void EndUpdate() { --UpdateCount; }
   int32_t BeatLength() const;
-  TMPERiffSettings Settings() const;
+  TMultiPointRiffSettings Settings() const;
 
   // The preset folder below the data root, with trailing "/".
   static std::string PresetFolder();

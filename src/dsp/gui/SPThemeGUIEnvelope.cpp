@@ -22,15 +22,15 @@ int32_t ClampToInt32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t
 // A private player and settings whose hold is off: the preview never touches
 // what the voices read.
 struct TPreview {
-  TMPEnvSettings Settings;
-  TMPEnvTempo Tempo{0.0f};
-  TMPEnvPlayer Player;
-  const TMPEnvelopeData& E;
-  explicit TPreview(const TMPEnvelopeData& e) : Settings(*e.Settings), E(e) {
+  TMultiPointEnvSettings Settings;
+  TMultiPointEnvTempo Tempo{0.0f};
+  TMultiPointEnvPlayer Player;
+  const TMultiPointEnvelopeData& E;
+  explicit TPreview(const TMultiPointEnvelopeData& e) : Settings(*e.Settings), E(e) {
     Settings.Advance = 0;
-    InitMPEnvPlayer(Player);
+    InitMultiPointEnvPlayer(Player);
     Player.Tempo = &Tempo;
-    MPEnvResetPlayer(const_cast<TMPEnvelopeData*>(&e), &Player);
+    MultiPointEnvResetPlayer(const_cast<TMultiPointEnvelopeData*>(&e), &Player);
   }
   void At(float t) {
     E.Locate(Player, t);
@@ -154,8 +154,8 @@ void TSPThemeGUIEnvelopeEditor::RefreshData() {
   PostRedraw(false);
 }
 
-void TSPThemeGUIEnvelopeEditor::PaintGrid(QPainter& dc, const TMPEnvelopeData& e_) {
-  const TMPEnvelopeData* e = &e_;
+void TSPThemeGUIEnvelopeEditor::PaintGrid(QPainter& dc, const TMultiPointEnvelopeData& e_) {
+  const TMultiPointEnvelopeData* e = &e_;
   dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
   dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
   dc.fillRect(ScrollRect.ToQRect(), QColor(170, 170, 170));
@@ -235,7 +235,7 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
   }
   UpdateScale(false);
   const QFont small = KitSmallFont();
-  const TMPEnvelopeData* e = Envelope;
+  const TMultiPointEnvelopeData* e = Envelope;
   if (!e) {
     dc.fillRect(FrameRect.ToQRect(), QColor(17, 17, 17));
     dc.fillRect(RulerRect.ToQRect(), QColor(34, 34, 34));
@@ -300,8 +300,8 @@ void TSPThemeGUIEnvelopeEditor::Paint(QPainter& dc) {
   dc.restore();
 }
 
-void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMPEnvelopeData& env, TPicture& out) {
-  const TMPEnvelopeData* e = &env;
+void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMultiPointEnvelopeData& env, TPicture& out) {
+  const TMultiPointEnvelopeData* e = &env;
   const int w = std::max(GraphRect.Width(), 0), h = GraphRect.Height();
   // 8. scroll thumb
   const int tc = e->ViewLength <= 0 ? -13160 : RoundMsToTimecents(static_cast<float>(e->ViewLength));
@@ -334,7 +334,7 @@ void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMPEnvelopeData& env, TPict
     if (y + size > GraphRect.B) y = GraphRect.B - size;
   };
   for (int32_t i = 0; i < count; ++i) {
-    const TMPEBreakPoint& p = *e->GetPoint(i);
+    const TMultiPointBreakPoint& p = *e->GetPoint(i);
     if (p.X >= ViewStart && p.X < ViewEnd) {
       const int px = RoundToInt((static_cast<double>(p.X) - ViewStart) * PixelsPerUnit) + GraphRect.L;
       const int py = GraphRect.B - RoundToInt(h * static_cast<double>(p.Y));
@@ -348,7 +348,7 @@ void TSPThemeGUIEnvelopeEditor::ComputePicture(const TMPEnvelopeData& env, TPict
       out.Items.push_back({0, mx, my, mark, px});
     }
     if (i + 1 < count) {
-      const TMPEBreakPoint& n = *e->GetPoint(i + 1);
+      const TMultiPointBreakPoint& n = *e->GetPoint(i + 1);
       const float m = n.X > p.X ? p.X + (static_cast<float>(n.X) - p.X) * 0.5f : static_cast<float>(p.X);
       if (m >= ViewStart && m < ViewEnd) {
         preview.At(m);
@@ -443,7 +443,7 @@ void TSPThemeGUIEnvelopeEditor::MouseDown(Qt::MouseButton button, Qt::KeyboardMo
     Dragged = false;
     return;
   }
-  TMPEnvelopeData* e = GetEnvelope(true);
+  TMultiPointEnvelopeData* e = GetEnvelope(true);
   if (!e || ScrollRect.Contains(x, y)) return;
   const float t = XToTime(x), v = YToLevel(y);
   DragPoint = e->FindPointNear(t, v, UnitsPerPixel);
@@ -465,7 +465,7 @@ void TSPThemeGUIEnvelopeEditor::MouseMove(Qt::KeyboardModifiers, int x, int y, b
     if (!DragPoint && !DragHandle) return;
     // The envelope may have been replaced meanwhile (a program change,
     // another window): a drag of points that are gone ends here.
-    TMPEnvelopeData* e = GetEnvelope(true);
+    TMultiPointEnvelopeData* e = GetEnvelope(true);
     if (!e || e != DragEnvelope_ || (DragPoint && e->IndexOf(DragPoint) < 0) ||
         (DragHandle && e->IndexOf(DragHandle) < 0)) {
       DragPoint = DragHandle = nullptr;
@@ -478,7 +478,7 @@ void TSPThemeGUIEnvelopeEditor::MouseMove(Qt::KeyboardModifiers, int x, int y, b
       const float v = YToLevel(y);
       Locked([&] { e->MovePoint(DragPoint, RoundToInt(t), v); });
     } else {
-      const TMPEBreakPoint* next = e->NextPoint(DragHandle);
+      const TMultiPointBreakPoint* next = e->NextPoint(DragHandle);
       const bool rising = next && DragHandle->Y < next->Y;
       const double d = std::clamp((rising ? DownY - y : y - DownY) * 0.05, -1.0, 1.0);
       Locked([&] { DragHandle->CurveAmount = static_cast<float>((d + 1.0) * 0.5); });
@@ -489,7 +489,7 @@ void TSPThemeGUIEnvelopeEditor::MouseMove(Qt::KeyboardModifiers, int x, int y, b
   }
   if (!HitTest(x, y) || CapturedControl) return;
   handled = true;
-  TMPEnvelopeData* e = GetEnvelope(false);
+  TMultiPointEnvelopeData* e = GetEnvelope(false);
   if (!e || TooSmall()) {
     SetCursorShape(false);
     return;
@@ -518,7 +518,7 @@ void TSPThemeGUIEnvelopeEditor::MouseUp(Qt::MouseButton button, Qt::KeyboardModi
 }
 
 void TSPThemeGUIEnvelopeEditor::ScrollTo(int x) {
-  TMPEnvelopeData* e = GetEnvelope(true);
+  TMultiPointEnvelopeData* e = GetEnvelope(true);
   if (!e) return;
   const int w = ScrollRect.Width();
   const int c = std::clamp(x - ScrollRect.L, 0, std::max(0, w - 1));
@@ -531,7 +531,7 @@ void TSPThemeGUIEnvelopeEditor::ScrollTo(int x) {
 
 void TSPThemeGUIEnvelopeEditor::AddPointAt(int x, int y) {
   UpdateScale(true);
-  TMPEnvelopeData* e = GetEnvelope(true);
+  TMultiPointEnvelopeData* e = GetEnvelope(true);
   if (!e || TooSmall()) return;
   const int w = ScrollRect.Width();
   const int c = std::clamp(x - ScrollRect.L, 0, std::max(0, w - 1));
@@ -547,7 +547,7 @@ void TSPThemeGUIEnvelopeEditor::AddPointAt(int x, int y) {
 // ---- knobs ----------------------------------------------------------------------------------
 
 void TSPThemeGUIEnvelopeEditor::GetKnobValue(TSPThemeGUIControl* sender, float& value) {
-  const TMPEnvelopeData* e = GetEnvelope(false);
+  const TMultiPointEnvelopeData* e = GetEnvelope(false);
   if (!e) {
     value = 0.0f;
     return;
@@ -564,7 +564,7 @@ void TSPThemeGUIEnvelopeEditor::GetKnobValue(TSPThemeGUIControl* sender, float& 
 }
 
 void TSPThemeGUIEnvelopeEditor::SetKnobValue(TSPThemeGUIControl* sender, float& value) {
-  TMPEnvelopeData* e = GetEnvelope(true);
+  TMultiPointEnvelopeData* e = GetEnvelope(true);
   if (!e) return;
   const float v = value;
   Locked([&] {
@@ -585,11 +585,11 @@ void TSPThemeGUIEnvelopeEditor::SetKnobValue(TSPThemeGUIControl* sender, float& 
 
 void TSPThemeGUIEnvelopeEditor::GetZoom(TSPThemeGUIControl*, float& value) {
   value = 120.0f;
-  if (const TMPEnvelopeData* e = GetEnvelope(false)) value = static_cast<float>(e->ZoomResolution);
+  if (const TMultiPointEnvelopeData* e = GetEnvelope(false)) value = static_cast<float>(e->ZoomResolution);
 }
 
 void TSPThemeGUIEnvelopeEditor::ZoomSelected(TSPThemeGUIControl*, float& value) {
-  TMPEnvelopeData* e = GetEnvelope(true);
+  TMultiPointEnvelopeData* e = GetEnvelope(true);
   if (!e) return;
   const float v = value;
   Locked([&] {

@@ -39,7 +39,7 @@
 #include <string>
 #include <vector>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "ui/gui/SPThemeGUIControls.h"
 #include "ui/gui/SPThemeGUIEditorKit.h"
 #include "ui/gui/SPThemeGUIValue.h"
@@ -47,7 +47,7 @@
 class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
  public:
   // The owner's envelope; with create true it makes one when it has none.
-  using TGetEnvelopeEvent = std::function<TMPEnvelopeData*(TSPThemeGUIControl* sender, bool create)>;
+  using TGetEnvelopeEvent = std::function<TMultiPointEnvelopeData*(TSPThemeGUIControl* sender, bool create)>;
 
   explicit TSPThemeGUIEnvelopeEditor(TSPThemeGUIControl* AParent);
 
@@ -64,9 +64,9 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   float UnitsPerPixel = 0.0f;
   int16_t GridStep = 36;
   TEdgeRect RulerRect, GraphRect, ScrollRect, FrameRect;
-  TMPEBreakPoint* DragPoint = nullptr;
-  TMPEBreakPoint* DragHandle = nullptr;
-  TMPEnvelopeData* Envelope = nullptr;
+  TMultiPointBreakPoint* DragPoint = nullptr;
+  TMultiPointBreakPoint* DragHandle = nullptr;
+  TMultiPointEnvelopeData* Envelope = nullptr;
   // Off: everything is drawn afresh at every paint (the kept pictures must match that).
   bool KeepGridImage = true;
 
@@ -92,29 +92,29 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
   void ZoomSelected(TSPThemeGUIControl* sender, float& value);
 
   // The zoom the editor works with: the envelope's, at least 1.
-  static int32_t ZoomOf(const TMPEnvelopeData& e) { return e.ZoomResolution < 1 ? 1 : e.ZoomResolution; }
+  static int32_t ZoomOf(const TMultiPointEnvelopeData& e) { return e.ZoomResolution < 1 ? 1 : e.ZoomResolution; }
   // Too small to draw a graph or take edits.
   bool TooSmall() const { return Height <= 24; }
 
  private:
-  TMPEnvelopeData* GetEnvelope(bool create) { return OnGetEnvelope ? OnGetEnvelope(this, create) : nullptr; }
+  TMultiPointEnvelopeData* GetEnvelope(bool create) { return OnGetEnvelope ? OnGetEnvelope(this, create) : nullptr; }
   // A change under the owner's lock (left also when it throws).
   void Locked(const std::function<void()>& f);
   // Runs a loader with the owner's lock lent to the envelope.
-  void LentLoad(const std::function<void(TMPEnvelopeData&)>& load);
+  void LentLoad(const std::function<void(TMultiPointEnvelopeData&)>& load);
   // The context menu's parts that reach the editor itself; the others are the menu file's own.
-  using TMenuCommand = std::function<std::function<void()>(std::function<void(TMPEnvelopeData&)>, unsigned)>;
+  using TMenuCommand = std::function<std::function<void()>(std::function<void(TMultiPointEnvelopeData&)>, unsigned)>;
   void AddPresetsMenu(TMenuModel& menu);
   void AddComposeMenu(TMenuModel& menu, const TMenuCommand& cmd);
-  void AddTextQueries(TMenuModel& menu, const TMPEnvelopeData* e);
+  void AddTextQueries(TMenuModel& menu, const TMultiPointEnvelopeData* e);
   void AddFileItems(TMenuModel& menu);
   void SetCursorShape(bool hand);
   std::vector<TSPThemeGUIControl*> Knobs() const;
 
-  TMPEnvelopeData* DragEnvelope_ = nullptr;  // the envelope DragPoint/DragHandle belong to
+  TMultiPointEnvelopeData* DragEnvelope_ = nullptr;  // the envelope DragPoint/DragHandle belong to
 
   // Steps up to the time grid: frame, ruler, strip, shade, labels, level and grid lines.
-  void PaintGrid(QPainter& dc, const TMPEnvelopeData& e);
+  void PaintGrid(QPainter& dc, const TMultiPointEnvelopeData& e);
   // What PaintGrid's picture depends on.
   struct TGridKey {
     int Frame[4] = {}, Graph[4] = {}, Ruler[4] = {}, Scroll[4] = {};
@@ -142,7 +142,7 @@ class TSPThemeGUIEnvelopeEditor : public TSPThemeGUIControl {
     std::vector<TPictureItem> Items;
     bool operator==(const TPicture&) const = default;
   };
-  void ComputePicture(const TMPEnvelopeData& e, TPicture& out);
+  void ComputePicture(const TMultiPointEnvelopeData& e, TPicture& out);
   void DrawPicture(QPainter& dc, const TPicture& picture);
   TPicture Picture_, Scratch_;
   QImage Shown_;  // the grid with Picture_ drawn over it

@@ -125,14 +125,14 @@ TEST_F(MainWindowUniversalEnvelope, DrawingTheAmpEnvelopeFlatAtZeroSilencesTheNe
   const TEdgeRect g = e->GraphRect;
   SendMouse(panel, QEvent::MouseButtonPress, QPoint(g.L + g.Width() / 4, g.T + g.Height() / 2));
   SendMouse(panel, QEvent::MouseButtonRelease, QPoint(g.L + g.Width() / 4, g.T + g.Height() / 2));
-  TMPEnvelopeData* drawn = card->OscEnvelope(card->CurrentProgram, 0, false, 0);
+  TMultiPointEnvelopeData* drawn = card->OscEnvelope(card->CurrentProgram, 0, false, 0);
   ASSERT_NE(drawn, nullptr);
   for (int pass = 0; pass < 8; ++pass) {
     int i = 0;
     while (i < drawn->Count() && drawn->GetPoint(i)->Y <= 0.0f) ++i;
     if (i == drawn->Count()) break;
     panel->grab();  // the view's scale as the user sees it
-    const TMPEBreakPoint* p = drawn->GetPoint(i);
+    const TMultiPointBreakPoint* p = drawn->GetPoint(i);
     const int x = g.L + static_cast<int>(std::lround((p->X - e->ViewStart) * e->PixelsPerUnit));
     const int y = g.B - static_cast<int>(std::lround(g.Height() * p->Y));
     ASSERT_LT(x, g.R) << "point " << i << " is outside the view";

@@ -38,7 +38,7 @@
 #include "cards/registry/CardRegistry.h"
 #include "designer/DesignFile.h"
 #include "designer/DesignMaster.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "engine/ZlibWrappers.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
@@ -620,9 +620,9 @@ std::string OpenAndSave(const TFixture& f, TGMTempDir& dir) {
       return SavedBank(bank);
     }
     case TFixtureKind::Envelope: {
-      TMPEnvelopeData e;
-      TMPEnvSettings settings;
-      InitMPEnvelopeSettings(settings);
+      TMultiPointEnvelopeData e;
+      TMultiPointEnvSettings settings;
+      InitMultiPointEnvelopeSettings(settings);
       e.SetSettings(&settings);
       if (!e.LoadFromFile(path)) return "refused";
       e.SaveToFile(dir.Path("again.mnv"));

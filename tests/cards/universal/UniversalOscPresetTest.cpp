@@ -15,7 +15,7 @@
 #include "base/Streams.h"
 #include "base/UiServices.h"
 #include "cards/universal/UniversalSynth.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ namespace fs = std::filesystem;
 
 constexpr int32_t kVolume = 174;  // oscillator 1's first local
 
-std::vector<uint8_t> Bytes(const TMPEnvelopeData* e) {
+std::vector<uint8_t> Bytes(const TMultiPointEnvelopeData* e) {
   TMemoryStream s;
   if (e) e->SaveToStream(s);
   return s.Bytes();
@@ -51,7 +51,7 @@ class UniversalOscPresets : public ::testing::Test {
   // Gives oscillator osc0 values of its own and a drawn amplitude envelope.
   void Shape(int32_t osc0) {
     for (int32_t k = 0; k < kOscBlockSize; k += 37) Card->SetParamNormalized(Index(osc0, k), 0.125 + 0.001 * k);
-    TMPEnvelopeData* e = Card->OscEnvelope(Card->GetCurrentProgram(), osc0, true, 0);
+    TMultiPointEnvelopeData* e = Card->OscEnvelope(Card->GetCurrentProgram(), osc0, true, 0);
     ASSERT_NE(e, nullptr);
     e->SetLfoRate(3.5f);
     e->SetCaption("drawn");

@@ -18,7 +18,7 @@ namespace universalpatch {
 
 constexpr int32_t kFilledPrograms[] = {0, 5, 127};
 
-inline void DrawCurve(TMPEnvelopeData& e, float level) {
+inline void DrawCurve(TMultiPointEnvelopeData& e, float level) {
   e.Clear();
   e.AddPoint(0, 0.1f);
   e.AddPoint(90, level);

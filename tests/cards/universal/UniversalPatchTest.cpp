@@ -158,8 +158,8 @@ TEST_F(UniversalPatch, SlotsGoOutInAscendingOrderAndComeBackWithTheClassOfTheirN
   const TBytes chunk = ProgramChunk(*c, p);
   EXPECT_EQ(LoadProgramBytes(*d, chunk), static_cast<int64_t>(chunk.size()));
   for (int32_t slot = 0; slot < TPAMSynth2::kEnvSlots; ++slot) {
-    const TMPEnvelopeData* e = d->OscEnvelope(p, 1, false, slot);
-    const TMPEnvelopeData* original = c->OscEnvelope(p, 1, false, slot);
+    const TMultiPointEnvelopeData* e = d->OscEnvelope(p, 1, false, slot);
+    const TMultiPointEnvelopeData* original = c->OscEnvelope(p, 1, false, slot);
     ASSERT_EQ(e != nullptr, original != nullptr) << slot;
     if (!e) continue;
     EXPECT_EQ(dynamic_cast<const TMPOscWaveData*>(e) != nullptr, slot >= 19) << slot;
@@ -197,7 +197,7 @@ TEST_F(UniversalPatch, AStoredNoteTextLengthOfZeroOrBelowEmptiesTheText) {
 
 TEST_F(UniversalPatch, EntriesOutsideTheSlotsAreReadAsideAndDroppedWithoutABox) {
   auto c = MakeCard();
-  TMPEnvelopeData curve;
+  TMultiPointEnvelopeData curve;
   DrawCurve(curve, 0.4f);
   TSignedValueMap map;
   map.Values[1] = 0.8f;
@@ -265,7 +265,7 @@ TEST_F(UniversalPatch, ACutOrHostileChunkIsRefusedAndLeavesTheProgramAsItWas) {
       {"envelope count past the entries", patched(fourth + 6, 3)},
   };
   for (const auto& k : kCases) {
-    TMPEnvelopeData* before = c->OscEnvelope(7, 3, false, 0);
+    TMultiPointEnvelopeData* before = c->OscEnvelope(7, 3, false, 0);
     TMemoryStream in{TBytes(k.Bytes)};
     EXPECT_THROW(c->LoadProgram(in, true), EStreamError) << k.Name;
     EXPECT_EQ(c->OscEnvelope(7, 3, false, 0), before) << k.Name;

@@ -281,7 +281,7 @@ TEST(UniversalPlay, ADrawnAmplitudeEnvelopeFlatAtZeroSilencesTheNextNote) {
   r.Render(static_cast<size_t>(4 * r.Context.SampleRate), tail);
   Drawn(r, 1, 0);
   TPAMSynth2& c = Card(r);
-  TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
+  TMultiPointEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
   ASSERT_NE(e, nullptr);
   for (int32_t i = 0; i < e->Count(); ++i) e->MovePoint(e->GetPoint(i), e->GetPoint(i)->X, 0.0f);
   EXPECT_LT(Peak(Held(r, 60, 127, 0.2)), 1e-6);
@@ -354,7 +354,7 @@ TEST(UniversalPlay, ALegatoRestartContinuesFromTheCardsMpeContinueLevels) {
     TPAMSynth2& c = Card(r);
     // A drawn envelope with an attack to fade in over: up, a decay point, then held.
     Drawn(r, 1, 0);
-    TMPEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
+    TMultiPointEnvelopeData* e = c.OscEnvelope(c.GetCurrentProgram(), 0, false, 0);
     ASSERT_NE(e, nullptr);
     e->Clear();
     e->AddPoint(0.0f, 0.0f);
@@ -369,7 +369,7 @@ TEST(UniversalPlay, ALegatoRestartContinuesFromTheCardsMpeContinueLevels) {
     Apply(r, k.Param, 400);
     const float level = c.MpeContinue[static_cast<size_t>(k.Param - 8054)];
     ASSERT_GT(level, 0.0f);
-    TMPEnvPlayer& p = a->Osc[0]->Players[0];
+    TMultiPointEnvPlayer& p = a->Osc[0]->Players[0];
     const float before = p.EnvValue;
     ASSERT_GT(before, 0.0f);
     // The sounding voice takes the next note legato and hands its envelope over to itself.
@@ -418,7 +418,7 @@ TEST(UniversalPlay, ModulatingOscillatorTwosAmplitudeEnvelopeSpeedMovesThatEnvel
 TEST(UniversalPlay, VoicesAddedLaterPlayTheSameDrawnEnvelopes) {
   TRig r(kUnit);
   TPAMSynth2& c = Card(r);
-  TMPEnvelopeData* drawn = c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), 0, 0);
+  TMultiPointEnvelopeData* drawn = c.GetOrCreateOscEnvelope(c.GetCurrentProgram(), 0, 0);
   ASSERT_NE(drawn, nullptr);
   c.BindOscEnvelope(0, 0);
   c.SetPolyphony(20);
@@ -459,7 +459,7 @@ void RedrawWhilePlaying(TPAMSynth2& c, const std::atomic<bool>& done) {
   for (int round = 0; !done; ++round) {
     const int32_t o = round % TPAMSynth2::kOscCount, id = round % TSynthCardXSPSynth::kDrawnEnvelopes;
     for (int32_t s : {0, 1, 7, 20}) {
-      TMPEnvelopeData* e = c.OscEnvelope(p, o, true, s);
+      TMultiPointEnvelopeData* e = c.OscEnvelope(p, o, true, s);
       TAudioLockGuard lock;  // points change under the lock, as the editor changes them
       e->Clear();
       e->AddPoint(0, 0.1f);
@@ -467,7 +467,7 @@ void RedrawWhilePlaying(TPAMSynth2& c, const std::atomic<bool>& done) {
       e->AddPoint(300, 0.3f);
     }
     c.OscMap(p, o, true, round % 4);
-    if (TMPEnvelopeData* e = c.XspEnvelope(id, true)) {
+    if (TMultiPointEnvelopeData* e = c.XspEnvelope(id, true)) {
       TAudioLockGuard lock;
       e->SetAllLevels(0.5f);
     }

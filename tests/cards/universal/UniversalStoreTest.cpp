@@ -73,7 +73,7 @@ std::array<double, 256> Basic(int32_t kind) {
 }
 
 // A drawn cycle that is none of the basic waves.
-void DrawRamp(TMPEnvelopeData& e) {
+void DrawRamp(TMultiPointEnvelopeData& e) {
   e.Clear();
   e.AddPoint(0, 0.2f);
   e.AddPoint(128, 0.9f);
@@ -90,7 +90,7 @@ TEST_F(UniversalStore, ANewProgramHasItsDefaultTablesAndTheFormantSelectorRulesT
     EXPECT_EQ(s.Formant2Table, Basic(1)) << o;
   }
   // Oscillator 2's drawn formant wave 1 against its selector.
-  TMPEnvelopeData* drawn = c->GetOrCreateOscEnvelope(c->GetCurrentProgram(), 1, 21);
+  TMultiPointEnvelopeData* drawn = c->GetOrCreateOscEnvelope(c->GetCurrentProgram(), 1, 21);
   ASSERT_NE(drawn, nullptr);
   DrawRamp(*drawn);
   std::array<double, 256> rendered{};
@@ -129,11 +129,11 @@ TEST_F(UniversalStore, SlotsAreMadeOnRequestBoundToEveryVoiceAndLetGo) {
   TValueMap* fine = c->OscMap(p, 2, true, 2);
   EXPECT_TRUE(dynamic_cast<TSignedValueMap*>(fine) && !dynamic_cast<THarmonicsValueMap*>(fine));
 
-  TMPEnvelopeData* e = c->OscEnvelope(p, 2, true, 5);
+  TMultiPointEnvelopeData* e = c->OscEnvelope(p, 2, true, 5);
   ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->Settings, &c->OscEnv[2][5].Settings);
   // Another program's object is made, but the voices keep the current one's.
-  TMPEnvelopeData* elsewhere = c->OscEnvelope(other, 2, true, 5);
+  TMultiPointEnvelopeData* elsewhere = c->OscEnvelope(other, 2, true, 5);
   ASSERT_NE(elsewhere, nullptr);
   for (TDSPPAMVoice3* v : voices) {
     EXPECT_EQ(v->Osc[2]->Envelopes[5], e);
@@ -172,8 +172,8 @@ TEST_F(UniversalStore, DrawingAndClearingWhileTheAudioThreadPlays) {
   std::atomic<int> blocks{0};
   double sum = 0;
   std::thread audio([&] {
-    TMPEnvPlayer player;
-    InitMPEnvPlayer(player);
+    TMultiPointEnvPlayer player;
+    InitMultiPointEnvPlayer(player);
     int n = 0;
     while (!stop) {
       if (!TryEnterAudioLock()) {
@@ -185,7 +185,7 @@ TEST_F(UniversalStore, DrawingAndClearingWhileTheAudioThreadPlays) {
       for (auto& v : c->Voices) {
         auto* pv = static_cast<TDSPPAMVoice3*>(v.get());
         for (auto& osc : pv->Osc) {
-          for (TMPEnvelopeData* e : osc->Envelopes)
+          for (TMultiPointEnvelopeData* e : osc->Envelopes)
             if (e) {
               e->ValueAt(player);
               sum += player.Output;
@@ -202,7 +202,7 @@ TEST_F(UniversalStore, DrawingAndClearingWhileTheAudioThreadPlays) {
   for (int round = 0; round < 60; ++round) {
     const int32_t o = round % TPAMSynth2::kOscCount;
     for (int32_t s : {0, 1, 7, 20, 21}) {
-      TMPEnvelopeData* e = c->OscEnvelope(p, o, true, s);
+      TMultiPointEnvelopeData* e = c->OscEnvelope(p, o, true, s);
       ASSERT_NE(e, nullptr);
       TAudioLockGuard lock;  // points change under the lock, as the editor changes them
       DrawRamp(*e);
@@ -236,7 +236,7 @@ TEST_F(UniversalStore, AnOscillatorRecordComesBackWithTheClassOfEachSlot) {
 
   // Into another oscillator of another program that already holds objects.
   const int32_t q = (p + 3) % 128;
-  TMPEnvelopeData* old = c->OscEnvelope(q, 6, true, 11);
+  TMultiPointEnvelopeData* old = c->OscEnvelope(q, 6, true, 11);
   ASSERT_NE(old, nullptr);
   s.SetPosition(0);
   EXPECT_EQ(c->LoadOscRecord(q, 6, s), written);
@@ -259,7 +259,7 @@ TEST_F(UniversalStore, AnOscillatorRecordComesBackWithTheClassOfEachSlot) {
   TMemoryStream cut;
   cut.WriteBuffer(bytes.data(), bytes.size());
   cut.SetPosition(0);
-  TMPEnvelopeData* kept = c->OscEnvelope(q, 6, false, 2);
+  TMultiPointEnvelopeData* kept = c->OscEnvelope(q, 6, false, 2);
   EXPECT_THROW(c->LoadOscRecord(q, 6, cut), EStreamError);
   EXPECT_EQ(c->OscEnvelope(q, 6, false, 2), kept);
   // An entry past the 23 slots is read and skipped without a box.

@@ -241,7 +241,7 @@ TEST_F(SynthVoiceTest, SettingsReachSequencersAndPlayers) {
   TCardRate r(48000);
   TDSPSynthVoice voice;
   auto seq = AttachFakes(voice, 0);
-  const TMPEnvTempo* before = voice.GroupA[5].Tempo;
+  const TMultiPointEnvTempo* before = voice.GroupA[5].Tempo;
   TSynthVoiceShared shared;
   voice.SetPlayerCounts(3, 40);
   EXPECT_EQ(voice.GroupBCount, TDSPSynthVoice::kGroupBPlayers);
@@ -262,7 +262,7 @@ TEST_F(SynthVoiceTest, SettingsReachSequencersAndPlayers) {
   }
   for (int i = 0; i < 3; ++i) EXPECT_EQ(voice.GroupA[static_cast<size_t>(i)].Tempo, &shared.EnvTempo);
   EXPECT_EQ(voice.GroupA[5].Tempo, before);
-  for (const TMPEnvPlayer& p : voice.GroupB) EXPECT_EQ(p.Tempo, &shared.EnvTempo);
+  for (const TMultiPointEnvPlayer& p : voice.GroupB) EXPECT_EQ(p.Tempo, &shared.EnvTempo);
 }
 
 // Note-off and steal both release every envelope player that has data; the
@@ -272,15 +272,15 @@ TEST_F(SynthVoiceTest, SettingsReachSequencersAndPlayers) {
 TEST_F(SynthVoiceTest, EnvelopePlayersReleaseAndStartByGroupByte) {
   for (bool steal : {false, true}) {
     SCOPED_TRACE(steal ? "FadeOut" : "NoteOff");
-    TMPEnvSettings settings;
-    InitMPEnvelopeSettings(settings);
+    TMultiPointEnvSettings settings;
+    InitMultiPointEnvelopeSettings(settings);
     settings.TriggerMode = 0;
-    TMPEnvelopeData env(&settings);
+    TMultiPointEnvelopeData env(&settings);
     env.AddPoint(0.0f, 0.0f);
     env.AddPoint(100.0f, 1.0f);
     TDSPSynthVoice voice;
     voice.SetPlayerCounts(1, 1);
-    for (TMPEnvPlayer* p : {&voice.GroupA[0], &voice.GroupA[1], &voice.GroupB[0]}) p->Envelope = &env;
+    for (TMultiPointEnvPlayer* p : {&voice.GroupA[0], &voice.GroupA[1], &voice.GroupB[0]}) p->Envelope = &env;
     auto released = [&] {
       return std::vector<int>{voice.GroupA[0].Released, voice.GroupA[1].Released, voice.GroupB[0].Released,
                               voice.GroupB[1].Released};

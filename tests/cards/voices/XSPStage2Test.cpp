@@ -251,7 +251,7 @@ TEST(XSPStage2, ADrawnShapePlaysInMultiModeAndCanBeFreedWhileItPlays) {
   TStage2Rig r;
   r.EnvelopeOne(0, 1, 1, 127, 100);
   r.Set(TStage2Card::Env(0, kEMulti), 1);
-  TMPEnvelopeData* shape = r.Card->XspEnvelope(0, true);
+  TMultiPointEnvelopeData* shape = r.Card->XspEnvelope(0, true);
   ASSERT_NE(shape, nullptr);
   {
     TAudioLockGuard lock;
@@ -322,7 +322,7 @@ std::vector<uint8_t> Saved(const T* object) {
 
 TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
   TStage2Rig a;
-  TMPEnvelopeData* shape = a.Card->XspEnvelope(17, true);
+  TMultiPointEnvelopeData* shape = a.Card->XspEnvelope(17, true);
   shape->AddPoint(300.0f, 0.4f);
   TValueMap* map = a.Card->XspMap(5, true);
   map->Values[9] = 0.75f;
@@ -375,7 +375,7 @@ TEST(XSPStage2, ANamedProgramKeepsItsShapesAndMapsThroughSaveAndLoad) {
 // later version is skipped by its length and the program keeps what it had.
 TEST(XSPStage2, TheFirstBlockVersionReadsAndALaterOneIsSkipped) {
   TStage2Rig a;
-  TMPEnvelopeData* shape = a.Card->XspEnvelope(17, true);
+  TMultiPointEnvelopeData* shape = a.Card->XspEnvelope(17, true);
   shape->AddPoint(300.0f, 0.4f);
   TValueMap* map = a.Card->XspMap(5, true);
   map->Values[9] = 0.75f;

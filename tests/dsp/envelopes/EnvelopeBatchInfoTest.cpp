@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <string>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "support/FileFaults.h"
 #include "support/BatchRun.h"
@@ -23,7 +23,7 @@ TRun Batch(const filefaults::TScratchDir& dir, const std::string& file) {
 
 TEST(EnvelopeBatchInfo, SummarisesGoodFilesAndRefusesBadOnesInOneLine) {
   filefaults::TScratchDir dir;
-  TMPEnvelopeData e;
+  TMultiPointEnvelopeData e;
   e.AddPoint(200, 0.5f);
   e.ToggleSustainPoint(1);
   e.SaveToFile(dir / "a.mnv");

@@ -133,7 +133,7 @@ TEST_F(MPERiffDialog, StoredValuesAreClampedAndNamesStayInTheFolder) {
   EXPECT_EQ(d.cmbxEmphasize->currentIndex(), 0);
   EXPECT_EQ(d.cmbxEmphasizeOffset->currentIndex(), 16);
   EXPECT_EQ(d.TrackBar("tbEmphasizeAmt")->value(), -100);
-  const TMPERiffSettings s = d.Settings();
+  const TMultiPointRiffSettings s = d.Settings();
   EXPECT_EQ(s.Emphasize, 0);
   // "Del" and typed names never reach outside the preset folder.
   const std::string outside = TfrmMPERiff::PresetFolder() + "../keep.epc";

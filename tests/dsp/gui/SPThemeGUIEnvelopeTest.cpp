@@ -51,7 +51,7 @@ struct TPt {
 // An owner with one envelope, counting the lock brackets.
 struct TEnvKit {
   TPanelKit Kit;
-  std::unique_ptr<TMPEnvelopeData> Env;
+  std::unique_ptr<TMultiPointEnvelopeData> Env;
   TSPThemeGUIEnvelopeEditor* E;
   int Begins = 0, Ends = 0, Changes = 0, Creates = 0;
   bool Held = false;
@@ -65,9 +65,9 @@ struct TEnvKit {
     E->RelTop = 20;
     E->Width = 577;
     E->Height = static_cast<int16_t>(height);
-    E->OnGetEnvelope = [this](TSPThemeGUIControl*, bool create) -> TMPEnvelopeData* {
+    E->OnGetEnvelope = [this](TSPThemeGUIControl*, bool create) -> TMultiPointEnvelopeData* {
       if (!Env && create) {
-        Env = std::make_unique<TMPEnvelopeData>();
+        Env = std::make_unique<TMultiPointEnvelopeData>();
         ++Creates;
       }
       return Env.get();
@@ -82,7 +82,7 @@ struct TEnvKit {
     };
     E->OnChange = [this](TSPThemeGUIControl*) { ++Changes; };
     E->SPUpdate();
-    Env = std::make_unique<TMPEnvelopeData>();
+    Env = std::make_unique<TMultiPointEnvelopeData>();
   }
   // Points replace the envelope's; zoom in time units per 36 pixels.
   void Set(std::vector<TPt> points, int32_t zoom) {
@@ -171,7 +171,7 @@ TEST(SPThemeGUIEnvelope, ClickAddsAPoint) {
     ASSERT_EQ(k.Env->Count(), 4) << c.Px;
     bool found = false;
     for (int i = 0; i < 4; ++i) {
-      const TMPEBreakPoint* p = k.Env->GetPoint(i);
+      const TMultiPointBreakPoint* p = k.Env->GetPoint(i);
       found |= p->X == c.Px && std::abs(p->Y - c.Level) < 0.01f;
     }
     EXPECT_TRUE(found) << c.Px;
@@ -297,13 +297,13 @@ TEST(SPThemeGUIEnvelope, PaintOnlyLooks) {
   EXPECT_EQ(k.Creates, 0);
   EXPECT_EQ(At(empty, k.GL() + 100, k.E->GraphRect.T), QColor(68, 68, 85));
 
-  TMPEnvSettings voices;
-  InitMPEnvelopeSettings(voices);
-  k.Env = std::make_unique<TMPEnvelopeData>(&voices);
+  TMultiPointEnvSettings voices;
+  InitMultiPointEnvelopeSettings(voices);
+  k.Env = std::make_unique<TMultiPointEnvelopeData>(&voices);
   k.Set({{0, 0.0f}, {100, 1.0f}, {200, 0.5f}, {500, 0.1f}}, 36);
   k.Env->ToggleSustainPoint(2);
-  const TMPEnvSettings before = voices;
-  const TMPEnvPlayer player = *k.Env->Player;
+  const TMultiPointEnvSettings before = voices;
+  const TMultiPointEnvPlayer player = *k.Env->Player;
   for (int i = 0; i < 3; ++i) {
     k.Kit.Body->NeedsRebuild = true;
     k.Kit.Shown();
@@ -373,7 +373,7 @@ TEST(SPThemeGUIEnvelope, QueriesAndClipboard) {
   menu.Trigger({"Caption"});
   EXPECT_EQ(k.Env->Caption.size(), 24u);
 
-  TMPEnvelopeData other;
+  TMultiPointEnvelopeData other;
   other.AddPoint(333, 0.25f);
   ASSERT_TRUE(other.CopyToClipboard());
   const int begins = k.Begins;
@@ -392,12 +392,12 @@ TEST(SPThemeGUIEnvelope, Knobs) {
   TEnvKit k;
   struct {
     TSPThemeGUIControl* Knob;
-    float TMPEnvelopeData::*Field;
-  } knobs[] = {{k.E->SpeedKnob, &TMPEnvelopeData::LfoRate},
-               {k.E->PhaseKnob, &TMPEnvelopeData::LfoPhase},
-               {k.E->SkewKnob, &TMPEnvelopeData::LfoCentre},
-               {k.E->CurveKnob, &TMPEnvelopeData::LfoCurve},
-               {k.E->PulseWidthKnob, &TMPEnvelopeData::LfoWidth}};
+    float TMultiPointEnvelopeData::*Field;
+  } knobs[] = {{k.E->SpeedKnob, &TMultiPointEnvelopeData::LfoRate},
+               {k.E->PhaseKnob, &TMultiPointEnvelopeData::LfoPhase},
+               {k.E->SkewKnob, &TMultiPointEnvelopeData::LfoCentre},
+               {k.E->CurveKnob, &TMultiPointEnvelopeData::LfoCurve},
+               {k.E->PulseWidthKnob, &TMultiPointEnvelopeData::LfoWidth}};
   for (const auto& kn : knobs) {
     float v = 0.3f;
     kn.Knob->OnSetValue(kn.Knob, v);
@@ -430,7 +430,7 @@ TEST(SPThemeGUIEnvelope, DragEndsWhenTheEnvelopeIsReplaced) {
   k.Kit.Press(k.GL() + 100, k.YOf(0.5f));
   k.Move(k.GL() + 150, k.YOf(0.6f));
   EXPECT_EQ(k.Env->GetPoint(1)->X, 150);
-  k.Env = std::make_unique<TMPEnvelopeData>();
+  k.Env = std::make_unique<TMultiPointEnvelopeData>();
   k.Env->AddPoint(150, 0.6f);
   k.Move(k.GL() + 200, k.YOf(0.9f));
   k.Kit.Release(k.GL() + 200, k.YOf(0.9f));
@@ -444,12 +444,12 @@ namespace {
 // the audio lock on a thread of its own.
 struct TVoiceRun {
   std::vector<float> Outputs;
-  TMPEnvPlayer Player;
-  void Run(TMPEnvelopeData& e, int steps) {
-    InitMPEnvPlayer(Player);
+  TMultiPointEnvPlayer Player;
+  void Run(TMultiPointEnvelopeData& e, int steps) {
+    InitMultiPointEnvPlayer(Player);
     Player.Envelope = &e;
-    Player.Tempo = &DefaultMPEnvTempo();
-    MPEnvTrigger(&e, &Player, TMPEnvNote{});
+    Player.Tempo = &DefaultMultiPointEnvTempo();
+    MultiPointEnvTrigger(&e, &Player, TMultiPointEnvNote{});
     Outputs.reserve(static_cast<size_t>(steps));
     for (int block = 0; block < steps / 64; ++block) {
       TAudioLockGuard lock;
@@ -466,10 +466,10 @@ struct TVoiceRun {
 // settings: a voice holding there on the audio thread while the editor
 // repaints 100 times gives the same output and ends in the same state.
 TEST(SPThemeGUIEnvelope, PreviewLeavesAHoldingVoiceAlone) {
-  TMPEnvSettings voices;
-  InitMPEnvelopeSettings(voices);
+  TMultiPointEnvSettings voices;
+  InitMultiPointEnvelopeSettings(voices);
   auto make = [&] {
-    auto e = std::make_unique<TMPEnvelopeData>(&voices);
+    auto e = std::make_unique<TMultiPointEnvelopeData>(&voices);
     while (e->Count() > 0) e->DeletePoint(e->Count() - 1);
     for (TPt p : std::vector<TPt>{{0, 0.0f}, {40, 1.0f}, {80, 0.6f}, {400, 0.0f}}) e->AddPoint(p.X, p.Y);
     e->ToggleSustainPoint(2);

@@ -74,10 +74,10 @@ class TDataEditorsCard : public TTestCard, public TEffectEditorSource {
       auto* e = new TSPThemeGUIEnvelopeEditor(&body);
       e->Id = static_cast<int16_t>(i);
       place(*e, 10, 150 + 160 * i, 577, 150);
-      e->OnGetEnvelope = [this, i](TSPThemeGUIControl*, bool create) -> TMPEnvelopeData* {
+      e->OnGetEnvelope = [this, i](TSPThemeGUIControl*, bool create) -> TMultiPointEnvelopeData* {
         if (!Env[i] && create) {
           ++Creates;
-          Env[i] = std::make_unique<TMPEnvelopeData>();
+          Env[i] = std::make_unique<TMultiPointEnvelopeData>();
         }
         return Env[i].get();
       };
@@ -113,7 +113,7 @@ class TDataEditorsCard : public TTestCard, public TEffectEditorSource {
   }
 
   TUnsignedValueMap Map;
-  std::unique_ptr<TMPEnvelopeData> Env[2];
+  std::unique_ptr<TMultiPointEnvelopeData> Env[2];
   double PadX = 0.3, PadY = 0.6;
   std::unique_ptr<std::string> Text;
   TOscillatorImage Image;
@@ -166,7 +166,7 @@ bool Holds(const QImage& img, const TEdgeRect& r, const QColor& c) {
 // the saved program is the same, byte for byte, and nothing was created.
 TEST_F(DataEditorsCardTest, LookingChangesNothingSaved) {
   TDataEditorsCard card;
-  card.Env[0] = std::make_unique<TMPEnvelopeData>();
+  card.Env[0] = std::make_unique<TMultiPointEnvelopeData>();
   card.Map.Values[3] = 0.5f;
   const std::string before = Saved(card);
   TSPThemeGUIBody* body = Open(card);
@@ -190,8 +190,8 @@ TEST_F(DataEditorsCardTest, LookingChangesNothingSaved) {
 TEST_F(DataEditorsCardTest, Screenshots) {
   TDataEditorsCard card;
   for (int i = 0; i < 128; ++i) card.Map.Values[static_cast<size_t>(i)] = static_cast<float>(i) / 127.0f;
-  card.Env[0] = std::make_unique<TMPEnvelopeData>();
-  card.Env[1] = std::make_unique<TMPEnvelopeData>();
+  card.Env[0] = std::make_unique<TMultiPointEnvelopeData>();
+  card.Env[1] = std::make_unique<TMultiPointEnvelopeData>();
   card.Env[1]->SetEnvMode(1);
   card.Env[1]->AddPoint(500, 0.2f);
   card.Text = std::make_unique<std::string>("Words that wrap over the width of the text editor");

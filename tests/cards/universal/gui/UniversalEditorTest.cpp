@@ -208,7 +208,7 @@ TEST_F(UniversalEditor, TheLayersEnvelopeEditorsDrawOnlyWhileTheirEnvelopeIsMult
     EXPECT_EQ(e->OnGetEnvelope(e, true), nullptr);
     EXPECT_EQ(Card->XspEnvelope(r.Id, false), nullptr);
     Card->SetParamValue(Kind(r.Multi), 1);
-    TMPEnvelopeData* made = e->OnGetEnvelope(e, true);
+    TMultiPointEnvelopeData* made = e->OnGetEnvelope(e, true);
     ASSERT_NE(made, nullptr);
     EXPECT_EQ(made, Card->XspEnvelope(r.Id, false));
     Card->SetParamValue(Kind(r.Multi), 0);

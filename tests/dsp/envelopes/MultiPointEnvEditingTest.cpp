@@ -3,22 +3,22 @@
 #include <climits>
 #include <string>
 
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
 struct TEdit {
-  TMPEnvSettings Settings;
-  TMPEnvelopeData E;
+  TMultiPointEnvSettings Settings;
+  TMultiPointEnvelopeData E;
   TEdit() {
-    InitMPEnvelopeSettings(Settings);
+    InitMultiPointEnvelopeSettings(Settings);
     E.SetSettings(&Settings);
   }
 };
 
 }  // namespace
 
-TEST(MPEnvEditing, SnapIsComputedDirectly) {
+TEST(MultiPointEnvEditing, SnapIsComputedDirectly) {
   struct TCase {
     int32_t Snap, X, Expected;
   };
@@ -36,7 +36,7 @@ TEST(MPEnvEditing, SnapIsComputedDirectly) {
   // Through the editor: a stored huge grid neither hangs nor overflows.
   TEdit t;
   t.E.Snap = INT32_MAX;
-  TMPEBreakPoint* p = t.E.AddPoint(1.0e9f, 0.5f);
+  TMultiPointBreakPoint* p = t.E.AddPoint(1.0e9f, 0.5f);
   EXPECT_EQ(p->X, 0);
   t.E.MovePoint(t.E.GetPoint(1), 1500000000, 0.5f);
   EXPECT_EQ(t.E.GetPoint(1)->X, INT32_MAX);
@@ -45,7 +45,7 @@ TEST(MPEnvEditing, SnapIsComputedDirectly) {
   EXPECT_EQ(s.E.AddPoint(179, 0.5f)->X, 120);
 }
 
-TEST(MPEnvEditing, MovingPoints) {
+TEST(MultiPointEnvEditing, MovingPoints) {
   TEdit t;
   t.E.AddPoint(100, 0.5f);
   t.E.AddPoint(200, 0.5f);
@@ -75,7 +75,7 @@ TEST(MPEnvEditing, MovingPoints) {
   EXPECT_EQ(t.E.NextPoint(t.E.GetPoint(3)), nullptr);
 }
 
-TEST(MPEnvEditing, MarkerRules) {
+TEST(MultiPointEnvEditing, MarkerRules) {
   TEdit t;
   t.E.AddPoint(100, 0.5f);
   t.E.AddPoint(200, 0.5f);  // 0, 100, 200, 1000
@@ -95,7 +95,7 @@ TEST(MPEnvEditing, MarkerRules) {
   EXPECT_EQ(t.E.GetPoint(1)->LoopStart, 0);
 }
 
-TEST(MPEnvEditing, BatchEdits) {
+TEST(MultiPointEnvEditing, BatchEdits) {
   TEdit t;
   t.E.AddPoint(100, 0.2f);
   t.E.SetAllCurveAmounts(1.0f);
@@ -124,19 +124,19 @@ TEST(MPEnvEditing, BatchEdits) {
 }
 
 namespace {
-TMPERiffSettings PlainRiff(int beats) {
-  TMPERiffSettings s;
+TMultiPointRiffSettings PlainRiff(int beats) {
+  TMultiPointRiffSettings s;
   s.Beats = beats;
   s.BeatLength = 120;
   return s;
 }
 }  // namespace
 
-TEST(MPEnvEditing, FourBeatRiffHasThirteenPointsAndLoops) {
+TEST(MultiPointEnvEditing, FourBeatRiffHasThirteenPointsAndLoops) {
   TEdit t;
   int begin = 0, end = 0;
-  t.E.OnBeginChange = [&](TMPEnvelopeData*) { ++begin; };
-  t.E.OnEndChange = [&](TMPEnvelopeData*) { ++end; };
+  t.E.OnBeginChange = [&](TMultiPointEnvelopeData*) { ++begin; };
+  t.E.OnEndChange = [&](TMultiPointEnvelopeData*) { ++end; };
   t.E.GenerateRiff(PlainRiff(4), 17);
   EXPECT_EQ(begin, 1);
   EXPECT_EQ(end, 1);
@@ -159,7 +159,7 @@ TEST(MPEnvEditing, FourBeatRiffHasThirteenPointsAndLoops) {
   again.E.SaveToStream(b);
   EXPECT_EQ(a.Bytes(), b.Bytes());
   // An off beat writes only its base point, at the silence level.
-  TMPERiffSettings off = PlainRiff(4);
+  TMultiPointRiffSettings off = PlainRiff(4);
   off.OffChance = 100;
   off.Signed = true;
   TEdit o;
@@ -169,11 +169,11 @@ TEST(MPEnvEditing, FourBeatRiffHasThirteenPointsAndLoops) {
 }
 
 // Values out of their controls' ranges, as a stored preset may hold them.
-TEST(MPEnvEditing, OutOfRangeRiffSettingsAreSafe) {
+TEST(MultiPointEnvEditing, OutOfRangeRiffSettingsAreSafe) {
   const int32_t extremes[] = {INT32_MIN, -1, 0, 1, 100, 4097, INT32_MAX};
   for (int32_t v : extremes) {
     SCOPED_TRACE(v);
-    TMPERiffSettings s;
+    TMultiPointRiffSettings s;
     s.Emphasize = v;
     s.EmphasizeOffset = v;
     s.EmphasizeAmt = v;
@@ -196,23 +196,23 @@ TEST(MPEnvEditing, OutOfRangeRiffSettingsAreSafe) {
       EXPECT_LE(t.E.GetPoint(i)->Y, 1.0f);
     }
   }
-  TMPERiffSettings c;
+  TMultiPointRiffSettings c;
   c.Emphasize = -1;  // no item selected
   ClampRiffSettings(c);
   EXPECT_EQ(c.Emphasize, 0);
 }
 
-TEST(MPEnvEditing, ComposeRiffGoesThroughTheDialogHook) {
+TEST(MultiPointEnvEditing, ComposeRiffGoesThroughTheDialogHook) {
   TEdit t;
   const int before = t.E.Count();
-  SetMPERiffDialogHook(nullptr);
+  SetMultiPointRiffDialogHook(nullptr);
   EXPECT_FALSE(t.E.ComposeRiff(nullptr));
   EXPECT_EQ(t.E.Count(), before);
-  SetMPERiffDialogHook([](void*, TMPERiffSettings& s) {
+  SetMultiPointRiffDialogHook([](void*, TMultiPointRiffSettings& s) {
     s = PlainRiff(2);
     return true;
   });
   EXPECT_TRUE(t.E.ComposeRiff(nullptr));
   EXPECT_EQ(t.E.Count(), 7);
-  SetMPERiffDialogHook(nullptr);
+  SetMultiPointRiffDialogHook(nullptr);
 }

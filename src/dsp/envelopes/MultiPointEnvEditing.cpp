@@ -7,7 +7,7 @@
 #include <random>
 
 #include "dsp/DSPMathUtils.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
@@ -27,16 +27,16 @@ uint32_t FreshSeed() {
 
 inline float Clamp01(double v) { return static_cast<float>(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v)); }
 
-TMPERiffDialogHook& RiffDialogHook() {
-  static TMPERiffDialogHook hook;
+TMultiPointRiffDialogHook& RiffDialogHook() {
+  static TMultiPointRiffDialogHook hook;
   return hook;
 }
 
 }  // namespace
 
-void SetMPERiffDialogHook(TMPERiffDialogHook hook) { RiffDialogHook() = std::move(hook); }
+void SetMultiPointRiffDialogHook(TMultiPointRiffDialogHook hook) { RiffDialogHook() = std::move(hook); }
 
-void ClampRiffSettings(TMPERiffSettings& s) {
+void ClampRiffSettings(TMultiPointRiffSettings& s) {
   auto c = [](int32_t& v, int32_t lo, int32_t hi) { v = std::clamp(v, lo, hi); };
   c(s.Beats, 2, 512);
   c(s.BeatLength, 0, 4096);
@@ -52,7 +52,7 @@ void ClampRiffSettings(TMPERiffSettings& s) {
   c(s.EmphasizeRnd, -100, 100);
 }
 
-int32_t TMPEnvelopeData::SnapX(int32_t x) const {
+int32_t TMultiPointEnvelopeData::SnapX(int32_t x) const {
   if (Snap <= 0) return x;
   const int64_t snap = Snap;
   const int64_t r = x % snap;  // truncated toward zero
@@ -66,19 +66,19 @@ int32_t TMPEnvelopeData::SnapX(int32_t x) const {
   return static_cast<int32_t>(result);
 }
 
-TMPEBreakPoint* TMPEnvelopeData::AddPoint(float x, float y) {
+TMultiPointBreakPoint* TMultiPointEnvelopeData::AddPoint(float x, float y) {
   const int32_t xi = SnapX(dsp::RoundToInt(x));
-  auto p = std::make_unique<TMPEBreakPoint>();
+  auto p = std::make_unique<TMultiPointBreakPoint>();
   p->X = xi;
   p->Y = y;
-  TMPEBreakPoint* raw = p.get();
+  TMultiPointBreakPoint* raw = p.get();
   auto at = std::find_if(Points_.begin(), Points_.end(), [xi](const auto& q) { return q->X > xi; });
   Points_.insert(at, std::move(p));
   UpdateMarkers();
   return raw;
 }
 
-void TMPEnvelopeData::MovePoint(TMPEBreakPoint* point, int32_t x, float y) {
+void TMultiPointEnvelopeData::MovePoint(TMultiPointBreakPoint* point, int32_t x, float y) {
   if (!point) return;
   const int32_t i = IndexOf(point);
   if (i < 0) return;
@@ -99,33 +99,33 @@ void TMPEnvelopeData::MovePoint(TMPEBreakPoint* point, int32_t x, float y) {
   UpdateMarkers();
 }
 
-void TMPEnvelopeData::DeletePoint(int32_t index) {
+void TMultiPointEnvelopeData::DeletePoint(int32_t index) {
   if (index < 0 || index >= Count()) return;
   Points_.erase(Points_.begin() + index);
   UpdateMarkers();
 }
 
-bool TMPEnvelopeData::CanDeletePoint(int32_t index) const { return index != 0 && Count() > 2; }
+bool TMultiPointEnvelopeData::CanDeletePoint(int32_t index) const { return index != 0 && Count() > 2; }
 
-TMPEBreakPoint* TMPEnvelopeData::NextPoint(const TMPEBreakPoint* point) const {
+TMultiPointBreakPoint* TMultiPointEnvelopeData::NextPoint(const TMultiPointBreakPoint* point) const {
   if (!point) return Count() > 0 ? Points_[0].get() : nullptr;
   const int32_t i = IndexOf(point);
   if (i < 0 || i + 1 >= Count()) return nullptr;
   return Points_[static_cast<size_t>(i) + 1].get();
 }
 
-bool TMPEnvelopeData::CanBeDecayPoint(int32_t i) const {
+bool TMultiPointEnvelopeData::CanBeDecayPoint(int32_t i) const {
   for (int32_t j = 0; j < Count(); ++j)
     if (Points_[static_cast<size_t>(j)]->SustainPoint && i >= j) return false;
   return true;
 }
 
-bool TMPEnvelopeData::CanBeLoopStart(int32_t i) const { return CanBeDecayPoint(i) && i < Count() - 1; }
+bool TMultiPointEnvelopeData::CanBeLoopStart(int32_t i) const { return CanBeDecayPoint(i) && i < Count() - 1; }
 
-bool TMPEnvelopeData::CanBeSustainPoint(int32_t i) const {
+bool TMultiPointEnvelopeData::CanBeSustainPoint(int32_t i) const {
   if (i == 0) return false;
   for (int32_t j = 0; j < Count(); ++j) {
-    const TMPEBreakPoint& p = *Points_[static_cast<size_t>(j)];
+    const TMultiPointBreakPoint& p = *Points_[static_cast<size_t>(j)];
     if ((p.LoopStart || p.DecayPoint) && i <= j) return false;
   }
   return true;
@@ -133,7 +133,7 @@ bool TMPEnvelopeData::CanBeSustainPoint(int32_t i) const {
 
 namespace {
 template <class F>
-void ToggleFlag(std::vector<std::unique_ptr<TMPEBreakPoint>>& points, int32_t i, F flag) {
+void ToggleFlag(std::vector<std::unique_ptr<TMultiPointBreakPoint>>& points, int32_t i, F flag) {
   if (i < 0 || i >= static_cast<int32_t>(points.size())) return;
   const bool had = flag(*points[static_cast<size_t>(i)]) != 0;
   for (auto& p : points) flag(*p) = 0;
@@ -141,25 +141,25 @@ void ToggleFlag(std::vector<std::unique_ptr<TMPEBreakPoint>>& points, int32_t i,
 }
 }  // namespace
 
-void TMPEnvelopeData::ToggleDecayPoint(int32_t i) {
+void TMultiPointEnvelopeData::ToggleDecayPoint(int32_t i) {
   if (!CanBeDecayPoint(i)) return;
-  ToggleFlag(Points_, i, [](TMPEBreakPoint& p) -> uint8_t& { return p.DecayPoint; });
+  ToggleFlag(Points_, i, [](TMultiPointBreakPoint& p) -> uint8_t& { return p.DecayPoint; });
   UpdateMarkers();
 }
 
-void TMPEnvelopeData::ToggleLoopStart(int32_t i) {
+void TMultiPointEnvelopeData::ToggleLoopStart(int32_t i) {
   if (!CanBeLoopStart(i)) return;
-  ToggleFlag(Points_, i, [](TMPEBreakPoint& p) -> uint8_t& { return p.LoopStart; });
+  ToggleFlag(Points_, i, [](TMultiPointBreakPoint& p) -> uint8_t& { return p.LoopStart; });
   UpdateMarkers();
 }
 
-void TMPEnvelopeData::ToggleSustainPoint(int32_t i) {
+void TMultiPointEnvelopeData::ToggleSustainPoint(int32_t i) {
   if (!CanBeSustainPoint(i)) return;
-  ToggleFlag(Points_, i, [](TMPEBreakPoint& p) -> uint8_t& { return p.SustainPoint; });
+  ToggleFlag(Points_, i, [](TMultiPointBreakPoint& p) -> uint8_t& { return p.SustainPoint; });
   UpdateMarkers();
 }
 
-TMPEBreakPoint* TMPEnvelopeData::FindPointNear(float x, float y, float tolerance) const {
+TMultiPointBreakPoint* TMultiPointEnvelopeData::FindPointNear(float x, float y, float tolerance) const {
   for (const auto& p : Points_) {
     const float px = static_cast<float>(p->X);
     if (x - 2 * tolerance <= px && px <= x + 2 * tolerance && y - 0.1f <= p->Y && p->Y <= y + 0.1f) return p.get();
@@ -167,14 +167,14 @@ TMPEBreakPoint* TMPEnvelopeData::FindPointNear(float x, float y, float tolerance
   return nullptr;
 }
 
-TMPEBreakPoint* TMPEnvelopeData::FindSegmentNear(float x, float y, float tolerance) const {
+TMultiPointBreakPoint* TMultiPointEnvelopeData::FindSegmentNear(float x, float y, float tolerance) const {
   // Evaluated with private copies: the settings the voices read stay as they are.
-  TMPEnvSettings settings = *Settings;
+  TMultiPointEnvSettings settings = *Settings;
   settings.Advance = 0;
-  TMPEnvPlayer player = *Player;
+  TMultiPointEnvPlayer player = *Player;
   for (int32_t i = 0; i + 1 < Count(); ++i) {
-    const TMPEBreakPoint& a = *Points_[static_cast<size_t>(i)];
-    const TMPEBreakPoint& b = *Points_[static_cast<size_t>(i) + 1];
+    const TMultiPointBreakPoint& a = *Points_[static_cast<size_t>(i)];
+    const TMultiPointBreakPoint& b = *Points_[static_cast<size_t>(i) + 1];
     const float m = b.X > a.X ? a.X + (static_cast<float>(b.X) - a.X) * 0.5f : static_cast<float>(a.X);
     if (m < x - 2 * tolerance || m > x + 2 * tolerance) continue;
     Locate(player, m);
@@ -184,10 +184,10 @@ TMPEBreakPoint* TMPEnvelopeData::FindSegmentNear(float x, float y, float toleran
   return nullptr;
 }
 
-void TMPEnvelopeData::SetAllCurveAmounts(float a) {
+void TMultiPointEnvelopeData::SetAllCurveAmounts(float a) {
   BeginUpdate();
   for (int32_t i = 0; i < Count(); ++i) {
-    TMPEBreakPoint& p = *Points_[static_cast<size_t>(i)];
+    TMultiPointBreakPoint& p = *Points_[static_cast<size_t>(i)];
     if (i + 1 < Count())
       p.CurveAmount = p.Y >= Points_[static_cast<size_t>(i) + 1]->Y ? 1.0f - a : a;
     else
@@ -196,33 +196,33 @@ void TMPEnvelopeData::SetAllCurveAmounts(float a) {
   EndUpdate();
 }
 
-void TMPEnvelopeData::SetAllCurveKinds(uint8_t k) {
+void TMultiPointEnvelopeData::SetAllCurveKinds(uint8_t k) {
   BeginUpdate();
   for (auto& p : Points_) p->CurveKind = k;
   EndUpdate();
 }
 
-void TMPEnvelopeData::ScaleLevels(float f) {
+void TMultiPointEnvelopeData::ScaleLevels(float f) {
   BeginUpdate();
   for (auto& p : Points_) p->Y = Clamp01(static_cast<double>(f) * p->Y);
   EndUpdate();
 }
 
-void TMPEnvelopeData::ScaleTimes(float f) {
+void TMultiPointEnvelopeData::ScaleTimes(float f) {
   BeginUpdate();
   for (auto& p : Points_) p->X = std::max(dsp::RoundToInt(static_cast<double>(f) * p->X), 0);
   EndUpdate();
 }
 
-void TMPEnvelopeData::SetAllLevels(float v) {
+void TMultiPointEnvelopeData::SetAllLevels(float v) {
   BeginUpdate();
   for (auto& p : Points_) p->Y = v;
   EndUpdate();
 }
 
-void TMPEnvelopeData::Randomize(int32_t mode) { Randomize(mode, FreshSeed()); }
+void TMultiPointEnvelopeData::Randomize(int32_t mode) { Randomize(mode, FreshSeed()); }
 
-void TMPEnvelopeData::Randomize(int32_t mode, uint32_t seed) {
+void TMultiPointEnvelopeData::Randomize(int32_t mode, uint32_t seed) {
   TDraws random(seed);
   double c = random();
   if (mode == 0)
@@ -240,7 +240,7 @@ void TMPEnvelopeData::Randomize(int32_t mode, uint32_t seed) {
   const double end = static_cast<double>(ZoomResolution) * 16.0;
   const double spacing = static_cast<float>((d + 0.5) * e);
   for (int32_t i = 0; t < end && spacing > 0.0; ++i) {
-    auto p = std::make_unique<TMPEBreakPoint>();
+    auto p = std::make_unique<TMultiPointBreakPoint>();
     p->CurveKind = 0;
     p->CurveAmount = static_cast<float>(random());
     h = Clamp01(h + random() * g * 0.5 * c);
@@ -264,22 +264,22 @@ void TMPEnvelopeData::Randomize(int32_t mode, uint32_t seed) {
   }
 }
 
-bool TMPEnvelopeData::ComposeRiff(void* owner) {
-  TMPERiffSettings settings;
-  const TMPERiffDialogHook& hook = RiffDialogHook();
+bool TMultiPointEnvelopeData::ComposeRiff(void* owner) {
+  TMultiPointRiffSettings settings;
+  const TMultiPointRiffDialogHook& hook = RiffDialogHook();
   if (!hook || !hook(owner, settings)) return false;
   GenerateRiff(settings, FreshSeed());
   return true;
 }
 
-void TMPEnvelopeData::GenerateRiff(const TMPERiffSettings& given, uint32_t seed) {
-  TMPERiffSettings s = given;
+void TMultiPointEnvelopeData::GenerateRiff(const TMultiPointRiffSettings& given, uint32_t seed) {
+  TMultiPointRiffSettings s = given;
   ClampRiffSettings(s);  // stored presets and hand-set values alike
   if (OnBeginChange) OnBeginChange(this);
   TDraws random(seed);
   BeginUpdate();
   struct TDone {
-    TMPEnvelopeData* E;
+    TMultiPointEnvelopeData* E;
     ~TDone() {
       E->EndUpdate();
       E->UpdateMarkers();
@@ -328,12 +328,12 @@ void TMPEnvelopeData::GenerateRiff(const TMPERiffSettings& given, uint32_t seed)
 
   auto spread = [&](double v, double sp) { return (2 * random() - 1) * sp + v; };
   auto add = [&](int64_t x, float amount, float y) {
-    auto p = std::make_unique<TMPEBreakPoint>();
+    auto p = std::make_unique<TMultiPointBreakPoint>();
     p->CurveKind = 0;
     p->X = static_cast<int32_t>(std::clamp<int64_t>(x, 0, INT32_MAX));
     p->CurveAmount = amount;
     p->Y = y;
-    TMPEBreakPoint* raw = p.get();
+    TMultiPointBreakPoint* raw = p.get();
     Points_.push_back(std::move(p));
     return raw;
   };
@@ -347,7 +347,7 @@ void TMPEnvelopeData::GenerateRiff(const TMPERiffSettings& given, uint32_t seed)
     if (!prevTie) {
       const float amount = Clamp01(spread(attackCurve, attackCurveRnd));
       const float y = off ? silence : Clamp01(spread(base, baseRnd));
-      TMPEBreakPoint* p = add(t, amount, y);
+      TMultiPointBreakPoint* p = add(t, amount, y);
       if (s.Loop && pos == 0) p->LoopStart = 1;
       if (s.Loop && pos == N) p->SustainPoint = 1;
     }

@@ -1,4 +1,4 @@
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 #include <algorithm>
 #include <cctype>
@@ -47,7 +47,7 @@ std::string Cut(const std::string& text, size_t n) { return text.size() > n ? te
 
 // ---- shared records --------------------------------------------------------
 
-void InitMPEnvelopeSettings(TMPEnvSettings& s) {
+void InitMultiPointEnvelopeSettings(TMultiPointEnvSettings& s) {
   s.Enabled = 1;
   s.Advance = 1;
   s.TriggerMode = 0;
@@ -60,43 +60,43 @@ void InitMPEnvelopeSettings(TMPEnvSettings& s) {
 
 // The default records are set up once; creating an envelope never resets
 // them under the voices that share them.
-TMPEnvSettings& DefaultMPEnvSettings() {
-  static TMPEnvSettings settings = [] {
-    TMPEnvSettings s;
-    InitMPEnvelopeSettings(s);
+TMultiPointEnvSettings& DefaultMultiPointEnvSettings() {
+  static TMultiPointEnvSettings settings = [] {
+    TMultiPointEnvSettings s;
+    InitMultiPointEnvelopeSettings(s);
     return s;
   }();
   return settings;
 }
 
-TMPEnvTempo& DefaultMPEnvTempo() {
-  static TMPEnvTempo tempo;
+TMultiPointEnvTempo& DefaultMultiPointEnvTempo() {
+  static TMultiPointEnvTempo tempo;
   return tempo;
 }
 
-TMPEnvPlayer& DefaultMPEnvPlayer() {
-  static TMPEnvPlayer player = [] {
-    TMPEnvPlayer p;
-    InitMPEnvPlayer(p);
+TMultiPointEnvPlayer& DefaultMultiPointEnvPlayer() {
+  static TMultiPointEnvPlayer player = [] {
+    TMultiPointEnvPlayer p;
+    InitMultiPointEnvPlayer(p);
     return p;
   }();
   return player;
 }
 
-void TMPEBreakPoint::Assign(const TMPEBreakPoint* source) {
+void TMultiPointBreakPoint::Assign(const TMultiPointBreakPoint* source) {
   if (source) *this = *source;
 }
 
-// ---- TMPEnvelopeData -------------------------------------------------------
+// ---- TMultiPointEnvelopeData -------------------------------------------------------
 
-TMPEnvelopeData::TMPEnvelopeData() : TMPEnvelopeData(nullptr) {}
+TMultiPointEnvelopeData::TMultiPointEnvelopeData() : TMultiPointEnvelopeData(nullptr) {}
 
-TMPEnvelopeData::TMPEnvelopeData(TMPEnvSettings* settings)
-    : Player(&DefaultMPEnvPlayer()), Settings(settings ? settings : &DefaultMPEnvSettings()) {
+TMultiPointEnvelopeData::TMultiPointEnvelopeData(TMultiPointEnvSettings* settings)
+    : Player(&DefaultMultiPointEnvPlayer()), Settings(settings ? settings : &DefaultMultiPointEnvSettings()) {
   ResetAll();
 }
 
-TMPEnvelopeData::~TMPEnvelopeData() = default;
+TMultiPointEnvelopeData::~TMultiPointEnvelopeData() = default;
 
 TMPOscWaveData::TMPOscWaveData() {
   DefaultSigned = 1;
@@ -106,15 +106,15 @@ TMPOscWaveData::TMPOscWaveData() {
   ResetAll();
 }
 
-int32_t TMPEnvelopeData::IndexOf(const TMPEBreakPoint* point) const {
+int32_t TMultiPointEnvelopeData::IndexOf(const TMultiPointBreakPoint* point) const {
   for (size_t i = 0; i < Points_.size(); ++i)
     if (Points_[i].get() == point) return static_cast<int32_t>(i);
   return -1;
 }
 
-void TMPEnvelopeData::Clear() { Points_.clear(); }
+void TMultiPointEnvelopeData::Clear() { Points_.clear(); }
 
-void TMPEnvelopeData::ResetAll() {
+void TMultiPointEnvelopeData::ResetAll() {
   SetSmoothing(0);
   MaintainState = 0;
   OffsetText = "0";
@@ -148,7 +148,7 @@ void TMPEnvelopeData::ResetAll() {
   UpdateMarkers();
 }
 
-void TMPEnvelopeData::ResetLfo() {
+void TMultiPointEnvelopeData::ResetLfo() {
   SetLfoRate(0.125f);
   SetLfoPhase(0.0f);
   SetLfoCentre(0.5f);
@@ -156,12 +156,12 @@ void TMPEnvelopeData::ResetLfo() {
   SetLfoWidth(0.5f);
 }
 
-void TMPEnvelopeData::ResetPoints() {
+void TMultiPointEnvelopeData::ResetPoints() {
   Clear();
-  auto a = std::make_unique<TMPEBreakPoint>();
+  auto a = std::make_unique<TMultiPointBreakPoint>();
   a->X = 0;
   a->Y = 1.0f;
-  auto b = std::make_unique<TMPEBreakPoint>();
+  auto b = std::make_unique<TMultiPointBreakPoint>();
   b->X = DefaultLength;
   b->Y = 1.0f;
   Points_.push_back(std::move(a));
@@ -169,25 +169,25 @@ void TMPEnvelopeData::ResetPoints() {
   UpdateMarkers();
 }
 
-void TMPEnvelopeData::EndUpdate() {
+void TMultiPointEnvelopeData::EndUpdate() {
   --UpdateCount;
   if (UpdateCount <= 0) UpdateMarkers();
 }
 
-void TMPEnvelopeData::UpdateMarkers() {
+void TMultiPointEnvelopeData::UpdateMarkers() {
   if (UpdateCount != 0) return;
-  TMPEnvSettings& s = *Settings;
+  TMultiPointEnvSettings& s = *Settings;
   int32_t decay = -1, sustain = -1, loop = -1;
   const int32_t n = Count();
   for (int32_t i = 0; i < n; ++i) {
-    TMPEBreakPoint& p = *Points_[static_cast<size_t>(i)];
+    TMultiPointBreakPoint& p = *Points_[static_cast<size_t>(i)];
     p.Stage = 0;
     if (p.DecayPoint) decay = i;
     if (p.LoopStart) loop = i;
     if (p.SustainPoint) sustain = i;
   }
   for (int32_t i = 0; i < n; ++i) {
-    TMPEBreakPoint& p = *Points_[static_cast<size_t>(i)];
+    TMultiPointBreakPoint& p = *Points_[static_cast<size_t>(i)];
     if (decay >= 0 && sustain >= 0)
       p.Stage = i < decay ? 1 : (i <= sustain ? 2 : 3);
     else if (decay >= 0)
@@ -211,17 +211,17 @@ void TMPEnvelopeData::UpdateMarkers() {
   s.LoopStartIndex = loop;
 }
 
-void TMPEnvelopeData::SetSettings(TMPEnvSettings* settings) {
-  Settings = settings ? settings : &DefaultMPEnvSettings();
+void TMultiPointEnvelopeData::SetSettings(TMultiPointEnvSettings* settings) {
+  Settings = settings ? settings : &DefaultMultiPointEnvSettings();
   UpdateMarkers();
 }
 
-bool TMPEnvelopeData::InRange(int16_t note, int16_t velocity) const {
+bool TMultiPointEnvelopeData::InRange(int16_t note, int16_t velocity) const {
   return note >= KeyMin && note <= KeyMax && velocity >= VelMin && velocity <= VelMax;
 }
 
 #define ZARVO_MARKER_SETTER(Name, Field, Type) \
-  void TMPEnvelopeData::Name(Type v) {         \
+  void TMultiPointEnvelopeData::Name(Type v) {         \
     if (v != Field) {                          \
       Field = v;                               \
       UpdateMarkers();                         \
@@ -235,20 +235,20 @@ ZARVO_MARKER_SETTER(SetCurveMode, CurveMode, uint8_t)
 ZARVO_MARKER_SETTER(SetCurveOverride, CurveOverride, uint8_t)
 #undef ZARVO_MARKER_SETTER
 
-void TMPEnvelopeData::SetLfoRate(float v) {
+void TMultiPointEnvelopeData::SetLfoRate(float v) {
   LfoRate = v;
   Settings->LfoRateFactor = v * v * v * v * 0.1f;
 }
 
-void TMPEnvelopeData::SetSmoothing(uint8_t n) {
+void TMultiPointEnvelopeData::SetSmoothing(uint8_t n) {
   Smoothing = n;
   static const double coefs[] = {-1.0, 0.5, 0.75, 0.25, 0.125};
   SmoothCoef = n <= 4 ? coefs[n] : 0.0;
 }
 
-void TMPEnvelopeData::SetCaption(const std::string& text) { Caption = Cut(text, kMaxCaption); }
+void TMultiPointEnvelopeData::SetCaption(const std::string& text) { Caption = Cut(text, kMaxCaption); }
 
-void TMPEnvelopeData::SetAmpText(const std::string& text) {
+void TMultiPointEnvelopeData::SetAmpText(const std::string& text) {
   AmpText = Cut(text, kMaxShortText);
   if (!ParseNumber(AmpText, Amp)) {
     AmpText = "1";
@@ -256,7 +256,7 @@ void TMPEnvelopeData::SetAmpText(const std::string& text) {
   }
 }
 
-void TMPEnvelopeData::SetOffsetText(const std::string& text) {
+void TMultiPointEnvelopeData::SetOffsetText(const std::string& text) {
   OffsetText = Cut(text, kMaxShortText);
   if (!ParseNumber(OffsetText, Offset)) {
     OffsetText = "0";
@@ -264,7 +264,7 @@ void TMPEnvelopeData::SetOffsetText(const std::string& text) {
   }
 }
 
-void TMPEnvelopeData::SetSpeedText(const std::string& text) {
+void TMultiPointEnvelopeData::SetSpeedText(const std::string& text) {
   SpeedText = Cut(text, kMaxShortText);
   if (!ParseNumber(SpeedText, Speed)) {
     SpeedText = "1";
@@ -278,14 +278,14 @@ void TMPEnvelopeData::SetSpeedText(const std::string& text) {
   }
 }
 
-void TMPEnvelopeData::SetZoomNormalized(double x) {
+void TMultiPointEnvelopeData::SetZoomNormalized(double x) {
   x = std::clamp(x, 0.0, 1.0);
   ZoomResolution = std::max(dsp::RoundToInt(x * 3840.0), 1);
 }
 
-double TMPEnvelopeData::GetZoomNormalized() const { return std::clamp(ZoomResolution / 3840.0, 0.0, 1.0); }
+double TMultiPointEnvelopeData::GetZoomNormalized() const { return std::clamp(ZoomResolution / 3840.0, 0.0, 1.0); }
 
-bool TMPEnvelopeData::IsDefault() const {
+bool TMultiPointEnvelopeData::IsDefault() const {
   if (!(LfoRate == 0.125f && LfoPhase == 0.0f && LfoCentre == 0.5f && LfoCurve == 0.5f && LfoWidth == 0.5f))
     return false;
   if (!(KeyMin == 0 && KeyMax == 127 && VelMin == 0 && VelMax == 127)) return false;
@@ -297,10 +297,10 @@ bool TMPEnvelopeData::IsDefault() const {
     return false;
   if (!(Smoothing == 0 && MaintainState == 0 && ContinueMods == 0 && ContinueSource == 0)) return false;
   if (Count() != 2) return false;
-  const TMPEBreakPoint& a = *Points_[0];
-  const TMPEBreakPoint& b = *Points_[1];
+  const TMultiPointBreakPoint& a = *Points_[0];
+  const TMultiPointBreakPoint& b = *Points_[1];
   if (a.X != 0 || b.X != DefaultLength) return false;
-  for (const TMPEBreakPoint* p : {&a, &b}) {
+  for (const TMultiPointBreakPoint* p : {&a, &b}) {
     if (p->Y != 1.0f || p->LoopStart || p->DecayPoint || p->SustainPoint || p->CurveKind != 0 ||
         p->CurveAmount != 0.5f)
       return false;
@@ -308,12 +308,12 @@ bool TMPEnvelopeData::IsDefault() const {
   return true;
 }
 
-void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
+void TMultiPointEnvelopeData::Assign(const TMultiPointEnvelopeData* source) {
   if (!source || source == this) return;
   BeginUpdate();
   Clear();
   for (const auto& p : source->Points_) {
-    auto q = std::make_unique<TMPEBreakPoint>();
+    auto q = std::make_unique<TMultiPointBreakPoint>();
     q->Assign(p.get());
     Points_.push_back(std::move(q));
   }
@@ -321,7 +321,7 @@ void TMPEnvelopeData::Assign(const TMPEnvelopeData* source) {
   EndUpdate();
 }
 
-void TMPEnvelopeData::AssignSettings(const TMPEnvelopeData* source) {
+void TMultiPointEnvelopeData::AssignSettings(const TMultiPointEnvelopeData* source) {
   SetLfoRate(source->LfoRate);
   SetLfoPhase(source->LfoPhase);
   SetLfoCentre(source->LfoCentre);
@@ -355,7 +355,7 @@ void TMPEnvelopeData::AssignSettings(const TMPEnvelopeData* source) {
 // Everything a load sets, without the setters' cuts (a file's caption is kept
 // whole). The points are swapped, not copied: this runs under the owner's
 // lock, and the old points are freed with `src` after it.
-void TMPEnvelopeData::TakeLoaded(TMPEnvelopeData& src) {
+void TMultiPointEnvelopeData::TakeLoaded(TMultiPointEnvelopeData& src) {
   BeginUpdate();
   Points_.swap(src.Points_);
   AssignSettings(&src);
@@ -371,7 +371,7 @@ void TMPEnvelopeData::TakeLoaded(TMPEnvelopeData& src) {
   EndUpdate();
 }
 
-void TMPEnvelopeData::TakeClassDefaults(const TMPEnvelopeData& other) {
+void TMultiPointEnvelopeData::TakeClassDefaults(const TMultiPointEnvelopeData& other) {
   DefaultSigned = other.DefaultSigned;
   DefaultRange = other.DefaultRange;
   DefaultZoom = other.DefaultZoom;
@@ -381,7 +381,7 @@ void TMPEnvelopeData::TakeClassDefaults(const TMPEnvelopeData& other) {
 
 // ---- .mnv ------------------------------------------------------------------
 
-int64_t TMPEnvelopeData::SaveToStream(TStream& s) const {
+int64_t TMultiPointEnvelopeData::SaveToStream(TStream& s) const {
   using namespace envio;
   const int64_t start = s.GetPosition();
   PutBytes(s, kTag, 4);
@@ -443,7 +443,7 @@ uint8_t EnvChoice(uint8_t v, uint8_t last) { return v <= last ? v : 0; }
 
 }  // namespace
 
-void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
+void TMultiPointEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
   envio::TReader r(stream, "envelope");
   BeginUpdate();
   SetLfoRate(EnvFiniteOr(r.F32(), 0.125f));
@@ -482,7 +482,7 @@ void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
   Points_.reserve(static_cast<size_t>(n));
   int32_t lastX = 0;
   for (int32_t i = 0; i < n; ++i) {
-    auto p = std::make_unique<TMPEBreakPoint>();
+    auto p = std::make_unique<TMultiPointBreakPoint>();
     p->Y = EnvUnit(r.F32(), 1.0f);
     p->CurveAmount = EnvUnit(r.F32(), 0.5f);
     p->LoopStart = EnvFlag(r.U8());
@@ -498,13 +498,13 @@ void TMPEnvelopeData::ReadBody(TStream& stream, uint16_t version) {
   EndUpdate();
 }
 
-int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
+int64_t TMultiPointEnvelopeData::LoadFromStream(TStream& stream) {
   const int64_t start = stream.GetPosition();
   // The owner's lock brackets only the take-over: reading a file under the
   // audio lock would stall the sound.
   struct TChange {
-    TMPEnvelopeData* E;
-    explicit TChange(TMPEnvelopeData* e) : E(e) {
+    TMultiPointEnvelopeData* E;
+    explicit TChange(TMultiPointEnvelopeData* e) : E(e) {
       if (E->OnBeginChange) E->OnBeginChange(E);
     }
     ~TChange() {
@@ -532,9 +532,9 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
     stream.SetPosition(bodyStart);
     // Read into a fresh object and take it over only when the whole body is good.
     // Its own settings record: reading never touches the record voices share.
-    TMPEnvSettings scratch;
-    InitMPEnvelopeSettings(scratch);
-    TMPEnvelopeData loaded(&scratch);
+    TMultiPointEnvSettings scratch;
+    InitMultiPointEnvelopeSettings(scratch);
+    TMultiPointEnvelopeData loaded(&scratch);
     loaded.TakeClassDefaults(*this);
     loaded.ReadBody(stream, version);
     TChange change(this);  // left before `loaded`, and the old points with it, are freed
@@ -546,11 +546,11 @@ int64_t TMPEnvelopeData::LoadFromStream(TStream& stream) {
   return stream.GetPosition() - start;
 }
 
-void TMPEnvelopeData::SaveToFile(const std::string& fileName) const {
+void TMultiPointEnvelopeData::SaveToFile(const std::string& fileName) const {
   WriteFileSafely(fileName, [this](TStream& s) { SaveToStream(s); });
 }
 
-bool TMPEnvelopeData::LoadFromFile(const std::string& fileName) {
+bool TMultiPointEnvelopeData::LoadFromFile(const std::string& fileName) {
   std::error_code ec;
   if (!fs::is_regular_file(fileName, ec)) return false;
   TFileStream file(fileName, TFileMode::OpenRead);  // read-only files load too
@@ -569,7 +569,7 @@ std::string EnvelopeTempFolder() {
 }
 
 namespace {
-std::string gMPEnvFolder;
+std::string gMultiPointEnvFolder;
 }
 
 void SetEnvelopeDataFolder(std::string& slot, const std::string& folder) {
@@ -587,15 +587,15 @@ std::string EnvelopeDataFolder(const std::string& slot, const char* fallback) {
   return root + fallback;
 }
 
-void SetMPEnvFolder(const std::string& folder) { SetEnvelopeDataFolder(gMPEnvFolder, folder); }
+void SetMultiPointEnvFolder(const std::string& folder) { SetEnvelopeDataFolder(gMultiPointEnvFolder, folder); }
 
-std::string MPEnvFolder() { return EnvelopeDataFolder(gMPEnvFolder, "mpenv/"); }
+std::string MultiPointEnvFolder() { return EnvelopeDataFolder(gMultiPointEnvFolder, "mpenv/"); }
 
-std::string MPEnvClipboardFile() { return EnvelopeTempFolder() + "MPEnvClipboard.mnv"; }
+std::string MultiPointEnvClipboardFile() { return EnvelopeTempFolder() + "MPEnvClipboard.mnv"; }
 
-bool TMPEnvelopeData::CopyToClipboard() const {
+bool TMultiPointEnvelopeData::CopyToClipboard() const {
   try {
-    SaveToFile(MPEnvClipboardFile());
+    SaveToFile(MultiPointEnvClipboardFile());
     return true;
   } catch (const EStreamError& e) {
     ShowErrorMessage(e.what());
@@ -603,33 +603,33 @@ bool TMPEnvelopeData::CopyToClipboard() const {
   }
 }
 
-bool TMPEnvelopeData::PasteFromClipboard() {
+bool TMultiPointEnvelopeData::PasteFromClipboard() {
   try {
-    return LoadFromFile(MPEnvClipboardFile());
+    return LoadFromFile(MultiPointEnvClipboardFile());
   } catch (const EStreamError& e) {
     ShowErrorMessage(e.what());
     return false;
   }
 }
 
-bool TMPEnvelopeData::HasClipboard() {
+bool TMultiPointEnvelopeData::HasClipboard() {
   std::error_code ec;
-  return fs::is_regular_file(MPEnvClipboardFile(), ec);
+  return fs::is_regular_file(MultiPointEnvClipboardFile(), ec);
 }
 
 namespace {
 constexpr const char* kMnvFilter = "MPEnv Files(*.mnv)|*.mnv";
 
 std::string MnvIniFile() {
-  const std::string folder = MPEnvFolder();
+  const std::string folder = MultiPointEnvFolder();
   ForceFolderPath(folder);
   return folder + "mpenv.ini";
 }
 }  // namespace
 
-bool TMPEnvelopeData::OpenDialog(void*) {
+bool TMultiPointEnvelopeData::OpenDialog(void*) {
   TIniFile ini(MnvIniFile());
-  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MPEnvFolder());
+  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MultiPointEnvFolder());
   if (!Ui().OpenFileDialog("Open Envelope", kMnvFilter, name)) return false;
   std::error_code ec;
   if (!fs::is_regular_file(name, ec)) return false;
@@ -644,9 +644,9 @@ bool TMPEnvelopeData::OpenDialog(void*) {
   return true;
 }
 
-bool TMPEnvelopeData::SaveDialog(void*) {
+bool TMultiPointEnvelopeData::SaveDialog(void*) {
   TIniFile ini(MnvIniFile());
-  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MPEnvFolder());
+  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MultiPointEnvFolder());
   if (!Ui().SaveFileDialog("Save Envelope", kMnvFilter, name)) return false;
   if (fs::path(name).extension().empty()) name += ".mnv";
   try {
@@ -675,7 +675,7 @@ std::string Trimmed(const std::string& s) {
   return s.substr(a, b - a);
 }
 
-void FillPresetNode(TMPEnvPresetNode& node, const fs::path& folder, int depth) {
+void FillPresetNode(TMultiPointEnvPresetNode& node, const fs::path& folder, int depth) {
   std::error_code ec;
   if (depth > 32 || !fs::is_directory(folder, ec)) return;
   std::vector<std::string> folders, files;
@@ -689,13 +689,13 @@ void FillPresetNode(TMPEnvPresetNode& node, const fs::path& folder, int depth) {
   std::sort(folders.begin(), folders.end(), LessNoCase);
   std::sort(files.begin(), files.end(), LessNoCase);
   for (const auto& f : folders) {
-    TMPEnvPresetNode child;
+    TMultiPointEnvPresetNode child;
     child.Caption = Trimmed(f);
     FillPresetNode(child, folder / f, depth + 1);
     if (!child.Children.empty()) node.Children.push_back(std::move(child));
   }
   for (const auto& f : files) {
-    TMPEnvPresetNode item;
+    TMultiPointEnvPresetNode item;
     item.Caption = fs::path(f).stem().string();
     item.Path = (folder / f).string();
     node.Children.push_back(std::move(item));
@@ -704,13 +704,13 @@ void FillPresetNode(TMPEnvPresetNode& node, const fs::path& folder, int depth) {
 
 }  // namespace
 
-TMPEnvPresetNode TMPEnvelopeData::BuildPresetMenu(const std::string& folder) {
-  TMPEnvPresetNode root;
+TMultiPointEnvPresetNode TMultiPointEnvelopeData::BuildPresetMenu(const std::string& folder) {
+  TMultiPointEnvPresetNode root;
   FillPresetNode(root, fs::path(folder), 0);
   return root;
 }
 
-std::string DescribeMPEnvelopeFile(const std::string& fileName) {
+std::string DescribeMultiPointEnvelopeFile(const std::string& fileName) {
   TFileStream file(fileName, TFileMode::OpenRead);
   envio::TReader r(file, "envelope");
   char tag[4];
@@ -718,7 +718,7 @@ std::string DescribeMPEnvelopeFile(const std::string& fileName) {
   if (std::memcmp(tag, kTag, 4) != 0) r.Fail("has no envelope tag");
   const uint16_t version = r.U16();
   file.SetPosition(0);
-  TMPEnvelopeData e;
+  TMultiPointEnvelopeData e;
   e.LoadFromStream(file);
   int32_t sustain = -1, loop = -1, decay = -1;
   for (int32_t i = 0; i < e.Count(); ++i) {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "base/UiServices.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 #include "dsp/envelopes/ValueMap.h"
 #include "support/FileFaults.h"
 
@@ -56,14 +56,14 @@ void PutStr(TBytes& b, const std::string& s) {
   Put(b, s.data(), s.size());
 }
 
-void RandomEnvelope(TMPEnvelopeData& e, std::mt19937& g) {
+void RandomEnvelope(TMultiPointEnvelopeData& e, std::mt19937& g) {
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   e.BeginUpdate();
   e.Clear();
   const int n = 2 + static_cast<int>(g() % 12);
   int32_t x = 0;
   for (int i = 0; i < n; ++i) {
-    TMPEBreakPoint* p = e.AddPoint(static_cast<float>(x), u(g));
+    TMultiPointBreakPoint* p = e.AddPoint(static_cast<float>(x), u(g));
     p->CurveAmount = u(g);
     p->CurveKind = static_cast<uint8_t>(g() % 3);
     x += 1 + static_cast<int32_t>(g() % 500);
@@ -129,12 +129,12 @@ TBytes WithPoints(TBytes b, int32_t n) {
 
 }  // namespace
 
-TEST(MPEnvelopeFiles, NewEnvelopeIsTenBytesAndRestoresDefaults) {
-  TMPEnvelopeData e;
+TEST(MultiPointEnvelopeFiles, NewEnvelopeIsTenBytesAndRestoresDefaults) {
+  TMultiPointEnvelopeData e;
   const TBytes bytes = Saved(e);
   const TBytes expected = {'M', 'p', 'e', 'D', 7, 0, 'a', 'L', 'l', 'X'};
   EXPECT_EQ(bytes, expected);
-  TMPEnvelopeData changed;
+  TMultiPointEnvelopeData changed;
   std::mt19937 g(5);
   RandomEnvelope(changed, g);
   TMemoryStream m(bytes);
@@ -150,24 +150,24 @@ TEST(MPEnvelopeFiles, NewEnvelopeIsTenBytesAndRestoresDefaults) {
   EXPECT_EQ(wave.Signed, 1);
 }
 
-TEST(MPEnvelopeFiles, RandomEnvelopesRoundTripByteForByte) {
+TEST(MultiPointEnvelopeFiles, RandomEnvelopesRoundTripByteForByte) {
   std::mt19937 g(1234);
   for (int i = 0; i < 200; ++i) {
-    TMPEnvelopeData e;
+    TMultiPointEnvelopeData e;
     RandomEnvelope(e, g);
     const TBytes first = Saved(e);
-    TMPEnvelopeData back;
+    TMultiPointEnvelopeData back;
     TMemoryStream m(first);
     ASSERT_EQ(back.LoadFromStream(m), static_cast<int64_t>(first.size()));
     ASSERT_EQ(Saved(back), first) << i;
   }
 }
 
-TEST(MPEnvelopeFiles, OlderVersionsLoadWithTheirDefaults) {
+TEST(MultiPointEnvelopeFiles, OlderVersionsLoadWithTheirDefaults) {
   // Version 5: no continue fields; the caption's length byte sits at offset 57.
   const TBytes v5 = WithPoints(Body(5, 0.25f), 3);
   EXPECT_EQ(v5[57], 3);
-  TMPEnvelopeData e;
+  TMultiPointEnvelopeData e;
   e.SetContinueSource(5);
   TMemoryStream m5(v5);
   EXPECT_EQ(e.LoadFromStream(m5), static_cast<int64_t>(v5.size()));
@@ -182,7 +182,7 @@ TEST(MPEnvelopeFiles, OlderVersionsLoadWithTheirDefaults) {
   EXPECT_EQ(e.GetPoint(2)->X, 200);
   // Version 1 also lacks maintain state, smoothing and the amp text.
   const TBytes v1 = WithPoints(Body(1, 0.25f), 2);
-  TMPEnvelopeData o;
+  TMultiPointEnvelopeData o;
   o.SetSmoothing(2);
   TMemoryStream m1(v1);
   EXPECT_EQ(o.LoadFromStream(m1), static_cast<int64_t>(v1.size()));
@@ -194,14 +194,14 @@ TEST(MPEnvelopeFiles, OlderVersionsLoadWithTheirDefaults) {
   // A stored point count of 0 gives the two default points.
   const TBytes none = WithPoints(Body(7, 0.25f), 0);
   TMemoryStream m0(none);
-  TMPEnvelopeData z;
+  TMultiPointEnvelopeData z;
   z.LoadFromStream(m0);
   EXPECT_EQ(z.Count(), 2);
   EXPECT_EQ(z.GetPoint(1)->X, 1000);
 }
 
 // Cut and lying files: a clear error, and the envelope keeps what it had.
-TEST(MPEnvelopeFiles, DamagedFilesChangeNothing) {
+TEST(MultiPointEnvelopeFiles, DamagedFilesChangeNothing) {
   const TBytes good = WithPoints(Body(7, 0.25f), 4);
   std::vector<std::pair<std::string, TBytes>> cases;
   for (size_t cut : {size_t(5), size_t(7), size_t(20), size_t(60), size_t(70), good.size() - 17, good.size() - 1})
@@ -220,7 +220,7 @@ TEST(MPEnvelopeFiles, DamagedFilesChangeNothing) {
 
   for (const auto& [name, bytes] : cases) {
     SCOPED_TRACE(name);
-    TMPEnvelopeData e;
+    TMultiPointEnvelopeData e;
     std::mt19937 g(99);
     RandomEnvelope(e, g);
     const TBytes before = Saved(e);
@@ -230,19 +230,19 @@ TEST(MPEnvelopeFiles, DamagedFilesChangeNothing) {
     EXPECT_EQ(Saved(e), before);
   }
   // No tag: 0, position kept, nothing changed.
-  TMPEnvelopeData e;
+  TMultiPointEnvelopeData e;
   e.SetCaption("Mine");
   TMemoryStream m(TBytes{'M', 'a', 'P', 'D', 2, 0});
   EXPECT_EQ(e.LoadFromStream(m), 0);
   EXPECT_EQ(e.Caption, "Mine");
 }
 
-TEST(MPEnvelopeFiles, FilesClipboardAndDialogsKeepGoodDataOnBadFiles) {
+TEST(MultiPointEnvelopeFiles, FilesClipboardAndDialogsKeepGoodDataOnBadFiles) {
   filefaults::TScratchDir dir;
   ScopedHeadlessUi ui;
   TProgramFolder home(dir.Path);  // the clipboard file goes below the program folder
-  SetMPEnvFolder(dir / "mpenv");
-  TMPEnvelopeData e;
+  SetMultiPointEnvFolder(dir / "mpenv");
+  TMultiPointEnvelopeData e;
   std::mt19937 g(7);
   RandomEnvelope(e, g);
   const TBytes mine = Saved(e);
@@ -258,7 +258,7 @@ TEST(MPEnvelopeFiles, FilesClipboardAndDialogsKeepGoodDataOnBadFiles) {
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 1u);
   // A good file through the dialog loads and remembers its folder.
   const std::string good = dir / "good.mnv";
-  TMPEnvelopeData other;
+  TMultiPointEnvelopeData other;
   other.SetCaption("Other");
   other.AddPoint(500, 0.5f);
   other.SaveToFile(good);
@@ -267,25 +267,25 @@ TEST(MPEnvelopeFiles, FilesClipboardAndDialogsKeepGoodDataOnBadFiles) {
   EXPECT_EQ(Saved(e), Saved(other));
   // Clipboard: a damaged clipboard file leaves the envelope as it is.
   ASSERT_TRUE(e.CopyToClipboard());
-  EXPECT_TRUE(TMPEnvelopeData::HasClipboard());
-  filefaults::Spit(MPEnvClipboardFile(), "MpeD\x07");
+  EXPECT_TRUE(TMultiPointEnvelopeData::HasClipboard());
+  filefaults::Spit(MultiPointEnvClipboardFile(), "MpeD\x07");
   const TBytes now = Saved(e);
   EXPECT_FALSE(e.PasteFromClipboard());
   EXPECT_EQ(Saved(e), now);
 }
 
 // A read-only envelope file loads: the loader opens files for reading only.
-TEST(MPEnvelopeFiles, ReadOnlyFileLoads) {
+TEST(MultiPointEnvelopeFiles, ReadOnlyFileLoads) {
   filefaults::TScratchDir dir;
   ::chmod(dir.Path.c_str(), 0755);
   const std::string file = dir / "ro.mnv";
-  TMPEnvelopeData e;
+  TMultiPointEnvelopeData e;
   e.AddPoint(300, 0.25f);
   e.SaveToFile(file);
   ::chmod(file.c_str(), 0444);
   const std::string answer = filefaults::RunAsNobody([&]() -> std::string {
     try {
-      TMPEnvelopeData r;
+      TMultiPointEnvelopeData r;
       if (!r.LoadFromFile(file)) return "missing";
       return std::to_string(r.Count());
     } catch (const std::exception& x) {
@@ -295,7 +295,7 @@ TEST(MPEnvelopeFiles, ReadOnlyFileLoads) {
   EXPECT_EQ(answer, "3");
 }
 
-TEST(MPEnvelopeFiles, PresetTreeListsFoldersThenFiles) {
+TEST(MultiPointEnvelopeFiles, PresetTreeListsFoldersThenFiles) {
   filefaults::TScratchDir dir;
   std::filesystem::create_directories(dir / "b sub");
   std::filesystem::create_directories(dir / "empty");
@@ -303,7 +303,7 @@ TEST(MPEnvelopeFiles, PresetTreeListsFoldersThenFiles) {
   filefaults::Spit(dir / "Zed.mnv", "");
   filefaults::Spit(dir / "alpha.mnv", "");
   filefaults::Spit(dir / "upper.MNV", "");
-  const TMPEnvPresetNode root = TMPEnvelopeData::BuildPresetMenu(dir.Path);
+  const TMultiPointEnvPresetNode root = TMultiPointEnvelopeData::BuildPresetMenu(dir.Path);
   ASSERT_EQ(root.Children.size(), 3u);
   EXPECT_EQ(root.Children[0].Caption, "b sub");
   ASSERT_EQ(root.Children[0].Children.size(), 1u);
@@ -313,8 +313,8 @@ TEST(MPEnvelopeFiles, PresetTreeListsFoldersThenFiles) {
   EXPECT_EQ(root.Children[2].Path, dir / "Zed.mnv");
 }
 
-TEST(MPEnvelopeFiles, TextSettingsAndMarkers) {
-  TMPEnvelopeData e;
+TEST(MultiPointEnvelopeFiles, TextSettingsAndMarkers) {
+  TMultiPointEnvelopeData e;
   e.SetSpeedText("250");
   EXPECT_EQ(e.SpeedText, "64");
   EXPECT_EQ(e.Speed, 64.0f);
@@ -335,7 +335,7 @@ TEST(MPEnvelopeFiles, TextSettingsAndMarkers) {
   e.SetCurveOverride(1);
   EXPECT_EQ(e.GetPoint(1)->EffectiveCurve, 0);
   // One point both decay and sustain.
-  TMPEnvelopeData m;
+  TMultiPointEnvelopeData m;
   m.AddPoint(200, 1.0f);
   m.AddPoint(400, 0.5f);
   m.GetPoint(2)->DecayPoint = 1;
@@ -532,11 +532,11 @@ class TLockWatchStream : public TStream {
 
 // Loads read the stream outside the owner's lock and take the lock only to
 // put the loaded envelope in place; a bad stream takes no lock at all.
-TEST(MPEnvelopeFiles, LoadReadsOutsideTheOwnersLock) {
-  TMPEnvelopeData source;
+TEST(MultiPointEnvelopeFiles, LoadReadsOutsideTheOwnersLock) {
+  TMultiPointEnvelopeData source;
   std::mt19937 g(11);
   RandomEnvelope(source, g);
-  TMPEnvelopeData defaults;
+  TMultiPointEnvelopeData defaults;
   const TBytes full = Saved(source);
   const TBytes cut(full.begin(), full.begin() + 20);
   struct TCase {
@@ -545,14 +545,14 @@ TEST(MPEnvelopeFiles, LoadReadsOutsideTheOwnersLock) {
     bool Throws;
   } cases[] = {{full, 1, false}, {Saved(defaults), 1, false}, {cut, 0, true}, {TBytes{'x', 'y'}, 0, false}};
   for (const TCase& c : cases) {
-    TMPEnvelopeData e;
+    TMultiPointEnvelopeData e;
     bool held = false;
     int locks = 0;
-    e.OnBeginChange = [&](TMPEnvelopeData*) {
+    e.OnBeginChange = [&](TMultiPointEnvelopeData*) {
       held = true;
       ++locks;
     };
-    e.OnEndChange = [&](TMPEnvelopeData*) { held = false; };
+    e.OnEndChange = [&](TMultiPointEnvelopeData*) { held = false; };
     TLockWatchStream s(c.Bytes, held);
     if (c.Throws)
       EXPECT_THROW(e.LoadFromStream(s), EStreamError);

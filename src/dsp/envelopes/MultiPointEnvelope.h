@@ -4,7 +4,7 @@
 // control step, and the editing operations and generators of the editor.
 //
 // Threads: the envelope data is edited and loaded on the GUI thread; voices
-// read it on the audio thread through their TMPEnvPlayer records (ValueAt and
+// read it on the audio thread through their TMultiPointEnvPlayer records (ValueAt and
 // the trigger routines, which neither allocate nor block). Owners guard their
 // players around loads and riff composing through OnBeginChange/OnEndChange.
 // Positions are envelope ticks (ms, or tempo ticks when synced); levels 0..1.
@@ -18,11 +18,11 @@
 
 #include "base/Streams.h"
 
-class TMPEnvelopeData;
+class TMultiPointEnvelopeData;
 
-class TMPEBreakPoint {
+class TMultiPointBreakPoint {
  public:
-  void Assign(const TMPEBreakPoint* source);
+  void Assign(const TMultiPointBreakPoint* source);
 
   uint8_t Stage = 2;           // derived: 0 no markers, 1 before decay, 2 decay part, 3 after sustain
   uint8_t EffectiveCurve = 1;  // derived: 0 linear, 1 Curve1, 2 Curve2
@@ -36,7 +36,7 @@ class TMPEBreakPoint {
 };
 
 // The settings record a card attaches to an envelope; shared by its voices.
-struct TMPEnvSettings {
+struct TMultiPointEnvSettings {
   uint8_t Enabled = 1;
   float LfoRateScale = 1.0f;
   float LfoCurveOffset = 0.0f, LfoWidthOffset = 0.0f, LfoPhaseOffset = 0.0f, LfoCentreOffset = 0.0f;
@@ -50,15 +50,15 @@ struct TMPEnvSettings {
   float LfoRateFactor = 0.0f;  // derived
   int32_t DecayIndex = -1, SustainIndex = -1, LoopStartIndex = -1;
 };
-void InitMPEnvelopeSettings(TMPEnvSettings& settings);
+void InitMultiPointEnvelopeSettings(TMultiPointEnvSettings& settings);
 
 // The owner's tempo record; TempoFactor is the step rate of synced envelopes.
-struct TMPEnvTempo {
+struct TMultiPointEnvTempo {
   float TempoFactor = 1.0f;
 };
 
 // What a voice passes at a note start.
-struct TMPEnvNote {
+struct TMultiPointEnvNote {
   float MasterContinue = 0.0f;
   float MpEc1Continue = 0.0f;
   float MpEc2Continue = 0.0f;
@@ -68,7 +68,7 @@ struct TMPEnvNote {
 };
 
 // Per-voice playing state of one envelope slot.
-struct TMPEnvPlayer {
+struct TMultiPointEnvPlayer {
   int32_t Segment = 0;
   float EnvValue = 0.0f;
   float Output = 0.0f;
@@ -86,8 +86,8 @@ struct TMPEnvPlayer {
   float ReleaseScale = -10000.0f;  // not above -9000: none
   double TimeMod = 0.0;
   double SmoothState = 0.0;
-  const TMPEnvTempo* Tempo = nullptr;
-  TMPEnvelopeData* Envelope = nullptr;
+  const TMultiPointEnvTempo* Tempo = nullptr;
+  TMultiPointEnvelopeData* Envelope = nullptr;
   int32_t LfoFadeTotal = 0, LfoFadeLeft = -1;
   int32_t FadeInLeft = -1, FadeInTotal = 0;
   int32_t FadeTotal = 0, FadeLeft = -1;
@@ -97,30 +97,30 @@ struct TMPEnvPlayer {
 };
 
 // The program-wide records: default settings, default player (editors), tempo.
-TMPEnvSettings& DefaultMPEnvSettings();
-TMPEnvPlayer& DefaultMPEnvPlayer();
-TMPEnvTempo& DefaultMPEnvTempo();
+TMultiPointEnvSettings& DefaultMultiPointEnvSettings();
+TMultiPointEnvPlayer& DefaultMultiPointEnvPlayer();
+TMultiPointEnvTempo& DefaultMultiPointEnvTempo();
 
-void InitMPEnvPlayer(TMPEnvPlayer& player);
-void MPEnvResetPlayer(TMPEnvelopeData* envelope, TMPEnvPlayer* player);
-void MPEnvTrigger(TMPEnvelopeData* envelope, TMPEnvPlayer* player, const TMPEnvNote& note);
-void MPEnvRelease(TMPEnvelopeData* envelope, TMPEnvPlayer* player);
-void MPEnvHandOver(TMPEnvelopeData* envelope, TMPEnvPlayer* source, TMPEnvPlayer* target, const TMPEnvNote& note);
-void MPEnvHandOverReleased(TMPEnvelopeData* envelope, TMPEnvPlayer* source, TMPEnvPlayer* target,
-                           const TMPEnvNote& note);
-void MPEnvCopyPosition(TMPEnvPlayer* source, TMPEnvPlayer* target);
-void MPEnvStartCrossfade(TMPEnvPlayer* player, int32_t steps);
+void InitMultiPointEnvPlayer(TMultiPointEnvPlayer& player);
+void MultiPointEnvResetPlayer(TMultiPointEnvelopeData* envelope, TMultiPointEnvPlayer* player);
+void MultiPointEnvTrigger(TMultiPointEnvelopeData* envelope, TMultiPointEnvPlayer* player, const TMultiPointEnvNote& note);
+void MultiPointEnvRelease(TMultiPointEnvelopeData* envelope, TMultiPointEnvPlayer* player);
+void MultiPointEnvHandOver(TMultiPointEnvelopeData* envelope, TMultiPointEnvPlayer* source, TMultiPointEnvPlayer* target, const TMultiPointEnvNote& note);
+void MultiPointEnvHandOverReleased(TMultiPointEnvelopeData* envelope, TMultiPointEnvPlayer* source, TMultiPointEnvPlayer* target,
+                           const TMultiPointEnvNote& note);
+void MultiPointEnvCopyPosition(TMultiPointEnvPlayer* source, TMultiPointEnvPlayer* target);
+void MultiPointEnvStartCrossfade(TMultiPointEnvPlayer* player, int32_t steps);
 // Voice entry points: each does nothing for a player without an envelope.
-void MPEnvVoiceStart(TMPEnvPlayer* player, const TMPEnvNote& note);
-void MPEnvVoiceTrigger(TMPEnvPlayer* player, const TMPEnvNote& note);
-void MPEnvVoiceHandOver(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note);
-void MPEnvVoiceHandOverReleased(TMPEnvPlayer* oldPlayer, TMPEnvPlayer* newPlayer, const TMPEnvNote& note);
-void MPEnvVoiceRestart(TMPEnvPlayer* player, const TMPEnvNote& note);
-void MPEnvNoteOff(TMPEnvPlayer* player);
+void MultiPointEnvVoiceStart(TMultiPointEnvPlayer* player, const TMultiPointEnvNote& note);
+void MultiPointEnvVoiceTrigger(TMultiPointEnvPlayer* player, const TMultiPointEnvNote& note);
+void MultiPointEnvVoiceHandOver(TMultiPointEnvPlayer* oldPlayer, TMultiPointEnvPlayer* newPlayer, const TMultiPointEnvNote& note);
+void MultiPointEnvVoiceHandOverReleased(TMultiPointEnvPlayer* oldPlayer, TMultiPointEnvPlayer* newPlayer, const TMultiPointEnvNote& note);
+void MultiPointEnvVoiceRestart(TMultiPointEnvPlayer* player, const TMultiPointEnvNote& note);
+void MultiPointEnvNoteOff(TMultiPointEnvPlayer* player);
 
 // Settings of the "Compose Riff" dialog as its controls hold them (track-bar
 // positions, item indexes, check states).
-struct TMPERiffSettings {
+struct TMultiPointRiffSettings {
   int32_t Beats = 16;
   int32_t BeatLength = 30;
   int32_t LengthRnd = 0, BeatVary = 0, TieChance = 0, OffChance = 0;
@@ -135,35 +135,35 @@ struct TMPERiffSettings {
   int32_t EmphasizeAmt = 0, EmphasizeRnd = 0;
 };
 // Clamps every value into its control's range (-1 "no item" becomes item 0).
-void ClampRiffSettings(TMPERiffSettings& s);
+void ClampRiffSettings(TMultiPointRiffSettings& s);
 
 // The dialog step of ComposeRiff: shows the dialog and fills the settings;
 // false when cancelled. Installed by the GUI; none installed: cancelled.
-using TMPERiffDialogHook = std::function<bool(void* owner, TMPERiffSettings& settings)>;
-void SetMPERiffDialogHook(TMPERiffDialogHook hook);
+using TMultiPointRiffDialogHook = std::function<bool(void* owner, TMultiPointRiffSettings& settings)>;
+void SetMultiPointRiffDialogHook(TMultiPointRiffDialogHook hook);
 
 // One entry of the preset tree: a folder (children) or a file (path).
-struct TMPEnvPresetNode {
+struct TMultiPointEnvPresetNode {
   std::string Caption;
   std::string Path;
-  std::vector<TMPEnvPresetNode> Children;
+  std::vector<TMultiPointEnvPresetNode> Children;
 };
 
-class TMPEnvelopeData {
+class TMultiPointEnvelopeData {
  public:
-  using TChangeEvent = std::function<void(TMPEnvelopeData*)>;
+  using TChangeEvent = std::function<void(TMultiPointEnvelopeData*)>;
 
-  TMPEnvelopeData();
+  TMultiPointEnvelopeData();
   // Attached to the given settings record from the start (null: the default).
-  explicit TMPEnvelopeData(TMPEnvSettings* settings);
-  virtual ~TMPEnvelopeData();
-  TMPEnvelopeData(const TMPEnvelopeData&) = delete;
-  TMPEnvelopeData& operator=(const TMPEnvelopeData&) = delete;
+  explicit TMultiPointEnvelopeData(TMultiPointEnvSettings* settings);
+  virtual ~TMultiPointEnvelopeData();
+  TMultiPointEnvelopeData(const TMultiPointEnvelopeData&) = delete;
+  TMultiPointEnvelopeData& operator=(const TMultiPointEnvelopeData&) = delete;
 
   // ---- data model ----
   int32_t Count() const { return static_cast<int32_t>(Points_.size()); }
-  TMPEBreakPoint* GetPoint(int32_t i) const { return Points_[static_cast<size_t>(i)].get(); }
-  int32_t IndexOf(const TMPEBreakPoint* point) const;
+  TMultiPointBreakPoint* GetPoint(int32_t i) const { return Points_[static_cast<size_t>(i)].get(); }
+  int32_t IndexOf(const TMultiPointBreakPoint* point) const;
   void Clear();
   void ResetAll();
   void ResetLfo();
@@ -171,10 +171,10 @@ class TMPEnvelopeData {
   void BeginUpdate() { ++UpdateCount; }
   void EndUpdate();
   void UpdateMarkers();
-  void SetSettings(TMPEnvSettings* settings);
+  void SetSettings(TMultiPointEnvSettings* settings);
   bool InRange(int16_t note, int16_t velocity) const;
   bool IsDefault() const;
-  void Assign(const TMPEnvelopeData* source);
+  void Assign(const TMultiPointEnvelopeData* source);
 
   void SetEnvMode(uint8_t v);
   void SetLoopStyle(uint8_t v);
@@ -212,30 +212,30 @@ class TMPEnvelopeData {
   // Through the UI services' file dialogs; errors are shown, not thrown.
   bool OpenDialog(void* owner);
   bool SaveDialog(void* owner);
-  static TMPEnvPresetNode BuildPresetMenu(const std::string& folder);
+  static TMultiPointEnvPresetNode BuildPresetMenu(const std::string& folder);
 
   // ---- player (audio thread) ----
-  void Locate(TMPEnvPlayer& player, float x) const;
-  void ValueAt(TMPEnvPlayer& player) const { ValueAtWith(player, *Settings); }
-  void ValueAtWith(TMPEnvPlayer& player, const TMPEnvSettings& settings) const;
+  void Locate(TMultiPointEnvPlayer& player, float x) const;
+  void ValueAt(TMultiPointEnvPlayer& player) const { ValueAtWith(player, *Settings); }
+  void ValueAtWith(TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings) const;
   // GUI thread: samples the whole curve; the attached settings stay untouched.
   void RenderToArray(int32_t count, double* destination) const;
   int32_t AttackSum() const;
 
   // ---- editing ----
-  TMPEBreakPoint* AddPoint(float x, float y);
-  void MovePoint(TMPEBreakPoint* point, int32_t x, float y);
+  TMultiPointBreakPoint* AddPoint(float x, float y);
+  void MovePoint(TMultiPointBreakPoint* point, int32_t x, float y);
   void DeletePoint(int32_t index);
   bool CanDeletePoint(int32_t index) const;
-  TMPEBreakPoint* NextPoint(const TMPEBreakPoint* point) const;
+  TMultiPointBreakPoint* NextPoint(const TMultiPointBreakPoint* point) const;
   bool CanBeDecayPoint(int32_t i) const;
   bool CanBeLoopStart(int32_t i) const;
   bool CanBeSustainPoint(int32_t i) const;
   void ToggleDecayPoint(int32_t i);
   void ToggleLoopStart(int32_t i);
   void ToggleSustainPoint(int32_t i);
-  TMPEBreakPoint* FindPointNear(float x, float y, float tolerance) const;
-  TMPEBreakPoint* FindSegmentNear(float x, float y, float tolerance) const;
+  TMultiPointBreakPoint* FindPointNear(float x, float y, float tolerance) const;
+  TMultiPointBreakPoint* FindSegmentNear(float x, float y, float tolerance) const;
   void SetAllCurveAmounts(float a);
   void SetAllCurveKinds(uint8_t k);
   void ScaleLevels(float f);
@@ -248,7 +248,7 @@ class TMPEnvelopeData {
   void Randomize(int32_t mode, uint32_t seed);
   // Dialog step, then the generator; false when cancelled.
   bool ComposeRiff(void* owner);
-  void GenerateRiff(const TMPERiffSettings& settings, uint32_t seed);
+  void GenerateRiff(const TMultiPointRiffSettings& settings, uint32_t seed);
 
   // ---- fields ----
   double SmoothCoef = -1.0;
@@ -263,8 +263,8 @@ class TMPEnvelopeData {
   int32_t UpdateCount = 0;
   TChangeEvent OnBeginChange;
   TChangeEvent OnEndChange;
-  TMPEnvPlayer* Player;
-  TMPEnvSettings* Settings;
+  TMultiPointEnvPlayer* Player;
+  TMultiPointEnvSettings* Settings;
   float LfoRate = 0.125f, LfoPhase = 0.0f, LfoCentre = 0.5f, LfoCurve = 0.5f, LfoWidth = 0.5f;
   uint8_t AllowRelease = 1;
   int32_t ViewLength = 0;  // ms
@@ -290,30 +290,39 @@ class TMPEnvelopeData {
   std::string SpeedText = "1";
 
  protected:
-  void TakeClassDefaults(const TMPEnvelopeData& other);
+  void TakeClassDefaults(const TMultiPointEnvelopeData& other);
 
  private:
   // Reads the stream into this (fresh) object; throws on damage.
   void ReadBody(TStream& stream, uint16_t version);
-  void TakeLoaded(TMPEnvelopeData& source);
+  void TakeLoaded(TMultiPointEnvelopeData& source);
   // Assign's settings part (no points).
-  void AssignSettings(const TMPEnvelopeData* source);
-  void AppendPoint(std::unique_ptr<TMPEBreakPoint> point) { Points_.push_back(std::move(point)); }
+  void AssignSettings(const TMultiPointEnvelopeData* source);
+  void AppendPoint(std::unique_ptr<TMultiPointBreakPoint> point) { Points_.push_back(std::move(point)); }
+  // The stages of ValueAtWith.
+  double StageIncrement(const TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings, const TMultiPointBreakPoint* point,
+                        double& levelScale) const;
+  float CurveValue(const TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings, const TMultiPointBreakPoint* point) const;
+  double LfoValueAt(const TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings, float envelopeValue) const;
+  void SmoothAndScale(TMultiPointEnvPlayer& player) const;
+  void EnterNextSegment(TMultiPointEnvPlayer& player) const;
+  void AdvanceLooped(TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings, double increment) const;
+  void AdvancePlayer(TMultiPointEnvPlayer& player, const TMultiPointEnvSettings& settings, double increment) const;
 
-  std::vector<std::unique_ptr<TMPEBreakPoint>> Points_;
+  std::vector<std::unique_ptr<TMultiPointBreakPoint>> Points_;
 };
 
 // A drawn oscillator wave cycle: signed, 256 ticks, zoom 20.
-class TMPOscWaveData : public TMPEnvelopeData {
+class TMPOscWaveData : public TMultiPointEnvelopeData {
  public:
   TMPOscWaveData();
 };
 
 // Folders and clipboard file. The folder is set by the card base; until then
 // the data root's "mpenv/".
-void SetMPEnvFolder(const std::string& folder);
-std::string MPEnvFolder();
-std::string MPEnvClipboardFile();
+void SetMultiPointEnvFolder(const std::string& folder);
+std::string MultiPointEnvFolder();
+std::string MultiPointEnvClipboardFile();
 // The program folder's temporary folder (created), with trailing "/".
 std::string EnvelopeTempFolder();
 // A data folder the card base may set: `folder` with a trailing "/", created;
@@ -324,4 +333,4 @@ std::string EnvelopeDataFolder(const std::string& slot, const char* fallback);
 
 // Sums of a header, for tools: version and point count of an .mnv stream;
 // throws EStreamError when it is no envelope.
-std::string DescribeMPEnvelopeFile(const std::string& fileName);
+std::string DescribeMultiPointEnvelopeFile(const std::string& fileName);

@@ -7,24 +7,24 @@
 #include <vector>
 
 #include "base/RealTime.h"
-#include "dsp/envelopes/MPEnvelope.h"
+#include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
 
 // An envelope on a settings record of its own, with a player on it.
 struct TRig {
-  TMPEnvSettings Settings;
-  TMPEnvelopeData E;
-  TMPEnvPlayer P;
-  TMPEnvTempo Tempo;
+  TMultiPointEnvSettings Settings;
+  TMultiPointEnvelopeData E;
+  TMultiPointEnvPlayer P;
+  TMultiPointEnvTempo Tempo;
   TRig() {
-    InitMPEnvelopeSettings(Settings);
+    InitMultiPointEnvelopeSettings(Settings);
     E.SetSettings(&Settings);
     E.SetLfoRate(E.LfoRate);
-    InitMPEnvPlayer(P);
+    InitMultiPointEnvPlayer(P);
     P.Envelope = &E;
     P.Tempo = &Tempo;
-    MPEnvResetPlayer(&E, &P);
+    MultiPointEnvResetPlayer(&E, &P);
   }
   float Step() {
     E.ValueAt(P);
@@ -34,7 +34,7 @@ struct TRig {
 
 }  // namespace
 
-TEST(MPEnvPlayer, WholeTickAccumulatorMovesZeroThenTwo) {
+TEST(MultiPointEnvPlayer, WholeTickAccumulatorMovesZeroThenTwo) {
   TRig r;  // two points at 1.0, free running, one tick per call
   ASSERT_EQ(r.Settings.Kind, 4);
   std::vector<float> positions;
@@ -50,7 +50,7 @@ TEST(MPEnvPlayer, WholeTickAccumulatorMovesZeroThenTwo) {
   EXPECT_EQ(r.P.Segment, 1);
 }
 
-TEST(MPEnvPlayer, SustainHoldsThenReleaseJumps) {
+TEST(MultiPointEnvPlayer, SustainHoldsThenReleaseJumps) {
   TRig r;
   r.E.ResetPoints();
   r.E.GetPoint(1)->X = 100;
@@ -64,7 +64,7 @@ TEST(MPEnvPlayer, SustainHoldsThenReleaseJumps) {
   EXPECT_FLOAT_EQ(r.P.Output, 0.6f);
   EXPECT_GT(r.P.Position, 300.0f);  // the position runs on while the level holds
   r.E.ReleaseMode = 1;
-  MPEnvRelease(&r.E, &r.P);
+  MultiPointEnvRelease(&r.E, &r.P);
   EXPECT_EQ(r.P.Position, 100.0f);
   EXPECT_EQ(r.P.Segment, 1);
   EXPECT_EQ(r.P.ReleaseFlags & 2, 2);
@@ -72,7 +72,7 @@ TEST(MPEnvPlayer, SustainHoldsThenReleaseJumps) {
   EXPECT_NEAR(r.P.Output, 0.3f, 0.02f);  // half-way down the release segment
 }
 
-TEST(MPEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
+TEST(MultiPointEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
   TRig r;
   r.E.SetCurveMode(1);
   r.E.GetPoint(0)->Y = 0.0f;
@@ -91,7 +91,7 @@ TEST(MPEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
   }
   EXPECT_GT(highest, 0.95f);
   // Released, it leaves the loop and plays on to the end.
-  MPEnvRelease(&r.E, &r.P);
+  MultiPointEnvRelease(&r.E, &r.P);
   for (int i = 0; i < 400; ++i) r.Step();
   EXPECT_EQ(r.P.Segment, 3);
   EXPECT_FLOAT_EQ(r.P.Output, 0.5f);
@@ -115,7 +115,7 @@ TEST(MPEnvPlayer, LoopRunsBetweenLoopStartAndLoopEnd) {
   }
 }
 
-TEST(MPEnvPlayer, ReleaseModeThreeScalesEveryLevel) {
+TEST(MultiPointEnvPlayer, ReleaseModeThreeScalesEveryLevel) {
   TRig r;
   r.E.SetCurveMode(1);
   r.E.GetPoint(0)->Y = 0.8f;
@@ -126,7 +126,7 @@ TEST(MPEnvPlayer, ReleaseModeThreeScalesEveryLevel) {
   r.E.ReleaseMode = 3;
   for (int i = 0; i < 50; ++i) r.Step();
   r.P.EnvValue = 0.4f;  // released at half the sustain level
-  MPEnvRelease(&r.E, &r.P);
+  MultiPointEnvRelease(&r.E, &r.P);
   EXPECT_FLOAT_EQ(r.P.ReleaseScale, 0.5f);
   r.Step();
   EXPECT_NEAR(r.P.Output, 0.4f, 1e-6);
@@ -134,7 +134,7 @@ TEST(MPEnvPlayer, ReleaseModeThreeScalesEveryLevel) {
   EXPECT_NEAR(r.P.Output, 0.2f, 1e-6);  // the last point's 0.4, halved
 }
 
-TEST(MPEnvPlayer, AbsoluteLfoIsATriangleAtHalfWidth) {
+TEST(MultiPointEnvPlayer, AbsoluteLfoIsATriangleAtHalfWidth) {
   TRig r;
   r.E.SetEnvMode(2);
   r.E.SetLfoWidth(0.5f);
@@ -154,7 +154,7 @@ TEST(MPEnvPlayer, AbsoluteLfoIsATriangleAtHalfWidth) {
   }
 }
 
-TEST(MPEnvPlayer, RetriggerByModeAndTriggerMode) {
+TEST(MultiPointEnvPlayer, RetriggerByModeAndTriggerMode) {
   auto looping = [](TRig& r, uint8_t mode) {
     r.E.AddPoint(500, 0.5f);
     r.E.ToggleLoopStart(0);
@@ -162,20 +162,20 @@ TEST(MPEnvPlayer, RetriggerByModeAndTriggerMode) {
     r.E.SetEnvMode(mode);
     ASSERT_EQ(r.Settings.Kind, 3);
   };
-  TMPEnvNote note;
+  TMultiPointEnvNote note;
   {
     TRig r;
     looping(r, 4);
     for (int i = 0; i < 200; ++i) r.Step();
     const float pos = r.P.Position;
-    MPEnvTrigger(&r.E, &r.P, note);
+    MultiPointEnvTrigger(&r.E, &r.P, note);
     EXPECT_EQ(r.P.Position, pos);  // continuous LFO keeps running
   }
   {
     TRig r;
     looping(r, 1);
     for (int i = 0; i < 200; ++i) r.Step();
-    MPEnvTrigger(&r.E, &r.P, note);
+    MultiPointEnvTrigger(&r.E, &r.P, note);
     EXPECT_EQ(r.P.Position, 0.0f);
   }
   {
@@ -184,14 +184,14 @@ TEST(MPEnvPlayer, RetriggerByModeAndTriggerMode) {
     r.E.ToggleSustainPoint(1);
     r.Settings.TriggerMode = 3;
     for (int i = 0; i < 10; ++i) r.Step();
-    const TMPEnvPlayer before = r.P;
-    MPEnvRelease(&r.E, &r.P);
+    const TMultiPointEnvPlayer before = r.P;
+    MultiPointEnvRelease(&r.E, &r.P);
     EXPECT_EQ(r.P.Released, before.Released);
     EXPECT_EQ(r.P.Position, before.Position);
   }
 }
 
-TEST(MPEnvPlayer, ContinueSourcePicksTheFadeInStart) {
+TEST(MultiPointEnvPlayer, ContinueSourcePicksTheFadeInStart) {
   for (uint16_t source : {0, 15}) {
     SCOPED_TRACE(source);
     TRig r;
@@ -203,8 +203,8 @@ TEST(MPEnvPlayer, ContinueSourcePicksTheFadeInStart) {
     for (int i = 0; i < 300; ++i) r.Step();
     const float old = r.P.EnvValue;
     ASSERT_GT(old, 0.5f);
-    TMPEnvNote note;
-    MPEnvTrigger(&r.E, &r.P, note);
+    TMultiPointEnvNote note;
+    MultiPointEnvTrigger(&r.E, &r.P, note);
     if (source == 0) {
       EXPECT_EQ(r.P.FadeInLeft, -1);
     } else {
@@ -218,7 +218,7 @@ TEST(MPEnvPlayer, ContinueSourcePicksTheFadeInStart) {
 
 // Rendering a wave and hovering over a segment evaluate with a copy of the
 // settings: the record the voices read is never touched.
-TEST(MPEnvPlayer, RenderAndHoverLeaveTheVoicesSettingsAlone) {
+TEST(MultiPointEnvPlayer, RenderAndHoverLeaveTheVoicesSettingsAlone) {
   TRig r;
   r.E.AddPoint(500, 0.2f);
   r.Settings.Advance = 0;
@@ -237,7 +237,7 @@ TEST(MPEnvPlayer, RenderAndHoverLeaveTheVoicesSettingsAlone) {
   EXPECT_EQ(r.E.FindSegmentNear(250.0f, 0.95f, 10.0f), nullptr);
 }
 
-TEST(MPEnvPlayer, RandomSettingsStayFinite) {
+TEST(MultiPointEnvPlayer, RandomSettingsStayFinite) {
   std::mt19937 g(2024);
   std::uniform_real_distribution<float> u(0.0f, 1.0f);
   for (int round = 0; round < 300; ++round) {
@@ -260,12 +260,12 @@ TEST(MPEnvPlayer, RandomSettingsStayFinite) {
     r.Settings.LfoWidthOffset = u(g) - 0.5f;
     r.Settings.LevelScale = u(g);
     r.P.TimeMod = u(g) * 2 - 1;
-    TMPEnvNote note{u(g), u(g), u(g), u(g), u(g), u(g)};
+    TMultiPointEnvNote note{u(g), u(g), u(g), u(g), u(g), u(g)};
     for (int i = 0; i < 2000; ++i) {
       r.E.ValueAt(r.P);
       ASSERT_TRUE(std::isfinite(r.P.Output)) << round << " " << i;
-      if (i == 700) MPEnvTrigger(&r.E, &r.P, note);
-      if (i == 1200) MPEnvRelease(&r.E, &r.P);
+      if (i == 700) MultiPointEnvTrigger(&r.E, &r.P, note);
+      if (i == 1200) MultiPointEnvRelease(&r.E, &r.P);
     }
   }
   // Width 0 exactly at the centre phase.
@@ -279,25 +279,25 @@ TEST(MPEnvPlayer, RandomSettingsStayFinite) {
   EXPECT_TRUE(std::isfinite(r.P.Output));
 }
 
-TEST(MPEnvPlayer, ValueAtAllocatesNothing) {
+TEST(MultiPointEnvPlayer, ValueAtAllocatesNothing) {
   TRig r;
   r.E.Randomize(2, 7);
-  TMPEnvNote note;
+  TMultiPointEnvNote note;
   const uint64_t before = ThreadAllocationCount();
   {
     ZARVO_REALTIME_SCOPE();
     for (int i = 0; i < 5000; ++i) r.E.ValueAt(r.P);
-    MPEnvTrigger(&r.E, &r.P, note);
-    MPEnvRelease(&r.E, &r.P);
+    MultiPointEnvTrigger(&r.E, &r.P, note);
+    MultiPointEnvRelease(&r.E, &r.P);
   }
   EXPECT_EQ(ThreadAllocationCount(), before);
 }
 
 // Fuzz finding: two stored points the whole 32-bit range apart.
-TEST(MPEnvPlayer, SegmentSpanningTheWholeIntegerRange) {
-  TMPEnvelopeData e;
-  TMPEnvSettings settings;
-  InitMPEnvelopeSettings(settings);
+TEST(MultiPointEnvPlayer, SegmentSpanningTheWholeIntegerRange) {
+  TMultiPointEnvelopeData e;
+  TMultiPointEnvSettings settings;
+  InitMultiPointEnvelopeSettings(settings);
   e.SetSettings(&settings);
   ASSERT_TRUE(e.LoadFromFile(std::string(ZARVO_TEST_DATA) + "/fuzz/envelope-wide-segment.mnv"));
   std::vector<double> out(64);
@@ -305,15 +305,15 @@ TEST(MPEnvPlayer, SegmentSpanningTheWholeIntegerRange) {
   for (double v : out) EXPECT_TRUE(std::isfinite(v));
   e.GetPoint(0)->X = INT32_MIN;
   e.GetPoint(e.Count() - 1)->X = INT32_MAX;
-  TMPEnvPlayer p;
-  InitMPEnvPlayer(p);
+  TMultiPointEnvPlayer p;
+  InitMultiPointEnvPlayer(p);
   e.Locate(p, 0.0f);
   e.ValueAt(p);
   EXPECT_TRUE(std::isfinite(p.Output));
   // The attack sum of such points saturates instead of overflowing.
-  TMPEnvNote note;
+  TMultiPointEnvNote note;
   note.CrossfadeFactor = 1.0f;
-  MPEnvTrigger(&e, &p, note);
+  MultiPointEnvTrigger(&e, &p, note);
   e.ValueAt(p);
   EXPECT_TRUE(std::isfinite(p.Output));
 }
