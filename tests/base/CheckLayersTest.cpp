@@ -1,15 +1,14 @@
 // scripts/check-layers over small source trees: a clean one passes, each kind
 // of fault fails and is named.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/ScriptOverTree.h"
 
 namespace fs = std::filesystem;
 
@@ -17,20 +16,8 @@ namespace {
 
 using TFiles = std::vector<std::pair<std::string, std::vector<std::string>>>;  // file below src/, its includes
 
-struct TRun {
-  int Code = -1;
-  std::string Output;
-};
-
-class CheckLayersTest : public ::testing::Test {
+class CheckLayersTest : public TScriptOverTreeTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zarvo-layers-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-  }
-  void TearDown() override { fs::remove_all(Root); }
-
   void Write(const TFiles& files) {
     for (const auto& [name, includes] : files) {
       const fs::path p = Root / "src" / name;
@@ -41,19 +28,7 @@ class CheckLayersTest : public ::testing::Test {
     }
   }
 
-  TRun Check() {
-    const fs::path script = fs::path(ZARVO_TEST_DATA) / ".." / ".." / "scripts" / "check-layers";
-    const std::string out = (Root / "report.txt").string();
-    const std::string cmd = "bash '" + script.string() + "' '" + Root.string() + "' > '" + out + "' 2>&1";
-    TRun r;
-    const int status = std::system(cmd.c_str());
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream f(out);
-    r.Output.assign(std::istreambuf_iterator<char>(f), {});
-    return r;
-  }
-
-  fs::path Root;
+  TScriptRun Check() const { return RunScript("check-layers"); }
 };
 
 // Every arrow allowed: downward, one way inside a layer, wings upward-free.
@@ -77,7 +52,7 @@ const TFiles kClean = {
 
 TEST_F(CheckLayersTest, CleanTreePasses) {
   Write(kClean);
-  const TRun r = Check();
+  const TScriptRun r = Check();
   EXPECT_EQ(r.Code, 0) << r.Output;
   EXPECT_EQ(r.Output, "");
 }
@@ -104,7 +79,7 @@ TEST_F(CheckLayersTest, EachFaultFails) {
     fs::remove_all(Root / "src");
     Write(kClean);
     Write(c.Extra);
-    const TRun r = Check();
+    const TScriptRun r = Check();
     EXPECT_EQ(r.Code, 1) << r.Output;
     EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << r.Output;
   }

@@ -2,15 +2,14 @@
 // every file passes, a file without a line and a line without a file fail
 // and are named.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "support/ScriptOverTree.h"
 
 namespace fs = std::filesystem;
 
@@ -19,20 +18,8 @@ namespace {
 
 using TTree = std::vector<std::pair<std::string, std::string>>;  // file below src/, its text
 
-struct TReadmeRun {
-  int Code = -1;
-  std::string Output;
-};
-
-class CheckReadmesTest : public ::testing::Test {
+class CheckReadmesTest : public TScriptOverTreeTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/zarvo-readmes-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    Root = tmpl;
-  }
-  void TearDown() override { fs::remove_all(Root); }
-
   void Write(const TTree& tree) {
     for (const auto& [name, text] : tree) {
       const fs::path p = Root / "src" / name;
@@ -41,19 +28,7 @@ class CheckReadmesTest : public ::testing::Test {
     }
   }
 
-  TReadmeRun Check() {
-    const fs::path script = fs::path(ZARVO_TEST_DATA) / ".." / ".." / "scripts" / "check-readmes";
-    const std::string out = (Root / "report.txt").string();
-    const std::string cmd = "bash '" + script.string() + "' '" + Root.string() + "' > '" + out + "' 2>&1";
-    TReadmeRun r;
-    const int status = std::system(cmd.c_str());
-    r.Code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::ifstream f(out);
-    r.Output.assign(std::istreambuf_iterator<char>(f), {});
-    return r;
-  }
-
-  fs::path Root;
+  TScriptRun Check() const { return RunScript("check-readmes"); }
 };
 
 // Every way a file is named: a stem, a header name, a gui/ name in the
@@ -76,7 +51,7 @@ const TTree kClean = {
 
 TEST_F(CheckReadmesTest, TreeWhoseReadmesNameEveryFilePasses) {
   Write(kClean);
-  const TReadmeRun r = Check();
+  const TScriptRun r = Check();
   EXPECT_EQ(r.Code, 0) << r.Output;
   EXPECT_EQ(r.Output, "");
 }
@@ -101,7 +76,7 @@ TEST_F(CheckReadmesTest, EachFaultFailsAndIsNamed) {
     fs::remove_all(Root / "src");
     Write(kClean);
     Write(c.Extra);
-    const TReadmeRun r = Check();
+    const TScriptRun r = Check();
     EXPECT_EQ(r.Code, 1) << r.Output;
     EXPECT_NE(r.Output.find(c.Expected), std::string::npos) << r.Output;
   }
