@@ -59,9 +59,6 @@ class TDialogWindowsUi : public UiServices {
   std::string SelectFoundFile(const std::vector<std::string>& hits) override { return Inner_.SelectFoundFile(hits); }
   void SetBusyCursor(bool busy) override { Inner_.SetBusyCursor(busy); }
   bool OpenUrl(const std::string& url) override { return Inner_.OpenUrl(url); }
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-    return Inner_.ExecuteDialog(dialog, fields);
-  }
 
  private:
   UiServices& Inner_;
