@@ -6,6 +6,8 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
+#include "base/UiServices.h"
+
 TfrmOfflineTracks* frmOfflineTracks = nullptr;
 
 namespace {
