@@ -134,10 +134,11 @@ void BuildWaveLoopMenu(TWaveFileObject& w, TMenuModel& m) {
   Command(m, w, "X-Fade Loop", TWaveCommand::XFadeLoop, "XFade Loop", idle);
 }
 
-void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
-  const TWaveEditorValues& v = OptionValues();
-  const bool haveOptions = WaveEditorOptions() != nullptr;
+namespace {
 
+// The options menu in its groups: playing and recording, the offline copy and
+// undo, the other settings, the graphics.
+void AddPlayAndRecordOptions(TWaveFileObject& w, TMenuModel& m, const TWaveEditorValues& v, bool haveOptions) {
   TMenuModel playback;
   const std::pair<int32_t, const char*> modes[] = {
       {pmNormal, "Normal"}, {pmLooped, "Looped"}, {pmPingPong, "Loop Ping-Pong"},
@@ -182,6 +183,9 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
   m.AddSub("Record Mode", std::move(record));
   m.AddSeparator();
 
+}
+
+void AddOfflineAndUndoOptions(TWaveFileObject& w, TMenuModel& m, const TWaveEditorValues& v, bool haveOptions) {
   TMenuModel bits;
   const std::pair<const char*, int32_t> sizes[] = {{"Use Closest To File Bitsize", 0},
                                                    {"16 Bits - Lower quality, uses less disk space", 16},
@@ -237,6 +241,9 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
          "The undo limit was changed. It will affect this file and all new files that you open."
          "Be aware that audio undo/redo takes up lots of disk space if you work with large files.");
    }).Enabled = haveOptions;
+}
+
+void AddOtherOptions(TWaveFileObject& w, TMenuModel& m, bool haveOptions) {
   m.AddSeparator();
   m.Add("Default Format For New Files", [] { ChooseNewFileFormat(); }, {}, "Select the default format for new files")
       .Enabled = haveOptions;
@@ -255,6 +262,9 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
    }).Enabled = static_cast<bool>(WaveMenuDialogs().ChangeWorkFolder);
   m.AddSeparator();
 
+}
+
+void AddGraphicsOptions(TWaveFileObject& w, TMenuModel& m, const TWaveEditorValues& v, bool haveOptions) {
   TMenuModel graphics;
   TMenuModel schemes;
   const std::pair<const char*, int> schemeItems[] = {
@@ -319,6 +329,17 @@ void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
     Radio(width, std::to_string(n), w.WaveWidth == n, [&w, n] { w.SetWaveWidth(n); });
   graphics.AddSub("Wave Width", std::move(width));
   m.AddSub("Graphics", std::move(graphics));
+}
+
+}  // namespace
+
+void BuildWaveOptionsMenu(TWaveFileObject& w, TMenuModel& m) {
+  const TWaveEditorValues& v = OptionValues();
+  const bool haveOptions = WaveEditorOptions() != nullptr;
+  AddPlayAndRecordOptions(w, m, v, haveOptions);
+  AddOfflineAndUndoOptions(w, m, v, haveOptions);
+  AddOtherOptions(w, m, haveOptions);
+  AddGraphicsOptions(w, m, v, haveOptions);
   m.Add("Recreate Graphic Data", [&w] {
     w.DiscardPeakFile();
     w.PeakFileWritten = false;

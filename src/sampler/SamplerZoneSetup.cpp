@@ -380,14 +380,11 @@ void TDSPSamplerInstr::PairTwins() {
   }
 }
 
-void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v) {
-  const TVoiceParams& a = *AdjustRecord;
-  const TSBSample& sample = *z.Sample;
-  z.Objects = &o;
-  z.Steady = false;
-  z.BlockValues = TZoneBlockValues::From(v);
-  z.OwnEnv2On = v.Env2On;
-  // Filters.
+// A note's zone set up in stages, in the order the values were always written.
+namespace {
+
+void SetUpZoneFilters(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v, const TVoiceParams& a,
+                      int32_t channels) {
   const int override1 = FilterTypeOverride(a);
   const int type1 = override1 >= 1 ? override1 - 1 : v.Filter1Type;
   // A filter no zone switches on was not built: the pointers stay null.
@@ -403,14 +400,15 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   };
   // A mono zone runs its left filters only: the right ones are not set up
   // (a stereo note sets them up before it reads them).
-  const int32_t channels = SampleChannels(sample);
   for (int c = 0; c < 2; ++c) {
     z.Filter1[c] = o.Filter1For(type1, c);
     z.Filter2[c] = o.Filter2For(v.Filter2Type, c);
     z.Kernel1[c] = c < channels ? setUp(z.Filter1[c], v.Filter1Q, v.Filter1Bandwidth) : nullptr;
     z.Kernel2[c] = c < channels ? setUp(z.Filter2[c], v.Filter2Q, v.Filter2Bandwidth) : nullptr;
   }
-  // LFOs.
+}
+
+void SetUpZoneLfos(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v, const TVoiceParams& a) {
   const float a21 = a.ModLfoDelayFactor, a22 = a.ModLfoFrequencyFactor;
   const double d = v.Lfo1Delay;
   const double delay = a21 == 1.0f ? d : std::min(std::max(d, 1.0) * a21, 1024000.0);
@@ -429,12 +427,9 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     lfo->SetFrequency(hz * 10.0);
     lfo->SetAmplitude(amounts[k]);
   }
-  // Pitch constants.
-  z.GlideRate = static_cast<float>(SafeReciprocal(v.GlideLength));
-  z.KeyScale = v.ScaleTuning * 0.01f;
-  z.PitchRampRate = static_cast<float>(SafeReciprocal(v.PitchAttackLength));
-  z.Transpose = v.CoarseTune + v.FineTune + sample.Header.PitchCorrection * 0.01f;
-  // Distortion and shapers.
+}
+
+void SetUpZoneInserts(TZoneObject& o, const TSBZoneGenerators& v) {
   for (int c = 0; c < 2; ++c) {
     if (TDSPDistortion1* dist = o.Distortion[c].get()) {
       dist->SetGain(v.DistAmount);
@@ -452,7 +447,9 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
       o.Shaper2[c]->SetShape(v.Shape2Amount);
     }
   }
-  // Filter modulation amounts.
+}
+
+void SetUpZoneModulation(TInstrXSampleData& z, const TSBZoneGenerators& v, int32_t velocity) {
   const float f1 = v.Filter1ModMode ? 100.0f : 1.0f, f2 = v.Filter2ModMode ? 100.0f : 1.0f;
   z.Filter1LfoAmount[0] = f1 * v.Filter1Lfo1ToCutoff;
   z.Filter1LfoAmount[1] = f1 * v.Filter1Lfo2ToCutoff;
@@ -462,10 +459,14 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Filter2LfoAmount[2] = f2 * v.Filter2Lfo3ToCutoff;
   // Velocity to cutoff: 2^(cents / 1200) / 6.875.
   // SoundFonts leave the cutoff to their own generators, as sound modules play them.
-  double cents = z.SoundFontRules ? 0.0 : (Velocity - 64) * 0.015625 * 2000.0;
+  double cents = z.SoundFontRules ? 0.0 : (velocity - 64) * 0.015625 * 2000.0;
   if (cents > 0) cents *= 0.125;
   z.VelocityCutoffFactor = static_cast<float>(std::exp2(cents / 1200.0) / 6.875);
-  // Loop and bounds, clamped to the data.
+}
+
+// Loop and bounds, clamped to the data.
+void SetUpZoneBounds(TInstrXSampleData& z, const TSBZoneGenerators& v, const TSBSample& sample, int32_t channels,
+                     double contextRate) {
   z.Channels = channels;
   const int32_t frames = ReadableFrames(sample, channels);
   z.Frames = frames;
@@ -473,7 +474,7 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   b.LoopMode = v.OwnLoopType ? v.ZoneLoopType : sample.Header.LoopType;
   z.ReleasePitchRate = static_cast<float>(SafeReciprocal(v.PitchReleaseLength));
   z.RootKey = v.OwnRootKey ? v.ZoneRootKey : sample.Header.RootKey;
-  const double outRate = Context->SampleRate > 0 ? Context->SampleRate : 44100.0;
+  const double outRate = contextRate > 0 ? contextRate : 44100.0;
   z.RateRatio = static_cast<float>(sample.SampleRate() * (1.0 / outRate));
   b.Start = 0;
   b.End = frames;
@@ -487,8 +488,11 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
     if (b.LoopEnd >= frames) b.LoopEnd = frames;
   }
   z.Bounds = PrepareBounds(b, frames);
-  // Kernel: a reader chosen by features and quality, then the inserts.
-  const int32_t q = EffectiveQuality(Quality);
+}
+
+// A reader chosen by features and quality, then the inserts.
+void ChooseZoneKernel(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v, int32_t channels,
+                      int32_t q) {
   uint8_t mask = 0;
   if (v.Filter1On) mask |= kInsertFilter1;
   // An insert the banks' scan did not find was not built: it passes the signal.
@@ -515,6 +519,29 @@ void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSB
   z.Interpolation = kind;
   z.MonoRead = SelectMonoReader(kind, mode);
   z.StereoRead = SelectStereoReader(kind, mode);
+}
+
+}  // namespace
+
+void TDSPSamplerInstr::SetupZone(TInstrXSampleData& z, TZoneObject& o, const TSBZoneGenerators& v) {
+  const TVoiceParams& a = *AdjustRecord;
+  const TSBSample& sample = *z.Sample;
+  z.Objects = &o;
+  z.Steady = false;
+  z.BlockValues = TZoneBlockValues::From(v);
+  z.OwnEnv2On = v.Env2On;
+  const int32_t channels = SampleChannels(sample);
+  SetUpZoneFilters(z, o, v, a, channels);
+  SetUpZoneLfos(z, o, v, a);
+  // Pitch constants.
+  z.GlideRate = static_cast<float>(SafeReciprocal(v.GlideLength));
+  z.KeyScale = v.ScaleTuning * 0.01f;
+  z.PitchRampRate = static_cast<float>(SafeReciprocal(v.PitchAttackLength));
+  z.Transpose = v.CoarseTune + v.FineTune + sample.Header.PitchCorrection * 0.01f;
+  SetUpZoneInserts(o, v);
+  SetUpZoneModulation(z, v, Velocity);
+  SetUpZoneBounds(z, v, sample, channels, Context->SampleRate);
+  ChooseZoneKernel(z, o, v, channels, EffectiveQuality(Quality));
   // Gains.
   z.SampleGain = v.OwnSampleScale ? v.ZoneSampleScale : sample.Header.Scale;
   z.KeyAmplitude = (KeyOffset * 0.01666666753590107f) * v.KeyToVolume + 1.0f;

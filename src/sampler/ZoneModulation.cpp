@@ -114,17 +114,11 @@ void SetFilter1(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, c
   }
 }
 
-// V: the zone's generator block, or the note's copy of what this reads of it.
-// twin: the zone that renders with z (its own values, equal but the pan).
+// The zone's pitch this block, in semitones: the key, glide, pitch ramps,
+// tuning and the envelopes (the LFOs add theirs after).
 template <class V>
-void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, TInstrXSampleData* twin) {
-  const TVoiceParams& a = *in.Adjust;
-  TZoneObject& o = *z.Objects;
-  const TEnvOut ve = Out(o.VolumeEnv, true);
-  const TEnvOut me = Out(o.ModEnv, v.Env2On != 0);
-  double g = 1.0;
-  double p = v.Pan;
-  double twinPan = twin ? twin->BlockValues.Pan : 0.0;
+double ZonePitch(const TZoneUpdateInputs& in, const TInstrXSampleData& z, const V& v, const TEnvOut& ve,
+                 const TEnvOut& me) {
   // The scale tuning acts around the root key.
   double P = (in.Note - z.RootKey) * z.KeyScale + z.RootKey;
   if (v.GlideOn && in.BlocksPlayed < v.GlideLength)
@@ -144,82 +138,43 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
   P += z.Transpose;
   P += v.Env1ToPitch * ve.Linear;
   P += v.Env2ToPitch * me.Level;
+  return P;
+}
 
-  bool moving = v.GlideOn || v.PitchAttackOn || v.PitchReleaseOn || !z.OwnValues();
-  int32_t until = kSteadyAlways;
-  double m[3] = {0.0, 0.0, 0.0};
-  const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
-  // Each LFO's values are read only once it runs: most blocks of most zones
-  // step none, and the reads cost more than the tests.
-  auto toPitchOf = [&](int k) -> float {
-    return k == 0 ? v.Lfo1ToPitch + a.ModPitch : k == 1 ? v.Lfo2ToPitch : v.Lfo3ToPitch;
-  };
-  auto linearOf = [&](int k) -> uint8_t { return k == 0 ? v.Lfo1PitchMode : k == 1 ? v.Lfo2PitchMode : v.Lfo3PitchMode; };
-  for (int k = 0; k < 3; ++k) {
-    // No LFO object: switched on after the banks were sized; it runs from the next sizing.
-    if (!on[k] || !o.Lfo[k]) continue;
-    const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
-    if (delay > in.BlocksPlayed) {
-      // It starts on a later block: what this update gives holds until then.
-      until = std::min(until, DelayEnd(delay));
-      continue;
+// What a steady zone's result depends on, for the blocks that skip its update.
+template <class V>
+void RecordSteadyInputs(TInstrXSampleData& z, const TZoneObject& o, const V& v, const TVoiceParams& a) {
+  uint8_t uses = 0;
+  if (v.Env1ToPitch != 0.0f) uses |= kUsesVolumeLinear;
+  if (v.Env2ToPitch != 0.0f) uses |= kUsesModLevel;
+  if (v.Filter1On && z.Filter1[0]) {
+    const bool mod = v.Filter1Env2ToCutoff + a.FilterEnvAmount != 0.0f;
+    if (v.Filter1ModMode) {
+      if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
+      if (mod) uses |= kUsesModLevel;
+    } else {
+      if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLinear;
+      if (mod) uses |= kUsesModLinear;
     }
-    const float toPan = k == 0 ? v.Lfo1ToPan + a.ModPan : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
-    const float toVol = k == 0 ? v.Lfo1ToVolume + a.ModVolume : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
-    const float toPitch = toPitchOf(k);
-    const float toFilter1 = k == 0 ? z.Filter1LfoAmount[0] + a.ModCutoff : z.Filter1LfoAmount[k];
-    // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
-    if (toPan == 0.0f && toVol == 0.0f && toPitch == 0.0f && toFilter1 == 0.0f && z.Filter2LfoAmount[k] == 0.0f)
-      continue;
-    moving = true;
-    if (k == 0 && z.LfoFrequencyFactor != a.ModLfoFrequencyFactor) {
-      z.LfoFrequencyFactor = a.ModLfoFrequencyFactor;
-      o.Lfo[0]->SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
-    }
-    const float envRed = k == 0 ? v.Lfo1Env1ToAmount : k == 1 ? v.Lfo2Env1ToAmount : v.Lfo3Env1ToAmount;
-    const float modRed = k == 0 ? v.Lfo1Env2ToAmount : k == 1 ? v.Lfo2Env2ToAmount : v.Lfo3Env2ToAmount;
-    const double out = LfoStep(*o.Lfo[k]);
-    m[k] = out - (out * (1.0 - ve.Level) * envRed + out * (1.0 - me.Level) * modRed);
-    p += toPan * m[k];
-    if (twin) twinPan += toPan * m[k];
-    g += toVol * m[k];
-    if (!linearOf(k)) P += toPitch * m[k];
   }
-  z.Steady = !moving;
-  z.SteadyUntil = until;
-  if (!moving) {
-    uint8_t uses = 0;
-    if (v.Env1ToPitch != 0.0f) uses |= kUsesVolumeLinear;
-    if (v.Env2ToPitch != 0.0f) uses |= kUsesModLevel;
-    if (v.Filter1On && z.Filter1[0]) {
-      const bool mod = v.Filter1Env2ToCutoff + a.FilterEnvAmount != 0.0f;
-      if (v.Filter1ModMode) {
-        if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
-        if (mod) uses |= kUsesModLevel;
-      } else {
-        if (v.Filter1Env1ToCutoff != 0.0f) uses |= kUsesVolumeLinear;
-        if (mod) uses |= kUsesModLinear;
-      }
-    }
-    if (v.Filter2On && z.Filter2[0] && v.Filter2ModMode) {
-      if (v.Filter2Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
-      if (v.Filter2Env2ToCutoff != 0.0f) uses |= kUsesModLevel;
-    }
-    z.SteadyUses = uses;
-    z.SteadyStates = o.VolumeEnv.State | o.ModEnv.State << 8;
-    z.SteadyEnv[0] = std::bit_cast<uint64_t>(o.VolumeEnv.Gain);
-    z.SteadyEnv[1] = std::bit_cast<uint64_t>(o.VolumeEnv.LinearLevel);
-    z.SteadyEnv[2] = std::bit_cast<uint64_t>(o.ModEnv.Gain);
-    z.SteadyEnv[3] = std::bit_cast<uint64_t>(o.ModEnv.LinearLevel);
+  if (v.Filter2On && z.Filter2[0] && v.Filter2ModMode) {
+    if (v.Filter2Env1ToCutoff != 0.0f) uses |= kUsesVolumeLevel;
+    if (v.Filter2Env2ToCutoff != 0.0f) uses |= kUsesModLevel;
   }
-  if (P != z.LastPitch) {
-    z.LastPitch = P;
-    z.LastRatio = std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
-  }
-  double r = z.RateRatio * z.LastRatio;
-  for (int k = 0; k < 3; ++k)
-    if (on[k] && linearOf(k)) r += toPitchOf(k) * 0.1 * m[k];
+  z.SteadyUses = uses;
+  z.SteadyStates = o.VolumeEnv.State | o.ModEnv.State << 8;
+  z.SteadyEnv[0] = std::bit_cast<uint64_t>(o.VolumeEnv.Gain);
+  z.SteadyEnv[1] = std::bit_cast<uint64_t>(o.VolumeEnv.LinearLevel);
+  z.SteadyEnv[2] = std::bit_cast<uint64_t>(o.ModEnv.Gain);
+  z.SteadyEnv[3] = std::bit_cast<uint64_t>(o.ModEnv.LinearLevel);
+}
 
+// The read step from the rate ratio, and the sides' gains from the level and
+// pan; a twin takes the same but its pan.
+template <class V>
+void SetStepAndGains(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, const TVoiceParams& a,
+                     TInstrXSampleData* twin, const TEnvOut& ve, const TEnvOut& me, double g, double p,
+                     double twinPan, double r) {
   double G = static_cast<double>(v.Volume) * g * z.KeyAmplitude;
   G = G > 0.0 ? (G < 2.0 ? G : 2.0) : 0.0;  // NaN gives 0
   p = p > 0.0 ? (p < 1.0 ? p : 1.0) : 0.0;
@@ -271,25 +226,96 @@ void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, T
       twin->LeftGain = SideGain(Gp * twin->PanLeft * a.LeftGain);
     }
   }
+}
+
+template <class V>
+void SetFilter2(TInstrXSampleData& z, const V& v, const TEnvOut& ve, const TEnvOut& me, const double (&m)[3],
+                const uint8_t (&on)[3], TInstrXSampleData* twin) {
+  double c2 = v.Filter2Cutoff;
+  if (v.Filter2ModMode) {
+    for (int k = 0; k < 3; ++k)
+      if (on[k]) c2 += z.Filter2LfoAmount[k] * m[k];
+    c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
+  }
+  if (!std::isfinite(c2)) c2 = 22050.0;
+  if (c2 > kZoneCutoffTop) c2 = kZoneCutoffTop;
+  if (c2 != z.Filter2Cutoff) {
+    z.Filter2Cutoff = c2;
+    for (int ch = 0; ch < z.Channels; ++ch)
+      if (TDSPCustomFilter* f = z.Kernel2[ch]) f->SetCutoff(c2);
+    if (twin && twin->Kernel2[0]) twin->Kernel2[0]->SetCutoff(c2);
+  }
+}
+
+// V: the zone's generator block, or the note's copy of what this reads of it.
+// twin: the zone that renders with z (its own values, equal but the pan).
+template <class V>
+void UpdateZone(const TZoneUpdateInputs& in, TInstrXSampleData& z, const V& v, TInstrXSampleData* twin) {
+  const TVoiceParams& a = *in.Adjust;
+  TZoneObject& o = *z.Objects;
+  const TEnvOut ve = Out(o.VolumeEnv, true);
+  const TEnvOut me = Out(o.ModEnv, v.Env2On != 0);
+  double g = 1.0;
+  double p = v.Pan;
+  double twinPan = twin ? twin->BlockValues.Pan : 0.0;
+  double P = ZonePitch(in, z, v, ve, me);
+
+  bool moving = v.GlideOn || v.PitchAttackOn || v.PitchReleaseOn || !z.OwnValues();
+  int32_t until = kSteadyAlways;
+  double m[3] = {0.0, 0.0, 0.0};
+  const uint8_t on[3] = {v.Lfo1On, v.Lfo2On, v.Lfo3On};
+  // Each LFO's values are read only once it runs: most blocks of most zones
+  // step none, and the reads cost more than the tests.
+  auto toPitchOf = [&](int k) -> float {
+    return k == 0 ? v.Lfo1ToPitch + a.ModPitch : k == 1 ? v.Lfo2ToPitch : v.Lfo3ToPitch;
+  };
+  auto linearOf = [&](int k) -> uint8_t { return k == 0 ? v.Lfo1PitchMode : k == 1 ? v.Lfo2PitchMode : v.Lfo3PitchMode; };
+  for (int k = 0; k < 3; ++k) {
+    // No LFO object: switched on after the banks were sized; it runs from the next sizing.
+    if (!on[k] || !o.Lfo[k]) continue;
+    const float delay = k == 0 ? static_cast<float>(z.ModLfoDelay) : k == 1 ? v.Lfo2Delay : v.Lfo3Delay;
+    if (delay > in.BlocksPlayed) {
+      // It starts on a later block: what this update gives holds until then.
+      until = std::min(until, DelayEnd(delay));
+      continue;
+    }
+    const float toPan = k == 0 ? v.Lfo1ToPan + a.ModPan : k == 1 ? v.Lfo2ToPan : v.Lfo3ToPan;
+    const float toVol = k == 0 ? v.Lfo1ToVolume + a.ModVolume : k == 1 ? v.Lfo2ToVolume : v.Lfo3ToVolume;
+    const float toPitch = toPitchOf(k);
+    const float toFilter1 = k == 0 ? z.Filter1LfoAmount[0] + a.ModCutoff : z.Filter1LfoAmount[k];
+    // An LFO that reaches nothing this block is not stepped: its output would be multiplied by zeros.
+    if (toPan == 0.0f && toVol == 0.0f && toPitch == 0.0f && toFilter1 == 0.0f && z.Filter2LfoAmount[k] == 0.0f)
+      continue;
+    moving = true;
+    if (k == 0 && z.LfoFrequencyFactor != a.ModLfoFrequencyFactor) {
+      z.LfoFrequencyFactor = a.ModLfoFrequencyFactor;
+      o.Lfo[0]->SetFrequency(std::clamp(NoteToFreq(v.Lfo1Rate) * z.LfoFrequencyFactor, 0.001, 100.0) * 10.0);
+    }
+    const float envRed = k == 0 ? v.Lfo1Env1ToAmount : k == 1 ? v.Lfo2Env1ToAmount : v.Lfo3Env1ToAmount;
+    const float modRed = k == 0 ? v.Lfo1Env2ToAmount : k == 1 ? v.Lfo2Env2ToAmount : v.Lfo3Env2ToAmount;
+    const double out = LfoStep(*o.Lfo[k]);
+    m[k] = out - (out * (1.0 - ve.Level) * envRed + out * (1.0 - me.Level) * modRed);
+    p += toPan * m[k];
+    if (twin) twinPan += toPan * m[k];
+    g += toVol * m[k];
+    if (!linearOf(k)) P += toPitch * m[k];
+  }
+  z.Steady = !moving;
+  z.SteadyUntil = until;
+  if (!moving) RecordSteadyInputs(z, o, v, a);
+  if (P != z.LastPitch) {
+    z.LastPitch = P;
+    z.LastRatio = std::exp(0.6931471824645996 * (P - z.RootKey) * 0.0833333358168602);
+  }
+  double r = z.RateRatio * z.LastRatio;
+  for (int k = 0; k < 3; ++k)
+    if (on[k] && linearOf(k)) r += toPitchOf(k) * 0.1 * m[k];
+
+  SetStepAndGains(in, z, v, a, twin, ve, me, g, p, twinPan, r);
   if (z.ZoneState == 2) return;
 
   if (v.Filter1On && z.Filter1[0]) SetFilter1(in, z, v, ve, me, m, on, twin);
-  if (v.Filter2On && z.Filter2[0]) {
-    double c2 = v.Filter2Cutoff;
-    if (v.Filter2ModMode) {
-      for (int k = 0; k < 3; ++k)
-        if (on[k]) c2 += z.Filter2LfoAmount[k] * m[k];
-      c2 = c2 - (c2 * (1.0 - ve.Level) * v.Filter2Env1ToCutoff + c2 * (1.0 - me.Level) * v.Filter2Env2ToCutoff) * 0.5;
-    }
-    if (!std::isfinite(c2)) c2 = 22050.0;
-    if (c2 > kZoneCutoffTop) c2 = kZoneCutoffTop;
-    if (c2 != z.Filter2Cutoff) {
-      z.Filter2Cutoff = c2;
-      for (int ch = 0; ch < z.Channels; ++ch)
-        if (TDSPCustomFilter* f = z.Kernel2[ch]) f->SetCutoff(c2);
-      if (twin && twin->Kernel2[0]) twin->Kernel2[0]->SetCutoff(c2);
-    }
-  }
+  if (v.Filter2On && z.Filter2[0]) SetFilter2(z, v, ve, me, m, on, twin);
 }
 
 }  // namespace
