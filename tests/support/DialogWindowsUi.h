@@ -1,6 +1,7 @@
 #pragma once
-// The services of a test that drives a command through its real dialog: a
-// typed dialog given a window here opens it over the fields (as the program's
+// The services of a test that drives a command through its dialog: a typed
+// dialog given a window here (the real one, or a routine doing what the window
+// does to the song) opens it over the fields (as the program's
 // registry does, on a copy handed back on OK); everything else goes to the
 // services installed before (the test's headless ones). Installs itself for
 // its scope.
@@ -59,9 +60,6 @@ class TDialogWindowsUi : public UiServices {
   std::string SelectFoundFile(const std::vector<std::string>& hits) override { return Inner_.SelectFoundFile(hits); }
   void SetBusyCursor(bool busy) override { Inner_.SetBusyCursor(busy); }
   bool OpenUrl(const std::string& url) override { return Inner_.OpenUrl(url); }
-  bool ExecuteDialog(const std::string& dialog, TDialogFields& fields) override {
-    return Inner_.ExecuteDialog(dialog, fields);
-  }
 
  private:
   UiServices& Inner_;
