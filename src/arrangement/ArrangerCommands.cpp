@@ -78,17 +78,18 @@ bool TTrackMaster::TrackCommand(int32_t command) {
     case 10: SetShowTrackList(ShowTrackList ? 0 : 1); return true;
     case 11: return NewClipDialog();
     case 13: {
-      if (!clip || !Owner_ || !Owner_->Dialogs()) return false;
+      if (!clip || !Owner_) return false;
       // Playback reads the clip: change it inside the edit guard, and keep no step for a cancelled dialog.
       TSongStep step(Owner_, "Edit Clip Properties", ukClipProperties);
       if (!step) return false;
-      if (!Owner_->Dialogs()->EditClipProperties(*clip)) return false;
+      TClipEditFields fields{clip};
+      if (!Ui().Ask(fields)) return false;
       step.Keep();
       return true;
     }
     case 14:
     case 15: {
-      if (!Owner_ || !Owner_->Dialogs()) return false;
+      if (!Owner_) return false;
       // Through the lists' own undo steps, as the main window's View menu opens them.
       const bool ok = command == 14 ? Owner_->SongMarkers().EditWithUndo() : Owner_->SongMeterKeys().EditWithUndo();
       Owner_->PostDataChanged();

@@ -57,13 +57,9 @@ struct TAlignSelectionFields {
   bool EndToNearest = false;
 };
 
-// The song dialogs the arrangement's commands open through the song's own links
-// (the track settings, a clip's properties, the marker and meter/key lists): their
-// structs name them to the windowed program, which offers a command only where
-// its window is built. The clip properties run on a clip of the current song.
-struct TTrackSettingsFields {};
+// A clip's properties as a command over a clip of the current song, in its own
+// undo step; the windowed program offers the arrangement's item where it is built.
+// (The song's own dialogs, asked by the track, clip and lists, are declared beside them.)
 struct TClipPropertiesFields {
   int32_t ClipId = -1;
 };
-struct TMarkersFields {};
-struct TMeterKeysFields {};

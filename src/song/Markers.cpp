@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "song/SongCommon.h"
 #include "song/SongServices.h"
@@ -90,13 +91,14 @@ void TMarkers::ShiftAfter(int32_t tick, int32_t delta) {
 
 bool TMarkers::EditWithUndo() {
   TSongContext* ctx = CurrentSongContext();
-  if (!ctx || !ctx->Dialogs()) return false;
+  if (!ctx) return false;
   ctx->BeginUndo("Edit Markers", ukMarkers);
   ctx->RecalcTempoMap();
   bool ok;
   {
     TUpdateBracket<TCustomSequencerList> b(*this);
-    ok = ctx->Dialogs()->ExecMarkersDialog();
+    TMarkersFields fields;
+    ok = Ui().Ask(fields);
   }
   if (ok) ctx->EndUndo();
   else ctx->CancelUndo();

@@ -5,6 +5,9 @@
 #include "song/SequencerList.h"
 #include "base/Streams.h"
 
+// The marker list dialog (Ui().Ask): it edits the current song's markers in place.
+struct TMarkersFields {};
+
 class TMarkers : public TCustomSequencerList {
  public:
   TMarkers() = default;

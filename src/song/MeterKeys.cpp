@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 
+#include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "song/SongCommon.h"
 #include "song/SongServices.h"
@@ -242,9 +243,10 @@ int64_t TMeterKeys::LoadFromStream(TStream& s) {
 
 bool TMeterKeys::EditWithUndo() {
   TSongContext* ctx = CurrentSongContext();
-  if (!ctx || !ctx->Dialogs()) return false;
+  if (!ctx) return false;
   ctx->BeginUndo("Edit Meter Keys", ukMeterKeys);
-  if (ctx->Dialogs()->ExecMeterKeyListDlg()) {
+  TMeterKeysFields fields;
+  if (Ui().Ask(fields)) {
     ctx->EndUndo();
     return true;
   }

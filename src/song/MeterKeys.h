@@ -17,6 +17,9 @@ struct TBarRecord {
   int8_t Key = 0;
 };
 
+// The meter/key list dialog (Ui().Ask): it edits the current song's list in place.
+struct TMeterKeysFields {};
+
 class TMeterKeys : public TCustomSequencerList {
  public:
   TMeterKeys();

@@ -54,19 +54,14 @@ class TAudioPool {
   virtual void ShowInEditor(TAudioPoolEntry& entry) { (void)entry; }
 };
 
-// The dialogs the song lists open (undo steps are opened by the lists themselves).
+// The song's windows that ask no values: the tempo editor and a clip's event list.
+// (Its dialogs are asked through Ui().Ask, with their fields beside their commands.)
 class TSongDialogs {
  public:
   virtual ~TSongDialogs() = default;
-  virtual bool ExecMarkersDialog() = 0;
-  virtual bool ExecMeterKeyListDlg() = 0;
-  // The SysEx banks dialog; selectedBank gets the chosen bank number or -1.
-  virtual bool ExecSysXDialog(int& selectedBank) = 0;
   virtual void ShowTempoEditor() = 0;
-  virtual bool EditClipProperties(TTrackClip& clip) = 0;
   virtual bool ShowClipEventTable(TTrackClip& clip) = 0;
   virtual void CloseClipEventTable(TTrackClip& clip) = 0;
-  virtual bool EditTrackSettings(class TTrackObject& track) = 0;
 };
 
 // The song object (the sequencer) as the song model sees it.

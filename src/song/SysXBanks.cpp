@@ -161,13 +161,13 @@ void TSysXBanks::SendAll() {
 int TSysXBanks::SelectBank(TSongContext* context, bool* confirmed) {
   if (confirmed) *confirmed = false;
   TSongContext* ctx = context ? context : CurrentSongContext();
-  if (!ctx || !ctx->Dialogs()) return -1;
+  if (!ctx) return -1;
   // The dialog edits the banks in full: the step makes those edits undoable on
   // their own, apart from the event the choice is for.
   const std::vector<uint8_t> before = SavedBytes();
   ctx->BeginUndo("Edit SysX Banks", ukSysXBanks);
-  int selected = -1;
-  const bool ok = ctx->Dialogs()->ExecSysXDialog(selected);
+  TSysXBanksFields fields;
+  const bool ok = Ui().Ask(fields);
   if (SavedBytes() != before) {
     ctx->EndUndo();
     ctx->SetModified();
@@ -175,15 +175,15 @@ int TSysXBanks::SelectBank(TSongContext* context, bool* confirmed) {
     ctx->CancelUndo();
   }
   if (confirmed) *confirmed = ok;
-  return ok ? selected : -1;
+  return ok ? fields.SelectedBank : -1;
 }
 
 bool TSysXBanks::EditWithUndo(TSongContext* context) {
   TSongContext* ctx = context ? context : CurrentSongContext();
-  if (!ctx || !ctx->Dialogs()) return false;
+  if (!ctx) return false;
   ctx->BeginUndo("Edit SysX Banks", ukSysXBanks);
-  int selected = -1;
-  if (ctx->Dialogs()->ExecSysXDialog(selected)) {
+  TSysXBanksFields fields;
+  if (Ui().Ask(fields)) {
     ctx->EndUndo();
     ctx->SetModified();
     return true;

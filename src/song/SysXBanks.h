@@ -32,6 +32,12 @@ TMidiLongMessageOut* MidiLongMessageOut();
 // The dispatch reads the banks (SendBank) on the clock's thread under the audio
 // lock; every change of the list, of a bank's bytes or of its port is made under
 // that lock on the GUI thread. Copies are built and old banks freed outside it.
+// The SysEx banks dialog (Ui().Ask): it edits the current song's banks in place;
+// SelectedBank gets the chosen bank number, -1 for none.
+struct TSysXBanksFields {
+  int32_t SelectedBank = -1;
+};
+
 class TSysXBanks : public TCustomSequencerList {
  public:
   TSysXBanks() = default;

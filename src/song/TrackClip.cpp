@@ -482,9 +482,10 @@ void TTrackClip::StepInput(int32_t key, int32_t velocity) {
 
 bool TTrackClip::EditProperties() {
   TSongContext* song = Song();
-  if (!song || !song->Dialogs()) return false;
+  if (!song) return false;
   try {
-    return song->Dialogs()->EditClipProperties(*this);
+    TClipEditFields fields{this};
+    return Ui().Ask(fields);
   } catch (...) {
     ShowErrorMessage("Exception");
     return false;

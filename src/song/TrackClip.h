@@ -11,11 +11,17 @@
 #include "song/TrackObject.h"
 
 class TPattern;
+class TTrackClip;
 class TSequencerTrackBase;
 
 // The default folder of the clip-file dialogs ("seqpresets/xclips/" under the program folder).
 void SetClipFileFolder(const std::string& folder);
 const std::string& ClipFileFolder();
+
+// The clip properties dialog (Ui().Ask) over Clip; the caller holds the undo step.
+struct TClipEditFields {
+  TTrackClip* Clip = nullptr;
+};
 
 class TTrackClip {
  public:

@@ -257,7 +257,7 @@ int64_t TTrackObject::SaveToFile(const std::string& fileName) {
 
 bool TTrackObject::EditSettings() {
   TSongContext* ctx = Sequencer ? Sequencer : CurrentSongContext();
-  if (!ctx || !ctx->Dialogs()) return false;
+  if (!ctx) return false;
   // The dialog changes the track while it is open, and Cancel leaves those changes in place.
   auto bytes = [this] {
     TMemoryStream m;
@@ -266,7 +266,8 @@ bool TTrackObject::EditSettings() {
   };
   const std::vector<uint8_t> before = bytes();
   ctx->BeginUndo("Edit Track Settings", ukTrackSettings);
-  if (ctx->Dialogs()->EditTrackSettings(*this)) {
+  TTrackSettingsFields fields{this};
+  if (Ui().Ask(fields)) {
     ctx->EndUndo();
     return true;
   }

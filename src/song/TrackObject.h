@@ -11,10 +11,17 @@
 #include "base/Streams.h"
 
 class TTrackFolder;
+class TTrackObject;
 class TTrackClip;
 class TTrackClipList;
 class TSongContext;
 class TArrangementRoot;
+
+// The track settings dialog (Ui().Ask): it changes Track while it is open, and
+// Cancel leaves those changes in place.
+struct TTrackSettingsFields {
+  TTrackObject* Track = nullptr;
+};
 
 struct TTrackRect {
   int32_t Left = 0, Top = 0, Right = 0, Bottom = 0;

@@ -8,6 +8,7 @@
 #include "arrangement/ArrangerDialogs.h"
 #include "arrangement/EditGuard.h"
 #include "song/SongServices.h"
+#include "support/DialogWindowsUi.h"
 #include "song/SongWindowLinks.h"
 #include "song/TrackClipList.h"
 #include "engine/AudioLock.h"
@@ -16,27 +17,11 @@
 
 namespace {
 
-// Clip properties change the clip's offset; the other dialogs are not used here.
-class TPropertiesDialogs : public TSongDialogs {
- public:
+// Clip properties change the clip's offset (Ok: the answer); the other dialogs answer from the song's queues.
+struct TPropertiesDialogs {
   bool Ok = true;
   int EditNestingSeen = -1;
   TEditGuard* Guard = nullptr;
-  // The list dialogs: what they change and answer (not set: cancelled).
-  std::function<bool()> Markers, Meters;
-  bool ExecMarkersDialog() override { return Markers && Markers(); }
-  bool ExecMeterKeyListDlg() override { return Meters && Meters(); }
-  bool ExecSysXDialog(int&) override { return false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip& clip) override {
-    EditNestingSeen = Guard ? Guard->NestCount() : -1;
-    if (!Ok) return false;
-    clip.SetStartOffset(24);
-    return true;
-  }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject&) override { return false; }
 };
 
 struct TSong : TArrangerMenuSong {
@@ -46,12 +31,17 @@ struct TSong : TArrangerMenuSong {
     C1 = AddClip(A, 0, {{0, 60, 100, 48}, {240, 62, 100, 48}});
     C2 = AddClip(A, 960, {{0, 64, 100, 48}});
     Dialogs.Guard = Seq->EditGuard.get();
-    Seq->SongDialogs = &Dialogs;
+    Windows.Show<TClipEditFields>([this](TClipEditFields& f) {
+      Dialogs.EditNestingSeen = Dialogs.Guard ? Dialogs.Guard->NestCount() : -1;
+      if (!Dialogs.Ok) return false;
+      f.Clip->SetStartOffset(24);
+      return true;
+    });
   }
-  ~TSong() { Seq->SongDialogs = nullptr; }
   TSequencerTrack *A, *B;
   TTrackClip *C1, *C2;
   TPropertiesDialogs Dialogs;
+  TDialogWindowsUi Windows;
 };
 
 struct TStepCase {
@@ -98,20 +88,16 @@ TEST(ArrangerCommands, EachCommandIsOneStepWhoseUndoRestoresTheBytes) {
        "Unlink Clip"},
       {"markers", 14,
        [](TSong& s) {
-         s.Dialogs.Markers = [&s] {
-           AddMarker(480, "Verse", *s.Seq->Markers);
-           return true;
-         };
+         s.ui().QueueDialogEdit<TMarkersFields>([&s](TMarkersFields&) { AddMarker(480, "Verse", *s.Seq->Markers); });
          s.Popup(s.A, nullptr);
        },
        "Edit Markers"},
       {"meter keys", 15,
        [](TSong& s) {
-         s.Dialogs.Meters = [&s] {
+         s.ui().QueueDialogEdit<TMeterKeysFields>([&s](TMeterKeysFields&) {
            TAudioLockGuard lock;
            s.Seq->MeterKeys->Add(new TMeterKeyEntry{5, 3, 4, 0});
-           return true;
-         };
+         });
          s.Popup(s.A, nullptr);
        },
        "Edit Meter Keys"},

@@ -3,39 +3,27 @@
 #include <gtest/gtest.h>
 
 #include "ArrangerTestWindow.h"
-#include "song/SongServices.h"
+#include "song/TrackObject.h"
+#include "support/DialogWindowsUi.h"
 
 namespace {
 
 // Moves the volume as the settings dialog does, then answers OK or Cancel.
-class TVolumeDialogs : public TSongDialogs {
+class TVolumeDialogs : public TDialogWindowsUi {
  public:
   bool Ok = true;
   int Runs = 0;
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
-  bool ExecSysXDialog(int&) override { return false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override { return false; }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject& object) override {
-    ++Runs;
-    if (auto* t = dynamic_cast<TSequencerTrack*>(&object)) t->SetTrackVolume(40);
-    return Ok;
+  TVolumeDialogs() {
+    Show<TTrackSettingsFields>([this](TTrackSettingsFields& f) {
+      ++Runs;
+      if (auto* t = dynamic_cast<TSequencerTrack*>(f.Track)) t->SetTrackVolume(40);
+      return Ok;
+    });
   }
 };
 
 class ArrangerTrackName : public ArrangerFixture {
  protected:
-  void SetUp() override {
-    ArrangerFixture::SetUp();
-    Song.Seq->SongDialogs = &Dialogs;
-  }
-  void TearDown() override {
-    Song.Seq->SongDialogs = nullptr;
-    ArrangerFixture::TearDown();
-  }
   void ClickTheNameAndUndo(bool ok);
   TVolumeDialogs Dialogs;
 };

@@ -9,28 +9,24 @@
 #include "base/UndoManager.h"
 #include "dialogs/TrackParamsModel.h"
 #include "sequencer/SeqTestSupport.h"
-#include "song/SongServices.h"
+#include "song/TrackObject.h"
+#include "support/DialogWindowsUi.h"
 
 namespace {
 
 // Runs the settings model as the dialog does: a change script, then OK or Cancel.
-class TScriptedSettings : public TSongDialogs {
+class TScriptedSettings : public TDialogWindowsUi {
  public:
   std::function<void(TTrackParamsModel&)> Script;
   bool Ok = true;
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
-  bool ExecSysXDialog(int&) override { return false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override { return false; }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject& object) override {
-    TTrackParamsModel m(object);
-    m.Load();
-    if (Script) Script(m);
-    if (Ok) m.ApplyTextFields();
-    return Ok;
+  TScriptedSettings() {
+    Show<TTrackSettingsFields>([this](TTrackSettingsFields& f) {
+      TTrackParamsModel m(*f.Track);
+      m.Load();
+      if (Script) Script(m);
+      if (Ok) m.ApplyTextFields();
+      return Ok;
+    });
   }
 };
 
@@ -69,7 +65,6 @@ TEST(TrackSettingsUndo, OkAndCancelSteps) {
     TScriptedSettings dialogs;
     dialogs.Ok = c.Ok;
     dialogs.Script = c.Script;
-    song.Seq->SongDialogs = &dialogs;
     TSequencerTrack* t = song.AddTrack(ttMidi, 1, 0);
     song.AddClip(t, 0, {{0, 60, 100, 48}});
     song.Seq->Modified = false;
@@ -87,7 +82,6 @@ TEST(TrackSettingsUndo, OkAndCancelSteps) {
     } else {
       EXPECT_EQ(TrackSettingsUndoBytes(*song.Seq), before);
     }
-    song.Seq->SongDialogs = nullptr;
     song.Seq->UndoManager->Clear();
     std::filesystem::remove_all(dir);
   }

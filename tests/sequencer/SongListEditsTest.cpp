@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "SeqTestSupport.h"
+#include "support/DialogWindowsUi.h"
 #include "arrangement/WholeSequence.h"
 #include "base/UndoManager.h"
 #include "sequencer/SongListEdits.h"
@@ -240,18 +241,14 @@ TEST(MarkersEdit, EditsHoldTimesAndNamesAndCancelRestoresTheExactList) {
 namespace {
 
 // The song's list dialogs as the models run them, with the answers a test gives.
-class TModelDialogs : public TSongDialogs {
+class TModelDialogs : public TDialogWindowsUi {
  public:
   std::function<bool(TSequencer&)> Markers, Meters;
   TSequencer* Seq = nullptr;
-  bool ExecMarkersDialog() override { return Markers(*Seq); }
-  bool ExecMeterKeyListDlg() override { return Meters(*Seq); }
-  bool ExecSysXDialog(int& b) override { return b = -1, false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override { return false; }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject&) override { return false; }
+  TModelDialogs() {
+    Show<TMarkersFields>([this](TMarkersFields&) { return Markers(*Seq); });
+    Show<TMeterKeysFields>([this](TMeterKeysFields&) { return Meters(*Seq); });
+  }
 };
 
 class SongListUndo : public ::testing::Test {
@@ -261,11 +258,9 @@ class SongListUndo : public ::testing::Test {
     Dir = ::mkdtemp(tmpl);
     Song.Seq->UndoManager->SetFolder(Dir);
     Dialogs.Seq = Song.Seq.get();
-    Song.Seq->SongDialogs = &Dialogs;
     AddMarker(480, "Verse", *Song.Seq->Markers);
   }
   void TearDown() override {
-    Song.Seq->SongDialogs = nullptr;
     Song.Seq->UndoManager->Clear();
     fs::remove_all(Dir);
   }

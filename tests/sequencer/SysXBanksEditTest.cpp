@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "SeqTestSupport.h"
+#include "support/DialogWindowsUi.h"
 #include "arrangement/WholeSequence.h"
 #include "base/MidiStatus.h"
 #include "base/UndoManager.h"
@@ -31,26 +32,21 @@ using SysXBanksEditBytes = std::vector<uint8_t>;
 
 // The song's dialogs: the banks dialog runs the given routine on the editor's
 // model and, like the real one, restores the banks unless it answers OK.
-class TBankDialogs : public TSongDialogs {
+class TBankDialogs : public TDialogWindowsUi {
  public:
   TSysXBanks* Banks = nullptr;
   std::function<bool(TSysXBankEditor&, int&)> Edit;
   int Runs = 0;
-  bool ExecSysXDialog(int& selected) override {
-    ++Runs;
-    selected = -1;
-    TSysXBankEditor editor(*Banks);
-    const bool ok = Edit && Edit(editor, selected);
-    if (!ok) editor.Restore();
-    return ok;
+  TBankDialogs() {
+    Show<TSysXBanksFields>([this](TSysXBanksFields& f) {
+      ++Runs;
+      f.SelectedBank = -1;
+      TSysXBankEditor editor(*Banks);
+      const bool ok = Edit && Edit(editor, f.SelectedBank);
+      if (!ok) editor.Restore();
+      return ok;
+    });
   }
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip&) override { return false; }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject&) override { return false; }
 };
 
 // A MIDI output that takes every bank at once and reads its bytes.
@@ -79,7 +75,6 @@ class SysXBanksEdit : public ::testing::Test {
     Dir = ::mkdtemp(tmpl);
     Song.Seq->UndoManager->SetFolder(Dir);
     Dialogs.Banks = Song.Seq->SysXBanks.get();
-    Song.Seq->SongDialogs = &Dialogs;
     Track = Song.AddTrack(ttMidi, 1, 0);
     Clip = Song.AddClip(Track, 0, {{0, 60, 100, 30}});
     auto b = std::make_unique<TSysXBank>();
@@ -89,7 +84,6 @@ class SysXBanksEdit : public ::testing::Test {
     Banks().InsertBank(std::move(b));
   }
   void TearDown() override {
-    Song.Seq->SongDialogs = nullptr;
     Song.Seq->UndoManager->Clear();
     fs::remove_all(Dir);
   }

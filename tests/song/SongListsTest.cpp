@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "SongTestSupport.h"
+#include "support/DialogWindowsUi.h"
 #include "base/UiServices.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
@@ -75,7 +76,11 @@ TEST(MarkersTest, ChunkRangeTrimAndRoundTrip) {
 TEST(MarkersTest, EditWithUndoBracketsTheDialog) {
   TRecordingSongContext song;
   TMarkers list;
-  song.DialogAnswer = false;
+  TDialogWindowsUi ui;
+  ui.Show<TMarkersFields>([&](TMarkersFields&) {
+    song.Log.push_back("MarkersDialog");
+    return false;
+  });
   EXPECT_FALSE(list.EditWithUndo());
   EXPECT_EQ(song.Log, (std::vector<std::string>{"BeginUndo Edit Markers 45", "RecalcTempoMap", "MarkersDialog", "CancelUndo"}));
 }

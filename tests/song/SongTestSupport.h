@@ -56,7 +56,6 @@ class TRecordingSongContext : public TSongContext, public TSongDialogs {
   double MsPerTick = 1.0;  // a flat tempo map
   int32_t LoopFrom = 0, LoopTo = 0;
   bool DialogAnswer = true;
-  int SysXSelection = -1;
   bool Playing = false;
   int MissingAudio = 0;
   std::vector<std::string> Log;
@@ -83,18 +82,9 @@ class TRecordingSongContext : public TSongContext, public TSongDialogs {
   bool IsPlaying() const override { return Playing; }
   void RaiseMissingAudio() override { ++MissingAudio; }
 
-  bool ExecMarkersDialog() override { Log.push_back("MarkersDialog"); return DialogAnswer; }
-  bool ExecMeterKeyListDlg() override { Log.push_back("MeterDialog"); return DialogAnswer; }
-  bool ExecSysXDialog(int& selected) override {
-    Log.push_back("SysXDialog");
-    selected = SysXSelection;
-    return DialogAnswer;
-  }
   void ShowTempoEditor() override { Log.push_back("TempoEditor"); }
-  bool EditClipProperties(TTrackClip&) override { return DialogAnswer; }
   bool ShowClipEventTable(TTrackClip&) override { return true; }
   void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(class TTrackObject&) override { return DialogAnswer; }
 };
 
 #include "song/TrackClip.h"

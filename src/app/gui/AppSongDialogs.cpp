@@ -14,6 +14,9 @@
 #include "dialogs/gui/TrackParametersDlg.h"
 #include "dialogs/gui/SysXEditDlg.h"
 #include "sequencer/Sequencer.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/SysXBanks.h"
 #include "song/TrackObject.h"
 #include "song/TrackClip.h"
 #include "views/gui/EventTableWindow.h"
@@ -29,18 +32,19 @@ TSequencer* SequencerOf(TTrackClip& clip) {
 
 }  // namespace
 
-bool TAppSongDialogs::ExecMarkersDialog() {
-  return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, Owner.data());
+void InstallSongListDialogs() {
+  RegisterDialog<TMarkersFields>([](QWidget*, TMarkersFields&) {
+    return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, AppSongDialogs().Owner.data());
+  });
+  RegisterDialog<TMeterKeysFields>([](QWidget*, TMeterKeysFields&) {
+    return CurrentSequencer && ExecMeterKeyListDlg(*CurrentSequencer, AppSongDialogs().Owner.data());
+  });
+  RegisterDialog<TSysXBanksFields>([](QWidget*, TSysXBanksFields& f) {
+    f.SelectedBank = -1;
+    if (!CurrentSequencer || !CurrentSequencer->SysXBanks) return false;
+    return ExecSysXBanksDlg(*CurrentSequencer->SysXBanks, f.SelectedBank);
+  });
 }
-bool TAppSongDialogs::ExecMeterKeyListDlg() {
-  return CurrentSequencer && ::ExecMeterKeyListDlg(*CurrentSequencer, Owner.data());
-}
-bool TAppSongDialogs::ExecSysXDialog(int& selectedBank) {
-  selectedBank = -1;
-  if (!CurrentSequencer || !CurrentSequencer->SysXBanks) return false;
-  return ExecSysXBanksDlg(*CurrentSequencer->SysXBanks, selectedBank);
-}
-bool TAppSongDialogs::EditClipProperties(TTrackClip& clip) { return ExecClipPropertiesDlg(clip, SequencerOf(clip)); }
 
 void TAppSongDialogs::ShowTempoEditor() {
   TSequencer* seq = dynamic_cast<TSequencer*>(CurrentSongContext());
@@ -48,14 +52,12 @@ void TAppSongDialogs::ShowTempoEditor() {
   if (seq) ShowTempoTrackEditor(*seq, Owner.data());
 }
 
-bool TAppSongDialogs::EditTrackSettings(TTrackObject& track) {
-  EnsureSongNameTables();
-  return ExecTrackOptionsDlg(track);
-}
-
 void InstallTrackSettingsDialog() {
-  // Registered so that the commands that open it are offered; it is run through EditTrackSettings.
-  RegisterDialog<TTrackSettingsFields>([](QWidget*, TTrackSettingsFields&) { return false; });
+  RegisterDialog<TTrackSettingsFields>([](QWidget*, TTrackSettingsFields& f) {
+    if (!f.Track) return false;
+    EnsureSongNameTables();
+    return ExecTrackOptionsDlg(*f.Track);
+  });
   InstallSongNameTables();
 }
 
@@ -74,6 +76,9 @@ TAppSongDialogs& AppSongDialogs() {
 }
 
 void InstallClipPropertiesDialog() {
+  RegisterDialog<TClipEditFields>([](QWidget*, TClipEditFields& f) {
+    return f.Clip && ExecClipPropertiesDlg(*f.Clip, SequencerOf(*f.Clip));
+  });
   RegisterDialog<TClipPropertiesFields>([](QWidget*, TClipPropertiesFields& f) {
     TSequencer* seq = CurrentSequencer;
     if (!seq || !seq->TrackMaster || f.ClipId < 0) return false;
@@ -82,7 +87,7 @@ void InstallClipPropertiesDialog() {
     // One undo step, as the arrangement's command opens it; kept only on OK.
     TSongStep step(seq, "Edit Clip Properties", ukClipProperties);
     if (!step) return false;
-    const bool ok = AppSongDialogs().EditClipProperties(*clip);
+    const bool ok = ExecClipPropertiesDlg(*clip, seq);
     if (ok) step.Keep();
     return ok;
   });

@@ -12,14 +12,8 @@ class TAppSongDialogs : public TSongDialogs {
   // The owner of the windows it opens (the main window); null: top-level.
   QPointer<QWidget> Owner;
 
-  bool ExecMarkersDialog() override;
-  bool ExecMeterKeyListDlg() override;
-  bool ExecSysXDialog(int& selectedBank) override;
   // The song's tempo window (one per song).
   void ShowTempoEditor() override;
-  // The clip properties dialog; true on OK. The caller holds the undo step.
-  bool EditClipProperties(TTrackClip& clip) override;
-  bool EditTrackSettings(class TTrackObject&) override;
 
   // The clip's event list window: true when one is shown.
   bool ShowClipEventTable(TTrackClip& clip) override;
@@ -27,9 +21,13 @@ class TAppSongDialogs : public TSongDialogs {
 };
 
 TAppSongDialogs& AppSongDialogs();
-// Offers the track settings dialog (TTrackSettingsFields) and installs the legend's name tables.
+// Registers the song lists' dialogs (markers, meter/key list, SysEx banks) over the
+// current song, shown over the main window; the lists ask them inside their undo steps.
+void InstallSongListDialogs();
+// Registers the track settings dialog (TTrackSettingsFields) and installs the legend's name tables.
 void InstallTrackSettingsDialog();
 
-// Registers TClipPropertiesFields with the Qt dialogs (a clip of the current song),
-// which also offers the arrangement's "Clip Properties" item.
+// Registers the clip properties dialog (TClipEditFields, over the clip's own song) and
+// TClipPropertiesFields (a clip of the current song), which also offers the
+// arrangement's "Clip Properties" item.
 void InstallClipPropertiesDialog();

@@ -176,9 +176,7 @@ bool RunTypedDialogWithDefaults(const std::string& name, QWidget* parent) {
 void InstallQtDialogs() {
   RegisterDialog<TImportMidiFields>([](QWidget*, TImportMidiFields& f) { return ExecImportMidiFileDialog(f); });
   RegisterDialog<TExportAudioFields>([](QWidget*, TExportAudioFields& f) { return ExecExportToAudioDialog(CurrentSequencer, f); });
-  // The song's list dialogs run inside their undo steps; the names make their commands available.
-  RegisterDialog<TMarkersFields>([](QWidget*, TMarkersFields&) { return CurrentSequencer && CurrentSequencer->Markers->EditWithUndo(); });
-  RegisterDialog<TMeterKeysFields>([](QWidget*, TMeterKeysFields&) { return CurrentSequencer && CurrentSequencer->MeterKeys->EditWithUndo(); });
+  InstallSongListDialogs();
   RegisterDialog<TNewSongFields>([](QWidget*, TNewSongFields& f) { return ExecNewSongDlg(f.Folder, f.Choice); });
   InstallQtFormatDialogs();
   // The card's parameter dialogs, opened by the plug-in base's commands.

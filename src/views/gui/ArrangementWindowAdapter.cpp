@@ -10,6 +10,9 @@
 #include <algorithm>
 
 #include "arrangement/ArrangerDialogs.h"
+#include "song/Markers.h"
+#include "song/MeterKeys.h"
+#include "song/TrackObject.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/gui/ArrangementPainter.h"
 #include "rack/OnScreenKeyboard.h"

@@ -11,6 +11,7 @@
 #include "app/Project.h"
 #include "app/ProjectList.h"
 #include "app/gui/MainWindow.h"
+#include "app/gui/QtDialogRegistry.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
@@ -25,6 +26,7 @@
 #include "song/TrackClip.h"
 #include "views/gui/EventTableWindow.h"
 #include "views/gui/SequencerGrid.h"
+#include "support/DialogWindowsUi.h"
 
 namespace {
 
@@ -51,6 +53,9 @@ TTrackClip* MainWindowSysXAddClip(TSequencer& seq, TSequencerTrack* track) {
 TEST(MainWindowSysX, ViewSysXAndInsertSysXEventOpenTheBankEditor) {
   TProgramHome home;
   ScopedHeadlessUi ui;
+  // The bank editor is asked as a typed dialog: it opens the program's registered window.
+  TDialogWindowsUi windows;
+  windows.Show<TSysXBanksFields>([](TSysXBanksFields& f) { return RunQtTypedDialog(typeid(TSysXBanksFields), &f, nullptr); });
   std::vector<std::string> opened;
   // Each modal dialog as it opens: the bank editor makes bank 5 and picks it;
   // any other is taken as it comes.

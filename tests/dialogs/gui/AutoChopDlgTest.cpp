@@ -4,7 +4,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "dialogs/gui/AutoChopDlg.h"
-#include "dialogs/gui/DialogWindowsUi.h"
+#include "support/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/TimeEdit.h"

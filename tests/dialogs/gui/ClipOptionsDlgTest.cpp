@@ -9,23 +9,20 @@
 #include "dialogs/gui/ClipOptionsDlg.h"
 #include "dialogs/gui/DialogDriver.h"
 #include "song/Pattern.h"
-#include "song/SongServices.h"
+#include "song/TrackClip.h"
+#include "support/DialogWindowsUi.h"
 #include "ui/gui/TimeEdit.h"
 #include "ui/gui/XPControls.h"
 
 namespace {
 
-class TClipPropertiesDialogs : public TSongDialogs {
+// The clip properties asked by the arrangement open the dialog over the clip.
+class TClipPropertiesDialogs : public TDialogWindowsUi {
  public:
   TSequencer* Seq = nullptr;
-  bool ExecMarkersDialog() override { return false; }
-  bool ExecMeterKeyListDlg() override { return false; }
-  bool ExecSysXDialog(int&) override { return false; }
-  void ShowTempoEditor() override {}
-  bool EditClipProperties(TTrackClip& clip) override { return ExecClipPropertiesDlg(clip, Seq); }
-  bool ShowClipEventTable(TTrackClip&) override { return false; }
-  void CloseClipEventTable(TTrackClip&) override {}
-  bool EditTrackSettings(TTrackObject&) override { return false; }
+  TClipPropertiesDialogs() {
+    Show<TClipEditFields>([this](TClipEditFields& f) { return ExecClipPropertiesDlg(*f.Clip, Seq); });
+  }
 };
 
 struct TSong : TArrangerMenuSong {
@@ -33,13 +30,9 @@ struct TSong : TArrangerMenuSong {
     A = AddTrack(ttMidi, 1, 0);
     Clip = AddClip(A, 960, {{0, 60, 100, 48}, {240, 62, 100, 47}});
     Dialogs.Seq = Seq.get();
-    Seq->SongDialogs = &Dialogs;
     CurrentSequencer = Seq.get();
   }
-  ~TSong() {
-    Seq->SongDialogs = nullptr;
-    CurrentSequencer = nullptr;
-  }
+  ~TSong() { CurrentSequencer = nullptr; }
   bool Properties() {
     Popup(A, Clip);
     return Master().TrackCommand(13);

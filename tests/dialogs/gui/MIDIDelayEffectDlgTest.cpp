@@ -5,7 +5,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "dialogs/gui/MIDIDelayEffectDlg.h"
-#include "dialogs/gui/DialogWindowsUi.h"
+#include "support/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 #include "ui/gui/AudioEdit.h"
 

@@ -5,7 +5,7 @@
 #include "ClipDialogsTestSupport.h"
 #include "arrangement/WholeSequence.h"
 #include "dialogs/gui/ProjSettingsDlg.h"
-#include "dialogs/gui/DialogWindowsUi.h"
+#include "support/DialogWindowsUi.h"
 #include "sequencer/EditCommands.h"
 
 namespace {

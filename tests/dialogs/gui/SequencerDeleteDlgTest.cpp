@@ -2,7 +2,7 @@
 #include <QPushButton>
 
 #include "ClipDialogsTestSupport.h"
-#include "dialogs/gui/DialogWindowsUi.h"
+#include "support/DialogWindowsUi.h"
 #include "dialogs/gui/SequencerDeleteDlg.h"
 #include "sequencer/EditCommands.h"
 

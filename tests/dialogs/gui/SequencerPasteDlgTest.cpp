@@ -4,7 +4,7 @@
 
 #include "ClipDialogsTestSupport.h"
 #include "arrangement/SelectionClipboard.h"
-#include "dialogs/gui/DialogWindowsUi.h"
+#include "support/DialogWindowsUi.h"
 #include "dialogs/gui/SequencerCopyDlg.h"
 #include "dialogs/gui/SequencerPasteDlg.h"
 #include "sequencer/EditCommands.h"

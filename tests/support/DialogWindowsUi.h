@@ -1,6 +1,7 @@
 #pragma once
-// The services of a test that drives a command through its real dialog: a
-// typed dialog given a window here opens it over the fields (as the program's
+// The services of a test that drives a command through its dialog: a typed
+// dialog given a window here (the real one, or a routine doing what the window
+// does to the song) opens it over the fields (as the program's
 // registry does, on a copy handed back on OK); everything else goes to the
 // services installed before (the test's headless ones). Installs itself for
 // its scope.
