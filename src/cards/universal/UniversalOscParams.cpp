@@ -175,7 +175,7 @@ bool TPAMSynth2::ApplyOscRangeField(const TOscFieldValue& p) {
 bool TPAMSynth2::ApplyOscPlayField(const TOscFieldValue& p) {
   const auto& [field, o, base, v, fv, milli, gain, sel, s, c, x] = p;
   const double spm = Context ? Context->SamplesPerMs : 44;
-  const auto timeSamples = [&] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
+  const auto timeSamples = [&, fv = fv] { return RoundTimecentsToMs(static_cast<float>(fv)) * spm; };
   switch (field) {
     case osc::kVolume: c.Volume = FaderToGain(fv * 0.001); break;
     case osc::kPan: c.Pan = v / 127.0; break;
@@ -353,7 +353,7 @@ bool TPAMSynth2::ApplyOscWaveField(const TOscFieldValue& p) {
     }
     case osc::kXWave:
       s.XWave = sel;
-      ForEachOsc(o, [&](TDSPPAMOsc& osc) {
+      ForEachOsc(o, [&, v = v](TDSPPAMOsc& osc) {
         if (osc.XFree) osc.XFree->SetWave(v);
       });
       MarkOscWaveRebuild(o);
