@@ -6,6 +6,7 @@
 #include "base/UiServices.h"
 #include "cards/hosts/DesignHostCard.h"
 #include "engine/AudioLock.h"
+#include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
@@ -103,5 +104,35 @@ bool ApplyChosenCard(TSynth& synth, TChooserCommand command, int32_t oldId) {
   }
   synth.RebuildPortRouting();
   if (seq) seq->NotifyDataChanged();
+  return true;
+}
+
+TCardPropertiesFields CardPropertiesFields(const TSynthCardSlot& slot) {
+  TCardPropertiesFields f;
+  if (const TDSPPLuginX* card = slot.Card()) {
+    f.Name = card->GetDisplayName();
+    f.Description = card->Description;
+  }
+  f.Caption = slot.Caption;
+  f.Properties = slot.Properties;
+  return f;
+}
+
+bool EditCardProperties(TSynth& synth, TSynthCardSlot& slot) {
+  TDSPPLuginX* card = slot.Card();
+  if (!card) return false;
+  TCardPropertiesFields f = CardPropertiesFields(slot);
+  if (!Ui().Ask(f)) return false;
+  // The card may have left the rack while the dialog was open.
+  if (slot.Card() != card) return false;
+  {
+    TAudioLockGuard lock;
+    card->Description = std::move(f.Description);
+    slot.Caption = std::move(f.Caption);
+    for (size_t i = 0; i < f.Properties.size() && i < slot.Properties.size(); ++i) slot.Properties[i] = f.Properties[i];
+  }
+  card->HostMessage(2047, nullptr, 0, 0, 0);
+  synth.RebuildPortRouting();
+  if (synth.Sequencer) synth.Sequencer->SetModified();
   return true;
 }

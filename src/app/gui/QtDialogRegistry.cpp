@@ -72,6 +72,7 @@
 #include "plugin/gui/OldControllerMapDialog.h"
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
+#include "rack/gui/CardProperties.h"
 #include "sampler/SamplerDialogs.h"
 #include "sequencer/AudioExport.h"
 #include "sequencer/Sequencer.h"
@@ -293,6 +294,8 @@ void InstallQtDialogs() {
     f.Choice = ExecConvertOldCCDialog(parent);
     return true;
   });
+  // The rack's card properties.
+  RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
   // The designer's property and information dialogs and its panel-preset save dialog.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
   RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });

@@ -15,10 +15,8 @@
 #include <limits>
 
 #include "base/UiServices.h"
-#include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
-#include "sequencer/Sequencer.h"
 #include "ui/WindowCaption.h"
 
 namespace {
@@ -194,12 +192,19 @@ TAForm_SynthCardProperties::TAForm_SynthCardProperties(QWidget* parent) : QDialo
   connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
 }
 
-void TAForm_SynthCardProperties::Load(const TDSPPLuginX& card, const TSynthCardSlot& slot) {
-  edtName->setText(QString::fromStdString(card.GetDisplayName()));
-  edtCaption->setText(QString::fromStdString(slot.Caption));
-  moDescription->setPlainText(QString::fromStdString(card.Description));
-  Editor->Load(slot.Properties);
+void TAForm_SynthCardProperties::Load(const TCardPropertiesFields& fields) {
+  edtName->setText(QString::fromStdString(fields.Name));
+  edtCaption->setText(QString::fromStdString(fields.Caption));
+  moDescription->setPlainText(QString::fromStdString(fields.Description));
+  Editor->Load(fields.Properties);
   adjustSize();
+}
+
+void TAForm_SynthCardProperties::Load(const TDSPPLuginX& card, const TSynthCardSlot& slot) {
+  TCardPropertiesFields fields = CardPropertiesFields(slot);
+  fields.Name = card.GetDisplayName();
+  fields.Description = card.Description;
+  Load(fields);
 }
 
 void TAForm_SynthCardProperties::Button1Click() {
@@ -210,28 +215,17 @@ void TAForm_SynthCardProperties::Button1Click() {
   accept();
 }
 
-void TAForm_SynthCardProperties::Store(TDSPPLuginX& card, TSynthCardSlot& slot) const {
-  std::string description = moDescription->toPlainText().toStdString();
-  std::string caption = edtCaption->text().toStdString();
-  const std::vector<TCardProperty>& working = Editor->Working();
-  TAudioLockGuard lock;
-  card.Description = std::move(description);
-  slot.Caption = std::move(caption);
-  for (size_t i = 0; i < working.size() && i < slot.Properties.size(); ++i) slot.Properties[i] = working[i];
+void TAForm_SynthCardProperties::Store(TCardPropertiesFields& fields) const {
+  fields.Description = moDescription->toPlainText().toStdString();
+  fields.Caption = edtCaption->text().toStdString();
+  fields.Properties = Editor->Working();
 }
 
-bool ShowCardProperties(TSynth& synth, TSynthCardSlot& slot, QWidget* parent) {
-  TDSPPLuginX* card = slot.Card();
-  if (!card) return false;
+bool ExecCardPropertiesDialog(TCardPropertiesFields& fields, QWidget* parent) {
   TAForm_SynthCardProperties dialog(parent);
-  dialog.Load(*card, slot);
+  dialog.Load(fields);
   if (dialog.exec() != QDialog::Accepted) return false;
-  // The card may have left the rack while the dialog was open.
-  if (slot.Card() != card) return false;
-  dialog.Store(*card, slot);
-  card->HostMessage(2047, nullptr, 0, 0, 0);
-  synth.RebuildPortRouting();
-  if (synth.Sequencer) synth.Sequencer->SetModified();
+  dialog.Store(fields);
   return true;
 }
 

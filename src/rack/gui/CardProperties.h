@@ -1,14 +1,14 @@
 #pragma once
 // The card's properties dialog ("116"): its name, its caption (the instance
 // name in the rack), its description and its list of properties, each edited
-// in a row by its kind; and the card's about box ("006"). Nothing reaches the
-// card before OK, and OK copies everything back under the audio lock, since
-// processing reads the properties. GUI thread.
+// in a row by its kind, over the fields of the rack's properties command; and
+// the card's about box ("006"). GUI thread.
 
 #include <QDialog>
 #include <QScrollArea>
 #include <vector>
 
+#include "rack/RackCardCommands.h"
 #include "rack/SynthStream.h"
 
 class QLineEdit;
@@ -16,7 +16,6 @@ class QPlainTextEdit;
 class QPushButton;
 class QLabel;
 class TDSPPLuginX;
-class TSynth;
 struct TSynthCardSlot;
 
 // The entries a list kind offers and the value each stores; empty for kinds
@@ -49,11 +48,12 @@ class TAForm_SynthCardProperties : public QDialog {
   Q_OBJECT
  public:
   explicit TAForm_SynthCardProperties(QWidget* parent = nullptr);
+  void Load(const TCardPropertiesFields& fields);
   void Load(const TDSPPLuginX& card, const TSynthCardSlot& slot);
   // OK: an empty caption says "Must have a caption" and stays open.
   void Button1Click();
-  // Copies the dialog's values into the card and its slot, under the audio lock.
-  void Store(TDSPPLuginX& card, TSynthCardSlot& slot) const;
+  // The dialog's values: the caption, the description and the edited properties.
+  void Store(TCardPropertiesFields& fields) const;
 
   QLineEdit* edtName = nullptr;
   QLineEdit* edtCaption = nullptr;
@@ -80,7 +80,6 @@ class TAForm_AboutCard : public QDialog {
   bool eventFilter(QObject* watched, QEvent* event) override;
 };
 
-// Runs the properties dialog for the card of slot; on OK the card hears host
-// message 2047, the rack rebuilds its port routing and the song is marked modified.
-bool ShowCardProperties(TSynth& synth, TSynthCardSlot& slot, QWidget* parent = nullptr);
+// Runs the properties dialog over fields; true on OK, with fields filled.
+bool ExecCardPropertiesDialog(TCardPropertiesFields& fields, QWidget* parent = nullptr);
 void ShowCardAbout(const TDSPPLuginX& card, QWidget* parent = nullptr);

@@ -512,7 +512,7 @@ void TAForm_Synth::ShowParameters(int32_t id) {
 }
 
 void TAForm_Synth::ShowProperties(int32_t id) {
-  if (TSynthCardSlot* slot = Synth_.SlotById(id); slot && ShowCardProperties(Synth_, *slot, this)) RackRefresh();
+  if (TSynthCardSlot* slot = Synth_.SlotById(id); slot && EditCardProperties(Synth_, *slot)) RackRefresh();
 }
 
 void TAForm_Synth::ShowAbout(int32_t id) {

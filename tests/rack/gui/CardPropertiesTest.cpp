@@ -18,6 +18,7 @@
 #include "rack/SynthTestSupport.h"
 #include "rack/gui/CardProperties.h"
 #include "sequencer/Sequencer.h"
+#include "support/DialogWindowsUi.h"
 
 namespace {
 
@@ -35,14 +36,16 @@ class CardPropertiesTest : public RackTest {
         {"Undenormalize", "", 16, 2, 0.0, 0, ""},          {"Odd", "", 99, 7, 0.0, 0, ""},
     };
   }
-  // Runs ShowCardProperties and drives the dialog with `drive`.
+  // Runs the rack's properties command through the dialog window, driven by `drive`.
   bool Run(std::function<void(TAForm_SynthCardProperties&)> drive) {
+    TDialogWindowsUi windows;
+    windows.Show<TCardPropertiesFields>([](TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, nullptr); });
     QTimer::singleShot(0, [drive] {
       auto* d = qobject_cast<TAForm_SynthCardProperties*>(QApplication::activeModalWidget());
       ASSERT_NE(d, nullptr);
       drive(*d);
     });
-    return ShowCardProperties(*Rack, *Slot, nullptr);
+    return EditCardProperties(*Rack, *Slot);
   }
   int32_t Id = 0;
   TSynthCardSlot* Slot = nullptr;
