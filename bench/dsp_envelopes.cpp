@@ -13,6 +13,15 @@
 
 namespace {
 
+// One note through an envelope: triggered, stepped while held, released, stepped on.
+template <class TEnvelope, class TStep>
+void PlayNote(TEnvelope& e, int held, int released, TStep step) {
+  e.Trigger(1.0);
+  for (int i = 0; i < held; ++i) step();
+  e.Release();
+  for (int i = 0; i < released; ++i) step();
+}
+
 // One note: 10 ms attack, 200 ms decay, 1 s of sustain, 300 ms release at 44.1 kHz.
 void BM_ADSRProcessBuffer(benchmark::State& state) {
   TDSPRateContext ctx;
@@ -26,10 +35,7 @@ void BM_ADSRProcessBuffer(benchmark::State& state) {
   std::vector<double> buf(44);
   constexpr int kHeld = 1210, kReleased = 320;
   for (auto _ : state) {
-    e.Trigger(1.0);
-    for (int ms = 0; ms < kHeld; ++ms) e.ProcessBuffer(buf.data());
-    e.Release();
-    for (int ms = 0; ms < kReleased; ++ms) e.ProcessBuffer(buf.data());
+    PlayNote(e, kHeld, kReleased, [&] { e.ProcessBuffer(buf.data()); });
     benchmark::DoNotOptimize(buf.data());
   }
   state.SetItemsProcessed(state.iterations() * (kHeld + kReleased) * 44);
@@ -57,10 +63,7 @@ void BM_GateEnvelopeBlocks(benchmark::State& state) {
   }
   constexpr int kHeld = 830, kReleased = 210;  // blocks
   for (auto _ : state) {
-    e.Trigger(1.0);
-    for (int b = 0; b < kHeld; ++b) e.ProcessBlock();
-    e.Release();
-    for (int b = 0; b < kReleased; ++b) e.ProcessBlock();
+    PlayNote(e, kHeld, kReleased, [&] { e.ProcessBlock(); });
     benchmark::DoNotOptimize(e.OutputBuffer);
   }
   state.SetItemsProcessed(state.iterations() * (kHeld + kReleased) * 64);
@@ -87,10 +90,7 @@ void BM_DelayHoldEnvelopeMs(benchmark::State& state) {
   e.SetLoopMode(6);
   constexpr int kHeld = 1210, kReleased = 320;
   for (auto _ : state) {
-    e.Trigger(1.0);
-    for (int ms = 0; ms < kHeld; ++ms) e.TickMillisecond();
-    e.Release();
-    for (int ms = 0; ms < kReleased; ++ms) e.TickMillisecond();
+    PlayNote(e, kHeld, kReleased, [&] { e.TickMillisecond(); });
     benchmark::DoNotOptimize(e.Level);
   }
   state.SetItemsProcessed(state.iterations() * (kHeld + kReleased));
