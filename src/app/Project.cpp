@@ -52,7 +52,7 @@ TCustomDeltaProject::TCustomDeltaProject(TProjectList* projects) : TProject(proj
   CurrentSequencer = Sequencer_.get();
   RequireSequencer();
   TProjectFactories& f = ProjectFactories();
-  if (f.SongDialogs) Sequencer_->SongDialogs = f.SongDialogs();
+  if (f.SongWindowOpeners) Sequencer_->SongWindowOpeners = f.SongWindowOpeners();
   if (f.SequencerWindows) f.SequencerWindows(*Sequencer_);
   Sequencer_->ArrangerCommands->HelpTopic = [](int32_t context) { ShowHelpContext(context); };
   if (f.CreateSynth) Synth_ = f.CreateSynth();

@@ -14,7 +14,7 @@
 class TSequencer;
 class TProjectList;
 struct TSongFileData;
-class TSongDialogs;
+class TSongWindowOpeners;
 
 // The main window as a project sees it.
 class TProjectMainForm {
@@ -34,8 +34,8 @@ struct TProjectFactories {
   std::function<std::unique_ptr<TSynthRackLink>()> CreateSynth;
   std::function<std::unique_ptr<TSamplerEngineLink>()> CreateSampler;
   std::function<TProjectMainForm*()> MainWindow;
-  // The dialogs and windows a new project's song lists open (the windowed program's).
-  std::function<TSongDialogs*()> SongDialogs;
+  // The windows a new project's song lists open (the windowed program's).
+  std::function<TSongWindowOpeners*()> SongWindowOpeners;
   // Windows a new project's sequencer keeps for its life (the clip composer).
   std::function<void(TSequencer&)> SequencerWindows;
 };

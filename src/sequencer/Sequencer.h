@@ -239,7 +239,7 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   // The song's audio pool (Pool points here) and the audio repository of the oldest projects.
   std::unique_ptr<TSongAudioPool> AudioFiles;
   std::unique_ptr<TAudioFilesList> AudioRepository;
-  TSongDialogs* SongDialogs = nullptr;
+  TSongWindowOpeners* SongWindowOpeners = nullptr;
 
   THostTimeInfo TimeInfo;
   // Written by the clock: BPM, ms per tick at 120 TPQN, tempo scale in per cent; time signature and key.
@@ -469,7 +469,7 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   TPatternList* Patterns() override;
   TArrangementRoot* Arrangement() override;
   TAudioPool* AudioPool() override { return Pool; }
-  TSongDialogs* Dialogs() override { return SongDialogs; }
+  TSongWindowOpeners* WindowOpeners() override { return SongWindowOpeners; }
   double TicksToTempoTime(int64_t ticks) override;
   int64_t TempoTimeToTicks(double ms) override;
   void GetLoopRange(int32_t& from, int32_t& to) override {

@@ -56,9 +56,9 @@ class TAudioPool {
 
 // The song's windows that ask no values: the tempo editor and a clip's event list.
 // (Its dialogs are asked through Ui().Ask, with their fields beside their commands.)
-class TSongDialogs {
+class TSongWindowOpeners {
  public:
-  virtual ~TSongDialogs() = default;
+  virtual ~TSongWindowOpeners() = default;
   virtual void ShowTempoEditor() = 0;
   virtual bool ShowClipEventTable(TTrackClip& clip) = 0;
   virtual void CloseClipEventTable(TTrackClip& clip) = 0;
@@ -74,7 +74,7 @@ class TSongContext {
   virtual TPatternList* Patterns() = 0;
   virtual TArrangementRoot* Arrangement() = 0;
   virtual TAudioPool* AudioPool() = 0;
-  virtual TSongDialogs* Dialogs() = 0;
+  virtual TSongWindowOpeners* WindowOpeners() = 0;
   // Tempo map: milliseconds of a tick and back.
   virtual double TicksToTempoTime(int64_t ticks) = 0;
   virtual int64_t TempoTimeToTicks(double ms) = 0;

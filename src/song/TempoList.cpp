@@ -16,7 +16,7 @@ void SetDefaultTempo(int32_t v) {
 
 void TTempoList::ShowEditor() {
   TSongContext* c = CurrentSongContext();
-  if (c && c->Dialogs()) c->Dialogs()->ShowTempoEditor();
+  if (c && c->WindowOpeners()) c->WindowOpeners()->ShowTempoEditor();
 }
 
 void TTempoList::Normalize() {

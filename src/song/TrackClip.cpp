@@ -495,8 +495,8 @@ bool TTrackClip::EditProperties() {
 bool TTrackClip::ShowEventTable() {
   TSongContext* song = Song();
   if (!EventTableOpen && !Track) return false;
-  if (!song || !song->Dialogs()) return false;
-  EventTableOpen = song->Dialogs()->ShowClipEventTable(*this);
+  if (!song || !song->WindowOpeners()) return false;
+  EventTableOpen = song->WindowOpeners()->ShowClipEventTable(*this);
   return EventTableOpen;
 }
 
@@ -504,7 +504,7 @@ void TTrackClip::FreeEventTable() {
   if (!EventTableOpen) return;
   EventTableOpen = false;
   TSongContext* song = Song();
-  if (song && song->Dialogs()) song->Dialogs()->CloseClipEventTable(*this);
+  if (song && song->WindowOpeners()) song->WindowOpeners()->CloseClipEventTable(*this);
 }
 
 void TTrackClip::ShowAudioFile() {

@@ -43,7 +43,7 @@ inline std::vector<Bytes> Truncations(const Bytes& whole) {
 }
 
 // A song context that records what the song model asks of it.
-class TRecordingSongContext : public TSongContext, public TSongDialogs {
+class TRecordingSongContext : public TSongContext, public TSongWindowOpeners {
  public:
   TRecordingSongContext() { SetCurrentSongContext(this); }
   ~TRecordingSongContext() override { SetCurrentSongContext(nullptr); }
@@ -66,7 +66,7 @@ class TRecordingSongContext : public TSongContext, public TSongDialogs {
   TPatternList* Patterns() override { return PatternsPtr; }
   TArrangementRoot* Arrangement() override { return ArrangementPtr; }
   TAudioPool* AudioPool() override { return Pool; }
-  TSongDialogs* Dialogs() override { return this; }
+  TSongWindowOpeners* WindowOpeners() override { return this; }
   double TicksToTempoTime(int64_t ticks) override { return static_cast<double>(ticks) * MsPerTick; }
   int64_t TempoTimeToTicks(double ms) override { return static_cast<int64_t>(std::nearbyint(ms / MsPerTick)); }
   void RecalcTempoMap() override { Log.push_back("RecalcTempoMap"); }

@@ -34,10 +34,10 @@ TSequencer* SequencerOf(TTrackClip& clip) {
 
 void InstallSongListDialogs() {
   RegisterDialog<TMarkersFields>([](QWidget*, TMarkersFields&) {
-    return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, AppSongDialogs().Owner.data());
+    return CurrentSequencer && ExecMarkersWindow(*CurrentSequencer, AppSongWindowOpeners().Owner.data());
   });
   RegisterDialog<TMeterKeysFields>([](QWidget*, TMeterKeysFields&) {
-    return CurrentSequencer && ExecMeterKeyListDlg(*CurrentSequencer, AppSongDialogs().Owner.data());
+    return CurrentSequencer && ExecMeterKeyListDlg(*CurrentSequencer, AppSongWindowOpeners().Owner.data());
   });
   RegisterDialog<TSysXBanksFields>([](QWidget*, TSysXBanksFields& f) {
     f.SelectedBank = -1;
@@ -46,7 +46,7 @@ void InstallSongListDialogs() {
   });
 }
 
-void TAppSongDialogs::ShowTempoEditor() {
+void TAppSongWindowOpeners::ShowTempoEditor() {
   TSequencer* seq = dynamic_cast<TSequencer*>(CurrentSongContext());
   if (!seq) seq = CurrentSequencer;
   if (seq) ShowTempoTrackEditor(*seq, Owner.data());
@@ -61,17 +61,17 @@ void InstallTrackSettingsDialog() {
   InstallSongNameTables();
 }
 
-bool TAppSongDialogs::ShowClipEventTable(TTrackClip& clip) {
+bool TAppSongWindowOpeners::ShowClipEventTable(TTrackClip& clip) {
   TSequencer* seq = SequencerOf(clip);
   return seq && ::ShowClipEventTable(*seq, clip, Owner.data()) != nullptr;
 }
 
-void TAppSongDialogs::CloseClipEventTable(TTrackClip& clip) {
+void TAppSongWindowOpeners::CloseClipEventTable(TTrackClip& clip) {
   if (TSequencer* seq = SequencerOf(clip)) ::CloseClipEventTable(*seq, clip.ClipId);
 }
 
-TAppSongDialogs& AppSongDialogs() {
-  static TAppSongDialogs dialogs;
+TAppSongWindowOpeners& AppSongWindowOpeners() {
+  static TAppSongWindowOpeners dialogs;
   return dialogs;
 }
 

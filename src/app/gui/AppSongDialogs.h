@@ -1,13 +1,14 @@
 #pragma once
-// The dialogs and windows the song lists open, for the windowed program. The
-// projects' sequencers point at the one object; it lives as long as the program.
+// The windows the song lists open (the tempo editor, a clip's event list) and the
+// song dialogs' registrations, for the windowed program. The projects' sequencers
+// point at the one opener object; it lives as long as the program.
 
 #include <QPointer>
 #include <QWidget>
 
 #include "song/SongServices.h"
 
-class TAppSongDialogs : public TSongDialogs {
+class TAppSongWindowOpeners : public TSongWindowOpeners {
  public:
   // The owner of the windows it opens (the main window); null: top-level.
   QPointer<QWidget> Owner;
@@ -20,7 +21,7 @@ class TAppSongDialogs : public TSongDialogs {
   void CloseClipEventTable(TTrackClip& clip) override;
 };
 
-TAppSongDialogs& AppSongDialogs();
+TAppSongWindowOpeners& AppSongWindowOpeners();
 // Registers the song lists' dialogs (markers, meter/key list, SysEx banks) over the
 // current song, shown over the main window; the lists ask them inside their undo steps.
 void InstallSongListDialogs();

@@ -143,8 +143,8 @@ TAAForm_Main::TAAForm_Main(const QStringList& arguments) : Arguments_(arguments)
   SetLayoutOptionsSource([] { return TLayoutOptions{GlobalApp != nullptr, GlobalApp && GlobalApp->RememberLayout}; });
   ActiveFormEditMessage = [this](int32_t message) { return SongWindows_->FrontEditMessage(message); };
   // New projects' songs open their event lists here; the grids edit through the menus' commands.
-  AppSongDialogs().Owner = this;
-  ProjectFactories().SongDialogs = [] { return &AppSongDialogs(); };
+  AppSongWindowOpeners().Owner = this;
+  ProjectFactories().SongWindowOpeners = [] { return &AppSongWindowOpeners(); };
   // Each song's arrangement gets its clip composer.
   ProjectFactories().SequencerWindows = [](TSequencer& seq) {
     if (seq.TrackMaster) InstallComposeClipWindow(*seq.TrackMaster, &seq);

@@ -51,7 +51,7 @@ TEST(AppSongDialogs, ClipEventListOpensOverTheMainWindowAndClosesWithTheClip) {
     auto* project = dynamic_cast<TCustomDeltaProject*>(GlobalProjects->Get(0));
     ASSERT_NE(project, nullptr);
     TSequencer& seq = *project->Sequencer();
-    EXPECT_EQ(seq.SongDialogs, &AppSongDialogs());
+    EXPECT_EQ(seq.SongWindowOpeners, &AppSongWindowOpeners());
     TSequencerTrack* track = seq.TrackMaster->InsertTrackAt(seq.TrackMaster.get());
     TTrackClip* clip = AddClip(seq, track, 3);
     TTrackClip* empty = AddClip(seq, track, 0);

@@ -77,7 +77,7 @@ TEST_F(MainWindowTempoGlobals, GlobalsMenuOpensOneWindowThatSetsTheSongAndTheOpt
 
 TEST_F(MainWindowTempoGlobals, ClipPropertiesIsOfferedAndRunsTheDialogInItsStep) {
   EXPECT_TRUE(DialogAvailable<TClipPropertiesFields>());
-  ASSERT_EQ(Seq->SongDialogs, &AppSongDialogs());
+  ASSERT_EQ(Seq->SongWindowOpeners, &AppSongWindowOpeners());
   TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
   TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
   TEventRecord* e = NewEvent();
