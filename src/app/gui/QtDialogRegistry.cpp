@@ -67,6 +67,7 @@
 #include "designer/DesignerProperties.h"
 #include "designer/ProcessorList.h"
 #include "designer/gui/DesignerDialogs.h"
+#include "designer/gui/StructureColorsDialog.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/OldControllerMapDialog.h"
@@ -296,11 +297,12 @@ void InstallQtDialogs() {
   });
   // The rack's card properties.
   RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
-  // The designer's property and information dialogs and its panel-preset save dialog.
+  // The designer's property and information dialogs, its panel-preset save dialog and the structure colours.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
   RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });
   RegisterDialog<TPortPropertiesFields>([](QWidget* p, TPortPropertiesFields& f) { return ExecPortPropertiesDialog(f, p); });
   RegisterDialog<TProcessorPropertiesFields>(
       [](QWidget* p, TProcessorPropertiesFields& f) { return ExecProcessorPropertiesDialog(f, p); });
   RegisterDialog<TSavePanelPresetFields>([](QWidget* p, TSavePanelPresetFields& f) { return ExecSavePanelPresetDialog(f, p); });
+  RegisterDialog<TStructureColorsFields>([](QWidget* p, TStructureColorsFields& f) { return ExecStructureColorsDialog(f, p); });
 }
