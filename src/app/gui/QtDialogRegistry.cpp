@@ -66,6 +66,7 @@
 #include "audio/WaveRecordDialogs.h"
 #include "designer/DesignerProperties.h"
 #include "designer/ProcessorList.h"
+#include "designer/gui/ControlOrdersDialog.h"
 #include "designer/gui/DesignerDialogs.h"
 #include "designer/gui/StructureColorsDialog.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
@@ -297,7 +298,8 @@ void InstallQtDialogs() {
   });
   // The rack's card properties.
   RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
-  // The designer's property and information dialogs, its panel-preset save dialog and the structure colours.
+  // The designer's property and information dialogs, its panel-preset save dialog, the structure
+  // colours and the parameter order.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
   RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });
   RegisterDialog<TPortPropertiesFields>([](QWidget* p, TPortPropertiesFields& f) { return ExecPortPropertiesDialog(f, p); });
@@ -305,4 +307,5 @@ void InstallQtDialogs() {
       [](QWidget* p, TProcessorPropertiesFields& f) { return ExecProcessorPropertiesDialog(f, p); });
   RegisterDialog<TSavePanelPresetFields>([](QWidget* p, TSavePanelPresetFields& f) { return ExecSavePanelPresetDialog(f, p); });
   RegisterDialog<TStructureColorsFields>([](QWidget* p, TStructureColorsFields& f) { return ExecStructureColorsDialog(f, p); });
+  RegisterDialog<TControlOrdersFields>([](QWidget* p, TControlOrdersFields& f) { return ExecControlOrdersDialog(f, p); });
 }

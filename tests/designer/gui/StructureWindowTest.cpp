@@ -749,6 +749,8 @@ TEST(ColorsDialog, ChangesShowAtOnceAndCancelRestoresWhatWasInForce) {
   }
 }
 
+// "Parameters List" in the design's menu: moves reorder the rows, the
+// numbers stay consecutive, and only OK puts the order in force.
 TEST(ControlOrders, MovesSwapRowsAndKeepOrdersConsecutive) {
   TRig rig;
   std::vector<TSPFader*> f;
@@ -758,26 +760,39 @@ TEST(ControlOrders, MovesSwapRowsAndKeepOrdersConsecutive) {
     fader->SetControlOrder(i);
     f.push_back(fader);
   }
-  TfrmControlOrders dialog(rig.List());
   auto orders = [&](int n) {
     std::vector<int> o;
     for (int i = 0; i < n; ++i) o.push_back(f[static_cast<size_t>(i)]->ControlOrder);
     return o;
   };
-  dialog.lb1->setCurrentRow(2);
-  dialog.Button1->click();
-  EXPECT_EQ(orders(5), (std::vector<int>{0, 2, 1, 3, 4}));
-  EXPECT_EQ(dialog.lb1->currentRow(), 1);
-  EXPECT_TRUE(dialog.lb1->item(1)->text().endsWith("F2"));
-  // "Move Up+" from row 3: the control goes to the top and no two share an order.
-  dialog.lb1->setCurrentRow(3);
-  dialog.QuickButton1->click();
+  TDialogWindowsUi windows;
+  windows.Show<TControlOrdersFields>([](TControlOrdersFields& fields) { return ExecControlOrdersDialog(fields, nullptr); });
+  for (bool ok : {false, true}) {
+    rig.Master->Modified = false;
+    DriveNextModal([&](QWidget& w) {
+      auto* dialog = qobject_cast<TfrmControlOrders*>(&w);
+      ASSERT_NE(dialog, nullptr);
+      dialog->lb1->setCurrentRow(2);
+      dialog->Button1->click();
+      EXPECT_EQ(dialog->lb1->currentRow(), 1);
+      EXPECT_EQ(dialog->lb1->item(1)->text(), "1 :  : F2");
+      EXPECT_EQ(dialog->lb1->item(2)->text(), "2 :  : F1");
+      // "Move Up+" from row 3: the control goes to the top.
+      dialog->lb1->setCurrentRow(3);
+      dialog->QuickButton1->click();
+      EXPECT_EQ(dialog->lb1->currentRow(), 0);
+      EXPECT_EQ(dialog->lb1->item(0)->text(), "0 :  : F3");
+      EXPECT_EQ(orders(5), (std::vector<int>{0, 1, 2, 3, 4}));  // nothing reaches the design before OK
+      (ok ? dialog->btnOk : dialog->btnCancel)->click();
+    });
+    rig.Window->ControllerOrders1->trigger();
+    const std::vector<int> expected = ok ? std::vector<int>{1, 3, 2, 0, 4} : std::vector<int>{0, 1, 2, 3, 4};
+    EXPECT_EQ(orders(5), expected);
+    EXPECT_EQ(rig.Master->Modified, ok);
+  }
   std::set<int> unique;
   for (TSPFader* x : f) unique.insert(x->ControlOrder);
   EXPECT_EQ(unique.size(), 12u);
-  EXPECT_EQ(dialog.lb1->currentRow(), 0);
-  EXPECT_TRUE(dialog.lb1->item(0)->text().endsWith(QString::fromStdString(dialog.Controls()[0]->Caption)));
-  EXPECT_EQ(dialog.Controls()[0]->ControlOrder, 0);
 }
 
 // ---- by mouse ---------------------------------------------------------------------------------
