@@ -66,7 +66,9 @@
 #include "audio/WaveRecordDialogs.h"
 #include "designer/DesignerProperties.h"
 #include "designer/ProcessorList.h"
+#include "designer/gui/ControlOrdersDialog.h"
 #include "designer/gui/DesignerDialogs.h"
+#include "designer/gui/StructureColorsDialog.h"
 #include "dialogs/gui/SamplerBankDialogs.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/OldControllerMapDialog.h"
@@ -296,11 +298,14 @@ void InstallQtDialogs() {
   });
   // The rack's card properties.
   RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
-  // The designer's property and information dialogs and its panel-preset save dialog.
+  // The designer's property and information dialogs, its panel-preset save dialog, the structure
+  // colours and the parameter order.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
   RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });
   RegisterDialog<TPortPropertiesFields>([](QWidget* p, TPortPropertiesFields& f) { return ExecPortPropertiesDialog(f, p); });
   RegisterDialog<TProcessorPropertiesFields>(
       [](QWidget* p, TProcessorPropertiesFields& f) { return ExecProcessorPropertiesDialog(f, p); });
   RegisterDialog<TSavePanelPresetFields>([](QWidget* p, TSavePanelPresetFields& f) { return ExecSavePanelPresetDialog(f, p); });
+  RegisterDialog<TStructureColorsFields>([](QWidget* p, TStructureColorsFields& f) { return ExecStructureColorsDialog(f, p); });
+  RegisterDialog<TControlOrdersFields>([](QWidget* p, TControlOrdersFields& f) { return ExecControlOrdersDialog(f, p); });
 }

@@ -6,11 +6,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <string>
 
-#include "designer/CustomProcessor.h"
-#include "designer/DesignMaster.h"
-#include "designer/ProcessorList.h"
-#include "designer/SPFader.h"
 #include "designer/gui/DesignerDialogs.h"
 #include "ui/WindowCaption.h"
 
@@ -19,7 +16,8 @@ constexpr int kControlOrdersHelp = 1205;
 }  // namespace control_orders_local
 using namespace control_orders_local;
 
-TfrmControlOrders::TfrmControlOrders(TSPList& list, QWidget* parent) : QDialog(parent), List_(list) {
+TfrmControlOrders::TfrmControlOrders(const TControlOrdersFields& fields, QWidget* parent)
+    : QDialog(parent), Fields_(fields) {
   setObjectName("frmControlOrders");
   setWindowTitle(QString::fromStdString(MakeWindowCaption("104", "Plugin Parameters List")));
   auto* root = new QGridLayout(this);
@@ -49,34 +47,25 @@ TfrmControlOrders::TfrmControlOrders(TSPList& list, QWidget* parent) : QDialog(p
       FillList();
     });
   }
-  connect(Button3, &QPushButton::clicked, this, [this] { List_.TopList()->MidiNumbersFromOrder(); });
+  connect(Button3, &QPushButton::clicked, this, [this] { Fields_.MidiOrder = Fields_.Order; });
   connect(btnOk, &QPushButton::clicked, this, &QDialog::accept);
   connect(btnCancel, &QPushButton::clicked, this, &QDialog::reject);
   btnHelp->setEnabled(bool(TDesignerFieldDialog::HelpHook()));
   connect(btnHelp, &QPushButton::clicked, this, [] {
     if (TDesignerFieldDialog::HelpHook()) TDesignerFieldDialog::HelpHook()(kControlOrdersHelp);
   });
-  Setup();
-}
-
-void TfrmControlOrders::Collect() {
-  Controls_.clear();
-  CollectParamControls(*List_.TopList(), Controls_);
-}
-
-void TfrmControlOrders::Setup() {
-  List_.TopList()->RenumberControlOrders();
   FillList();
 }
 
 void TfrmControlOrders::FillList() {
-  Collect();
   lb1->clear();
-  for (TSPGuiController* c : Controls_) {
-    std::string owner;
-    if (c->List && !c->List->IsTopLevel() && c->List->Container) owner = c->List->Container->Caption;
-    const std::string caption = c->Caption.empty() ? c->TypeLabel : c->Caption;
-    lb1->addItem(QString::fromStdString(std::to_string(c->ControlOrder) + " : " + owner + " : " + caption));
+  const std::vector<int>& order = Fields_.Order;
+  for (size_t p = 0; p < order.size(); ++p) {
+    const size_t row = static_cast<size_t>(order[p]);
+    if (row >= Fields_.Rows.size()) continue;
+    const TControlOrderRow& r = Fields_.Rows[row];
+    const int32_t number = Fields_.FirstOrder + static_cast<int32_t>(p);
+    lb1->addItem(QString::fromStdString(std::to_string(number) + " : " + r.Owner + " : " + r.Caption));
   }
   if (lb1->count() >= static_cast<int>(Selection.size()))
     for (size_t i = 0; i < Selection.size(); ++i)
@@ -87,21 +76,19 @@ void TfrmControlOrders::FillList() {
 }
 
 void TfrmControlOrders::MoveSelected(int delta) {
-  Collect();
-  const int n = static_cast<int>(Controls_.size());
+  std::vector<int>& rows = Fields_.Order;
+  const int n = static_cast<int>(rows.size());
   Selection.assign(static_cast<size_t>(n), false);
   for (int i = 0; i < n && i < lb1->count(); ++i) Selection[static_cast<size_t>(i)] = lb1->item(i)->isSelected();
   if (n == 0) return;
-  const int32_t first = Controls_.front()->ControlOrder;
-  std::vector<TSPGuiController*> rows = Controls_;
   std::vector<bool> sel = Selection;
   auto moveRow = [&](int i) {
     if (!sel[static_cast<size_t>(i)]) return;
     const int j = std::clamp(i + delta, 0, n - 1);
     if (j == i) return;
-    TSPGuiController* c = rows[static_cast<size_t>(i)];
+    const int row = rows[static_cast<size_t>(i)];
     rows.erase(rows.begin() + i);
-    rows.insert(rows.begin() + j, c);
+    rows.insert(rows.begin() + j, row);
     sel.erase(sel.begin() + i);
     sel.insert(sel.begin() + j, true);
   };
@@ -109,20 +96,12 @@ void TfrmControlOrders::MoveSelected(int delta) {
     for (int i = 0; i < n; ++i) moveRow(i);
   else
     for (int i = n - 1; i >= 0; --i) moveRow(i);
-  // Orders follow the new row order, consecutive: no two controls share one.
-  for (int i = 0; i < n; ++i) rows[static_cast<size_t>(i)]->SetControlOrder(first + i);
   Selection = sel;
 }
 
-void ControlOrdersDialog(TSPList& list, QWidget* parent) {
-  {
-    TfrmControlOrders dialog(list, parent);
-    dialog.exec();
-  }
-  if (TSPMaster* m = list.TopList()->Master) {
-    m->BeginUpdate();
-    m->BeginEdit();
-    m->EndEdit();
-    m->EndUpdate();
-  }
+bool ExecControlOrdersDialog(TControlOrdersFields& fields, QWidget* parent) {
+  TfrmControlOrders dialog(fields, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  fields = dialog.Fields();
+  return true;
 }

@@ -9,6 +9,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "designer/gui/DesignerDialogs.h"
 #include "ui/WindowCaption.h"
@@ -24,7 +25,8 @@ constexpr int kColorsHelp = 1205;
 }  // namespace structure_colors_local
 using namespace structure_colors_local;
 
-TfrmSCDColors::TfrmSCDColors(QWidget* parent) : QDialog(parent) {
+TfrmSCDColors::TfrmSCDColors(const TStructureColorsFields& fields, QWidget* parent)
+    : QDialog(parent), Fields_(fields) {
   setObjectName("frmSCDColors");
   setWindowTitle(QString::fromStdString(MakeWindowCaption("112", "Vevave Vivezed Colors")));
   auto* root = new QVBoxLayout(this);
@@ -74,79 +76,68 @@ TfrmSCDColors::TfrmSCDColors(QWidget* parent) : QDialog(parent) {
   root->addLayout(buttons);
   connect(cbxSCDUseWindowsColors, &QCheckBox::clicked, this, [this] { UseWindowsColorsClicked(); });
   connect(Button4, &QPushButton::clicked, this, [this] { ChooseFont(); });
-  connect(Button1, &QPushButton::clicked, this, [this] {
-    StructureSchemeChanged();
-    accept();
-  });
-  connect(Button2, &QPushButton::clicked, this, [this] { Cancel(); });
+  connect(Button1, &QPushButton::clicked, this, &QDialog::accept);
+  connect(Button2, &QPushButton::clicked, this, &QDialog::reject);
   Button3->setEnabled(bool(TDesignerFieldDialog::HelpHook()));
   connect(Button3, &QPushButton::clicked, this, [] {
     if (TDesignerFieldDialog::HelpHook()) TDesignerFieldDialog::HelpHook()(kColorsHelp);
   });
+  FillCombos();
+  Loaded_ = true;
 }
 
 void TfrmSCDColors::FillCombos() {
   const bool loaded = Loaded_;
   Loaded_ = false;
-  const TStructureScheme& s = StructureScheme();
-  for (int i = 0; i < 11; ++i) Combos[i]->SetColor(s.Colors[i]);
-  cbxSCDUseWindowsColors->setChecked(s.UseWindowsColors);
-  gb1->setEnabled(!s.UseWindowsColors);
-  edtFont->setText(QString::fromStdString(s.FontName));
+  const TStructureLook& look = Fields_.Look;
+  for (int i = 0; i < 11; ++i) Combos[i]->SetColor(look.Colors[static_cast<size_t>(i)]);
+  cbxSCDUseWindowsColors->setChecked(look.UseWindowsColors);
+  gb1->setEnabled(!look.UseWindowsColors);
+  edtFont->setText(QString::fromStdString(look.FontName));
   Loaded_ = loaded;
 }
 
-void TfrmSCDColors::Prepare() {
-  Saved_ = StructureScheme();
-  Loaded_ = false;
-  FillCombos();
-  Loaded_ = true;
+void TfrmSCDColors::Preview() {
+  if (Fields_.Preview) Fields_.Preview(Fields_.Look);
 }
 
 void TfrmSCDColors::ColorsChanged() {
   if (!Loaded_) return;
-  TStructureScheme& s = StructureScheme();
-  for (int i = 0; i < 11; ++i) s.Colors[i] = Combos[i]->Color();
-  s.UseWindowsColors = cbxSCDUseWindowsColors->isChecked();
-  StructureSchemeChanged();
+  TStructureLook& look = Fields_.Look;
+  for (int i = 0; i < 11; ++i) look.Colors[static_cast<size_t>(i)] = Combos[i]->Color();
+  look.UseWindowsColors = cbxSCDUseWindowsColors->isChecked();
+  Preview();
 }
 
 void TfrmSCDColors::UseWindowsColorsClicked() {
-  StructureScheme().UseWindowsColors = cbxSCDUseWindowsColors->isChecked();
-  gb1->setEnabled(!StructureScheme().UseWindowsColors);
-  edtFont->setText(QString::fromStdString(StructureScheme().FontName));
-  StructureSchemeChanged();
+  Fields_.Look.UseWindowsColors = cbxSCDUseWindowsColors->isChecked();
+  gb1->setEnabled(!Fields_.Look.UseWindowsColors);
+  edtFont->setText(QString::fromStdString(Fields_.Look.FontName));
+  Preview();
 }
 
 void TfrmSCDColors::DefaultsClicked(int set) {
-  ApplyDefaultStructureColors(set);
+  if (!Fields_.DefaultSet) return;
+  Fields_.Look = Fields_.DefaultSet(set);
   FillCombos();
-  StructureSchemeChanged();
+  Preview();
 }
 
 void TfrmSCDColors::ChooseFont() {
   bool ok = false;
-  const QFont f = QFontDialog::getFont(&ok, StructureScheme().Font(), this);
+  QFont current(QString::fromStdString(Fields_.Look.FontName));
+  current.setPointSize(std::clamp(Fields_.Look.FontSize, 4, 48));
+  const QFont f = QFontDialog::getFont(&ok, current, this);
   if (!ok) return;
-  StructureScheme().FontName = f.family().toStdString();
-  StructureScheme().FontSize = f.pointSize() > 0 ? f.pointSize() : 8;
+  Fields_.Look.FontName = f.family().toStdString();
+  Fields_.Look.FontSize = f.pointSize() > 0 ? f.pointSize() : 8;
   edtFont->setText(f.family());
-  StructureSchemeChanged();
+  Preview();
 }
 
-void TfrmSCDColors::Cancel() {
-  TStructureScheme& s = StructureScheme();
-  std::copy(std::begin(Saved_.Colors), std::end(Saved_.Colors), s.Colors);
-  s.UseWindowsColors = Saved_.UseWindowsColors;
-  s.FontName = Saved_.FontName;
-  s.FontSize = Saved_.FontSize;
-  s.FontColor = Saved_.FontColor;
-  StructureSchemeChanged();
-  reject();
-}
-
-bool ExecStructureColorsDialog(QWidget* parent) {
-  TfrmSCDColors dialog(parent);
-  dialog.Prepare();
-  return dialog.exec() == QDialog::Accepted;
+bool ExecStructureColorsDialog(TStructureColorsFields& fields, QWidget* parent) {
+  TfrmSCDColors dialog(fields, parent);
+  if (dialog.exec() != QDialog::Accepted) return false;
+  fields = dialog.Fields();
+  return true;
 }

@@ -1,12 +1,13 @@
 #pragma once
-// The structure editor's colours and font (application options). Changes
-// show at once in every structure window; Cancel restores what was in force
-// when the dialog opened. GUI thread.
+// The structure editor's colours and font over the fields of the colours
+// command (designer/StructureColors.h): every change goes to the fields'
+// Preview, so it shows at once in every structure window; the command keeps
+// the answer or puts the old look back. GUI thread.
 
 #include <QDialog>
 #include <string>
 
-#include "designer/gui/StructureScheme.h"
+#include "designer/StructureColors.h"
 
 class QCheckBox;
 class QGroupBox;
@@ -17,15 +18,13 @@ class TSelectColorComboBoxNew;
 class TfrmSCDColors : public QDialog {
   Q_OBJECT
  public:
-  explicit TfrmSCDColors(QWidget* parent = nullptr);
-  // Copies the scheme in force, fills the combos and the font name.
-  void Prepare();
-  // A colour combo changed: the dialog's colours become the scheme's.
+  explicit TfrmSCDColors(const TStructureColorsFields& fields, QWidget* parent = nullptr);
+  // A colour combo changed: the combos' colours become the fields' look.
   void ColorsChanged();
   void UseWindowsColorsClicked();
   void DefaultsClicked(int set);
   void ChooseFont();
-  void Cancel();
+  const TStructureColorsFields& Fields() const { return Fields_; }
 
   TSelectColorComboBoxNew* Combos[11] = {};
   QCheckBox* cbxSCDUseWindowsColors;
@@ -36,9 +35,10 @@ class TfrmSCDColors : public QDialog {
 
  private:
   void FillCombos();
-  TStructureScheme Saved_;
+  void Preview();
+  TStructureColorsFields Fields_;
   bool Loaded_ = false;
 };
 
-// Shows the dialog; true on OK.
-bool ExecStructureColorsDialog(QWidget* parent);
+// Shows the dialog over fields; true on OK, with the look the user left.
+bool ExecStructureColorsDialog(TStructureColorsFields& fields, QWidget* parent = nullptr);

@@ -21,8 +21,8 @@
 #include "designer/DesignMaster.h"
 #include "designer/ModuleCodes.h"
 #include "designer/SPFader.h"
+#include "designer/StructureColors.h"
 #include "designer/gui/ProcessorBlock.h"
-#include "designer/gui/StructureColorsDialog.h"
 #include "designer/gui/StructureScheme.h"
 #include "designer/gui/StructureWindow.h"
 
@@ -657,7 +657,7 @@ QMenu* TSPStructureEditor::BuildPalette() {
       ShowInfoMessage("Close and then re-open plugin builder for this change to take effect.");
     });
   }
-  connect(options->addAction("Colors"), &QAction::triggered, this, [this] { ExecStructureColorsDialog(this); });
+  connect(options->addAction("Colors"), &QAction::triggered, this, [] { EditStructureColors(StructureLookAccess()); });
   for (int i = 1; i <= 4; ++i) {
     QAction* a = options->addAction(QString("Default Colors %1").arg(i));
     a->setData(i);

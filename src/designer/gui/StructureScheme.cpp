@@ -72,6 +72,47 @@ void StructureSchemeChanged() {
     if (auto* e = qobject_cast<TSPStructureEditor*>(w)) e->SchemeChanged();
 }
 
+namespace structure_scheme_local {
+TStructureLook SchemeLook() {
+  const TStructureScheme& s = StructureScheme();
+  TStructureLook look;
+  std::copy(std::begin(s.Colors), std::end(s.Colors), look.Colors.begin());
+  look.UseWindowsColors = s.UseWindowsColors;
+  look.FontName = s.FontName;
+  look.FontSize = s.FontSize;
+  look.FontColor = s.FontColor;
+  return look;
+}
+
+void SetSchemeLook(const TStructureLook& look) {
+  TStructureScheme& s = StructureScheme();
+  std::copy(look.Colors.begin(), look.Colors.end(), s.Colors);
+  s.UseWindowsColors = look.UseWindowsColors;
+  s.FontName = look.FontName;
+  s.FontSize = look.FontSize;
+  s.FontColor = look.FontColor;
+}
+}  // namespace structure_scheme_local
+
+TStructureLookAccess StructureLookAccess() {
+  TStructureLookAccess access;
+  access.Current = SchemeLook;
+  access.Apply = [](const TStructureLook& look) {
+    SetSchemeLook(look);
+    StructureSchemeChanged();
+  };
+  // The set read through the scheme, which goes back to its look. The
+  // program's sets also land in its options; the command applies a look after.
+  access.DefaultSet = [](int set) {
+    const TStructureLook was = SchemeLook();
+    ApplyDefaultStructureColors(set);
+    const TStructureLook look = SchemeLook();
+    SetSchemeLook(was);
+    return look;
+  };
+  return access;
+}
+
 TDesignerServices& DesignerServices() {
   static TDesignerServices services;
   return services;

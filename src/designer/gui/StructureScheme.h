@@ -10,6 +10,8 @@
 #include <functional>
 #include <string>
 
+#include "designer/StructureColors.h"
+
 enum TStructureColor : int {
   scBackground = 0, scForeground, scWireDefault, scFeedbackWire, scCriticalWire, scConstantWire, scSelected,
   scUnselected, scSelectedText, scUnselectedText, scIO
@@ -39,6 +41,8 @@ TStructureScheme& StructureScheme();
 void ApplyDefaultStructureColors(int set);
 // Every structure window shows the scheme again (the program's colour message).
 void StructureSchemeChanged();
+// The colours command's way to the scheme's look (Apply stores it and tells every window).
+TStructureLookAccess StructureLookAccess();
 
 // What the designer's windows ask of the program (help, the PC keyboard);
 // unset in a run without the main window.

@@ -18,12 +18,12 @@
 
 #include "base/Paths.h"
 #include "base/UiServices.h"
+#include "designer/ControlOrders.h"
 #include "designer/CustomProcessor.h"
 #include "designer/DesignExport.h"
 #include "designer/DesignMaster.h"
 #include "designer/DesignerProperties.h"
 #include "designer/ProcessorList.h"
-#include "designer/gui/ControlOrdersDialog.h"
 #include "designer/gui/DesignWindowSet.h"
 #include "designer/gui/PanelWindow.h"
 #include "designer/gui/StructureEditor.h"
@@ -302,7 +302,7 @@ void TAForm_SPStructureDlgBase::BuildMenu() {
     if (Master && Master->List() && EditDesignInfo(*Master->List())) Master->Modified = true;
   });
   ControllerOrders1 = item(pmMenu, "ControllerOrders1", "Parameters List", [this] {
-    if (Master && Master->List()) ControlOrdersDialog(*Master->List(), this);
+    if (Master && Master->List()) EditControlOrders(*Master->List());
   });
   pmMenu->addSeparator();
   item(pmMenu, "Help1", "Help", [] {

@@ -14,10 +14,12 @@
 #include <QPainter>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 #include <atomic>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <set>
 #include <unistd.h>
@@ -41,6 +43,7 @@
 #include "designer/gui/StructureScheme.h"
 #include "designer/gui/StructureWindow.h"
 #include "designer/modules/DesignerModules.h"
+#include "support/DialogWindowsUi.h"
 #include "support/FileFaults.h"
 #include "designer/support/RecordingHost.h"
 #include "engine/AudioLock.h"
@@ -689,18 +692,65 @@ TEST(PanelWindow, WindowsAreBuiltWithoutTheAudioLock) {
   delete card;
 }
 
-TEST(ColorsDialog, CancelRestoresWhatWasInForce) {
-  ApplyDefaultStructureColors(1);
-  const TStructureScheme before = StructureScheme();
-  TfrmSCDColors dialog;
-  dialog.Prepare();
-  for (int set : {2, 3, 4}) dialog.DefaultsClicked(set);
-  EXPECT_NE(StructureScheme().Colors[0], before.Colors[0]);
-  dialog.Cancel();
-  for (int i = 0; i < 11; ++i) EXPECT_EQ(StructureScheme().Colors[i], before.Colors[i]) << i;
-  EXPECT_EQ(StructureScheme().FontName, before.FontName);
+// Drives the next modal dialog once it shows (the drive closes it).
+void DriveNextModal(std::function<void(QWidget&)> drive) {
+  QTimer::singleShot(0, [drive] {
+    QWidget* d = QApplication::activeModalWidget();
+    ASSERT_NE(d, nullptr);
+    drive(*d);
+  });
 }
 
+// Options > Colors in the editor's menu: the default sets show at once; OK
+// keeps the last, Cancel and Escape put back what was in force.
+TEST(ColorsDialog, ChangesShowAtOnceAndCancelRestoresWhatWasInForce) {
+  struct Case {
+    const char* name;
+    std::function<void(TfrmSCDColors&)> close;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"Ok", [](TfrmSCDColors& d) { d.Button1->click(); }, true},
+      {"Cancel", [](TfrmSCDColors& d) { d.Button2->click(); }, false},
+      {"Escape", [](TfrmSCDColors& d) { QTest::keyClick(&d, Qt::Key_Escape); }, false},
+  };
+  TRig rig;
+  ApplyDefaultStructureColors(4);
+  const TStructureScheme set4 = StructureScheme();
+  for (const Case& c : cases) {
+    ApplyDefaultStructureColors(1);
+    const TStructureScheme before = StructureScheme();
+    std::vector<int32_t> stored;  // the background each store hands the options
+    StructureScheme().Store = [&stored] { stored.push_back(StructureScheme().Colors[0]); };
+    TDialogWindowsUi windows;
+    windows.Show<TStructureColorsFields>([](TStructureColorsFields& f) { return ExecStructureColorsDialog(f, nullptr); });
+    bool shownAtOnce = false;
+    DriveNextModal([&](QWidget& w) {
+      auto* d = qobject_cast<TfrmSCDColors*>(&w);
+      ASSERT_NE(d, nullptr);
+      EXPECT_EQ(d->Combos[0]->Color(), before.Colors[0]);
+      for (int i : {1, 2, 3}) d->Defaults[i]->click();
+      shownAtOnce = StructureScheme().Colors[0] == set4.Colors[0] && StructureScheme().Colors[1] == set4.Colors[1];
+      c.close(*d);
+    });
+    rig.Editor().CanvasPress(Qt::RightButton, QPoint(600, 400), QPoint(600, 400));
+    rig.Editor().CanvasRelease();
+    QAction* colors = FindAction(rig.Editor().LastPopup, "Colors");
+    ASSERT_NE(colors, nullptr);
+    colors->trigger();
+    rig.Editor().LastPopup->close();
+    StructureScheme().Store = nullptr;
+    EXPECT_TRUE(shownAtOnce) << c.name;
+    const TStructureScheme& kept = c.ok ? set4 : before;
+    for (int i = 0; i < 11; ++i) EXPECT_EQ(StructureScheme().Colors[i], kept.Colors[i]) << c.name << " " << i;
+    EXPECT_EQ(StructureScheme().FontName, kept.FontName) << c.name;
+    ASSERT_FALSE(stored.empty()) << c.name;
+    EXPECT_EQ(stored.back(), kept.Colors[0]) << c.name;
+  }
+}
+
+// "Parameters List" in the design's menu: moves reorder the rows, the
+// numbers stay consecutive, and only OK puts the order in force.
 TEST(ControlOrders, MovesSwapRowsAndKeepOrdersConsecutive) {
   TRig rig;
   std::vector<TSPFader*> f;
@@ -710,26 +760,39 @@ TEST(ControlOrders, MovesSwapRowsAndKeepOrdersConsecutive) {
     fader->SetControlOrder(i);
     f.push_back(fader);
   }
-  TfrmControlOrders dialog(rig.List());
   auto orders = [&](int n) {
     std::vector<int> o;
     for (int i = 0; i < n; ++i) o.push_back(f[static_cast<size_t>(i)]->ControlOrder);
     return o;
   };
-  dialog.lb1->setCurrentRow(2);
-  dialog.Button1->click();
-  EXPECT_EQ(orders(5), (std::vector<int>{0, 2, 1, 3, 4}));
-  EXPECT_EQ(dialog.lb1->currentRow(), 1);
-  EXPECT_TRUE(dialog.lb1->item(1)->text().endsWith("F2"));
-  // "Move Up+" from row 3: the control goes to the top and no two share an order.
-  dialog.lb1->setCurrentRow(3);
-  dialog.QuickButton1->click();
+  TDialogWindowsUi windows;
+  windows.Show<TControlOrdersFields>([](TControlOrdersFields& fields) { return ExecControlOrdersDialog(fields, nullptr); });
+  for (bool ok : {false, true}) {
+    rig.Master->Modified = false;
+    DriveNextModal([&](QWidget& w) {
+      auto* dialog = qobject_cast<TfrmControlOrders*>(&w);
+      ASSERT_NE(dialog, nullptr);
+      dialog->lb1->setCurrentRow(2);
+      dialog->Button1->click();
+      EXPECT_EQ(dialog->lb1->currentRow(), 1);
+      EXPECT_EQ(dialog->lb1->item(1)->text(), "1 :  : F2");
+      EXPECT_EQ(dialog->lb1->item(2)->text(), "2 :  : F1");
+      // "Move Up+" from row 3: the control goes to the top.
+      dialog->lb1->setCurrentRow(3);
+      dialog->QuickButton1->click();
+      EXPECT_EQ(dialog->lb1->currentRow(), 0);
+      EXPECT_EQ(dialog->lb1->item(0)->text(), "0 :  : F3");
+      EXPECT_EQ(orders(5), (std::vector<int>{0, 1, 2, 3, 4}));  // nothing reaches the design before OK
+      (ok ? dialog->btnOk : dialog->btnCancel)->click();
+    });
+    rig.Window->ControllerOrders1->trigger();
+    const std::vector<int> expected = ok ? std::vector<int>{1, 3, 2, 0, 4} : std::vector<int>{0, 1, 2, 3, 4};
+    EXPECT_EQ(orders(5), expected);
+    EXPECT_EQ(rig.Master->Modified, ok);
+  }
   std::set<int> unique;
   for (TSPFader* x : f) unique.insert(x->ControlOrder);
   EXPECT_EQ(unique.size(), 12u);
-  EXPECT_EQ(dialog.lb1->currentRow(), 0);
-  EXPECT_TRUE(dialog.lb1->item(0)->text().endsWith(QString::fromStdString(dialog.Controls()[0]->Caption)));
-  EXPECT_EQ(dialog.Controls()[0]->ControlOrder, 0);
 }
 
 // ---- by mouse ---------------------------------------------------------------------------------
