@@ -139,8 +139,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LiveCallbackBench.h"
@@ -148,6 +150,7 @@
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
 #include "arrangement/TrackMaster.h"
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "base/WorkerPool.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
@@ -156,6 +159,7 @@
 #include "plugin/DSPPluginX.h"
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -285,6 +289,45 @@ void PrintPreparationHolds(TMIDIMultiChannelSynth& gm) {
               gm.Voices.size(), static_cast<double>(entries) / kTimes, least / 1000.0, longest / 1000.0);
 }
 
+// A second SoundFont loaded while the card plays the first, as the sampler
+// window's load does: the bank read with the lock free, then installed (the
+// banks-changed notice under the install's hold), and what that leaves for
+// the GUI thread. The GUI thread's holds of each part, a few times.
+void PrintBankLoadHolds(TMIDIMultiChannelSynth& gm, const std::string& file) {
+  if (!gm.Engine || !fs::is_regular_file(file)) return;
+  constexpr int kTimes = 4;
+  TAudioLockHolds install, after;
+  DeliverPostsToGui();
+  for (int i = 0; i < kTimes; ++i) {
+    auto bank = std::make_unique<TSamplerBank>();
+    bank->FileName = file;
+    {
+      TFileStream stream(file, TFileMode::OpenRead);
+      if (bank->LoadFromStream(stream, file) <= 0) return;
+    }
+    bank->BankNumber = 7;
+    ResetThisThreadAudioLockHolds();
+    gm.Engine->Banks.InstallBank(std::move(bank));
+    const TAudioLockHolds a = ThisThreadAudioLockHolds();
+    ResetThisThreadAudioLockHolds();
+    DeliverPostsToGui();
+    const TAudioLockHolds b = ThisThreadAudioLockHolds();
+    for (auto [into, h] : {std::pair{&install, a}, std::pair{&after, b}}) {
+      into->Holds += h.Holds;
+      into->TotalNs += h.TotalNs;
+      into->LongestNs = std::max(into->LongestNs, h.LongestNs);
+    }
+  }
+  const auto line = [](const char* what, const TAudioLockHolds& h) {
+    std::printf("  %-26s %.1f GUI holds of the audio lock each, the longest %.1f us, %.1f us each in all\n", what,
+                static_cast<double>(h.Holds) / kTimes, h.LongestNs / 1000.0, h.TotalNs / 1000.0 / kTimes);
+  };
+  std::printf("a second SoundFont (%s) loaded while the card has the first, %d times:\n",
+              fs::path(file).filename().c_str(), kTimes);
+  line("the install:", install);
+  line("what it posted:", after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +385,7 @@ int main(int argc, char** argv) {
         std::printf("the General MIDI card starts its notes on %d thread(s)\n",
                     gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
         if (gm) PrintPreparationHolds(*gm);
+        if (gm) PrintBankLoadHolds(*gm, "/usr/share/sounds/sf2/TimGM6mb.sf2");
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           if (seconds > 0)
