@@ -14,7 +14,10 @@
 // GUI thread does while a song plays: turns the effect cards' knobs (one step
 // every 20 ms, as an editor knob does: posted to the card), drags a
 // clip by a beat and back (every 200 ms, through the sequencer's edit bracket)
-// and hands on what the audio side posted.
+// and hands on what the audio side posted. Before the grid: the GUI
+// thread's holds of the audio lock when the card's samplers are prepared
+// for changed banks, and when a second SoundFont is installed beside the
+// song's.
 // Goals (64 frames, 44.1 kHz, with the effects, 3 minutes: --long 180):
 // 99.9th percentile <= 30 % of the period, worst <= 60 %, 0 late, with the
 // edits the same. The machine's load average is printed with the figures: on
@@ -129,6 +132,22 @@
 // hold), 99.9th 32.9 / 34.1 % -> 32.2 / 33.2 %. 0 allocations, lock waits
 // and file opens on the audio-side threads. Not met: no hold over ~20 us
 // needs the playing clips' rebuild built aside.
+// December 20, later: a second SoundFont (TimGM6mb) loaded while the card
+// has FluidR3 (printed before the grid). The banks-changed notice, sent
+// under the install's hold, prepared the 256 voices' samplers in place for
+// the banks as they were before the change: the install held the lock 1
+// time for 20.4 ms (20.9 the longest), and the preparation posted after it
+// 3 more, the longest 56.9 us. Now the notice only stops the voices and
+// marks their programs for reselection, and the install runs the card's
+// preparation built aside as soon as it has left the lock: 4 holds, the
+// longest 42-46 us, 54-56 us in all, nothing left for a post (release build,
+// 15 cores at load 20). Timed in each hold (instrumentation not kept): the
+// install's own 36-39 us (the General MIDI card's notice 13-22, its reset
+// walking the 256 voices; the rack's preview card's 10-16), the key tables'
+// swap 5-9, the players' swap 5-12 (33-60 before its players were read just
+// ahead of it). The zones a preparation builds no longer take holds of
+// their own. Not met: the notice's reset walks every voice under the
+// install's hold.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -214,8 +214,7 @@ constexpr size_t kPreparationHead = 2 * sizeof(void*) + 3 * sizeof(std::vector<i
 
 void TSCSamplerBase::ForgetBanksInSamplers() {
   ZARVO_ASSERT_AUDIO_LOCK_HELD();
-  for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-    if (TDSPSamplerControl* s = VoiceSampler(i)) ForgetBanks(*s);
+  for (TDSPSamplerControl* s : Samplers()) ForgetBanks(*s);
 }
 
 void TSCSamplerBase::PrepareSamplersForNewBanks() {

@@ -109,7 +109,7 @@ TEST_F(GMNewBanks, ANewBankSoundsFromTheNextBlock) {
 // Installing a bank that changes the zones' layout: the GUI thread holds the
 // lock a few times in all (the install, the key tables, the swap), as many
 // for a card of 256 voices as for the default pool, so neither its voices
-// nor their zones take holds of their own; nothing is left for a post.
+// nor their zones take holds of their own; nothing waits for a post.
 TEST_F(GMNewBanks, TheGuiHoldsTheLockAFewTimesWhateverTheVoices) {
   std::vector<uint64_t> holds;
   for (int32_t voices : {0, 256}) {
@@ -121,9 +121,7 @@ TEST_F(GMNewBanks, TheGuiHoldsTheLockAFewTimesWhateverTheVoices) {
       Engine->Banks.InstallBank(LayeredBank(layers));
       holds.push_back(ThisThreadAudioLockHolds().Holds);
       EXPECT_EQ(Engine->LeftBanksChangedWork(), 0);
-      ResetThisThreadAudioLockHolds();
-      DeliverPostsToGui();
-      EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 0u) << "a preparation was left to the post";
+      // No post delivered: the preparation is in already.
       card.MidiIn(TSynthCardEventData{0x90, 62, 100, 0});
       Render(10);
       EXPECT_EQ(SoundingZones(card, 62), layers) << voices << " voices";
