@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -249,7 +250,8 @@ void TSCSamplerBase::PrepareSamplersAside() {
     TDSPSamplerControl* s = players[i];
     touched += dynamic_cast<TDSPSamplerInstr*>(s) ? TouchLines(s, sizeof(TDSPSamplerInstr))
                                                   : TouchLines(s, sizeof(TDSPSamplerControl));
-    if (made[i]) touched += TouchLines(made[i].get(), kPreparationHead);
+    // Only an instrument player's own kind of preparation has that head.
+    if (made[i] && typeid(*s) == typeid(TDSPSamplerInstr)) touched += TouchLines(made[i].get(), kPreparationHead);
   }
   KeepValue(touched);
   {
