@@ -135,19 +135,21 @@
 // December 20, later: a second SoundFont (TimGM6mb) loaded while the card
 // has FluidR3 (printed before the grid). The banks-changed notice, sent
 // under the install's hold, prepared the 256 voices' samplers in place for
-// the banks as they were before the change: the install held the lock 1
-// time for 20.4 ms (20.9 the longest), and the preparation posted after it
-// 3 more, the longest 56.9 us. Now the notice only stops the voices and
+// the banks as they were before the change. Release build, 15 cores, base
+// and this build in turn (4 installs a run, 3 runs each, load 11-13):
+// before, the install held the lock once, the longest 20.4-21.0 ms (16.6-17.3
+// ms an install on average), and the preparation posted after it 3 times
+// more, the longest 55-104 us. Now the notice only stops the voices and
 // marks their programs for reselection, and the install runs the card's
 // preparation built aside as soon as it has left the lock: 4 holds, the
-// longest 42-46 us, 54-56 us in all, nothing left for a post (release build,
-// 15 cores at load 20). Timed in each hold (instrumentation not kept): the
+// longest 39-48 us, 52-61 us in all, nothing left for a post (at load 20:
+// 42-46 and 54-56 us). Timed in each hold (instrumentation not kept): the
 // install's own 36-39 us (the General MIDI card's notice 13-22, its reset
 // walking the 256 voices; the rack's preview card's 10-16), the key tables'
 // swap 5-9, the players' swap 5-12 (33-60 before its players were read just
 // ahead of it). The zones a preparation builds no longer take holds of
 // their own. Not met: the notice's reset walks every voice under the
-// install's hold.
+// install's hold (its voices read just before the install took 5 us off).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
