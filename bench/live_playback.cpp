@@ -14,7 +14,10 @@
 // GUI thread does while a song plays: turns the effect cards' knobs (one step
 // every 20 ms, as an editor knob does: posted to the card), drags a
 // clip by a beat and back (every 200 ms, through the sequencer's edit bracket)
-// and hands on what the audio side posted.
+// and hands on what the audio side posted. Before the grid: the GUI
+// thread's holds of the audio lock when the card's samplers are prepared
+// for changed banks, and when a second SoundFont is installed beside the
+// song's.
 // Goals (64 frames, 44.1 kHz, with the effects, 3 minutes: --long 180):
 // 99.9th percentile <= 30 % of the period, worst <= 60 %, 0 late, with the
 // edits the same. The machine's load average is printed with the figures: on
@@ -129,6 +132,24 @@
 // hold), 99.9th 32.9 / 34.1 % -> 32.2 / 33.2 %. 0 allocations, lock waits
 // and file opens on the audio-side threads. Not met: no hold over ~20 us
 // needs the playing clips' rebuild built aside.
+// December 20, later: a second SoundFont (TimGM6mb) loaded while the card
+// has FluidR3 (printed before the grid). The banks-changed notice, sent
+// under the install's hold, prepared the 256 voices' samplers in place for
+// the banks as they were before the change. Release build, 15 cores, base
+// and this build in turn (4 installs a run, 3 runs each, load 11-13):
+// before, the install held the lock once, the longest 20.4-21.0 ms (16.6-17.3
+// ms an install on average), and the preparation posted after it 3 times
+// more, the longest 55-104 us. Now the notice only stops the voices and
+// marks their programs for reselection, and the install runs the card's
+// preparation built aside as soon as it has left the lock: 4 holds, the
+// longest 39-48 us, 52-61 us in all, nothing left for a post (at load 20:
+// 42-46 and 54-56 us). Timed in each hold (instrumentation not kept): the
+// install's own 36-39 us (the General MIDI card's notice 13-22, its reset
+// walking the 256 voices; the rack's preview card's 10-16), the key tables'
+// swap 5-9, the players' swap 5-12 (33-60 before its players were read just
+// ahead of it). The zones a preparation builds no longer take holds of
+// their own. Not met: the notice's reset walks every voice under the
+// install's hold (its voices read just before the install took 5 us off).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -139,8 +160,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "LiveCallbackBench.h"
@@ -148,6 +171,7 @@
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
 #include "arrangement/TrackMaster.h"
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "base/WorkerPool.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
@@ -156,6 +180,7 @@
 #include "plugin/DSPPluginX.h"
 #include "rack/MidiImportToCards.h"
 #include "rack/Synth.h"
+#include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
@@ -285,6 +310,45 @@ void PrintPreparationHolds(TMIDIMultiChannelSynth& gm) {
               gm.Voices.size(), static_cast<double>(entries) / kTimes, least / 1000.0, longest / 1000.0);
 }
 
+// A second SoundFont loaded while the card plays the first, as the sampler
+// window's load does: the bank read with the lock free, then installed (the
+// banks-changed notice under the install's hold), and what that leaves for
+// the GUI thread. The GUI thread's holds of each part, a few times.
+void PrintBankLoadHolds(TMIDIMultiChannelSynth& gm, const std::string& file) {
+  if (!gm.Engine || !fs::is_regular_file(file)) return;
+  constexpr int kTimes = 4;
+  TAudioLockHolds install, after;
+  DeliverPostsToGui();
+  for (int i = 0; i < kTimes; ++i) {
+    auto bank = std::make_unique<TSamplerBank>();
+    bank->FileName = file;
+    {
+      TFileStream stream(file, TFileMode::OpenRead);
+      if (bank->LoadFromStream(stream, file) <= 0) return;
+    }
+    bank->BankNumber = 7;
+    ResetThisThreadAudioLockHolds();
+    gm.Engine->Banks.InstallBank(std::move(bank));
+    const TAudioLockHolds a = ThisThreadAudioLockHolds();
+    ResetThisThreadAudioLockHolds();
+    DeliverPostsToGui();
+    const TAudioLockHolds b = ThisThreadAudioLockHolds();
+    for (auto [into, h] : {std::pair{&install, a}, std::pair{&after, b}}) {
+      into->Holds += h.Holds;
+      into->TotalNs += h.TotalNs;
+      into->LongestNs = std::max(into->LongestNs, h.LongestNs);
+    }
+  }
+  const auto line = [](const char* what, const TAudioLockHolds& h) {
+    std::printf("  %-26s %.1f GUI holds of the audio lock each, the longest %.1f us, %.1f us each in all\n", what,
+                static_cast<double>(h.Holds) / kTimes, h.LongestNs / 1000.0, h.TotalNs / 1000.0 / kTimes);
+  };
+  std::printf("a second SoundFont (%s) loaded while the card has the first, %d times:\n",
+              fs::path(file).filename().c_str(), kTimes);
+  line("the install:", install);
+  line("what it posted:", after);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -342,6 +406,7 @@ int main(int argc, char** argv) {
         std::printf("the General MIDI card starts its notes on %d thread(s)\n",
                     gm && gm->RenderPool() ? gm->RenderPool()->Threads() : 1);
         if (gm) PrintPreparationHolds(*gm);
+        if (gm) PrintBankLoadHolds(*gm, "/usr/share/sounds/sf2/TimGM6mb.sf2");
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
           if (seconds > 0)

@@ -6,6 +6,7 @@
 #include "base/RealTime.h"
 #include "dsp/DSPMathUtils.h"
 #include "engine/AudioLock.h"
+#include "engine/BuildAside.h"
 
 using dsp::kPiSingle;
 
@@ -414,7 +415,7 @@ void TDSPMultiShaper1::SelectType() {
   if (IsRealTimeThread()) {
     swap();
   } else {
-    TAudioLockGuard lock;
+    TAudioLockUnlessAside lock;
     swap();
   }
 }

@@ -4,6 +4,7 @@
 
 #include "dsp/FilterTypeIndex.h"
 #include "engine/AudioLock.h"
+#include "engine/BuildAside.h"
 
 TDSPMultiFilter::TDSPMultiFilter() {
   FilterOption = 0;
@@ -79,7 +80,7 @@ void TDSPMultiFilter::SetFilterTypeIn(double value, void* storage) {
 void TDSPMultiFilter::InstallFilter(TFilterPtr fresh, double clamped, int16_t type, bool keepSettings) {
   TFilterPtr old;
   {
-    TAudioLockGuard lock;
+    TAudioLockUnlessAside lock;
     Ready = false;
     FilterTypeValue = clamped;
     FilterType = type;

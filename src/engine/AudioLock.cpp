@@ -1,4 +1,5 @@
 #include "engine/AudioLock.h"
+#include "engine/BuildAside.h"
 
 #include <time.h>
 #include <unistd.h>
@@ -281,6 +282,13 @@ void LeaveForNextAudioLockHolder(void (*work)(void*), void* object) {
 int LeftAudioLockWorkCount() { return g_leftWorkCount.load(std::memory_order_relaxed); }
 
 bool AudioLockHeldByThisThread() { return t_audioLockDepth > 0; }
+
+namespace {
+thread_local int t_buildingAside = 0;
+}
+TBuildingAside::TBuildingAside() { ++t_buildingAside; }
+TBuildingAside::~TBuildingAside() { --t_buildingAside; }
+bool BuildingAside() { return t_buildingAside > 0; }
 
 void ReportAudioLockNotHeld(const char* routine) {
   const char* parts[] = {"audio lock not held in ", routine ? routine : "?", "\n"};

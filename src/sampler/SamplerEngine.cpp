@@ -217,6 +217,7 @@ std::unique_ptr<TSamplerBank> TSamplerBanks::Detach(TSamplerBank* bank) {
     GlobalBanks.Rebuild();
   }
   out->Owner = nullptr;
+  if (Engine) Engine->RunBanksChangedWork();
   return out;
 }
 
@@ -230,6 +231,7 @@ std::vector<std::unique_ptr<TSamplerBank>> TSamplerBanks::DetachAll() {
   }
   for (auto& b : out)
     if (b) b->Owner = nullptr;
+  if (Engine) Engine->RunBanksChangedWork();
   return out;
 }
 
@@ -254,6 +256,7 @@ TSamplerBank* TSamplerBanks::InstallBank(std::unique_ptr<TSamplerBank> bank) {
   }
   // Freed with the lock left: no voice plays from it any more.
   replaced.reset();
+  if (Engine) Engine->RunBanksChangedWork();
   return raw;
 }
 
@@ -547,6 +550,7 @@ int TSamplerBank::SaveToFile(const std::string& fileName) {
     Instruments.Pack();
     Presets.Pack();
   }
+  if (Owner && Owner->Engine) Owner->Engine->RunBanksChangedWork();
   int result = 0;
   try {
     // The old file stays until the new one is whole.
@@ -567,6 +571,34 @@ TSamplerEngine::TSamplerEngine() = default;
 TSamplerEngine::~TSamplerEngine() {
   EditorVisible = false;
   Banks.Clear();
+  for (TBanksChangedWork* w : LeftWork_) w->LeftWith_ = nullptr;
+  LeftWork_.clear();
+}
+
+void TBanksChangedWork::LeaveWith(TSamplerEngine& engine) {
+  if (LeftWith_ == &engine) return;
+  Withdraw();
+  engine.LeftWork_.push_back(this);
+  LeftWith_ = &engine;
+}
+
+void TBanksChangedWork::Withdraw() {
+  if (!LeftWith_) return;
+  auto& list = LeftWith_->LeftWork_;
+  list.erase(std::remove(list.begin(), list.end(), this), list.end());
+  LeftWith_ = nullptr;
+}
+
+void TSamplerEngine::RunBanksChangedWork() {
+  // Under a caller's hold the work waits for the cards' own posts.
+  if (AudioLockHeldByThisThread()) return;
+  // One at a time: a work that runs may withdraw another.
+  while (!LeftWork_.empty()) {
+    TBanksChangedWork* w = LeftWork_.front();
+    LeftWork_.erase(LeftWork_.begin());
+    w->LeftWith_ = nullptr;
+    if (w->Run_) w->Run_();
+  }
 }
 
 std::vector<std::pair<int16_t, std::string>> TSamplerEngine::ProjectBankList() const {
@@ -584,6 +616,7 @@ void TSamplerEngine::OpenProjectBankList(const std::vector<std::pair<int16_t, st
 
 void TSamplerEngine::NotifyBanksChanged() {
   if (Synth) Synth->BroadcastHostMessage(kHostMessageBanksChanged, 0, 0, 0);
+  if (!AudioLockHeldByThisThread()) RunBanksChangedWork();
 }
 
 void TSamplerEngine::StopVoices() {

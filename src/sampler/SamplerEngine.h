@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/Streams.h"
@@ -133,11 +134,40 @@ class TSamplerBanks {
   std::vector<std::unique_ptr<TSamplerBank>> Banks_;
 };
 
+// What a card does once the banks it was told of have changed: a notice sent
+// under the audio lock before the change (StopVoices in a bank routine) can
+// only stop the voices; their players are prepared for the new banks after
+// the routine has changed them and left the lock. The work is left with the
+// engine, which runs it then; GUI thread. It leaves the engine's list when it
+// runs and when it is destroyed.
+class TBanksChangedWork {
+ public:
+  explicit TBanksChangedWork(std::function<void()> run) : Run_(std::move(run)) {}
+  ~TBanksChangedWork() { Withdraw(); }
+  TBanksChangedWork(const TBanksChangedWork&) = delete;
+  TBanksChangedWork& operator=(const TBanksChangedWork&) = delete;
+  // Left with `engine` once, however often it is left there.
+  void LeaveWith(TSamplerEngine& engine);
+  void Withdraw();
+  bool Left() const { return LeftWith_ != nullptr; }
+
+ private:
+  friend class TSamplerEngine;
+  std::function<void()> Run_;
+  TSamplerEngine* LeftWith_ = nullptr;
+};
+
 class TSamplerEngine : public TSamplerEngineLink {
  public:
   TSamplerEngine();
   ~TSamplerEngine() override;
 
+ private:
+  friend class TBanksChangedWork;
+  // Destroyed after Banks, whose teardown may still leave work.
+  std::vector<TBanksChangedWork*> LeftWork_;
+
+ public:
   TSamplerBanks Banks{this};
   TSynthRackLink* Synth = nullptr;
   bool EditorVisible = false;
@@ -164,8 +194,14 @@ class TSamplerEngine : public TSamplerEngineLink {
   void NotifyEditor(int32_t status, int32_t data1, int32_t data2) {
     if (EditorMidi) EditorMidi(status, data1, data2);
   }
-  // Host message 2046 to every card: the banks changed, voices stop.
+  // Host message 2046 to every card: the banks changed, voices stop. Sent
+  // with the audio lock free, the cards' work for the new banks is done too.
   void NotifyBanksChanged();
+  // Runs the work the cards left with this engine (TBanksChangedWork): the
+  // bank routines call it once they have changed the banks and left the
+  // audio lock. GUI thread; never with the lock held.
+  void RunBanksChangedWork();
+  int LeftBanksChangedWork() const { return static_cast<int>(LeftWork_.size()); }
   // The audition of a bank sample (kind 1), instrument (kind 2) or preset
   // (kind 2 with presets) through the rack's sampler card; the notes the
   // window's keyboard plays; all its voices off. GUI thread; false without a rack.

@@ -240,3 +240,45 @@ TEST_F(SamplerRegistry, ReplacingBanksWhileVoicesPlay) {
   render.join();
   EXPECT_EQ(TLockCheckingStream::ReadsUnderLock, 0);
 }
+
+// Work a card leaves under the notice of a bank routine runs once, with the
+// audio lock free, when the routine has changed the banks; a notice sent
+// under a caller's own hold leaves it waiting; work that ends first leaves
+// no trace behind.
+TEST_F(SamplerRegistry, WorkLeftUnderTheNoticeRunsOnceAfterTheChange) {
+  int runs = 0;
+  bool lockFree = false;
+  auto work = std::make_unique<TBanksChangedWork>([&] {
+    ++runs;
+    lockFree = !AudioLockHeldByThisThread() && Engine.Banks.Count() == 1;
+  });
+  Synth.OnBanksChanged = [&] {
+    if (work) {
+      work->LeaveWith(Engine);
+      work->LeaveWith(Engine);
+    }
+  };
+  Engine.Banks.InstallBank(MakeTestBank());
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(lockFree);
+  EXPECT_EQ(Engine.LeftBanksChangedWork(), 0);
+  {
+    TAudioLockGuard lock;
+    Engine.StopVoices();
+  }
+  EXPECT_EQ(Engine.LeftBanksChangedWork(), 1);
+  EXPECT_EQ(runs, 1);
+  work.reset();
+  EXPECT_EQ(Engine.LeftBanksChangedWork(), 0);
+  Engine.Banks.Clear();
+  EXPECT_EQ(runs, 1);
+
+  // An engine's end empties its registry: what was left with it runs then,
+  // and the work no longer names it.
+  auto other = std::make_unique<TSamplerEngine>();
+  TBanksChangedWork left([&] { ++runs; });
+  left.LeaveWith(*other);
+  other.reset();
+  EXPECT_EQ(runs, 2);
+  left.Withdraw();
+}

@@ -180,8 +180,8 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   TDSPSamplerInstr& s = v.Sampler;
   s.AdjustRecord = &ch.Params;
   s.Engine = Engine;
-  s.SetProgramIfChanged(ch.Bank, ch.Patch, -1, ch.Percussion, v.ForceProgram);
-  v.ForceProgram = false;
+  s.SetProgramIfChanged(ch.Bank, ch.Patch, -1, ch.Percussion, v.ProgramBanks != BanksGeneration_);
+  v.ProgramBanks = BanksGeneration_;
   s.ResetContinuation();
   s.Amplitude = 1.0;
   s.GlideStart = v.GlideStartNote;

@@ -347,11 +347,14 @@ int32_t TMIDIMultiChannelSynth::HostMessage(int32_t message, void* object, doubl
   FinishSpanRun();
   switch (message) {
     case kHostMessageBanksChanged: {
-      Reset(0);
-      PrepareSamplers();
-      PostPrepareSamplers();
-      for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
-        if (TSamplerCardVoice* v = CardVoice(i)) v->ForceProgram = true;
+      {
+        TAudioLockGuard lock;
+        Reset(0);
+        // Every voice's next note selects its program in the new banks
+        // before its player reads its selection.
+        ++BanksGeneration_;
+      }
+      PrepareSamplersForNewBanks();
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
     }

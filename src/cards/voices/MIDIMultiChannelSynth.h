@@ -94,8 +94,9 @@ class TSamplerCardVoice : public TVoiceBase {
   int32_t Key = 60;
   // The voice's note started on this channel (-1: never used).
   int32_t LastChannel = -1;
-  // The banks changed: the next note selects its program again.
-  bool ForceProgram = true;
+  // The card's banks generation its program was selected in: another one
+  // (the banks changed since) and the next note selects it again.
+  uint32_t ProgramBanks = 0;
   // Set up for its note, which its player starts when the card's MIDI events
   // of the block are through (or before anything else reads the player).
   bool StartPending = false;
@@ -392,6 +393,8 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   TSamplerCardVoice* FirstFreeLastOn(int32_t channel);
   // The one-thread walk's block of one voice (sized with the rate context).
   std::vector<double> VoiceBlock_;
+  // Counts the banks changes the card was told of (see TSamplerCardVoice::ProgramBanks).
+  uint32_t BanksGeneration_ = 1;
   // Set by the GUI or import thread and by parameter changes on the audio thread.
   std::atomic<int32_t> SongVoices_{0};
   std::atomic<int32_t> VoicesValue_{7};

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <typeinfo>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -17,6 +18,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "dsp/FilterTypeIndex.h"
+#include "engine/BuildAside.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerPlayback.h"
 
@@ -91,7 +93,9 @@ struct TOwnBankExtra : TProgramExtra {
 
 // ---- life ---------------------------------------------------------------------------------------------
 
-TSCSamplerBase::TSCSamplerBase() {
+TSCSamplerBase::TSCSamplerBase() : BanksWork_(std::make_unique<TBanksChangedWork>([this] {
+                                     if (SamplersDue_) PrepareSamplersAside();
+                                   })) {
   InitVoiceParams(VoiceParams);
   if (!ProgramSamplerEngine()) InitSamplerEngine();
   // The factory bank would come from the program's resources; this build
@@ -112,6 +116,8 @@ TEffectEditorLayout TSCSamplerBase::BuildEditorLayout() {
 
 TSCSamplerBase::~TSCSamplerBase() {
   CancelPostsOf(GuiHandler());
+  BanksWork_->Withdraw();
+  SamplersDue_ = false;
   if (OwnBankMode && OwnBankLoaded) {
     const int32_t id = OwnBankId;
     {
@@ -122,6 +128,7 @@ TSCSamplerBase::~TSCSamplerBase() {
     }
     if (TSamplerEngine* e = ProgramSamplerEngine()) e->Banks.ReleaseBank(id);
   }
+  BanksWork_->Withdraw();
 }
 
 void TSCSamplerBase::Initialize() {
@@ -157,7 +164,7 @@ TPostHandler TSCSamplerBase::GuiHandler() { return MakePostHandler<TSCSamplerBas
 void TSCSamplerBase::OnGuiPost(const TPostBackRecord* record) {
   if (!record) return;
   if (record->MessageId == kPostLoadOwnBank && !TrimText(BankFileName).empty()) LoadBankFile(BankFileName);
-  if (record->MessageId == kPostPrepareSamplers) PrepareSamplersAside();
+  if (record->MessageId == kPostPrepareSamplers && SamplersDue_) PrepareSamplersAside();
 }
 
 std::vector<TDSPSamplerControl*> TSCSamplerBase::Samplers() {
@@ -168,21 +175,90 @@ std::vector<TDSPSamplerControl*> TSCSamplerBase::Samplers() {
   return players;
 }
 
-void TSCSamplerBase::PrepareSamplers() {
-  for (TDSPSamplerControl* s : Samplers()) s->PrepareForBanks();
+namespace {
+
+// What a preparation for new banks first does to an instrument player: its
+// selection and sounding zones point into the banks. Other players are
+// prepared in place.
+void ForgetBanks(TDSPSamplerControl& s) {
+  if (!dynamic_cast<TDSPSamplerInstr*>(&s)) {
+    s.PrepareForBanks();
+    return;
+  }
+  const bool hadSelection = s.HasZones || s.CurrentPreset || s.CurrentInstrument;
+  s.ClearZones();
+  s.HasZones = false;
+  s.CurrentPreset = nullptr;
+  s.CurrentInstrument = nullptr;
+  if (hadSelection && !s.ProgramPending) {
+    s.PendingBank = s.SelectedBank;
+    s.PendingProgram = s.SelectedProgram;
+    s.ProgramPending = true;
+  }
+}
+
+// Reads a byte of each cache line of [p, p + bytes), so that they are in
+// the cache for what reads them next (a prefetch alone does not wait for them).
+unsigned TouchLines(const void* p, size_t bytes) {
+  if (!p || bytes == 0) return 0;
+  const auto* c = static_cast<const unsigned char*>(p);
+  unsigned sum = c[bytes - 1];
+  for (size_t at = 0; at < bytes; at += 64) sum += c[at];
+  return sum;
+}
+void KeepValue(unsigned v) { asm volatile("" : : "r"(v)); }
+// What the swap reads of an instrument player's preparation: its start (the
+// table pointer, the filter override, the two filter lists and the sounding list).
+constexpr size_t kPreparationHead = 2 * sizeof(void*) + 3 * sizeof(std::vector<int16_t>);
+
+}  // namespace
+
+void TSCSamplerBase::ForgetBanksInSamplers() {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  for (TDSPSamplerControl* s : Samplers()) ForgetBanks(*s);
+}
+
+void TSCSamplerBase::PrepareSamplersForNewBanks() {
+  SamplersDue_ = true;
+  if (!AudioLockHeldByThisThread()) {
+    PrepareSamplersAside();
+    return;
+  }
+  // Told before the change, under the routine's hold: the banks are not yet
+  // what the samplers are to be sized for.
+  if (Engine) BanksWork_->LeaveWith(*Engine);
+  PostPrepareSamplers();
 }
 
 void TSCSamplerBase::PrepareSamplersAside() {
+  SamplersDue_ = false;
+  BanksWork_->Withdraw();
   // The voices change on this thread only, and a preparation is seen by the
   // audio thread only once taken in.
   const std::vector<TDSPSamplerControl*> players = Samplers();
   std::vector<std::unique_ptr<TSamplerPreparation>> made;
   made.reserve(players.size());
-  for (TDSPSamplerControl* s : players) made.push_back(s->PrepareAside());
+  {
+    // The zones a preparation builds are its own until taken in.
+    TBuildingAside aside;
+    for (TDSPSamplerControl* s : players) made.push_back(s->PrepareAside());
+  }
+  // What the swap reads of the players and their preparations, read just
+  // before the hold: otherwise the hold waits for each voice's memory in turn.
+  unsigned touched = 0;
+  for (size_t i = 0; i < players.size(); ++i) {
+    TDSPSamplerControl* s = players[i];
+    touched += dynamic_cast<TDSPSamplerInstr*>(s) ? TouchLines(s, sizeof(TDSPSamplerInstr))
+                                                  : TouchLines(s, sizeof(TDSPSamplerControl));
+    // Only an instrument player's own kind of preparation has that head.
+    if (made[i] && typeid(*s) == typeid(TDSPSamplerInstr)) touched += TouchLines(made[i].get(), kPreparationHead);
+  }
+  KeepValue(touched);
   {
     TAudioLockGuard lock;
     for (size_t i = 0; i < players.size(); ++i) players[i]->TakePrepared(made[i]);
   }
+  // What the players gave up goes with `made`, the lock free.
 }
 
 // ---- program selection ---------------------------------------------------------------------------
@@ -306,12 +382,15 @@ int32_t TSCSamplerBase::HostMessage(int32_t message, void* object, double x, dou
       return 1;
     case kHostMessageBanksChanged:
       if (OwnBankMode) break;
-      Reset(0);
-      PrepareSamplers();
-      PostPrepareSamplers();
-      ReadProgramParams();
-      AfterBankRefresh();
-      ProgramChangePending = true;
+      {
+        TAudioLockGuard lock;
+        Reset(0);
+        ForgetBanksInSamplers();
+        ReadProgramParams();
+        AfterBankRefresh();
+        ProgramChangePending = true;
+      }
+      PrepareSamplersForNewBanks();
       if (HostNotification.Routine) Notify(kHostMessageRefreshPanel, 0);
       return 1;
     case kHostMessageBankName: case kHostMessageProgramName: case kHostMessageBankNames:
@@ -468,16 +547,13 @@ bool TSCSamplerBase::LoadBankFile(const std::string& given) {
     OwnBankId = std::max(id, 0);
     if (OwnBankLoaded) BankFileName = name;
     else BankFileName.clear();
-    PrepareSamplers();
+    ForgetBanksInSamplers();
     ReadProgramParams();
     AfterBankRefresh();
     ProgramChangePending = true;
   }
   if (old >= 0) engine->Banks.ReleaseBank(old);
-  {
-    TAudioLockGuard lock;
-    PrepareSamplers();
-  }
+  PrepareSamplersAside();
   if (id < 0) {
     Ui().ShowErrorMessage("There was some problem opening the sampler bank: " + name);
     return false;

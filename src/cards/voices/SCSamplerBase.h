@@ -10,7 +10,7 @@
 //
 // Threads: built, loaded and destroyed on the GUI thread. A bank file is
 // opened and parsed with the audio lock free; only stopping the voices and
-// the swap of the bank number happen under it. The posted preparation of the
+// the swap of the bank number happen under it. The preparation of the
 // samplers for new banks is built with it free and swapped in under it. ProcessMidiEvent,
 // ControllerChanged and ApplyProgram run on the audio thread under the audio
 // lock and allocate nothing. LoadProgram (any thread) only records the file
@@ -26,6 +26,7 @@
 #include "plugin/CardEditorLayout.h"
 #include "song/MidiHelpers.h"
 
+class TBanksChangedWork;
 class TDSPSamplerControl;
 class TSamplerEngine;
 
@@ -160,14 +161,23 @@ class TSCSamplerBase : public TSynthCardXSPSynth, public TEffectEditorSource {
   TPostHandler GuiHandler();
   // Every voice's sampler players.
   virtual std::vector<TDSPSamplerControl*> Samplers();
-  // Sizes every voice's sampler for the engine's banks (GUI thread, under the
-  // audio lock). The banks-changed message comes before the swap, so it is
-  // run once more from the GUI thread after it (PrepareSamplersAside).
-  void PrepareSamplers();
+  // The banks are changing: every voice's sampler lets go of what it
+  // selected in them (under the audio lock; the voices are stopped). Its
+  // lists and zones stay as they are until PrepareSamplersForNewBanks.
+  void ForgetBanksInSamplers();
+  // After ForgetBanksInSamplers, with the lock held or free: the samplers
+  // are prepared for the engine's banks with the lock free, at once when it
+  // is free, else once the bank routine that holds it has changed the banks
+  // and left it (TBanksChangedWork), or from a post if none does.
+  void PrepareSamplersForNewBanks();
   void PostPrepareSamplers() { PostToGui(GuiHandler(), kPostPrepareSamplers, nullptr, 0, 0); }
-  // The same with the audio lock free: the players' new lists and zones are
-  // built aside, the lock is held only to swap them in, and what they
-  // replaced is freed after it (GUI thread, the lock not held).
+  // Sizes every voice's sampler for the engine's banks with the audio lock
+  // free: the players' new lists and zones are built aside, the lock is held
+  // only to swap them in, and what they replaced is freed after it (GUI
+  // thread, the lock not held).
   void PrepareSamplersAside();
   void OnGuiPost(const TPostBackRecord* record);
+  // A preparation for new banks is still to come.
+  bool SamplersDue_ = false;
+  std::unique_ptr<TBanksChangedWork> BanksWork_;
 };

@@ -13,6 +13,7 @@
 #include "dsp/oscillators/SamplerWaveOscillator.h"
 #include "dsp/oscillators/TableOscillators.h"
 #include "engine/AudioLock.h"
+#include "engine/BuildAside.h"
 
 
 
@@ -154,7 +155,7 @@ void TDSPOscillator::RebuildOscillator() {
     build();  // the host already holds the audio lock
     return;
   }
-  TAudioLockGuard lock;
+  TAudioLockUnlessAside lock;
   build();
 }
 
@@ -186,7 +187,7 @@ void TDSPOscillator::SetRateContext(TDSPRateContext* given) {
   }
   // The GUI side: everything under the lock (it is recursive), so no render
   // sees the buffers change; the stores grow only when the block got longer.
-  TAudioLockGuard lock;
+  TAudioLockUnlessAside lock;
   TDSPControl::SetRateContext(given);
   RebuildOscillator();
 }
@@ -194,7 +195,7 @@ void TDSPOscillator::SetRateContext(TDSPRateContext* given) {
 void TDSPOscillator::SetUseBuffers(bool on) {
   if (on && !UseBuffers && !IsRealTimeThread()) {
     // The oscillator reads no block buffers yet, so its store may grow.
-    TAudioLockGuard lock;
+    TAudioLockUnlessAside lock;
     SlotStore.Reserve(Context->PaddedBlock);
   }
   TDSPControl::SetUseBuffers(on);
