@@ -76,6 +76,20 @@ TDSPSamplerControl::TDSPSamplerControl() : AdjustRecord(&DefaultAdjust()), Veloc
 
 TDSPSamplerControl::~TDSPSamplerControl() { OutputBuffer = nullptr; }
 
+namespace {
+// A byte of each cache line of [p, p + bytes) read (a prefetch alone does not wait for them).
+unsigned TouchLines(const void* p, size_t bytes) {
+  const auto* c = static_cast<const unsigned char*>(p);
+  unsigned sum = c[bytes - 1];
+  for (size_t at = 0; at < bytes; at += 64) sum += c[at];
+  return sum;
+}
+}  // namespace
+
+unsigned TDSPSamplerControl::ReadAheadForTake(const TSamplerPreparation*) const {
+  return TouchLines(this, sizeof(TDSPSamplerControl));
+}
+
 void TDSPSamplerControl::SetRateContext(TDSPRateContext* given) {
   TDSPControl::SetRateContext(given);
   const int32_t frames = std::max(Context->BlockSize, 1) + kBlockPadding;
@@ -539,6 +553,12 @@ std::unique_ptr<TSamplerPreparation> TDSPSamplerInstr::PrepareAside() const {
     }
   }
   return p;
+}
+
+unsigned TDSPSamplerInstr::ReadAheadForTake(const TSamplerPreparation* given) const {
+  unsigned sum = TouchLines(this, sizeof(TDSPSamplerInstr));
+  if (const auto* p = dynamic_cast<const TPrepared*>(given)) sum += TouchLines(p, sizeof(TPrepared));
+  return sum;
 }
 
 void TDSPSamplerInstr::TakePrepared(std::unique_ptr<TSamplerPreparation>& given) {

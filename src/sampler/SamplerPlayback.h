@@ -68,6 +68,10 @@ class TDSPSamplerControl : public TDSPControl {
     (void)prepared;
     PrepareForBanks();
   }
+  // Reads a byte of each cache line TakePrepared reads (the player and its
+  // preparation) just before the swap's hold, so the hold does not wait for
+  // memory; answers a sum of what it read, for the caller to keep.
+  virtual unsigned ReadAheadForTake(const TSamplerPreparation* prepared) const;
 
   // ---- audio thread (note and block protocol) ---------------------------------
   virtual void ClearZones() {}
@@ -165,6 +169,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   void PrepareForBanks() override;
   std::unique_ptr<TSamplerPreparation> PrepareAside() const override;
   void TakePrepared(std::unique_ptr<TSamplerPreparation>& prepared) override;
+  unsigned ReadAheadForTake(const TSamplerPreparation* prepared) const override;
 
   void ClearZones() override;
   void SetPlayPosition(float fraction) override;

@@ -7,7 +7,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <typeinfo>
 
 #include "base/FileUtils.h"
 #include "base/GlobalSettings.h"
@@ -197,19 +196,8 @@ void ForgetBanks(TDSPSamplerControl& s) {
   }
 }
 
-// Reads a byte of each cache line of [p, p + bytes), so that they are in
-// the cache for what reads them next (a prefetch alone does not wait for them).
-unsigned TouchLines(const void* p, size_t bytes) {
-  if (!p || bytes == 0) return 0;
-  const auto* c = static_cast<const unsigned char*>(p);
-  unsigned sum = c[bytes - 1];
-  for (size_t at = 0; at < bytes; at += 64) sum += c[at];
-  return sum;
-}
+// Keeps the read-ahead from being left out by the optimiser.
 void KeepValue(unsigned v) { asm volatile("" : : "r"(v)); }
-// What the swap reads of an instrument player's preparation: its start (the
-// table pointer, the filter override, the two filter lists and the sounding list).
-constexpr size_t kPreparationHead = 2 * sizeof(void*) + 3 * sizeof(std::vector<int16_t>);
 
 }  // namespace
 
@@ -246,13 +234,7 @@ void TSCSamplerBase::PrepareSamplersAside() {
   // What the swap reads of the players and their preparations, read just
   // before the hold: otherwise the hold waits for each voice's memory in turn.
   unsigned touched = 0;
-  for (size_t i = 0; i < players.size(); ++i) {
-    TDSPSamplerControl* s = players[i];
-    touched += dynamic_cast<TDSPSamplerInstr*>(s) ? TouchLines(s, sizeof(TDSPSamplerInstr))
-                                                  : TouchLines(s, sizeof(TDSPSamplerControl));
-    // Only an instrument player's own kind of preparation has that head.
-    if (made[i] && typeid(*s) == typeid(TDSPSamplerInstr)) touched += TouchLines(made[i].get(), kPreparationHead);
-  }
+  for (size_t i = 0; i < players.size(); ++i) touched += players[i]->ReadAheadForTake(made[i].get());
   KeepValue(touched);
   {
     TAudioLockGuard lock;
