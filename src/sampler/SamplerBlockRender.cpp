@@ -575,6 +575,40 @@ namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+// The card values the zone update reads (kZoneUpdateAdjust) against their
+// bits of the last block, not zero when any differs. The first ten lie in
+// pairs side by side in the record and in that list: a pair is one 64-bit
+// word, half the loads and compares of a word each.
+static_assert(kZoneUpdateAdjustCount == 12 && kZoneUpdateAdjust[0] == &TVoiceParams::ModCutoff &&
+              kZoneUpdateAdjust[1] == &TVoiceParams::ModPitch && kZoneUpdateAdjust[2] == &TVoiceParams::ModVolume &&
+              kZoneUpdateAdjust[3] == &TVoiceParams::ModPan &&
+              kZoneUpdateAdjust[4] == &TVoiceParams::FilterEnvAmount &&
+              kZoneUpdateAdjust[5] == &TVoiceParams::Volume && kZoneUpdateAdjust[6] == &TVoiceParams::CutoffFactor &&
+              kZoneUpdateAdjust[7] == &TVoiceParams::QOffset && kZoneUpdateAdjust[8] == &TVoiceParams::LeftGain &&
+              kZoneUpdateAdjust[9] == &TVoiceParams::RightGain &&
+              kZoneUpdateAdjust[10] == &TVoiceParams::ModLfoFrequencyFactor &&
+              kZoneUpdateAdjust[11] == &TVoiceParams::PitchFactor);
+static_assert(offsetof(TVoiceParams, ModPitch) == offsetof(TVoiceParams, ModCutoff) + 4 &&
+              offsetof(TVoiceParams, ModPan) == offsetof(TVoiceParams, ModVolume) + 4 &&
+              offsetof(TVoiceParams, Volume) == offsetof(TVoiceParams, FilterEnvAmount) + 4 &&
+              offsetof(TVoiceParams, QOffset) == offsetof(TVoiceParams, CutoffFactor) + 4 &&
+              offsetof(TVoiceParams, RightGain) == offsetof(TVoiceParams, LeftGain) + 4);
+uint64_t AdjustDiffers(const TVoiceParams& a, const std::array<uint32_t, kZoneUpdateAdjustCount>& last) {
+  const char* record = reinterpret_cast<const char*>(&a);
+  auto two = [](const void* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  auto one = [](float x) { return std::bit_cast<uint32_t>(x); };
+  return (two(record + offsetof(TVoiceParams, ModCutoff)) ^ two(&last[0])) |
+         (two(record + offsetof(TVoiceParams, ModVolume)) ^ two(&last[2])) |
+         (two(record + offsetof(TVoiceParams, FilterEnvAmount)) ^ two(&last[4])) |
+         (two(record + offsetof(TVoiceParams, CutoffFactor)) ^ two(&last[6])) |
+         (two(record + offsetof(TVoiceParams, LeftGain)) ^ two(&last[8])) |
+         (one(a.ModLfoFrequencyFactor) ^ last[10]) | (one(a.PitchFactor) ^ last[11]);
+}
+
 // What moved of the envelopes a steady zone's update read: nothing (the
 // values it multiplied by more than zero are the same to the bit, the others,
 // multiplied by zero, still finite), the modulation envelope's linear value
@@ -644,14 +678,10 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
   const TZoneUpdateInputs in = UpdateInputs();
   if (!asked) PrefetchZones();
-  // Compared word by word as they are read: the array's operator== is a call
-  // to the library's memcmp on every block of every voice.
-  std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
-  uint32_t adjustDiffers = 0;
-  for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k) {
-    adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord).*kZoneUpdateAdjust[k]);
-    adjustDiffers |= adjust[k] ^ LastAdjust_[k];
-  }
+  // Compared as they are read (the array's operator== is a call to the
+  // library's memcmp on every block of every voice), and kept only when they
+  // moved, which is seldom.
+  const uint64_t adjustDiffers = AdjustDiffers(*AdjustRecord, LastAdjust_);
   const TLastInputs& last = LastIn_;
   const bool same = last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
                     SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust &&
@@ -660,7 +690,8 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   if (!same) {
     LastIn_ = {in.Note, in.GlideStart, in.Amplitude, in.Adjust, in.NoteState, static_cast<int16_t>(in.KeyOffset),
                in.MonoOutput, true};
-    LastAdjust_ = adjust;
+    for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)
+      LastAdjust_[k] = std::bit_cast<uint32_t>((*AdjustRecord).*kZoneUpdateAdjust[k]);
   }
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
@@ -677,10 +708,16 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   // last zone that renders adds the note's sum (or its own values, when it
   // is the only one) into the outputs at once. Longer blocks sum every zone
   // first and add that at the end.
+  // That zone is found from the end: most often the last one or the one
+  // before its twin, where a count of them all would test every zone.
   const bool oneSlice = given && Context->BlockSize <= std::max(Context->SamplesPerMs, 1);
-  int32_t rendering = 0;
+  size_t lastRendering = sounding;  // none
   if (oneSlice)
-    for (size_t index = 0; index < sounding; ++index) rendering += renders(*zoneAt(index));
+    for (size_t index = sounding; index-- > 0;)
+      if (renders(*zoneAt(index))) {
+        lastRendering = index;
+        break;
+      }
   int32_t rendered = 0;
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = zoneAt(index);
@@ -711,7 +748,7 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
     }
     alive = true;
     int32_t kind = written ? kSinkAdd : kSinkStore;
-    if (oneSlice && rendered == rendering - 1 && !suspect) kind = rendering == 1 ? kSinkStraight : kSinkLast;
+    if (index == lastRendering && !suspect) kind = rendered == 0 ? kSinkStraight : kSinkLast;
     ++rendered;
     suspect |= !RenderZone(*z, twin, written, work, given, kind);
     written = true;
