@@ -123,6 +123,15 @@ inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
 }
 
 #if defined(ZARVO_HAVE_AVX2_MIX)
+// The units the mixes may use, asked once: each zone's slice asked again.
+struct TMixUnits {
+  bool Avx2, Avx512;
+};
+const TMixUnits& MixUnits() {
+  static const TMixUnits units{CpuHasAvx2(), CpuHasAvx512()};
+  return units;
+}
+
 // Mix four frames at a time in AVX2 registers: the same multiplies and adds
 // (no fused ones), so the same values to the bit. Answers the frames done.
 template <bool Add>
@@ -183,8 +192,8 @@ template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = Mix8<Add>(out, l, r, count, gl, gr);
-  if (CpuHasAvx2()) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
+  if (MixUnits().Avx512) i = Mix8<Add>(out, l, r, count, gl, gr);
+  if (MixUnits().Avx2) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
 #endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {
@@ -242,7 +251,7 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
                     double gbr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
+  if (MixUnits().Avx512) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
 #endif
   if (i == count) return;
   Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
@@ -305,32 +314,60 @@ __attribute__((target("avx2,avx512f"), always_inline)) inline __m512d SinkProduc
   return p;
 }
 
-// SinkFrom eight frames at a time.
+// Eight values, or those `m` holds (the others read as zero, never written).
+template <bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline __m512d Load8(__mmask8 m, const double* p) {
+  if constexpr (Masked)
+    return _mm512_maskz_loadu_pd(m, p);
+  else
+    return _mm512_loadu_pd(p);
+}
+template <bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void Store8(__mmask8 m, double* p, __m512d v) {
+  if constexpr (Masked)
+    _mm512_mask_storeu_pd(p, m, v);
+  else
+    _mm512_storeu_pd(p, v);
+}
+
+// Sink8's frames i .. i + 7 of those `m` holds: the lanes left out are
+// neither read nor written.
+template <int Kind, bool Twin, bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void Sink8Frames(const TSinkSides& s, int32_t i,
+                                                                              __mmask8 m, __m512d vgl, __m512d vgr,
+                                                                              __m512d vtl, __m512d vtr, __m512d vg) {
+  const __m512d a = Load8<Masked>(m, s.A + i);
+  __m512d vl = SinkProduct(vgl, a), vr = SinkProduct(vgr, s.AR == s.A ? a : Load8<Masked>(m, s.AR + i));
+  if constexpr (kSinkReadsSum<Kind>) {
+    vl = _mm512_add_pd(Load8<Masked>(m, s.SumLeft + i), vl);
+    vr = _mm512_add_pd(Load8<Masked>(m, s.SumRight + i), vr);
+  }
+  if constexpr (Twin) {
+    const __m512d b = Load8<Masked>(m, s.B + i);
+    vl = _mm512_add_pd(vl, SinkProduct(vtl, b));
+    vr = _mm512_add_pd(vr, SinkProduct(vtr, b));
+  }
+  if constexpr (kSinkAddsOut<Kind>) {
+    Store8<Masked>(m, s.Left + i, _mm512_add_pd(Load8<Masked>(m, s.Left + i), SinkProduct(vl, vg)));
+    Store8<Masked>(m, s.Right + i, _mm512_add_pd(Load8<Masked>(m, s.Right + i), SinkProduct(vr, vg)));
+  } else {
+    Store8<Masked>(m, s.SumLeft + i, vl);
+    Store8<Masked>(m, s.SumRight + i, vr);
+  }
+}
+
+// SinkFrom eight frames at a time, the last few under a mask: each lane
+// computes what SinkFrom computes for its frame. Answers count.
 template <int Kind, bool Twin>
 __attribute__((target("avx2,avx512f"))) int32_t Sink8(const TSinkSides& s, int32_t count, double gl, double gr,
                                                       double tl, double tr, double gain) {
   const __m512d vgl = _mm512_set1_pd(gl), vgr = _mm512_set1_pd(gr), vtl = _mm512_set1_pd(tl),
                 vtr = _mm512_set1_pd(tr), vg = _mm512_set1_pd(gain);
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m512d a = _mm512_loadu_pd(s.A + i);
-    __m512d vl = SinkProduct(vgl, a), vr = SinkProduct(vgr, s.AR == s.A ? a : _mm512_loadu_pd(s.AR + i));
-    if constexpr (kSinkReadsSum<Kind>) {
-      vl = _mm512_add_pd(_mm512_loadu_pd(s.SumLeft + i), vl);
-      vr = _mm512_add_pd(_mm512_loadu_pd(s.SumRight + i), vr);
-    }
-    if constexpr (Twin) {
-      const __m512d b = _mm512_loadu_pd(s.B + i);
-      vl = _mm512_add_pd(vl, SinkProduct(vtl, b));
-      vr = _mm512_add_pd(vr, SinkProduct(vtr, b));
-    }
-    if constexpr (kSinkAddsOut<Kind>) {
-      _mm512_storeu_pd(s.Left + i, _mm512_add_pd(_mm512_loadu_pd(s.Left + i), SinkProduct(vl, vg)));
-      _mm512_storeu_pd(s.Right + i, _mm512_add_pd(_mm512_loadu_pd(s.Right + i), SinkProduct(vr, vg)));
-    } else {
-      _mm512_storeu_pd(s.SumLeft + i, vl);
-      _mm512_storeu_pd(s.SumRight + i, vr);
-    }
+  for (; i + 8 <= count; i += 8) Sink8Frames<Kind, Twin, false>(s, i, 0xFF, vgl, vgr, vtl, vtr, vg);
+  if (i < count) {
+    Sink8Frames<Kind, Twin, true>(s, i, static_cast<__mmask8>((1u << (count - i)) - 1u), vgl, vgr, vtl, vtr, vg);
+    i = count;
   }
   return i;
 }
@@ -369,8 +406,10 @@ template <int Kind, bool Twin>
 inline void SinkRun(const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr, double gain) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
-  if (CpuHasAvx2()) i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
+  if (MixUnits().Avx512)
+    i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
+  else if (MixUnits().Avx2)
+    i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
 #endif
   SinkFrom<Kind, Twin>(i, s, count, gl, gr, tl, tr, gain);
 }
