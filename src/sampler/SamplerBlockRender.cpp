@@ -818,10 +818,10 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
       if (twin) keepHot(index + 1, *twin, false);
     }
     if (z->ZoneState != 2) {
-      const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
       if (o.VolumeEnv.State == TEnvStages::esIdle)
         z->ZoneState = 2;
-      else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
+      else if (o.VolumeEnv.State == TEnvStages::esReleasing &&
+               (!(z->ModEnvOn() && !IgnoreEnvelopes) || o.ModEnv.State != TEnvStages::esRunning))
         z->ZoneState = 1;
     }
     if (twin) twin->ZoneState = z->ZoneState;
