@@ -123,14 +123,17 @@ inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
 }
 
 #if defined(ZARVO_HAVE_AVX2_MIX)
-// The units the mixes may use, asked once: each zone's slice asked again.
+// The units the mixes may use, asked once as the library loads: each zone's
+// slice asked again, and a guarded static is a call of its own. The
+// processor's features are read first (the library's own initialisers may
+// run before the runtime's).
 struct TMixUnits {
   bool Avx2, Avx512;
 };
-const TMixUnits& MixUnits() {
-  static const TMixUnits units{CpuHasAvx2(), CpuHasAvx512()};
-  return units;
-}
+const TMixUnits kMixUnits = [] {
+  __builtin_cpu_init();
+  return TMixUnits{CpuHasAvx2(), CpuHasAvx512()};
+}();
 
 // Mix four frames at a time in AVX2 registers: the same multiplies and adds
 // (no fused ones), so the same values to the bit. Answers the frames done.
@@ -192,8 +195,8 @@ template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (MixUnits().Avx512) i = Mix8<Add>(out, l, r, count, gl, gr);
-  if (MixUnits().Avx2) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
+  if (kMixUnits.Avx512) i = Mix8<Add>(out, l, r, count, gl, gr);
+  if (kMixUnits.Avx2) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
 #endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {
@@ -251,7 +254,7 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
                     double gbr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (MixUnits().Avx512) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
+  if (kMixUnits.Avx512) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
 #endif
   if (i == count) return;
   Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
@@ -406,9 +409,9 @@ template <int Kind, bool Twin>
 inline void SinkRun(const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr, double gain) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (MixUnits().Avx512)
+  if (kMixUnits.Avx512)
     i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
-  else if (MixUnits().Avx2)
+  else if (kMixUnits.Avx2)
     i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
 #endif
   SinkFrom<Kind, Twin>(i, s, count, gl, gr, tl, tr, gain);
