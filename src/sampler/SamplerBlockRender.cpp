@@ -123,6 +123,18 @@ inline bool Finite(const TInstrXSampleData& z, const double* x, int32_t count) {
 }
 
 #if defined(ZARVO_HAVE_AVX2_MIX)
+// The units the mixes may use, asked once as the library loads: each zone's
+// slice asked again, and a guarded static is a call of its own. The
+// processor's features are read first (the library's own initialisers may
+// run before the runtime's).
+struct TMixUnits {
+  bool Avx2, Avx512;
+};
+const TMixUnits kMixUnits = [] {
+  __builtin_cpu_init();
+  return TMixUnits{CpuHasAvx2(), CpuHasAvx512()};
+}();
+
 // Mix four frames at a time in AVX2 registers: the same multiplies and adds
 // (no fused ones), so the same values to the bit. Answers the frames done.
 template <bool Add>
@@ -183,8 +195,8 @@ template <bool Add>
 inline void Mix(double* out, const double* l, const double* r, int32_t count, double gl, double gr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = Mix8<Add>(out, l, r, count, gl, gr);
-  if (CpuHasAvx2()) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
+  if (kMixUnits.Avx512) i = Mix8<Add>(out, l, r, count, gl, gr);
+  if (kMixUnits.Avx2) i += Mix4<Add>(out + 2 * i, l + i, r + i, count - i, gl, gr);
 #endif
   for (; i + 2 <= count; i += 2) {
     if constexpr (Add) {
@@ -242,7 +254,7 @@ inline void MixTwin(double* out, const double* a, const double* b, int32_t count
                     double gbr) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
+  if (kMixUnits.Avx512) i = MixTwin8<Add>(out, a, b, count, gal, gar, gbl, gbr);
 #endif
   if (i == count) return;
   Mix<Add>(out + 2 * i, a + i, a + i, count - i, gal, gar);
@@ -305,32 +317,60 @@ __attribute__((target("avx2,avx512f"), always_inline)) inline __m512d SinkProduc
   return p;
 }
 
-// SinkFrom eight frames at a time.
+// Eight values, or those `m` holds (the others read as zero, never written).
+template <bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline __m512d Load8(__mmask8 m, const double* p) {
+  if constexpr (Masked)
+    return _mm512_maskz_loadu_pd(m, p);
+  else
+    return _mm512_loadu_pd(p);
+}
+template <bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void Store8(__mmask8 m, double* p, __m512d v) {
+  if constexpr (Masked)
+    _mm512_mask_storeu_pd(p, m, v);
+  else
+    _mm512_storeu_pd(p, v);
+}
+
+// Sink8's frames i .. i + 7 of those `m` holds: the lanes left out are
+// neither read nor written.
+template <int Kind, bool Twin, bool Masked>
+__attribute__((target("avx2,avx512f"), always_inline)) inline void Sink8Frames(const TSinkSides& s, int32_t i,
+                                                                              __mmask8 m, __m512d vgl, __m512d vgr,
+                                                                              __m512d vtl, __m512d vtr, __m512d vg) {
+  const __m512d a = Load8<Masked>(m, s.A + i);
+  __m512d vl = SinkProduct(vgl, a), vr = SinkProduct(vgr, s.AR == s.A ? a : Load8<Masked>(m, s.AR + i));
+  if constexpr (kSinkReadsSum<Kind>) {
+    vl = _mm512_add_pd(Load8<Masked>(m, s.SumLeft + i), vl);
+    vr = _mm512_add_pd(Load8<Masked>(m, s.SumRight + i), vr);
+  }
+  if constexpr (Twin) {
+    const __m512d b = Load8<Masked>(m, s.B + i);
+    vl = _mm512_add_pd(vl, SinkProduct(vtl, b));
+    vr = _mm512_add_pd(vr, SinkProduct(vtr, b));
+  }
+  if constexpr (kSinkAddsOut<Kind>) {
+    Store8<Masked>(m, s.Left + i, _mm512_add_pd(Load8<Masked>(m, s.Left + i), SinkProduct(vl, vg)));
+    Store8<Masked>(m, s.Right + i, _mm512_add_pd(Load8<Masked>(m, s.Right + i), SinkProduct(vr, vg)));
+  } else {
+    Store8<Masked>(m, s.SumLeft + i, vl);
+    Store8<Masked>(m, s.SumRight + i, vr);
+  }
+}
+
+// SinkFrom eight frames at a time, the last few under a mask: each lane
+// computes what SinkFrom computes for its frame. Answers count.
 template <int Kind, bool Twin>
 __attribute__((target("avx2,avx512f"))) int32_t Sink8(const TSinkSides& s, int32_t count, double gl, double gr,
                                                       double tl, double tr, double gain) {
   const __m512d vgl = _mm512_set1_pd(gl), vgr = _mm512_set1_pd(gr), vtl = _mm512_set1_pd(tl),
                 vtr = _mm512_set1_pd(tr), vg = _mm512_set1_pd(gain);
   int32_t i = 0;
-  for (; i + 8 <= count; i += 8) {
-    const __m512d a = _mm512_loadu_pd(s.A + i);
-    __m512d vl = SinkProduct(vgl, a), vr = SinkProduct(vgr, s.AR == s.A ? a : _mm512_loadu_pd(s.AR + i));
-    if constexpr (kSinkReadsSum<Kind>) {
-      vl = _mm512_add_pd(_mm512_loadu_pd(s.SumLeft + i), vl);
-      vr = _mm512_add_pd(_mm512_loadu_pd(s.SumRight + i), vr);
-    }
-    if constexpr (Twin) {
-      const __m512d b = _mm512_loadu_pd(s.B + i);
-      vl = _mm512_add_pd(vl, SinkProduct(vtl, b));
-      vr = _mm512_add_pd(vr, SinkProduct(vtr, b));
-    }
-    if constexpr (kSinkAddsOut<Kind>) {
-      _mm512_storeu_pd(s.Left + i, _mm512_add_pd(_mm512_loadu_pd(s.Left + i), SinkProduct(vl, vg)));
-      _mm512_storeu_pd(s.Right + i, _mm512_add_pd(_mm512_loadu_pd(s.Right + i), SinkProduct(vr, vg)));
-    } else {
-      _mm512_storeu_pd(s.SumLeft + i, vl);
-      _mm512_storeu_pd(s.SumRight + i, vr);
-    }
+  for (; i + 8 <= count; i += 8) Sink8Frames<Kind, Twin, false>(s, i, 0xFF, vgl, vgr, vtl, vtr, vg);
+  if (i < count) {
+    Sink8Frames<Kind, Twin, true>(s, i, static_cast<__mmask8>((1u << (count - i)) - 1u), vgl, vgr, vtl, vtr, vg);
+    i = count;
   }
   return i;
 }
@@ -369,8 +409,10 @@ template <int Kind, bool Twin>
 inline void SinkRun(const TSinkSides& s, int32_t count, double gl, double gr, double tl, double tr, double gain) {
   int32_t i = 0;
 #if defined(ZARVO_HAVE_AVX2_MIX)
-  if (CpuHasAvx512()) i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
-  if (CpuHasAvx2()) i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
+  if (kMixUnits.Avx512)
+    i = Sink8<Kind, Twin>(s, count, gl, gr, tl, tr, gain);
+  else if (kMixUnits.Avx2)
+    i = Sink4<Kind, Twin>(s, i, count, gl, gr, tl, tr, gain);
 #endif
   SinkFrom<Kind, Twin>(i, s, count, gl, gr, tl, tr, gain);
 }
@@ -575,6 +617,40 @@ namespace {
 
 bool SameBits(double a, double b) { return std::bit_cast<uint64_t>(a) == std::bit_cast<uint64_t>(b); }
 
+// The card values the zone update reads (kZoneUpdateAdjust) against their
+// bits of the last block, not zero when any differs. The first ten lie in
+// pairs side by side in the record and in that list: a pair is one 64-bit
+// word, half the loads and compares of a word each.
+static_assert(kZoneUpdateAdjustCount == 12 && kZoneUpdateAdjust[0] == &TVoiceParams::ModCutoff &&
+              kZoneUpdateAdjust[1] == &TVoiceParams::ModPitch && kZoneUpdateAdjust[2] == &TVoiceParams::ModVolume &&
+              kZoneUpdateAdjust[3] == &TVoiceParams::ModPan &&
+              kZoneUpdateAdjust[4] == &TVoiceParams::FilterEnvAmount &&
+              kZoneUpdateAdjust[5] == &TVoiceParams::Volume && kZoneUpdateAdjust[6] == &TVoiceParams::CutoffFactor &&
+              kZoneUpdateAdjust[7] == &TVoiceParams::QOffset && kZoneUpdateAdjust[8] == &TVoiceParams::LeftGain &&
+              kZoneUpdateAdjust[9] == &TVoiceParams::RightGain &&
+              kZoneUpdateAdjust[10] == &TVoiceParams::ModLfoFrequencyFactor &&
+              kZoneUpdateAdjust[11] == &TVoiceParams::PitchFactor);
+static_assert(offsetof(TVoiceParams, ModPitch) == offsetof(TVoiceParams, ModCutoff) + 4 &&
+              offsetof(TVoiceParams, ModPan) == offsetof(TVoiceParams, ModVolume) + 4 &&
+              offsetof(TVoiceParams, Volume) == offsetof(TVoiceParams, FilterEnvAmount) + 4 &&
+              offsetof(TVoiceParams, QOffset) == offsetof(TVoiceParams, CutoffFactor) + 4 &&
+              offsetof(TVoiceParams, RightGain) == offsetof(TVoiceParams, LeftGain) + 4);
+uint64_t AdjustDiffers(const TVoiceParams& a, const std::array<uint32_t, kZoneUpdateAdjustCount>& last) {
+  const char* record = reinterpret_cast<const char*>(&a);
+  auto two = [](const void* at) {
+    uint64_t w;
+    std::memcpy(&w, at, sizeof w);
+    return w;
+  };
+  auto one = [](float x) { return std::bit_cast<uint32_t>(x); };
+  return (two(record + offsetof(TVoiceParams, ModCutoff)) ^ two(&last[0])) |
+         (two(record + offsetof(TVoiceParams, ModVolume)) ^ two(&last[2])) |
+         (two(record + offsetof(TVoiceParams, FilterEnvAmount)) ^ two(&last[4])) |
+         (two(record + offsetof(TVoiceParams, CutoffFactor)) ^ two(&last[6])) |
+         (two(record + offsetof(TVoiceParams, LeftGain)) ^ two(&last[8])) |
+         (one(a.ModLfoFrequencyFactor) ^ last[10]) | (one(a.PitchFactor) ^ last[11]);
+}
+
 // What moved of the envelopes a steady zone's update read: nothing (the
 // values it multiplied by more than zero are the same to the bit, the others,
 // multiplied by zero, still finite), the modulation envelope's linear value
@@ -644,14 +720,10 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   if (NoteState == kSamplerReleased && !ReleaseHandled) ReleaseZones();
   const TZoneUpdateInputs in = UpdateInputs();
   if (!asked) PrefetchZones();
-  // Compared word by word as they are read: the array's operator== is a call
-  // to the library's memcmp on every block of every voice.
-  std::array<uint32_t, kZoneUpdateAdjustCount> adjust;
-  uint32_t adjustDiffers = 0;
-  for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k) {
-    adjust[k] = std::bit_cast<uint32_t>((*AdjustRecord).*kZoneUpdateAdjust[k]);
-    adjustDiffers |= adjust[k] ^ LastAdjust_[k];
-  }
+  // Compared as they are read (the array's operator== is a call to the
+  // library's memcmp on every block of every voice), and kept only when they
+  // moved, which is seldom.
+  const uint64_t adjustDiffers = AdjustDiffers(*AdjustRecord, LastAdjust_);
   const TLastInputs& last = LastIn_;
   const bool same = last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
                     SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust &&
@@ -660,7 +732,8 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   if (!same) {
     LastIn_ = {in.Note, in.GlideStart, in.Amplitude, in.Adjust, in.NoteState, static_cast<int16_t>(in.KeyOffset),
                in.MonoOutput, true};
-    LastAdjust_ = adjust;
+    for (size_t k = 0; k < kZoneUpdateAdjustCount; ++k)
+      LastAdjust_[k] = std::bit_cast<uint32_t>((*AdjustRecord).*kZoneUpdateAdjust[k]);
   }
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
@@ -677,10 +750,16 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   // last zone that renders adds the note's sum (or its own values, when it
   // is the only one) into the outputs at once. Longer blocks sum every zone
   // first and add that at the end.
+  // That zone is found from the end: most often the last one or the one
+  // before its twin, where a count of them all would test every zone.
   const bool oneSlice = given && Context->BlockSize <= std::max(Context->SamplesPerMs, 1);
-  int32_t rendering = 0;
+  size_t lastRendering = sounding;  // none
   if (oneSlice)
-    for (size_t index = 0; index < sounding; ++index) rendering += renders(*zoneAt(index));
+    for (size_t index = sounding; index-- > 0;)
+      if (renders(*zoneAt(index))) {
+        lastRendering = index;
+        break;
+      }
   int32_t rendered = 0;
   for (size_t index = 0; index < sounding; ++index) {
     TInstrXSampleData* z = zoneAt(index);
@@ -711,7 +790,7 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
     }
     alive = true;
     int32_t kind = written ? kSinkAdd : kSinkStore;
-    if (oneSlice && rendered == rendering - 1 && !suspect) kind = rendering == 1 ? kSinkStraight : kSinkLast;
+    if (index == lastRendering && !suspect) kind = rendered == 0 ? kSinkStraight : kSinkLast;
     ++rendered;
     suspect |= !RenderZone(*z, twin, written, work, given, kind);
     written = true;
@@ -742,10 +821,10 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
       if (twin) keepHot(index + 1, *twin, false);
     }
     if (z->ZoneState != 2) {
-      const bool modOn = z->ModEnvOn() && !IgnoreEnvelopes;
       if (o.VolumeEnv.State == TEnvStages::esIdle)
         z->ZoneState = 2;
-      else if (o.VolumeEnv.State == TEnvStages::esReleasing && (!modOn || o.ModEnv.State != TEnvStages::esRunning))
+      else if (o.VolumeEnv.State == TEnvStages::esReleasing &&
+               (!(z->ModEnvOn() && !IgnoreEnvelopes) || o.ModEnv.State != TEnvStages::esRunning))
         z->ZoneState = 1;
     }
     if (twin) twin->ZoneState = z->ZoneState;
