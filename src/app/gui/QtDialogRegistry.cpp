@@ -17,6 +17,7 @@
 #include "base/TraceLog.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
+#include "dsp/gui/MPERiffDialog.h"
 #include "dialogs/gui/AudioFileFxDlg.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/AudioRecordSettingsDlg.h"
@@ -296,6 +297,8 @@ void InstallQtDialogs() {
   });
   // The rack's card properties.
   RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
+  // The envelope editor's "Compose Riff".
+  RegisterDialog<TMultiPointRiffSettings>([](QWidget* p, TMultiPointRiffSettings& f) { return ExecMultiPointRiffDialog(f, p); });
   // The designer's property and information dialogs and its panel-preset save dialog.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });
   RegisterDialog<TDesignSettingsFields>([](QWidget* p, TDesignSettingsFields& f) { return ExecDesignSettingsDialog(f, p); });
