@@ -1,13 +1,10 @@
 #include "app/gui/CardEditorLink.h"
 
-#include <QApplication>
-
 #include "app/HelpTopics.h"
 #include "app/MenuCommands.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/hosts/DesignHostCard.h"
-#include "cards/voices/SynthCardSeq64Synth.h"
 #include "app/DeltaApplication.h"
 #include "designer/gui/DesignPanel.h"
 #include "designer/gui/DesignerDialogs.h"
@@ -25,8 +22,6 @@
 #include "rack/gui/PCKeyboardWindow.h"
 #include "sequencer/EditGuardSnapshots.h"
 #include "sequencer/Sequencer.h"
-#include "synthesis/StepComposer.h"
-#include "synthesis/gui/ComposeDialogs.h"
 
 namespace {
 
@@ -183,11 +178,4 @@ void InstallCardEditorWindows() {
   KeyboardChannelLink().Get = [] { return static_cast<int32_t>(PCKeyboardChannelSetting()); };
   KeyboardChannelLink().Set = [](int32_t channel) { SetPCKeyboardChannelSetting(channel); };
   CardProgramUndoLink().Record = RecordCardProgramChange;
-  // The compose settings dialogs edit a copy; OK puts it back into the card.
-  TSynthCardSeq64Synth::EditComposeSettings = [](TSynthCardSeq64Synth& card, int32_t target) {
-    QWidget* parent = QApplication::activeWindow();
-    if (target == TSynthCardSeq64Synth::kMarpTarget)
-      return card.Compose.Marp && ExecMarpCompose(parent, card.GetSubPresetFolder("ComposeMarp"), *card.Compose.Marp);
-    return card.Compose.Seq64 && ExecSeq64Compose(parent, card.GetSubPresetFolder("ComposeSeq64"), *card.Compose.Seq64);
-  };
 }

@@ -53,7 +53,6 @@
 #include "engine/AudioLock.h"
 #include "engine/DeviceNotices.h"
 #include "base/DataFolderTree.h"
-#include "dsp/gui/MPERiffDialog.h"
 #include "arrangement/TrackMaster.h"
 #include "dialogs/gui/ComposeClipDlg.h"
 #include "sequencer/Sequencer.h"
@@ -416,7 +415,6 @@ void TAAForm_Main::changeEvent(QEvent* event) {
 
 void StartGuiProgramServices() {
   InstallSoundSetupDialogs();
-  InstallMPERiffDialog();
   SetEventGridProgramChangeAvailable(true);
   SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
   TAForm_SPThemeEditor::HelpHook() = [](int context) { ShowHelpContext(context); };

@@ -15,8 +15,10 @@
 #include "audio/WaveDialogs.h"
 #include "audio/WaveFormat.h"
 #include "base/TraceLog.h"
+#include "cards/voices/SynthCardSeq64Compose.h"
 #include "app/gui/ExportProgressWindow.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
+#include "dsp/gui/MPERiffDialog.h"
 #include "dialogs/gui/AudioFileFxDlg.h"
 #include "dialogs/gui/AudioFormatDialogs.h"
 #include "dialogs/gui/AudioRecordSettingsDlg.h"
@@ -81,6 +83,7 @@
 #include "sequencer/SongListEdits.h"
 #include "song/Markers.h"
 #include "song/MeterKeys.h"
+#include "synthesis/gui/ComposeDialogs.h"
 #include "views/ViewDialogs.h"
 #include "views/gui/ArrangementWindowAdapter.h"
 #include "views/gui/AudioFilePoolWindow.h"
@@ -298,6 +301,11 @@ void InstallQtDialogs() {
   });
   // The rack's card properties.
   RegisterDialog<TCardPropertiesFields>([](QWidget* p, TCardPropertiesFields& f) { return ExecCardPropertiesDialog(f, p); });
+  // The step composer's settings of the Marp and the Seq64 sequencers.
+  RegisterDialog<TMarpComposeFields>([](QWidget* p, TMarpComposeFields& f) { return ExecMarpCompose(p, f.Folder, f.Settings); });
+  RegisterDialog<TSeq64ComposeFields>([](QWidget* p, TSeq64ComposeFields& f) { return ExecSeq64Compose(p, f.Folder, f.Settings); });
+  // The envelope editor's "Compose Riff".
+  RegisterDialog<TMultiPointRiffSettings>([](QWidget* p, TMultiPointRiffSettings& f) { return ExecMultiPointRiffDialog(f, p); });
   // The designer's property and information dialogs, its panel-preset save dialog, the structure
   // colours and the parameter order.
   RegisterDialog<TDesignInfoFields>([](QWidget* p, TDesignInfoFields& f) { return ExecDesignInfoDialog(f, p); });

@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
+#include "cards/voices/SynthCardSeq64Compose.h"
 #include "cards/voices/SynthCardSeq64Synth.h"
 #include "synthesis/StepComposer.h"
 #include "synthesis/VoiceSequencer.h"
@@ -322,6 +323,22 @@ bool TSynthCardSeq64Synth::ComposeFromPreset(int32_t target, const std::string& 
   return true;
 }
 
+bool TSynthCardSeq64Synth::EditComposeSettings(int32_t target) {
+  // The window edits a copy: Cancel leaves the card's settings as they were.
+  if (target == kMarpTarget) {
+    if (!Compose.Marp) return false;
+    TMarpComposeFields f{GetSubPresetFolder("ComposeMarp"), *Compose.Marp};
+    if (!Ui().Ask(f)) return false;
+    *Compose.Marp = f.Settings;
+    return true;
+  }
+  if (!Compose.Seq64) return false;
+  TSeq64ComposeFields f{GetSubPresetFolder("ComposeSeq64"), *Compose.Seq64};
+  if (!Ui().Ask(f)) return false;
+  *Compose.Seq64 = f.Settings;
+  return true;
+}
+
 bool TSynthCardSeq64Synth::RandomCompose(int32_t target) {
   const bool marp = target == kMarpTarget;
   const std::string file =
@@ -360,9 +377,7 @@ void TSynthCardSeq64Synth::MarpCommand(int32_t command) {
     case kMarpCmdTransposeDown12: TransposeSteps(kMarpTarget, -12, true); break;
     case kMarpCmdCopySteps: CopySteps(kMarpTarget); break;
     case kMarpCmdPasteSteps: PasteSteps(kMarpTarget); break;
-    case kMarpCmdSettings:
-      if (EditComposeSettings) EditComposeSettings(*this, kMarpTarget);
-      break;
+    case kMarpCmdSettings: EditComposeSettings(kMarpTarget); break;
     case kMarpCmdResetSequencer: ResetTargetKinds(kMarpTarget, 0, ss::kMarpKinds); break;
     case kMarpCmdResetSteps:
       ResetTargetKinds(kMarpTarget, ss::kMarpSettings, ss::kMarpKinds - ss::kMarpSettings);
@@ -393,9 +408,7 @@ void TSynthCardSeq64Synth::Seq64Command(int32_t tag) {
   };
   switch (command) {
     case kSeqCmdCompose: ComposeSeq64(s, true); break;
-    case kSeqCmdSettings:
-      if (EditComposeSettings) EditComposeSettings(*this, s);
-      break;
+    case kSeqCmdSettings: EditComposeSettings(s); break;
     case kSeqCmdShiftBack: ShiftSteps(s, -1, steps); break;
     case kSeqCmdShiftBack4: ShiftSteps(s, -4, steps); break;
     case kSeqCmdShiftOn: ShiftSteps(s, 1, steps); break;

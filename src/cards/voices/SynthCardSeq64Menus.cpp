@@ -67,7 +67,7 @@ TMenuModel TSynthCardSeq64Synth::BuildMarpComposeMenu() {
   m.AddSub("Change", std::move(change)).Hint =
       "Change the parameters to use for the compose function, but do not re-compose now.";
   m.AddSub("Chord", ChordMenu(*this, kMarpTarget, Compose.Marp->Common.Chord));
-  m.Add("Settings", cmd(kMarpCmdSettings)).Enabled = EditComposeSettings != nullptr;
+  m.Add("Settings", cmd(kMarpCmdSettings));
   const std::pair<const char*, int32_t> edits[] = {
       {"Shift -1", kMarpCmdShiftBack},          {"Shift 1", kMarpCmdShiftOn},
       {"Shift -4", kMarpCmdShiftBack4},         {"Shift 4", kMarpCmdShiftOn4},
@@ -128,7 +128,7 @@ TMenuModel TSynthCardSeq64Synth::BuildSeq64ComposeMenu() {
                                "LenX And Amp", "Separated"};
   for (int32_t i = 0; i < 9; ++i) other.Add(lanes[i], cmd(kSeqCmdComposeLaneFirst + i));
   m.AddSub("Other", std::move(other));
-  m.Add("Settings", cmd(kSeqCmdSettings)).Enabled = EditComposeSettings != nullptr;
+  m.Add("Settings", cmd(kSeqCmdSettings));
   m.AddSeparator();
   m.Add("Undo", cmd(kSeqCmdUndo)).Enabled = UndoStepAvailable(s, true);
   m.Add("Redo", cmd(kSeqCmdRedo)).Enabled = UndoStepAvailable(s, false);

@@ -179,8 +179,9 @@ class TSynthCardSeq64Synth : public TSynthCardArpSynth {
   // A chord item of a compose menu.
   void ChooseComposeChord(int32_t target, int32_t chord);
   void ApplyComposed(int32_t target, const TComposeSteps& steps, const std::string& undoName);
-  // The settings dialogs, installed by the GUI (commands 44 and 2 do nothing without them).
-  static inline bool (*EditComposeSettings)(TSynthCardSeq64Synth& card, int32_t target) = nullptr;
+  // The target's compose settings dialog (commands 44 and 2), asked with the
+  // fields of SynthCardSeq64Compose.h; OK puts the edited settings back. False when cancelled.
+  bool EditComposeSettings(int32_t target);
   // Tests fix the composer's seed; 0 draws one from the clock.
   uint64_t FixedComposeSeed = 0;
   uint64_t ComposeSeed();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <random>
 
+#include "base/UiServices.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/envelopes/MultiPointEnvelope.h"
 
@@ -27,14 +28,7 @@ uint32_t FreshSeed() {
 
 inline float Clamp01(double v) { return static_cast<float>(v < 0.0 ? 0.0 : (v > 1.0 ? 1.0 : v)); }
 
-TMultiPointRiffDialogHook& RiffDialogHook() {
-  static TMultiPointRiffDialogHook hook;
-  return hook;
-}
-
 }  // namespace
-
-void SetMultiPointRiffDialogHook(TMultiPointRiffDialogHook hook) { RiffDialogHook() = std::move(hook); }
 
 void ClampRiffSettings(TMultiPointRiffSettings& s) {
   auto c = [](int32_t& v, int32_t lo, int32_t hi) { v = std::clamp(v, lo, hi); };
@@ -264,10 +258,9 @@ void TMultiPointEnvelopeData::Randomize(int32_t mode, uint32_t seed) {
   }
 }
 
-bool TMultiPointEnvelopeData::ComposeRiff(void* owner) {
+bool TMultiPointEnvelopeData::ComposeRiff() {
   TMultiPointRiffSettings settings;
-  const TMultiPointRiffDialogHook& hook = RiffDialogHook();
-  if (!hook || !hook(owner, settings)) return false;
+  if (!Ui().Ask(settings)) return false;
   GenerateRiff(settings, FreshSeed());
   return true;
 }

@@ -119,7 +119,7 @@ void MultiPointEnvVoiceRestart(TMultiPointEnvPlayer* player, const TMultiPointEn
 void MultiPointEnvNoteOff(TMultiPointEnvPlayer* player);
 
 // Settings of the "Compose Riff" dialog as its controls hold them (track-bar
-// positions, item indexes, check states).
+// positions, item indexes, check states): the dialog's fields (Ui().Ask).
 struct TMultiPointRiffSettings {
   int32_t Beats = 16;
   int32_t BeatLength = 30;
@@ -136,11 +136,6 @@ struct TMultiPointRiffSettings {
 };
 // Clamps every value into its control's range (-1 "no item" becomes item 0).
 void ClampRiffSettings(TMultiPointRiffSettings& s);
-
-// The dialog step of ComposeRiff: shows the dialog and fills the settings;
-// false when cancelled. Installed by the GUI; none installed: cancelled.
-using TMultiPointRiffDialogHook = std::function<bool(void* owner, TMultiPointRiffSettings& settings)>;
-void SetMultiPointRiffDialogHook(TMultiPointRiffDialogHook hook);
 
 // One entry of the preset tree: a folder (children) or a file (path).
 struct TMultiPointEnvPresetNode {
@@ -246,8 +241,8 @@ class TMultiPointEnvelopeData {
   int32_t SnapX(int32_t x) const;
   void Randomize(int32_t mode);
   void Randomize(int32_t mode, uint32_t seed);
-  // Dialog step, then the generator; false when cancelled.
-  bool ComposeRiff(void* owner);
+  // Asks the riff settings, then runs the generator; false when cancelled.
+  bool ComposeRiff();
   void GenerateRiff(const TMultiPointRiffSettings& settings, uint32_t seed);
 
   // ---- fields ----

@@ -389,12 +389,10 @@ TMultiPointRiffSettings TfrmMPERiff::Settings() const {
   return s;
 }
 
-void InstallMPERiffDialog() {
-  SetMultiPointRiffDialogHook([](void* owner, TMultiPointRiffSettings& settings) {
-    TfrmMPERiff dialog(static_cast<QWidget*>(owner));
-    dialog.Prepare();
-    if (dialog.exec() != 1) return false;
-    settings = dialog.Settings();
-    return true;
-  });
+bool ExecMultiPointRiffDialog(TMultiPointRiffSettings& settings, QWidget* parent) {
+  TfrmMPERiff dialog(parent);
+  dialog.Prepare();
+  if (dialog.exec() != 1) return false;
+  settings = dialog.Settings();
+  return true;
 }

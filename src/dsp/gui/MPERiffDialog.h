@@ -71,5 +71,6 @@ class TfrmMPERiff : public QDialog {
   std::vector<TBar> Bars_;
 };
 
-// Makes ComposeRiff show this dialog (GUI start-up).
-void InstallMPERiffDialog();
+// The window of the riff settings ComposeRiff asks: opens on "Current Settings"
+// (the fields' values on entry are not shown); true on OK with its settings.
+bool ExecMultiPointRiffDialog(TMultiPointRiffSettings& settings, QWidget* parent);

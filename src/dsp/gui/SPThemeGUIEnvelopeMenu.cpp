@@ -295,8 +295,7 @@ void TSPThemeGUIEnvelopeEditor::AddComposeMenu(TMenuModel& menu, const TEnvComma
   compose.AddSeparator();
   compose.Add("Riff", [this, alive]() {
     if (alive.expired()) return;
-    QWidget* host = Body() ? Body()->GetWindowHandle() : nullptr;
-    LentLoad([host](TMultiPointEnvelopeData& v) { v.ComposeRiff(host); });
+    LentLoad([](TMultiPointEnvelopeData& v) { v.ComposeRiff(); });
   });
   menu.AddSub("Compose", std::move(compose));
 }

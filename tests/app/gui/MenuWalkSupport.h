@@ -21,7 +21,6 @@
 #include "app/MenuCommands.h"
 #include "app/gui/MainWindow.h"
 #include "dialogs/gui/DialogConventions.h"
-#include "dsp/gui/MPERiffDialog.h"
 #include "engine/SoundEngine.h"
 #include "engine/gui/SoundSetupDialogs.h"
 #include "base/UndoManager.h"
@@ -36,7 +35,6 @@ namespace menuwalk {
 inline void InstallWalkProgramServices() {
   MainWindowHooks().RegisterEngineClient = [] {
     InstallSoundSetupDialogs();
-    InstallMPERiffDialog();
     SetSequencerDialogHelp([](int context) { ShowHelpContext(context); });
     StartProgramServices(false);
   };

@@ -37,7 +37,6 @@
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
 #include "base/UndoManager.h"
-#include "dsp/gui/MPERiffDialog.h"
 #include "engine/gui/SoundSetupDialogs.h"
 #include "engine/EngineClient.h"
 #include "engine/SPDriver.h"

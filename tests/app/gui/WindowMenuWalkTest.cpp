@@ -50,7 +50,6 @@
 #include "app/gui/QtUiServices.h"
 #include "arrangement/TrackMaster.h"
 #include "base/UiServices.h"
-#include "dsp/gui/MPERiffDialog.h"
 #include "engine/gui/SoundSetupDialogs.h"
 #include "rack/Synth.h"
 #include "rack/gui/RackView.h"

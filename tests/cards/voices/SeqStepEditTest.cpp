@@ -15,8 +15,10 @@
 
 #include "base/MenuModel.h"
 #include "base/NumberHelpers.h"
+#include "base/UiServices.h"
 #include "base/UndoManager.h"
 #include "cards/support/CardTestSupport.h"
+#include "cards/voices/SynthCardSeq64Compose.h"
 #include "cards/voices/SeqTestCard.h"
 #include "synthesis/StepComposer.h"
 
@@ -177,6 +179,39 @@ TEST_F(TEditTest, ComposeFromAPresetFileAndRefuseABadOne) {
   std::ofstream(bad) << "not a preset";
   EXPECT_FALSE(Card->ComposeFromPreset(TSynthCardSeq64Synth::kMarpTarget, bad, true));
   EXPECT_EQ(*Card->Compose.Marp, s);
+}
+
+// "Settings" of a compose menu asks the target's settings with the card's preset
+// folder; OK keeps the answer, Cancel leaves the settings, and no steps change.
+TEST_F(TEditTest, ComposeSettingsAreAskedWithTheFolderAndKeptOnOk) {
+  ScopedHeadlessUi ui;
+  const std::vector<int32_t> steps = Card->StepValues(TSynthCardSeq64Synth::kMarpTarget);
+  const std::string marpFolder = Card->GetSubPresetFolder("ComposeMarp");
+  ui->QueueDialogEdit<TMarpComposeFields>([&](TMarpComposeFields& f) {
+    EXPECT_EQ(f.Folder, marpFolder);
+    EXPECT_EQ(f.Settings, DefaultMarpComposePreset());
+    f.Settings.JoinChance = 33;
+  });
+  Card->MarpCommand(TSynthCardSeq64Synth::kMarpCmdSettings);
+  EXPECT_EQ(ui->Asked<TMarpComposeFields>(), 1u);
+  EXPECT_EQ(Card->Compose.Marp->JoinChance, 33);
+  ui->QueueDialogEdit<TMarpComposeFields>([](TMarpComposeFields& f) { f.Settings.JoinChance = 44; });
+  ui->QueueDialogCancel<TMarpComposeFields>();
+  Card->MarpCommand(TSynthCardSeq64Synth::kMarpCmdSettings);
+  Card->MarpCommand(TSynthCardSeq64Synth::kMarpCmdSettings);
+  EXPECT_EQ(Card->Compose.Marp->JoinChance, 44);
+  EXPECT_EQ(Card->StepValues(TSynthCardSeq64Synth::kMarpTarget), steps);
+
+  const std::string seqFolder = Card->GetSubPresetFolder("ComposeSeq64");
+  ui->QueueDialogEdit<TSeq64ComposeFields>([&](TSeq64ComposeFields& f) {
+    EXPECT_EQ(f.Folder, seqFolder);
+    f.Settings.NormTies = 17;
+  });
+  ui->QueueDialogCancel<TSeq64ComposeFields>();
+  Card->Seq64Command(2 * 65536 + TSynthCardSeq64Synth::kSeqCmdSettings);
+  Card->Seq64Command(2 * 65536 + TSynthCardSeq64Synth::kSeqCmdSettings);
+  EXPECT_EQ(ui->Asked<TSeq64ComposeFields>(), 2u);
+  EXPECT_EQ(Card->Compose.Seq64->NormTies, 17);
 }
 
 // The test card with a hook on its next parameter change (under the lock).

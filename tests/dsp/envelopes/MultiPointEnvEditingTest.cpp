@@ -3,6 +3,7 @@
 #include <climits>
 #include <string>
 
+#include "base/UiServices.h"
 #include "dsp/envelopes/MultiPointEnvelope.h"
 
 namespace {
@@ -202,17 +203,20 @@ TEST(MultiPointEnvEditing, OutOfRangeRiffSettingsAreSafe) {
   EXPECT_EQ(c.Emphasize, 0);
 }
 
-TEST(MultiPointEnvEditing, ComposeRiffGoesThroughTheDialogHook) {
+// Each run asks the riff settings once, from the defaults; Cancel composes nothing.
+TEST(MultiPointEnvEditing, ComposeRiffAsksTheRiffSettings) {
+  ScopedHeadlessUi ui;
   TEdit t;
   const int before = t.E.Count();
-  SetMultiPointRiffDialogHook(nullptr);
-  EXPECT_FALSE(t.E.ComposeRiff(nullptr));
+  ui->QueueDialogCancel<TMultiPointRiffSettings>();
+  EXPECT_FALSE(t.E.ComposeRiff());
+  EXPECT_EQ(ui->Asked<TMultiPointRiffSettings>(), 1u);
   EXPECT_EQ(t.E.Count(), before);
-  SetMultiPointRiffDialogHook([](void*, TMultiPointRiffSettings& s) {
+  ui->QueueDialogEdit<TMultiPointRiffSettings>([](TMultiPointRiffSettings& s) {
+    EXPECT_EQ(s.Beats, TMultiPointRiffSettings{}.Beats);
     s = PlainRiff(2);
-    return true;
   });
-  EXPECT_TRUE(t.E.ComposeRiff(nullptr));
+  EXPECT_TRUE(t.E.ComposeRiff());
+  EXPECT_EQ(ui->Asked<TMultiPointRiffSettings>(), 2u);
   EXPECT_EQ(t.E.Count(), 7);
-  SetMultiPointRiffDialogHook(nullptr);
 }

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QLabel>
+#include <QTimer>
 
 #include <cstdlib>
 #include <filesystem>
@@ -169,4 +171,26 @@ TEST_F(MPERiffDialog, OkSavesCurrentSettingsAndReturnsOne) {
   EXPECT_EQ(third.TrackBar("tbBeats")->value(), 9);
   third.QuickButton3->Click();
   EXPECT_EQ(third.TrackBar("tbBeats")->value(), 16);
+}
+
+// The window ComposeRiff's settings are asked through: OK hands back what the
+// controls hold, Cancel leaves the fields as they were.
+TEST_F(MPERiffDialog, TheRegisteredWindowAnswersItsSettingsOnOkOnly) {
+  auto endNext = [](bool ok, int beats) {
+    QTimer::singleShot(0, [ok, beats] {
+      auto* d = qobject_cast<TfrmMPERiff*>(QApplication::activeModalWidget());
+      ASSERT_NE(d, nullptr);
+      d->TrackBar("tbBeats")->setValue(beats);
+      (ok ? d->QuickButton1 : d->QuickButton2)->Click();
+    });
+  };
+  TMultiPointRiffSettings fields;
+  fields.Beats = 5;
+  endNext(false, 11);
+  EXPECT_FALSE(ExecMultiPointRiffDialog(fields, nullptr));
+  EXPECT_EQ(fields.Beats, 5);
+  endNext(true, 9);
+  EXPECT_TRUE(ExecMultiPointRiffDialog(fields, nullptr));
+  EXPECT_EQ(fields.Beats, 9);
+  EXPECT_EQ(fields.BeatLength, TMultiPointRiffSettings{}.BeatLength);
 }
