@@ -178,7 +178,7 @@ class TGuiWork {
     if (!Edits_) return;
     ++Tick_;
     if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
-    if (Tick_ % 40 == 0) Holds([this] { DragClip(); }, DragHolds);
+    if (Tick_ % 40 == 0) DragLongest.push_back(Holds([this] { DragClip(); }, DragHolds));
   }
   int Knobs = 0, Drags = 0;
   // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
@@ -187,16 +187,19 @@ class TGuiWork {
     int64_t LongestNs = 0, TotalNs = 0;
   };
   THolds Posts, KnobHolds, DragHolds;
+  // Each clip drag's longest hold (the end of its edit bracket).
+  std::vector<int64_t> DragLongest;
 
  private:
   template <class F>
-  static void Holds(F&& work, THolds& into) {
+  static int64_t Holds(F&& work, THolds& into) {
     ResetThisThreadAudioLockHolds();
     work();
     const TAudioLockHolds h = ThisThreadAudioLockHolds();
     into.Entries += h.Holds;
     into.TotalNs += h.TotalNs;
     into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+    return h.LongestNs;
   }
   void TurnKnob() {
     if (S_.Effects.empty()) return;
@@ -243,6 +246,7 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   TDeviceClock(frames, rate).Run(0.2, 5, quiet);  // the engine settles at the new rate, stopped
   s.Seq->Play();
   TGuiWork work(s, edits);
+  work.DragLongest.reserve(static_cast<size_t>(seconds * 10) + 16);
   TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
   s.Seq->Stop();
   if (edits) {
@@ -254,6 +258,13 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
                   count > 0 ? h.TotalNs / 1000.0 / count : 0.0);
     };
     line("clip drags", work.DragHolds, work.Drags);
+    if (!work.DragLongest.empty()) {
+      std::vector<int64_t> v = work.DragLongest;
+      std::sort(v.begin(), v.end());
+      const auto at = [&v](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))] / 1000.0; };
+      std::printf("%-34s a clip drag's longest hold: median %.1f us, 90th %.1f us, 99th %.1f us\n", "", at(0.5), at(0.9),
+                  at(0.99));
+    }
     line("knob steps", work.KnobHolds, work.Knobs);
     line("posts handed on", work.Posts, 1);
   }

@@ -41,16 +41,20 @@ bool TEditGuard::BeginEdit() {
 bool TEditGuard::EndEdit() {
   if (Nest_ > 0) --Nest_;
   if (Nest_ != 0) return false;
+  const bool playing = Host_.IsPlaying();
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
     // running on at its end; the displays hear of it after. While the song
     // plays, the cards' resets are done by the next holder (as above), the
-    // start's with the end's.
-    const bool playing = Host_.IsPlaying();
+    // start's with the end's. The playing clips' new lists and cursors and
+    // the outputs are worked out first, the clock still held, so that the
+    // hold only swaps them in.
+    if (playing) Host_.PrepareReseek();
     std::optional<TKeepCardResetsWaiting> waiting;
     if (playing) waiting.emplace();
     TAudioLockGuard lock;
     waiting.reset();
+    if (playing) Host_.ArmPreparedReseek(true);
     std::optional<TDeferCardResets> resets;
     if (playing) resets.emplace();
     Host_.ResetControllers();
@@ -58,8 +62,11 @@ bool TEditGuard::EndEdit() {
     Host_.EndArrangementUpdate();
     if (Host_.IsPlaying()) Host_.ReseekTracks();
     resets.reset();
+    if (playing) Host_.ArmPreparedReseek(false);
     Host_.SetHoldClock(0);
   }
+  // The lists the hold replaced are freed here.
+  if (playing) Host_.DropPreparedReseek();
   Host_.NotifyDataChanged();
   return true;
 }
