@@ -129,6 +129,22 @@
 // hold), 99.9th 32.9 / 34.1 % -> 32.2 / 33.2 %. 0 allocations, lock waits
 // and file opens on the audio-side threads. Not met: no hold over ~20 us
 // needs the playing clips' rebuild built aside.
+// December 20, later: the end of an edit made while playing works out every
+// track's playing clips, their cursors (the clips' event searches) and the
+// tracks' outputs on the GUI thread before its hold, at the held position;
+// the hold checks they still fit (the clip order and times, the cursors'
+// patterns, the position) and swaps the lists in, and the old lists are
+// freed after it. Each drag's longest hold (its end's) is printed now.
+// Release build, 15 cores at load 5.5-6.8, the goal's case for 30 s, base
+// and this build in turn (3 runs each), with the edits: a drag's longest
+// hold median 39.9, 39.8, 38.6 us -> 21.2, 19.8, 20.1 us (90th 44.6-46.2 ->
+// 23.0-24.7 us), a drag's holds in all 45.5-48.0 -> 25.4-27.9 us, silent
+// slices 16, 4, 6 -> 6, 4, 5, 99.9th 31.2-40.9 % -> 32.0-34.4 %, late 37,
+// 72, 39 -> 20, 31, 13. Of the end's hold now (timed, instrumentation not
+// kept) the controllers and outputs 3.3 us, the tracks' updates about 6, the
+// 16 tracks' swaps 9.8 (each track's sound off, its old clips' players
+// stopped, the cursors put in place: cache lines the callback wrote last).
+// 0 allocations, lock waits and file opens on the audio-side threads.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

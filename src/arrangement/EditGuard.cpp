@@ -54,6 +54,14 @@ bool TEditGuard::EndEdit() {
     if (playing) waiting.emplace();
     TAudioLockGuard lock;
     waiting.reset();
+    // Disarmed before the lock is left, also when the update throws.
+    struct TArmed {
+      TEditGuardHost& Host;
+      const bool On;
+      ~TArmed() {
+        if (On) Host.ArmPreparedReseek(false);
+      }
+    } armed{Host_, playing};
     if (playing) Host_.ArmPreparedReseek(true);
     std::optional<TDeferCardResets> resets;
     if (playing) resets.emplace();
@@ -62,7 +70,6 @@ bool TEditGuard::EndEdit() {
     Host_.EndArrangementUpdate();
     if (Host_.IsPlaying()) Host_.ReseekTracks();
     resets.reset();
-    if (playing) Host_.ArmPreparedReseek(false);
     Host_.SetHoldClock(0);
   }
   // The lists the hold replaced are freed here.

@@ -283,8 +283,8 @@ int32_t TTrackClip::LocateIndex(int32_t tick) const {
 }
 
 void TTrackClip::LocateAt(int32_t index) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
   if (Destroying) return;
-  TAudioLockGuard lock;
   if (!Pattern) {
     PlayIndex = 0;
     return;
