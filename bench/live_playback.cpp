@@ -150,6 +150,22 @@
 // ahead of it). The zones a preparation builds no longer take holds of
 // their own. Not met: the notice's reset walks every voice under the
 // install's hold (its voices read just before the install took 5 us off).
+// December 20, later: the end of an edit made while playing works out every
+// track's playing clips, their cursors (the clips' event searches) and the
+// tracks' outputs on the GUI thread before its hold, at the held position;
+// the hold checks they still fit (the clip order and times, the cursors'
+// patterns, the position) and swaps the lists in, and the old lists are
+// freed after it. Each drag's longest hold (its end's) is printed now.
+// Release build, 15 cores at load 5.5-6.8, the goal's case for 30 s, base
+// and this build in turn (3 runs each), with the edits: a drag's longest
+// hold median 39.9, 39.8, 38.6 us -> 21.2, 19.8, 20.1 us (90th 44.6-46.2 ->
+// 23.0-24.7 us), a drag's holds in all 45.5-48.0 -> 25.4-27.9 us, silent
+// slices 16, 4, 6 -> 6, 4, 5, 99.9th 31.2-40.9 % -> 32.0-34.4 %, late 37,
+// 72, 39 -> 20, 31, 13. Of the end's hold now (timed, instrumentation not
+// kept) the controllers and outputs 3.3 us, the tracks' updates about 6, the
+// 16 tracks' swaps 9.8 (each track's sound off, its old clips' players
+// stopped, the cursors put in place: cache lines the callback wrote last).
+// 0 allocations, lock waits and file opens on the audio-side threads.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -203,7 +219,7 @@ class TGuiWork {
     if (!Edits_) return;
     ++Tick_;
     if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
-    if (Tick_ % 40 == 0) Holds([this] { DragClip(); }, DragHolds);
+    if (Tick_ % 40 == 0) DragLongest.push_back(Holds([this] { DragClip(); }, DragHolds));
   }
   int Knobs = 0, Drags = 0;
   // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
@@ -212,16 +228,19 @@ class TGuiWork {
     int64_t LongestNs = 0, TotalNs = 0;
   };
   THolds Posts, KnobHolds, DragHolds;
+  // Each clip drag's longest hold (the end of its edit bracket).
+  std::vector<int64_t> DragLongest;
 
  private:
   template <class F>
-  static void Holds(F&& work, THolds& into) {
+  static int64_t Holds(F&& work, THolds& into) {
     ResetThisThreadAudioLockHolds();
     work();
     const TAudioLockHolds h = ThisThreadAudioLockHolds();
     into.Entries += h.Holds;
     into.TotalNs += h.TotalNs;
     into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+    return h.LongestNs;
   }
   void TurnKnob() {
     if (S_.Effects.empty()) return;
@@ -268,6 +287,7 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   TDeviceClock(frames, rate).Run(0.2, 5, quiet);  // the engine settles at the new rate, stopped
   s.Seq->Play();
   TGuiWork work(s, edits);
+  work.DragLongest.reserve(static_cast<size_t>(seconds * 10) + 16);
   TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
   s.Seq->Stop();
   if (edits) {
@@ -279,6 +299,13 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
                   count > 0 ? h.TotalNs / 1000.0 / count : 0.0);
     };
     line("clip drags", work.DragHolds, work.Drags);
+    if (!work.DragLongest.empty()) {
+      std::vector<int64_t> v = work.DragLongest;
+      std::sort(v.begin(), v.end());
+      const auto at = [&v](double q) { return v[std::min(v.size() - 1, static_cast<size_t>(q * v.size()))] / 1000.0; };
+      std::printf("%-34s a clip drag's longest hold: median %.1f us, 90th %.1f us, 99th %.1f us\n", "", at(0.5), at(0.9),
+                  at(0.99));
+    }
     line("knob steps", work.KnobHolds, work.Knobs);
     line("posts handed on", work.Posts, 1);
   }

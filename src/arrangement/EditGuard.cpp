@@ -41,16 +41,28 @@ bool TEditGuard::BeginEdit() {
 bool TEditGuard::EndEdit() {
   if (Nest_ > 0) --Nest_;
   if (Nest_ != 0) return false;
+  const bool playing = Host_.IsPlaying();
   {
     // The outputs, controllers, update and re-seek in one hold, the clock
     // running on at its end; the displays hear of it after. While the song
     // plays, the cards' resets are done by the next holder (as above), the
-    // start's with the end's.
-    const bool playing = Host_.IsPlaying();
+    // start's with the end's. The playing clips' new lists and cursors and
+    // the outputs are worked out first, the clock still held, so that the
+    // hold only swaps them in.
+    if (playing) Host_.PrepareReseek();
     std::optional<TKeepCardResetsWaiting> waiting;
     if (playing) waiting.emplace();
     TAudioLockGuard lock;
     waiting.reset();
+    // Disarmed before the lock is left, also when the update throws.
+    struct TArmed {
+      TEditGuardHost& Host;
+      const bool On;
+      ~TArmed() {
+        if (On) Host.ArmPreparedReseek(false);
+      }
+    } armed{Host_, playing};
+    if (playing) Host_.ArmPreparedReseek(true);
     std::optional<TDeferCardResets> resets;
     if (playing) resets.emplace();
     Host_.ResetControllers();
@@ -60,6 +72,8 @@ bool TEditGuard::EndEdit() {
     resets.reset();
     Host_.SetHoldClock(0);
   }
+  // The lists the hold replaced are freed here.
+  if (playing) Host_.DropPreparedReseek();
   Host_.NotifyDataChanged();
   return true;
 }

@@ -35,6 +35,11 @@ class TEditGuardHost {
   virtual void ResetControllers() {}
   virtual void SetModified() {}
   virtual void ReseekTracks() {}
+  // What the end of an edit made while playing rebuilds, worked out before
+  // its hold without the lock, armed for the hold (lock held) and dropped after it.
+  virtual void PrepareReseek() {}
+  virtual void ArmPreparedReseek(bool armed) { (void)armed; }
+  virtual void DropPreparedReseek() {}
   virtual void NotifyDataChanged() {}
   virtual void DeferredRepaint() {}
   virtual void PostEditRefresh() {}

@@ -146,6 +146,18 @@ void TTrackMaster::RebuildClips() {
   if (!Destroying) Refresh(false);
 }
 
+void TTrackMaster::PreparePlayState() {
+  ForEachTrack(this, [](TSequencerTrack& t) { t.PreparePlayState(); });
+}
+
+void TTrackMaster::ArmPreparedPlayState(bool armed) {
+  ForEachTrack(this, [armed](TSequencerTrack& t) { t.ArmPreparedPlayState(armed); });
+}
+
+void TTrackMaster::DropPreparedPlayState() {
+  ForEachTrack(this, [](TSequencerTrack& t) { t.DropPreparedPlayState(); });
+}
+
 void TTrackMaster::SetSolo(bool flag) {
   TUpdateBracket<TTrackMaster> update(*this);
   ForEachTrack(this, [&](TSequencerTrack& t) { t.SetSolo(flag); });

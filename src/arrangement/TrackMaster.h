@@ -67,6 +67,11 @@ class TTrackMaster : public TArrangementRoot {
   void Update() override;
   void Clear() override;
   void RebuildClips() override;
+  // Every track's playing clips and output worked out ahead of a hold that
+  // rebuilds them, armed for that hold, and dropped after it (TSequencerTrack).
+  void PreparePlayState();
+  void ArmPreparedPlayState(bool armed);
+  void DropPreparedPlayState();
   void NumberTracks(int32_t& counter) override;
   // Sets or clears the solo of every track of the song, whatever the folders show.
   void SetSolo(bool flag) override;

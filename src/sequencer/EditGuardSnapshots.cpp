@@ -121,6 +121,9 @@ void TSequencerEditHost::ReseekTracks() {
   if (std::exchange(RebuiltByUpdate_, false)) return;
   Seq_.TrackMaster->RebuildClips();
 }
+void TSequencerEditHost::PrepareReseek() { Seq_.TrackMaster->PreparePlayState(); }
+void TSequencerEditHost::ArmPreparedReseek(bool armed) { Seq_.TrackMaster->ArmPreparedPlayState(armed); }
+void TSequencerEditHost::DropPreparedReseek() { Seq_.TrackMaster->DropPreparedPlayState(); }
 void TSequencerEditHost::NotifyDataChanged() { Seq_.NotifyDataChanged(); }
 void TSequencerEditHost::DeferredRepaint() { Seq_.TrackMaster->Refresh(false); }
 

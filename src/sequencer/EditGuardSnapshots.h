@@ -23,6 +23,9 @@ class TSequencerEditHost : public TEditGuardHost {
   void ResetControllers() override;
   void SetModified() override;
   void ReseekTracks() override;
+  void PrepareReseek() override;
+  void ArmPreparedReseek(bool armed) override;
+  void DropPreparedReseek() override;
   void NotifyDataChanged() override;
   void DeferredRepaint() override;
   void WriteSnapshot(TStream& s, int16_t kind) override;

@@ -38,6 +38,39 @@ uint32_t Pack(int status, int data1, int data2) {
 }
 }  // namespace
 
+// The playing clips and the output worked out ahead of the hold that ends an
+// edit, with what each was made from: the hold takes them only when that is
+// unchanged.
+struct TSequencerTrack::TPreparedPlayState {
+  bool ClipsReady = false;
+  int64_t At = 0;
+  // The clip list as its sort will leave it, with each clip's times.
+  struct TClipTimes {
+    const void* Clip;
+    int64_t Start;
+    int32_t EndTime;
+  };
+  std::vector<TClipTimes> Order;
+  // The playing clips (room for every clip, as RebuildClips keeps), each one's
+  // cursor and what the cursor was searched in.
+  TSongPointerList Clips;
+  struct TCursor {
+    int32_t Index;
+    const TPattern* Pattern;
+    int64_t PatternStart;
+    int Events;
+  };
+  std::vector<TCursor> Cursors;
+  int32_t NextClipIndex = 0;
+
+  bool OutputReady = false;
+  TTrackType Type = ttSynth;
+  int16_t Port = 0;
+  uint8_t BankSelectMethod = 0;
+  TSynthRackLink* Synth = nullptr;
+  TResolvedOutput Output;
+};
+
 namespace {
 TFrozenTrackLookup* gFrozenTrackLookup = nullptr;
 }  // namespace
@@ -231,16 +264,48 @@ void TSequencerTrack::Update() {
   TSequencerTrackBase::Update();
 }
 
+namespace {
+uint8_t EffectiveBankSelectOf(uint8_t bankSelectMethod) {
+  if (!CurrentSongContext()) return 1;
+  int def = CurrentSongContext()->DefaultBankSelectMethod();
+  int method = bankSelectMethod != 0 ? bankSelectMethod : def;
+  switch (method) {
+    case 1: return 1;
+    case 2: return 2;
+    case 3: return 0;
+    case 4: return 3;
+    case 5:
+      // No instrument definition answers here: the song's or global default, else 1.
+      return (def != 0 && def != 5 && def >= 1 && def <= 4) ? static_cast<uint8_t>(def == 3 ? 0 : def == 4 ? 3 : def) : 1;
+    default: return 1;
+  }
+}
+}  // namespace
+
+TSequencerTrack::TResolvedOutput TSequencerTrack::ResolveOutput() const {
+  TResolvedOutput r;
+  r.Port = Port;
+  if (TrackType == ttSynth) {
+    TSynthRackLink* synth = SynthOf();
+    r.Card = synth ? synth->CardById(Port) : nullptr;
+    if (r.Card && (!synth || !synth->HasCard(r.Card))) r.Card = nullptr;
+    if (!r.Card && synth && CurrentSongContext() && !CurrentSongContext()->IsLoading() && !synth->CardById(Port))
+      r.Port = -1;
+  }
+  r.BankSelect = EffectiveBankSelectOf(BankSelectMethod);
+  return r;
+}
+
 void TSequencerTrack::RefreshOutput() {
   TAudioLockGuard lock;
-  if (TrackType == ttMidi) {
-    OutputCard = nullptr;
-  } else if (TrackType == ttSynth) {
-    TSynthRackLink* synth = SynthOf();
-    OutputCard = synth ? synth->CardById(Port) : nullptr;
-  }
-  ValidateOutput();
-  ResolveBankSelect();
+  const TPreparedPlayState* p = PreparedArmed_ ? Prepared_.get() : nullptr;
+  const bool prepared = p && p->OutputReady && p->Type == TrackType && p->Port == Port &&
+                        p->BankSelectMethod == BankSelectMethod && p->Synth == SynthOf();
+  const TResolvedOutput r = prepared ? p->Output : ResolveOutput();
+  if (prepared) ++OutputsSwappedIn;
+  OutputCard = r.Card;
+  Port = r.Port;
+  EffectiveBankSelect = r.BankSelect;
 }
 
 void TSequencerTrack::ValidateOutput() {
@@ -255,25 +320,7 @@ void TSequencerTrack::ValidateOutput() {
   }
 }
 
-void TSequencerTrack::ResolveBankSelect() {
-  if (!CurrentSongContext()) {
-    EffectiveBankSelect = 1;
-    return;
-  }
-  int def = CurrentSongContext()->DefaultBankSelectMethod();
-  int method = BankSelectMethod != 0 ? BankSelectMethod : def;
-  switch (method) {
-    case 1: EffectiveBankSelect = 1; break;
-    case 2: EffectiveBankSelect = 2; break;
-    case 3: EffectiveBankSelect = 0; break;
-    case 4: EffectiveBankSelect = 3; break;
-    case 5:
-      // No instrument definition answers here: the song's or global default, else 1.
-      EffectiveBankSelect = (def != 0 && def != 5 && def >= 1 && def <= 4) ? static_cast<uint8_t>(def == 3 ? 0 : def == 4 ? 3 : def) : 1;
-      break;
-    default: EffectiveBankSelect = 1;
-  }
-}
+void TSequencerTrack::ResolveBankSelect() { EffectiveBankSelect = EffectiveBankSelectOf(BankSelectMethod); }
 
 void TSequencerTrack::ApplyTrackChannel() {
   for (void* p : Events.Raw())
@@ -552,6 +599,8 @@ void TSequencerTrack::RebuildClips() {
   int32_t position = CurrentSongContext() ? CurrentSongContext()->SongPosition() : 0;
   const int64_t at = static_cast<int64_t>(position) - TimeAdd;
   TAudioLockGuard lock;
+  if (SwapInPreparedClips(at)) return;
+  ++PlayClipsRebuiltInLock;
   NextDue = -1e300;
   for (void* p : PlayClips.Raw())
     if (p) static_cast<TTrackClip*>(p)->StopAudioPlayer();
@@ -566,6 +615,86 @@ void TSequencerTrack::RebuildClips() {
   NextClipIndex = ClipList.CountStartingUpTo(at);
   for (void* p : PlayClips.Raw())
     if (p) static_cast<TTrackClip*>(p)->Locate(static_cast<int32_t>(at));
+}
+
+void TSequencerTrack::PreparePlayState() {
+  if (!Prepared_) Prepared_ = std::make_unique<TPreparedPlayState>();
+  TPreparedPlayState& p = *Prepared_;
+  // The output as RefreshOutput would resolve it now.
+  p.Type = TrackType;
+  p.Port = Port;
+  p.BankSelectMethod = BankSelectMethod;
+  p.Synth = SynthOf();
+  p.Output = ResolveOutput();
+  p.OutputReady = true;
+  // The playing clips as RebuildClips would find them at the song position,
+  // in the order the update's sort will leave the clip list.
+  int32_t position = CurrentSongContext() ? CurrentSongContext()->SongPosition() : 0;
+  p.At = static_cast<int64_t>(position) - TimeAdd;
+  std::vector<void*> order = ClipList.Raw();
+  std::stable_sort(order.begin(), order.end(), &TTrackClipList::SortsBefore);
+  p.Order.clear();
+  p.Order.reserve(order.size());
+  p.Clips.Clear();
+  p.Clips.SetCapacity(ClipList.Count());
+  p.Cursors.clear();
+  p.NextClipIndex = 0;
+  bool counting = true;
+  for (void* item : order) {
+    auto* c = static_cast<TTrackClip*>(item);
+    p.Order.push_back({item, c ? c->Start : 0, c ? c->EndTime : 0});
+    if (counting && (!c || c->Start > p.At)) counting = false;
+    if (counting) ++p.NextClipIndex;
+    if (c && c->Start <= p.At && p.At < c->EndTime) {
+      p.Clips.Add(c);
+      p.Cursors.push_back({c->LocateIndex(static_cast<int32_t>(p.At)), c->Pattern, c->PatternStart,
+                           c->Pattern ? c->Pattern->Count() : 0});
+    }
+  }
+  p.ClipsReady = true;
+}
+
+void TSequencerTrack::ArmPreparedPlayState(bool armed) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  PreparedArmed_ = armed && Prepared_;
+}
+
+void TSequencerTrack::DropPreparedPlayState() {
+  if (PreparedArmed_) {
+    TAudioLockGuard lock;
+    PreparedArmed_ = false;
+  }
+  Prepared_.reset();
+}
+
+// Under the audio lock: what PreparePlayState made, when the clip list, the
+// clips' times, the cursors' patterns and the position are as it found them.
+bool TSequencerTrack::SwapInPreparedClips(int64_t at) {
+  TPreparedPlayState* p = PreparedArmed_ ? Prepared_.get() : nullptr;
+  if (!p || !p->ClipsReady || p->At != at || p->Order.size() != static_cast<size_t>(ClipList.Count())) return false;
+  const TRawItems clips = ClipList.Raw();
+  for (size_t i = 0; i < p->Order.size(); ++i) {
+    const auto* c = static_cast<const TTrackClip*>(clips[i]);
+    if (clips[i] != p->Order[i].Clip || (c && (c->Start != p->Order[i].Start || c->EndTime != p->Order[i].EndTime)))
+      return false;
+  }
+  for (int i = 0; i < p->Clips.Count(); ++i) {
+    const auto* c = static_cast<const TTrackClip*>(p->Clips.Get(i));
+    const TPreparedPlayState::TCursor& k = p->Cursors[static_cast<size_t>(i)];
+    if (c->Pattern != k.Pattern || c->PatternStart != k.PatternStart || (c->Pattern ? c->Pattern->Count() : 0) != k.Events)
+      return false;
+  }
+  p->ClipsReady = false;
+  ++PlayClipsSwappedIn;
+  NextDue = -1e300;
+  for (void* c : PlayClips.Raw())
+    if (c) static_cast<TTrackClip*>(c)->StopAudioPlayer();
+  // The old list goes with the prepared state, after the hold.
+  PlayClips.SwapItems(p->Clips);
+  NextClipIndex = p->NextClipIndex;
+  for (int i = 0; i < PlayClips.Count(); ++i)
+    static_cast<TTrackClip*>(PlayClips.Get(i))->LocateAt(p->Cursors[static_cast<size_t>(i)].Index);
+  return true;
 }
 
 void TSequencerTrack::ChaseNotes() {

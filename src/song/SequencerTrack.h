@@ -155,6 +155,20 @@ class TSequencerTrack : public TSequencerTrackBase {
 
   // ---- playback and takes ------------------------------------------------------------
   void RebuildClips() override;
+  // GUI thread, without the audio lock, once an edit made while playing is
+  // done and before the hold that ends it: the playing clips, the next clip
+  // and each playing clip's cursor at the song position, and the output,
+  // worked out ahead. That hold's RebuildClips and RefreshOutput then only
+  // swap them in, when what they were made from is unchanged (else they work
+  // them out anew under the lock, as without this).
+  void PreparePlayState();
+  // Audio lock held: the hold's start and end. Only in between is what was
+  // prepared taken, and only then does another thread ever look at it.
+  void ArmPreparedPlayState(bool armed);
+  // GUI thread, after that hold: what was prepared and the lists it replaced go.
+  void DropPreparedPlayState();
+  // What RebuildClips and RefreshOutput did: swapped in what was prepared, or worked it out under the lock.
+  uint64_t PlayClipsSwappedIn = 0, PlayClipsRebuiltInLock = 0, OutputsSwappedIn = 0;
   void ChaseNotes();
   TTrackClip* NewTakeClip();
   void PrepareRecordClips();
@@ -183,6 +197,17 @@ class TSequencerTrack : public TSequencerTrackBase {
  private:
   void ReadTrackSettings(TStream& s);
   void Store16(int16_t& field, int16_t v, bool output);
+  struct TResolvedOutput {
+    TSynthCardLink* Card = nullptr;
+    int16_t Port = 0;
+    uint8_t BankSelect = 1;
+  };
+  // What RefreshOutput stores, from the track's type, port and bank select and the rack.
+  TResolvedOutput ResolveOutput() const;
+  struct TPreparedPlayState;
+  bool SwapInPreparedClips(int64_t at);
+  std::unique_ptr<TPreparedPlayState> Prepared_;
+  bool PreparedArmed_ = false;
 };
 
 // The song's frozen-track store as the tracks see it. The holder of the store

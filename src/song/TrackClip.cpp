@@ -275,12 +275,22 @@ void TTrackClip::Assign(const TTrackClip& src) {
 void TTrackClip::Locate(int32_t tick) {
   if (Destroying) return;
   TAudioLockGuard lock;
+  LocateAt(LocateIndex(tick));
+}
+
+int32_t TTrackClip::LocateIndex(int32_t tick) const {
+  return Pattern ? FindEventIndexFrom(Pattern, Clamp32(static_cast<int64_t>(tick) - PatternStart - 1)) : 0;
+}
+
+void TTrackClip::LocateAt(int32_t index) {
+  ZARVO_ASSERT_AUDIO_LOCK_HELD();
+  if (Destroying) return;
   if (!Pattern) {
     PlayIndex = 0;
     return;
   }
   NoteCounts.fill(0);
-  PlayIndex = FindEventIndexFrom(Pattern, Clamp32(static_cast<int64_t>(tick) - PatternStart - 1));
+  PlayIndex = index;
   if (PlayBuffer) {
     TSongContext* song = Song();
     PlayBuffer->Retarget(song ? song->RateContextValue() : 0);

@@ -85,6 +85,11 @@ class TTrackClip {
 
   void Assign(const TTrackClip& source);
   void Locate(int32_t tick);
+  // Locate in two halves: the pattern's search for the cursor at a song tick,
+  // which needs no lock on the GUI thread, and the cursor put there with the
+  // notes and the audio player reset (audio lock held).
+  int32_t LocateIndex(int32_t tick) const;
+  void LocateAt(int32_t index);
   void RefreshAudio();
   // GUI thread: the clip's audio file was edited; its player reads again and relocates.
   void AudioFileEdited();

@@ -121,14 +121,16 @@ void TTrackClipList::ForgetAudioFile(int32_t id) {
   PackNil();
 }
 
+bool TTrackClipList::SortsBefore(const void* a, const void* b) {
+  if (!a || !b) return a && !b;
+  auto *x = static_cast<const TTrackClip*>(a), *y = static_cast<const TTrackClip*>(b);
+  if (x->Start != y->Start) return x->Start < y->Start;
+  return x->EndTime < y->EndTime;
+}
+
 void TTrackClipList::Sort() {
   TAudioLockGuard lock;
-  std::stable_sort(Raw().begin(), Raw().end(), [](void* a, void* b) {
-    if (!a || !b) return a && !b;
-    auto *x = static_cast<TTrackClip*>(a), *y = static_cast<TTrackClip*>(b);
-    if (x->Start != y->Start) return x->Start < y->Start;
-    return x->EndTime < y->EndTime;
-  });
+  std::stable_sort(Raw().begin(), Raw().end(), &TTrackClipList::SortsBefore);
 }
 
 void TTrackClipList::SetMarked(bool flag) {

@@ -34,6 +34,8 @@ class TTrackClipList : public TCustomSequencerList {
   void SelectAll(bool flag);
   void ForgetAudioFile(int32_t id);
   void Sort();
+  // The order Sort leaves: by start, then end, empty slots last.
+  static bool SortsBefore(const void* a, const void* b);
   void SetMarked(bool flag);
   int64_t SaveToStream(TStream& s);
   int64_t LoadFromStream(TStream& s, TSequencerTrackBase* track);
