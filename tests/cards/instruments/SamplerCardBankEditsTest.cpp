@@ -16,6 +16,7 @@
 #include "sampler/BankList.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/ZoneListCommands.h"
+#include "support/LoopedTestSample.h"
 
 namespace {
 
@@ -52,18 +53,7 @@ class SamplerCardBankEdits : public ::testing::Test {
     EnginePtr = std::make_unique<TSamplerEngine>();
     Bank = Engine().Banks.NewBank(0, 0);
     ASSERT_NE(Bank, nullptr);
-    TSBSample* s = Bank->Samples.Add();
-    s->Header.Length = 4000;
-    s->Header.SampleId = 1;
-    s->Header.Scale = kUnitySampleScale;
-    s->Header.RootKey = 60;
-    s->Header.LoopStart = 1000;
-    s->Header.LoopEnd = 3000;
-    s->Header.LoopType = 1;
-    s->SetName("Loop");
-    s->SetFormat(1, 44100);
-    s->AllocateData();
-    for (int i = 0; i < 4000; ++i) s->Data[static_cast<size_t>(i)] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+    TSBSample* s = AddLoopedTestSample(*Bank, "Loop", [](uint32_t i) { return static_cast<int16_t>(8000 * std::sin(i * 0.05)); });
     TSBInstrument* ins = Bank->Instruments.Add();
     ins->AddZoneForSample(s)->Generators.ZoneLoopType = 1;
     TSBPreset* p = Bank->Presets.Add();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cards/instruments/MusicThrummer.h"
+#include "support/LoopedTestSample.h"
 #include "engine/AudioLock.h"
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
@@ -22,19 +23,8 @@ std::unique_ptr<TSamplerBank> LayeredBank(int layers) {
   auto bank = std::make_unique<TSamplerBank>();
   bank->SetDefaults();
   bank->BankNumber = 0;
-  TSBSample* s = bank->Samples.Add();
-  constexpr uint32_t kLength = 4000;
-  s->Header.Length = kLength;
-  s->Header.SampleId = 1;
-  s->Header.Scale = kUnitySampleScale;
-  s->Header.RootKey = 60;
-  s->Header.LoopStart = 1000;
-  s->Header.LoopEnd = 3000;
-  s->Header.LoopType = 1;
-  s->SetName("Ramp");
-  s->SetFormat(1, 44100);
-  s->AllocateData();
-  for (uint32_t i = 0; i < kLength; ++i) s->Data[i] = static_cast<int16_t>(((i * 97) % 2000) * 8 - 8000);
+  TSBSample* s =
+      AddLoopedTestSample(*bank, "Ramp", [](uint32_t i) { return static_cast<int16_t>(((i * 97) % 2000) * 8 - 8000); });
   TSBInstrument* instrument = bank->Instruments.Add();
   instrument->Name = "Layers";
   for (int i = 0; i < layers; ++i) instrument->AddZoneForSample(s);

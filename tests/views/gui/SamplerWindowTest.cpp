@@ -33,6 +33,7 @@
 #include "engine/DSPBase.h"
 #include "rack/OnScreenKeyboard.h"
 #include "sampler/ZonePanelModel.h"
+#include "support/LoopedTestSample.h"
 
 namespace {
 
@@ -531,18 +532,7 @@ class SamplerWindowCardTest : public SamplerWindowTest {
     auto bank = std::make_unique<TSamplerBank>();
     bank->FileName = Dir + "/Loop.mf2";
     bank->SetDefaults();
-    TSBSample* s = bank->Samples.Add();
-    s->Header.Length = 4000;
-    s->Header.SampleId = 1;
-    s->Header.Scale = kUnitySampleScale;
-    s->Header.RootKey = 60;
-    s->Header.LoopStart = 1000;
-    s->Header.LoopEnd = 3000;
-    s->Header.LoopType = 1;
-    s->SetName("Loop");
-    s->SetFormat(1, 44100);
-    s->AllocateData();
-    for (int i = 0; i < 4000; ++i) s->Data[static_cast<size_t>(i)] = static_cast<int16_t>(8000 * std::sin(i * 0.05));
+    TSBSample* s = AddLoopedTestSample(*bank, "Loop", [](uint32_t i) { return static_cast<int16_t>(8000 * std::sin(i * 0.05)); });
     TSBInstrument* ins = bank->Instruments.Add();
     ins->AddZoneForSample(s)->Generators.ZoneLoopType = 1;
     bank->Presets.Add()->AddZone()->SetInstrument(ins);
