@@ -10,13 +10,11 @@
 #include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
 
-class GMCardTest : public RackTest {
+// A rack that takes its project sampler engine once the test has filled the
+// engine's banks; the engine goes after the rack.
+class GMEngineRackTest : public RackTest {
  protected:
-  void SetUp() override {
-    RackTest::SetUp();
-    if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "TimGM6mb (scripts/setup) is needed";
-    Engine = std::make_unique<TSamplerEngine>();
-    ASSERT_EQ(Engine->Banks.OpenBank(kTimGM, 0, false), 0) << Engine->Banks.LastError;
+  void AttachEngine() {
     Rack->SetSamplerEngine(Engine.get());
     // These renders stand in for the live ones, and a checking build (thread
     // sanitizer, valgrind) runs them far over the block's time: the CPU guard
@@ -28,6 +26,19 @@ class GMCardTest : public RackTest {
     if (Engine) Engine->SetSynth(nullptr);
     RackTest::TearDown();
     Engine.reset();
+  }
+  std::unique_ptr<TSamplerEngine> Engine;
+  int32_t GMId = 0;
+};
+
+class GMCardTest : public GMEngineRackTest {
+ protected:
+  void SetUp() override {
+    RackTest::SetUp();
+    if (!std::filesystem::exists(kTimGM)) GTEST_SKIP() << "TimGM6mb (scripts/setup) is needed";
+    Engine = std::make_unique<TSamplerEngine>();
+    ASSERT_EQ(Engine->Banks.OpenBank(kTimGM, 0, false), 0) << Engine->Banks.LastError;
+    AttachEngine();
   }
   TMusicThrummer& AddGM() {
     GMId = Add(kMusicThrummerModuleId);
@@ -50,6 +61,4 @@ class GMCardTest : public RackTest {
     }
     return out;
   }
-  std::unique_ptr<TSamplerEngine> Engine;
-  int32_t GMId = 0;
 };

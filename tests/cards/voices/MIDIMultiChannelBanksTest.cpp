@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "cards/instruments/MusicThrummer.h"
-#include "support/LoopedTestSample.h"
+#include "cards/support/GMCardFixture.h"
 #include "engine/AudioLock.h"
-#include "rack/SynthTestSupport.h"
 #include "sampler/SamplerEngine.h"
+#include "support/LoopedTestSample.h"
 
 namespace {
 
@@ -36,20 +36,13 @@ std::unique_ptr<TSamplerBank> LayeredBank(int layers) {
   return bank;
 }
 
-class GMNewBanks : public RackTest {
+class GMNewBanks : public GMEngineRackTest {
  protected:
   void SetUp() override {
     RackTest::SetUp();
     Engine = std::make_unique<TSamplerEngine>();
     Engine->Banks.InstallBank(LayeredBank(1));
-    Rack->SetSamplerEngine(Engine.get());
-    Rack->CpuGuard.SetEnabled(false);
-    Engine->SetSynth(Rack.get());
-  }
-  void TearDown() override {
-    if (Engine) Engine->SetSynth(nullptr);
-    RackTest::TearDown();
-    Engine.reset();
+    AttachEngine();
   }
   // A card wired to the master; `voices` > 0: a pool of that many.
   TMusicThrummer& AddGM(int32_t voices = 0) {
@@ -74,8 +67,6 @@ class GMNewBanks : public RackTest {
     for (float v : x) m = std::max(m, static_cast<double>(std::fabs(v)));
     return m;
   }
-  std::unique_ptr<TSamplerEngine> Engine;
-  int32_t GMId = 0;
 };
 
 // A bank of three layers replaces the one of one layer while a note plays:
