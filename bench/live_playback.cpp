@@ -166,6 +166,18 @@
 // 16 tracks' swaps 9.8 (each track's sound off, its old clips' players
 // stopped, the cursors put in place: cache lines the callback wrote last).
 // 0 allocations, lock waits and file opens on the audio-side threads.
+// December 20, later still: the General MIDI card marks each voice a note
+// starts, and a reset visits only the voices marked since the last one (a
+// new pool's all), the others being in their reset state already: the
+// notice under the install's hold resets the voices that have sounded since
+// the last reset instead of all 256. Release build, 15 cores at load 17-20,
+// base and this build in turn (3 runs each): the install's longest hold
+// 41.1-46.9 -> 31.6-34.9 us, 53.9-59.4 -> 43.8-46.5 us each in all. Timed
+// in the install's hold (instrumentation not kept): the cards' notices
+// 26-34 us, the General MIDI card's 7-9 of it (its reset 2-3), the rest the
+// preview card's (its reset and its samplers' banks forgotten, over all its
+// voices). Not met: no hold over ~20 us needs the preview card's notice
+// made short as well.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -143,6 +143,7 @@ TSamplerCardVoice* TMIDIMultiChannelSynth::FirstFreeLastOn(int32_t channel) {
 void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, int32_t key, int32_t velocity,
                                                int32_t receivedKey) {
   if (v.StartPending) StartPendingNotes();  // its last note starts before this one takes over
+  MarkUnreset(v.Index);
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   const bool wasFree = v.State == kVoiceFree;
   v.Channel = static_cast<int16_t>(c);

@@ -76,6 +76,9 @@ TMIDIMultiChannelSynth::TSongVoicesForNewCards::~TSongVoicesForNewCards() { gNew
 
 TMIDIMultiChannelSynth::TMIDIMultiChannelSynth() : SongVoices_(gNewCardSongVoices) {
   ControllersByDescendant = true;
+  // Only a note start takes a voice out of its reset state: a bank change's
+  // reset then visits the voices that have played since the last one.
+  TrackVoiceResets();
   // Volume, pan, expression and the bend reach ControllerChanged per channel.
   PassThroughOption = true;
   AudioOutputCount = kMultiOutputPairs;

@@ -69,9 +69,12 @@ void TVoicePoolCardBase::RebuildPool() {
   if (!resize && !rebuild) return;
   if (rebuild) RebuildOwnPools();
   std::vector<std::unique_ptr<TVoiceBase>> fresh;
+  std::vector<uint64_t> unreset;
   if (resize) {
     const int32_t size = PoolSizeFor(n, ExtraVoices);
     fresh.reserve(static_cast<size_t>(size));
+    // A voice as made need not be in its reset state.
+    unreset.assign((static_cast<size_t>(size) + 63) / 64, ~uint64_t{0});
     for (int32_t i = 0; i < size; ++i) {
       std::unique_ptr<TVoiceBase> v = CreateVoice(static_cast<int16_t>(i));
       if (!v) continue;
@@ -98,6 +101,7 @@ void TVoicePoolCardBase::RebuildPool() {
       }
       ForceRebuild = false;
       fresh.swap(Voices);
+      unreset.swap(Unreset_);
       Polyphony = n;
       PoolSize = static_cast<int32_t>(Voices.size());
       VoicesInUse = 0;
@@ -318,6 +322,7 @@ void TVoicePoolCardBase::NoteOnExtraVoices(const TSynthCardEventData& e) {
 
 void TVoicePoolCardBase::StartNote(TVoiceBase& v, const TSynthCardEventData& e, int32_t prev, const TLegato& l,
                                     TVoiceBase* src, int16_t keyUsed, bool extra) {
+  MarkUnreset(v.Index);
   VoicesInUse = std::max<int32_t>(VoicesInUse, v.Index + 1);
   double vel = e.Data2 * static_cast<double>(0.007874015718698502f);
   if (CcValue(67) >= 0.5) vel *= SoftPedalFactor;
@@ -637,15 +642,17 @@ void TVoicePoolCardBase::SustainOff() {
 }
 
 void TVoicePoolCardBase::ClearSustain() {
-  for (auto& v : Voices) v->Held = v->NoteOffPending = false;
+  ForEachVoiceToReset([](size_t, TVoiceBase& v) { v.Held = v.NoteOffPending = false; });
 }
 
 void TVoicePoolCardBase::KillAllVoices() {
-  for (auto& v : Voices) {
-    if (v->Held) continue;
-    if (v->State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
-    v->ResetVoice();
-  }
+  ForEachVoiceToReset([this](size_t i, TVoiceBase& v) {
+    if (v.Held) return;
+    if (v.State != kVoiceFree && ActiveVoices > 0) --ActiveVoices;
+    v.ResetVoice();
+    ++VoiceResets_;
+    if (i / 64 < Unreset_.size()) Unreset_[i / 64] &= ~(uint64_t{1} << (i & 63));
+  });
   if (LegatoSource) LegatoSource->Pitch = -1000.0;
   LastNote = -1000;
 }

@@ -13,8 +13,10 @@
 // old ones freed after it; a polyphony change seen on the audio thread posts
 // the rebuild there.
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -125,9 +127,20 @@ class TVoicePoolCardBase : public TInstrumentCardBase {
   void* SharedBlock = nullptr;
   // Rebuilds posted to the GUI thread and not yet run.
   bool RebuildPosted() const { return RebuildPosted_.load(); }
+  // Voices that KillAllVoices has put back to their reset state, all told.
+  uint64_t VoiceResets() const { return VoiceResets_; }
 
  protected:
   double CcValue(int n) const { return MidiState.ControllerValues[static_cast<size_t>(n)]; }
+  // A card that marks every voice it starts (MarkUnreset) before anything
+  // changes the voice's state: the resets then visit only the voices marked
+  // since their last reset, the others being in their reset state already.
+  // Every voice of a new pool is marked.
+  void TrackVoiceResets() { TracksResets_ = true; }
+  void MarkUnreset(int32_t i) {
+    const auto w = static_cast<size_t>(i >> 6);
+    if (i >= 0 && w < Unreset_.size()) Unreset_[w] |= uint64_t{1} << (i & 63);
+  }
 
  private:
   struct TLegato {
@@ -144,5 +157,26 @@ class TVoicePoolCardBase : public TInstrumentCardBase {
     CurveTables[pair] = BuildCurveTable(n);
     GetCurveRoutine(n, CurveRoutines[pair]);
   }
+  // Calls f(index, voice) for each voice a reset may have to change, in index order.
+  template <class F>
+  void ForEachVoiceToReset(F&& f) {
+    const size_t size = Voices.size();
+    if (!TracksResets_) {
+      for (size_t i = 0; i < size; ++i) f(i, *Voices[i]);
+      return;
+    }
+    const size_t mapped = std::min(size, Unreset_.size() * 64);
+    for (size_t w = 0; w * 64 < mapped; ++w)
+      for (uint64_t bits = Unreset_[w]; bits; bits &= bits - 1) {
+        const size_t i = w * 64 + static_cast<size_t>(std::countr_zero(bits));
+        if (i >= mapped) break;
+        f(i, *Voices[i]);
+      }
+    for (size_t i = mapped; i < size; ++i) f(i, *Voices[i]);
+  }
   std::atomic<bool> RebuildPosted_{false};
+  bool TracksResets_ = false;
+  // One bit a voice: set, its state may differ from the reset one.
+  std::vector<uint64_t> Unreset_;
+  uint64_t VoiceResets_ = 0;
 };

@@ -115,4 +115,67 @@ TEST_F(GMNewBanks, TheGuiHoldsTheLockAFewTimesWhateverTheVoices) {
   EXPECT_EQ(holds[3], holds[1]);
 }
 
+// Whether a voice is as its reset leaves it.
+bool AtRest(TSamplerCardVoice& v) {
+  return v.State == kVoiceFree && !v.Fading && !v.Held && !v.NoteOffPending &&
+         v.Sampler.NoteState == kSamplerFinished && v.Sampler.BlocksAlive == 0;
+}
+
+class GMBankChangeReset : public GMNewBanks {
+ protected:
+  // Four notes on two channels of a pool of 256 (two of them over before
+  // the bank comes), then a bank installed, then two notes in the new bank.
+  // `fullReset`: every voice reset once more after the install. Answers what
+  // the master played after the install; `resets`: the voices the install's
+  // notice reset; `playing`: the voices not at rest just before it.
+  std::vector<float> PlayThroughABankChange(bool fullReset, uint64_t& resets, uint64_t& playing) {
+    TMusicThrummer& card = AddGM(256);
+    EXPECT_EQ(card.Voices.size(), 256u);
+    // The new pool's voices are all visited once.
+    uint64_t before = card.VoiceResets();
+    Engine->Banks.InstallBank(LayeredBank(2));
+    EXPECT_EQ(card.VoiceResets() - before, 256u);
+    card.MidiIn(TSynthCardEventData{0x90, 60, 100, 0});
+    card.MidiIn(TSynthCardEventData{0x90, 64, 90, 0});
+    card.MidiIn(TSynthCardEventData{0xB1, 64, 127, 0});
+    card.MidiIn(TSynthCardEventData{0x91, 67, 80, 0});
+    card.MidiIn(TSynthCardEventData{0x91, 67, 0, 0});
+    card.MidiIn(TSynthCardEventData{0x90, 72, 70, 0});
+    card.MidiIn(TSynthCardEventData{0x80, 72, 0, 0});
+    Render(20);
+    playing = 0;
+    for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i) playing += !AtRest(*v);
+    before = card.VoiceResets();
+    Engine->Banks.InstallBank(LayeredBank(3));
+    resets = card.VoiceResets() - before;
+    for (int32_t i = 0; TSamplerCardVoice* v = card.CardVoice(i); ++i) EXPECT_TRUE(AtRest(*v)) << "voice " << i;
+    if (fullReset) {
+      TAudioLockGuard lock;
+      for (auto& v : card.Voices) v->ResetVoice();
+    }
+    card.MidiIn(TSynthCardEventData{0x90, 62, 100, 0});
+    card.MidiIn(TSynthCardEventData{0x91, 65, 100, 0});
+    std::vector<float> out;
+    Render(40, &out);
+    return out;
+  }
+};
+
+// A bank change resets only the voices that have played since the last
+// reset, and the card sounds afterwards as though every voice had been reset.
+TEST_F(GMBankChangeReset, OnlyTheVoicesThatPlayedAreResetAndTheSoundIsTheSame) {
+  uint64_t resets = 0, playing = 0;
+  const std::vector<float> tracked = PlayThroughABankChange(false, resets, playing);
+  // Those still playing, and at most the four that a note started.
+  EXPECT_GE(playing, 2u);
+  EXPECT_GE(resets, playing);
+  EXPECT_LE(resets, 4u);
+  TearDown();
+  SetUp();
+  const std::vector<float> full = PlayThroughABankChange(true, resets, playing);
+  ASSERT_EQ(tracked.size(), full.size());
+  EXPECT_GT(Peak(full), 0.01);
+  EXPECT_TRUE(tracked == full);
+}
+
 }  // namespace
