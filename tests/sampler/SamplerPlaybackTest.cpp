@@ -732,7 +732,7 @@ TEST_F(SamplerPlayback, AddingABlockIntoSumsGivesWhatItsSplitAddGives) {
     std::vector<double> runLeft(kRun * n), runRight(kRun * n);
     auto held = [&](size_t at, bool leftSide) {
       const double i = static_cast<double>(at % n), b = static_cast<double>(at / n);
-      return leftSide ? 0.1 * i + 1e-3 * b + 1e-3 : -0.3 * i - 7e-4 * b;
+      return leftSide ? 0.1 * i + 1e-3 * (b + 1) : -0.3 * i - 7e-4 * (b + 1);
     };
     int32_t done = 0;
     bool over = false;
