@@ -705,7 +705,26 @@ void TDSPSamplerInstr::RenderBlockAdded(double* left, double* right, double gain
   RenderBlockTo(&sink);
 }
 
-void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
+int32_t TDSPSamplerInstr::RenderBlocksAdded(double* left, double* right, size_t stride, double gain, double* scratch,
+                                            int32_t blocks) {
+  double* const work = SharedWork().data();
+  const bool finite = std::isfinite(gain);
+  TBlockSink sink{left, right, gain, scratch};
+  for (int32_t b = 0; b < blocks; ++b) {
+    if (b > 0) ZonesAsked_ = true;  // this block's state is in the cache from the last one
+    if (b + 1 < blocks) NextFollows_ = true;
+    if (finite)
+      RenderBlockTo(&sink, b > 0, work);
+    else
+      RenderBlockAdded(sink.Left, sink.Right, gain, scratch);
+    if (NoteState == kSamplerFinished) return b + 1;
+    sink.Left += stride;
+    sink.Right += stride;
+  }
+  return blocks;
+}
+
+void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given, bool held, double* givenWork) {
   ZARVO_REALTIME_INNER_SCOPE();
   // Asked ahead by the caller, the lines are on their way already.
   const bool asked = ZonesAsked_;
@@ -722,13 +741,13 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   if (!asked) PrefetchZones();
   // Compared as they are read (the array's operator== is a call to the
   // library's memcmp on every block of every voice), and kept only when they
-  // moved, which is seldom.
-  const uint64_t adjustDiffers = AdjustDiffers(*AdjustRecord, LastAdjust_);
+  // moved, which is seldom. Held inputs are those the last block kept.
   const TLastInputs& last = LastIn_;
-  const bool same = last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
-                    SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust &&
-                    in.NoteState == last.NoteState && in.KeyOffset == last.KeyOffset &&
-                    in.MonoOutput == last.MonoOutput && adjustDiffers == 0;
+  const bool same =
+      held || (last.Known && SameBits(in.Note, last.Note) && SameBits(in.GlideStart, last.GlideStart) &&
+               SameBits(in.Amplitude, last.Amplitude) && in.Adjust == last.Adjust && in.NoteState == last.NoteState &&
+               in.KeyOffset == last.KeyOffset && in.MonoOutput == last.MonoOutput &&
+               AdjustDiffers(*AdjustRecord, LastAdjust_) == 0);
   if (!same) {
     LastIn_ = {in.Note, in.GlideStart, in.Amplitude, in.Adjust, in.NoteState, static_cast<int16_t>(in.KeyOffset),
                in.MonoOutput, true};
@@ -738,7 +757,7 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given) {
   bool alive = false;
   bool written = false;  // the first zone stores, the others add
   bool suspect = false;
-  double* const work = SharedWork().data();
+  double* const work = givenWork ? givenWork : SharedWork().data();
   const size_t sounding = SoundingZones.size();
   auto zoneAt = [&](size_t index) {
     return index < static_cast<size_t>(kHotZones) ? Hot_[index].Zone : SoundingZones[index];

@@ -185,6 +185,13 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   // is not written). scratch: 2 x BlockSize values, where the zones of a note
   // that sounds several are summed first.
   void RenderBlockAdded(double* left, double* right, double gain, double* scratch);
+  // RenderBlockAdded over `blocks` blocks one after another, block b's sums at
+  // left and right + b x stride, the next block asked for as NextBlockFollows
+  // asks. The caller changes nothing the player reads between them (its note,
+  // amplitude and card values): what holds over the blocks is read once.
+  // Answers the blocks rendered, fewer when the note finished in the last one.
+  int32_t RenderBlocksAdded(double* left, double* right, size_t stride, double gain, double* scratch,
+                            int32_t blocks);
   void StartNote() override;
   void FadeOut() override;
   // Also takes the other player's pitch as the start of a zone glide.
@@ -270,7 +277,9 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   struct TBlockSink;
   bool RenderZone(TInstrXSampleData& zone, TInstrXSampleData* twin, bool add, double* work,
                   const TBlockSink* sink = nullptr, int32_t sinkKind = 0);
-  void RenderBlockTo(const TBlockSink* sink);
+  // held: the update's inputs are those of the block before (RenderBlocksAdded);
+  // work: this thread's scratch pair when the caller has it already.
+  void RenderBlockTo(const TBlockSink* sink, bool held = false, double* work = nullptr);
   // Marks the zones of the note that run as twins (TInstrXSampleData::Twinned).
   void PairTwins();
   void DropNonFinite(bool clearOutput = true);

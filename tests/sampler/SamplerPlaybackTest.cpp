@@ -625,7 +625,7 @@ TEST_F(SamplerPlayback, RenderingIntoTheCallersBlockGivesTheSameValues) {
 // the interleaved block and a split add (sum += value x gain) give: one zone,
 // layered zones (one with both envelopes and filter 1), twins, a silent key,
 // blocks of several slices, through the release and the end; the player's own
-// buffer keeps what it held.
+// buffer keeps what it held. Runs of blocks in one call add the same.
 TEST_F(SamplerPlayback, AddingABlockIntoSumsGivesWhatItsSplitAddGives) {
   TSBInstrumentZone* second = Instrument->AddZoneForSample(Sine);
   second->Generators.Pan = 0.8f;
@@ -719,6 +719,56 @@ TEST_F(SamplerPlayback, AddingABlockIntoSumsGivesWhatItsSplitAddGives) {
       EXPECT_GT(blocks, 30);
     }
     EXPECT_EQ(std::count(added->OutputBuffer, added->OutputBuffer + 2 * n, kept), static_cast<std::ptrdiff_t>(2 * n));
+
+    // The same note through RenderBlocksAdded in runs (block b's sums b x n on),
+    // the release and pitches between them: each block the same sums to the bit, and
+    // the run that the note's end cuts short says so.
+    auto alone = MakePlayer(44100, 2, c.Block);
+    auto runs = MakePlayer(44100, 2, c.Block);
+    alone->UsePresets = runs->UsePresets = true;
+    Start(*alone, c.Key);
+    Start(*runs, c.Key);
+    constexpr int32_t kRun = 50;
+    std::vector<double> runLeft(kRun * n), runRight(kRun * n);
+    auto held = [&](size_t at, bool leftSide) {
+      const double i = static_cast<double>(at % n), b = static_cast<double>(at / n);
+      return leftSide ? 0.1 * i + 1e-3 * (b + 1) : -0.3 * i - 7e-4 * (b + 1);
+    };
+    int32_t done = 0, run = 0;
+    bool over = false;
+    while (!over && done < 400) {
+      if (done == 30) {
+        alone->Release();
+        runs->Release();
+      }
+      const int32_t length = done < 15 ? 15 - done : done < 30 ? 30 - done : kRun;
+      for (size_t at = 0; at < runLeft.size(); ++at) {
+        runLeft[at] = held(at, true);
+        runRight[at] = held(at, false);
+      }
+      // Each run at a pitch of its own: the first block of a run sees it move.
+      const double note = c.Key + 0.25 * (run++ % 2);
+      runs->SetNote(note);
+      const int32_t got = runs->RenderBlocksAdded(runLeft.data(), runRight.data(), n, c.Gain, scratch.data(), length);
+      ASSERT_GE(got, 1);
+      for (int32_t b = 0; b < got; ++b) {
+        ASSERT_FALSE(over) << "the run went on past the note's end at block " << done + b;
+        alone->SetNote(note);
+        alone->RenderBlock();
+        for (size_t i = 0; i < n; ++i) {
+          const size_t at = static_cast<size_t>(b) * n + i;
+          const double wl = held(at, true) + alone->OutputBuffer[2 * i] * c.Gain;
+          const double wr = held(at, false) + alone->OutputBuffer[2 * i + 1] * c.Gain;
+          ASSERT_EQ(std::bit_cast<uint64_t>(runLeft[at]), std::bit_cast<uint64_t>(wl)) << "block " << done + b;
+          ASSERT_EQ(std::bit_cast<uint64_t>(runRight[at]), std::bit_cast<uint64_t>(wr)) << "block " << done + b;
+        }
+        over = alone->NoteState == kSamplerFinished;
+      }
+      ASSERT_EQ(runs->NoteState, alone->NoteState);
+      ASSERT_TRUE(got == length || over);
+      done += got;
+    }
+    EXPECT_TRUE(over);
   }
 }
 

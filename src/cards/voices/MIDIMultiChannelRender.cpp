@@ -385,11 +385,24 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
     t.Right += static_cast<size_t>(b) * mixed;
     return t;
   };
+  // A voice whose pitch does not glide in the span reads the same over all its
+  // blocks: it goes through them in one call, so that is read once. Its ages
+  // only grow, so no glide at the first block means none after.
+  auto glides = [&](const TSamplerCardVoice& v) {
+    const TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
+    return ch.GlideTime > 0 && v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs)) < ch.GlideTime;
+  };
   for (int32_t k = 0; k < p.SpanCount; ++k) {
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     const TVoiceMix& mix = p.SpanMixOf[static_cast<size_t>(k)];
     int32_t b = 0;
     bool ended = false;
+    if (straight && v.Sampler.Context->BlockSize == frames && !glides(v)) {
+      const TMixTargets t = targets(0);
+      b = PrepareVoiceBlock(v, v.Age).RenderBlocksAdded(t.Left, t.Right, mixed, mix.Gain, block, blocks);
+      for (int32_t i = 0; i < b; ++i) p.Touched[static_cast<size_t>(i)] |= 1u;
+      ended = v.Sampler.NoteState == kSamplerFinished;
+    }
     while (b < blocks && !ended) {
       if (b > 0) v.Sampler.StateInCache();
       if (b + 1 < blocks) v.Sampler.NextBlockFollows();
