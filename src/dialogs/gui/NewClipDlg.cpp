@@ -4,6 +4,7 @@
 #include <QVBoxLayout>
 #include <cstdlib>
 
+#include "base/UiServices.h"
 #include "sequencer/SequencerTimeLink.h"
 #include "song/SongAudioPool.h"
 #include "ui/gui/TimeEdit.h"
