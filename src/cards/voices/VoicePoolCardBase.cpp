@@ -70,6 +70,7 @@ void TVoicePoolCardBase::RebuildPool() {
   if (rebuild) RebuildOwnPools();
   std::vector<std::unique_ptr<TVoiceBase>> fresh;
   std::vector<uint64_t> unreset;
+  bool indexIsPlace = true;
   if (resize) {
     const int32_t size = PoolSizeFor(n, ExtraVoices);
     fresh.reserve(static_cast<size_t>(size));
@@ -77,7 +78,10 @@ void TVoicePoolCardBase::RebuildPool() {
     unreset.assign((static_cast<size_t>(size) + 63) / 64, ~uint64_t{0});
     for (int32_t i = 0; i < size; ++i) {
       std::unique_ptr<TVoiceBase> v = CreateVoice(static_cast<int16_t>(i));
-      if (!v) continue;
+      if (!v) {
+        indexIsPlace = false;
+        continue;
+      }
       v->SetParamBlock(&MidiState);
       v->VoiceParams = &VoiceParams;
       v->SetSharedData(SharedBlock);
@@ -102,6 +106,7 @@ void TVoicePoolCardBase::RebuildPool() {
       ForceRebuild = false;
       fresh.swap(Voices);
       unreset.swap(Unreset_);
+      IndexIsPlace_ = indexIsPlace;
       Polyphony = n;
       PoolSize = static_cast<int32_t>(Voices.size());
       VoicesInUse = 0;

@@ -161,7 +161,8 @@ class TVoicePoolCardBase : public TInstrumentCardBase {
   template <class F>
   void ForEachVoiceToReset(F&& f) {
     const size_t size = Voices.size();
-    if (!TracksResets_) {
+    // The marks follow the voices' indexes: a pool that left a voice out walks all.
+    if (!TracksResets_ || !IndexIsPlace_) {
       for (size_t i = 0; i < size; ++i) f(i, *Voices[i]);
       return;
     }
@@ -176,6 +177,7 @@ class TVoicePoolCardBase : public TInstrumentCardBase {
   }
   std::atomic<bool> RebuildPosted_{false};
   bool TracksResets_ = false;
+  bool IndexIsPlace_ = true;  // every voice's index is its place in Voices
   // One bit a voice: set, its state may differ from the reset one.
   std::vector<uint64_t> Unreset_;
   uint64_t VoiceResets_ = 0;
