@@ -265,6 +265,14 @@ void TSequencerTrack::Update() {
 }
 
 namespace {
+// A synth track's card is kept only while its rack holds it; a port no card
+// answers to is cleared, except while the song loads.
+void ValidateSynthOutput(TSynthRackLink* synth, TSynthCardLink*& card, int16_t& port) {
+  if (card && (!synth || !synth->HasCard(card))) card = nullptr;
+  if (!card && synth && CurrentSongContext() && !CurrentSongContext()->IsLoading() && !synth->CardById(port))
+    port = -1;
+}
+
 uint8_t EffectiveBankSelectOf(uint8_t bankSelectMethod) {
   if (!CurrentSongContext()) return 1;
   int def = CurrentSongContext()->DefaultBankSelectMethod();
@@ -288,9 +296,7 @@ TSequencerTrack::TResolvedOutput TSequencerTrack::ResolveOutput() const {
   if (TrackType == ttSynth) {
     TSynthRackLink* synth = SynthOf();
     r.Card = synth ? synth->CardById(Port) : nullptr;
-    if (r.Card && (!synth || !synth->HasCard(r.Card))) r.Card = nullptr;
-    if (!r.Card && synth && CurrentSongContext() && !CurrentSongContext()->IsLoading() && !synth->CardById(Port))
-      r.Port = -1;
+    ValidateSynthOutput(synth, r.Card, r.Port);
   }
   r.BankSelect = EffectiveBankSelectOf(BankSelectMethod);
   return r;
@@ -309,15 +315,8 @@ void TSequencerTrack::RefreshOutput() {
 }
 
 void TSequencerTrack::ValidateOutput() {
-  if (TrackType == ttSynth) {
-    TSynthRackLink* synth = SynthOf();
-    if (OutputCard && (!synth || !synth->HasCard(OutputCard))) OutputCard = nullptr;
-    if (!OutputCard && synth && CurrentSongContext() && !CurrentSongContext()->IsLoading() &&
-        !synth->CardById(Port))
-      Port = -1;
-  } else {
-    OutputCard = nullptr;
-  }
+  if (TrackType == ttSynth) ValidateSynthOutput(SynthOf(), OutputCard, Port);
+  else OutputCard = nullptr;
 }
 
 void TSequencerTrack::ResolveBankSelect() { EffectiveBankSelect = EffectiveBankSelectOf(BankSelectMethod); }
