@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/WidthTuner.h"
 #include "base/WorkerPool.h"
 #include "cards/voices/MIDIMultiChannelSynth.h"
 #include "sampler/SamplerThreadWork.h"
@@ -73,6 +74,13 @@ struct TMIDIMultiChannelSynth::TParallelRender {
     if (width < kSpreadSpanThreads && voices < kDenseSpanVoices) return width;
     return Width(work, std::max(ShareZoneBlocks / kSpreadSpanShareDivisor, 1));
   }
+  // The width a dense span spreads over, learnt from the spans' times (an
+  // offline render's: a live pool is small and has no spans).
+  TWidthTuner Tuner;
+  // When the span under way began and its work in zone blocks, to tell the
+  // tuner once its last block is taken (0: not timed).
+  std::chrono::steady_clock::time_point SpanBegan{};
+  double SpanWork = 0;
   std::vector<int32_t> Busy;
   // A span's render jobs, the voices sounding the most zones first, so the
   // last jobs to start are short ones and no thread waits long at the end.

@@ -87,6 +87,7 @@ void TMIDIMultiChannelSynth::SetRenderPool(TWorkerPool* pool, size_t spanStoreVa
     made->GroupMixed = std::make_unique<TParallelRender::TGroupCount[]>(made->GroupFirst.size());
     made->GroupEnds.resize(made->Busy.size());
     made->ThreadSpeed.assign(static_cast<size_t>(pool->Threads()), 0.0);
+    if (!live) made->Tuner = TWidthTuner(pool->Threads());
     made->Pending.reserve(made->Busy.size());
   }
   TAudioLockGuard lock;
@@ -244,7 +245,8 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   });
   // A voice costs about a microsecond a block: below a few per thread the
   // hand-over costs more than it saves (the one-thread walk renders them).
-  const int32_t width = p.Width(zones, p.ShareZoneBlocks);
+  // No wider than the spans have found to pay on this machine.
+  const int32_t width = std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   for (int32_t k = 0; k < count; ++k)
@@ -286,9 +288,25 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   return true;
 }
 
+void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {
+  TParallelRender& p = *Parallel_;
+  p.SpanWork = static_cast<double>(zones) * p.SpanLength;
+  p.SpanBegan = std::chrono::steady_clock::now();
+}
+
+void TMIDIMultiChannelSynth::SpanTaken() {
+  // From its start until its last block has been through the rest of the
+  // rack: the whole of what the width changed.
+  TParallelRender& p = *Parallel_;
+  if (p.SpanWork <= 0) return;
+  p.Tuner.Took(std::chrono::duration<double>(std::chrono::steady_clock::now() - p.SpanBegan).count(), p.SpanWork);
+  p.SpanWork = 0;
+}
+
 bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   TParallelRender& p = *Parallel_;
   p.SpanCount = p.SpanLength = p.SpanNext = 0;
+  p.SpanWork = 0;
   // A wired MIDI input feeds the card from inside the rack, block by block.
   if (p.Quiet < 2 || Voices.size() > p.Busy.size() || PolyphonyChanged || MidiInputWired()) return false;
   int32_t count = 0;
@@ -311,7 +329,8 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   int64_t zones = 0;
   for (int32_t k = 0; k < count; ++k)
     zones += std::max(CardVoice(p.Busy[static_cast<size_t>(k)])->Sampler.SoundingCount(), 1);
-  const auto threads = static_cast<size_t>(p.SpanWidth(count, zones * static_cast<int64_t>(most)));
+  const int32_t wanted = p.SpanWidth(count, zones * static_cast<int64_t>(most));
+  const auto threads = static_cast<size_t>(p.Live ? wanted : p.Tuner.Next(wanted));
   if (threads == 1) {
     const size_t length = most;
     if (length < 2 || VoiceBlock_.size() < 2 * static_cast<size_t>(std::max(frames, Context->BlockSize))) return false;
@@ -329,6 +348,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
     p.SpanCount = count;
     p.SpanLength = static_cast<int32_t>(length);
     p.SpanStride = block * ring;
+    TimeSpan(zones);
     RunSpanChain(static_cast<int32_t>(ring), static_cast<int32_t>(threads), frames, sends);
     return true;
   }
@@ -348,6 +368,7 @@ bool TMIDIMultiChannelSynth::StartSpan(int32_t frames) {
   p.SpanCount = count;
   p.SpanLength = blocks;
   p.SpanStride = block * length;
+  TimeSpan(zones);
   // All voices at once when they fit; else in turns, each half of the store
   // in turn: one run renders a turn into one half while it mixes the turn
   // before from the other, so the short mix jobs fill the end of the long
@@ -734,7 +755,10 @@ bool TMIDIMultiChannelSynth::MixSpanBlock(int32_t frames, bool sends) {
   // The voices that end in this block, in the order one thread frees them.
   for (; p.EndNext < p.Ends.size() && p.SpanBlocks[static_cast<size_t>(p.Ends[p.EndNext])] == b + 1; ++p.EndNext)
     VoiceBlockDone(*CardVoice(p.Busy[static_cast<size_t>(p.Ends[p.EndNext])]), (b + 1) * frames, true);
-  if (b == p.SpanLength - 1) AdvanceSpanVoices();
+  if (b == p.SpanLength - 1) {
+    AdvanceSpanVoices();
+    SpanTaken();
+  }
   return true;
 }
 
@@ -774,6 +798,7 @@ bool TMIDIMultiChannelSynth::MixLaunchedBlock(int32_t frames) {
   if (b == p.SpanLength - 1) {
     FinishSpanRun();
     AdvanceSpanVoices();
+    SpanTaken();
   }
   p.LeftAt = std::chrono::steady_clock::now();
   return true;

@@ -348,6 +348,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // The span's last block: the ages of the voices still sounding move on.
   void AdvanceSpanVoices();
   bool StartSpan(int32_t frames);
+  // A span shared by the pool starts its clock (zones: the zone blocks it
+  // renders a block), and its last block, taken, tells the width tuner.
+  void TimeSpan(int64_t zones);
+  void SpanTaken();
   // Starts the players of the notes set up while the block's MIDI events
   // were handled, on the pool when there are enough of them.
   void StartPendingNotes();
