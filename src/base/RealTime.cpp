@@ -1,8 +1,12 @@
 #include "base/RealTime.h"
 #include "base/RealTimeLockWait.h"
 
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -23,6 +27,33 @@ TRealTimeScope::TRealTimeScope(const char* routine) noexcept : Previous_(t_routi
 TRealTimeScope::~TRealTimeScope() { t_routine = Previous_; }
 
 bool IsRealTimeThread() noexcept { return t_routine != nullptr; }
+
+bool RaiseDeviceThreadPriority() noexcept {
+  thread_local int state = 0;  // 1 real-time, -1 refused, 0 not asked yet
+  if (state != 0) return state > 0;
+  int policy = SCHED_OTHER;
+  sched_param p{};
+  if (pthread_getschedparam(pthread_self(), &policy, &p) == 0 && (policy == SCHED_FIFO || policy == SCHED_RR)) {
+    state = 1;
+    return true;
+  }
+  rlimit limit{};
+  const int allowed = getrlimit(RLIMIT_RTPRIO, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY
+                          ? static_cast<int>(std::min<rlim_t>(limit.rlim_cur, 99))
+                          : kDeviceThreadPriority;
+  const int top = sched_get_priority_max(SCHED_FIFO), bottom = sched_get_priority_min(SCHED_FIFO);
+  state = -1;
+  // The wanted priority first: a privileged process is not bound by its limit.
+  for (const int wanted : {kDeviceThreadPriority, allowed}) {
+    if (wanted < bottom || wanted > top) continue;
+    p.sched_priority = wanted;
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0) {
+      state = 1;
+      break;
+    }
+  }
+  return state > 0;
+}
 const char* RealTimeRoutine() noexcept { return t_routine; }
 uint64_t ThreadAllocationCount() noexcept { return t_allocations; }
 

@@ -54,6 +54,15 @@ uint64_t ThreadAllocationCount() noexcept;
 // aborts with the entry's name on a marked thread.
 void CountAllocation() noexcept;
 
+// A sound card's callback thread asks once for real-time scheduling, so that
+// a build or a busy window on the same cores does not make it late: FIFO at
+// kDeviceThreadPriority, else at the highest the system allows this user
+// (RLIMIT_RTPRIO, as the audio group's limits set it). A thread that is
+// real-time already (a JACK client's) keeps its own; a refusal leaves the
+// thread as it was. True when the thread runs real-time.
+constexpr int kDeviceThreadPriority = 70;
+bool RaiseDeviceThreadPriority() noexcept;
+
 // An offline render (export, freeze, zarvo-batch) is running: the live engine
 // is suspended and no GUI turn comes between its slices, so what the audio
 // path would hand to the GUI thread it does in place. The rack counts its

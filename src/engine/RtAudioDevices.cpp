@@ -407,6 +407,8 @@ TSPDirectSoundDriver* TDSoundDevice::SoundDriver() const {
 
 int TDSoundDevice::StreamCallback(void* out, void* in, unsigned int frames, double, unsigned int, void* self) {
   ZARVO_REALTIME_SCOPE();
+  // ALSA's and PulseAudio's stream threads start at normal priority.
+  RaiseDeviceThreadPriority();
   auto* dev = static_cast<TDSoundDevice*>(self);
   if (!dev->Playing.load(std::memory_order_acquire)) {
     // Stop clears Playing before the stream ends: silence the buffer's own size.

@@ -3,6 +3,8 @@
 // scripts/tsan they also prove the absence of the races they stage.
 
 #include <gtest/gtest.h>
+#include <pthread.h>
+#include <sched.h>
 
 #include <atomic>
 #include <chrono>
@@ -124,6 +126,68 @@ TEST(RealTimeMarker, LockEntriesThatNeverWaitOrArePermittedPass) {
 }
 
 void RoutineThatNeedsTheLock() { ZARVO_ASSERT_AUDIO_LOCK_HELD(); }
+
+// ---- the device thread's scheduling ------------------------------------------------
+
+struct TSchedule {
+  int Policy = -1, Priority = -1;
+};
+TSchedule ThisThreadsSchedule() {
+  TSchedule s;
+  sched_param p{};
+  if (pthread_getschedparam(pthread_self(), &s.Policy, &p) == 0) s.Priority = p.sched_priority;
+  return s;
+}
+
+// True when a thread of this process may run real-time at all (its own
+// lowest real-time priority).
+bool SystemAllowsRealTime() {
+  bool allowed = false;
+  std::thread([&] {
+    sched_param p{};
+    p.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    allowed = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+  }).join();
+  return allowed;
+}
+
+TEST(DeviceThreadPriority, AThreadAsksOnceAndSaysWhatItGot) {
+  const bool allowed = SystemAllowsRealTime();
+  bool first = false, second = false;
+  TSchedule after, again;
+  std::thread([&] {
+    first = RaiseDeviceThreadPriority();
+    after = ThisThreadsSchedule();
+    second = RaiseDeviceThreadPriority();
+    again = ThisThreadsSchedule();
+  }).join();
+  EXPECT_EQ(first, allowed) << "raised wherever the system lets a thread run real-time";
+  EXPECT_EQ(first, after.Policy == SCHED_FIFO) << "the answer says how the thread runs";
+  if (first) {
+    EXPECT_GE(after.Priority, 1);
+    EXPECT_LE(after.Priority, kDeviceThreadPriority);
+  }
+  EXPECT_EQ(second, first);
+  EXPECT_EQ(again.Policy, after.Policy);
+  EXPECT_EQ(again.Priority, after.Priority);
+}
+
+TEST(DeviceThreadPriority, AThreadRealTimeAlreadyKeepsItsOwnPriority) {
+  bool made = false, raised = false;
+  TSchedule after;
+  std::thread([&] {
+    sched_param p{};
+    p.sched_priority = 5;
+    made = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    if (!made) return;
+    raised = RaiseDeviceThreadPriority();
+    after = ThisThreadsSchedule();
+  }).join();
+  if (!made) GTEST_SKIP() << "this system lets no thread run real-time";
+  EXPECT_TRUE(raised);
+  EXPECT_EQ(after.Policy, SCHED_FIFO);
+  EXPECT_EQ(after.Priority, 5) << "a JACK client's thread keeps the priority JACK gave it";
+}
 
 TEST(AudioLockAssertDeathTest, RoutineRelyingOnTheLockAbortsWithoutIt) {
   if (!RealTimeChecksEnabled()) GTEST_SKIP() << "checks are off in this build";
