@@ -56,7 +56,12 @@ thread_local TButterworthDesign tDesigns[kDesignSlots];
 inline TButterworthDesign& DesignSlot(uint64_t angle, uint64_t damping, int32_t mode) {
   uint64_t h = angle * 0x9E3779B97F4A7C15ULL ^ damping * 0xC2B2AE3D27D4EB4FULL ^ static_cast<uint64_t>(mode);
   h ^= h >> 29;
-  return tDesigns[h & (kDesignSlots - 1)];
+  // The table's address, asked of the runtime once: a library's thread
+  // locals cost a call each time, and the compiler would rather ask again
+  // after the tangent than keep the address in a register.
+  TButterworthDesign* table = tDesigns;
+  __asm__("" : "+r"(table));
+  return table[h & (kDesignSlots - 1)];
 }
 
 }  // namespace
