@@ -147,6 +147,18 @@ void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void
   Open(generation, width);
 }
 
+void TWorkerPool::Rouse(int32_t width, std::chrono::microseconds spin) {
+  if (Workers_.empty() || Started_ > 0) return;
+  SpinUntil_.store((std::chrono::steady_clock::now() + spin).time_since_epoch().count(), std::memory_order_relaxed);
+  TakeStanding();
+  // A run of no jobs: the woken threads find nothing to take and spin on.
+  const uint32_t generation = ++Generation_;
+  Claim_.store(Pack(generation, 0, 0), std::memory_order_release);
+  const int32_t widest = Widest_;  // not a run
+  Open(generation, width);
+  Widest_ = widest;
+}
+
 void TWorkerPool::Finish() {
   if (void (*lead)(void*) = Lead_) {
     Lead_ = nullptr;
@@ -207,7 +219,8 @@ void TWorkerPool::Work(int32_t worker) {
       const auto t = std::chrono::steady_clock::now();
       if (spins == kSpinsPerClockCheck) {
         since = t;
-      } else if (t - since >= kSpinBeforeSleep) {
+      } else if (t - since >= kSpinBeforeSleep &&
+                 t.time_since_epoch().count() >= SpinUntil_.load(std::memory_order_relaxed)) {
         word.wait(seen, std::memory_order_acquire);
         spins = 0;
       }

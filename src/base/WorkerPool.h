@@ -11,6 +11,7 @@
 // audio path.
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <thread>
@@ -54,6 +55,12 @@ class TWorkerPool {
   // The job and its context must live until Finish returns. width as for Run.
   void Start(int32_t jobs, TJob job, void* context, void (*lead)(void*) = nullptr, int32_t width = 0);
   void TakeOpenJobs() { TakeJobs(0, Generation_); }
+  // Wakes the first `width` threads (the caller's counted) ahead of a run the
+  // caller is about to make, and keeps them spinning for up to `spin` unless
+  // the run comes first: a chord's note-ons, handled one by one, give a
+  // sleeping thread the time it takes to get its core back. Ignored while a
+  // started run is in flight.
+  void Rouse(int32_t width, std::chrono::microseconds spin);
   void Finish();
   bool Started() const { return Started_ > 0; }
   // The most threads a run of this pool has woken, the caller's included
@@ -119,4 +126,6 @@ class TWorkerPool {
   std::atomic<bool> RealTimeRun_{false};
   void TakeStanding();
   std::atomic<bool> Quit_{false};
+  // Until when (steady clock, ns) a roused worker spins before it sleeps.
+  std::atomic<int64_t> SpinUntil_{0};
 };

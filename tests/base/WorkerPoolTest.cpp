@@ -6,6 +6,7 @@
 #include <sched.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -119,6 +120,30 @@ TEST(WorkerPool, ThreadCountsAskedForAndTheProcesssCpuSet) {
 // wait for the caller's own share (the lead): Finish does it when nobody
 // did, on whichever thread finishes the run, and a Run first finishes the
 // one in flight.
+// Threads woken ahead of a run (a chord's starts) take its jobs like any
+// run's: each job once, whether the run comes while they spin or after they
+// slept again; a rouse while a started run is in flight leaves it alone.
+TEST(WorkerPool, ARousedPoolRunsEachJobOfTheNextRunOnce) {
+  TWorkerPool pool(4);
+  std::vector<std::atomic<int32_t>> runs(40);
+  auto f = [&](int32_t k, int32_t) { runs[static_cast<size_t>(k)].fetch_add(1); };
+  for (int round = 1; round <= 300; ++round) {
+    pool.Rouse(round % 5, std::chrono::microseconds(round % 3 == 0 ? 0 : 200));
+    if (round % 2 == 0) pool.Rouse(0, std::chrono::microseconds(50));  // twice before one run
+    pool.Run(40, f, round % 4);
+    for (int32_t k = 0; k < 40; ++k) ASSERT_EQ(runs[static_cast<size_t>(k)].load(), round) << "job " << k;
+  }
+  struct TContext {
+    std::atomic<int32_t> Jobs{0};
+  } t;
+  auto job = [](void* c, int32_t, int32_t) { static_cast<TContext*>(c)->Jobs.fetch_add(1); };
+  pool.Start(6, job, &t);
+  pool.Rouse(0, std::chrono::microseconds(100));
+  EXPECT_TRUE(pool.Started());
+  pool.Finish();
+  EXPECT_EQ(t.Jobs.load(), 6);
+}
+
 TEST(WorkerPool, AStartedRunEndsWithItsLeadOnWhicheverThreadFinishesIt) {
   struct TContext {
     std::atomic<bool> Led{false};
