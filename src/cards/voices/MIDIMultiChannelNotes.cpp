@@ -30,6 +30,9 @@
 namespace {
 // The note starts of a block below which they run on the rendering thread.
 constexpr int32_t kMinPoolStarts = 4;
+// How long the pool's threads, woken as a chord's note-ons come in, wait for
+// its starts: a chord's dozens of note-ons are handled in about that time.
+constexpr std::chrono::microseconds kRouseForChord{300};
 }  // namespace
 
 // ---- notes -------------------------------------------------------------------------------------------------------
@@ -196,6 +199,10 @@ void TMIDIMultiChannelSynth::StartChannelVoice(TSamplerCardVoice& v, int32_t c, 
   if (Parallel_ && Parallel_->Deferring) {
     v.StartPending = true;
     Parallel_->Pending.push_back(&v);
+    // Live, a chord is coming: the pool's threads wake while this one
+    // handles the rest of its note-ons, so they are there for the starts.
+    if (Parallel_->Live && Parallel_->Pending.size() == static_cast<size_t>(kMinPoolStarts))
+      Parallel_->Pool->Rouse(0, kRouseForChord);
   } else {
     s.StartNote();
   }
@@ -238,6 +245,7 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
     TSamplerCardVoice& v = *p.Pending[static_cast<size_t>(k)];
     v.Sampler.StartNote();
     v.StartPending = false;
+    v.FirstBlock = true;
   };
   // A start costs about ten microseconds: a few are not worth waking the pool.
   const int32_t width = p.Width(count, p.ShareStarts);

@@ -41,6 +41,9 @@ constexpr size_t kChainRingBlocks = 64, kMinChainRingBlocks = 8;
 constexpr int32_t kChainPieces = 4, kMostChainPieceBlocks = 8;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
+// New voices a live block hands to the pool for their first block: fewer
+// are not worth the pool's wake-up.
+constexpr int32_t kMinPoolFirstBlocks = 8;
 // The mix asks for the block of the voice this many places ahead while it adds one.
 constexpr int32_t kMixAhead = 8;
 // Render jobs are ordered by the zones a voice sounds, counted up to this many.
@@ -195,6 +198,7 @@ void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, boo
 }
 
 void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
+  if (Parallel_ && Parallel_->Live && RenderFirstBlocksOnPool(frames, sends)) return;
   // The voices wait two places in a queue: one is rendered only once the two
   // after it are known. Order and sums are those of the plain walk.
   TSamplerCardVoice* queue[2] = {nullptr, nullptr};
@@ -205,6 +209,7 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
   const size_t room = VoiceBlock_.size();
   double* block = VoiceBlock_.data();
   auto play = [&](TSamplerCardVoice& v) {
+    v.FirstBlock = false;
     if (room < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
       RenderVoice(v, v.Age);
       MixBlock(v, frames, sends);
@@ -227,6 +232,66 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
     queue[1] = v;
   });
   for (int32_t k = 0; k < queued; ++k) play(*queue[k]);
+}
+
+bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends) {
+  TParallelRender& p = *Parallel_;
+  if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
+  int32_t count = 0, fresh = 0;
+  ForEachBusyVoice([&](int32_t vi) {
+    if (CardVoice(vi)->FirstBlock) p.Order[static_cast<size_t>(fresh++)] = count;
+    p.Busy[static_cast<size_t>(count++)] = vi;
+  });
+  // The voices that sounded before stay on this thread, where their state is
+  // in the cache; a new voice's state was just made by whichever thread
+  // started it.
+  const int32_t width = p.Width(fresh, p.ShareStarts);
+  if (fresh < kMinPoolFirstBlocks || width < 2) return false;
+  for (int32_t k = 0; k < count; ++k)
+    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kOpen, std::memory_order_relaxed);
+  auto render = [&](int32_t k) {
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    RenderVoice(v, v.Age);
+    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kDone, std::memory_order_release);
+  };
+  // Job f + 1 renders new voice f unless this thread took it first; job 0
+  // walks every voice in the one-thread order, so the sums are the same to
+  // the bit.
+  auto job = [&](int32_t index, int32_t worker) {
+    if (index > 0) {
+      const int32_t k = p.Order[static_cast<size_t>(index - 1)];
+      if (!p.Take(k)) return;
+      if (worker > 0) p.UseWorkerWork(worker);
+      render(k);
+      return;
+    }
+    const size_t room = VoiceBlock_.size();
+    double* block = VoiceBlock_.data();
+    int32_t next = 0;  // the next new voice in Order
+    for (int32_t k = 0; k < count; ++k) {
+      TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+      if (next < fresh && p.Order[static_cast<size_t>(next)] == k) {
+        ++next;
+        if (p.Take(k)) render(k);
+        for (int32_t spins = 0; !p.Done(k); ++spins)
+          if (spins % 256 == 255) std::this_thread::yield();
+        v.FirstBlock = false;
+        MixBlock(v, frames, sends);
+        continue;
+      }
+      v.FirstBlock = false;
+      if (room < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
+        RenderVoice(v, v.Age);
+        MixBlock(v, frames, sends);
+        continue;
+      }
+      RenderVoice(v, v.Age, block);
+      AddVoice(v, block, frames, sends, Live_);
+      VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
+    }
+  };
+  p.Pool->Run(fresh + 1, job, width);
+  return true;
 }
 
 bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {

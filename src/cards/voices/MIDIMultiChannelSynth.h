@@ -100,6 +100,9 @@ class TSamplerCardVoice : public TVoiceBase {
   // Set up for its note, which its player starts when the card's MIDI events
   // of the block are through (or before anything else reads the player).
   bool StartPending = false;
+  // Its player started in this block's events: live, a chord's new voices
+  // render their first block side by side on the rack's pool.
+  bool FirstBlock = false;
   TDSPSamplerInstr Sampler;
   double GlideStartNote = 60.0;
   double GainScale = 1.0;
@@ -326,6 +329,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // index order, asking for each voice's player two voices ahead and its
   // zones one ahead, so their cache misses overlap the voice before.
   void RenderAndMixInOrder(int32_t frames, bool sends);
+  // Live, a block with a chord's worth of new voices: this thread renders
+  // and mixes the others in order while the pool renders the new ones, which
+  // it mixes in their places (false: too few new voices to share).
+  bool RenderFirstBlocksOnPool(int32_t frames, bool sends);
 
  private:
   struct TParallelRender;
