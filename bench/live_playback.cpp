@@ -178,6 +178,22 @@
 // preview card's (its reset and its samplers' banks forgotten, over all its
 // voices). Not met: no hold over ~20 us needs the preview card's notice
 // made short as well.
+// December 20: the chord callbacks found by their place in the song (a
+// step every 22050 frames; LIVEBENCH_CALLBACK_TIMES), the threads' samples
+// in them: the callback's thread made most of the starts itself, its pool's
+// threads, asleep since the chord before, came late. Now the chord's fourth
+// note-on rouses them (they spin up to 300 us for the starts), and the new
+// voices' first blocks render on the pool too while the callback's thread
+// renders the others. Release build, 15 cores at load 1 -> 0.05, the goal's
+// case alone for 30 s, base and this build in turn (3 runs each): the chord
+// callbacks' median 676, 705, 628 -> 612, 563, 555 us (the first blocks
+// alone, before the rousing: 628, 663, 726 -> 599, 638, 610), 99.9th 83.1,
+// 124.1, 98.3 % -> 78.7, 72.7, 55.9 %, late 78, 317, 122 -> 62, 56, 26; the
+// calm callbacks' median 209-230 -> 194-213 us. 0 allocations, lock waits and
+// file opens on the audio-side threads. Not met: at load 0.3 a twentieth
+// of the calm callbacks past the stretch of the song's second seconds
+// already take over 30 % (the host's cores come and go; wake-ups up to 8 ms
+// late), and a chord's callback is still 40 % of the period.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
