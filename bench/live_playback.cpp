@@ -190,10 +190,10 @@
 // alone, before the rousing: 628, 663, 726 -> 599, 638, 610), 99.9th 83.1,
 // 124.1, 98.3 % -> 78.7, 72.7, 55.9 %, late 78, 317, 122 -> 62, 56, 26; the
 // calm callbacks' median 209-230 -> 194-213 us. 0 allocations, lock waits and
-// file opens on the audio-side threads. Not met: at load 0.3 a twentieth
-// of the calm callbacks past the stretch of the song's second seconds
-// already take over 30 % (the host's cores come and go; wake-ups up to 8 ms
-// late), and a chord's callback is still 40 % of the period.
+// file opens on the audio-side threads. Not met: even at load 0.3 about one
+// calm callback in forty takes over 30 % here (the host's cores come and go;
+// wake-ups up to 8 ms late), and a chord's callback is still about 40 % of
+// the period.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
