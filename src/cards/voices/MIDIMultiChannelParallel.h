@@ -157,6 +157,10 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // start when they are through (Deferring: the card's queue is being handled).
   std::vector<TSamplerCardVoice*> Pending;
   bool Deferring = false;
+  // Voices 0..count - 1 of Busy open for whichever thread takes them.
+  void OpenVoices(int32_t count) {
+    for (int32_t k = 0; k < count; ++k) State[static_cast<size_t>(k)].Value.store(kOpen, std::memory_order_relaxed);
+  }
   // True when this thread is to render voice k: nobody else took it.
   bool Take(int32_t k) {
     uint8_t open = kOpen;

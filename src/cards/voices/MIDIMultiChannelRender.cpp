@@ -197,28 +197,36 @@ void TMIDIMultiChannelSynth::VoiceBlockDone(TSamplerCardVoice& v, int32_t n, boo
   }
 }
 
+void TMIDIMultiChannelSynth::PlayVoice(TSamplerCardVoice& v, int32_t frames, bool sends) {
+  v.FirstBlock = false;
+  // The voice renders into one small block that is mixed at once and stays
+  // in the cache, not into its player's own buffer (lines read, written and
+  // written back for every voice).
+  if (VoiceBlock_.size() < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
+    RenderVoice(v, v.Age);
+    MixBlock(v, frames, sends);
+    return;
+  }
+  double* block = VoiceBlock_.data();
+  RenderVoice(v, v.Age, block);
+  AddVoice(v, block, frames, sends, Live_);
+  VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
+}
+
+void TMIDIMultiChannelSynth::RenderBusyVoice(int32_t k) {
+  TParallelRender& p = *Parallel_;
+  TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+  RenderVoice(v, v.Age);
+  p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kDone, std::memory_order_release);
+}
+
 void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
   if (Parallel_ && Parallel_->Live && RenderFirstBlocksOnPool(frames, sends)) return;
   // The voices wait two places in a queue: one is rendered only once the two
   // after it are known. Order and sums are those of the plain walk.
   TSamplerCardVoice* queue[2] = {nullptr, nullptr};
   int32_t queued = 0;
-  // Each voice renders into one small block that is mixed at once and stays
-  // in the cache, not into its player's own buffer (lines read, written and
-  // written back for every voice).
-  const size_t room = VoiceBlock_.size();
-  double* block = VoiceBlock_.data();
-  auto play = [&](TSamplerCardVoice& v) {
-    v.FirstBlock = false;
-    if (room < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
-      RenderVoice(v, v.Age);
-      MixBlock(v, frames, sends);
-      return;
-    }
-    RenderVoice(v, v.Age, block);
-    AddVoice(v, block, frames, sends, Live_);
-    VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
-  };
+  auto play = [&](TSamplerCardVoice& v) { PlayVoice(v, frames, sends); };
   ForEachBusyVoice([&](int32_t vi) {
     TSamplerCardVoice* v = CardVoice(vi);
     v->Sampler.PrefetchPlayer();
@@ -247,13 +255,7 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
   // started it.
   const int32_t width = p.Width(fresh, p.ShareStarts);
   if (fresh < kMinPoolFirstBlocks || width < 2) return false;
-  for (int32_t k = 0; k < count; ++k)
-    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kOpen, std::memory_order_relaxed);
-  auto render = [&](int32_t k) {
-    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-    RenderVoice(v, v.Age);
-    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kDone, std::memory_order_release);
-  };
+  p.OpenVoices(count);
   // Job f + 1 renders new voice f unless this thread took it first; job 0
   // walks every voice in the one-thread order, so the sums are the same to
   // the bit.
@@ -262,32 +264,22 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
       const int32_t k = p.Order[static_cast<size_t>(index - 1)];
       if (!p.Take(k)) return;
       if (worker > 0) p.UseWorkerWork(worker);
-      render(k);
+      RenderBusyVoice(k);
       return;
     }
-    const size_t room = VoiceBlock_.size();
-    double* block = VoiceBlock_.data();
     int32_t next = 0;  // the next new voice in Order
     for (int32_t k = 0; k < count; ++k) {
       TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
       if (next < fresh && p.Order[static_cast<size_t>(next)] == k) {
         ++next;
-        if (p.Take(k)) render(k);
+        if (p.Take(k)) RenderBusyVoice(k);
         for (int32_t spins = 0; !p.Done(k); ++spins)
           if (spins % 256 == 255) std::this_thread::yield();
         v.FirstBlock = false;
         MixBlock(v, frames, sends);
         continue;
       }
-      v.FirstBlock = false;
-      if (room < static_cast<size_t>(2 * std::max(frames, v.Sampler.Context->BlockSize))) {
-        RenderVoice(v, v.Age);
-        MixBlock(v, frames, sends);
-        continue;
-      }
-      RenderVoice(v, v.Age, block);
-      AddVoice(v, block, frames, sends, Live_);
-      VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
+      PlayVoice(v, frames, sends);
     }
   };
   p.Pool->Run(fresh + 1, job, width);
@@ -314,13 +306,8 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   const int32_t width = std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
-  for (int32_t k = 0; k < count; ++k)
-    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kOpen, std::memory_order_relaxed);
-  auto render = [&](int32_t k) {
-    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
-    RenderVoice(v, v.Age);
-    p.State[static_cast<size_t>(k)].Value.store(TParallelRender::kDone, std::memory_order_release);
-  };
+  p.OpenVoices(count);
+  auto render = [&](int32_t k) { RenderBusyVoice(k); };
   // Job 0, on this thread, mixes the voices in the one-thread order, so the
   // sums are the same to the bit; a voice nobody took yet it renders itself,
   // and while it waits for one a worker renders, it renders the last open one.

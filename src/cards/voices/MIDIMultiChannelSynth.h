@@ -329,6 +329,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // index order, asking for each voice's player two voices ahead and its
   // zones one ahead, so their cache misses overlap the voice before.
   void RenderAndMixInOrder(int32_t frames, bool sends);
+  // Renders and mixes one voice of the walk in order.
+  void PlayVoice(TSamplerCardVoice& v, int32_t frames, bool sends);
+  // Renders voice k of the pool's list into its player's buffer and marks it done.
+  void RenderBusyVoice(int32_t k);
   // Live, a block with a chord's worth of new voices: this thread renders
   // and mixes the others in order while the pool renders the new ones, which
   // it mixes in their places (false: too few new voices to share).
