@@ -254,6 +254,7 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
   } else {
     p.Pool->Run(count, start, width);
   }
+  if (p.Live) p.FreshStarts += count;
   p.Pending.clear();
 }
 

@@ -157,6 +157,8 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // start when they are through (Deferring: the card's queue is being handled).
   std::vector<TSamplerCardVoice*> Pending;
   bool Deferring = false;
+  // Live: the players started on the pool since the last block's render.
+  int32_t FreshStarts = 0;
   // Voices 0..count - 1 of Busy open for whichever thread takes them.
   void OpenVoices(int32_t count) {
     for (int32_t k = 0; k < count; ++k) State[static_cast<size_t>(k)].Value.store(kOpen, std::memory_order_relaxed);

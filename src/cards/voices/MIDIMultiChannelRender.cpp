@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/CpuFeatures.h"
@@ -137,12 +138,18 @@ void TMIDIMultiChannelSynth::RenderVoiceAdded(TSamplerCardVoice& v, int32_t age,
   PrepareVoiceBlock(v, age).RenderBlockAdded(left, right, gain, scratch);
 }
 
+double TMIDIMultiChannelSynth::AgeMs(int32_t age) const {
+  return age / static_cast<double>(std::max(1, Context->SamplesPerMs));
+}
+
+bool TMIDIMultiChannelSynth::GlidesAt(const TMultiChannel& ch, int32_t age) const {
+  return ch.GlideTime > 0 && AgeMs(age) < ch.GlideTime;
+}
+
 TDSPSamplerInstr& TMIDIMultiChannelSynth::PrepareVoiceBlock(TSamplerCardVoice& v, int32_t age) {
   TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
   double note = v.Key;
-  const double elapsed = age / static_cast<double>(std::max(1, Context->SamplesPerMs));
-  if (ch.GlideTime > 0 && elapsed < ch.GlideTime)
-    note = v.GlideStartNote + (v.Key - v.GlideStartNote) * elapsed * ch.GlideRate;
+  if (GlidesAt(ch, age)) note = v.GlideStartNote + (v.Key - v.GlideStartNote) * AgeMs(age) * ch.GlideRate;
   note += CardTune + ch.BendAmount + ch.Tuning;
   TDSPSamplerInstr& s = v.Sampler;
   s.SetNote(note);
@@ -226,7 +233,6 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
   // after it are known. Order and sums are those of the plain walk.
   TSamplerCardVoice* queue[2] = {nullptr, nullptr};
   int32_t queued = 0;
-  auto play = [&](TSamplerCardVoice& v) { PlayVoice(v, frames, sends); };
   ForEachBusyVoice([&](int32_t vi) {
     TSamplerCardVoice* v = CardVoice(vi);
     v->Sampler.PrefetchPlayer();
@@ -235,15 +241,17 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
       return;
     }
     queue[1]->Sampler.PrefetchZones();
-    play(*queue[0]);
+    PlayVoice(*queue[0], frames, sends);
     queue[0] = queue[1];
     queue[1] = v;
   });
-  for (int32_t k = 0; k < queued; ++k) play(*queue[k]);
+  for (int32_t k = 0; k < queued; ++k) PlayVoice(*queue[k], frames, sends);
 }
 
 bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
+  // Most blocks start no chord: known without a walk over the voices.
+  if (std::exchange(p.FreshStarts, 0) < kMinPoolFirstBlocks) return false;
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
   int32_t count = 0, fresh = 0;
   ForEachBusyVoice([&](int32_t vi) {
@@ -307,7 +315,6 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   p.OpenVoices(count);
-  auto render = [&](int32_t k) { RenderBusyVoice(k); };
   // Job 0, on this thread, mixes the voices in the one-thread order, so the
   // sums are the same to the bit; a voice nobody took yet it renders itself,
   // and while it waits for one a worker renders, it renders the last open one.
@@ -316,18 +323,18 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
     if (index > 0) {
       if (!p.Take(index - 1)) return;
       if (worker > 0) p.UseWorkerWork(worker);
-      render(index - 1);
+      RenderBusyVoice(index - 1);
       return;
     }
     int32_t back = count - 1;
     for (int32_t k = 0; k < count; ++k) {
       if (p.Take(k)) {
-        render(k);
+        RenderBusyVoice(k);
       } else {
         for (int32_t spins = 0; !p.Done(k); ++spins) {
           while (back > k && !p.Take(back)) --back;
           if (back > k) {
-            render(back--);
+            RenderBusyVoice(back--);
             continue;
           }
           if (spins % 256 == 255) std::this_thread::yield();
@@ -462,8 +469,7 @@ void TMIDIMultiChannelSynth::RunSpanAlone(int32_t frames, bool sends) {
   // blocks: it goes through them in one call, so that is read once. Its ages
   // only grow, so no glide at the first block means none after.
   auto glides = [&](const TSamplerCardVoice& v) {
-    const TMultiChannel& ch = Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))];
-    return ch.GlideTime > 0 && v.Age / static_cast<double>(std::max(1, Context->SamplesPerMs)) < ch.GlideTime;
+    return GlidesAt(Channels[static_cast<size_t>(std::clamp<int32_t>(v.Channel, 0, kMultiChannels - 1))], v.Age);
   };
   for (int32_t k = 0; k < p.SpanCount; ++k) {
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);

@@ -290,6 +290,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // block), as rendering it into `scratch` (2 x frames values) and adding it gives.
   void RenderVoiceAdded(TSamplerCardVoice& v, int32_t age, double* left, double* right, double gain,
                         double* scratch);
+  // Milliseconds in an age of frames, and whether a voice of that age on the
+  // channel still glides to its key.
+  double AgeMs(int32_t age) const;
+  bool GlidesAt(const TMultiChannel& ch, int32_t age) const;
   // The voice's pitch and level for its block set in its player.
   TDSPSamplerInstr& PrepareVoiceBlock(TSamplerCardVoice& v, int32_t age);
   // Where a block's voices add up: the main pair, the other output pairs
