@@ -13,8 +13,11 @@
 // seconds twice: alone, and while this program's main thread does what the
 // GUI thread does while a song plays: turns the effect cards' knobs (one step
 // every 20 ms, as an editor knob does: posted to the card), drags a
-// clip by a beat and back (every 200 ms, through the sequencer's edit bracket)
-// and hands on what the audio side posted. Before the grid: the GUI
+// clip by a beat and back (every 2 s, through the sequencer's edit bracket)
+// and hands on what the audio side posted. An edit's bracket sounds off every
+// track, and the song's notes come back at their next starts: drags every
+// 200 ms, as before December 20, left a third of the song's voices sounding
+// (47 against 145), so the case with the edits was the lighter one. Before the grid: the GUI
 // thread's holds of the audio lock when the card's samplers are prepared
 // for changed banks, and when a second SoundFont is installed beside the
 // song's.
@@ -247,7 +250,7 @@ class TGuiWork {
     if (!Edits_) return;
     ++Tick_;
     if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
-    if (Tick_ % 40 == 0) DragLongest.push_back(Holds([this] { DragClip(); }, DragHolds));
+    if (Tick_ % 400 == 0) DragLongest.push_back(Holds([this] { DragClip(); }, DragHolds));
   }
   int Knobs = 0, Drags = 0;
   // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
@@ -315,7 +318,7 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   TDeviceClock(frames, rate).Run(0.2, 5, quiet);  // the engine settles at the new rate, stopped
   s.Seq->Play();
   TGuiWork work(s, edits);
-  work.DragLongest.reserve(static_cast<size_t>(seconds * 10) + 16);
+  work.DragLongest.reserve(static_cast<size_t>(seconds) + 16);
   TCallbackFigures f = TDeviceClock(frames, rate).Run(seconds, 5, work);
   s.Seq->Stop();
   if (edits) {
