@@ -197,6 +197,22 @@
 // calm callback in forty takes over 30 % here (the host's cores come and go;
 // wake-ups up to 8 ms late), and a chord's callback is still about 40 % of
 // the period.
+// December 20, later: where a chord's block goes (timed in the card,
+// instrumentation not kept; 15 cores at load 0.1-0.3, the goal's case):
+// its note-ons and note-offs 75 us, the 47 starts 223 us, the voices' block
+// 144 us against a calm block's 115. The pool's threads, roused at the
+// fourth note-on, took their first start 94, 142 and 155 us after the run
+// began (in a third of the chords not at all): the callback's thread made
+// 29 of the 47 starts itself; a start took 8-9 us on any thread, against
+// 1.7 us warm and 6 us cold in bench/sampler_note_start. The calm block's
+// voices wait on memory: the zones' ask-ahead takes 10 % of the callback's
+// thread here against 1 % in an offline render of the same song, with the
+// callback pinned to one core as much. Tried and left out: the chord's
+// starts' chains (the keys' tables, pairs, records, zones and the slots
+// they take) asked for a step at a time over all its notes before the
+// starts: cold starts in bench/sampler_note_start 15-20 % shorter in the
+// card's order, the chord callbacks here no shorter (medians 601-745 us
+// against 575-679 us, 4 runs each in turn).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
