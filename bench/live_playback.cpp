@@ -213,6 +213,14 @@
 // starts: cold starts in bench/sampler_note_start 15-20 % shorter in the
 // card's order, the chord callbacks here no shorter (medians 601-745 us
 // against 575-679 us, 4 runs each in turn).
+// December 20, later still: the song's clock looks 3 ms ahead and tells the
+// rack of a chord (four note-ons or more) before it comes; the rack wakes its
+// live pool's threads to spin until then (0.5 ms longer), so they are awake
+// for the chord's starts. The same build with and without the call, in turn
+// (3 runs each, 20 s, load about 5): the chord callbacks' median 648, 582,
+// 715 -> 551, 513, 534 us; 99.9th 110.2, 50.1, 110.5 % -> 72.9, 76.7,
+// 67.3 %; late 328, 31, 299 -> 233, 50, 146. The spin costs each of the
+// pool's threads about 3.5 ms a chord.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

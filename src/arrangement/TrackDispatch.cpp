@@ -27,7 +27,30 @@ constexpr double kDueTolerance = 1e-6;
 void TTrackMaster::PlayDueEvents() {
   ++DispatchCount;
   TAudioLockGuard lock;
+  NoteOnsSoon = 0;
+  SoonestNoteOn = 1e300;
   PlayTrackTree(this, true);
+}
+
+namespace {
+// The note-ons from `cursor` on at its event's time (a chord's notes on the track), a few at most.
+int32_t NoteOnsAt(const TPattern& pattern, int cursor, int n) {
+  constexpr int32_t kMostCounted = 16;
+  const TEventRecord* first = pattern.GetEvent(cursor);
+  int32_t count = 0;
+  for (int i = cursor; first && i < n && i < cursor + kMostCounted; ++i) {
+    const TEventRecord* e = pattern.GetEvent(i);
+    if (!e || e->Time != first->Time) break;
+    if (e->EventType == midi::kNoteOn && e->Data2 > 0) ++count;
+  }
+  return count;
+}
+}  // namespace
+
+void TTrackMaster::CountNoteOnsSoon(const TSequencerTrack& track) {
+  if (LookAheadTicks <= 0.0 || track.NextNoteOns <= 0 || track.NextNoteOnAt >= LookAheadTicks) return;
+  NoteOnsSoon += track.NextNoteOns;
+  SoonestNoteOn = std::min(SoonestNoteOn, track.NextNoteOnAt);
 }
 
 void TTrackMaster::PlayTrackTree(TTrackObject* obj, bool audible) {
@@ -54,8 +77,13 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
   const double p = (midiPort ? seq.MidiPortTicks() : seq.PlayTicks()) - kDueTolerance;
   const double offset = midiPort ? seq.MidiPortTickOffset() : 0.0;
   const double timeAdd = track.TimeAdd + offset;
-  if (p <= track.NextDue) return;  // nothing of this track can be due yet
+  if (p <= track.NextDue) {  // nothing of this track can be due yet
+    if (play && !midiPort) CountNoteOnsSoon(track);
+    return;
+  }
   double nextDue = 1e300;
+  int32_t noteOns = 0;
+  double noteOnAt = 1e300;
 
   // Clips that have started join the playing clips, located at their start so
   // that a long clock step loses none of their first events. The list's room
@@ -123,6 +151,14 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
     if (cursor < n) {
       const TEventRecord* next = pattern.GetEvent(cursor);
       nextDue = std::min(nextDue, next ? next->Time + base : -1e300);
+      if (next && next->Time + base <= noteOnAt && clip->PatternStart + next->Time <= clip->EndTime) {
+        const int32_t ons = NoteOnsAt(pattern, cursor, n);
+        if (ons > 0) {
+          if (next->Time + base < noteOnAt) noteOns = 0;
+          noteOnAt = next->Time + base;
+          noteOns += ons;
+        }
+      }
     }
     if (static_cast<double>(clip->EndTime) + timeAdd < p) {
       // Close the notes still sounding when the clip ends.
@@ -149,6 +185,9 @@ void TTrackMaster::PlayTrack(TSequencerTrack& track, bool audible) {
     active.resize(static_cast<size_t>(end - active.begin()));
   }
   track.NextDue = nextDue;
+  track.NextNoteOns = noteOns;
+  track.NextNoteOnAt = noteOnAt;
+  if (play && !midiPort) CountNoteOnsSoon(track);
 }
 
 void TTrackMaster::PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play) {

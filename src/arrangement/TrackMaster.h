@@ -302,6 +302,12 @@ class TTrackMaster : public TArrangementRoot {
   // ---- due-event dispatch -----------------------------------------------------------------------
   void PlayDueEvents();
   void PlayStep() { PlayDueEvents(); }
+  // Live play looks ahead: with LookAheadTicks set (0: off), a dispatch
+  // counts the note-ons the playing rack tracks have due before it, and the
+  // soonest of their times.
+  double LookAheadTicks = 0.0;
+  int32_t NoteOnsSoon = 0;
+  double SoonestNoteOn = 1e300;
   void PlayTrackTree(TTrackObject* obj, bool audible);
   // Takes every playing audio clip's player off its card; the next dispatch
   // seeks them again (transport stop).
@@ -346,6 +352,7 @@ class TTrackMaster : public TArrangementRoot {
   TPostHandler Handler() { return MakePostHandler<TTrackMaster, &TTrackMaster::OnTrackPostBackMsg>(this); }
   int32_t GridStep(int32_t grid) const;
   void PlayTrack(TSequencerTrack& track, bool audible);
+  void CountNoteOnsSoon(const TSequencerTrack& track);
   void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play);
   void PlayFrozenTrack(TSequencerTrack& track, bool play);
 };

@@ -158,6 +158,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void ClearClockHook() override;
   void BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) override;
   void TriggerClick(bool on, double gain) override { Click.Trigger(on, gain); }
+  void ExpectChord(double ms) override;
   // Decodes the metronome's click file aside and swaps it in under the lock.
   void ReloadClick() override;
   void ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) override;

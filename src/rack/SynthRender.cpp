@@ -1,5 +1,6 @@
 // The rack's render road, taps, record sources and input port buffers.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -386,6 +387,15 @@ static_assert(kMostLiveRenderThreads < kMostLiveSamplerWorkers);
 }  // namespace
 
 int32_t TSynth::LiveRenderThreads() { return std::clamp(TWorkerPool::ThreadsFor(0) / 2, 1, kMostLiveRenderThreads); }
+
+void TSynth::ExpectChord(double ms) {
+  // The pool's threads spin until the chord's block has begun its starts
+  // (then the card's own rousing keeps them a while longer).
+  constexpr double kLongestMs = 10.0, kMarginMs = 0.5;
+  if (!LivePool_ || LivePool_->Threads() < 2 || !(ms >= 0.0)) return;
+  const double spin = std::min(ms, kLongestMs) + kMarginMs;
+  LivePool_->Rouse(0, std::chrono::microseconds(static_cast<int64_t>(spin * 1000.0)));
+}
 
 void TSynth::ShareLivePool(TDSPPLuginX& card) {
   auto* gm = dynamic_cast<TMIDIMultiChannelSynth*>(&card);

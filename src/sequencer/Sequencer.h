@@ -390,6 +390,7 @@ class TSequencer : public TTrackMasterHost, public TSongClockHost {
   bool HaveClock = false;
   double MsPerExternalClock = 0.0;
   int32_t LastSongPositionTicks = 0;
+  double ChordExpectedAt_ = -1.0;  // the song time of the last chord the rack was told of
 
   // ---- clock ----------------------------------------------------------------------------
   // GUI thread; both take the audio lock.

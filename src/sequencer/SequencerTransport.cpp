@@ -335,6 +335,7 @@ void TSequencer::TimerTick(double elapsedMs) {
     }
     if (PositionJumped) {
       PositionJumped = 0;
+      ChordExpectedAt_ = -1.0;  // a chord met again after the jump is told of again
       int32_t b = (PlayPosition->Ticks / TPQN) * TPQN;
       if (AlignToNextBeat) b += TPQN;
       Metronome->Reset(b);
@@ -373,6 +374,14 @@ void TSequencer::OfflineTick(double ms) {
   TrackMaster->PlayDueEvents();
 }
 
+namespace {
+// How far ahead live play looks for a chord, and the note-ons that make one:
+// a sleeping thread of the rack's pool takes up to a few hundred
+// microseconds to get its core back, so it is woken a callback or two early.
+constexpr double kChordLookAheadMs = 3.0;
+constexpr int32_t kChordNoteOns = 4;
+}  // namespace
+
 void TSequencer::Advance(double ms) {
   Advances_[AdvanceCount_++ % Advances_.size()] = {MidiInputClockUs(), PlayPosition->Ticks + PlayPosition->TickFraction};
   PlayPosition->AdvanceMs(ms);
@@ -382,7 +391,18 @@ void TSequencer::Advance(double ms) {
     CheckLoop();
   }
   UpdateTimeInfo();
-  if (!EventsMuted) TrackMaster->PlayDueEvents();
+  if (!EventsMuted) {
+    const double now = PlayPosition->Ticks + PlayPosition->TickFraction;
+    const double msPerTick = PlayPosition->MsPerTick;
+    TrackMaster->LookAheadTicks = Synth && msPerTick > 0.0 ? now + kChordLookAheadMs / msPerTick : 0.0;
+    TrackMaster->PlayDueEvents();
+    TrackMaster->LookAheadTicks = 0.0;
+    const double at = TrackMaster->SoonestNoteOn;
+    if (Synth && TrackMaster->NoteOnsSoon >= kChordNoteOns && at != ChordExpectedAt_) {
+      ChordExpectedAt_ = at;
+      Synth->ExpectChord(std::max(0.0, (at - now) * msPerTick));
+    }
+  }
   PlayPosition->PostPosition();
 }
 

@@ -95,6 +95,9 @@ class TSynthRackLink {
   virtual void BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) = 0;
   // Restarts the metronome click with a gain (on) or lets it play out (off).
   virtual void TriggerClick(bool on, double gain) = 0;
+  // Live play: a chord's note-ons are due within `ms`; the rack may wake
+  // the threads that start its notes, so that they are there for it.
+  virtual void ExpectChord(double ms) { (void)ms; }
   virtual void ReloadClick() {}
   virtual void ApplyClickSettings(int32_t waveSpeed, int32_t waveVolume) {
     (void)waveSpeed;

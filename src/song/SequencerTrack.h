@@ -55,6 +55,10 @@ class TSequencerTrack : public TSequencerTrackBase {
   // Dispatch cache: nothing of this track is due while the position stays at or
   // below this value; anything that moves clips or cursors resets it.
   double NextDue = -1e300;
+  // The note-ons of the soonest time a playing clip's next event has (a
+  // chord's notes share it), and that time: the rack is told ahead of a chord.
+  int32_t NextNoteOns = 0;
+  double NextNoteOnAt = 1e300;
   int32_t TimeAdd = 0;
   int32_t InPort = 0;
   int16_t Port = 1;

@@ -101,6 +101,18 @@ class TRecordingSynth : public TSynthRackLink {
   void ClearClockHook() override { Hook = {}; }
   void BroadcastHostMessage(int32_t m, int32_t, int32_t, int32_t) override { HostMessages.push_back(m); }
   void TriggerClick(bool on, double gain) override { Clicks.emplace_back(on, gain); }
+  // Each chord the sequencer announced: its lead in ms, and the note-ons the cards had by then.
+  struct TChord {
+    double Ms;
+    size_t NoteOnsBefore;
+  };
+  std::vector<TChord> Chords;
+  void ExpectChord(double ms) override {
+    size_t ons = 0;
+    for (const auto& c : Cards)
+      for (const TSynthCardEventData& e : c.second->Events) ons += (e.Status & 0xF0) == 0x90 && e.Data2 > 0;
+    Chords.push_back({ms, ons});
+  }
   int32_t SampleRate() const override { return Rate; }
   void CardName(std::vector<std::string>& list) const override {
     for (const auto& c : Cards) list.push_back(std::to_string(c.first) + "-" + c.second->DisplayName());
