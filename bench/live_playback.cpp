@@ -220,7 +220,13 @@
 // (3 runs each, 20 s, load about 5): the chord callbacks' median 648, 582,
 // 715 -> 551, 513, 534 us; 99.9th 110.2, 50.1, 110.5 % -> 72.9, 76.7,
 // 67.3 %; late 328, 31, 299 -> 233, 50, 146. The spin costs each of the
-// pool's threads about 3.5 ms a chord.
+// pool's threads about 3.5 ms a chord. The goal's case for 180 s at load
+// 0.1-0.5: median 12.5 %, 99.9th 41.9 %, worst 262.6 % (CPU as much), 22
+// late of 124026; with the edits median 8.0 %, 99.9th 37.9 %, worst 143.4 %,
+// 79 late; the chord callbacks' median 441 us (calm 182). 30 s runs at the
+// same time: 99.9th 38.1 and 38.8 %, worst 72.3 and 60.7 %, 0 late. Not met:
+// the 99.9th over 30 % (a chord's callback is about 30 % of the period
+// itself) and the worst.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
