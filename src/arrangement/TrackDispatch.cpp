@@ -24,9 +24,10 @@ namespace {
 constexpr double kDueTolerance = 1e-6;
 }  // namespace
 
-void TTrackMaster::PlayDueEvents() {
+void TTrackMaster::PlayDueEvents(double lookAheadTicks) {
   ++DispatchCount;
   TAudioLockGuard lock;
+  LookAheadTicks_ = lookAheadTicks;
   NoteOnsSoon = 0;
   SoonestNoteOn = 1e300;
   PlayTrackTree(this, true);
@@ -48,7 +49,7 @@ int32_t NoteOnsAt(const TPattern& pattern, int cursor, int n) {
 }  // namespace
 
 void TTrackMaster::CountNoteOnsSoon(const TSequencerTrack& track) {
-  if (LookAheadTicks <= 0.0 || track.NextNoteOns <= 0 || track.NextNoteOnAt >= LookAheadTicks) return;
+  if (LookAheadTicks_ <= 0.0 || track.NextNoteOns <= 0 || track.NextNoteOnAt >= LookAheadTicks_) return;
   NoteOnsSoon += track.NextNoteOns;
   SoonestNoteOn = std::min(SoonestNoteOn, track.NextNoteOnAt);
 }

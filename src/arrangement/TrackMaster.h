@@ -300,12 +300,11 @@ class TTrackMaster : public TArrangementRoot {
   void InstallMenuHandlers();
 
   // ---- due-event dispatch -----------------------------------------------------------------------
-  void PlayDueEvents();
-  void PlayStep() { PlayDueEvents(); }
-  // Live play looks ahead: with LookAheadTicks set (0: off), a dispatch
+  // Live play looks ahead: given a song time (0: none), the dispatch also
   // counts the note-ons the playing rack tracks have due before it, and the
   // soonest of their times.
-  double LookAheadTicks = 0.0;
+  void PlayDueEvents(double lookAheadTicks = 0.0);
+  void PlayStep() { PlayDueEvents(); }
   int32_t NoteOnsSoon = 0;
   double SoonestNoteOn = 1e300;
   void PlayTrackTree(TTrackObject* obj, bool audible);
@@ -353,6 +352,7 @@ class TTrackMaster : public TArrangementRoot {
   int32_t GridStep(int32_t grid) const;
   void PlayTrack(TSequencerTrack& track, bool audible);
   void CountNoteOnsSoon(const TSequencerTrack& track);
+  double LookAheadTicks_ = 0.0;  // the dispatch under way's
   void PlayClipAudio(TSequencerTrack& track, TTrackClip& clip, bool play);
   void PlayFrozenTrack(TSequencerTrack& track, bool play);
 };

@@ -392,7 +392,7 @@ void TSynth::ExpectChord(double ms) {
   // The pool's threads spin until the chord's block has begun its starts
   // (then the card's own rousing keeps them a while longer).
   constexpr double kLongestMs = 10.0, kMarginMs = 0.5;
-  if (!LivePool_ || LivePool_->Threads() < 2 || !(ms >= 0.0)) return;
+  if (!LivePool_ || !(ms >= 0.0)) return;
   const double spin = std::min(ms, kLongestMs) + kMarginMs;
   LivePool_->Rouse(0, std::chrono::microseconds(static_cast<int64_t>(spin * 1000.0)));
 }

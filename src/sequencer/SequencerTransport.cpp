@@ -394,9 +394,7 @@ void TSequencer::Advance(double ms) {
   if (!EventsMuted) {
     const double now = PlayPosition->Ticks + PlayPosition->TickFraction;
     const double msPerTick = PlayPosition->MsPerTick;
-    TrackMaster->LookAheadTicks = Synth && msPerTick > 0.0 ? now + kChordLookAheadMs / msPerTick : 0.0;
-    TrackMaster->PlayDueEvents();
-    TrackMaster->LookAheadTicks = 0.0;
+    TrackMaster->PlayDueEvents(Synth && msPerTick > 0.0 ? now + kChordLookAheadMs / msPerTick : 0.0);
     const double at = TrackMaster->SoonestNoteOn;
     if (Synth && TrackMaster->NoteOnsSoon >= kChordNoteOns && at != ChordExpectedAt_) {
       ChordExpectedAt_ = at;
