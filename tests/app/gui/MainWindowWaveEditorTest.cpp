@@ -15,6 +15,7 @@
 #include "app/gui/MainWindow.h"
 #include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
+#include "audio/WaveFile.h"
 #include "audio/WavePlaybackState.h"
 #include "base/UiServices.h"
 #include "sequencer/Sequencer.h"

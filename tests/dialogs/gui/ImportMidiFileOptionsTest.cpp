@@ -1,6 +1,7 @@
 // The "Convert Midi File" dialog's two program-change options: the search is
 // remembered, the removal only follows it and keeps its state in the form.
 #include <QCheckBox>
+#include <QComboBox>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <unistd.h>

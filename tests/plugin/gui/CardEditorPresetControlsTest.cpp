@@ -12,6 +12,7 @@
 #include "plugin/CardEditorLayout.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/gui/CardEditorBuilder.h"
+#include "plugin/gui/DSPEditorPanel.h"
 #include "rack/SynthTestSupport.h"
 #include "ui/SkinBuiltInThemes.h"
 #include "ui/gui/SPThemeGUIControls.h"
