@@ -56,9 +56,16 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   });
   const bool legato = (ch.LegatoOn || Raw(c, 68) >= 0.5) && count > 0;
   TSamplerCardVoice* chosen = nullptr;
+  // The channel's own walks visit its voices only (in the same order).
+  auto walk = [&](bool channelOnly, auto&& f) {
+    if (channelOnly)
+      ForEachBusyVoiceOf(c, f);
+    else
+      ForEachBusyVoice(f);
+  };
   auto longest = [&](bool channelOnly) -> TSamplerCardVoice* {
     TSamplerCardVoice* best = nullptr;
-    ForEachBusyVoice([&](int32_t i) {
+    walk(channelOnly, [&](int32_t i) {
       TSamplerCardVoice* v = CardVoice(i);
       if (v->Fading || (channelOnly && v->Channel != c)) return;
       if (!best || v->Age > best->Age) best = v;
@@ -79,7 +86,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   auto quietest = [&](bool channelOnly) -> TSamplerCardVoice* {
     TSamplerCardVoice* best = nullptr;
     double bestLevel = 0.0;
-    ForEachBusyVoice([&](int32_t i) {
+    walk(channelOnly, [&](int32_t i) {
       TSamplerCardVoice* v = CardVoice(i);
       if (v->State != kVoiceReleasing || v->Fading || (channelOnly && v->Channel != c)) return;
       const double level = VoiceLevel(*v);
@@ -215,7 +222,7 @@ void TMIDIMultiChannelSynth::NoteOff(const TSynthCardEventData& e) {
   if (c < 0 || c >= kMultiChannels) return;
   // The key as received: a transposition changed meanwhile still ends the note.
   TSamplerCardVoice* found = nullptr;
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(c, [&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
     if (found || v->State != kVoiceSounding || v->Fading || v->Channel != c || v->SearchNote != e.Data1) return;
     found = v;

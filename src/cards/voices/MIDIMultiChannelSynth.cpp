@@ -209,7 +209,7 @@ void TMIDIMultiChannelSynth::UpdateChannelTuning(int32_t c) {
 
 int32_t TMIDIMultiChannelSynth::ChannelVoiceCount(int32_t c) {
   int32_t n = 0;
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(c, [&](int32_t i) {
     const TVoiceBase& v = *Voices[static_cast<size_t>(i)];
     n += !v.Fading && v.Channel == c;
   });
@@ -305,7 +305,7 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
     case kCtlHold: ChannelSustain(channel, ch.Midi.ControllerValues[kCtlHold] >= 0.5); break;
     case kCtlHold2:
       if (ch.Midi.ControllerValues[kCtlHold2] >= 0.5)
-        ForEachBusyVoice([&](int32_t i) {
+        ForEachBusyVoiceOf(channel, [&](int32_t i) {
           TSamplerCardVoice* v = CardVoice(i);
           if (v->Channel == channel && v->State == kVoiceSounding) v->Hold2 = true;
         });
@@ -314,7 +314,7 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
   }
   // The busy voices only: a song's reset of every controller on every
   // channel would otherwise walk the whole pool for each of them.
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(channel, [&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
     if (v->Channel == channel) v->ControllerChanged(index);
   });
@@ -322,7 +322,7 @@ void TMIDIMultiChannelSynth::ControllerChanged(int channel, int index) {
 }
 
 void TMIDIMultiChannelSynth::ChannelSustain(int32_t c, bool on) {
-  ForEachBusyVoice([&](int32_t i) {
+  ForEachBusyVoiceOf(c, [&](int32_t i) {
     TSamplerCardVoice* v = CardVoice(i);
     if (v->Channel != c) return;
     if (on) {

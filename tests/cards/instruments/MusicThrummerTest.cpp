@@ -389,6 +389,53 @@ TEST_F(GMCardTest, StealingTakesTheQuietestReleasingVoice) {
   EXPECT_EQ(faded, std::vector<int32_t>{64});
 }
 
+// A note-off and the pedals reach only the voices of their own channel, also
+// a voice whose note before was on another channel: in a pool of four with
+// every voice used once, the note on channel index 1 takes voice 0, which
+// channel 0 played last.
+TEST_F(GMCardTest, NoteOffsAndPedalsReachTheirChannelsVoicesOnly) {
+  struct TMidi {
+    int Status, Data1, Data2, Channel;
+  };
+  const struct {
+    const char* Name;
+    std::vector<TMidi> Events;  // after channel 1's key 67 was struck
+    int State;                  // of the voice sounding key 67
+    bool Held;
+  } cases[] = {
+      {"nothing else", {}, kVoiceSounding, false},
+      {"its own note-off", {{128, 67, 0, 1}}, kVoiceReleasing, false},
+      {"a note-off of the key on the voice's last channel", {{128, 67, 0, 0}}, kVoiceSounding, false},
+      {"the sustain pedal of the voice's last channel", {{176, 64, 127, 0}, {128, 67, 0, 1}}, kVoiceReleasing, false},
+      {"its own sustain pedal", {{176, 64, 127, 1}, {128, 67, 0, 1}}, kVoiceSounding, true},
+      {"its own pedal let go", {{176, 64, 127, 1}, {128, 67, 0, 1}, {176, 64, 0, 1}}, kVoiceReleasing, false},
+      {"the sostenuto of the voice's last channel", {{176, 69, 127, 0}, {128, 67, 0, 1}}, kVoiceReleasing, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (GMId) Rack->DeleteCard(GMId);
+    TMusicThrummer& card = AddGM();
+    Set(card, kMcVoices, 2);
+    Render(1);
+    DeliverPostsToGui();  // the pool is made anew on the GUI thread
+    ASSERT_EQ(card.Voices.size(), 4u);
+    for (const TMidi& e : std::vector<TMidi>{{144, 60, 100, 0}, {144, 62, 100, 0}, {144, 64, 100, 2}, {144, 65, 100, 3}})
+      Event(card, e.Status, e.Data1, e.Data2, e.Channel);
+    Render(1);
+    card.AllNotesOff(0);
+    Render(1);
+    Event(card, 144, 67, 100, 1);
+    Render(1);
+    const TSamplerCardVoice* v = card.CardVoice(0);
+    ASSERT_EQ(v->Key, 67);
+    ASSERT_EQ(v->Channel, 1);
+    for (const TMidi& e : c.Events) Event(card, e.Status, e.Data1, e.Data2, e.Channel);
+    Render(1);
+    EXPECT_EQ(v->State, c.State);
+    EXPECT_EQ(v->Held, c.Held);
+  }
+}
+
 class GMFileAgainstFluidSynth : public GMCardTest, public ::testing::WithParamInterface<int> {};
 
 // 0: the short file; n: a song of n seconds on all 16 channels.
