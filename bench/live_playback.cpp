@@ -227,6 +227,19 @@
 // same time: 99.9th 38.1 and 38.8 %, worst 72.3 and 60.7 %, 0 late. Not met:
 // the 99.9th over 30 % (a chord's callback is about 30 % of the period
 // itself) and the worst.
+// December 20, last: which callbacks are the slow ones (LIVEBENCH_CALLBACK_TIMES,
+// each callback put at its place in the song's half-second step by its
+// count). The goal's case for 30 s at load 0.3-0.9: the chords' own 60
+// callbacks took 704 us at the median, the others 266 us; of the slowest
+// 0.1 % (20 callbacks, 1.7 ms and more) one was within a callback of a
+// chord, of the slowest 0.5 % (103, 0.97 ms and more) 19. In a 12 s run
+// under perf (cpu-clock, 20 kHz) the slowest 1.5 % did the calm callbacks'
+// work in the same shares, each part 4-6 times slower (the zones' ask-ahead
+// first), and the chord's starts took 0.4 % of their samples: the host's
+// slow stretches, more than the chords, set the 99.9th percentile that day.
+// Runs that day: median 16.5-21.5 %, 99.9th 62.7-114.2 % alone (the day
+// before 12.5 % and 41.9 %); fluidsynth's one-thread dense render took
+// 23.8-27.0 s on one core (19.9-22.4 s the day before).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
