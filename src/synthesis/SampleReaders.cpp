@@ -48,7 +48,9 @@ double Osculating4(double y0, double y1, double y2, double y3, double t) {
                              t * (5.0 * (y3 - y0) + 15.0 * (y1 - y2) + t * (2.0 * (y0 - y3) + 6.0 * (y2 - y1))))));
 }
 
-double Osculating6(const double* x, double t) {
+namespace {
+// The readers' loops take the polynomial inline: a call a value costs as much as it.
+__attribute__((always_inline)) inline double Osculating6Inline(const double* x, double t) {
   // x[0..5] = s[i-2..i+3]
   const double xm2 = x[0], xm1 = x[1], x0 = x[2], x1 = x[3], x2 = x[4], x3 = x[5];
   return x0 + (t * 0.04166666666) *
@@ -58,6 +60,9 @@ double Osculating6(const double* x, double t) {
                              t * ((126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2) +
                                   t * (50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2))))));
 }
+}  // namespace
+
+double Osculating6(const double* x, double t) { return Osculating6Inline(x, t); }
 
 TSampleBounds PrepareBounds(TSampleBounds b, int32_t frames) {
   if (frames <= 0) return TSampleBounds{0, 0, 0, 0, lmNone};
@@ -111,7 +116,7 @@ inline double Read1(const int16_t* d, double pos) {
     const int32_t s = i >= 2 ? i - 2 : 0;
     const double x[6] = {double(d[s]),     double(d[s + 1]), double(d[s + 2]),
                          double(d[s + 3]), double(d[s + 4]), double(d[s + 5])};
-    return Osculating6(x, t);
+    return Osculating6Inline(x, t);
   } else {
     const int16_t* w = d + (i >= 1 ? i - 1 : 0);
     const double y0 = w[0], y1 = w[1], y2 = w[2], y3 = w[3];
@@ -133,8 +138,8 @@ inline void Read2(const int16_t* d, double pos, double& l, double& r) {
     const int16_t* f = d + 2 * (i >= 2 ? i - 2 : 0);
     double xl[6], xr[6];
     for (int k = 0; k < 6; ++k) xl[k] = f[2 * k], xr[k] = f[2 * k + 1];
-    l = Osculating6(xl, t);
-    r = Osculating6(xr, t);
+    l = Osculating6Inline(xl, t);
+    r = Osculating6Inline(xr, t);
   } else {
     const int16_t* f = d + 2 * (i >= 1 ? i - 1 : 0);
     auto one = [&](int c) {
