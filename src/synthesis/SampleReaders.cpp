@@ -49,16 +49,39 @@ double Osculating4(double y0, double y1, double y2, double y3, double t) {
 }
 
 namespace {
+// The polynomial's templates take vectors of every width the readers use;
+// always inlined, they have no calling convention to change (the compiler
+// warns about the convention when it instantiates them, at the file's end).
+#pragma GCC diagnostic ignored "-Wpsabi"
+// a * b kept from fusing with the sum it feeds (where the processor fuses),
+// so that the vector readers round every lane as the per-sample reader does.
+template <class V>
+__attribute__((always_inline)) inline V MulApart(V a, V b) {
+  V m = a * b;
+  __asm__("" : "+x"(m));
+  return m;
+}
+
+// The six-point polynomial of s[i-2..i+3] at fraction t, for one value
+// (double) or a vector of them. Its coefficients are sums of the 16-bit
+// values times small integers, exact in any order and fused or not (every
+// step stays an integer far below 2^53): each width takes its cheapest
+// form. The steps with t keep one order, unfused, in every width.
+template <class V>
+__attribute__((always_inline)) inline V Osculating6Of(V xm2, V xm1, V x0, V x1, V x2, V x3, V t) {
+  const V a = 2.0 * (xm2 - x2) + 16.0 * (x1 - xm1);
+  const V b = 16.0 * (x1 + xm1) - 30.0 * x0 - (xm2 + x2);
+  const V c = 66.0 * x1 - 70.0 * x0 - 33.0 * x2 + 39.0 * xm1 + 7.0 * x3 - 9.0 * xm2;
+  const V e = 126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2;
+  const V f = 50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2);
+  V k = t;
+  k *= 0.04166666666;
+  return x0 + MulApart(k, a + MulApart(t, b + MulApart(t, c + MulApart(t, e + MulApart(t, f)))));
+}
+
 // The readers' loops take the polynomial inline: a call a value costs as much as it.
 __attribute__((always_inline)) inline double Osculating6Inline(const double* x, double t) {
-  // x[0..5] = s[i-2..i+3]
-  const double xm2 = x[0], xm1 = x[1], x0 = x[2], x1 = x[3], x2 = x[4], x3 = x[5];
-  return x0 + (t * 0.04166666666) *
-                  (2.0 * (xm2 - x2) + 16.0 * (x1 - xm1) +
-                   t * ((16.0 * (x1 + xm1) - xm2 - 30.0 * x0 - x2) +
-                        t * ((66.0 * x1 - 70.0 * x0 - 33.0 * x2 + 39.0 * xm1 + 7.0 * x3 - 9.0 * xm2) +
-                             t * ((126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2) +
-                                  t * (50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2))))));
+  return Osculating6Of(x[0], x[1], x[2], x[3], x[4], x[5], t);
 }
 }  // namespace
 
@@ -544,6 +567,107 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearTwinRunAvx512
   return n + Linear4<true>(d, pos, step, gain, out + n, count - n, d2, out2 + n);
 }
 
+// Steps up to this keep a group's eight six-point windows inside 32 frames
+// from its first window's start (its last index at most 25 past the first).
+constexpr double kOsc6WindowStep = 3.5;
+
+// pos + off in lanes 0..3 and (pos + 4 step) + off in lanes 4..7, as the
+// per-sample loop's adds give them.
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Positions4x2(double pos,
+                                                                                                 __m512d off,
+                                                                                                 __m512d fours) {
+  const __m512d a = _mm512_set1_pd(pos);
+  return _mm512_add_pd(_mm512_mask_add_pd(a, 0xF0, a, fours), off);
+}
+
+// The six-point polynomial, times g, of the eight positions p (from 2 on)
+// in double precision: one load of 32 frames from the first window's start,
+// the windows picked out of the registers and the per-sample reader's own
+// polynomial, so each lane is that reader's value to the bit. Reads frames up to p[0]'s index + 29; the lanes' indices lie at
+// most 25 past the first.
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Osculating6Window8(
+    const int16_t* d, __m512d p, __m512d g) {
+  const __m256i i = _mm512_cvttpd_epi32(p);
+  const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
+  const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
+  const int16_t* w = d + first;
+  const __m512i lo = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
+  const __m512i hi = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)));
+  __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
+  __m512d x[6];  // s[i-2..i+3]
+  for (int k = 0; k < 6; ++k, r = _mm256_add_epi32(r, _mm256_set1_epi32(1)))
+    x[k] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, _mm512_castsi256_si512(r), hi)));
+  return _mm512_mul_pd(g, Osculating6Of(x[0], x[1], x[2], x[3], x[4], x[5], t));
+}
+
+// The six-point reader's run for steps up to kOsc6WindowStep and positions
+// from 2 on, eight outputs at a time and a last four, the positions moving
+// four at a time as the per-sample loop moves them: the same values to the
+// bit. Stops before a group whose load would reach past frame `last + 29`;
+// answers the outputs written (count rounded down to 4) and moves `position`
+// past them.
+__attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx512(const int16_t* d,
+                                                                                   double& position, double step,
+                                                                                   double gain,
+                                                                                   double* __restrict out,
+                                                                                   int32_t count, int32_t last) {
+  const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m512d off = _mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1);
+  const double four = 4 * step;
+  const __m512d fours = _mm512_set1_pd(four);
+  const __m512d g = _mm512_set1_pd(gain);
+  double pos = position;
+  int32_t n = 0;
+  for (; n + 8 <= count && pos < last; n += 8, pos += four, pos += four)
+    StoreHalves512(out + n, Osculating6Window8(d, Positions4x2(pos, off, fours), g));
+  if (n + 4 <= count && pos < last) {
+    // Lanes 4..7 lie within the same load; only the first four are kept.
+    _mm256_storeu_pd(out + n, _mm512_castpd512_pd256(Osculating6Window8(d, Positions4x2(pos, off, fours), g)));
+    n += 4;
+    pos += four;
+  }
+  position = pos;
+  return n;
+}
+
+// The six-point reader's run for any step, positions from 4 on, four
+// outputs at a time: each lane's frames s[i-4..i+3] loaded, the four rows
+// turned into columns, the polynomial the per-sample reader's own and the
+// positions moving as its loop moves them, so the values are the same to
+// the bit. (No gathers: where the processor's gathers are slowed by its
+// security mitigation, they cost more than the polynomial.) Answers the
+// outputs written (count rounded down to 4) and moves `position` past them.
+__attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, double& position, double step,
+                                                           double gain, double* __restrict out, int32_t count) {
+  double pos = position;
+  const double four = 4 * step;
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4, pos += four) {
+    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+    const __m128i i = _mm256_cvttpd_epi32(p);
+    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+    const int32_t at[4] = {_mm_cvtsi128_si32(i), _mm_extract_epi32(i, 1), _mm_extract_epi32(i, 2),
+                           _mm_extract_epi32(i, 3)};
+    __m256i r[4];  // lane k's s[i-4..i+3] as 32-bit values
+    for (int k = 0; k < 4; ++k)
+      r[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[k] - 4)));
+    // Columns: u0 = s[i-4] | s[i], u1 = s[i-3] | s[i+1], u2 = s[i-2] | s[i+2], u3 = s[i-1] | s[i+3].
+    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
+    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
+    const __m256d y = Osculating6Of(
+        _mm256_cvtepi32_pd(_mm256_castsi256_si128(u2)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(u3)),
+        _mm256_cvtepi32_pd(_mm256_extracti128_si256(u0, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(u1, 1)),
+        _mm256_cvtepi32_pd(_mm256_extracti128_si256(u2, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(u3, 1)), t);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, y));
+  }
+  position = pos;
+  return n;
+}
+
 using TWindowReader = int32_t (*)(const int16_t*, double, double, double, double*, int32_t, int32_t);
 TWindowReader WindowReader() {
   static const TWindowReader pick = CpuHasAvx512Vl()
@@ -644,6 +768,15 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
         if (stop - n >= 4 && CpuHasAvx2Fma())
           n += CpuHasAvx512Vl() ? LinearRunAvx512(d, pos, step, gain, left + n, stop - n, b.End)
                                 : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
+      } else if constexpr (C == 1 && K == TInterpolation::Osculating6) {
+        if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2()) {
+          // The window's load reads frames up to the first index + 29, the
+          // fours' loads up to each index + 3; the data holds End + 3. The
+          // fours take wider steps and the last frames.
+          if (step <= kOsc6WindowStep && CpuHasAvx512Vl())
+            n += Osculating6RunAvx512(d, pos, step, gain, left + n, stop - n, b.End - 26);
+          n += Osculating6RunAvx2(d, pos, step, gain, left + n, stop - n);
+        }
       }
 #endif
       for (; n + 4 <= stop; n += 4) {

@@ -217,6 +217,12 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
       // A millisecond at 44.1 kHz: eights, then a four, up to the last frame.
       {TInterpolation::Linear, {0, frames, 0, frames, lmNone}, 1.7, 3800.75, 44},
       {TInterpolation::Linear, {0, frames, 100, 3990, lmLoop}, 1.2345, 3700.0, 44},
+      // Six points: the window's widest step, wider ones, starts below 2, loop wraps and the data's end.
+      {TInterpolation::Osculating6, {0, frames, 1000, 1237, lmLoop}, 0.7310023, 0.0, 64},
+      {TInterpolation::Osculating6, {0, frames, 2000, 2500, lmLoop}, 3.5, 1990.5, 48},
+      {TInterpolation::Osculating6, {0, frames, 0, frames, lmNone}, 3.4999, 3700.25, 44},
+      {TInterpolation::Osculating6, {0, frames, 0, frames, lmNone}, 4.25, 10.0, 37},
+      {TInterpolation::Osculating6, {0, frames, 100, 3990, lmLoop}, 1.0, 3900.0, 44},
   };
   for (const Case& c : cases) {
     const TSampleBounds b = PrepareBounds(c.Bounds, frames);
@@ -231,8 +237,11 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
         const int16_t* w = d.data() + (i >= 1 ? i - 1 : 0);
         const double t = ref.Position - i;
         const double a = d[static_cast<size_t>(i)];
-        const double want = c.Kind == TInterpolation::Linear ? gain * (a + t * (d[static_cast<size_t>(i) + 1] - a))
-                                                             : gain * CatmullRom(w[0], w[1], w[2], w[3], t);
+        double x[6];
+        for (int k = 0; k < 6; ++k) x[k] = d[static_cast<size_t>((i >= 2 ? i - 2 : 0) + k)];
+        const double want = c.Kind == TInterpolation::Linear        ? gain * (a + t * (d[static_cast<size_t>(i) + 1] - a))
+                            : c.Kind == TInterpolation::Osculating6 ? gain * Osculating6(x, t)
+                                                                    : gain * CatmullRom(w[0], w[1], w[2], w[3], t);
         worst = std::max(worst, std::fabs(out[static_cast<size_t>(n)] - want));
         AdvancePosition(b, c.Step, ref);
       }
@@ -242,26 +251,34 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
   }
 }
 
-// Whatever kernel the processor gets, a linear block is the same to the bit:
-// positions move four steps at a time (pos + k step within a four), the
-// rest of a block one step at a time, each value gain (a + t (b - a)).
-TEST(SampleReaders, LinearBlocksAreTheSameToTheBitOnEveryKernel) {
+// Whatever kernel the processor gets, a linear or six-point block is the
+// same to the bit: positions move four steps at a time (pos + k step within
+// a four), the rest of a block one step at a time, each value gain times the
+// polynomial of the per-sample reader.
+TEST(SampleReaders, LinearAndSixPointBlocksAreTheSameToTheBitOnEveryKernel) {
   const int32_t frames = 6000;
   const std::vector<int16_t> d = FullScaleNoise(frames, 777);
   const double gain = 0.3183098861837907;
   const TSampleBounds b = PrepareBounds({0, frames, 0, frames, lmNone}, frames);
   struct Case {
+    TInterpolation Kind;
     double Step, Start;
     int32_t Block;
   };
-  // Window steps (up to 1.7), gathered ones above, and blocks that end in fours and singles.
-  const Case cases[] = {{0.4999, 0.25, 44}, {1.0, 3.0, 64}, {1.2345678, 10.5, 44},
-                        {1.7, 100.125, 48}, {2.75, 7.0, 44}, {0.999, 1.0, 47}};
+  // Window steps (linear up to 1.7, six points up to 3.5), wider ones read
+  // otherwise, starts below the six-point window's first frame, and blocks
+  // that end in fours and singles.
+  const Case cases[] = {{TInterpolation::Linear, 0.4999, 0.25, 44},     {TInterpolation::Linear, 1.0, 3.0, 64},
+                        {TInterpolation::Linear, 1.2345678, 10.5, 44},  {TInterpolation::Linear, 1.7, 100.125, 48},
+                        {TInterpolation::Linear, 2.75, 7.0, 44},        {TInterpolation::Linear, 0.999, 1.0, 47},
+                        {TInterpolation::Osculating6, 0.4999, 0.25, 44}, {TInterpolation::Osculating6, 1.0, 3.0, 64},
+                        {TInterpolation::Osculating6, 2.2, 10.5, 47},   {TInterpolation::Osculating6, 3.5, 100.125, 48},
+                        {TInterpolation::Osculating6, 3.6, 7.0, 44}};
   for (const Case& c : cases) {
     TReaderState s{c.Start, 1, false};
     double pos = c.Start;
     std::vector<double> out(static_cast<size_t>(c.Block));
-    const TMonoReader read = SelectMonoReader(TInterpolation::Linear, lmNone);
+    const TMonoReader read = SelectMonoReader(c.Kind, lmNone);
     for (int block = 0; block < 20; ++block) {
       read(d.data(), b, c.Step, s, out.data(), c.Block, gain);
       const double off[4] = {0.0, c.Step, 2 * c.Step, 3 * c.Step};
@@ -269,8 +286,16 @@ TEST(SampleReaders, LinearBlocksAreTheSameToTheBitOnEveryKernel) {
         const bool four = n < c.Block / 4 * 4;
         const double p = four ? pos + off[n % 4] : pos;
         const int32_t i = static_cast<int32_t>(p);
-        const double t = p - i, a = d[static_cast<size_t>(i)], e = d[static_cast<size_t>(i) + 1];
-        const double want = gain * (a + t * (e - a));
+        const double t = p - i;
+        double want;
+        if (c.Kind == TInterpolation::Linear) {
+          const double a = d[static_cast<size_t>(i)], e = d[static_cast<size_t>(i) + 1];
+          want = gain * (a + t * (e - a));
+        } else {
+          double x[6];
+          for (int k = 0; k < 6; ++k) x[k] = d[static_cast<size_t>((i >= 2 ? i - 2 : 0) + k)];
+          want = gain * Osculating6(x, t);
+        }
         ASSERT_EQ(out[static_cast<size_t>(n)], want) << c.Step << " block " << block << " value " << n;
         if (!four)
           pos += c.Step;

@@ -1,0 +1,55 @@
+// The sample readers a block at a time (44 values, a millisecond at 44.1 kHz),
+// as a voice reads its zone: linear (the default quality), Catmull-Rom and
+// the six-point polynomial (the quality an audio export plays at), looped
+// and not, at a step near the sample's own rate and at one an octave and a
+// half up. Full-scale noise; values read a second in items_per_second.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "synthesis/SampleReaders.h"
+
+namespace {
+
+constexpr int32_t kFrames = 200000, kBlock = 44;
+
+const std::vector<int16_t>& Noise() {
+  static const std::vector<int16_t> d = [] {
+    std::vector<int16_t> v(kFrames + kReaderGuardFrames, 0);
+    uint32_t r = 1;
+    for (int32_t i = 0; i < kFrames; ++i) {
+      r = r * 1664525u + 1013904223u;
+      v[static_cast<size_t>(i)] = static_cast<int16_t>(r >> 16);
+    }
+    return v;
+  }();
+  return d;
+}
+
+// Arguments: interpolation, loop mode, step in thousandths.
+void BM_MonoBlocks(benchmark::State& state) {
+  const auto kind = static_cast<TInterpolation>(state.range(0));
+  const int32_t mode = static_cast<int32_t>(state.range(1));
+  const double step = static_cast<double>(state.range(2)) / 1000.0;
+  const std::vector<int16_t>& d = Noise();
+  const TSampleBounds b = PrepareBounds({0, kFrames, 1000, kFrames - 1000, mode}, kFrames);
+  const TMonoReader read = SelectMonoReader(kind, mode);
+  std::vector<double> out(kBlock);
+  TReaderState s{10.0, 1, false};
+  for (auto _ : state) {
+    read(d.data(), b, step, s, out.data(), kBlock, 1.0 / 32768.0);
+    if (s.Ended) s = TReaderState{10.0, 1, false};
+    benchmark::DoNotOptimize(out.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_MonoBlocks)
+    ->ArgNames({"kind", "loop", "step_milli"})
+    ->ArgsProduct({{static_cast<int64_t>(TInterpolation::Linear), static_cast<int64_t>(TInterpolation::CatmullRom),
+                    static_cast<int64_t>(TInterpolation::Osculating6)},
+                   {lmNone, lmLoop},
+                   {1037, 2378}});
+
+}  // namespace
