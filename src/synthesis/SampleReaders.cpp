@@ -4,6 +4,7 @@
 #include <array>
 #include <cmath>
 
+#include "audio/WavePlayBuffer.h"
 #include "base/CpuFeatures.h"
 #include "base/VectorKernels.h"
 
@@ -17,7 +18,8 @@
 
 int32_t EffectiveQuality(int32_t quality) {
   int32_t q;
-  if (ForceBestQuality.load(std::memory_order_relaxed) > 0)
+  // An audio export counts its slices as offline renders: they play at the best quality too.
+  if (ForceBestQuality.load(std::memory_order_relaxed) > 0 || OfflineRenderCount() > 0)
     q = sqPoint6;
   else if (quality >= 1)
     q = quality;

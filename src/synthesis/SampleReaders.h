@@ -28,8 +28,9 @@ enum TSampleQuality : int32_t {
 };
 
 // Program-wide default quality (setting SOUNDFONTINTERPX, section GLOBAL) and
-// the counter that, while above 0, makes every sampler play at quality 6
-// (exports and offline renders raise it for their duration).
+// the counter that, while above 0, makes every sampler play at quality 6 (a
+// sampler card's offline render raises it for its duration; an audio export's
+// slices, counted by OfflineRenderCount, play at quality 6 as well).
 inline std::atomic<int32_t> DefaultQuality{2};
 // The counter has a cache line of its own: a card raises and lowers it every
 // block while other threads render, reading what would share its line.
@@ -38,8 +39,9 @@ struct alignas(64) TForceBestQualityLine {
 };
 inline TForceBestQualityLine ForceBestQualityLine;
 inline std::atomic<int32_t>& ForceBestQuality = ForceBestQualityLine.Count;
-// The quality in force: 6 while ForceBestQuality > 0, else `quality` when
-// >= 1, else DefaultQuality; anything outside 1..6 becomes 2.
+// The quality in force: 6 while ForceBestQuality or OfflineRenderCount is
+// above 0, else `quality` when >= 1, else DefaultQuality; anything outside
+// 1..6 becomes 2.
 int32_t EffectiveQuality(int32_t quality);
 
 // Interpolation polynomials. Nearest and Linear read 2 points, the 4-point

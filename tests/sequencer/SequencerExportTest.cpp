@@ -13,6 +13,7 @@
 #include "sampler/SamplerBank.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/AudioExport.h"
+#include "synthesis/SampleReaders.h"
 
 namespace {
 
@@ -239,24 +240,25 @@ TEST(SequencerExport, SampleModeDeliversIntoTheSamplersBank) {
 
 namespace {
 
-// A rack that notes the audio-clip quality and the offline-render count each
-// slice is rendered with.
+// A rack that notes the audio-clip quality, the offline-render count and the
+// quality a sampler set to linear plays at, each slice it renders.
 class TQualitySpy : public TToneSynth {
  public:
-  std::vector<int> Qualities, Counts;
+  std::vector<int> Qualities, Counts, SamplerQualities;
   void RenderOfflineSlice(float* v, int32_t count) override {
     if (Qualities.size() < 100000) {
       Qualities.push_back(AudioClipQuality());
       Counts.push_back(OfflineRenderCount());
+      SamplerQualities.push_back(EffectiveQuality(sqLinear));
     }
     TToneSynth::RenderOfflineSlice(v, count);
   }
 };
 
-// Each rendered slice of an export plays audio clips at the highest quality;
-// the program's value is in memory only: afterwards it is back and the
-// settings file is byte for byte what it was.
-TEST(SequencerExport, SlicesRenderAtTheHighestClipQualityWithoutTouchingTheSettingsFile) {
+// Each rendered slice of an export plays audio clips and samplers at the
+// highest quality; the program's value is in memory only: afterwards it is
+// back and the settings file is byte for byte what it was.
+TEST(SequencerExport, SlicesRenderAtTheHighestQualityWithoutTouchingTheSettingsFile) {
   TExportSong h;
   TQualitySpy spy;
   spy.AddToneCard(1, TToneCard::TSound::Level);
@@ -291,6 +293,7 @@ TEST(SequencerExport, SlicesRenderAtTheHighestClipQualityWithoutTouchingTheSetti
     const bool raised = i >= flush;
     ASSERT_EQ(spy.Qualities[i], raised ? cqSpline : cqCubic) << i;
     ASSERT_EQ(spy.Counts[i], raised ? 1 : 0) << i;
+    ASSERT_EQ(spy.SamplerQualities[i], raised ? sqPoint6 : sqLinear) << i;
   }
   SetAudioClipQuality(cqLinear);
 }
