@@ -161,9 +161,14 @@ TEST(ScopeCapture, FramesHandOverBetweenThreadsWithoutTearing) {
   c.SetClock(&TestClock);
   g_nowMs = 1000;
   std::atomic<bool> done{false};
+  std::atomic<uint64_t> seen{0};
   std::thread audio([&] {
     std::vector<float> block(88);
     for (int b = 0; b < 20000; ++b) {
+      // The first frames wait for the reader, so that a fast machine cannot
+      // publish them all before it looks; the rest run free.
+      if (const uint64_t published = c.PublishedCount(); published <= 3)
+        while (seen.load() < published) std::this_thread::yield();
       // Every value of a frame carries the number of the frame it belongs to.
       std::fill(block.begin(), block.end(), static_cast<float>(c.PublishedCount() + 1));
       g_nowMs += 1;
@@ -180,6 +185,7 @@ TEST(ScopeCapture, FramesHandOverBetweenThreadsWithoutTearing) {
     ++checked;
     for (int32_t k = 0; k < f->Count; ++k)
       ASSERT_EQ(f->Values[static_cast<size_t>(k)], static_cast<float>(f->Number)) << "frame " << f->Number;
+    seen = last;
   }
   audio.join();
   EXPECT_GE(checked, 2u);
