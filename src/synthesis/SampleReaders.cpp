@@ -499,21 +499,35 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m51
   return _mm512_mul_pd(g, _mm512_add_pd(a, m));
 }
 
+// The positions of groups of eight outputs, moving as the per-sample loop
+// moves them: lanes 0..3 at pos + k step, lanes 4..7 at (pos + 4 step) +
+// k step, the next group from pos + 4 step + 4 step.
+struct TGroupSteps8 {
+  __m512d Off, Fours;
+  double Four;
+};
+
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline TGroupSteps8 GroupSteps8(double step) {
+  const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  return {_mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1), _mm512_set1_pd(4 * step), 4 * step};
+}
+
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Positions8(double pos,
+                                                                                               const TGroupSteps8& s) {
+  const __m512d a = _mm512_set1_pd(pos);
+  return _mm512_add_pd(_mm512_mask_add_pd(a, 0xF0, a, s.Fours), s.Off);
+}
+
 template <bool Twin = false>
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline int32_t LinearWindow8Avx512(
     const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
     int32_t last, const int16_t* d2 = nullptr, double* __restrict out2 = nullptr) {
-  const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
-  const __m512d off = _mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1);
-  const double four = 4 * step;
-  const __m512d fours = _mm512_set1_pd(four);
+  const TGroupSteps8 steps = GroupSteps8(step);
   const __m512d g = _mm512_set1_pd(gain);
   double pos = position;
   int32_t n = 0;
-  for (; n + 8 <= count && pos < last; n += 8, pos += four, pos += four) {
-    // pos in lanes 0..3, pos + 4 step in lanes 4..7.
-    const __m512d at = _mm512_set1_pd(pos);
-    const __m512d p = _mm512_add_pd(_mm512_mask_add_pd(at, 0xF0, at, fours), off);
+  for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four) {
+    const __m512d p = Positions8(pos, steps);
     const __m256i i = _mm512_cvttpd_epi32(p);
     const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
     const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i));
@@ -573,15 +587,6 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearTwinRunAvx512
 // from its first window's start (its last index at most 25 past the first).
 constexpr double kOsc6WindowStep = 3.5;
 
-// pos + off in lanes 0..3 and (pos + 4 step) + off in lanes 4..7, as the
-// per-sample loop's adds give them.
-__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Positions4x2(double pos,
-                                                                                                 __m512d off,
-                                                                                                 __m512d fours) {
-  const __m512d a = _mm512_set1_pd(pos);
-  return _mm512_add_pd(_mm512_mask_add_pd(a, 0xF0, a, fours), off);
-}
-
 // The six-point polynomial, times g, of the eight positions p (from 2 on)
 // in double precision: one load of 32 frames from the first window's start,
 // the windows picked out of the registers and the per-sample reader's own
@@ -613,20 +618,17 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx51
                                                                                    double gain,
                                                                                    double* __restrict out,
                                                                                    int32_t count, int32_t last) {
-  const __m256d off4 = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
-  const __m512d off = _mm512_insertf64x4(_mm512_castpd256_pd512(off4), off4, 1);
-  const double four = 4 * step;
-  const __m512d fours = _mm512_set1_pd(four);
+  const TGroupSteps8 steps = GroupSteps8(step);
   const __m512d g = _mm512_set1_pd(gain);
   double pos = position;
   int32_t n = 0;
-  for (; n + 8 <= count && pos < last; n += 8, pos += four, pos += four)
-    StoreHalves512(out + n, Osculating6Window8(d, Positions4x2(pos, off, fours), g));
+  for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four)
+    StoreHalves512(out + n, Osculating6Window8(d, Positions8(pos, steps), g));
   if (n + 4 <= count && pos < last) {
     // Lanes 4..7 lie within the same load; only the first four are kept.
-    _mm256_storeu_pd(out + n, _mm512_castpd512_pd256(Osculating6Window8(d, Positions4x2(pos, off, fours), g)));
+    _mm256_storeu_pd(out + n, _mm512_castpd512_pd256(Osculating6Window8(d, Positions8(pos, steps), g)));
     n += 4;
-    pos += four;
+    pos += steps.Four;
   }
   position = pos;
   return n;
