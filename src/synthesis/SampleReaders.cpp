@@ -64,6 +64,14 @@ __attribute__((always_inline)) inline V MulApart(V a, V b) {
   return m;
 }
 
+// The six-point polynomial's steps with t, from s[i] and the coefficients.
+template <class V>
+__attribute__((always_inline)) inline V Osculating6Sum(V x0, V a, V b, V c, V e, V f, V t) {
+  V k = t;
+  k *= 0.04166666666;
+  return x0 + MulApart(k, a + MulApart(t, b + MulApart(t, c + MulApart(t, e + MulApart(t, f)))));
+}
+
 // The six-point polynomial of s[i-2..i+3] at fraction t, for one value
 // (double) or a vector of them. Its coefficients are sums of the 16-bit
 // values times small integers, exact in any order and fused or not (every
@@ -76,9 +84,7 @@ __attribute__((always_inline)) inline V Osculating6Of(V xm2, V xm1, V x0, V x1, 
   const V c = 66.0 * x1 - 70.0 * x0 - 33.0 * x2 + 39.0 * xm1 + 7.0 * x3 - 9.0 * xm2;
   const V e = 126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2;
   const V f = 50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2);
-  V k = t;
-  k *= 0.04166666666;
-  return x0 + MulApart(k, a + MulApart(t, b + MulApart(t, c + MulApart(t, e + MulApart(t, f)))));
+  return Osculating6Sum(x0, a, b, c, e, f, t);
 }
 
 // The readers' loops take the polynomial inline: a call a value costs as much as it.
@@ -587,30 +593,58 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t LinearTwinRunAvx512
 // from its first window's start (its last index at most 25 past the first).
 constexpr double kOsc6WindowStep = 3.5;
 
+// Two 16-bit factors in one 32-bit lane, `lo` for a pair's first frame.
+constexpr int32_t Taps(int lo, int hi) {
+  return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint16_t>(lo)) |
+                              static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16);
+}
+
+// A coefficient of the polynomial in eight lanes: the three frame pairs
+// s[i-2..i-1], s[i..i+1], s[i+2..i+3] times their factors, exact in 32 bits.
+__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Coefficient8(
+    __m256i p0, __m256i p1, __m256i p2, int32_t k0, int32_t k1, int32_t k2) {
+  const __m256i sum = _mm256_add_epi32(
+      _mm256_add_epi32(_mm256_madd_epi16(p0, _mm256_set1_epi32(k0)), _mm256_madd_epi16(p1, _mm256_set1_epi32(k1))),
+      _mm256_madd_epi16(p2, _mm256_set1_epi32(k2)));
+  return _mm512_cvtepi32_pd(sum);
+}
+
 // The six-point polynomial, times g, of the eight positions p (from 2 on)
-// in double precision: one load of 32 frames from the first window's start,
-// the windows picked out of the registers and the per-sample reader's own
-// polynomial, so each lane is that reader's value to the bit. Reads frames up to p[0]'s index + 29; the lanes' indices lie at
-// most 25 past the first.
+// in double precision. Its coefficients are integers and come exact from
+// 16-bit multiply-adds of frame pairs, picked from two loads of the 32
+// frames from the first window's start (the pairs from even offsets and
+// those from odd ones); the steps with t are the per-sample reader's own,
+// so each lane is that reader's value to the bit. Reads frames up to p[0]'s
+// index + 30; the lanes' indices lie at most 25 past the first.
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Osculating6Window8(
     const int16_t* d, __m512d p, __m512d g) {
   const __m256i i = _mm512_cvttpd_epi32(p);
   const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
   const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
-  const int16_t* w = d + first;
-  const __m512i lo = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w)));
-  const __m512i hi = _mm512_cvtepi16_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16)));
-  __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
-  __m512d x[6];  // s[i-2..i+3]
-  for (int k = 0; k < 6; ++k, r = _mm256_add_epi32(r, _mm256_set1_epi32(1)))
-    x[k] = _mm512_cvtepi32_pd(_mm512_castsi512_si256(_mm512_permutex2var_epi32(lo, _mm512_castsi256_si512(r), hi)));
-  return _mm512_mul_pd(g, Osculating6Of(x[0], x[1], x[2], x[3], x[4], x[5], t));
+  // even[j] holds frames 2j and 2j + 1 of the window, odd[j] frames 2j + 1 and 2j + 2.
+  const __m512i even = _mm512_loadu_si512(d + first), odd = _mm512_loadu_si512(d + first + 1);
+  // s[i-2] lies at offset r; the pair from offset r is entry r / 2 of even
+  // or of odd, 16 + r / 2 of the two.
+  const __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
+  const __m256i at =
+      _mm256_add_epi32(_mm256_srli_epi32(r, 1), _mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(1)), 4));
+  __m256i pair[3];
+  for (int k = 0; k < 3; ++k)
+    pair[k] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
+        even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(k))), odd));
+  const __m512d x0 = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
+  const __m512d a = Coefficient8(pair[0], pair[1], pair[2], Taps(2, -16), Taps(0, 16), Taps(-2, 0));
+  const __m512d b = Coefficient8(pair[0], pair[1], pair[2], Taps(-1, 16), Taps(-30, 16), Taps(-1, 0));
+  const __m512d c = Coefficient8(pair[0], pair[1], pair[2], Taps(-9, 39), Taps(-70, 66), Taps(-33, 7));
+  const __m512d e = Coefficient8(pair[0], pair[1], pair[2], Taps(13, -64), Taps(126, -124), Taps(61, -12));
+  const __m512d f = Coefficient8(pair[0], pair[1], pair[2], Taps(-5, 25), Taps(-50, 50), Taps(-25, 5));
+  return _mm512_mul_pd(g, Osculating6Sum(x0, a, b, c, e, f, t));
 }
 
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
 // from 2 on, eight outputs at a time and a last four, the positions moving
 // four at a time as the per-sample loop moves them: the same values to the
-// bit. Stops before a group whose load would reach past frame `last + 29`;
+// bit. Stops before a group whose loads would reach past frame `last + 30`;
 // answers the outputs written (count rounded down to 4) and moves `position`
 // past them.
 __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx512(const int16_t* d,
@@ -774,7 +808,7 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
                                 : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
       } else if constexpr (C == 1 && K == TInterpolation::Osculating6) {
         if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2()) {
-          // The window's load reads frames up to the first index + 29, the
+          // The window's loads read frames up to the first index + 30, the
           // fours' loads up to each index + 3; the data holds End + 3. The
           // fours take wider steps and the last frames.
           if (step <= kOsc6WindowStep && CpuHasAvx512Vl())
