@@ -599,13 +599,21 @@ constexpr int32_t Taps(int lo, int hi) {
                               static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16);
 }
 
+// The polynomial's coefficients a, b, c, e, f (Osculating6Of) as factors of
+// the frame pairs s[i-2..i-1], s[i..i+1] and s[i+2..i+3].
+constexpr int32_t kOsculating6Taps[5][3] = {{Taps(2, -16), Taps(0, 16), Taps(-2, 0)},
+                                            {Taps(-1, 16), Taps(-30, 16), Taps(-1, 0)},
+                                            {Taps(-9, 39), Taps(-70, 66), Taps(-33, 7)},
+                                            {Taps(13, -64), Taps(126, -124), Taps(61, -12)},
+                                            {Taps(-5, 25), Taps(-50, 50), Taps(-25, 5)}};
+
 // A coefficient of the polynomial in eight lanes: the three frame pairs
-// s[i-2..i-1], s[i..i+1], s[i+2..i+3] times their factors, exact in 32 bits.
+// times their factors, exact in 32 bits.
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Coefficient8(
-    __m256i p0, __m256i p1, __m256i p2, int32_t k0, int32_t k1, int32_t k2) {
-  const __m256i sum = _mm256_add_epi32(
-      _mm256_add_epi32(_mm256_madd_epi16(p0, _mm256_set1_epi32(k0)), _mm256_madd_epi16(p1, _mm256_set1_epi32(k1))),
-      _mm256_madd_epi16(p2, _mm256_set1_epi32(k2)));
+    const __m256i (&pair)[3], const int32_t (&taps)[3]) {
+  const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
+                                                        _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
+                                       _mm256_madd_epi16(pair[2], _mm256_set1_epi32(taps[2])));
   return _mm512_cvtepi32_pd(sum);
 }
 
@@ -633,12 +641,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m51
     pair[k] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
         even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(k))), odd));
   const __m512d x0 = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
-  const __m512d a = Coefficient8(pair[0], pair[1], pair[2], Taps(2, -16), Taps(0, 16), Taps(-2, 0));
-  const __m512d b = Coefficient8(pair[0], pair[1], pair[2], Taps(-1, 16), Taps(-30, 16), Taps(-1, 0));
-  const __m512d c = Coefficient8(pair[0], pair[1], pair[2], Taps(-9, 39), Taps(-70, 66), Taps(-33, 7));
-  const __m512d e = Coefficient8(pair[0], pair[1], pair[2], Taps(13, -64), Taps(126, -124), Taps(61, -12));
-  const __m512d f = Coefficient8(pair[0], pair[1], pair[2], Taps(-5, 25), Taps(-50, 50), Taps(-25, 5));
-  return _mm512_mul_pd(g, Osculating6Sum(x0, a, b, c, e, f, t));
+  __m512d k[5];
+  for (int m = 0; m < 5; ++m) k[m] = Coefficient8(pair, kOsculating6Taps[m]);
+  return _mm512_mul_pd(g, Osculating6Sum(x0, k[0], k[1], k[2], k[3], k[4], t));
 }
 
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
@@ -668,9 +673,19 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx51
   return n;
 }
 
+// Coefficient8 in four lanes.
+__attribute__((target("avx2"), always_inline)) inline __m256d Coefficient4(const __m128i (&pair)[3],
+                                                                         const int32_t (&taps)[3]) {
+  const __m128i sum = _mm_add_epi32(
+      _mm_add_epi32(_mm_madd_epi16(pair[0], _mm_set1_epi32(taps[0])), _mm_madd_epi16(pair[1], _mm_set1_epi32(taps[1]))),
+      _mm_madd_epi16(pair[2], _mm_set1_epi32(taps[2])));
+  return _mm256_cvtepi32_pd(sum);
+}
+
 // The six-point reader's run for any step, positions from 4 on, four
-// outputs at a time: each lane's frames s[i-4..i+3] loaded, the four rows
-// turned into columns, the polynomial the per-sample reader's own and the
+// outputs at a time: each lane's frames s[i-4..i+3] loaded as four frame
+// pairs, the four rows turned into columns, the coefficients from 16-bit
+// multiply-adds and the steps with t the per-sample reader's own, the
 // positions moving as its loop moves them, so the values are the same to
 // the bit. (No gathers: where the processor's gathers are slowed by its
 // security mitigation, they cost more than the polynomial.) Answers the
@@ -688,19 +703,15 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
     const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
     const int32_t at[4] = {_mm_cvtsi128_si32(i), _mm_extract_epi32(i, 1), _mm_extract_epi32(i, 2),
                            _mm_extract_epi32(i, 3)};
-    __m256i r[4];  // lane k's s[i-4..i+3] as 32-bit values
-    for (int k = 0; k < 4; ++k)
-      r[k] = _mm256_cvtepi16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[k] - 4)));
-    // Columns: u0 = s[i-4] | s[i], u1 = s[i-3] | s[i+1], u2 = s[i-2] | s[i+2], u3 = s[i-1] | s[i+3].
-    const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
-    const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
-    const __m256i u0 = _mm256_unpacklo_epi64(t0, t2), u1 = _mm256_unpackhi_epi64(t0, t2);
-    const __m256i u2 = _mm256_unpacklo_epi64(t1, t3), u3 = _mm256_unpackhi_epi64(t1, t3);
-    const __m256d y = Osculating6Of(
-        _mm256_cvtepi32_pd(_mm256_castsi256_si128(u2)), _mm256_cvtepi32_pd(_mm256_castsi256_si128(u3)),
-        _mm256_cvtepi32_pd(_mm256_extracti128_si256(u0, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(u1, 1)),
-        _mm256_cvtepi32_pd(_mm256_extracti128_si256(u2, 1)), _mm256_cvtepi32_pd(_mm256_extracti128_si256(u3, 1)), t);
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, y));
+    __m128i r[4];  // lane k's pairs s[i-4..i-3], s[i-2..i-1], s[i..i+1], s[i+2..i+3]
+    for (int k = 0; k < 4; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[k] - 4));
+    const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+    const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+    const __m128i pair[3] = {_mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
+    const __m256d x0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
+    __m256d k[5];
+    for (int m = 0; m < 5; ++m) k[m] = Coefficient4(pair, kOsculating6Taps[m]);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, Osculating6Sum(x0, k[0], k[1], k[2], k[3], k[4], t)));
   }
   position = pos;
   return n;
