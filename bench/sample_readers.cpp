@@ -3,6 +3,13 @@
 // the six-point polynomial (the quality an audio export plays at), looped
 // and not, at a step near the sample's own rate and at one an octave and a
 // half up. Full-scale noise; values read a second in items_per_second.
+// Figures (December 20, 2026, release build, one core of a shared 15-core
+// virtual machine at load 1-2, time a block): linear 109 ns, Catmull-Rom
+// 152-159 ns at the lower step; six points 1449-1485 ns one value at a time
+// (the build before the vector forms), 186-189 ns with AVX-512 (eight at a
+// time, the coefficients from 16-bit multiply-adds of frame pairs), 223-227
+// ns with AVX2 alone (four at a time, the same multiply-adds); the values
+// the same to the bit in all three.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
