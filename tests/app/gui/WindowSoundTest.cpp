@@ -926,12 +926,14 @@ TEST_F(WindowSound, OscilloscopeDrawsBothChannels) {
       DeliverPostsToGui();
     }
     QApplication::processEvents();
+    // The picture while the note sounds: the release that follows would
+    // leave a frame of its quiet tail on a machine slow enough to take one.
+    const QImage shot = scope->grab().toImage();
     Note(*card, 57, false);
     Listen(1500);
     ASSERT_GT(left.Db(), -50.0);
     ASSERT_GT(right.Db(), -50.0);
 
-    const QImage shot = scope->grab().toImage();
     const int top = scope->findChild<QSlider*>("tbScale")->parentWidget()->geometry().bottom() + 1;
     const int h = shot.height() - top;
     const QRgb background = shot.pixel(shot.width() - 2, top + 2);
