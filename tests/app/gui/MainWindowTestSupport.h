@@ -145,13 +145,16 @@ inline void Screenshot(QWidget& w, const char* name, const QString& folder = "sc
 // keyboard; false (with what was seen) when an item is missing or disabled.
 inline bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, QString& seen) {
   int tries = 0, stage = 0;
-  bool chosen = false;
+  bool chosen = false, done = false;
   QMenu* last = nullptr;
   std::vector<QMenu*> open;
   std::function<void()> choose = [&] {
     auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
     if (!menu || menu == last) {
-      if (++tries < 2000) QTimer::singleShot(1, choose);
+      if (++tries < 2000)
+        QTimer::singleShot(1, choose);
+      else
+        done = true;
       return;
     }
     open.push_back(menu);
@@ -162,6 +165,7 @@ inline bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, Q
     }
     if (!item) {
       for (auto it = open.rbegin(); it != open.rend(); ++it) (*it)->close();
+      done = true;
       return;
     }
     menu->setActiveAction(item);
@@ -171,13 +175,16 @@ inline bool ChooseFromPopup(QWidget* area, QPoint at, const QStringList& path, Q
       QTest::keyClick(menu, Qt::Key_Right);
       QTimer::singleShot(1, choose);
     } else {
-      chosen = true;
+      chosen = done = true;
       QTest::keyClick(menu, Qt::Key_Return);
     }
   };
   QTimer::singleShot(0, choose);
   QTest::mouseMove(area, at);
   QTest::mouseClick(area, Qt::RightButton, {}, at);
+  // A menu that pops up without a loop of its own comes after the click
+  // returns: wait for the walk to end (no timer of it is left behind).
+  while (!done) QTest::qWait(1);
   QApplication::processEvents();
   return chosen;
 }
