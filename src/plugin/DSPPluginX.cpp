@@ -1,10 +1,9 @@
 // The card base: life, standard parameters and the card's controller map.
 #include "plugin/DSPPluginX.h"
 
-#include <chrono>
-#include <ctime>
 #include <algorithm>
 #include <cmath>
+#include <ctime>
 #include <mutex>
 #include <unordered_map>
 
@@ -418,9 +417,13 @@ void TDSPPLuginX::PostParamChange(int32_t index, double value) {
 }
 
 namespace {
+// Every card's block stamps it: the coarse clock (a few milliseconds fine,
+// against the 100 ms asked) is read without the fine one's timer query,
+// which costs a light song's export about 1 % of its time.
 int64_t SteadyNs() {
-  return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
-      .count();
+  timespec t{};
+  clock_gettime(CLOCK_MONOTONIC_COARSE, &t);
+  return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
 }
 }  // namespace
 
