@@ -153,7 +153,10 @@ TEST_F(MixerWindowTest, DeletingATrackNeverMovesAnotherTracksVolume) {
   H.Seq->TracksChanged();
   DeliverPostsToGui();
   ASSERT_EQ(Mixer.Strips().size(), 2u);
-  for (const auto& s : Mixer.Strips()) EXPECT_NE(s.Fader, stale);
+  // The strips show the remaining tracks (the gone strip's fader may be
+  // freed and its memory hold a new strip's: its address tells nothing).
+  for (const auto& s : Mixer.Strips())
+    EXPECT_TRUE(volumes.count(const_cast<TSequencerTrack*>(s.Track)) == 1) << s.ShownName;
   unchanged();
 }
 
