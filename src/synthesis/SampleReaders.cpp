@@ -60,7 +60,11 @@ namespace {
 template <class V>
 __attribute__((always_inline)) inline V MulApart(V a, V b) {
   V m = a * b;
+#if !defined(__clang__)
+  // GCC fuses across statements; clang fuses only within one, so it needs
+  // no barrier (and checks the register's size where the template stands).
   __asm__("" : "+x"(m));
+#endif
   return m;
 }
 
@@ -72,24 +76,25 @@ __attribute__((always_inline)) inline V Osculating6Sum(V x0, V a, V b, V c, V e,
   return x0 + MulApart(k, a + MulApart(t, b + MulApart(t, c + MulApart(t, e + MulApart(t, f)))));
 }
 
-// The six-point polynomial of s[i-2..i+3] at fraction t, for one value
-// (double) or a vector of them. Its coefficients are sums of the 16-bit
-// values times small integers, exact in any order and fused or not (every
-// step stays an integer far below 2^53): each width takes its cheapest
-// form. The steps with t keep one order, unfused, in every width.
-template <class V>
-__attribute__((always_inline)) inline V Osculating6Of(V xm2, V xm1, V x0, V x1, V x2, V x3, V t) {
-  const V a = 2.0 * (xm2 - x2) + 16.0 * (x1 - xm1);
-  const V b = 16.0 * (x1 + xm1) - 30.0 * x0 - (xm2 + x2);
-  const V c = 66.0 * x1 - 70.0 * x0 - 33.0 * x2 + 39.0 * xm1 + 7.0 * x3 - 9.0 * xm2;
-  const V e = 126.0 * x0 - 124.0 * x1 + 61.0 * x2 - 64.0 * xm1 - 12.0 * x3 + 13.0 * xm2;
-  const V f = 50.0 * (x1 - x0) + 25.0 * (xm1 - x2) + 5.0 * (x3 - xm2);
-  return Osculating6Sum(x0, a, b, c, e, f, t);
-}
+// The six-point polynomial's coefficients a, b, c, e, f (for t, t^2 .. t^5,
+// before the 1/24) as whole-number factors of s[i-2..i+3]. Sums of 16-bit
+// values times these are whole numbers far below 2^53 (and 2^31): exact in
+// any order, fused or not, in double or in 32-bit integers.
+constexpr int kOsculating6Factors[5][6] = {{2, -16, 0, 16, -2, 0},
+                                           {-1, 16, -30, 16, -1, 0},
+                                           {-9, 39, -70, 66, -33, 7},
+                                           {13, -64, 126, -124, 61, -12},
+                                           {-5, 25, -50, 50, -25, 5}};
 
-// The readers' loops take the polynomial inline: a call a value costs as much as it.
+// The six-point polynomial of x[0..5] = s[i-2..i+3] at fraction t. The
+// readers' loops take it inline: a call a value costs as much as it.
 __attribute__((always_inline)) inline double Osculating6Inline(const double* x, double t) {
-  return Osculating6Of(x[0], x[1], x[2], x[3], x[4], x[5], t);
+  double k[5];
+  for (int m = 0; m < 5; ++m) {
+    k[m] = 0.0;
+    for (int j = 0; j < 6; ++j) k[m] += kOsculating6Factors[m][j] * x[j];
+  }
+  return Osculating6Sum(x[2], k[0], k[1], k[2], k[3], k[4], t);
 }
 }  // namespace
 
@@ -599,18 +604,19 @@ constexpr int32_t Taps(int lo, int hi) {
                               static_cast<uint32_t>(static_cast<uint16_t>(hi)) << 16);
 }
 
-// The polynomial's coefficients a, b, c, e, f (Osculating6Of) as factors of
-// the frame pairs s[i-2..i-1], s[i..i+1] and s[i+2..i+3].
-constexpr int32_t kOsculating6Taps[5][3] = {{Taps(2, -16), Taps(0, 16), Taps(-2, 0)},
-                                            {Taps(-1, 16), Taps(-30, 16), Taps(-1, 0)},
-                                            {Taps(-9, 39), Taps(-70, 66), Taps(-33, 7)},
-                                            {Taps(13, -64), Taps(126, -124), Taps(61, -12)},
-                                            {Taps(-5, 25), Taps(-50, 50), Taps(-25, 5)}};
+// kOsculating6Factors as factors of the frame pairs s[i-2..i-1], s[i..i+1]
+// and s[i+2..i+3].
+constexpr auto kOsculating6Taps = [] {
+  std::array<std::array<int32_t, 3>, 5> taps{};
+  for (int m = 0; m < 5; ++m)
+    for (int j = 0; j < 3; ++j) taps[m][j] = Taps(kOsculating6Factors[m][2 * j], kOsculating6Factors[m][2 * j + 1]);
+  return taps;
+}();
 
 // A coefficient of the polynomial in eight lanes: the three frame pairs
 // times their factors, exact in 32 bits.
 __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Coefficient8(
-    const __m256i (&pair)[3], const int32_t (&taps)[3]) {
+    const __m256i (&pair)[3], const std::array<int32_t, 3>& taps) {
   const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
                                                         _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
                                        _mm256_madd_epi16(pair[2], _mm256_set1_epi32(taps[2])));
@@ -675,7 +681,7 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx51
 
 // Coefficient8 in four lanes.
 __attribute__((target("avx2"), always_inline)) inline __m256d Coefficient4(const __m128i (&pair)[3],
-                                                                         const int32_t (&taps)[3]) {
+                                                                         const std::array<int32_t, 3>& taps) {
   const __m128i sum = _mm_add_epi32(
       _mm_add_epi32(_mm_madd_epi16(pair[0], _mm_set1_epi32(taps[0])), _mm_madd_epi16(pair[1], _mm_set1_epi32(taps[1]))),
       _mm_madd_epi16(pair[2], _mm_set1_epi32(taps[2])));
