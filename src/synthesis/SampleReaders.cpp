@@ -51,29 +51,34 @@ double Osculating4(double y0, double y1, double y2, double y3, double t) {
 }
 
 namespace {
-// The polynomial's templates take vectors of every width the readers use;
-// always inlined, they have no calling convention to change (the compiler
-// warns about the convention when it instantiates them, at the file's end).
-#pragma GCC diagnostic ignored "-Wpsabi"
-// a * b kept from fusing with the sum it feeds (where the processor fuses),
-// so that the vector readers round every lane as the per-sample reader does.
+// The polynomial's steps take vectors of every width the readers use, by
+// reference: a template with no processor target of its own may not pass
+// them by value (clang refuses; GCC warns at the file's end).
+// m := m * b, kept from fusing with the sum it feeds, so that the vector
+// readers round every lane as the per-sample reader does. GCC fuses across
+// statements; clang fuses only within one, so it needs no barrier (and
+// checks the register's size where the template stands).
 template <class V>
-__attribute__((always_inline)) inline V MulApart(V a, V b) {
-  V m = a * b;
+__attribute__((always_inline)) inline void MulApart(V& m, const V& b) {
+  m = m * b;
 #if !defined(__clang__)
-  // GCC fuses across statements; clang fuses only within one, so it needs
-  // no barrier (and checks the register's size where the template stands).
   __asm__("" : "+x"(m));
 #endif
-  return m;
 }
 
-// The six-point polynomial's steps with t, from s[i] and the coefficients.
+// y := the six-point polynomial's steps with t, from s[i] (x0) and the
+// coefficients k of t .. t^5: x0 + (t / 24) (k0 + t (k1 + t (k2 + t (k3 + t k4)))).
 template <class V>
-__attribute__((always_inline)) inline V Osculating6Sum(V x0, V a, V b, V c, V e, V f, V t) {
-  V k = t;
-  k *= 0.04166666666;
-  return x0 + MulApart(k, a + MulApart(t, b + MulApart(t, c + MulApart(t, e + MulApart(t, f)))));
+__attribute__((always_inline)) inline void Osculating6Sum(const V& x0, const V (&k)[5], const V& t, V& y) {
+  V p = k[4];
+  for (int m = 3; m >= 0; --m) {
+    MulApart(p, t);
+    p = k[m] + p;
+  }
+  V r = t;
+  r *= 0.04166666666;
+  MulApart(r, p);
+  y = x0 + r;
 }
 
 // The six-point polynomial's coefficients a, b, c, e, f (for t, t^2 .. t^5,
@@ -94,7 +99,9 @@ __attribute__((always_inline)) inline double Osculating6Inline(const double* x, 
     k[m] = 0.0;
     for (int j = 0; j < 6; ++j) k[m] += kOsculating6Factors[m][j] * x[j];
   }
-  return Osculating6Sum(x[2], k[0], k[1], k[2], k[3], k[4], t);
+  double y;
+  Osculating6Sum(x[2], k, t, y);
+  return y;
 }
 }  // namespace
 
@@ -649,7 +656,9 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m51
   const __m512d x0 = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
   __m512d k[5];
   for (int m = 0; m < 5; ++m) k[m] = Coefficient8(pair, kOsculating6Taps[m]);
-  return _mm512_mul_pd(g, Osculating6Sum(x0, k[0], k[1], k[2], k[3], k[4], t));
+  __m512d y;
+  Osculating6Sum(x0, k, t, y);
+  return _mm512_mul_pd(g, y);
 }
 
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
@@ -717,7 +726,9 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
     const __m256d x0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
     __m256d k[5];
     for (int m = 0; m < 5; ++m) k[m] = Coefficient4(pair, kOsculating6Taps[m]);
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, Osculating6Sum(x0, k[0], k[1], k[2], k[3], k[4], t)));
+    __m256d y;
+    Osculating6Sum(x0, k, t, y);
+    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, y));
   }
   position = pos;
   return n;
