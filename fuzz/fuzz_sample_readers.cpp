@@ -2,11 +2,13 @@
 // the start, end and loop points (damaged ones too) and the pitch step and
 // position a voice plays it at. Every kind and loop mode, mono, stereo and
 // the twin of two mono samples, some blocks each; the frames are held in
-// exactly the size the readers are promised (frames + kReaderGuardFrames),
-// so a read past them is the sanitizer's finding.
+// exactly the size the readers are promised (frames + kReaderGuardFrames,
+// at least kReaderMinimumFrames), so a read past them is the sanitizer's
+// finding.
 // Input: kind, loop mode, channels (bit 0: stereo, bit 1: twin), block
 // length, then start, end, loop start, loop end (int32 each), step (uint32,
 // 1/65536 frames), position (uint32, 1/256 frames), then the 16-bit frames.
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -42,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const double position = Take<uint32_t>(data + 24) / 256.0;
   const int channels = stereo ? 2 : 1;
   const int32_t frames = static_cast<int32_t>((size - kHead) / (2 * channels));
-  std::vector<int16_t> samples(static_cast<size_t>((frames + kReaderGuardFrames) * channels), 0);
+  const int32_t held = std::max(frames + kReaderGuardFrames, kReaderMinimumFrames);
+  std::vector<int16_t> samples(static_cast<size_t>(held * channels), 0);
   std::memcpy(samples.data(), data + kHead, static_cast<size_t>(frames) * 2 * channels);
   // The twin's second sample: the same frames backwards, of the same length.
   std::vector<int16_t> second(samples.size(), 0);
@@ -50,11 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   b = PrepareBounds(b, frames);
   TReaderState s{position, 1, false};
   std::vector<double> left(static_cast<size_t>(block)), right(static_cast<size_t>(block));
-  const TMonoReader mono = SelectMonoReader(kind, mode);
+  // The reader of the mode the points leave, as the zone set-up chooses it: a
+  // damaged loop plays through (the first crash this target found was the
+  // loop's reader run over points that had become no loop).
+  const TMonoReader mono = SelectMonoReader(kind, b.LoopMode);
   const TTwinReader twinRead = twin ? TwinReaderFor(mono) : nullptr;
   for (int k = 0; k < 16 && !s.Ended; ++k) {
     if (stereo)
-      SelectStereoReader(kind, mode)(samples.data(), b, step, s, left.data(), right.data(), block, 1.0);
+      SelectStereoReader(kind, b.LoopMode)(samples.data(), b, step, s, left.data(), right.data(), block, 1.0);
     else if (twinRead)
       twinRead(samples.data(), second.data(), b, step, s, left.data(), right.data(), block, 1.0);
     else

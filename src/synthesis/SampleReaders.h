@@ -4,9 +4,11 @@
 // a step per output sample, with the four loop modes. Output values stay in
 // the data's integer scale; the caller scales them.
 //
-// Bounds: a reader only ever indexes frames 0..frames + 3, so the data must
-// hold at least kReaderGuardFrames frames after the last one (the bank model
-// keeps guard values behind every sample). Loop points and positions are
+// Bounds: a reader only ever indexes frames 0..frames + 3, and the six-point
+// window of the first two frames frames 0..5, so the data must hold at least
+// kReaderGuardFrames frames after the last one and at least
+// kReaderMinimumFrames in all (the bank model keeps 160 guard values behind
+// every sample). Loop points and positions are
 // clamped by PrepareBounds before a note plays, so that no combination of
 // stored points, offsets or steps reaches outside that range.
 //
@@ -16,6 +18,7 @@
 #include <cstdint>
 
 constexpr int32_t kReaderGuardFrames = 4;
+constexpr int32_t kReaderMinimumFrames = 6;
 
 // Interpolation qualities 1..6 as the user picks them.
 enum TSampleQuality : int32_t {
