@@ -9,7 +9,11 @@
 // (the build before the vector forms), 186-189 ns with AVX-512 (eight at a
 // time, the coefficients from 16-bit multiply-adds of frame pairs), 223-227
 // ns with AVX2 alone (four at a time, the same multiply-adds); the values
-// the same to the bit in all three.
+// the same to the bit in all three. December 20, later: with the 16-bit
+// multiply-adds in all 32 registers (AVX-512 BW; without it each one copied
+// its operands into the lower 16) and two groups of eight side by side, the
+// same host in turn: 143-178 ns -> 128-165 ns; 4,400 values a call, 3.29 ->
+// 2.63 ns a value.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>

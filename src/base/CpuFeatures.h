@@ -39,3 +39,13 @@ inline bool CpuHasAvx512Vl() {
   return false;
 #endif
 }
+
+// The same with the byte and word instructions (16-bit multiply-adds in all
+// 32 registers).
+inline bool CpuHasAvx512Bw() {
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+  return CpuHasAvx512Vl() && __builtin_cpu_supports("avx512bw");
+#else
+  return false;
+#endif
+}

@@ -62,23 +62,38 @@ template <class V>
 __attribute__((always_inline)) inline void MulApart(V& m, const V& b) {
   m = m * b;
 #if !defined(__clang__)
-  __asm__("" : "+x"(m));
+  __asm__("" : "+v"(m));
 #endif
 }
 
 // y := the six-point polynomial's steps with t, from s[i] (x0) and the
 // coefficients k of t .. t^5: x0 + (t / 24) (k0 + t (k1 + t (k2 + t (k3 + t k4)))).
+// N independent sets at once, their steps side by side, so that one set's
+// chain of roundings runs while the other's waits.
+template <int N, class V>
+__attribute__((always_inline)) inline void Osculating6SumN(const V (&x0)[N], const V (&k)[N][5], const V (&t)[N],
+                                                           V (&y)[N]) {
+  V p[N], r[N];
+  for (int u = 0; u < N; ++u) p[u] = k[u][4];
+  for (int m = 3; m >= 0; --m) {
+    for (int u = 0; u < N; ++u) MulApart(p[u], t[u]);
+    for (int u = 0; u < N; ++u) p[u] = k[u][m] + p[u];
+  }
+  for (int u = 0; u < N; ++u) {
+    r[u] = t[u];
+    r[u] *= 0.04166666666;
+  }
+  for (int u = 0; u < N; ++u) MulApart(r[u], p[u]);
+  for (int u = 0; u < N; ++u) y[u] = x0[u] + r[u];
+}
+
 template <class V>
 __attribute__((always_inline)) inline void Osculating6Sum(const V& x0, const V (&k)[5], const V& t, V& y) {
-  V p = k[4];
-  for (int m = 3; m >= 0; --m) {
-    MulApart(p, t);
-    p = k[m] + p;
-  }
-  V r = t;
-  r *= 0.04166666666;
-  MulApart(r, p);
-  y = x0 + r;
+  const V x[1] = {x0}, tt[1] = {t};
+  V kk[1][5], yy[1];
+  for (int m = 0; m < 5; ++m) kk[0][m] = k[m];
+  Osculating6SumN<1>(x, kk, tt, yy);
+  y = yy[0];
 }
 
 // The six-point polynomial's coefficients a, b, c, e, f (for t, t^2 .. t^5,
@@ -372,7 +387,7 @@ __attribute__((target("avx2,fma"))) int32_t CatmullRomWindow8Avx2(const int16_t*
 // the product is kept from fusing with its sum where FMA is on.
 __attribute__((target("avx2"), always_inline)) inline __m256d Lerp4(__m256d g, __m256d a, __m256d b, __m256d t) {
   __m256d m = _mm256_mul_pd(t, _mm256_sub_pd(b, a));
-  __asm__("" : "+x"(m));
+  __asm__("" : "+v"(m));
   return _mm256_mul_pd(g, _mm256_add_pd(a, m));
 }
 
@@ -622,7 +637,7 @@ constexpr auto kOsculating6Taps = [] {
 
 // A coefficient of the polynomial in eight lanes: the three frame pairs
 // times their factors, exact in 32 bits.
-__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Coefficient8(
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m512d Coefficient8(
     const __m256i (&pair)[3], const std::array<int32_t, 3>& taps) {
   const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
                                                         _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
@@ -636,46 +651,66 @@ __attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m51
 // frames from the first window's start (the pairs from even offsets and
 // those from odd ones); the steps with t are the per-sample reader's own,
 // so each lane is that reader's value to the bit. Reads frames up to p[0]'s
-// index + 30; the lanes' indices lie at most 25 past the first.
-__attribute__((target("avx2,fma,avx512f,avx512vl"), always_inline)) inline __m512d Osculating6Window8(
+// index + 30; the lanes' indices lie at most 25 past the first. N groups
+// at once, each group's steps beside the others'.
+template <int N>
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline void Osculating6Windows8(
+    const int16_t* d, const __m512d (&p)[N], __m512d g, __m512d (&y)[N]) {
+  __m512d t[N], x0[N], k[N][5];
+  __m256i pair[N][3];
+  for (int u = 0; u < N; ++u) {
+    const __m256i i = _mm512_cvttpd_epi32(p[u]);
+    t[u] = _mm512_sub_pd(p[u], _mm512_cvtepi32_pd(i));
+    const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
+    // even[j] holds frames 2j and 2j + 1 of the window, odd[j] frames 2j + 1 and 2j + 2.
+    const __m512i even = _mm512_loadu_si512(d + first), odd = _mm512_loadu_si512(d + first + 1);
+    // s[i-2] lies at offset r; the pair from offset r is entry r / 2 of even
+    // or of odd, 16 + r / 2 of the two.
+    const __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
+    const __m256i at =
+        _mm256_add_epi32(_mm256_srli_epi32(r, 1), _mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(1)), 4));
+    for (int j = 0; j < 3; ++j)
+      pair[u][j] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
+          even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(j))), odd));
+    x0[u] = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[u][1], 16), 16));
+  }
+  for (int m = 0; m < 5; ++m)
+    for (int u = 0; u < N; ++u) k[u][m] = Coefficient8(pair[u], kOsculating6Taps[m]);
+  Osculating6SumN<N>(x0, k, t, y);
+  for (int u = 0; u < N; ++u) y[u] = _mm512_mul_pd(g, y[u]);
+}
+
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m512d Osculating6Window8(
     const int16_t* d, __m512d p, __m512d g) {
-  const __m256i i = _mm512_cvttpd_epi32(p);
-  const __m512d t = _mm512_sub_pd(p, _mm512_cvtepi32_pd(i));
-  const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
-  // even[j] holds frames 2j and 2j + 1 of the window, odd[j] frames 2j + 1 and 2j + 2.
-  const __m512i even = _mm512_loadu_si512(d + first), odd = _mm512_loadu_si512(d + first + 1);
-  // s[i-2] lies at offset r; the pair from offset r is entry r / 2 of even
-  // or of odd, 16 + r / 2 of the two.
-  const __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
-  const __m256i at =
-      _mm256_add_epi32(_mm256_srli_epi32(r, 1), _mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(1)), 4));
-  __m256i pair[3];
-  for (int k = 0; k < 3; ++k)
-    pair[k] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
-        even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(k))), odd));
-  const __m512d x0 = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
-  __m512d k[5];
-  for (int m = 0; m < 5; ++m) k[m] = Coefficient8(pair, kOsculating6Taps[m]);
-  __m512d y;
-  Osculating6Sum(x0, k, t, y);
-  return _mm512_mul_pd(g, y);
+  const __m512d q[1] = {p};
+  __m512d y[1];
+  Osculating6Windows8<1>(d, q, g, y);
+  return y[0];
 }
 
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
-// from 2 on, eight outputs at a time and a last four, the positions moving
-// four at a time as the per-sample loop moves them: the same values to the
-// bit. Stops before a group whose loads would reach past frame `last + 30`;
-// answers the outputs written (count rounded down to 4) and moves `position`
-// past them.
-__attribute__((target("avx2,fma,avx512f,avx512vl"))) int32_t Osculating6RunAvx512(const int16_t* d,
-                                                                                   double& position, double step,
-                                                                                   double gain,
-                                                                                   double* __restrict out,
-                                                                                   int32_t count, int32_t last) {
+// from 2 on, sixteen outputs at a time (two groups of eight side by side),
+// then eight and a last four, the positions moving four at a time as the
+// per-sample loop moves them: the same values to the bit. Stops before a
+// group whose loads would reach past frame `last + 30`; answers the outputs
+// written (count rounded down to 4) and moves `position` past them.
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating6RunAvx512(
+    const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
+    int32_t last) {
   const TGroupSteps8 steps = GroupSteps8(step);
   const __m512d g = _mm512_set1_pd(gain);
   double pos = position;
   int32_t n = 0;
+  for (; n + 16 <= count; n += 16) {
+    const double next = pos + steps.Four + steps.Four;
+    if (!(next < last)) break;
+    const __m512d p[2] = {Positions8(pos, steps), Positions8(next, steps)};
+    __m512d y[2];
+    Osculating6Windows8<2>(d, p, g, y);
+    StoreHalves512(out + n, y[0]);
+    StoreHalves512(out + n + 8, y[1]);
+    pos = next + steps.Four + steps.Four;
+  }
   for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four)
     StoreHalves512(out + n, Osculating6Window8(d, Positions8(pos, steps), g));
   if (n + 4 <= count && pos < last) {
@@ -839,7 +874,7 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
           // The window's loads read frames up to the first index + 30, the
           // fours' loads up to each index + 3; the data holds End + 3. The
           // fours take wider steps and the last frames.
-          if (step <= kOsc6WindowStep && CpuHasAvx512Vl())
+          if (step <= kOsc6WindowStep && CpuHasAvx512Bw())
             n += Osculating6RunAvx512(d, pos, step, gain, left + n, stop - n, b.End - 26);
           n += Osculating6RunAvx2(d, pos, step, gain, left + n, stop - n);
         }
