@@ -240,6 +240,14 @@
 // Runs that day: median 16.5-21.5 %, 99.9th 62.7-114.2 % alone (the day
 // before 12.5 % and 41.9 %); fluidsynth's one-thread dense render took
 // 23.8-27.0 s on one core (19.9-22.4 s the day before).
+// December 20, evening: an effect card put into the master's chain and
+// taken out again while the card has the song (printed before the grid, as
+// the rack window does it, 4 times): the card's adding 9 GUI holds of the
+// audio lock, the longest 18.8 us; wiring it in 3, the longest 2.5 us; its
+// deletion with the wire put back 4, the longest 20.7 us. The goal's case for
+// 180 s at load 0.6 -> 0.1 (the host's wake-ups up to 31 ms late): alone
+// median 13.6 %, 99.9th 119.2 %, worst 352 %, 5039 late of 121695; with the
+// edits 8.2 %, 69.8 %, 484 %, 3986 late, 1 silent slice. Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -450,6 +458,53 @@ void PrintBankLoadHolds(TMIDIMultiChannelSynth& gm, const std::string& file) {
   line("what it posted:", after);
 }
 
+// An effect card put into the master's chain and taken out again, as the
+// rack window does it: the card added from the chooser, the last effect's
+// wire to the master moved onto it, then the card deleted and the wire put
+// back. The GUI thread's holds of the audio lock for each step, a few times.
+void PrintChainChangeHolds(TSetup& s) {
+  if (s.Effects.empty() || !s.Rack->MasterSlot) return;
+  const TCardEntry* e = FindRegisteredCard("FXDelay2");
+  if (!e) return;
+  TSynth& rack = *s.Rack;
+  const int32_t last = s.Effects.back(), master = rack.MasterSlot->Id;
+  constexpr int kTimes = 4;
+  TAudioLockHolds add, wire, remove;
+  const auto step = [](TAudioLockHolds& into, auto&& work) {
+    ResetThisThreadAudioLockHolds();
+    work();
+    const TAudioLockHolds h = ThisThreadAudioLockHolds();
+    into.Holds += h.Holds;
+    into.TotalNs += h.TotalNs;
+    into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+  };
+  DeliverPostsToGui();
+  for (int i = 0; i < kTimes; ++i) {
+    const int32_t id = rack.NewCardId();
+    bool added = false;
+    step(add, [&] { added = rack.AddSynthCard(e->ModuleId, 1, 400, id, true); });
+    if (!added) return;
+    step(wire, [&] {
+      rack.DisconnectCards(last, 0, master, 0, 0);
+      rack.ConnectCards(last, 0, id, 0, 0, true);
+      rack.ConnectCards(id, 0, master, 0, 0, true);
+    });
+    step(remove, [&] {
+      rack.DeleteCard(id);
+      rack.ConnectCards(last, 0, master, 0, 0, true);
+    });
+    DeliverPostsToGui();
+  }
+  const auto line = [](const char* what, const TAudioLockHolds& h) {
+    std::printf("  %-26s %.1f GUI holds of the audio lock each, the longest %.1f us, %.1f us each in all\n", what,
+                static_cast<double>(h.Holds) / kTimes, h.LongestNs / 1000.0, h.TotalNs / 1000.0 / kTimes);
+  };
+  std::printf("a delay card put into the master's chain and taken out again, %d times:\n", kTimes);
+  line("the card added:", add);
+  line("wired in:", wire);
+  line("deleted, the wire back:", remove);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -510,6 +565,7 @@ int main(int argc, char** argv) {
         if (gm) PrintBankLoadHolds(*gm, "/usr/share/sounds/sf2/TimGM6mb.sf2");
         for (int withEffects = 0; withEffects < 2; ++withEffects) {
           if (withEffects && !AddMasterEffects(s)) break;
+          if (withEffects) PrintChainChangeHolds(s);
           if (seconds > 0)
             for (int rate : {44100, 48000})
               for (int frames : {64, 128, 256})
