@@ -711,6 +711,20 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
     StoreHalves512(out + n + 8, y[1]);
     pos = next + steps.Four + steps.Four;
   }
+  if (n + 12 <= count) {
+    // A block's last twelve (44 = 16 + 16 + 12) as two groups side by side,
+    // the last four lanes left unstored.
+    const double next = pos + steps.Four + steps.Four;
+    if (next < last) {
+      const __m512d p[2] = {Positions8(pos, steps), Positions8(next, steps)};
+      __m512d y[2];
+      Osculating6Windows8<2>(d, p, g, y);
+      StoreHalves512(out + n, y[0]);
+      _mm256_storeu_pd(out + n + 8, _mm512_castpd512_pd256(y[1]));
+      n += 12;
+      pos = next + steps.Four;
+    }
+  }
   for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four)
     StoreHalves512(out + n, Osculating6Window8(d, Positions8(pos, steps), g));
   if (n + 4 <= count && pos < last) {
