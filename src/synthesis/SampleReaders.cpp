@@ -848,11 +848,16 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
       }
       // The run of samples that stays below the end needs no test per sample.
       int32_t run = count - n;
-      const double reach = (limit - pos) / step;
-      if (reach < run) {
-        run = static_cast<int32_t>(std::ceil(reach));
-        while (run > 1 && pos + (run - 1) * step >= limit) --run;
-        if (run < 1) run = 1;
+      // Most runs end well before the limit: a product tells them, and the
+      // division (tens of cycles) is left for those near it. Past the margin
+      // the quotient cannot fall below run.
+      if (limit - pos < run * step * (1.0 + 1e-9)) {
+        const double reach = (limit - pos) / step;
+        if (reach < run) {
+          run = static_cast<int32_t>(std::ceil(reach));
+          while (run > 1 && pos + (run - 1) * step >= limit) --run;
+          if (run < 1) run = 1;
+        }
       }
       const int32_t stop = n + run;
 #if defined(__SSE2__)
