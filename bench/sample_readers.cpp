@@ -13,7 +13,11 @@
 // multiply-adds in all 32 registers (AVX-512 BW; without it each one copied
 // its operands into the lower 16) and two groups of eight side by side, the
 // same host in turn: 143-178 ns -> 128-165 ns; 4,400 values a call, 3.29 ->
-// 2.63 ns a value.
+// 2.63 ns a value. With a block's last twelve as two groups too and the
+// run's division left for runs near the end, at an hour the host ran
+// faster: six points 125-132 ns -> 97-110 ns (linear 43-55, Catmull-Rom
+// 67-74 ns). One window's loads and picks shared by two groups (steps up to
+// 1.6) was tried: 5 % less time at 4,400 values a call, none seen here; left out.
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
