@@ -292,38 +292,37 @@ using namespace livebench;
 
 namespace {
 
+// Adds to `into` the calling thread's holds of the audio lock while `work`
+// runs; answers the longest of them.
+template <class F>
+int64_t AddHolds(TAudioLockHolds& into, F&& work) {
+  ResetThisThreadAudioLockHolds();
+  work();
+  const TAudioLockHolds h = ThisThreadAudioLockHolds();
+  into.Holds += h.Holds;
+  into.TotalNs += h.TotalNs;
+  into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+  return h.LongestNs;
+}
+
 // What the GUI thread does while the song plays, one step each call (every 5 ms).
 class TGuiWork {
  public:
   TGuiWork(TSetup& s, bool edits) : S_(s), Edits_(edits) {}
   void operator()() {
-    Holds([] { DeliverPostsToGui(); }, Posts);
+    AddHolds(Posts, [] { DeliverPostsToGui(); });
     if (!Edits_) return;
     ++Tick_;
-    if (Tick_ % 4 == 0) Holds([this] { TurnKnob(); }, KnobHolds);
-    if (Tick_ % 400 == 0) DragLongest.push_back(Holds([this] { DragClip(); }, DragHolds));
+    if (Tick_ % 4 == 0) AddHolds(KnobHolds, [this] { TurnKnob(); });
+    if (Tick_ % 400 == 0) DragLongest.push_back(AddHolds(DragHolds, [this] { DragClip(); }));
   }
   int Knobs = 0, Drags = 0;
   // The audio lock's GUI-thread holds of each kind of work: entries, the longest, in all.
-  struct THolds {
-    uint64_t Entries = 0;
-    int64_t LongestNs = 0, TotalNs = 0;
-  };
-  THolds Posts, KnobHolds, DragHolds;
+  TAudioLockHolds Posts, KnobHolds, DragHolds;
   // Each clip drag's longest hold (the end of its edit bracket).
   std::vector<int64_t> DragLongest;
 
  private:
-  template <class F>
-  static int64_t Holds(F&& work, THolds& into) {
-    ResetThisThreadAudioLockHolds();
-    work();
-    const TAudioLockHolds h = ThisThreadAudioLockHolds();
-    into.Entries += h.Holds;
-    into.TotalNs += h.TotalNs;
-    into.LongestNs = std::max(into.LongestNs, h.LongestNs);
-    return h.LongestNs;
-  }
   void TurnKnob() {
     if (S_.Effects.empty()) return;
     TDSPPLuginX* card = S_.Rack->CardObject(S_.Effects[static_cast<size_t>(Knobs) % S_.Effects.size()]);
@@ -374,10 +373,10 @@ TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edit
   s.Seq->Stop();
   if (edits) {
     std::printf("%-34s edits: %d knob steps, %d clip drags\n", "", work.Knobs, work.Drags);
-    const auto line = [](const char* what, const TGuiWork::THolds& h, int count) {
+    const auto line = [](const char* what, const TAudioLockHolds& h, int count) {
       std::printf("%-34s GUI holds of the audio lock, %s: %llu (%.1f each), longest %.1f us, %.1f us each in all\n", "",
-                  what, static_cast<unsigned long long>(h.Entries),
-                  count > 0 ? static_cast<double>(h.Entries) / count : 0.0, h.LongestNs / 1000.0,
+                  what, static_cast<unsigned long long>(h.Holds),
+                  count > 0 ? static_cast<double>(h.Holds) / count : 0.0, h.LongestNs / 1000.0,
                   count > 0 ? h.TotalNs / 1000.0 / count : 0.0);
     };
     line("clip drags", work.DragHolds, work.Drags);
@@ -436,17 +435,8 @@ void PrintBankLoadHolds(TMIDIMultiChannelSynth& gm, const std::string& file) {
       if (bank->LoadFromStream(stream, file) <= 0) return;
     }
     bank->BankNumber = 7;
-    ResetThisThreadAudioLockHolds();
-    gm.Engine->Banks.InstallBank(std::move(bank));
-    const TAudioLockHolds a = ThisThreadAudioLockHolds();
-    ResetThisThreadAudioLockHolds();
-    DeliverPostsToGui();
-    const TAudioLockHolds b = ThisThreadAudioLockHolds();
-    for (auto [into, h] : {std::pair{&install, a}, std::pair{&after, b}}) {
-      into->Holds += h.Holds;
-      into->TotalNs += h.TotalNs;
-      into->LongestNs = std::max(into->LongestNs, h.LongestNs);
-    }
+    AddHolds(install, [&] { gm.Engine->Banks.InstallBank(std::move(bank)); });
+    AddHolds(after, [] { DeliverPostsToGui(); });
   }
   const auto line = [](const char* what, const TAudioLockHolds& h) {
     std::printf("  %-26s %.1f GUI holds of the audio lock each, the longest %.1f us, %.1f us each in all\n", what,
@@ -470,26 +460,18 @@ void PrintChainChangeHolds(TSetup& s) {
   const int32_t last = s.Effects.back(), master = rack.MasterSlot->Id;
   constexpr int kTimes = 4;
   TAudioLockHolds add, wire, remove;
-  const auto step = [](TAudioLockHolds& into, auto&& work) {
-    ResetThisThreadAudioLockHolds();
-    work();
-    const TAudioLockHolds h = ThisThreadAudioLockHolds();
-    into.Holds += h.Holds;
-    into.TotalNs += h.TotalNs;
-    into.LongestNs = std::max(into.LongestNs, h.LongestNs);
-  };
   DeliverPostsToGui();
   for (int i = 0; i < kTimes; ++i) {
     const int32_t id = rack.NewCardId();
     bool added = false;
-    step(add, [&] { added = rack.AddSynthCard(e->ModuleId, 1, 400, id, true); });
+    AddHolds(add, [&] { added = rack.AddSynthCard(e->ModuleId, 1, 400, id, true); });
     if (!added) return;
-    step(wire, [&] {
+    AddHolds(wire, [&] {
       rack.DisconnectCards(last, 0, master, 0, 0);
       rack.ConnectCards(last, 0, id, 0, 0, true);
       rack.ConnectCards(id, 0, master, 0, 0, true);
     });
-    step(remove, [&] {
+    AddHolds(remove, [&] {
       rack.DeleteCard(id);
       rack.ConnectCards(last, 0, master, 0, 0, true);
     });
