@@ -18,6 +18,9 @@
 // faster: six points 125-132 ns -> 97-110 ns (linear 43-55, Catmull-Rom
 // 67-74 ns). One window's loads and picks shared by two groups (steps up to
 // 1.6) was tried: 5 % less time at 4,400 values a call, none seen here; left out.
+// A stereo sample's six points (BM_StereoBlocks), before one value at a
+// time, now four frames at a time (AVX2, each lane's eight frames parted into
+// the channels): 1089-1152 ns -> 256-260 ns a block (linear 155-160 ns).
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -66,5 +69,32 @@ BENCHMARK(BM_MonoBlocks)
                     static_cast<int64_t>(TInterpolation::Osculating6)},
                    {lmNone, lmLoop},
                    {1037, 2378}});
+
+// A stereo sample's block (two interleaved channels), as a sampler zone of a
+// stereo file reads it. Arguments as above.
+void BM_StereoBlocks(benchmark::State& state) {
+  const auto kind = static_cast<TInterpolation>(state.range(0));
+  const int32_t mode = static_cast<int32_t>(state.range(1));
+  const double step = static_cast<double>(state.range(2)) / 1000.0;
+  const std::vector<int16_t>& d = Noise();  // read as frames of two values, the guard frames inside
+  const int32_t frames = kFrames / 2 - kReaderGuardFrames;
+  const TSampleBounds b = PrepareBounds({0, frames, 500, frames - 500, mode}, frames);
+  const TStereoReader read = SelectStereoReader(kind, mode);
+  std::vector<double> left(kBlock), right(kBlock);
+  TReaderState s{10.0, 1, false};
+  for (auto _ : state) {
+    read(d.data(), b, step, s, left.data(), right.data(), kBlock, 1.0 / 32768.0);
+    if (s.Ended) s = TReaderState{10.0, 1, false};
+    benchmark::DoNotOptimize(left.data());
+    benchmark::DoNotOptimize(right.data());
+    benchmark::ClobberMemory();
+  }
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBlock);
+}
+BENCHMARK(BM_StereoBlocks)
+    ->ArgNames({"kind", "loop", "step_milli"})
+    ->ArgsProduct({{static_cast<int64_t>(TInterpolation::Linear), static_cast<int64_t>(TInterpolation::Osculating6)},
+                   {lmNone, lmLoop},
+                   {1037}});
 
 }  // namespace

@@ -746,14 +746,44 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Coefficient4(const
   return _mm256_cvtepi32_pd(sum);
 }
 
+// The six-point polynomial, times g, of four lanes at fractions t, lane k's
+// frames s[i-4..i+3] in r[k] (as four frame pairs): the rows turned into
+// columns, the coefficients from 16-bit multiply-adds and the steps with t
+// the per-sample reader's own, so each lane is that reader's value to the bit.
+__attribute__((target("avx2"), always_inline)) inline __m256d Osculating6Lanes4(const __m128i (&r)[4], __m256d t,
+                                                                              __m256d g) {
+  // Pairs s[i-2..i-1], s[i..i+1] and s[i+2..i+3] of the four lanes.
+  const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
+  const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
+  const __m128i pair[3] = {_mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
+  const __m256d x0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
+  __m256d k[5];
+  for (int m = 0; m < 5; ++m) k[m] = Coefficient4(pair, kOsculating6Taps[m]);
+  __m256d y;
+  Osculating6Sum(x0, k, t, y);
+  return _mm256_mul_pd(g, y);
+}
+
+// The four positions pos + (0, step, 2 step, 3 step) as the per-sample loop
+// forms them: their frame indices and fractions.
+__attribute__((target("avx2"), always_inline)) inline void Positions4(double pos, __m256d off, int32_t (&at)[4],
+                                                                      __m256d& t) {
+  const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
+  const __m128i i = _mm256_cvttpd_epi32(p);
+  t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
+  at[0] = _mm_cvtsi128_si32(i);
+  at[1] = _mm_extract_epi32(i, 1);
+  at[2] = _mm_extract_epi32(i, 2);
+  at[3] = _mm_extract_epi32(i, 3);
+}
+
 // The six-point reader's run for any step, positions from 4 on, four
 // outputs at a time: each lane's frames s[i-4..i+3] loaded as four frame
-// pairs, the four rows turned into columns, the coefficients from 16-bit
-// multiply-adds and the steps with t the per-sample reader's own, the
-// positions moving as its loop moves them, so the values are the same to
-// the bit. (No gathers: where the processor's gathers are slowed by its
-// security mitigation, they cost more than the polynomial.) Answers the
-// outputs written (count rounded down to 4) and moves `position` past them.
+// pairs, the positions moving as the per-sample loop moves them, so the
+// values are the same to the bit. (No gathers: where the processor's gathers
+// are slowed by its security mitigation, they cost more than the
+// polynomial.) Answers the outputs written (count rounded down to 4) and
+// moves `position` past them.
 __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, double& position, double step,
                                                            double gain, double* __restrict out, int32_t count) {
   double pos = position;
@@ -762,22 +792,46 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
   const __m256d g = _mm256_set1_pd(gain);
   int32_t n = 0;
   for (; n + 4 <= count; n += 4, pos += four) {
-    const __m256d p = _mm256_add_pd(_mm256_set1_pd(pos), off);
-    const __m128i i = _mm256_cvttpd_epi32(p);
-    const __m256d t = _mm256_sub_pd(p, _mm256_cvtepi32_pd(i));
-    const int32_t at[4] = {_mm_cvtsi128_si32(i), _mm_extract_epi32(i, 1), _mm_extract_epi32(i, 2),
-                           _mm_extract_epi32(i, 3)};
-    __m128i r[4];  // lane k's pairs s[i-4..i-3], s[i-2..i-1], s[i..i+1], s[i+2..i+3]
+    int32_t at[4];
+    __m256d t;
+    Positions4(pos, off, at, t);
+    __m128i r[4];
     for (int k = 0; k < 4; ++k) r[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[k] - 4));
-    const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
-    const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
-    const __m128i pair[3] = {_mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-    const __m256d x0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
-    __m256d k[5];
-    for (int m = 0; m < 5; ++m) k[m] = Coefficient4(pair, kOsculating6Taps[m]);
-    __m256d y;
-    Osculating6Sum(x0, k, t, y);
-    _mm256_storeu_pd(out + n, _mm256_mul_pd(g, y));
+    _mm256_storeu_pd(out + n, Osculating6Lanes4(r, t, g));
+  }
+  position = pos;
+  return n;
+}
+
+// Osculating6RunAvx2 over a stereo sample (frames of two interleaved
+// values): each lane's eight frames loaded at once and parted into the left
+// and the right values, each channel as the mono run reads it, which is how
+// the per-sample stereo reader reads it too.
+__attribute__((target("avx2"))) int32_t Osculating6StereoRunAvx2(const int16_t* d, double& position, double step,
+                                                                 double gain, double* __restrict left,
+                                                                 double* __restrict right, int32_t count) {
+  double pos = position;
+  const double four = 4 * step;
+  const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
+  const __m256d g = _mm256_set1_pd(gain);
+  // In each half, the left values (even words) first, then the right ones.
+  const __m256i part = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13,
+                                        2, 3, 6, 7, 10, 11, 14, 15);
+  int32_t n = 0;
+  for (; n + 4 <= count; n += 4, pos += four) {
+    int32_t at[4];
+    __m256d t;
+    Positions4(pos, off, at, t);
+    __m128i l[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * (at[k] - 4)));
+      // Quads: left 0-3, right 0-3, left 4-7, right 4-7 -> left 0-7, right 0-7.
+      const __m256i lr = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w, part), 0xD8);
+      l[k] = _mm256_castsi256_si128(lr);
+      r[k] = _mm256_extracti128_si256(lr, 1);
+    }
+    _mm256_storeu_pd(left + n, Osculating6Lanes4(l, t, g));
+    _mm256_storeu_pd(right + n, Osculating6Lanes4(r, t, g));
   }
   position = pos;
   return n;
@@ -888,6 +942,10 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
         if (stop - n >= 4 && CpuHasAvx2Fma())
           n += CpuHasAvx512Vl() ? LinearRunAvx512(d, pos, step, gain, left + n, stop - n, b.End)
                                 : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
+      } else if constexpr (C == 2 && K == TInterpolation::Osculating6) {
+        // The fours' loads read frames up to each index + 3; the data holds End + 3.
+        if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2())
+          n += Osculating6StereoRunAvx2(d, pos, step, gain, left + n, right + n, stop - n);
       } else if constexpr (C == 1 && K == TInterpolation::Osculating6) {
         if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2()) {
           // The window's loads read frames up to the first index + 30, the

@@ -254,49 +254,65 @@ TEST(SampleReaders, BlockReadersMatchAPerSampleReference) {
 // Whatever kernel the processor gets, a linear or six-point block is the
 // same to the bit: positions move four steps at a time (pos + k step within
 // a four), the rest of a block one step at a time, each value gain times the
-// polynomial of the per-sample reader.
+// polynomial of the per-sample reader; a stereo sample's two channels each
+// as a mono sample's.
 TEST(SampleReaders, LinearAndSixPointBlocksAreTheSameToTheBitOnEveryKernel) {
   const int32_t frames = 6000;
   const std::vector<int16_t> d = FullScaleNoise(frames, 777);
+  // Interleaved, with the guard frames of both channels.
+  const std::vector<int16_t> d2 = FullScaleNoise(2 * frames + kReaderGuardFrames, 778);
   const double gain = 0.3183098861837907;
   const TSampleBounds b = PrepareBounds({0, frames, 0, frames, lmNone}, frames);
   struct Case {
     TInterpolation Kind;
     double Step, Start;
-    int32_t Block;
+    int32_t Block, Channels;
   };
   // Window steps (linear up to 1.7, six points up to 3.5), wider ones read
   // otherwise, starts below the six-point window's first frame, and blocks
   // that end in fours and singles.
-  const Case cases[] = {{TInterpolation::Linear, 0.4999, 0.25, 44},     {TInterpolation::Linear, 1.0, 3.0, 64},
-                        {TInterpolation::Linear, 1.2345678, 10.5, 44},  {TInterpolation::Linear, 1.7, 100.125, 48},
-                        {TInterpolation::Linear, 2.75, 7.0, 44},        {TInterpolation::Linear, 0.999, 1.0, 47},
-                        {TInterpolation::Osculating6, 0.4999, 0.25, 44}, {TInterpolation::Osculating6, 1.0, 3.0, 64},
-                        {TInterpolation::Osculating6, 2.2, 10.5, 47},   {TInterpolation::Osculating6, 3.5, 100.125, 48},
-                        {TInterpolation::Osculating6, 3.6, 7.0, 44}};
+  const Case cases[] = {{TInterpolation::Linear, 0.4999, 0.25, 44, 1},     {TInterpolation::Linear, 1.0, 3.0, 64, 1},
+                        {TInterpolation::Linear, 1.2345678, 10.5, 44, 1},  {TInterpolation::Linear, 1.7, 100.125, 48, 1},
+                        {TInterpolation::Linear, 2.75, 7.0, 44, 1},        {TInterpolation::Linear, 0.999, 1.0, 47, 1},
+                        {TInterpolation::Osculating6, 0.4999, 0.25, 44, 1}, {TInterpolation::Osculating6, 1.0, 3.0, 64, 1},
+                        {TInterpolation::Osculating6, 2.2, 10.5, 47, 1},   {TInterpolation::Osculating6, 3.5, 100.125, 48, 1},
+                        {TInterpolation::Osculating6, 3.6, 7.0, 44, 1},    {TInterpolation::Osculating6, 0.4999, 0.25, 44, 2},
+                        {TInterpolation::Osculating6, 1.037, 3.0, 47, 2},  {TInterpolation::Osculating6, 3.6, 7.0, 44, 2}};
   for (const Case& c : cases) {
     TReaderState s{c.Start, 1, false};
     double pos = c.Start;
-    std::vector<double> out(static_cast<size_t>(c.Block));
+    std::vector<double> out(static_cast<size_t>(c.Block)), right(static_cast<size_t>(c.Block));
     const TMonoReader read = SelectMonoReader(c.Kind, lmNone);
+    const TStereoReader readStereo = SelectStereoReader(c.Kind, lmNone);
+    // Frame f of channel ch of the block's data.
+    const auto at = [&](int32_t f, int ch) {
+      return c.Channels == 1 ? d[static_cast<size_t>(f)] : d2[static_cast<size_t>(2 * f + ch)];
+    };
     for (int block = 0; block < 20; ++block) {
-      read(d.data(), b, c.Step, s, out.data(), c.Block, gain);
+      if (c.Channels == 1)
+        read(d.data(), b, c.Step, s, out.data(), c.Block, gain);
+      else
+        readStereo(d2.data(), b, c.Step, s, out.data(), right.data(), c.Block, gain);
       const double off[4] = {0.0, c.Step, 2 * c.Step, 3 * c.Step};
       for (int32_t n = 0; n < c.Block; ++n) {
         const bool four = n < c.Block / 4 * 4;
         const double p = four ? pos + off[n % 4] : pos;
         const int32_t i = static_cast<int32_t>(p);
         const double t = p - i;
-        double want;
-        if (c.Kind == TInterpolation::Linear) {
-          const double a = d[static_cast<size_t>(i)], e = d[static_cast<size_t>(i) + 1];
-          want = gain * (a + t * (e - a));
-        } else {
-          double x[6];
-          for (int k = 0; k < 6; ++k) x[k] = d[static_cast<size_t>((i >= 2 ? i - 2 : 0) + k)];
-          want = gain * Osculating6(x, t);
+        for (int ch = 0; ch < c.Channels; ++ch) {
+          double want;
+          if (c.Kind == TInterpolation::Linear) {
+            const double a = at(i, ch), e = at(i + 1, ch);
+            want = gain * (a + t * (e - a));
+          } else {
+            double x[6];
+            for (int k = 0; k < 6; ++k) x[k] = at((i >= 2 ? i - 2 : 0) + k, ch);
+            want = gain * Osculating6(x, t);
+          }
+          const std::vector<double>& got = ch == 0 ? out : right;
+          ASSERT_EQ(got[static_cast<size_t>(n)], want)
+              << c.Step << " channels " << c.Channels << " block " << block << " value " << n << " channel " << ch;
         }
-        ASSERT_EQ(out[static_cast<size_t>(n)], want) << c.Step << " block " << block << " value " << n;
         if (!four)
           pos += c.Step;
         else if (n % 4 == 3)
