@@ -30,6 +30,7 @@
 #include <unistd.h>
 
 #include "app/Project.h"
+#include "base/CodePages.h"
 #include "base/RealTime.h"
 #include "cards/registry/CardRegistry.h"
 #include "engine/AudioLock.h"
@@ -304,6 +305,7 @@ class TDeviceClock {
     sched_param p{};
     p.sched_priority = 70;
     F_.Fifo = pthread_setschedparam(pthread_self(), SCHED_FIFO, &p) == 0;
+    MapThreadStack();  // as the program's device threads do before their first block
     TSPOutputRequest request;
     request.Buffer = Slice_.data();
     request.ValuesPerSlice = static_cast<int32_t>(Slice_.size());

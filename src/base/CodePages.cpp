@@ -9,8 +9,20 @@
 
 namespace {
 
-// The main program and the program's own libraries.
-bool IsProgramObject(const char* name) { return !name || !*name || std::strstr(name, "libzarvo") != nullptr; }
+// The main program, the program's own libraries and the maths library.
+bool IsProgramObject(const char* name) {
+  return !name || !*name || std::strstr(name, "libzarvo") != nullptr || std::strstr(name, "/libm.so") != nullptr;
+}
+
+// A frame of kMappedStackBytes, a byte of each page written; a real stack
+// frame under the address sanitizer too, not one of its heap-made frames.
+__attribute__((noinline, no_sanitize_address)) void TouchStack() {
+  uint8_t pages[kMappedStackBytes];
+  for (int i = 0; i < kMappedStackBytes; i += 1024) pages[i] = 0;
+  pages[kMappedStackBytes - 1] = 0;
+  // The writes are kept: the barrier may read them.
+  __asm__ volatile("" : : "r"(pages) : "memory");
+}
 
 // Every page is read whole, red zones of the address sanitizer's globals among them.
 __attribute__((no_sanitize_address)) int MapObjectPages(dl_phdr_info* info, size_t, void* pageSize) {
@@ -28,6 +40,13 @@ __attribute__((no_sanitize_address)) int MapObjectPages(dl_phdr_info* info, size
 }
 
 }  // namespace
+
+void MapThreadStack() noexcept {
+  thread_local bool mapped = false;
+  if (mapped) return;
+  mapped = true;
+  TouchStack();
+}
 
 void MapProgramCode() {
   const long size = sysconf(_SC_PAGESIZE);

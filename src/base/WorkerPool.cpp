@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 
+#include "base/CodePages.h"
 #include "base/RealTime.h"
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -207,6 +208,8 @@ void TWorkerPool::TakeJobs(int32_t worker, uint32_t generation) {
 }
 
 void TWorkerPool::Work(int32_t worker) {
+  // A live pool's threads start notes too: their stack is mapped before the first.
+  MapThreadStack();
   const std::atomic<uint32_t>& word = Wake_[static_cast<size_t>(worker)].Generation;
   uint32_t seen = 0;
   int32_t priority = 0;  // this thread's real-time priority (0: normal)

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "base/IniFile.h"
+#include "base/CodePages.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/SoundEngine.h"
@@ -436,6 +437,7 @@ void TSPASIODriver::RenderOutput(float* const* outputs, int32_t frames) {
 
 int TSPASIODriver::ProcessCallback(uint32_t frames, void* self) {
   ZARVO_REALTIME_SCOPE();
+  MapThreadStack();
   auto* d = static_cast<TSPASIODriver*>(self);
   for (size_t i = 0; i < d->OutPorts_.size(); ++i) {
     d->OutPtrs_[i] = static_cast<float*>(jack_port_get_buffer(static_cast<jack_port_t*>(d->OutPorts_[i]), frames));

@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "base/IniFile.h"
+#include "base/CodePages.h"
 #include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/AudioLock.h"
@@ -409,6 +410,7 @@ int TDSoundDevice::StreamCallback(void* out, void* in, unsigned int frames, doub
   ZARVO_REALTIME_SCOPE();
   // ALSA's and PulseAudio's stream threads start at normal priority.
   RaiseDeviceThreadPriority();
+  MapThreadStack();
   auto* dev = static_cast<TDSoundDevice*>(self);
   if (!dev->Playing.load(std::memory_order_acquire)) {
     // Stop clears Playing before the stream ends: silence the buffer's own size.

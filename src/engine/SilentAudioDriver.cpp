@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "base/CodePages.h"
 #include "base/RealTime.h"
 
 void TSPSilentDevices::Enumerate() {
@@ -122,6 +123,7 @@ void TSPSilentAudioDriver::StopThread() {
 
 void TSPSilentAudioDriver::ThreadMain() {
   ZARVO_REALTIME_SCOPE();
+  MapThreadStack();
   // One buffer per period; frames are whole milliseconds, so the pace is exact.
   const int64_t periodNs = static_cast<int64_t>(BufferMs) * 1000000;
   timespec next{};
