@@ -247,7 +247,11 @@
 // deletion with the wire put back 4, the longest 20.7 us. The goal's case for
 // 180 s at load 0.6 -> 0.1 (the host's wake-ups up to 31 ms late): alone
 // median 13.6 %, 99.9th 119.2 %, worst 352 %, 5039 late of 121695; with the
-// edits 8.2 %, 69.8 %, 484 %, 3986 late, 1 silent slice. Not met.
+// edits 8.2 %, 69.8 %, 484 %, 3986 late, 1 silent slice. Not met. Page
+// faults in the callbacks, always in the song's first one: a note start's
+// stack a page deeper than the calm callbacks reach, and the maths library's
+// code (a filter design's first tangent); with the device threads' stacks
+// and that library mapped beforehand, six 2-second runs: 1-2 -> 0.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
