@@ -701,25 +701,19 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
   const __m512d g = _mm512_set1_pd(gain);
   double pos = position;
   int32_t n = 0;
-  for (; n + 16 <= count; n += 16) {
+  while (n + 12 <= count) {
     const double next = pos + steps.Four + steps.Four;
     if (!(next < last)) break;
     const __m512d p[2] = {Positions8(pos, steps), Positions8(next, steps)};
     __m512d y[2];
     Osculating6Windows8<2>(d, p, g, y);
     StoreHalves512(out + n, y[0]);
-    StoreHalves512(out + n + 8, y[1]);
-    pos = next + steps.Four + steps.Four;
-  }
-  if (n + 12 <= count) {
-    // A block's last twelve (44 = 16 + 16 + 12) as two groups side by side,
-    // the last four lanes left unstored.
-    const double next = pos + steps.Four + steps.Four;
-    if (next < last) {
-      const __m512d p[2] = {Positions8(pos, steps), Positions8(next, steps)};
-      __m512d y[2];
-      Osculating6Windows8<2>(d, p, g, y);
-      StoreHalves512(out + n, y[0]);
+    if (n + 16 <= count) {
+      StoreHalves512(out + n + 8, y[1]);
+      n += 16;
+      pos = next + steps.Four + steps.Four;
+    } else {
+      // A block's last twelve (44 = 16 + 16 + 12): the last four lanes left unstored.
       _mm256_storeu_pd(out + n + 8, _mm512_castpd512_pd256(y[1]));
       n += 12;
       pos = next + steps.Four;
