@@ -587,17 +587,20 @@ void TDSPSamplerInstr::PrefetchZones() {
     // A steady zone's block seldom runs the update: only what every block reads is asked for.
     const size_t zoneBytes = z.Steady ? kZoneSteadyBytes : kZoneBlockBytes;
     for (size_t k = 0; k < zoneBytes; k += 64) __builtin_prefetch(p + k);
-    // The note's own values are read from their copy in the zone; else from a block of the bank.
-    if (!z.Zone->OwnValues()) {
+    // The note's own values are read from their copy in the zone; else from
+    // a block of the bank. Told by the copy's address: the zone's lines just
+    // asked for are not here yet.
+    if (z.Values != &z.Zone->NoteValues) {
       const char* v = reinterpret_cast<const char*>(z.Values);
       for (size_t k = 0; k < sizeof(TSBZoneGenerators); k += 64) __builtin_prefetch(v + k);
     }
     // An envelope's millisecond reads its first two lines (the modulation
-    // envelope's only when it runs: then its stage is known).
+    // envelope's where the zone has one: its state is read even once it has
+    // ended).
     const TZoneObject& o = ZoneObjects(h);
     __builtin_prefetch(&o.VolumeEnv);
     __builtin_prefetch(reinterpret_cast<const char*>(&o.VolumeEnv) + 64);
-    if (z.Stages[1]) {
+    if (z.ModEnv) {
       __builtin_prefetch(&o.ModEnv);
       __builtin_prefetch(reinterpret_cast<const char*>(&o.ModEnv) + 64);
     }
@@ -827,6 +830,7 @@ void TDSPSamplerInstr::RenderBlockTo(const TBlockSink* given, bool held, double*
       const int16_t* next = data ? data + static_cast<ptrdiff_t>(zone.Position) * zone.Channels : nullptr;
       Hot_[at].Next = next;
       Hot_[at].Steady = z->Steady;
+      Hot_[at].ModEnv = envelopes && zone.ModEnvOn();
       if (!next) return;  // a sample without values reads none
       // Ask now for the lines the next block reads: a block later they wait
       // in the cache instead of stalling the reader one gather at a time.

@@ -319,6 +319,7 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
     const void* Stages[2];  // the envelopes' stages of the last block
     uint32_t FilterBytes;   // the size of *Filter
     bool Steady;            // the last block kept the update's result: the next likely does too
+    bool ModEnv;            // the zone runs its modulation envelope
   };
   static constexpr int32_t kHotZones = 4;
   THotZone Hot_[kHotZones] = {};

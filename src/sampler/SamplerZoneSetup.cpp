@@ -245,7 +245,8 @@ void TDSPSamplerInstr::StartNote() {
                    first,
                    {nullptr, nullptr},
                    c.Kernel1[0] ? static_cast<uint32_t>(FilterBytesOfType(c.Filter1[0]->FilterType)) : 0u,
-                   false};
+                   false,
+                   c.ModEnvOn()};
     SoundingZones.push_back(&c);
     return true;
   };

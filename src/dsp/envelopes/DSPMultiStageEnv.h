@@ -143,7 +143,9 @@ class TEnvStages {
   uint8_t SpareFlag = 0;
   float LevelScale = 0.0f;
   int32_t ReleaseStage = -1;
-  int32_t SustainStage = -1;
+  // Beside the current stage: what a block asks for ahead of the next one
+  // reads the two (the sustain stage is read only where a note starts).
+  int32_t StageCount = 0;
   float FadeGainStep = 0.0f, FadeLinearStep = 0.0f;
   bool ForcePerMs = false;
   bool LevelsDirty = false, ListDirty = false, Dirty = true;
@@ -154,7 +156,7 @@ class TEnvStages {
   int32_t DeclickLength = 6;  // ms
   int32_t GlideLength = 0;    // ms
   int32_t FirstActiveStage = -1;
-  int32_t StageCount = 0;
+  int32_t SustainStage = -1;
   bool PendingRestart = false, PendingGlide = false;
 
   // Routines a stage or the envelope installs.
