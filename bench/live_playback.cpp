@@ -252,6 +252,21 @@
 // stack a page deeper than the calm callbacks reach, and the maths library's
 // code (a filter design's first tangent); with the device threads' stacks
 // and that library mapped beforehand, six 2-second runs: 1-2 -> 0.
+// December 20, night: the goal's case for 180 s in a quiet hour (load 0.3 ->
+// 0.1, the wake-ups at most 0.63 ms late): alone median 11.1 %, 99.9th
+// 37.8 %, worst 62.1 %, 0 late of 124034; with the edits 7.7 %, 29.2 %,
+// 50.7 %, 2 late (wake-ups up to 2.3 ms late), 0 silent slices. Where the
+// time goes (LIVEBENCH_CALLBACK_TIMES, 30 s): a 64-frame callback renders the
+// rack's 1-ms slices it needs, one or two; the callbacks of one slice took
+// 146 us at the median, those of two 266 us, and the chords' 412 us. Of the
+// callbacks over 30 % of the period (0.44 ms) 35 were a chord's and 56 were
+// not. A slice's voices find their state in memory, not in the cache:
+// bench/sampler_live_blocks gives 145 voices' block 42-49 us with their
+// state in the cache and about 150-200 us with it swept from the caches,
+// as the host's other guests take them while the callback thread sleeps.
+// Tried and left out: the voices of every dense block shared with the live
+// pool's threads, kept spinning between callbacks (the callbacks' medians a
+// third shorter, for three cores kept busy the whole time the song plays).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
