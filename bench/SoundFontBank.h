@@ -57,3 +57,23 @@ struct TGmBench {
     return Error.empty();
   }
 };
+
+// Strikes the dense song's programs and a chord of each, spread over
+// `players` (a round moves the keys and velocities on), with the players of
+// bank `bank` set up anew for the note.
+template <class TPlayers>
+void StrikeDenseChords(TPlayers& players, int round, int bank) {
+  static constexpr int kPrograms[] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 24, 33, 71, 91, 95, 49};
+  static constexpr int kRoots[] = {60, 55, 48, 67, 62, 64, 72, 57, 53, 59, 43, 69, 50, 65, 58};
+  for (size_t v = 0; v < players.size(); ++v) {
+    TDSPSamplerInstr& p = *players[v];
+    const int i = static_cast<int>(v), c = i % 15;
+    p.SetPendingProgram(0, kPrograms[c], bank, false);
+    p.ResetContinuation();
+    p.Amplitude = 1.0;
+    p.ApplyPendingProgram();
+    p.SetVelocity(50 + (i * 17 + round * 11) % 70);
+    p.SetKey(kRoots[c] + (i / 15) % 3 * 4 + round % 5);
+    p.StartNote();
+  }
+}

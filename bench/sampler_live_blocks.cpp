@@ -56,9 +56,6 @@ double ThreadSeconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
-constexpr int kPrograms[] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 24, 33, 71, 91, 95, 49};
-constexpr int kRoots[] = {60, 55, 48, 67, 62, 64, 72, 57, 53, 59, 43, 69, 50, 65, 58};
-
 void BM_LiveBlocks(benchmark::State& state) {
   static TGmBench* s = new TGmBench;  // the bank's memory outlives every static
   if (!s->Load(kRate, kBankNumber)) {
@@ -79,17 +76,7 @@ void BM_LiveBlocks(benchmark::State& state) {
   took.reserve(static_cast<size_t>(kRounds * kBlocksPerRound));
   for (auto _ : state) {
     for (int round = 0; round < kRounds; ++round) {
-      for (int v = 0; v < voices; ++v) {
-        TDSPSamplerInstr& p = *players[static_cast<size_t>(v)];
-        const int c = v % 15;
-        p.SetPendingProgram(0, kPrograms[c], kBankNumber, false);
-        p.ResetContinuation();
-        p.Amplitude = 1.0;
-        p.ApplyPendingProgram();
-        p.SetVelocity(50 + (v * 17 + round * 11) % 70);
-        p.SetKey(kRoots[c] + (v / 15) % 3 * 4 + round % 5);
-        p.StartNote();
-      }
+      StrikeDenseChords(players, round, kBankNumber);
       for (int b = 0; b < kBlocksPerRound; ++b) {
         if (b == kReleaseAt)
           for (auto& p : players) p->Release();

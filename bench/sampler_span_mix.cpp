@@ -70,10 +70,6 @@ TShared& Shared() {
 
 bool Prepare(TShared& s) { return s.Load(kRate, kBankNumber); }
 
-// The dense song's programs and a chord of each, spread over the voices.
-constexpr int kPrograms[] = {0, 48, 19, 52, 89, 4, 40, 56, 61, 24, 33, 71, 91, 95, 49};
-constexpr int kRoots[] = {60, 55, 48, 67, 62, 64, 72, 57, 53, 59, 43, 69, 50, 65, 58};
-
 class TRig {
  public:
   explicit TRig(TShared& s) : S(s) {
@@ -87,19 +83,7 @@ class TRig {
     Right.assign(n * kSpanBlocks, 0.0);
   }
 
-  void Strike(int round) {
-    for (int v = 0; v < Voices(); ++v) {
-      TDSPSamplerInstr& p = *Players[static_cast<size_t>(v)];
-      const int c = v % 15;
-      p.SetPendingProgram(0, kPrograms[c], kBankNumber, false);
-      p.ResetContinuation();
-      p.Amplitude = 1.0;
-      p.ApplyPendingProgram();
-      p.SetVelocity(50 + (v * 17 + round * 11) % 70);
-      p.SetKey(kRoots[c] + (v / 15) % 3 * 4 + round % 5);
-      p.StartNote();
-    }
-  }
+  void Strike(int round) { StrikeDenseChords(Players, round, kBankNumber); }
   void Release() {
     for (auto& p : Players) p->Release();
   }
