@@ -41,6 +41,15 @@
 // core, a page fault in it); windows hidden, GUI thread 3.7 %, stall 10.1 ms,
 // callback 12.8 %, 45.6 %, 58.3 %. A second run at load 14: open 73 %
 // worst, hidden 86 %: the worst case comes and goes with the host.
+// Then the windows opened while the song plays: every second the piano roll
+// of the first clip, the mixer and the rack opened (and closed half a second
+// later), with the GUI thread's holds of the audio lock while each opens.
+// December 20, night, release build, 8 s a phase: the piano roll held the
+// lock 23.8 times an opening, the longest 2.2-2.8 ms (its notes laid out
+// under it), and the callback gave up 7-8 slices to silence behind it (load
+// 15-17); built with the lock free now: 22 holds an opening (the clip's
+// selection), the longest 30 us, 0 silent slices (load 2). The mixer and the
+// rack take the lock not at all while they open.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>
@@ -53,6 +62,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -75,7 +85,8 @@ struct TGuiFigures {
 };
 
 // Plays for seconds with the event loop running; the GUI thread's figures.
-TGuiFigures PlayPhase(double seconds) {
+// every(), when given, runs on the GUI thread every everyMs meanwhile.
+TGuiFigures PlayPhase(double seconds, const std::function<void()>& every = {}, int everyMs = 500) {
   TGuiFigures g;
   TDeviceClock clock(64, 44100);
   QEventLoop loop;
@@ -88,11 +99,18 @@ TGuiFigures PlayPhase(double seconds) {
     gap.restart();
   });
   QTimer::singleShot(static_cast<int>(seconds * 1000), &loop, &QEventLoop::quit);
+  QTimer step;
+  if (every) {
+    step.setInterval(everyMs);
+    QObject::connect(&step, &QTimer::timeout, every);
+  }
   if (!clock.Start(seconds + 1)) return g;
   const double cpu = ThreadCpuNs(), wall = NowNs();
   gap.start();
   probe.start();
+  if (every) step.start();
   loop.exec();
+  step.stop();
   probe.stop();
   g.CpuShare = (ThreadCpuNs() - cpu) / (NowNs() - wall);
   g.Callback = clock.Finish();
@@ -107,6 +125,60 @@ void Click(QWidget& w) {
   QApplication::sendEvent(&w, &press);
   QApplication::sendEvent(&w, &release);
 }
+
+// The windows a user opens while the song plays, opened and closed in turn:
+// the piano roll of the first clip (the transport's "Clips"), the mixer and
+// the rack. Counts the GUI thread's holds of the audio lock while each opens.
+class TWindowOpener {
+ public:
+  static constexpr int kWindows = 3;
+  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer", "the rack"};
+  explicit TWindowOpener(TAAForm_Main& main, TSequencer* seq) : Main_(main), Seq_(seq) {}
+  void operator()() {
+    if (Open_) {
+      for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &Main_ && w->isVisible()) w->close();
+      Open_ = false;
+      return;
+    }
+    for (int k = 0; k < kWindows; ++k) {
+      ResetThisThreadAudioLockHolds();
+      QElapsedTimer took;
+      took.start();
+      if (k == 0) {
+        if (QWidget* clips = Main_.findChild<QWidget*>("btnEditTrack")) Click(*clips);
+      } else if (k == 1) {
+        ShowMainMixer(Main_);
+      } else {
+        ShowProjectRack(Main_, Seq_);
+      }
+      QApplication::processEvents();
+      LongestOpenMs[k] = std::max(LongestOpenMs[k], took.nsecsElapsed() / 1e6);
+      const TAudioLockHolds h = ThisThreadAudioLockHolds();
+      Holds[k].Holds += h.Holds;
+      Holds[k].TotalNs += h.TotalNs;
+      Holds[k].LongestNs = std::max(Holds[k].LongestNs, h.LongestNs);
+    }
+    ++Opens;
+    Open_ = true;
+  }
+  void Print() const {
+    for (int k = 0; k < kWindows; ++k)
+      std::printf("%-34s %s opened %d times, the longest %.1f ms; GUI holds of the audio lock: %.1f each, longest "
+                  "%.1f us, %.1f us each in all\n",
+                  "", kNames[k], Opens, LongestOpenMs[k],
+                  Opens > 0 ? static_cast<double>(Holds[k].Holds) / Opens : 0.0, Holds[k].LongestNs / 1000.0,
+                  Opens > 0 ? Holds[k].TotalNs / 1000.0 / Opens : 0.0);
+  }
+
+ private:
+  TAAForm_Main& Main_;
+  TSequencer* Seq_;
+  bool Open_ = false;
+  int Opens = 0;
+  double LongestOpenMs[kWindows] = {};
+  TAudioLockHolds Holds[kWindows];
+};
 
 void PrintGui(const char* what, const TGuiFigures& g) {
   std::printf("%-34s GUI thread %5.1f %% of one core, longest stall %6.1f ms; load %s\n", what, 100 * g.CpuShare,
@@ -177,6 +249,10 @@ int main(int argc, char** argv) {
         PrintGui("windows open, playing", PlayPhase(seconds));
         for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
         PrintGui("windows hidden, playing", PlayPhase(seconds));
+        // The windows opened while it plays (the stall figure counts their opening).
+        TWindowOpener opener(*window, s.Seq);
+        PrintGui("windows opened and closed", PlayPhase(seconds, std::ref(opener)));
+        opener.Print();
         s.Seq->Stop();
         g_counting = false;
         PrintFirstCalls();

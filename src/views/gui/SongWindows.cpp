@@ -63,16 +63,14 @@ bool TSongWindows::OpenClipEditor(TSequencer& seq, int32_t clipId) {
   clip->SelectOnly();
   TAForm_ClipEditor* editor = FindClipEditor(seq, clipId);
   if (!editor) {
+    // Built with the audio lock free: the window is the GUI thread's alone
+    // (the song reaches its views through the GUI hand-off), and it reads the
+    // song as its paints do. Under the lock, a clip's notes laid out held the
+    // song's sound up for milliseconds: silent slices while it played.
     editor = new TAForm_ClipEditor(Owner_);
-    {
-      TAudioLockGuard lock;
-      editor->SetSequencer(&seq);
-    }
+    editor->SetSequencer(&seq);
     editor->ClipNumber = clipId;
-    {
-      TAudioLockGuard lock;
-      editor->InitWindow();
-    }
+    editor->InitWindow();
     editor->OnClosed = [this](TAForm_ClipEditor* e) {
       ClipEditors_.erase(std::remove(ClipEditors_.begin(), ClipEditors_.end(), e), ClipEditors_.end());
     };

@@ -6,6 +6,7 @@
 #include <QPainter>
 
 #include "SongWindowsFixture.h"
+#include "engine/AudioLock.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
 #include "views/gui/SequencerViewPort.h"
@@ -40,6 +41,23 @@ TEST_F(SongWindows, OpenClipEditorGivesOneWindowPerClip) {
   ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipA->ClipId));
   EXPECT_NE(Windows->FindClipEditor(*Song.Seq, ClipA->ClipId), nullptr);
   EXPECT_EQ(Windows->ClipEditors().size(), 2u);
+}
+
+// A window is built with the audio lock free: laying out a clip's notes under
+// it held a playing song's sound up for milliseconds. Opening the editor
+// takes the lock only as selecting its clip does.
+TEST_F(SongWindows, ClipEditorIsBuiltWithTheAudioLockFree) {
+  ClipB->SelectOnly();
+  ResetThisThreadAudioLockHolds();
+  ClipA->SelectOnly();
+  const uint64_t selecting = ThisThreadAudioLockHolds().Holds;
+  ClipB->SelectOnly();
+  ResetThisThreadAudioLockHolds();
+  ASSERT_TRUE(Song.Seq->Tracks->OpenClipEditor(ClipA->ClipId));
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, selecting);
+  TAForm_ClipEditor* editor = Windows->FindClipEditor(*Song.Seq, ClipA->ClipId);
+  ASSERT_NE(editor, nullptr);
+  EXPECT_EQ(editor->Clip(), ClipA);
 }
 
 TEST_F(SongWindows, OpeningAClipThatIsNotThereOpensNothing) {
