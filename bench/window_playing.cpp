@@ -42,14 +42,18 @@
 // callback 12.8 %, 45.6 %, 58.3 %. A second run at load 14: open 73 %
 // worst, hidden 86 %: the worst case comes and goes with the host.
 // Then the windows opened while the song plays: every second the piano roll
-// of the first clip, the mixer and the rack opened (and closed half a second
-// later), with the GUI thread's holds of the audio lock while each opens.
+// of the first clip, the mixer, the rack, the sampler and the tempo list
+// opened (and closed half a second later), with the GUI thread's holds of
+// the audio lock while each opens.
 // December 20, night, release build, 8 s a phase: the piano roll held the
 // lock 23.8 times an opening, the longest 2.2-2.8 ms (its notes laid out
 // under it), and the callback gave up 7-8 slices to silence behind it (load
 // 15-17); built with the lock free now: 22 holds an opening (the clip's
-// selection), the longest 30 us, 0 silent slices (load 2). The mixer and the
-// rack take the lock not at all while they open.
+// selection), the longest 30 us, 0 silent slices (load 2). The mixer, the
+// rack and the tempo list take the lock not at all while they open. The
+// sampler window held it 2.8 times an opening, the longest 2.5 ms: its
+// audition card made a new pool of voices for every choice; now only for a
+// choice of another kind of voice: the longest 76 us, 26 us in all.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>
@@ -70,6 +74,8 @@
 #include "app/gui/MainWindow.h"
 #include "app/gui/MainWindowMixer.h"
 #include "app/gui/MainWindowRack.h"
+#include "app/gui/MainWindowSampler.h"
+#include "song/TempoList.h"
 #include "app/gui/QtUiServices.h"
 #include "app/StartupSequence.h"
 #include "base/UiServices.h"
@@ -131,8 +137,8 @@ void Click(QWidget& w) {
 // the rack. Counts the GUI thread's holds of the audio lock while each opens.
 class TWindowOpener {
  public:
-  static constexpr int kWindows = 3;
-  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer", "the rack"};
+  static constexpr int kWindows = 5;
+  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer", "the rack", "the sampler", "the tempos"};
   explicit TWindowOpener(TAAForm_Main& main, TSequencer* seq) : Main_(main), Seq_(seq) {}
   void operator()() {
     if (Open_) {
@@ -149,8 +155,12 @@ class TWindowOpener {
         if (QWidget* clips = Main_.findChild<QWidget*>("btnEditTrack")) Click(*clips);
       } else if (k == 1) {
         ShowMainMixer(Main_);
-      } else {
+      } else if (k == 2) {
         ShowProjectRack(Main_, Seq_);
+      } else if (k == 3) {
+        ShowProjectSampler(Main_, Seq_);
+      } else if (Seq_->TempoList) {
+        Seq_->TempoList->ShowEditor();
       }
       QApplication::processEvents();
       LongestOpenMs[k] = std::max(LongestOpenMs[k], took.nsecsElapsed() / 1e6);

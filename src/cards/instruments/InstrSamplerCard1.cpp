@@ -276,6 +276,11 @@ void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, boo
     bool& Flag;
     ~TRestore() { Flag = true; }
   } restore{FollowBankParams};
+  // The caller holds the audio lock: a new pool (every voice's players laid
+  // out) held a playing song's sound up for milliseconds each time the
+  // sampler window chose a sample. Voices of the kind asked for already take
+  // the selection as they are; only another kind needs new ones.
+  const bool sameVoices = !Voices.empty() && kind == VoiceKind && Polyphony == GetPolyphony() && !ForceRebuild;
   DirectSelection = true;
   UsePresets = usePresets;
   VoiceKind = kind;
@@ -283,8 +288,16 @@ void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, boo
   RequestedPolyphony = GetPolyphony();
   CurrentBank = bank;
   CurrentProgramNumber = program;
-  PolyphonyChanged = true;
-  ForceRebuild = true;
+  if (sameVoices) {
+    for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
+      if (TDSPSamplerControl* p = VoiceSampler(i)) {
+        p->ByPresetIndex = true;
+        if (kind == kSamplerInstrVoices) p->UsePresets = usePresets;
+      }
+  } else {
+    PolyphonyChanged = true;
+    ForceRebuild = true;
+  }
   ProgramChangePending = true;
   if (Initialised()) UpdateSelection();
 }

@@ -302,6 +302,46 @@ TEST_F(SamplerCard1Test, AuditionSoundsSampleInstrumentAndPreset) {
   }
 }
 
+// The sampler window chooses one thing after another on the same card: a
+// choice of the voices' kind keeps them (making a pool under the audio lock
+// held a playing song up), another kind makes new ones; each choice sounds.
+TEST_F(SamplerCard1Test, AuditionChoicesOfOneKindKeepTheVoices) {
+  const TAuditionCase steps[] = {{"instrument", kSamplerInstrVoices, false},
+                                 {"preset after the instrument", kSamplerInstrVoices, true},
+                                 {"sample", kSamplerSampleVoices, false},
+                                 {"instrument after the sample", kSamplerInstrVoices, false}};
+  const TVoiceBase* last = nullptr;
+  for (const auto& c : steps) {
+    {
+      TAudioLockGuard lock;
+      Card->SelectDirect(c.Kind, kBankNumber, 0, c.Presets);
+    }
+    DeliverPostsToGui();
+    ASSERT_FALSE(Card->Voices.empty()) << c.What;
+    const TVoiceBase* first = Card->Voices[0].get();
+    const bool kept = c.Kind == kSamplerInstrVoices && c.Presets;  // the one choice of the kind before it
+    EXPECT_EQ(first == last, kept) << c.What;
+    const bool sampleVoice = dynamic_cast<const TDSPSamplerSampleVoice1*>(first) != nullptr;
+    EXPECT_EQ(sampleVoice, c.Kind == kSamplerSampleVoices) << c.What;
+    for (int32_t i = 0; i < static_cast<int32_t>(Card->Voices.size()); ++i) {
+      const TDSPSamplerControl* p = Card->VoiceSampler(i);
+      ASSERT_NE(p, nullptr);
+      EXPECT_TRUE(p->ByPresetIndex) << c.What;
+      if (c.Kind == kSamplerInstrVoices) {
+        EXPECT_EQ(p->UsePresets, c.Presets) << c.What;
+      }
+    }
+    last = first;
+    Send(144, 60, 110);
+    const std::vector<double> x = Render(100, true);
+    EXPECT_GT(RmsOf(x), 0.05) << c.What;
+    EXPECT_NEAR(CrossingHz(x, 44100.0), kSineRootHz, kSineRootHz * 0.001) << c.What;
+    Send(128, 60, 0);
+    Render(3000, true);
+    EXPECT_EQ(BusyVoices(), 0) << c.What;
+  }
+}
+
 TEST_F(SamplerCard1Test, ANoteOfAnEmptySelectionEndsAtNoteOff) {
   {
     TAudioLockGuard lock;
