@@ -303,12 +303,39 @@ void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, boo
 }
 
 void TMirevalBase::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index) {
-  Lock();
   struct TUnlock {
     TMirevalBase& Card;
     ~TUnlock() { Card.Unlock(); }
-  } unlock{*this};
-  SelectDirect(static_cast<uint8_t>(kind & 0xff), bank, index, presets);
+  };
+  const auto k = static_cast<uint8_t>(kind & 0xff);
+  // Another kind of voice needs a new pool: its voices are made with the
+  // lock free and swapped in under it (RebuildPool), then the choice is
+  // taken as one of the kind the voices now are. Until the swap the old
+  // voices stay silent (every one is off) and no note comes: the window
+  // sends its notes after this returns.
+  if (Initialised() && !Voices.empty() && k != VoiceKind) {
+    {
+      Lock();
+      TUnlock unlock{*this};
+      Reset(0);
+      DirectSelection = true;
+      UsePresets = presets;
+      VoiceKind = k;
+      ExtraVoices = k == kSamplerInstrVoices;
+      RequestedPolyphony = GetPolyphony();
+      PolyphonyChanged = true;
+      ForceRebuild = true;
+    }
+    FollowBankParams = false;
+    struct TRestore {
+      bool& Flag;
+      ~TRestore() { Flag = true; }
+    } restore{FollowBankParams};
+    RebuildPool();
+  }
+  Lock();
+  TUnlock unlock{*this};
+  SelectDirect(k, bank, index, presets);
 }
 
 // ---- MIDI ---------------------------------------------------------------------------------

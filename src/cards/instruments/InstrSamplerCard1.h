@@ -81,7 +81,8 @@ class TMirevalBase : public TSCSamplerBase {
   // of the bank numbered `bank`. From then on parameters and program changes
   // no longer change what the card plays. GUI thread, card lock held.
   void SelectDirect(uint8_t kind, int32_t bank, int32_t program, bool usePresets);
-  // The sampler window's entry: SelectDirect under the card's lock.
+  // The sampler window's entry: SelectDirect under the card's lock, a pool
+  // of another kind of voice made first with the lock free.
   void SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index);
 
   // ---- audio thread ----

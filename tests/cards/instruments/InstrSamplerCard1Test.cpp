@@ -342,6 +342,54 @@ TEST_F(SamplerCard1Test, AuditionChoicesOfOneKindKeepTheVoices) {
   }
 }
 
+// A card that tells whether its voices were made under the audio lock.
+class TWatchedSamplerCard : public TMirevalBase {
+ public:
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override {
+    MadeUnderLock |= AudioLockHeldByThisThread();
+    ++Made;
+    return TMirevalBase::CreateVoice(index);
+  }
+  bool MadeUnderLock = false;
+  int Made = 0;
+};
+
+// The sampler window's choice of another kind of voice: the new pool's
+// voices are made with the audio lock free (laid out under it, they held a
+// playing song's sound up for milliseconds), and the choice sounds.
+TEST_F(SamplerCard1Test, AWindowsChoiceOfAnotherKindMakesItsVoicesWithTheLockFree) {
+  auto watched = std::make_unique<TWatchedSamplerCard>();
+  TWatchedSamplerCard* card = watched.get();
+  card->SetCardEngine(&Engine);
+  {
+    TAudioLockGuard lock;
+    card->SetRateContext(&Rate.Context);
+  }
+  card->Initialize();
+  card->ApplyParams(false);
+  card->UpdateSelection();
+  DeliverPostsToGui();
+  Card = std::move(watched);
+  for (const uint8_t kind : {kSamplerSampleVoices, kSamplerInstrVoices}) {
+    card->MadeUnderLock = false;
+    card->Made = 0;
+    card->SetAuditionTarget(kind, kBankNumber, false, 0);
+    DeliverPostsToGui();
+    EXPECT_GT(card->Made, 0) << int{kind};
+    EXPECT_FALSE(card->MadeUnderLock) << int{kind};
+    ASSERT_FALSE(card->Voices.empty());
+    EXPECT_EQ(dynamic_cast<const TDSPSamplerSampleVoice1*>(card->Voices[0].get()) != nullptr,
+              kind == kSamplerSampleVoices);
+    Send(144, 60, 110);
+    const std::vector<double> x = Render(100, true);
+    EXPECT_GT(RmsOf(x), 0.05) << int{kind};
+    EXPECT_NEAR(CrossingHz(x, 44100.0), kSineRootHz, kSineRootHz * 0.001) << int{kind};
+    Send(128, 60, 0);
+    Render(3000, true);
+    EXPECT_EQ(BusyVoices(), 0) << int{kind};
+  }
+}
+
 TEST_F(SamplerCard1Test, ANoteOfAnEmptySelectionEndsAtNoteOff) {
   {
     TAudioLockGuard lock;
