@@ -269,6 +269,14 @@ void TMirevalBase::ProgramApplied() {
   RefreshParamDisplay(kInstrument, false);
 }
 
+void TMirevalBase::TakeDirectKind(uint8_t kind, bool usePresets) {
+  DirectSelection = true;
+  UsePresets = usePresets;
+  VoiceKind = kind;
+  ExtraVoices = kind == kSamplerInstrVoices;
+  RequestedPolyphony = GetPolyphony();
+}
+
 void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, bool usePresets) {
   Reset(0);
   FollowBankParams = false;
@@ -281,11 +289,7 @@ void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, boo
   // sampler window chose a sample. Voices of the kind asked for already take
   // the selection as they are; only another kind needs new ones.
   const bool sameVoices = !Voices.empty() && kind == VoiceKind && Polyphony == GetPolyphony() && !ForceRebuild;
-  DirectSelection = true;
-  UsePresets = usePresets;
-  VoiceKind = kind;
-  ExtraVoices = kind == kSamplerInstrVoices;
-  RequestedPolyphony = GetPolyphony();
+  TakeDirectKind(kind, usePresets);
   CurrentBank = bank;
   CurrentProgramNumber = program;
   if (sameVoices) {
@@ -318,11 +322,7 @@ void TMirevalBase::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, i
       Lock();
       TUnlock unlock{*this};
       Reset(0);
-      DirectSelection = true;
-      UsePresets = presets;
-      VoiceKind = k;
-      ExtraVoices = k == kSamplerInstrVoices;
-      RequestedPolyphony = GetPolyphony();
+      TakeDirectKind(k, presets);
       PolyphonyChanged = true;
       ForceRebuild = true;
     }

@@ -84,6 +84,8 @@ class TMirevalBase : public TSCSamplerBase {
   // The sampler window's entry: SelectDirect under the card's lock, a pool
   // of another kind of voice made first with the lock free.
   void SetAuditionTarget(int32_t kind, int32_t bank, bool presets, int32_t index);
+  // What a direct choice sets first: the voices' kind and how players look up.
+  void TakeDirectKind(uint8_t kind, bool usePresets);
 
   // ---- audio thread ----
   void ProcessMidiEvent(const TSynthCardEventData& event) override;
