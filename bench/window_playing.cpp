@@ -42,9 +42,10 @@
 // callback 12.8 %, 45.6 %, 58.3 %. A second run at load 14: open 73 %
 // worst, hidden 86 %: the worst case comes and goes with the host.
 // Then the windows opened while the song plays: every second the piano roll
-// of the first clip, the mixer, the rack, the sampler and the tempo list
-// opened (and closed half a second later), with the GUI thread's holds of
-// the audio lock while each opens.
+// of the first clip, the mixer, the rack, the sampler, the tempo list and
+// the editors of the General MIDI card and the reverb opened (and closed
+// half a second later), with the GUI thread's holds of the audio lock while
+// each opens.
 // December 20, night, release build, 8 s a phase: the piano roll held the
 // lock 23.8 times an opening, the longest 2.2-2.8 ms (its notes laid out
 // under it), and the callback gave up 7-8 slices to silence behind it (load
@@ -53,7 +54,9 @@
 // rack and the tempo list take the lock not at all while they open. The
 // sampler window held it 2.8 times an opening, the longest 2.5 ms: its
 // audition card made a new pool of voices for every choice; now only for a
-// choice of another kind of voice: the longest 76 us, 26 us in all.
+// choice of another kind of voice: the longest 76 us, 26 us in all. The
+// card editors: the General MIDI card's one hold under a microsecond, the
+// reverb's none.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>
@@ -75,6 +78,7 @@
 #include "app/gui/MainWindowMixer.h"
 #include "app/gui/MainWindowRack.h"
 #include "app/gui/MainWindowSampler.h"
+#include "plugin/gui/InternalPluginWindow.h"
 #include "song/TempoList.h"
 #include "app/gui/QtUiServices.h"
 #include "app/StartupSequence.h"
@@ -137,9 +141,11 @@ void Click(QWidget& w) {
 // the rack. Counts the GUI thread's holds of the audio lock while each opens.
 class TWindowOpener {
  public:
-  static constexpr int kWindows = 5;
-  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer", "the rack", "the sampler", "the tempos"};
-  explicit TWindowOpener(TAAForm_Main& main, TSequencer* seq) : Main_(main), Seq_(seq) {}
+  static constexpr int kWindows = 7;
+  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer",         "the rack",
+                                                   "the sampler",    "the tempos",        "the GM card's editor",
+                                                   "the reverb's editor"};
+  TWindowOpener(TAAForm_Main& main, const TSetup& s) : Main_(main), Seq_(s.Seq), S_(s) {}
   void operator()() {
     if (Open_) {
       for (QWidget* w : QApplication::topLevelWidgets())
@@ -159,8 +165,12 @@ class TWindowOpener {
         ShowProjectRack(Main_, Seq_);
       } else if (k == 3) {
         ShowProjectSampler(Main_, Seq_);
-      } else if (Seq_->TempoList) {
-        Seq_->TempoList->ShowEditor();
+      } else if (k == 4) {
+        if (Seq_->TempoList) Seq_->TempoList->ShowEditor();
+      } else {
+        std::string problem;
+        const int32_t id = k == 5 ? S_.Gm : S_.Effects.empty() ? -1 : S_.Effects[0];
+        if (TDSPPLuginX* card = S_.Rack->CardObject(id)) ShowCardEditor(*card, problem);
       }
       QApplication::processEvents();
       LongestOpenMs[k] = std::max(LongestOpenMs[k], took.nsecsElapsed() / 1e6);
@@ -184,6 +194,7 @@ class TWindowOpener {
  private:
   TAAForm_Main& Main_;
   TSequencer* Seq_;
+  const TSetup& S_;
   bool Open_ = false;
   int Opens = 0;
   double LongestOpenMs[kWindows] = {};
@@ -260,7 +271,7 @@ int main(int argc, char** argv) {
         for (QWidget* w : QApplication::topLevelWidgets()) w->hide();
         PrintGui("windows hidden, playing", PlayPhase(seconds));
         // The windows opened while it plays (the stall figure counts their opening).
-        TWindowOpener opener(*window, s.Seq);
+        TWindowOpener opener(*window, s);
         PrintGui("windows opened and closed", PlayPhase(seconds, std::ref(opener)));
         opener.Print();
         s.Seq->Stop();
