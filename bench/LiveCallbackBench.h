@@ -48,6 +48,19 @@
 
 namespace livebench {
 
+// Adds to `into` the calling thread's holds of the audio lock while `work`
+// runs; answers the longest of them.
+template <class F>
+int64_t AddHolds(TAudioLockHolds& into, F&& work) {
+  ResetThisThreadAudioLockHolds();
+  work();
+  const TAudioLockHolds h = ThisThreadAudioLockHolds();
+  into.Holds += h.Holds;
+  into.TotalNs += h.TotalNs;
+  into.LongestNs = std::max(into.LongestNs, h.LongestNs);
+  return h.LongestNs;
+}
+
 // ---- what the audio-side threads do that they must not -------------------------------------
 
 // Calls made inside a real-time scope (the device callback, the timer tick);

@@ -311,19 +311,6 @@ using namespace livebench;
 
 namespace {
 
-// Adds to `into` the calling thread's holds of the audio lock while `work`
-// runs; answers the longest of them.
-template <class F>
-int64_t AddHolds(TAudioLockHolds& into, F&& work) {
-  ResetThisThreadAudioLockHolds();
-  work();
-  const TAudioLockHolds h = ThisThreadAudioLockHolds();
-  into.Holds += h.Holds;
-  into.TotalNs += h.TotalNs;
-  into.LongestNs = std::max(into.LongestNs, h.LongestNs);
-  return h.LongestNs;
-}
-
 // What the GUI thread does while the song plays, one step each call (every 5 ms).
 class TGuiWork {
  public:

@@ -72,6 +72,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "LiveCallbackBench.h"
 #include "app/gui/MainWindow.h"
@@ -141,11 +143,29 @@ void Click(QWidget& w) {
 // the rack. Counts the GUI thread's holds of the audio lock while each opens.
 class TWindowOpener {
  public:
-  static constexpr int kWindows = 7;
-  static constexpr const char* kNames[kWindows] = {"the piano roll", "the mixer",         "the rack",
-                                                   "the sampler",    "the tempos",        "the GM card's editor",
-                                                   "the reverb's editor"};
-  TWindowOpener(TAAForm_Main& main, const TSetup& s) : Main_(main), Seq_(s.Seq), S_(s) {}
+  TWindowOpener(TAAForm_Main& main, const TSetup& s) : Main_(main) {
+    auto editor = [&s](int32_t id) {
+      return [&s, id] {
+        std::string problem;
+        if (TDSPPLuginX* card = s.Rack->CardObject(id)) ShowCardEditor(*card, problem);
+      };
+    };
+    Windows_ = {
+        {"the piano roll",
+         [this] {
+           if (QWidget* clips = Main_.findChild<QWidget*>("btnEditTrack")) Click(*clips);
+         }},
+        {"the mixer", [this] { ShowMainMixer(Main_); }},
+        {"the rack", [this, &s] { ShowProjectRack(Main_, s.Seq); }},
+        {"the sampler", [this, &s] { ShowProjectSampler(Main_, s.Seq); }},
+        {"the tempos",
+         [&s] {
+           if (s.Seq->TempoList) s.Seq->TempoList->ShowEditor();
+         }},
+        {"the GM card's editor", editor(s.Gm)},
+        {"the reverb's editor", editor(s.Effects.empty() ? -1 : s.Effects[0])},
+    };
+  }
   void operator()() {
     if (Open_) {
       for (QWidget* w : QApplication::topLevelWidgets())
@@ -153,52 +173,38 @@ class TWindowOpener {
       Open_ = false;
       return;
     }
-    for (int k = 0; k < kWindows; ++k) {
-      ResetThisThreadAudioLockHolds();
+    for (TWindow& w : Windows_) {
       QElapsedTimer took;
       took.start();
-      if (k == 0) {
-        if (QWidget* clips = Main_.findChild<QWidget*>("btnEditTrack")) Click(*clips);
-      } else if (k == 1) {
-        ShowMainMixer(Main_);
-      } else if (k == 2) {
-        ShowProjectRack(Main_, Seq_);
-      } else if (k == 3) {
-        ShowProjectSampler(Main_, Seq_);
-      } else if (k == 4) {
-        if (Seq_->TempoList) Seq_->TempoList->ShowEditor();
-      } else {
-        std::string problem;
-        const int32_t id = k == 5 ? S_.Gm : S_.Effects.empty() ? -1 : S_.Effects[0];
-        if (TDSPPLuginX* card = S_.Rack->CardObject(id)) ShowCardEditor(*card, problem);
-      }
-      QApplication::processEvents();
-      LongestOpenMs[k] = std::max(LongestOpenMs[k], took.nsecsElapsed() / 1e6);
-      const TAudioLockHolds h = ThisThreadAudioLockHolds();
-      Holds[k].Holds += h.Holds;
-      Holds[k].TotalNs += h.TotalNs;
-      Holds[k].LongestNs = std::max(Holds[k].LongestNs, h.LongestNs);
+      AddHolds(w.Holds, [&w] {
+        w.Open();
+        QApplication::processEvents();
+      });
+      w.LongestOpenMs = std::max(w.LongestOpenMs, took.nsecsElapsed() / 1e6);
     }
-    ++Opens;
+    ++Opens_;
     Open_ = true;
   }
   void Print() const {
-    for (int k = 0; k < kWindows; ++k)
+    for (const TWindow& w : Windows_)
       std::printf("%-34s %s opened %d times, the longest %.1f ms; GUI holds of the audio lock: %.1f each, longest "
                   "%.1f us, %.1f us each in all\n",
-                  "", kNames[k], Opens, LongestOpenMs[k],
-                  Opens > 0 ? static_cast<double>(Holds[k].Holds) / Opens : 0.0, Holds[k].LongestNs / 1000.0,
-                  Opens > 0 ? Holds[k].TotalNs / 1000.0 / Opens : 0.0);
+                  "", w.Name, Opens_, w.LongestOpenMs, Opens_ > 0 ? static_cast<double>(w.Holds.Holds) / Opens_ : 0.0,
+                  w.Holds.LongestNs / 1000.0, Opens_ > 0 ? w.Holds.TotalNs / 1000.0 / Opens_ : 0.0);
   }
 
  private:
+  struct TWindow {
+    TWindow(const char* name, std::function<void()> open) : Name(name), Open(std::move(open)) {}
+    const char* Name;
+    std::function<void()> Open;
+    double LongestOpenMs = 0;
+    TAudioLockHolds Holds;
+  };
   TAAForm_Main& Main_;
-  TSequencer* Seq_;
-  const TSetup& S_;
+  std::vector<TWindow> Windows_;
   bool Open_ = false;
-  int Opens = 0;
-  double LongestOpenMs[kWindows] = {};
-  TAudioLockHolds Holds[kWindows];
+  int Opens_ = 0;
 };
 
 void PrintGui(const char* what, const TGuiFigures& g) {

@@ -18,6 +18,19 @@ namespace {
 // Clears the program-wide "voices build their DSP objects" flag for the
 // life of the guard, under the audio lock: the card's voices hold only
 // their players.
+// Bank and program parameters not followed while the card writes its
+// selection itself: the flag cleared, set again at the end, also on failure.
+class TBankParamsPaused {
+ public:
+  explicit TBankParamsPaused(bool& follow) : Follow_(follow) { Follow_ = false; }
+  ~TBankParamsPaused() { Follow_ = true; }
+  TBankParamsPaused(const TBankParamsPaused&) = delete;
+  TBankParamsPaused& operator=(const TBankParamsPaused&) = delete;
+
+ private:
+  bool& Follow_;
+};
+
 class TBarePlayerVoices {
  public:
   TBarePlayerVoices() { SetVoicesCreateDspObjects(false); }
@@ -279,11 +292,7 @@ void TMirevalBase::TakeDirectKind(uint8_t kind, bool usePresets) {
 
 void TMirevalBase::SelectDirect(uint8_t kind, int32_t bank, int32_t program, bool usePresets) {
   Reset(0);
-  FollowBankParams = false;
-  struct TRestore {
-    bool& Flag;
-    ~TRestore() { Flag = true; }
-  } restore{FollowBankParams};
+  const TBankParamsPaused paused(FollowBankParams);
   // The caller holds the audio lock: a new pool (every voice's players laid
   // out) held a playing song's sound up for milliseconds each time the
   // sampler window chose a sample. Voices of the kind asked for already take
@@ -326,11 +335,7 @@ void TMirevalBase::SetAuditionTarget(int32_t kind, int32_t bank, bool presets, i
       PolyphonyChanged = true;
       ForceRebuild = true;
     }
-    FollowBankParams = false;
-    struct TRestore {
-      bool& Flag;
-      ~TRestore() { Flag = true; }
-    } restore{FollowBankParams};
+    const TBankParamsPaused paused(FollowBankParams);
     RebuildPool();
   }
   Lock();
@@ -360,11 +365,7 @@ void TMirevalBase::ProcessMidiEvent(const TSynthCardEventData& event) {
       const bool unchanged =
           SampleMode() && GetParamInt(kBank) == e.Data1 && GetParamInt(kInstrument) == e.Data2;
       if (!unchanged) {
-        FollowBankParams = false;
-        struct TRestore {
-          bool& Flag;
-          ~TRestore() { Flag = true; }
-        } restore{FollowBankParams};
+        const TBankParamsPaused paused(FollowBankParams);
         CurrentBank = ProgramChangeBank(e.Data1);
         SetParamValue(kBank, CurrentBank);
         CurrentProgramNumber = e.Data2;
