@@ -238,9 +238,25 @@ void TMIDIMultiChannelSynth::FlushMidiQueue() {
   if (defer) Parallel_->Deferring = true;
   TSCSamplerBase::FlushMidiQueue();
   if (defer) {
-    Parallel_->Deferring = false;
-    StartPendingNotes();
+    TParallelRender& p = *Parallel_;
+    p.Deferring = false;
+    // Live, a chord's starts are left to the block's render (the voices that
+    // sounded before render meanwhile); else they are made now.
+    const auto pending = static_cast<int32_t>(p.Pending.size());
+    if (p.Live && pending >= TParallelRender::kMinPoolFirstBlocks) p.FreshStarts += pending;
+    else StartPendingNotes();
   }
+}
+
+void TMIDIMultiChannelSynth::EndProcess() {
+  StartPendingNotes();  // a block that rendered no voices (bypassed, off) leaves none behind
+  TSCSamplerBase::EndProcess();
+}
+
+void TMIDIMultiChannelSynth::StartPendingVoice(TSamplerCardVoice& v) {
+  v.Sampler.StartNote();
+  v.StartPending = false;
+  v.FirstBlock = true;
 }
 
 void TMIDIMultiChannelSynth::StartPendingNotes() {
@@ -249,10 +265,7 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
   const auto count = static_cast<int32_t>(p.Pending.size());
   auto start = [&](int32_t k, int32_t worker) {
     if (worker > 0) p.UseWorkerWork(worker);
-    TSamplerCardVoice& v = *p.Pending[static_cast<size_t>(k)];
-    v.Sampler.StartNote();
-    v.StartPending = false;
-    v.FirstBlock = true;
+    StartPendingVoice(*p.Pending[static_cast<size_t>(k)]);
   };
   // A start costs about ten microseconds: a few are not worth waking the pool.
   const int32_t width = p.Width(count, p.ShareStarts);

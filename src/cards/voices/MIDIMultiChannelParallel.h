@@ -47,6 +47,9 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // lighter span keeps to the threads its work pays for (a light song's have
   // a few dozen voices at most).
   static constexpr int32_t kSpreadSpanThreads = 4;
+  // New voices a live block hands to the pool for their first block (their
+  // starts with them): fewer are not worth the pool's wake-up.
+  static constexpr int32_t kMinPoolFirstBlocks = 8;
   static constexpr int32_t kDenseSpanVoices = 64;
   static constexpr int32_t kSpreadSpanShareDivisor = 16;
   enum : uint8_t { kOpen, kTaken, kDone };
@@ -155,6 +158,8 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   int32_t Quiet = 0;
   // While the MIDI events of a block are handled: the voices whose players
   // start when they are through (Deferring: the card's queue is being handled).
+  // Live, a chord's starts wait for the block's render, which makes each
+  // beside the voices that sounded before; the block's end starts any left.
   std::vector<TSamplerCardVoice*> Pending;
   bool Deferring = false;
   // Live: the players started on the pool since the last block's render.

@@ -42,9 +42,6 @@ constexpr size_t kChainRingBlocks = 64, kMinChainRingBlocks = 8;
 constexpr int32_t kChainPieces = 4, kMostChainPieceBlocks = 8;
 // Voice blocks a span gives each thread at least.
 constexpr size_t kMinSpanWork = 64;
-// New voices a live block hands to the pool for their first block: fewer
-// are not worth the pool's wake-up.
-constexpr int32_t kMinPoolFirstBlocks = 8;
 // The mix asks for the block of the voice this many places ahead while it adds one.
 constexpr int32_t kMixAhead = 8;
 // Render jobs are ordered by the zones a voice sounds, counted up to this many.
@@ -229,6 +226,7 @@ void TMIDIMultiChannelSynth::RenderBusyVoice(int32_t k) {
 
 void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
   if (Parallel_ && Parallel_->Live && RenderFirstBlocksOnPool(frames, sends)) return;
+  StartPendingNotes();  // a chord left for a render that did not share it
   // The voices wait two places in a queue: one is rendered only once the two
   // after it are known. Order and sums are those of the plain walk.
   TSamplerCardVoice* queue[2] = {nullptr, nullptr};
@@ -251,19 +249,25 @@ void TMIDIMultiChannelSynth::RenderAndMixInOrder(int32_t frames, bool sends) {
 bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends) {
   TParallelRender& p = *Parallel_;
   // Most blocks start no chord: known without a walk over the voices.
-  if (std::exchange(p.FreshStarts, 0) < kMinPoolFirstBlocks) return false;
+  if (std::exchange(p.FreshStarts, 0) < TParallelRender::kMinPoolFirstBlocks) return false;
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
   int32_t count = 0, fresh = 0;
   ForEachBusyVoice([&](int32_t vi) {
-    if (CardVoice(vi)->FirstBlock) p.Order[static_cast<size_t>(fresh++)] = count;
+    const TSamplerCardVoice& v = *CardVoice(vi);
+    if (v.FirstBlock || v.StartPending) p.Order[static_cast<size_t>(fresh++)] = count;
     p.Busy[static_cast<size_t>(count++)] = vi;
   });
   // The voices that sounded before stay on this thread, where their state is
-  // in the cache; a new voice's state was just made by whichever thread
-  // started it.
+  // in the cache, while the pool's threads start the new ones and render
+  // their first blocks, each with the state it just made.
   const int32_t width = p.Width(fresh, p.ShareStarts);
-  if (fresh < kMinPoolFirstBlocks || width < 2) return false;
+  if (fresh < TParallelRender::kMinPoolFirstBlocks || width < 2) return false;
   p.OpenVoices(count);
+  auto renderFresh = [&](int32_t k) {
+    TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+    if (v.StartPending) StartPendingVoice(v);
+    RenderBusyVoice(k);
+  };
   // Job f + 1 renders new voice f unless this thread took it first; job 0
   // walks every voice in the one-thread order, so the sums are the same to
   // the bit.
@@ -272,25 +276,51 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
       const int32_t k = p.Order[static_cast<size_t>(index - 1)];
       if (!p.Take(k)) return;
       if (worker > 0) p.UseWorkerWork(worker);
-      RenderBusyVoice(k);
+      renderFresh(k);
       return;
     }
-    int32_t next = 0;  // the next new voice in Order
+    int32_t next = 0;      // the next new voice in Order
+    int32_t back = fresh;  // new voices from here on in Order are taken
+    // The voice to render ahead of the walk, and the next new one from it.
+    int32_t ahead = 0, aheadNext = 0;
+    // While a thread makes a new voice, this one renders the voices after it
+    // that sounded before (only this thread renders those), each into its
+    // own buffer for the walk to add; then the last new voice nobody took.
+    auto renderAhead = [&](int32_t from) {
+      for (ahead = std::max(ahead, from); ahead < count; ++ahead) {
+        while (aheadNext < fresh && p.Order[static_cast<size_t>(aheadNext)] < ahead) ++aheadNext;
+        if (aheadNext < fresh && p.Order[static_cast<size_t>(aheadNext)] == ahead) continue;
+        RenderBusyVoice(ahead++);
+        return true;
+      }
+      while (back > next && !p.Take(p.Order[static_cast<size_t>(back - 1)])) --back;
+      if (back <= next) return false;
+      renderFresh(p.Order[static_cast<size_t>(--back)]);
+      return true;
+    };
     for (int32_t k = 0; k < count; ++k) {
       TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
       if (next < fresh && p.Order[static_cast<size_t>(next)] == k) {
         ++next;
-        if (p.Take(k)) RenderBusyVoice(k);
-        for (int32_t spins = 0; !p.Done(k); ++spins)
-          if (spins % 256 == 255) std::this_thread::yield();
+        // The pool's threads take the new voices in order: this one does the
+        // rest first, and the new voice itself only if nobody came for it.
+        for (int32_t spins = 0; !p.Done(k);) {
+          if (renderAhead(k + 1)) continue;
+          if (p.Take(k)) renderFresh(k);
+          else if (++spins % 256 == 0) std::this_thread::yield();
+        }
         v.FirstBlock = false;
         MixBlock(v, frames, sends);
         continue;
       }
-      PlayVoice(v, frames, sends);
+      if (p.Done(k)) MixBlock(v, frames, sends);  // rendered ahead
+      else PlayVoice(v, frames, sends);
     }
   };
   p.Pool->Run(fresh + 1, job, width);
+  for (TSamplerCardVoice* v : p.Pending)
+    if (v->StartPending) StartPendingVoice(*v);  // none: each is a busy voice, started above
+  p.Pending.clear();
   return true;
 }
 
@@ -907,7 +937,10 @@ void TMIDIMultiChannelSynth::CopySpanMix(int32_t b, int32_t frames) {
 
 void TMIDIMultiChannelSynth::ProcessAudio() {
   ZARVO_REALTIME_SCOPE();
-  if (PolyphonyChanged || NeedsVoiceRebuild()) FinishSpanRun();  // the voices may be made anew
+  if (PolyphonyChanged || NeedsVoiceRebuild()) {  // the voices may be made anew
+    StartPendingNotes();
+    FinishSpanRun();
+  }
   UpdateVoiceCount();
   const int32_t n = BlockFrames();
   for (int32_t i = 0; i < n; ++i) WorkLeft[i] = WorkRight[i] = 0.0;
@@ -924,7 +957,9 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
     Live_.Pairs[p] = AudioOutputs[p]->OutputSum->OutputBlock();
   Live_.SendLeft = SendLeft;
   Live_.SendRight = SendRight;
-  if (!Parallel_ || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends))) RenderAndMixInOrder(n, sends);
+  // A chord's starts left for this block go through the walk in order.
+  if (!Parallel_ || !Parallel_->Pending.empty() || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends)))
+    RenderAndMixInOrder(n, sends);
   // A block without a word from the render counts down what it last said.
   if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();

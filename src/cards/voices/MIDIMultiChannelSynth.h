@@ -126,6 +126,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   void ProcessMidiEvent(const TSynthCardEventData& event) override;
   void FlushMidiQueue() override;
   void ProcessAudio() override;
+  void EndProcess() override;
   void SetRateContext(TDSPRateContext* given) override;
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
   std::string ParamValueText(int32_t index, double value) const override;
@@ -370,6 +371,7 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // Starts the players of the notes set up while the block's MIDI events
   // were handled, on the pool when there are enough of them.
   void StartPendingNotes();
+  void StartPendingVoice(TSamplerCardVoice& v);
   // The pool is taken away before the span's last block: the voices' ages
   // move on by the blocks mixed.
   void SettleSpan();
