@@ -249,7 +249,7 @@ void TMIDIMultiChannelSynth::FlushMidiQueue() {
 }
 
 void TMIDIMultiChannelSynth::EndProcess() {
-  StartPendingNotes();  // a block that rendered no voices (bypassed, off) leaves none behind
+  StartPendingNotes();  // whatever way the block took, no voice waits half set up after it
   TSCSamplerBase::EndProcess();
 }
 
