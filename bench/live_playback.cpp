@@ -267,6 +267,27 @@
 // Tried and left out: the voices of every dense block shared with the live
 // pool's threads, kept spinning between callbacks (the callbacks' medians a
 // third shorter, for three cores kept busy the whole time the song plays).
+// December 21, small hours: where a chord's block goes (timed in the card,
+// instrumentation not kept; the goal's case, 20 s runs at load 0.2-1): its
+// note-ons 48-54 us, its 47 starts on the four threads 159-174 us (7-9 us a
+// start; the callback's thread made 16 of them), then the block's render
+// 107-126 us, in which the callback's thread renders the voices that sounded
+// before while the pool's threads, done with the new voices' first blocks in
+// about 30 us, wait. Now the starts wait for the render: the pool's threads
+// start each new voice and render its first block, and the callback's thread
+// renders the voices that sounded before meanwhile (ahead of the mix when a
+// new voice is not ready, into their own buffers), then the new ones nobody
+// took; the sums in the one-thread order. The chord's block: note-ons 51-56
+// us, then render and starts together 192-230 us (about 315-350 -> 245-285 us
+// in all). Base and this build in turn, 4 pairs of 20 s: the chord callbacks'
+// median over the calm callbacks' 300, 369, 371, 302 us -> 248, 203, 304, 226
+// us. Each thread's first start of a chord takes 30-45 us against 8 for its
+// others; a start rehearsed on each of the pool's threads when the chord is
+// expected (1-3 ms before it) did not make it shorter and was left out. The
+// goal's case for 180 s in a noisy hour (the wake-ups up to 6.5 and, with the
+// edits, 21.6 ms late): alone median 15.9 %, 99.9th 131.9 %, worst 357.8 %,
+// 3352 late, 5 of the slowest 0.1 % near a chord; with the edits 8.5 %,
+// 68.4 %, 231.3 %, 1075 late. Not met here.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
