@@ -630,7 +630,11 @@ std::string OpenAndSave(const TFixture& f, TGMTempDir& dir) {
     }
     case TFixtureKind::MadeBank: {
       const std::string first = dir.Path("sine.mf2");
-      if (MakeSineBank(0)->SaveToFile(first) != 1) return "not written";
+      // A new bank is dated the day it is made: this one keeps the day its
+      // fingerprint was recorded, so its bytes do not change with the date.
+      std::unique_ptr<TSamplerBank> made = MakeSineBank(0);
+      made->CreationDate = "December 20, 2026";
+      if (made->SaveToFile(first) != 1) return "not written";
       TSamplerBank bank;
       if (bank.LoadFromFile(first) == 0) return "refused";
       const std::string saved = SavedBank(bank);
