@@ -1,7 +1,10 @@
 #pragma once
 // The system's General MIDI SoundFont installed into a sampler engine, for
 // the benchmarks that play its zones directly.
+#include <time.h>
+
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -13,6 +16,20 @@
 #include "sampler/SamplerPlayback.h"
 
 inline const std::string kGmSoundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+
+// A setting from the environment: `fallback` when unset or outside lo..hi.
+inline int EnvInt(const char* name, int fallback, int lo, int hi) {
+  const char* e = std::getenv(name);
+  const int v = e ? std::atoi(e) : fallback;
+  return v >= lo && v <= hi ? v : fallback;
+}
+
+// This thread's CPU time: a shared machine's other programs do not count.
+inline double ThreadSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 // Loads the SoundFont as bank `number` of `engine`; an empty text, or why not.
 inline std::string InstallGmSoundFont(TSamplerEngine& engine, int number) {

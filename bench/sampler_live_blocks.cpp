@@ -44,18 +44,6 @@ constexpr int kRounds = 6;
 constexpr int kBlocksPerRound = 400;
 constexpr int kReleaseAt = 300;
 
-int EnvInt(const char* name, int fallback, int lo, int hi) {
-  const char* e = std::getenv(name);
-  const int v = e ? std::atoi(e) : fallback;
-  return v >= lo && v <= hi ? v : fallback;
-}
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
-
 void BM_LiveBlocks(benchmark::State& state) {
   static TGmBench* s = new TGmBench;  // the bank's memory outlives every static
   if (!s->Load(kRate, kBankNumber)) {

@@ -26,6 +26,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,12 +46,6 @@ constexpr int kBankNumber = 1;
 constexpr std::array<int, 16> kPrograms = {0, 48, 19, 52, 89, 4, 40, 56, 61, 0, 24, 33, 71, 91, 95, 49};
 constexpr std::array<int, 16> kRoots = {60, 55, 48, 67, 62, 64, 72, 57, 53, 0, 59, 43, 69, 50, 65, 58};
 constexpr std::array<int, 3> kDrums = {36, 38, 42};
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 struct TNote {
   int Bank, Program, Key, Velocity;
@@ -100,11 +95,7 @@ void StartChord(TShared& s) {
   }
 }
 
-int Rounds() {
-  const char* e = std::getenv("NOTE_START_ROUNDS");
-  const int n = e ? std::atoi(e) : 50;
-  return n >= 1 ? n : 50;
-}
+int Rounds() { return EnvInt("NOTE_START_ROUNDS", 50, 1, std::numeric_limits<int>::max()); }
 
 void Run(benchmark::State& state, bool cold) {
   TShared& s = Shared();

@@ -47,18 +47,8 @@ constexpr int kRounds = 6;
 constexpr int kSpansPerRound = 20;
 
 int Voices() {
-  static const int n = [] {
-    const char* e = std::getenv("SAMPLER_BENCH_VOICES");
-    const int v = e ? std::atoi(e) : 128;
-    return v >= 1 && v <= 512 ? v : 128;
-  }();
+  static const int n = EnvInt("SAMPLER_BENCH_VOICES", 128, 1, 512);
   return n;
-}
-
-double ThreadSeconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
 using TShared = TGmBench;

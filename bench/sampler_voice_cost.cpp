@@ -35,11 +35,7 @@ constexpr int kMostVoices = 1024;
 // SAMPLER_BENCH_VOICES=1..1024 measures another count (how the cost grows
 // with the state that no longer fits the cache); 256 unless asked.
 int Voices() {
-  static const int n = [] {
-    const char* e = std::getenv("SAMPLER_BENCH_VOICES");
-    const int v = e ? std::atoi(e) : 256;
-    return v >= 1 && v <= kMostVoices ? v : 256;
-  }();
+  static const int n = EnvInt("SAMPLER_BENCH_VOICES", 256, 1, kMostVoices);
   return n;
 }
 constexpr int kSeconds = 10;
@@ -315,11 +311,7 @@ BENCHMARK(BM_FluidSynth)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterat
 // fluidsynth, SAMPLER_BENCH_ROUNDS times, 5 by default) and each side's best:
 // a load that comes and goes on a shared machine then falls on both sides
 // alike instead of on whichever ran while it lasted.
-int Rounds() {
-  const char* e = std::getenv("SAMPLER_BENCH_ROUNDS");
-  const int r = e ? std::atoi(e) : 5;
-  return r >= 1 && r <= 100 ? r : 5;
-}
+int Rounds() { return EnvInt("SAMPLER_BENCH_ROUNDS", 5, 1, 100); }
 
 void BM_Ratio(benchmark::State& state) {
   TShared& s = Shared();
