@@ -139,8 +139,9 @@ void Click(QWidget& w) {
 }
 
 // The windows a user opens while the song plays, opened and closed in turn:
-// the piano roll of the first clip (the transport's "Clips"), the mixer and
-// the rack. Counts the GUI thread's holds of the audio lock while each opens.
+// the piano roll of the first clip (the transport's "Clips"), the mixer, the
+// rack, the sampler, the tempo list and two card editors. Counts the GUI
+// thread's holds of the audio lock while each opens.
 class TWindowOpener {
  public:
   TWindowOpener(TAAForm_Main& main, const TSetup& s) : Main_(main) {

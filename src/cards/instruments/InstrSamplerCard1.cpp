@@ -15,9 +15,6 @@ namespace smpcard1 {
 
 namespace {
 
-// Clears the program-wide "voices build their DSP objects" flag for the
-// life of the guard, under the audio lock: the card's voices hold only
-// their players.
 // Bank and program parameters not followed while the card writes its
 // selection itself: the flag cleared, set again at the end, also on failure.
 class TBankParamsPaused {
@@ -31,6 +28,9 @@ class TBankParamsPaused {
   bool& Follow_;
 };
 
+// Clears the program-wide "voices build their DSP objects" flag for the
+// life of the guard, under the audio lock: the card's voices hold only
+// their players.
 class TBarePlayerVoices {
  public:
   TBarePlayerVoices() { SetVoicesCreateDspObjects(false); }
