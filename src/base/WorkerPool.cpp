@@ -150,7 +150,9 @@ void TWorkerPool::Start(int32_t jobs, TJob job, void* context, void (*lead)(void
 
 void TWorkerPool::Rouse(int32_t width, std::chrono::microseconds spin) {
   if (Workers_.empty() || Started_ > 0) return;
-  SpinUntil_.store((std::chrono::steady_clock::now() + spin).time_since_epoch().count(), std::memory_order_relaxed);
+  // A shorter rouse never cuts a longer one's spin short.
+  const int64_t until = (std::chrono::steady_clock::now() + spin).time_since_epoch().count();
+  if (until > SpinUntil_.load(std::memory_order_relaxed)) SpinUntil_.store(until, std::memory_order_relaxed);
   TakeStanding();
   // A run of no jobs: the woken threads find nothing to take and spin on.
   const uint32_t generation = ++Generation_;

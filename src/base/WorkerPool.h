@@ -58,8 +58,10 @@ class TWorkerPool {
   // Wakes the first `width` threads (the caller's counted) ahead of a run the
   // caller is about to make, and keeps them spinning for up to `spin` unless
   // the run comes first: a chord's note-ons, handled one by one, give a
-  // sleeping thread the time it takes to get its core back. Ignored while a
-  // started run is in flight.
+  // sleeping thread the time it takes to get its core back. A rouse that
+  // asks for less than one before leaves that one's spin as it is (the
+  // sequencer's, to the chord's time and a margin, outlasts the card's own
+  // at the chord's fourth note-on). Ignored while a started run is in flight.
   void Rouse(int32_t width, std::chrono::microseconds spin);
   void Finish();
   bool Started() const { return Started_ > 0; }
