@@ -17,6 +17,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
@@ -503,6 +504,38 @@ inline std::string LoadText() {
   std::snprintf(b, sizeof b, "%.2f %.2f %.2f", l[0], l[1], l[2]);
   return b;
 }
+
+// The CPU time the machine's host gave other guests while this one's cores
+// wanted to run (the steal column of /proc/stat, all cores), in seconds; a
+// negative value where the system does not say. On a virtual machine a
+// callback's thread loses its core meanwhile, and its period with it.
+inline double StealSeconds() {
+  std::FILE* f = std::fopen("/proc/stat", "r");
+  if (!f) return -1.0;
+  unsigned long long v[8] = {};
+  const int got = std::fscanf(f, "cpu %llu %llu %llu %llu %llu %llu %llu %llu", &v[0], &v[1], &v[2], &v[3], &v[4],
+                              &v[5], &v[6], &v[7]);
+  std::fclose(f);
+  const long hz = sysconf(_SC_CLK_TCK);
+  return got == 8 && hz > 0 ? static_cast<double>(v[7]) / static_cast<double>(hz) : -1.0;
+}
+
+// The steal of a run, from its start to the call of Print.
+class TStealMeter {
+ public:
+  TStealMeter() : From_(StealSeconds()), Began_(std::chrono::steady_clock::now()) {}
+  void Print() const {
+    const double to = StealSeconds();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Began_).count();
+    if (From_ < 0 || to < 0 || wall <= 0) return;
+    std::printf("%-34s the host took %.2f CPU-seconds from this machine's cores meanwhile (steal: %.3f of a core on average)\n",
+                "", to - From_, (to - From_) / wall);
+  }
+
+ private:
+  double From_;
+  std::chrono::steady_clock::time_point Began_;
+};
 
 }  // namespace livebench
 

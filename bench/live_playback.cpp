@@ -26,6 +26,9 @@
 // edits the same. The machine's load average is printed with the figures: on
 // a shared machine other programs take the cores, and a callback thread
 // without real-time priority (said beside the figures) waits behind them.
+// Beside each goal run, the CPU time a virtual machine's host took from its
+// cores meanwhile (steal): there the callback's thread loses its core
+// whatever its priority.
 // Figures of December 2026, release build, 8 cores shared with other builds
 // at load 8-16, the callback at real-time priority: 0 allocations, lock
 // waits and file opens on the audio-side threads throughout. The grid (2 s
@@ -582,10 +585,13 @@ int main(int argc, char** argv) {
         }
         if (s.Effects.size() == 4) {
           std::printf("load %s\n", LoadText().c_str());
-          PrintFigures("goal: GM + 4 effects", Play(s, 64, 44100, longSeconds, false));
-          std::printf("load %s\n", LoadText().c_str());
-          PrintFigures("goal: GM + 4 effects, GUI edits", Play(s, 64, 44100, longSeconds, true));
-          std::printf("load %s\n", LoadText().c_str());
+          for (const bool edits : {false, true}) {
+            const TStealMeter steal;
+            PrintFigures(edits ? "goal: GM + 4 effects, GUI edits" : "goal: GM + 4 effects",
+                         Play(s, 64, 44100, longSeconds, edits));
+            steal.Print();
+            std::printf("load %s\n", LoadText().c_str());
+          }
           rc = 0;
         }
       }
