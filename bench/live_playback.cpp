@@ -291,6 +291,19 @@
 // edits, 21.6 ms late): alone median 15.9 %, 99.9th 131.9 %, worst 357.8 %,
 // 3352 late, 5 of the slowest 0.1 % near a chord; with the edits 8.5 %,
 // 68.4 %, 231.3 %, 1075 late. Not met here.
+// December 21, night: the callbacks about 90 ms after each chord, where the
+// chord before's 47 notes end, are the next heaviest: median 276 us against
+// the calm 172 (30 s alone at load 0.5), 5 of the slowest 0.1 %; a note-off's
+// release runs in its voice's next block, 1.0-1.1 us a voice, and asking a
+// voice ahead for its envelopes' stages did not make it shorter. Tried and
+// left out too: the calm blocks' voices on the live pool, its threads roused
+// as the rack's slice begins (medians no shorter, 99.9th 84-221 % against
+// 59-75 %: a thread that took a voice and lost its core holds the callback
+// up), and a chord's note-ons with their voices' lines asked for first (no
+// shorter). In a 30 s run where the host took almost nothing (steal 0.003 of
+// a core) the slowest 0.1 % still took 711 us and more, and ran all the
+// while (the worst one's CPU time 106 % of the period), as a block runs
+// whose voices' state has to come from memory.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
