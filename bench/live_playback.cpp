@@ -291,17 +291,17 @@
 // edits, 21.6 ms late): alone median 15.9 %, 99.9th 131.9 %, worst 357.8 %,
 // 3352 late, 5 of the slowest 0.1 % near a chord; with the edits 8.5 %,
 // 68.4 %, 231.3 %, 1075 late. Not met here.
-// December 21, night: the callbacks about 90 ms after each chord are the
-// next heaviest: median 276 us against the calm 172 (30 s alone at load
-// 0.5), 5 of the slowest 0.1 %. There some ten voices' releases run out in
-// one block, and the card's block takes about 40 us longer (timed,
-// instrumentation not kept: medians 121-163 against 82-123 us), while the
-// ending voices' own blocks take 0.8 us as the others do: where the 40 us go
-// is not found yet. A chord's note-offs (some 15 releases in its block)
-// release in their voices' next block, 1.0-1.1 us a voice; asking a voice
-// ahead for its envelopes' stages did not make that shorter, nor did those
-// releases shared with the pool as the chord's starts are. Tried and left
-// out too: the calm blocks' voices on the live pool, its threads roused
+// December 21, night: the callbacks about 94 ms after each chord, where 45
+// notes end in one block, are the next heaviest: median 276 us against the
+// calm 172 (30 s alone at load 0.5), 5 of the slowest 0.1 %. A note-off's
+// release runs in its voice's next block, 1.0-1.1 us a voice (timed,
+// instrumentation not kept); asking a voice ahead for its envelopes' stages
+// did not make a release shorter, nor did sharing the step's releases with
+// the pool as a chord's starts are make the step shorter (three 20 s pairs
+// in turn: its median 348, 335, 377 -> 376, 399, 409 us). Where some ten
+// releases run out together (36 ms after the chord's block) the card's
+// block takes about 40 us longer, though the ending voices' own blocks take
+// 0.8 us. Tried and left out too: the calm blocks' voices on the live pool, its threads roused
 // as the rack's slice begins (medians no shorter, 99.9th 84-221 % against
 // 59-75 %: a thread that took a voice and lost its core holds the callback
 // up), and a chord's note-ons with their voices' lines asked for first (no
