@@ -18,6 +18,12 @@
 // faster: six points 125-132 ns -> 97-110 ns (linear 43-55, Catmull-Rom
 // 67-74 ns). One window's loads and picks shared by two groups (steps up to
 // 1.6) was tried: 5 % less time at 4,400 values a call, none seen here; left out.
+// December 21, 2026: the six-point polynomial's steps in single precision
+// (its coefficients, whole numbers below 2^24, stay exact; the worst rounding
+// over full-scale windows is 0.023 of a 16-bit step) and a block's 44 outputs
+// as six groups side by side instead of two: the build before and this one in
+// turn, three rounds, mono six points 89-101 ns -> 68-84 ns a block; stereo
+// (the AVX2 fours) 231-334 ns either way.
 // A stereo sample's six points (BM_StereoBlocks), before one value at a
 // time, now four frames at a time (AVX2, each lane's eight frames parted into
 // the channels): 1089-1152 ns -> 256-260 ns a block (linear 155-160 ns).

@@ -66,9 +66,15 @@ __attribute__((always_inline)) inline void MulApart(V& m, const V& b) {
 #endif
 }
 
+// The six-point polynomial's 1/24, in the single precision its steps run in.
+constexpr float kOsculating6Sixth = static_cast<float>(0.04166666666);
+
 // y := the six-point polynomial's steps with t, from s[i] (x0) and the
-// coefficients k of t .. t^5: x0 + (t / 24) (k0 + t (k1 + t (k2 + t (k3 + t k4)))).
-// N independent sets at once, their steps side by side, so that one set's
+// coefficients k of t .. t^5: x0 + (t / 24) (k0 + t (k1 + t (k2 + t (k3 + t k4)))),
+// in single precision (V float or a vector of floats): the coefficients are
+// whole numbers below 2^24, exact in a float, and a float's rounding lies far
+// below a 16-bit sample's step, while a vector holds twice the lanes. N
+// independent sets at once, their steps side by side, so that one set's
 // chain of roundings runs while the other's waits.
 template <int N, class V>
 __attribute__((always_inline)) inline void Osculating6SumN(const V (&x0)[N], const V (&k)[N][5], const V (&t)[N],
@@ -81,7 +87,7 @@ __attribute__((always_inline)) inline void Osculating6SumN(const V (&x0)[N], con
   }
   for (int u = 0; u < N; ++u) {
     r[u] = t[u];
-    r[u] *= 0.04166666666;
+    r[u] *= kOsculating6Sixth;
   }
   for (int u = 0; u < N; ++u) MulApart(r[u], p[u]);
   for (int u = 0; u < N; ++u) y[u] = x0[u] + r[u];
@@ -106,16 +112,18 @@ constexpr int kOsculating6Factors[5][6] = {{2, -16, 0, 16, -2, 0},
                                            {13, -64, 126, -124, 61, -12},
                                            {-5, 25, -50, 50, -25, 5}};
 
-// The six-point polynomial of x[0..5] = s[i-2..i+3] at fraction t. The
-// readers' loops take it inline: a call a value costs as much as it.
+// The six-point polynomial of x[0..5] = s[i-2..i+3] (16-bit values) at
+// fraction t. The readers' loops take it inline: a call a value costs as much
+// as it.
 __attribute__((always_inline)) inline double Osculating6Inline(const double* x, double t) {
-  double k[5];
+  float k[5];
   for (int m = 0; m < 5; ++m) {
-    k[m] = 0.0;
-    for (int j = 0; j < 6; ++j) k[m] += kOsculating6Factors[m][j] * x[j];
+    double sum = 0.0;
+    for (int j = 0; j < 6; ++j) sum += kOsculating6Factors[m][j] * x[j];
+    k[m] = static_cast<float>(sum);
   }
-  double y;
-  Osculating6Sum(x[2], k, t, y);
+  float y;
+  Osculating6Sum(static_cast<float>(x[2]), k, static_cast<float>(t), y);
   return y;
 }
 }  // namespace
@@ -636,17 +644,17 @@ constexpr auto kOsculating6Taps = [] {
 }();
 
 // A coefficient of the polynomial in eight lanes: the three frame pairs
-// times their factors, exact in 32 bits.
-__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m512d Coefficient8(
+// times their factors, exact in 32 bits (and in the float it becomes).
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m256 Coefficient8(
     const __m256i (&pair)[3], const std::array<int32_t, 3>& taps) {
   const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
                                                         _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
                                        _mm256_madd_epi16(pair[2], _mm256_set1_epi32(taps[2])));
-  return _mm512_cvtepi32_pd(sum);
+  return _mm256_cvtepi32_ps(sum);
 }
 
-// The six-point polynomial, times g, of the eight positions p (from 2 on)
-// in double precision. Its coefficients are integers and come exact from
+// The six-point polynomial, times g, of the eight positions p (from 2 on).
+// Its coefficients are integers and come exact from
 // 16-bit multiply-adds of frame pairs, picked from two loads of the 32
 // frames from the first window's start (the pairs from even offsets and
 // those from odd ones); the steps with t are the per-sample reader's own,
@@ -656,11 +664,11 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
 template <int N>
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline void Osculating6Windows8(
     const int16_t* d, const __m512d (&p)[N], __m512d g, __m512d (&y)[N]) {
-  __m512d t[N], x0[N], k[N][5];
+  __m256 t[N], x0[N], k[N][5], s[N];
   __m256i pair[N][3];
   for (int u = 0; u < N; ++u) {
     const __m256i i = _mm512_cvttpd_epi32(p[u]);
-    t[u] = _mm512_sub_pd(p[u], _mm512_cvtepi32_pd(i));
+    t[u] = _mm512_cvtpd_ps(_mm512_sub_pd(p[u], _mm512_cvtepi32_pd(i)));
     const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
     // even[j] holds frames 2j and 2j + 1 of the window, odd[j] frames 2j + 1 and 2j + 2.
     const __m512i even = _mm512_loadu_si512(d + first), odd = _mm512_loadu_si512(d + first + 1);
@@ -672,12 +680,12 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
     for (int j = 0; j < 3; ++j)
       pair[u][j] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
           even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(j))), odd));
-    x0[u] = _mm512_cvtepi32_pd(_mm256_srai_epi32(_mm256_slli_epi32(pair[u][1], 16), 16));
+    x0[u] = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair[u][1], 16), 16));
   }
   for (int m = 0; m < 5; ++m)
     for (int u = 0; u < N; ++u) k[u][m] = Coefficient8(pair[u], kOsculating6Taps[m]);
-  Osculating6SumN<N>(x0, k, t, y);
-  for (int u = 0; u < N; ++u) y[u] = _mm512_mul_pd(g, y[u]);
+  Osculating6SumN<N>(x0, k, t, s);
+  for (int u = 0; u < N; ++u) y[u] = _mm512_mul_pd(g, _mm512_cvtps_pd(s[u]));
 }
 
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m512d Osculating6Window8(
@@ -689,11 +697,13 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
 }
 
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
-// from 2 on, sixteen outputs at a time (two groups of eight side by side),
-// then eight and a last four, the positions moving four at a time as the
-// per-sample loop moves them: the same values to the bit. Stops before a
-// group whose loads would reach past frame `last + 30`; answers the outputs
-// written (count rounded down to 4) and moves `position` past them.
+// from 2 on: a block's 44 outputs (48 where the run is longer) as six groups
+// of eight side by side, the last group's upper four lanes left unstored
+// where 44 remain; then sixteen at a time (two groups), eight and a last
+// four. The positions move four at a time as the per-sample loop moves them:
+// the same values to the bit. Stops before a group whose loads would reach
+// past frame `last + 30`; answers the outputs written (count rounded down to
+// 4) and moves `position` past them.
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating6RunAvx512(
     const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
     int32_t last) {
@@ -701,6 +711,30 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
   const __m512d g = _mm512_set1_pd(gain);
   double pos = position;
   int32_t n = 0;
+  // Two groups side by side leave the vector units waiting on their chains of
+  // roundings; six keep them busy (a quarter less time a block), though their
+  // values no longer all fit in the registers.
+  while (n + 44 <= count) {
+    __m512d p[6];
+    double q = pos;
+    for (int u = 0; u < 6; ++u) {
+      if (u > 0) q = q + steps.Four + steps.Four;
+      p[u] = Positions8(q, steps);
+    }
+    if (!(q < last)) break;
+    __m512d y[6];
+    Osculating6Windows8<6>(d, p, g, y);
+    for (int u = 0; u < 5; ++u) StoreHalves512(out + n + 8 * u, y[u]);
+    if (n + 48 <= count) {
+      StoreHalves512(out + n + 40, y[5]);
+      n += 48;
+      pos = q + steps.Four + steps.Four;
+    } else {
+      _mm256_storeu_pd(out + n + 40, _mm512_castpd512_pd256(y[5]));
+      n += 44;
+      pos = q + steps.Four;
+    }
+  }
   while (n + 12 <= count) {
     const double next = pos + steps.Four + steps.Four;
     if (!(next < last)) break;
@@ -732,12 +766,12 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
 }
 
 // Coefficient8 in four lanes.
-__attribute__((target("avx2"), always_inline)) inline __m256d Coefficient4(const __m128i (&pair)[3],
-                                                                         const std::array<int32_t, 3>& taps) {
+__attribute__((target("avx2"), always_inline)) inline __m128 Coefficient4(const __m128i (&pair)[3],
+                                                                       const std::array<int32_t, 3>& taps) {
   const __m128i sum = _mm_add_epi32(
       _mm_add_epi32(_mm_madd_epi16(pair[0], _mm_set1_epi32(taps[0])), _mm_madd_epi16(pair[1], _mm_set1_epi32(taps[1]))),
       _mm_madd_epi16(pair[2], _mm_set1_epi32(taps[2])));
-  return _mm256_cvtepi32_pd(sum);
+  return _mm_cvtepi32_ps(sum);
 }
 
 // The six-point polynomial, times g, of four lanes at fractions t, lane k's
@@ -750,12 +784,12 @@ __attribute__((target("avx2"), always_inline)) inline __m256d Osculating6Lanes4(
   const __m128i t0 = _mm_unpacklo_epi32(r[0], r[1]), t1 = _mm_unpackhi_epi32(r[0], r[1]);
   const __m128i t2 = _mm_unpacklo_epi32(r[2], r[3]), t3 = _mm_unpackhi_epi32(r[2], r[3]);
   const __m128i pair[3] = {_mm_unpackhi_epi64(t0, t2), _mm_unpacklo_epi64(t1, t3), _mm_unpackhi_epi64(t1, t3)};
-  const __m256d x0 = _mm256_cvtepi32_pd(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
-  __m256d k[5];
+  const __m128 x0 = _mm_cvtepi32_ps(_mm_srai_epi32(_mm_slli_epi32(pair[1], 16), 16));
+  __m128 k[5];
   for (int m = 0; m < 5; ++m) k[m] = Coefficient4(pair, kOsculating6Taps[m]);
-  __m256d y;
-  Osculating6Sum(x0, k, t, y);
-  return _mm256_mul_pd(g, y);
+  __m128 y;
+  Osculating6Sum(x0, k, _mm256_cvtpd_ps(t), y);
+  return _mm256_mul_pd(g, _mm256_cvtps_pd(y));
 }
 
 // The four positions pos + (0, step, 2 step, 3 step) as the per-sample loop

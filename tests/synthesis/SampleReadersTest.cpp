@@ -52,6 +52,29 @@ TEST(SampleReaders, EffectiveQualityFallsBackToLinearAndForcesBest) {
   ForceBestQuality = 0;
 }
 
+TEST(SampleReaders, SixPointRoundingStaysFarBelowASampleStep) {
+  // Full-scale 16-bit windows against the polynomial in long double: the
+  // single-precision steps must stay well inside one step of the samples.
+  uint32_t r = 7;
+  auto next = [&] { return r = r * 1664525u + 1013904223u; };
+  double worst = 0.0;
+  for (int n = 0; n < 20000; ++n) {
+    double x[6];
+    long double xl[6];
+    for (int j = 0; j < 6; ++j) xl[j] = x[j] = static_cast<int16_t>(next() >> 16);
+    const double t = (next() >> 8) / 16777216.0;
+    const long double a = xl[0], b = xl[1], c = xl[2], e = xl[3], f = xl[4], g = xl[5], tl = t;
+    const long double want =
+        c + (tl / 24) * (2 * (a - f) + 16 * (e - b) +
+                         tl * ((16 * (e + b) - a - 30 * c - f) +
+                               tl * ((66 * e - 70 * c - 33 * f + 39 * b + 7 * g - 9 * a) +
+                                     tl * ((126 * c - 124 * e + 61 * f - 64 * b - 12 * g + 13 * a) +
+                                           tl * (50 * (e - c) + 25 * (b - f) + 5 * (g - a))))));
+    worst = std::max(worst, static_cast<double>(std::fabs(Osculating6(x, t) - want)));
+  }
+  EXPECT_LT(worst, 0.05);
+}
+
 TEST(SampleReaders, PolynomialsPassThroughTheirPoints) {
   // At t = 0 every kernel gives y1 and at t = 1 y2; a straight line stays straight.
   const double x[6] = {-3, 5, 7, 2, 9, 4};
@@ -60,14 +83,14 @@ TEST(SampleReaders, PolynomialsPassThroughTheirPoints) {
     EXPECT_NEAR(CatmullRom(5, 7, 2, 9, t), want, 1e-12);
     EXPECT_NEAR(Hermite4(5, 7, 2, 9, t), want, 1e-12);
     EXPECT_NEAR(Osculating4(5, 7, 2, 9, t), want, 1e-12);
-    EXPECT_NEAR(Osculating6(x, t), want, 1e-9);
+    EXPECT_NEAR(Osculating6(x, t), want, 1e-6);  // its steps run in single precision
   }
   const double line[6] = {0, 1, 2, 3, 4, 5};
   for (double t : {0.25, 0.5, 0.8}) {
     EXPECT_NEAR(CatmullRom(1, 2, 3, 4, t), 2 + t, 1e-12);
     EXPECT_NEAR(Hermite4(1, 2, 3, 4, t), 2 + t, 1e-12);
     EXPECT_NEAR(Osculating4(1, 2, 3, 4, t), 2 + t, 1e-12);
-    EXPECT_NEAR(Osculating6(line, t), 2 + t, 1e-9);
+    EXPECT_NEAR(Osculating6(line, t), 2 + t, 1e-6);
     // Hermite and Catmull-Rom are one curve.
     EXPECT_NEAR(Hermite4(5, 7, 2, 9, t), CatmullRom(5, 7, 2, 9, t), 1e-12);
   }
