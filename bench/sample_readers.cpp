@@ -23,7 +23,11 @@
 // over full-scale windows is 0.023 of a 16-bit step) and a block's 44 outputs
 // as six groups side by side instead of two: the build before and this one in
 // turn, three rounds, mono six points 89-101 ns -> 68-84 ns a block; stereo
-// (the AVX2 fours) 231-334 ns either way.
+// (the AVX2 fours) 231-334 ns either way. Then the AVX2 runs eight at a
+// time, two fours in the halves of each register (the same steps a lane):
+// stereo 240-262 -> 162-168 ns; mono where the processor has no AVX-512
+// (measured here with the AVX-512 run left out, three rounds in turn)
+// 116-128 -> 87-104 ns.
 // A stereo sample's six points (BM_StereoBlocks), before one value at a
 // time, now four frames at a time (AVX2, each lane's eight frames parted into
 // the channels): 1089-1152 ns -> 256-260 ns a block (linear 155-160 ns).

@@ -805,13 +805,36 @@ __attribute__((target("avx2"), always_inline)) inline void Positions4(double pos
   at[3] = _mm_extract_epi32(i, 3);
 }
 
-// The six-point reader's run for any step, positions from 4 on, four
-// outputs at a time: each lane's frames s[i-4..i+3] loaded as four frame
-// pairs, the positions moving as the per-sample loop moves them, so the
-// values are the same to the bit. (No gathers: where the processor's gathers
-// are slowed by its security mitigation, they cost more than the
-// polynomial.) Answers the outputs written (count rounded down to 4) and
-// moves `position` past them.
+// Osculating6Lanes4 over eight lanes at once, two fours side by side in the
+// halves of each register (lanes 0..3 from the first four positions, 4..7
+// from the next): the same steps in each lane.
+__attribute__((target("avx2"), always_inline)) inline void Osculating6Lanes8(const __m256i (&r)[4], __m256 t,
+                                                                           __m256d g, double* out) {
+  const __m256i t0 = _mm256_unpacklo_epi32(r[0], r[1]), t1 = _mm256_unpackhi_epi32(r[0], r[1]);
+  const __m256i t2 = _mm256_unpacklo_epi32(r[2], r[3]), t3 = _mm256_unpackhi_epi32(r[2], r[3]);
+  const __m256i pair[3] = {_mm256_unpackhi_epi64(t0, t2), _mm256_unpacklo_epi64(t1, t3),
+                           _mm256_unpackhi_epi64(t1, t3)};
+  const __m256 x0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
+  __m256 k[5];
+  for (int m = 0; m < 5; ++m) {
+    const std::array<int32_t, 3>& taps = kOsculating6Taps[m];
+    k[m] = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
+                                                                _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
+                                               _mm256_madd_epi16(pair[2], _mm256_set1_epi32(taps[2]))));
+  }
+  __m256 y;
+  Osculating6Sum(x0, k, t, y);
+  _mm256_storeu_pd(out, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
+  _mm256_storeu_pd(out + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
+}
+
+// The six-point reader's run for any step, positions from 4 on, eight
+// outputs at a time, then a last four: each lane's frames s[i-4..i+3] loaded
+// as four frame pairs, the positions moving as the per-sample loop moves
+// them, so the values are the same to the bit. (No gathers: where the
+// processor's gathers are slowed by its security mitigation, they cost more
+// than the polynomial.) Answers the outputs written (count rounded down to 4)
+// and moves `position` past them.
 __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, double& position, double step,
                                                            double gain, double* __restrict out, int32_t count) {
   double pos = position;
@@ -819,6 +842,20 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
   const __m256d off = _mm256_set_pd(3 * step, 2 * step, step, 0.0);
   const __m256d g = _mm256_set1_pd(gain);
   int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    int32_t at[2][4];
+    __m256d t[2];
+    Positions4(pos, off, at[0], t[0]);
+    pos += four;
+    Positions4(pos, off, at[1], t[1]);
+    pos += four;
+    __m256i r[4];
+    for (int k = 0; k < 4; ++k)
+      r[k] = _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[0][k] - 4))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[1][k] - 4)), 1);
+    Osculating6Lanes8(r, _mm256_set_m128(_mm256_cvtpd_ps(t[1]), _mm256_cvtpd_ps(t[0])), g, out + n);
+  }
   for (; n + 4 <= count; n += 4, pos += four) {
     int32_t at[4];
     __m256d t;
@@ -831,10 +868,20 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
   return n;
 }
 
+// The eight stereo frames s[i-4..i+3] from index `at`, the left values in
+// the low half and the right ones in the high half (`part` puts each half's
+// quads: left 0-3, right 0-3, left 4-7, right 4-7 -> left 0-7, right 0-7).
+__attribute__((target("avx2"), always_inline)) inline __m256i StereoFrames8(const int16_t* d, int32_t at,
+                                                                           __m256i part) {
+  const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * (at - 4)));
+  return _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w, part), 0xD8);
+}
+
 // Osculating6RunAvx2 over a stereo sample (frames of two interleaved
-// values): each lane's eight frames loaded at once and parted into the left
-// and the right values, each channel as the mono run reads it, which is how
-// the per-sample stereo reader reads it too.
+// values), eight outputs at a time, then a last four: each lane's eight
+// frames loaded at once and parted into the left and the right values, each
+// channel as the mono run reads it, which is how the per-sample stereo
+// reader reads it too.
 __attribute__((target("avx2"))) int32_t Osculating6StereoRunAvx2(const int16_t* d, double& position, double step,
                                                                  double gain, double* __restrict left,
                                                                  double* __restrict right, int32_t count) {
@@ -846,15 +893,30 @@ __attribute__((target("avx2"))) int32_t Osculating6StereoRunAvx2(const int16_t* 
   const __m256i part = _mm256_setr_epi8(0, 1, 4, 5, 8, 9, 12, 13, 2, 3, 6, 7, 10, 11, 14, 15, 0, 1, 4, 5, 8, 9, 12, 13,
                                         2, 3, 6, 7, 10, 11, 14, 15);
   int32_t n = 0;
+  for (; n + 8 <= count; n += 8) {
+    int32_t at[2][4];
+    __m256d t[2];
+    Positions4(pos, off, at[0], t[0]);
+    pos += four;
+    Positions4(pos, off, at[1], t[1]);
+    pos += four;
+    __m256i l[4], r[4];
+    for (int k = 0; k < 4; ++k) {
+      const __m256i a = StereoFrames8(d, at[0][k], part), b = StereoFrames8(d, at[1][k], part);
+      l[k] = _mm256_permute2x128_si256(a, b, 0x20);
+      r[k] = _mm256_permute2x128_si256(a, b, 0x31);
+    }
+    const __m256 tf = _mm256_set_m128(_mm256_cvtpd_ps(t[1]), _mm256_cvtpd_ps(t[0]));
+    Osculating6Lanes8(l, tf, g, left + n);
+    Osculating6Lanes8(r, tf, g, right + n);
+  }
   for (; n + 4 <= count; n += 4, pos += four) {
     int32_t at[4];
     __m256d t;
     Positions4(pos, off, at, t);
     __m128i l[4], r[4];
     for (int k = 0; k < 4; ++k) {
-      const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(d + 2 * (at[k] - 4)));
-      // Quads: left 0-3, right 0-3, left 4-7, right 4-7 -> left 0-7, right 0-7.
-      const __m256i lr = _mm256_permute4x64_epi64(_mm256_shuffle_epi8(w, part), 0xD8);
+      const __m256i lr = StereoFrames8(d, at[k], part);
       l[k] = _mm256_castsi256_si128(lr);
       r[k] = _mm256_extracti128_si256(lr, 1);
     }
