@@ -1043,7 +1043,7 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
           // fours take wider steps and the last frames.
           if (step <= kOsc6WindowStep && CpuHasAvx512Bw())
             n += Osculating6RunAvx512(d, pos, step, gain, left + n, stop - n, b.End - 26);
-          n += Osculating6RunAvx2(d, pos, step, gain, left + n, stop - n);
+          if (stop - n >= 4) n += Osculating6RunAvx2(d, pos, step, gain, left + n, stop - n);
         }
       }
 #endif
