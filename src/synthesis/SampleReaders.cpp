@@ -696,14 +696,44 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
   return y[0];
 }
 
+// The six-point reader's outputs N groups of eight at a time (8 N, or 8 N - 4
+// with the last group's upper four lanes left unstored where only those
+// remain) from out[n] while count allows and the last group's first
+// position lies below `last`; moves n and pos past them.
+template <int N>
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline void Osculating6Groups(
+    const int16_t* d, double& pos, const TGroupSteps8& steps, __m512d g, double* __restrict out, int32_t& n,
+    int32_t count, int32_t last) {
+  while (n + 8 * N - 4 <= count) {
+    __m512d p[N];
+    double q = pos;
+    for (int u = 0; u < N; ++u) {
+      if (u > 0) q = q + steps.Four + steps.Four;
+      p[u] = Positions8(q, steps);
+    }
+    if (!(q < last)) break;
+    __m512d y[N];
+    Osculating6Windows8<N>(d, p, g, y);
+    for (int u = 0; u + 1 < N; ++u) StoreHalves512(out + n + 8 * u, y[u]);
+    if (n + 8 * N <= count) {
+      StoreHalves512(out + n + 8 * (N - 1), y[N - 1]);
+      n += 8 * N;
+      pos = q + steps.Four + steps.Four;
+    } else {
+      _mm256_storeu_pd(out + n + 8 * (N - 1), _mm512_castpd512_pd256(y[N - 1]));
+      n += 8 * N - 4;
+      pos = q + steps.Four;
+    }
+  }
+}
+
 // The six-point reader's run for steps up to kOsc6WindowStep and positions
 // from 2 on: a block's 44 outputs (48 where the run is longer) as six groups
-// of eight side by side, the last group's upper four lanes left unstored
-// where 44 remain; then sixteen at a time (two groups), eight and a last
-// four. The positions move four at a time as the per-sample loop moves them:
-// the same values to the bit. Stops before a group whose loads would reach
-// past frame `last + 30`; answers the outputs written (count rounded down to
-// 4) and moves `position` past them.
+// of eight side by side; then sixteen (or a last twelve) at a time as two
+// groups, eight and a last four. The positions move four at a time as the
+// per-sample loop moves them: the same values to the bit. Stops before a
+// group whose loads would reach past frame `last + 30`; answers the outputs
+// written (count rounded down to 4) and moves `position` past them.
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating6RunAvx512(
     const int16_t* d, double& position, double step, double gain, double* __restrict out, int32_t count,
     int32_t last) {
@@ -714,45 +744,8 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
   // Two groups side by side leave the vector units waiting on their chains of
   // roundings; six keep them busy (a quarter less time a block), though their
   // values no longer all fit in the registers.
-  while (n + 44 <= count) {
-    __m512d p[6];
-    double q = pos;
-    for (int u = 0; u < 6; ++u) {
-      if (u > 0) q = q + steps.Four + steps.Four;
-      p[u] = Positions8(q, steps);
-    }
-    if (!(q < last)) break;
-    __m512d y[6];
-    Osculating6Windows8<6>(d, p, g, y);
-    for (int u = 0; u < 5; ++u) StoreHalves512(out + n + 8 * u, y[u]);
-    if (n + 48 <= count) {
-      StoreHalves512(out + n + 40, y[5]);
-      n += 48;
-      pos = q + steps.Four + steps.Four;
-    } else {
-      _mm256_storeu_pd(out + n + 40, _mm512_castpd512_pd256(y[5]));
-      n += 44;
-      pos = q + steps.Four;
-    }
-  }
-  while (n + 12 <= count) {
-    const double next = pos + steps.Four + steps.Four;
-    if (!(next < last)) break;
-    const __m512d p[2] = {Positions8(pos, steps), Positions8(next, steps)};
-    __m512d y[2];
-    Osculating6Windows8<2>(d, p, g, y);
-    StoreHalves512(out + n, y[0]);
-    if (n + 16 <= count) {
-      StoreHalves512(out + n + 8, y[1]);
-      n += 16;
-      pos = next + steps.Four + steps.Four;
-    } else {
-      // A block's last twelve (44 = 16 + 16 + 12): the last four lanes left unstored.
-      _mm256_storeu_pd(out + n + 8, _mm512_castpd512_pd256(y[1]));
-      n += 12;
-      pos = next + steps.Four;
-    }
-  }
+  Osculating6Groups<6>(d, pos, steps, g, out, n, count, last);
+  Osculating6Groups<2>(d, pos, steps, g, out, n, count, last);
   for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four)
     StoreHalves512(out + n, Osculating6Window8(d, Positions8(pos, steps), g));
   if (n + 4 <= count && pos < last) {
@@ -828,6 +821,19 @@ __attribute__((target("avx2"), always_inline)) inline void Osculating6Lanes8(con
   _mm256_storeu_pd(out + 4, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_extractf128_ps(y, 1))));
 }
 
+// Positions4 of the next two fours, pos moved past them as the per-sample
+// loop moves it: the eight frame indices and the fractions in single
+// precision (lanes 0..3 the first four's).
+__attribute__((target("avx2"), always_inline)) inline __m256 TwoFours(double& pos, double four, __m256d off,
+                                                                     int32_t (&at)[2][4]) {
+  __m256d t[2];
+  Positions4(pos, off, at[0], t[0]);
+  pos += four;
+  Positions4(pos, off, at[1], t[1]);
+  pos += four;
+  return _mm256_set_m128(_mm256_cvtpd_ps(t[1]), _mm256_cvtpd_ps(t[0]));
+}
+
 // The six-point reader's run for any step, positions from 4 on, eight
 // outputs at a time, then a last four: each lane's frames s[i-4..i+3] loaded
 // as four frame pairs, the positions moving as the per-sample loop moves
@@ -844,17 +850,13 @@ __attribute__((target("avx2"))) int32_t Osculating6RunAvx2(const int16_t* d, dou
   int32_t n = 0;
   for (; n + 8 <= count; n += 8) {
     int32_t at[2][4];
-    __m256d t[2];
-    Positions4(pos, off, at[0], t[0]);
-    pos += four;
-    Positions4(pos, off, at[1], t[1]);
-    pos += four;
+    const __m256 t = TwoFours(pos, four, off, at);
     __m256i r[4];
     for (int k = 0; k < 4; ++k)
       r[k] = _mm256_inserti128_si256(
           _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[0][k] - 4))),
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + at[1][k] - 4)), 1);
-    Osculating6Lanes8(r, _mm256_set_m128(_mm256_cvtpd_ps(t[1]), _mm256_cvtpd_ps(t[0])), g, out + n);
+    Osculating6Lanes8(r, t, g, out + n);
   }
   for (; n + 4 <= count; n += 4, pos += four) {
     int32_t at[4];
@@ -895,20 +897,15 @@ __attribute__((target("avx2"))) int32_t Osculating6StereoRunAvx2(const int16_t* 
   int32_t n = 0;
   for (; n + 8 <= count; n += 8) {
     int32_t at[2][4];
-    __m256d t[2];
-    Positions4(pos, off, at[0], t[0]);
-    pos += four;
-    Positions4(pos, off, at[1], t[1]);
-    pos += four;
+    const __m256 t = TwoFours(pos, four, off, at);
     __m256i l[4], r[4];
     for (int k = 0; k < 4; ++k) {
       const __m256i a = StereoFrames8(d, at[0][k], part), b = StereoFrames8(d, at[1][k], part);
       l[k] = _mm256_permute2x128_si256(a, b, 0x20);
       r[k] = _mm256_permute2x128_si256(a, b, 0x31);
     }
-    const __m256 tf = _mm256_set_m128(_mm256_cvtpd_ps(t[1]), _mm256_cvtpd_ps(t[0]));
-    Osculating6Lanes8(l, tf, g, left + n);
-    Osculating6Lanes8(r, tf, g, right + n);
+    Osculating6Lanes8(l, t, g, left + n);
+    Osculating6Lanes8(r, t, g, right + n);
   }
   for (; n + 4 <= count; n += 4, pos += four) {
     int32_t at[4];
