@@ -56,7 +56,8 @@ constexpr int kInterpolationCount = 6;
 double CatmullRom(double y0, double y1, double y2, double y3, double t);
 double Hermite4(double y0, double y1, double y2, double y3, double t);
 double Osculating4(double y0, double y1, double y2, double y3, double t);
-// x[0..5] = s[i-2..i+3].
+// x[0..5] = s[i-2..i+3], whole 16-bit values: the steps with t run in single
+// precision, as the readers run them (the whole-number coefficients stay exact).
 double Osculating6(const double* x, double t);
 
 // Loop modes: 0 none, 1 forward loop, 2 forward then backward, 3 ping-pong.
