@@ -653,56 +653,76 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
   return _mm256_cvtepi32_ps(sum);
 }
 
-// The six-point polynomial, times g, of the eight positions p (from 2 on).
-// Its coefficients are integers and come exact from
-// 16-bit multiply-adds of frame pairs, picked from two loads of the 32
-// frames from the first window's start (the pairs from even offsets and
-// those from odd ones); the steps with t are the per-sample reader's own,
-// so each lane is that reader's value to the bit. Reads frames up to p[0]'s
-// index + 30; the lanes' indices lie at most 25 past the first. N groups
-// at once, each group's steps beside the others'.
-template <int N>
+// Word picks that part two loads of 32 stereo frames' values (frames 0-15,
+// 16-31) into each channel's 32 frames from frame 0 (even) and from frame 1
+// (odd; its last word unused).
+constexpr auto kStereoPicks = [] {
+  std::array<std::array<int16_t, 32>, 4> picks{};
+  for (int k = 0; k < 32; ++k) {
+    picks[0][k] = static_cast<int16_t>(2 * k);
+    picks[1][k] = static_cast<int16_t>((2 * k + 2) & 63);
+    picks[2][k] = static_cast<int16_t>(2 * k + 1);
+    picks[3][k] = static_cast<int16_t>((2 * k + 3) & 63);
+  }
+  return picks;
+}();
+
+// The six-point polynomial, times g, of the eight positions p (from 2 on),
+// for each of the C channels (interleaved where C is 2). Its coefficients are
+// integers and come exact from 16-bit multiply-adds of frame pairs, picked
+// from a channel's 32 frames from the first window's start (the pairs from
+// even offsets and those from odd ones); the steps with t are the per-sample
+// reader's own, so each lane is that reader's value to the bit. Reads frames
+// up to p[0]'s index + 30; the lanes' indices lie at most 25 past the first.
+// N groups at once, each group's steps beside the others'.
+template <int N, int C>
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline void Osculating6Windows8(
-    const int16_t* d, const __m512d (&p)[N], __m512d g, __m512d (&y)[N]) {
-  __m256 t[N], x0[N], k[N][5], s[N];
-  __m256i pair[N][3];
+    const int16_t* d, const __m512d (&p)[N], __m512d g, __m512d (&y)[C][N]) {
+  __m256 t[N], x0[C][N], k[C][N][5], s[C][N];
+  __m256i pair[C][N][3];
   for (int u = 0; u < N; ++u) {
     const __m256i i = _mm512_cvttpd_epi32(p[u]);
     t[u] = _mm512_cvtpd_ps(_mm512_sub_pd(p[u], _mm512_cvtepi32_pd(i)));
     const int32_t first = _mm_cvtsi128_si32(_mm256_castsi256_si128(i)) - 2;
     // even[j] holds frames 2j and 2j + 1 of the window, odd[j] frames 2j + 1 and 2j + 2.
-    const __m512i even = _mm512_loadu_si512(d + first), odd = _mm512_loadu_si512(d + first + 1);
+    __m512i even[C], odd[C];
+    if constexpr (C == 1) {
+      even[0] = _mm512_loadu_si512(d + first);
+      odd[0] = _mm512_loadu_si512(d + first + 1);
+    } else {
+      const __m512i a = _mm512_loadu_si512(d + 2 * first), b = _mm512_loadu_si512(d + 2 * first + 32);
+      for (int c = 0; c < 2; ++c) {
+        even[c] = _mm512_permutex2var_epi16(a, _mm512_loadu_si512(kStereoPicks[2 * c].data()), b);
+        odd[c] = _mm512_permutex2var_epi16(a, _mm512_loadu_si512(kStereoPicks[2 * c + 1].data()), b);
+      }
+    }
     // s[i-2] lies at offset r; the pair from offset r is entry r / 2 of even
     // or of odd, 16 + r / 2 of the two.
     const __m256i r = _mm256_sub_epi32(i, _mm256_set1_epi32(first + 2));
     const __m256i at =
         _mm256_add_epi32(_mm256_srli_epi32(r, 1), _mm256_slli_epi32(_mm256_and_si256(r, _mm256_set1_epi32(1)), 4));
-    for (int j = 0; j < 3; ++j)
-      pair[u][j] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
-          even, _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(j))), odd));
-    x0[u] = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair[u][1], 16), 16));
+    for (int c = 0; c < C; ++c) {
+      for (int j = 0; j < 3; ++j)
+        pair[c][u][j] = _mm512_castsi512_si256(_mm512_permutex2var_epi32(
+            even[c], _mm512_castsi256_si512(_mm256_add_epi32(at, _mm256_set1_epi32(j))), odd[c]));
+      x0[c][u] = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair[c][u][1], 16), 16));
+    }
   }
-  for (int m = 0; m < 5; ++m)
-    for (int u = 0; u < N; ++u) k[u][m] = Coefficient8(pair[u], kOsculating6Taps[m]);
-  Osculating6SumN<N>(x0, k, t, s);
-  for (int u = 0; u < N; ++u) y[u] = _mm512_mul_pd(g, _mm512_cvtps_pd(s[u]));
-}
-
-__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m512d Osculating6Window8(
-    const int16_t* d, __m512d p, __m512d g) {
-  const __m512d q[1] = {p};
-  __m512d y[1];
-  Osculating6Windows8<1>(d, q, g, y);
-  return y[0];
+  for (int c = 0; c < C; ++c) {
+    for (int m = 0; m < 5; ++m)
+      for (int u = 0; u < N; ++u) k[c][u][m] = Coefficient8(pair[c][u], kOsculating6Taps[m]);
+    Osculating6SumN<N>(x0[c], k[c], t, s[c]);
+    for (int u = 0; u < N; ++u) y[c][u] = _mm512_mul_pd(g, _mm512_cvtps_pd(s[c][u]));
+  }
 }
 
 // The six-point reader's outputs N groups of eight at a time (8 N, or 8 N - 4
 // with the last group's upper four lanes left unstored where only those
-// remain) from out[n] while count allows and the last group's first
+// remain) from out[c][n] while count allows and the last group's first
 // position lies below `last`; moves n and pos past them.
-template <int N>
+template <int N, int C>
 __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline void Osculating6Groups(
-    const int16_t* d, double& pos, const TGroupSteps8& steps, __m512d g, double* __restrict out, int32_t& n,
+    const int16_t* d, double& pos, const TGroupSteps8& steps, __m512d g, double* const (&out)[C], int32_t& n,
     int32_t count, int32_t last) {
   while (n + 8 * N - 4 <= count) {
     __m512d p[N];
@@ -712,18 +732,18 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inl
       p[u] = Positions8(q, steps);
     }
     if (!(q < last)) break;
-    __m512d y[N];
-    Osculating6Windows8<N>(d, p, g, y);
-    for (int u = 0; u + 1 < N; ++u) StoreHalves512(out + n + 8 * u, y[u]);
-    if (n + 8 * N <= count) {
-      StoreHalves512(out + n + 8 * (N - 1), y[N - 1]);
-      n += 8 * N;
-      pos = q + steps.Four + steps.Four;
-    } else {
-      _mm256_storeu_pd(out + n + 8 * (N - 1), _mm512_castpd512_pd256(y[N - 1]));
-      n += 8 * N - 4;
-      pos = q + steps.Four;
+    __m512d y[C][N];
+    Osculating6Windows8<N, C>(d, p, g, y);
+    const bool whole = n + 8 * N <= count;
+    for (int c = 0; c < C; ++c) {
+      for (int u = 0; u + 1 < N; ++u) StoreHalves512(out[c] + n + 8 * u, y[c][u]);
+      if (whole)
+        StoreHalves512(out[c] + n + 8 * (N - 1), y[c][N - 1]);
+      else
+        _mm256_storeu_pd(out[c] + n + 8 * (N - 1), _mm512_castpd512_pd256(y[c][N - 1]));
     }
+    n += whole ? 8 * N : 8 * N - 4;
+    pos = whole ? q + steps.Four + steps.Four : q + steps.Four;
   }
 }
 
@@ -739,21 +759,34 @@ __attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating
     int32_t last) {
   const TGroupSteps8 steps = GroupSteps8(step);
   const __m512d g = _mm512_set1_pd(gain);
-  double pos = position;
+  double* const outs[1] = {out};
   int32_t n = 0;
   // Two groups side by side leave the vector units waiting on their chains of
   // roundings; six keep them busy (a quarter less time a block), though their
   // values no longer all fit in the registers.
-  Osculating6Groups<6>(d, pos, steps, g, out, n, count, last);
-  Osculating6Groups<2>(d, pos, steps, g, out, n, count, last);
-  for (; n + 8 <= count && pos < last; n += 8, pos += steps.Four, pos += steps.Four)
-    StoreHalves512(out + n, Osculating6Window8(d, Positions8(pos, steps), g));
-  if (n + 4 <= count && pos < last) {
-    // Lanes 4..7 lie within the same load; only the first four are kept.
-    _mm256_storeu_pd(out + n, _mm512_castpd512_pd256(Osculating6Window8(d, Positions8(pos, steps), g)));
-    n += 4;
-    pos += steps.Four;
-  }
+  double pos = position;  // a local: the outputs' stores cannot alias it
+  Osculating6Groups<6, 1>(d, pos, steps, g, outs, n, count, last);
+  Osculating6Groups<2, 1>(d, pos, steps, g, outs, n, count, last);
+  Osculating6Groups<1, 1>(d, pos, steps, g, outs, n, count, last);
+  position = pos;
+  return n;
+}
+
+// Osculating6RunAvx512 over a stereo sample (frames of two interleaved
+// values): each group's 32 frames loaded once and parted into the channels,
+// each channel's values as the mono run reads them, which is how the
+// per-sample stereo reader reads them too. A block's 44 outputs as three
+// groups and two (the last half stored); then one group at a time.
+__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"))) int32_t Osculating6StereoRunAvx512(
+    const int16_t* d, double& position, double step, double gain, double* __restrict left, double* __restrict right,
+    int32_t count, int32_t last) {
+  const TGroupSteps8 steps = GroupSteps8(step);
+  const __m512d g = _mm512_set1_pd(gain);
+  double* const outs[2] = {left, right};
+  int32_t n = 0;
+  double pos = position;
+  Osculating6Groups<3, 2>(d, pos, steps, g, outs, n, count, last);
+  Osculating6Groups<1, 2>(d, pos, steps, g, outs, n, count, last);
   position = pos;
   return n;
 }
@@ -1030,9 +1063,13 @@ int32_t ReadBlockOf(const int16_t* d, const TSampleBounds& b, double step, TRead
           n += CpuHasAvx512Vl() ? LinearRunAvx512(d, pos, step, gain, left + n, stop - n, b.End)
                                 : LinearRun(d, pos, step, gain, left + n, stop - n, b.End);
       } else if constexpr (C == 2 && K == TInterpolation::Osculating6) {
-        // The fours' loads read frames up to each index + 3; the data holds End + 3.
-        if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2())
-          n += Osculating6StereoRunAvx2(d, pos, step, gain, left + n, right + n, stop - n);
+        // The groups' loads read frames up to the first index + 29, the
+        // fours' loads up to each index + 3; the data holds End + 3.
+        if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2()) {
+          if (step <= kOsc6WindowStep && CpuHasAvx512Bw())
+            n += Osculating6StereoRunAvx512(d, pos, step, gain, left + n, right + n, stop - n, b.End - 26);
+          if (stop - n >= 4) n += Osculating6StereoRunAvx2(d, pos, step, gain, left + n, right + n, stop - n);
+        }
       } else if constexpr (C == 1 && K == TInterpolation::Osculating6) {
         if (stop - n >= 4 && pos >= 4.0 && CpuHasAvx2()) {
           // The window's loads read frames up to the first index + 30, the

@@ -300,7 +300,10 @@ TEST(SampleReaders, LinearAndSixPointBlocksAreTheSameToTheBitOnEveryKernel) {
                         {TInterpolation::Osculating6, 0.4999, 0.25, 44, 1}, {TInterpolation::Osculating6, 1.0, 3.0, 64, 1},
                         {TInterpolation::Osculating6, 2.2, 10.5, 47, 1},   {TInterpolation::Osculating6, 3.5, 100.125, 48, 1},
                         {TInterpolation::Osculating6, 3.6, 7.0, 44, 1},    {TInterpolation::Osculating6, 0.4999, 0.25, 44, 2},
-                        {TInterpolation::Osculating6, 1.037, 3.0, 47, 2},  {TInterpolation::Osculating6, 3.6, 7.0, 44, 2}};
+                        {TInterpolation::Osculating6, 1.037, 3.0, 47, 2},  {TInterpolation::Osculating6, 3.6, 7.0, 44, 2},
+                        // Twenty blocks that end three frames before the sample does: the
+                        // groups give way to the fours and singles at the last frames.
+                        {TInterpolation::Osculating6, 1.037, 5022.0, 47, 1}, {TInterpolation::Osculating6, 1.037, 5022.0, 47, 2}};
   for (const Case& c : cases) {
     TReaderState s{c.Start, 1, false};
     double pos = c.Start;
