@@ -27,7 +27,9 @@
 // time, two fours in the halves of each register (the same steps a lane):
 // stereo 240-262 -> 162-168 ns; mono where the processor has no AVX-512
 // (measured here with the AVX-512 run left out, three rounds in turn)
-// 116-128 -> 87-104 ns.
+// 116-128 -> 87-104 ns. Stereo on AVX-512 as groups of eight (three side by
+// side, each group's 32 frames loaded once and parted into the channels):
+// 161-195 -> 133-166 ns, three rounds in turn.
 // A stereo sample's six points (BM_StereoBlocks), before one value at a
 // time, now four frames at a time (AVX2, each lane's eight frames parted into
 // the channels): 1089-1152 ns -> 256-260 ns a block (linear 155-160 ns).
