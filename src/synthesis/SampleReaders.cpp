@@ -644,8 +644,9 @@ constexpr auto kOsculating6Taps = [] {
 }();
 
 // A coefficient of the polynomial in eight lanes: the three frame pairs
-// times their factors, exact in 32 bits (and in the float it becomes).
-__attribute__((target("avx2,fma,avx512f,avx512vl,avx512bw"), always_inline)) inline __m256 Coefficient8(
+// times their factors, exact in 32 bits (and in the float it becomes). AVX2
+// alone; inlined into an AVX-512 run it takes all 32 registers there.
+__attribute__((target("avx2"), always_inline)) inline __m256 Coefficient8(
     const __m256i (&pair)[3], const std::array<int32_t, 3>& taps) {
   const __m256i sum = _mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
                                                         _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
@@ -842,12 +843,7 @@ __attribute__((target("avx2"), always_inline)) inline void Osculating6Lanes8(con
                            _mm256_unpackhi_epi64(t1, t3)};
   const __m256 x0 = _mm256_cvtepi32_ps(_mm256_srai_epi32(_mm256_slli_epi32(pair[1], 16), 16));
   __m256 k[5];
-  for (int m = 0; m < 5; ++m) {
-    const std::array<int32_t, 3>& taps = kOsculating6Taps[m];
-    k[m] = _mm256_cvtepi32_ps(_mm256_add_epi32(_mm256_add_epi32(_mm256_madd_epi16(pair[0], _mm256_set1_epi32(taps[0])),
-                                                                _mm256_madd_epi16(pair[1], _mm256_set1_epi32(taps[1]))),
-                                               _mm256_madd_epi16(pair[2], _mm256_set1_epi32(taps[2]))));
-  }
+  for (int m = 0; m < 5; ++m) k[m] = Coefficient8(pair, kOsculating6Taps[m]);
   __m256 y;
   Osculating6Sum(x0, k, t, y);
   _mm256_storeu_pd(out, _mm256_mul_pd(g, _mm256_cvtps_pd(_mm256_castps256_ps128(y))));
