@@ -29,6 +29,7 @@
 #include "audio/AudioFileInfo.h"
 #include "audio/WaveFrames.h"
 #include "cards/registry/CardAudition.h"
+#include "cards/voices/MIDIMultiChannelSynth.h"
 #include "audio/WaveBatch.h"
 #include "audio/WaveTakeWriter.h"
 #include "base/GlobalSettings.h"
@@ -753,7 +754,15 @@ int RunRender(const std::vector<std::string>& args) {
   }
   if (!written) throw std::runtime_error(out + ": " + lastMessage());
   if (const std::string warning = silence.Warning(out, seq, sampler); !warning.empty()) std::fprintf(stderr, "zarvo-batch render: %s\n", warning.c_str());
-  if (gmVoices > 0) std::fprintf(stderr, "zarvo-batch render: the General MIDI card had %d voices\n", gmVoices);
+  if (gmVoices > 0) {
+    // A comparison at equal voices needs none stolen: the notes that found none free say so.
+    int64_t withoutFree = 0;
+    for (int32_t i = 0; i < rack->CardCount(); ++i)
+      if (const auto* gm = dynamic_cast<const TMIDIMultiChannelSynth*>(rack->SlotAt(i).Card()))
+        withoutFree += gm->NotesWithoutFreeVoice();
+    std::fprintf(stderr, "zarvo-batch render: the General MIDI card had %d voices; %lld notes found none free\n",
+                 gmVoices, static_cast<long long>(withoutFree));
+  }
   return 0;
 }
 

@@ -99,7 +99,9 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
   };
   // A channel without a limit of its own plays as many as the song needs.
   const int32_t limit = ch.MaxVoices > 0 ? ch.EffectivePolyphony : std::max(ch.EffectivePolyphony, SongVoices());
+  auto taken = [&] { NotesWithoutFreeVoice_.fetch_add(1, std::memory_order_relaxed); };
   if (count >= limit) {
+    taken();
     TSamplerCardVoice* victim = quietest(true);
     if (!victim && !legato) victim = sameKey();
     if (!victim) victim = longest(true);
@@ -123,6 +125,7 @@ void TMIDIMultiChannelSynth::NoteOn(const TSynthCardEventData& e) {
     }
     chosen = lastHere ? lastHere : neverUsed ? neverUsed : anyFree;
   }
+  if (!chosen && count < limit) taken();
   if (!chosen) chosen = quietest(false);
   if (!chosen) chosen = longest(false);
   if (!chosen) return;

@@ -166,6 +166,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // its own plays up to that many. 0: the parameters alone.
   void SetSongVoices(int32_t voices);
   int32_t SongVoices() const { return SongVoices_.load(std::memory_order_relaxed); }
+  // Note-ons that found their channel's voices or the card's all taken, since
+  // the card was made: each took a sounding voice (or sounded none).
+  int64_t NotesWithoutFreeVoice() const { return NotesWithoutFreeVoice_.load(std::memory_order_relaxed); }
   // While one lives, a card made on this thread starts with these song
   // voices: its first pool is the song's, not a default one replaced at once
   // (the two would lie side by side, and a voice sized for a large bank is
@@ -418,5 +421,6 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   uint32_t BanksGeneration_ = 1;
   // Set by the GUI or import thread and by parameter changes on the audio thread.
   std::atomic<int32_t> SongVoices_{0};
+  std::atomic<int64_t> NotesWithoutFreeVoice_{0};
   std::atomic<int32_t> VoicesValue_{7};
 };

@@ -389,6 +389,34 @@ TEST_F(GMCardTest, StealingTakesTheQuietestReleasingVoice) {
   EXPECT_EQ(faded, std::vector<int32_t>{64});
 }
 
+// A note that finds its channel's voices or the card's all taken is counted
+// (an export at equal voices needs none): the last of the notes below,
+// whether the channel's limit of two or the card's pool of four is full.
+TEST_F(GMCardTest, NotesThatFindNoFreeVoiceAreCounted) {
+  const struct {
+    const char* Name;
+    int32_t Param, Value;
+    std::vector<int> Channels;  // of the notes, one after another
+  } cases[] = {{"the channel's two", P(0, kChMaxVoices), 2, {0, 0, 0}},
+               {"the card's four", kMcVoices, 2, {0, 1, 2, 3, 4}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Name);
+    if (GMId) Rack->DeleteCard(GMId);
+    TMusicThrummer& card = AddGM();
+    Set(card, c.Param, c.Value);
+    Render(1);
+    DeliverPostsToGui();  // the pool is made anew on the GUI thread
+    if (c.Param == kMcVoices) {
+      ASSERT_EQ(card.Voices.size(), 4u);
+    }
+    for (size_t k = 0; k < c.Channels.size(); ++k) {
+      Event(card, 144, 60 + static_cast<int>(k), 100, c.Channels[k]);
+      Render(5);
+      EXPECT_EQ(card.NotesWithoutFreeVoice(), k + 1 < c.Channels.size() ? 0 : 1) << "after note " << k + 1;
+    }
+  }
+}
+
 // A note-off and the pedals reach only the voices of their own channel, also
 // a voice whose note before was on another channel: in a pool of four with
 // every voice used once, the note on channel index 1 takes voice 0, which
