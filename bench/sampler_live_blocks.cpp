@@ -21,6 +21,11 @@
 // us. Asking ahead for more of each block's lines (every line of its frames)
 // made no block shorter: the misses the voices ask for at once already fill
 // what the core can have on the way.
+// December 21: the sample arena on huge pages (the loaded bank's 146 MB in
+// 2 MB pages; the sweep takes the page walks' lines from the caches as well):
+// nine runs each in turn on one core at load 0.3-1.7, median 350-436 us a
+// block -> 326-400 us, lower in all nine pairs (11 % on average). Loading the
+// bank (bench/sampler_bank_load, three in turn): 95-101 -> 77-84 ms wall.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>

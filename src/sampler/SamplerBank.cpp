@@ -380,11 +380,15 @@ TSampleArenaScope::TSampleArenaScope(size_t bytes) {
   // Small banks gain nothing; one scope per thread at a time.
   if (bytes < 4 * kStep || ActiveArena) return;
   const size_t size = (bytes + kStep - 1) & ~(kStep - 1);
-  // Plain pages, not huge ones: the reader's scattered access showed no cost
-  // from them, while a fresh huge page is cleared whole on first touch, which
-  // on a virtual machine cost up to five times the time per byte.
+  // Huge pages: a live block reads a few frames of each sounding voice's
+  // sample, each on a page of its own, and after other programs have had the
+  // core the page walks to them come from memory too. The pages are cleared
+  // on the several threads that fault them in.
   void* base = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (base == MAP_FAILED) return;
+#if defined(MADV_HUGEPAGE)
+  ::madvise(base, size, MADV_HUGEPAGE);
+#endif
   PrefaultArena(static_cast<char*>(base), size);
   auto* a = new TSampleArena;
   a->Base = static_cast<char*>(base);
