@@ -309,6 +309,19 @@
 // a core) the slowest 0.1 % still took 711 us and more, and ran all the
 // while (the worst one's CPU time 106 % of the period), as a block runs
 // whose voices' state has to come from memory.
+// December 21: the bank's samples on huge pages (bench/sampler_live_blocks:
+// a block of 145 voices with the caches swept 11 % shorter). The goal's case
+// for 180 s, release build, 15 cores: at load 0.2 in a slow hour (the calm
+// callbacks' median 43 %, wake-ups up to 11.6 ms late) alone 99.9th 215 %,
+// 12818 late; in the quiet hour after (load 0.07, steal 0.000 of a core):
+// alone median 9.3 %, 99.9th 29.1 %, worst 215.2 % (CPU 57.0 %: the
+// callback put off its core once), 6 late; with the edits 4.8 %, 21.7 %,
+// 45.3 %, 0 late, 5 silent slices (a drag's hold met a callback). Again
+// (load 4.5 -> 0.07, steal 0.003): alone 10.6 %, 39.2 %, 140.6 % (CPU
+// 73.4 %), 67 late; with the edits 6.5 %, 25.7 %, 57.3 %, 4 late. Every late
+// callback of that run woke 0.7-2.7 ms after its time, and the slowest 0.1 %
+// were calm callbacks, two thirds of them in one 10-second stretch (97-108 s
+// in) where every callback ran three to four times slower: the host's.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
