@@ -57,6 +57,17 @@
 // choice of another kind of voice: the longest 76 us, 26 us in all. The
 // card editors: the General MIDI card's one hold under a microsecond, the
 // reverb's none.
+// December 21: with the windows open the GUI thread woke about 1,000 times
+// a second, and the callback's thread wrote the GUI's wake-up about 1,050
+// times (one system call each): the output levels were posted after every
+// 1-ms mix, and the song's position to every open window at once, each post
+// with a wake-up of its own. Now a post wakes the GUI only when none is
+// pending since its last delivery began, and the levels go every 256 frames
+// or more: the GUI thread's wake-ups about 430 a second, the callback's
+// writes about 255. Release build, 15 cores at load 1.5-4, three runs:
+// windows open, GUI thread 14.4-14.9 % of one core (15.0-16.3 % before, in
+// four runs at load 0.3-0.6), longest stall 10.3-12.1 ms; hidden 2.8-3.5 %.
+// The third phase's longest stall, 44-64 ms, is the sampler window's opening.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>

@@ -62,6 +62,15 @@ struct TPostQueue {
 };
 TPostQueue g_posts;
 std::atomic<void (*)()> g_wakeup{nullptr};
+// Set by the first post after the GUI began a delivery: the posts after it
+// need no wake-up of their own (the song's position goes to every window at
+// once), and the audio thread makes one system call instead of one a post.
+std::atomic<bool> g_wakePending{false};
+
+void WakeGuiOnce() {
+  if (auto w = g_wakeup.load(std::memory_order_acquire))
+    if (!g_wakePending.exchange(true, std::memory_order_acq_rel)) w();
+}
 std::atomic<uint64_t> g_dropped{0};
 
 // Consumer side, ConsumerLock held. Answers false when the oldest cell is
@@ -341,7 +350,7 @@ void PostToGui(TPostHandler handler, int32_t messageId, void* data, float value1
   r.Value2 = value2;
   r.Data = data;
   cell->Seq.store(pos + 1, std::memory_order_release);
-  if (auto w = g_wakeup.load(std::memory_order_acquire)) w();
+  WakeGuiOnce();
 }
 
 void CancelPostsOf(TPostHandler handler) {
@@ -382,10 +391,12 @@ void UnwatchGuiFlag(TGuiFlag* flag) {
 
 void RaiseGuiFlag(TGuiFlag& flag) noexcept {
   flag.Raised.store(true, std::memory_order_release);
-  if (auto w = g_wakeup.load(std::memory_order_acquire)) w();
+  WakeGuiOnce();
 }
 
 int DeliverPostsToGui() {
+  // Before the queue is read: a post made after this wakes the GUI again.
+  g_wakePending.exchange(false, std::memory_order_acq_rel);
   int delivered = 0;
   for (size_t i = 0; i < g_flags.size(); ++i) {
     TPostBackRecord record;
@@ -415,7 +426,10 @@ int DeliverPostsToGui() {
   return delivered;
 }
 
-void SetPostToGuiWakeup(void (*wakeup)()) { g_wakeup.store(wakeup, std::memory_order_release); }
+void SetPostToGuiWakeup(void (*wakeup)()) {
+  g_wakePending.store(false, std::memory_order_release);
+  g_wakeup.store(wakeup, std::memory_order_release);
+}
 uint64_t DroppedPostCount() { return g_dropped.load(); }
 
 int PendingPostCount() {

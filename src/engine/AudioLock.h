@@ -147,7 +147,8 @@ bool WatchGuiFlag(TGuiFlag* flag);
 void UnwatchGuiFlag(TGuiFlag* flag);
 // Any thread; never allocates, never waits.
 void RaiseGuiFlag(TGuiFlag& flag) noexcept;
-// The host's wake-up: called (from any thread) after each post. Must not allocate.
+// The host's wake-up: called (from any thread) after a post or a raised flag,
+// once until the next DeliverPostsToGui begins. Must not allocate.
 void SetPostToGuiWakeup(void (*wakeup)());
 // Posts dropped because the queue was full or closing.
 uint64_t DroppedPostCount();

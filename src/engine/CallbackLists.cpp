@@ -28,9 +28,19 @@ void DeliverLevels(void*, const TPostBackRecord* record) {
   if (g_levelReceiver.Routine) g_levelReceiver.Routine(g_levelReceiver.Object, record);
 }
 
-void PostLevels() {
+// A meter shows a level a tick (20 ms or more): a post every few milliseconds
+// of sound feeds it as well as one every 1-ms slice, and spares the GUI most
+// of its wake-ups and the audio thread as many system calls.
+constexpr int32_t kLevelPostFrames = 256;
+std::atomic<int32_t> g_framesSinceLevelPost{kLevelPostFrames};
+
+void PostLevels(int32_t frames) {
   if (!g_hasLevelReceiver.load(std::memory_order_acquire)) return;
+  const int32_t since = g_framesSinceLevelPost.load(std::memory_order_relaxed) + frames;
+  g_framesSinceLevelPost.store(since, std::memory_order_relaxed);
+  if (since < kLevelPostFrames) return;
   if (g_levelPostPending.exchange(true, std::memory_order_acq_rel)) return;
+  g_framesSinceLevelPost.store(0, std::memory_order_relaxed);
   PostToGui(TPostHandler{&DeliverLevels, nullptr}, kMsgOutputLevels, nullptr, 1000.0f, 0.0f);
 }
 
@@ -46,6 +56,7 @@ void SetOutputLevelReceiver(TPostHandler handler) {
   g_hasLevelReceiver.store(false, std::memory_order_release);
   CancelPostsOf(TPostHandler{&DeliverLevels, nullptr});
   g_levelPostPending.store(false);
+  g_framesSinceLevelPost.store(kLevelPostFrames, std::memory_order_relaxed);
   g_levelReceiver = handler;
   g_hasLevelReceiver.store(handler.Routine != nullptr, std::memory_order_release);
 }
@@ -322,7 +333,7 @@ void TSPAudioSources::MixSources(TSPOutputRequest* request) {
   OutputLevelRight.store(levelR, std::memory_order_relaxed);
   RaisePeak(OutputPeakLeft, levelL);
   RaisePeak(OutputPeakRight, levelR);
-  PostLevels();
+  PostLevels(n / 2);
 }
 
 TSPAudioDestinations::TSPAudioDestinations() { SetScratchSize(0); }

@@ -182,6 +182,7 @@ double MeterLevelToAmplitude(double level);
 std::string MeterValueToText(double value);
 
 // The main window's receiver of message 2034 (new output levels). Posts are
-// coalesced: at most one is pending at a time.
+// coalesced: at most one is pending at a time, and one goes after 256 frames
+// mixed or more (the first mix after the receiver is set posts at once).
 constexpr int32_t kMsgOutputLevels = 2034;
 void SetOutputLevelReceiver(TPostHandler handler);

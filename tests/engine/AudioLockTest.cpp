@@ -75,6 +75,82 @@ TEST_F(PostToGuiTest, FullQueueDropsAndCounts) {
   EXPECT_EQ(r.Got.back(), kPostQueueCapacity - 1);
 }
 
+std::atomic<int> g_wakes{0};
+void CountWake() { g_wakes.fetch_add(1); }
+
+struct TWakeCounter {
+  TWakeCounter() {
+    g_wakes = 0;
+    SetPostToGuiWakeup(CountWake);
+  }
+  ~TWakeCounter() { SetPostToGuiWakeup(nullptr); }
+};
+
+TEST_F(PostToGuiTest, TheHostIsWokenOnceUntilItsNextDelivery) {
+  TWakeCounter wakes;
+  TReceiver r;
+  TGuiFlag flag;
+  flag.Handler = r.Handler();
+  ASSERT_TRUE(WatchGuiFlag(&flag));
+  for (int i = 1; i <= 3; ++i) PostToGui(r.Handler(), i, nullptr, 0, 0);
+  RaiseGuiFlag(flag);
+  EXPECT_EQ(g_wakes.load(), 1);
+  EXPECT_EQ(DeliverPostsToGui(), 4);
+  PostToGui(r.Handler(), 4, nullptr, 0, 0);
+  EXPECT_EQ(g_wakes.load(), 2);
+  // A post made while the delivery runs wakes the host again.
+  struct TRepost {
+    int Seen = 0;
+    void OnPost(const TPostBackRecord*) {
+      if (++Seen == 1) PostToGui(MakePostHandler<TRepost, &TRepost::OnPost>(this), 5, nullptr, 0, 0);
+    }
+  } repost;
+  PostToGui(MakePostHandler<TRepost, &TRepost::OnPost>(&repost), 5, nullptr, 0, 0);
+  EXPECT_EQ(g_wakes.load(), 2);
+  EXPECT_EQ(DeliverPostsToGui(), 3);  // r's 4, repost's first, and the one it made
+  EXPECT_EQ(repost.Seen, 2);
+  EXPECT_EQ(g_wakes.load(), 3);
+  UnwatchGuiFlag(&flag);
+}
+
+TEST_F(PostToGuiTest, PostsFromManyThreadsAreNeverLeftWithoutAWakeUp) {
+  TWakeCounter wakes;
+  const uint64_t droppedBefore = DroppedPostCount();
+  constexpr int kThreads = 4, kEach = 20000;
+  std::atomic<int> got{0};
+  struct TCount {
+    std::atomic<int>* Got;
+    void OnPost(const TPostBackRecord*) { Got->fetch_add(1); }
+  } count{&got};
+  std::atomic<bool> done{false};
+  std::vector<std::thread> producers;
+  for (int t = 0; t < kThreads; ++t)
+    producers.emplace_back([&] {
+      for (int i = 0; i < kEach; ++i) {
+        while (PendingPostCount() > kPostQueueCapacity / 2) std::this_thread::yield();
+        PostToGui(MakePostHandler<TCount, &TCount::OnPost>(&count), i, nullptr, 0, 0);
+      }
+    });
+  // The host delivers only when woken, as the event loop does.
+  std::thread gui([&] {
+    int seen = 0;
+    while (!done.load()) {
+      if (g_wakes.load() != seen) {
+        seen = g_wakes.load();
+        DeliverPostsToGui();
+      } else {
+        std::this_thread::yield();
+      }
+    }
+  });
+  for (std::thread& p : producers) p.join();
+  const bool all = WaitFor([&] { return got.load() == kThreads * kEach; });
+  done = true;
+  gui.join();
+  EXPECT_TRUE(all) << got.load() << " of " << kThreads * kEach << " delivered";
+  EXPECT_EQ(DroppedPostCount(), droppedBefore);
+}
+
 TEST(AudioLockTest, EnterBeforeInitCreatesLockAndInitKeepsIt) {
   FreeAudioLocks();
   EnterAudioLock();  // created on the spot

@@ -94,6 +94,32 @@ TEST_F(MixerTest, FullScaleSquareReadsPerChannelRms) {
   EXPECT_EQ(OutputLevelLeft.load(), 1024.0f);  // round(200 log10(2 * 65536))
 }
 
+TEST_F(MixerTest, LevelsGoToTheMainWindowEveryFewMillisecondsOfSound) {
+  static int received;
+  received = 0;
+  SetOutputLevelReceiver(TPostHandler{[](void*, const TPostBackRecord* r) {
+                                        EXPECT_EQ(r->MessageId, kMsgOutputLevels);
+                                        ++received;
+                                      },
+                                      nullptr});
+  DeliverPostsToGui();
+  TConst a{0.5f};
+  Sources.Add(1, &ConstSource, &a);
+  TMix slice(1);  // 44 frames
+  int delivered = 0;
+  for (int mix = 0; mix < 24; ++mix) {
+    Sources.DispatchValue(&slice.Request);
+    delivered += DeliverPostsToGui();
+    // The first mix posts at once, then one in every six 44-frame mixes (264 frames).
+    EXPECT_EQ(received, 1 + mix / 6) << "after mix " << mix;
+  }
+  EXPECT_EQ(delivered, received);
+  // Undelivered, a post is not repeated.
+  for (int mix = 0; mix < 12; ++mix) Sources.DispatchValue(&slice.Request);
+  EXPECT_EQ(DeliverPostsToGui(), 1);
+  SetOutputLevelReceiver(TPostHandler{});
+}
+
 TEST_F(MixerTest, BusyLockRendersSilenceAndCountsDropout) {
   TConst a{0.5f};
   Sources.Add(1, &ConstSource, &a);
