@@ -299,6 +299,20 @@ bool HoldsABank(TSamplerEngine* engine) {
   return false;
 }
 
+thread_local int t_sizingPasses = 0;
+thread_local const TSamplerBanks* t_signedBanks = nullptr;
+thread_local uint64_t t_passSignature = 0;
+
+uint64_t BanksSignature(TSamplerBanks& banks) {
+  if (t_sizingPasses > 0 && t_signedBanks == &banks) return t_passSignature;
+  const uint64_t signature = SizingSignature(banks);
+  if (t_sizingPasses > 0) {
+    t_signedBanks = &banks;
+    t_passSignature = signature;
+  }
+  return signature;
+}
+
 struct TBankSizing {
   bool Valid = false;
   uint64_t Signature = 0;
@@ -385,12 +399,17 @@ void MakeKeyTables(TSamplerBanks& banks) {
 
 }  // namespace
 
+TSamplerSizingPass::TSamplerSizingPass() { ++t_sizingPasses; }
+TSamplerSizingPass::~TSamplerSizingPass() {
+  if (--t_sizingPasses == 0) t_signedBanks = nullptr;
+}
+
 TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) const {
   std::vector<int16_t> filter1, filter2;
   int most = 1;
   TZoneSwitches switches;
   static thread_local TBankSizing sizing;
-  const uint64_t signature = Engine ? SizingSignature(Engine->Banks) : 0;
+  const uint64_t signature = Engine ? BanksSignature(Engine->Banks) : 0;
   if (Engine && sizing.Valid && sizing.Signature == signature) {
     most = sizing.Most;
     filter1 = sizing.Filter1Types;

@@ -38,6 +38,18 @@ struct TSamplerPreparation {
   virtual ~TSamplerPreparation() = default;
 };
 
+// A card preparing its voices one after another for the same banks: while one
+// lives on a thread the banks stay as they are, and the walk over every zone
+// that tells whether they changed since the last sizing is made once, not
+// once a voice (256 voices: 25 ms).
+class TSamplerSizingPass {
+ public:
+  TSamplerSizingPass();
+  ~TSamplerSizingPass();
+  TSamplerSizingPass(const TSamplerSizingPass&) = delete;
+  TSamplerSizingPass& operator=(const TSamplerSizingPass&) = delete;
+};
+
 // Note states the voice reads after every block.
 constexpr int32_t kSamplerSounding = 0;
 constexpr int32_t kSamplerReleased = 1;

@@ -1745,6 +1745,32 @@ TEST_F(SamplerPlayback, PreparedAsideThePlayerChangesOnlyWhenTakenIn) {
   }
 }
 
+TEST_F(SamplerPlayback, ASizingPassSizesItsVoicesAlikeAndTheNextPassSeesChangedBanks) {
+  auto sized = [&] {
+    auto p = MakePlayer(44100);
+    p->PrepareForBanks();
+    return p->Capacity();
+  };
+  const int32_t alone = sized();
+  {
+    const TSamplerSizingPass pass;
+    EXPECT_EQ(sized(), alone);
+    EXPECT_EQ(sized(), alone);
+  }
+  TSBInstrumentZone* layer = Instrument->AddZoneForSample(Sine);
+  Bank->Changed();
+  int32_t layered = 0;
+  {
+    const TSamplerSizingPass pass;
+    layered = sized();
+    EXPECT_GT(layered, alone);
+    EXPECT_EQ(sized(), layered);
+  }
+  Instrument->RemoveZone(layer);
+  Bank->Changed();
+  EXPECT_EQ(sized(), alone);
+}
+
 }  // namespace
 
 // A zone filter with a strong resonance whose modulation envelope carries the

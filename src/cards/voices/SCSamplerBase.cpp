@@ -146,6 +146,7 @@ void TSCSamplerBase::SetCardEngine(TSamplerEngine* engine) {
   TAudioLockGuard lock;
   CardEngine = OwnBankMode ? ProgramSamplerEngine() : engine;
   Engine = CardEngine;
+  const TSamplerSizingPass pass;
   for (int32_t i = 0; i < static_cast<int32_t>(Voices.size()); ++i)
     if (TDSPSamplerControl* s = VoiceSampler(i)) {
       s->Engine = Engine;
@@ -229,6 +230,7 @@ void TSCSamplerBase::PrepareSamplersAside() {
   {
     // The zones a preparation builds are its own until taken in.
     TBuildingAside aside;
+    const TSamplerSizingPass pass;
     for (TDSPSamplerControl* s : players) made.push_back(s->PrepareAside());
   }
   // What the swap reads of the players and their preparations, read just

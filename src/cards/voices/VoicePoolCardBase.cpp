@@ -5,6 +5,7 @@
 #include <initializer_list>
 
 #include "base/RealTime.h"
+#include "sampler/SamplerPlayback.h"
 
 const uint16_t kLegatoModeFlags[17] = {0x08, 0x11, 0x14, 0x21, 0x24, 0x01, 0x04, 0x31, 0x34,
                                        0x91, 0x94, 0xB1, 0xB4, 0x51, 0x54, 0x71, 0x74};
@@ -76,6 +77,8 @@ void TVoicePoolCardBase::RebuildPool() {
     fresh.reserve(static_cast<size_t>(size));
     // A voice as made need not be in its reset state.
     unreset.assign((static_cast<size_t>(size) + 63) / 64, ~uint64_t{0});
+    // A sampler card's voices are sized for the same banks.
+    const TSamplerSizingPass pass;
     for (int32_t i = 0; i < size; ++i) {
       std::unique_ptr<TVoiceBase> v = CreateVoice(static_cast<int16_t>(i));
       if (!v) {
