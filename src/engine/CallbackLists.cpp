@@ -1,5 +1,6 @@
 #include "engine/CallbackLists.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -36,7 +37,8 @@ std::atomic<int32_t> g_framesSinceLevelPost{kLevelPostFrames};
 
 void PostLevels(int32_t frames) {
   if (!g_hasLevelReceiver.load(std::memory_order_acquire)) return;
-  const int32_t since = g_framesSinceLevelPost.load(std::memory_order_relaxed) + frames;
+  // Held at the mark while a post waits: a GUI that stops delivering must not overflow it.
+  const int32_t since = std::min(g_framesSinceLevelPost.load(std::memory_order_relaxed) + frames, kLevelPostFrames);
   g_framesSinceLevelPost.store(since, std::memory_order_relaxed);
   if (since < kLevelPostFrames) return;
   if (g_levelPostPending.exchange(true, std::memory_order_acq_rel)) return;
