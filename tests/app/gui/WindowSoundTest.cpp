@@ -353,7 +353,7 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
     QApplication::processEvents();
 
     TLevel level;
-    double start = 0;
+    double start = 0, end = 0;
     {
       TEnginePump pump;
       pump.Paced = true;  // the wave is read ahead by its own thread, as on a sound card
@@ -362,10 +362,12 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
       pump.Run(20, [](const float*, int32_t) {});
       start = wave.PlayPosition;
       pump.Run(500, [&](const float* v, int32_t n) { level.Add(v, n); });
+      // Read before the pump hands the device back: its thread's first buffer plays on.
+      end = wave.PlayPosition;
     }
     EXPECT_NEAR(level.Db(), Db(fileRms), 1.0);
     // 500 ms of a 44.1 kHz file, whatever the device's rate.
-    EXPECT_NEAR(wave.PlayPosition - start, 22050.0, 221.0);
+    EXPECT_NEAR(end - start, 22050.0, 221.0);
 
     QApplication::processEvents();
     TPaintCounter paints(panel);
