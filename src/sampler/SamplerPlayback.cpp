@@ -281,6 +281,7 @@ uint64_t SizingSignature(TSamplerBanks& banks) {
 struct TZoneSwitches {
   bool Filter2 = false, Shaper1 = false, Shaper2 = false, Distortion = false;
   bool Lfo[3] = {false, false, false};
+  uint8_t LfoWave[3] = {0, 0, 0};  // see TZoneObjectShape::LfoWave
   void Add(const TSBZoneGenerators& g) {
     Filter2 |= g.Filter2On != 0;
     Shaper1 |= g.Shape1On != 0;
@@ -289,6 +290,22 @@ struct TZoneSwitches {
     Lfo[0] |= g.Lfo1On != 0;
     Lfo[1] |= g.Lfo2On != 0;
     Lfo[2] |= g.Lfo3On != 0;
+  }
+};
+
+// How many sounding zones name each LFO wave (a note's zone takes the
+// instrument zone's wave); the most named, the lowest of a tie, is the one
+// the LFOs are built with.
+struct TLfoWaveCount {
+  std::array<std::array<uint32_t, 256>, 3> Zones{};
+  void Add(const TSBZoneGenerators& g) {
+    ++Zones[0][g.Lfo1Wave];
+    ++Zones[1][g.Lfo2Wave];
+    ++Zones[2][g.Lfo3Wave];
+  }
+  void MostNamed(uint8_t (&wave)[3]) const {
+    for (size_t k = 0; k < 3; ++k)
+      wave[k] = static_cast<uint8_t>(std::max_element(Zones[k].begin(), Zones[k].end()) - Zones[k].begin());
   }
 };
 
@@ -417,6 +434,7 @@ TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) con
     switches = sizing.Switches;
   } else if (Engine) {
     auto overlap = std::make_unique<TOverlap>();
+    auto waves = std::make_unique<TLfoWaveCount>();
     TSamplerBanks& banks = Engine->Banks;
     for (int b = 0; b < banks.Count(); ++b) {
       TSamplerBank* bank = banks.Get(b);
@@ -455,6 +473,7 @@ TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) con
           AddType(filter2, iz->Generators.Filter2Type);
           switches.Add(iz->Generators);
           if (!iz->Sample) continue;
+          waves->Add(iz->Generators);
           ++count;
           const auto& g = iz->Generators;
           overlap->Add({g.KeyLow, g.KeyHigh}, {g.VelocityLow, g.VelocityHigh});
@@ -462,6 +481,7 @@ TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) con
         if (count) most = std::max(most, overlap->Max());
       }
     }
+    waves->MostNamed(switches.LfoWave);
     MakeKeyTables(banks);
   }
   if (Engine && !(sizing.Valid && sizing.Signature == signature))
@@ -485,6 +505,7 @@ TDSPSamplerInstr::TBanksSizing TDSPSamplerInstr::SizeForBanks(int override1) con
   shape.Shaper2 = switches.Shaper2;
   shape.Distortion = switches.Distortion;
   std::copy(std::begin(switches.Lfo), std::end(switches.Lfo), std::begin(shape.Lfo));
+  std::copy(std::begin(switches.LfoWave), std::end(switches.LfoWave), std::begin(shape.LfoWave));
   result.Shape = std::move(shape);
   result.Filter1Types = std::move(filter1);
   result.Filter2Types = std::move(filter2);

@@ -232,6 +232,8 @@ class TDSPSamplerInstr : public TDSPSamplerControl {
   double Level() const;
   // The most zones one note of the engine's banks can sound (what PrepareForBanks sized for).
   int32_t Capacity() const { return SlotCount_; }
+  // What the zones' objects are built for.
+  const TZoneObjectShape& ZoneShape() const { return Shape_; }
   // Bytes of the player, its output and its zones' block (the heap lists aside).
   size_t StateBytes() const { return sizeof(*this) + OutputStore.Size() + Block_.Size() + FarBlock_.Size(); }
   int32_t SoundingCount() const { return static_cast<int32_t>(SoundingZones.size()); }

@@ -29,6 +29,9 @@ struct TZoneObjectShape {
   std::vector<int16_t> Filter1Types, Filter2Types;
   bool Shaper1 = false, Shaper2 = false, Distortion = false;
   bool Lfo[3] = {false, false, false};
+  // The wave each LFO is built with: the one most of the banks' sounding
+  // zones name, so that a note start seldom has to rebuild it.
+  uint8_t LfoWave[3] = {0, 0, 0};
   bool operator==(const TZoneObjectShape&) const = default;
 };
 

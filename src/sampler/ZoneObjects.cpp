@@ -53,7 +53,7 @@ TZoneObject::TZoneObject(const TZoneObjectShape& shape, char* room, TDSPRateCont
   static_assert(alignof(TDSPOscillator) <= kZoneLine);
   for (int k = 0; k < 3; ++k) {
     if (!shape.Lfo[k]) continue;
-    Lfo[k] = new (room) TDSPOscillator();
+    Lfo[k] = new (room) TDSPOscillator(shape.LfoWave[k]);
     room += WholeLines(sizeof(TDSPOscillator));
     Lfo[k]->ShareRateContext();
     Lfo[k]->SetAmplitude(1.0);

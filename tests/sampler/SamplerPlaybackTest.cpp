@@ -16,6 +16,7 @@
 #include <memory>
 #include <numbers>
 #include <utility>
+#include <set>
 #include <vector>
 
 #include "base/RealTime.h"
@@ -1769,6 +1770,29 @@ TEST_F(SamplerPlayback, ASizingPassSizesItsVoicesAlikeAndTheNextPassSeesChangedB
   Instrument->RemoveZone(layer);
   Bank->Changed();
   EXPECT_EQ(sized(), alone);
+}
+
+// The zones' LFOs are built with the wave most of the banks' zones name, so
+// that their notes start without rebuilding them; a zone naming another wave
+// still plays its own.
+TEST_F(SamplerPlayback, ZoneLfosAreBuiltWithTheWaveMostZonesNameAndEachZonePlaysItsOwn) {
+  const uint8_t waves[] = {3, 5, 3};
+  Zone->Generators.Lfo1On = 1;
+  Zone->Generators.Lfo1Wave = waves[0];
+  for (int k = 1; k < 3; ++k) {
+    TSBInstrumentZone* z = Instrument->AddZoneForSample(Sine);
+    z->Generators = Zone->Generators;
+    z->Generators.Lfo1Wave = waves[k];
+  }
+  Bank->Changed();
+  auto p = MakePlayer(44100);
+  ASSERT_TRUE(p->ZoneShape().Lfo[0]);
+  EXPECT_EQ(int{p->ZoneShape().LfoWave[0]}, 3);
+  Start(*p, 60);
+  ASSERT_EQ(p->SoundingCount(), 3);
+  std::multiset<int> played;
+  for (int32_t i = 0; i < p->SoundingCount(); ++i) played.insert(p->SoundingZone(i).Objects->Lfo[0]->WaveNumber());
+  EXPECT_EQ(played, (std::multiset<int>{3, 3, 5}));
 }
 
 }  // namespace

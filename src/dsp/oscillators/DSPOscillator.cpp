@@ -67,7 +67,7 @@ TDSPBaseOscillator* MakeComputed(void* slot, int wave) {
 
 }  // namespace
 
-TDSPOscillator::TDSPOscillator() {
+TDSPOscillator::TDSPOscillator(int wave) : Wave(static_cast<int16_t>(std::clamp(wave, 0, 127))) {
   ShareRateContext();
   // Everything a later rebuild on the audio thread reads is made here.
   EnsureOscillatorWaveTables();

@@ -43,7 +43,9 @@ enum TOscillatorWave : int {
 
 class TDSPOscillator : public TDSPControl {
  public:
-  TDSPOscillator();
+  TDSPOscillator() : TDSPOscillator(0) {}
+  // Built with the wave straight away (clamped to 0..127), as SetWave would rebuild it.
+  explicit TDSPOscillator(int wave);
   ~TDSPOscillator() override;
 
   // Wave number := nearest integer of x (ties to even) clamped to 0..127; the
