@@ -281,13 +281,49 @@ void TMIDIMultiChannelSynth::StartPendingNotes() {
   p.Pending.clear();
 }
 
+bool TMIDIMultiChannelSynth::LeavesWaitingStarts(const TSynthCardEventData& event) const {
+  if (!Parallel_ || Parallel_->Pending.empty()) return true;
+  const int32_t c = event.Channel;
+  if (c < 0 || c >= kMultiChannels) return false;
+  int32_t number = 0;
+  switch (event.Status) {
+    case midi::kNoteOff: case midi::kNoteOn: break;  // a note-on here has velocity 0: a note-off
+    case midi::kControlChange:
+      // The channel mode messages reach the card's program, voices and pool.
+      if (event.Data1 < 0 || event.Data1 >= 120) return false;
+      number = event.Data1;
+      break;
+    case midi::kPitchBend: case midi::kChannelPressure: case midi::kKeyPressure: break;
+    default: return false;  // programs, RPNs and NRPNs may set the card's parameters
+  }
+  // Mapped to the card's own controllers only: a mapping to a parameter, an
+  // alias or an input (or none, which selects programs) reaches further.
+  const bool note = event.Status == midi::kNoteOff || event.Status == midi::kNoteOn;
+  if (const TCCMapping* slot = note ? nullptr : ControllerMap().GetMappings(event.Status, number)) {
+    if (slot->Targets.empty()) return false;
+    for (const TParamCtrl& t : slot->Targets) {
+      if (t.TargetKind != kTargetInternal || t.TargetIndex >= 120) return false;
+      const int32_t f = t.TargetIndex;
+      if ((f == 7 || f == 39) && (Cc7DrivesVolume || Cc7ScalesVolume)) return false;
+      if ((f == 10 || f == 42) && (Cc10DrivesPan || Cc10OffsetsPan)) return false;
+    }
+  }
+  for (const TSamplerCardVoice* v : Parallel_->Pending)
+    if (v->Channel == c) return false;
+  return true;
+}
+
 void TMIDIMultiChannelSynth::ProcessMidiEvent(const TSynthCardEventData& event) {
   FinishSpanRun();  // an event within a span (none is due there) waits for its threads
   // Anything but a note-on may read or change a player set up for its note,
   // and so may a change of the voices or the program the dispatch applies
-  // first: those start before, as they would have on one thread.
+  // first: those start before, as they would have on one thread. Not for an
+  // event that stays on a channel with no start waiting: a song's start, its
+  // pedals and its legato put each channel's controllers and note-offs among
+  // a chord's notes, and the chord still starts as one.
   const bool noteOn = event.Status == midi::kNoteOn && event.Data2 != 0;
-  if (!noteOn || PolyphonyChanged || ProgramChangePending || NeedsVoiceRebuild()) StartPendingNotes();
+  if ((!noteOn && !LeavesWaitingStarts(event)) || PolyphonyChanged || ProgramChangePending || NeedsVoiceRebuild())
+    StartPendingNotes();
   // Reset-all-controllers concerns the sending channel only.
   if (event.Status == midi::kControlChange && event.Data1 == midi::kCcResetAllControllers && event.Channel >= 0 &&
       event.Channel < kMultiChannels) {

@@ -375,6 +375,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // were handled, on the pool when there are enough of them.
   void StartPendingNotes();
   void StartPendingVoice(TSamplerCardVoice& v);
+  // A note-off, controller, bend or pressure that changes only its own
+  // channel's values and voices, on a channel with no note waiting to start:
+  // the waiting starts of other channels read nothing it changes.
+  bool LeavesWaitingStarts(const TSynthCardEventData& event) const;
   // The pool is taken away before the span's last block: the voices' ages
   // move on by the blocks mixed.
   void SettleSpan();

@@ -20,22 +20,26 @@ namespace {
 // Two seconds on all sixteen channels: three-note chords held across the next
 // step, drums on 10, a bend and the sustain pedal, two channels on the reverb
 // send, one gliding (half a second). A block's note-ons start their players
-// side by side on several threads, once the block's events are through.
+// side by side on several threads, once the block's events are through (or
+// an event of a channel with a start waiting).
 std::vector<TTimedEvent> DenseEvents() {
   std::vector<TTimedEvent> ev;
   auto at = [&](double ms, int status, int d1, int d2, int channel) {
     ev.push_back({ms, TSynthCardEventData{static_cast<int16_t>(status), static_cast<int16_t>(d1),
                                           static_cast<int16_t>(d2), static_cast<int16_t>(channel)}});
   };
-  for (int c = 0; c < 16; ++c) {
-    if (c != 9) at(0, 0xC0, 0, (c * 7 + 1) % 100, c);
-    at(0, 0xB0, 10, 8 + (c * 53) % 112, c);
-  }
-  at(0, 0xB0, 91, 100, 0);
-  at(0, 0xB0, 91, 60, 5);
   for (int step = 0; step < 10; ++step) {
     const double t = step * 150.0;
     for (int c = 0; c < 16; ++c) {
+      // At the start each channel's program and controllers come after the
+      // notes of the channels before it, as a MIDI file's tracks merge (the
+      // last channel's attack time is one its players' start reads).
+      if (step == 0) {
+        if (c != 9) at(0, 0xC0, 0, (c * 7 + 1) % 100, c);
+        at(0, 0xB0, 10, 8 + (c * 53) % 112, c);
+        if (c == 0 || c == 5) at(0, 0xB0, 91, c == 0 ? 100 : 60, c);
+        if (c == 15) at(0, 0xB0, 73, 100, c);
+      }
       const int vel = 50 + (step * 17 + c * 11) % 70;
       if (c == 9) {
         at(t, 0x90, step % 2 ? 38 : 36, vel, 9);
