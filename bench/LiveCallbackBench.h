@@ -206,6 +206,7 @@ struct TCallbackFigures {
   // thread was put off its core by the system.
   uint64_t Faults = 0, WorstFaults = 0, Preempted = 0;
   double WorstAtS = 0;  // when the worst callback came, from the first one
+  double First = 0;     // the first callback (a song's start), as a share of the period
   bool Fifo = false;
 };
 
@@ -285,6 +286,7 @@ class TDeviceClock {
     const auto worst = std::max_element(Wall_.begin(), Wall_.begin() + static_cast<std::ptrdiff_t>(Count_)) - Wall_.begin();
     f.WorstFaults = Faults_[static_cast<size_t>(worst)];
     f.WorstAtS = (Woke_[static_cast<size_t>(worst)] - Woke_[0]) / 1e9;
+    f.First = Wall_[0] / period;
     for (size_t i = 0; i < Count_; ++i) f.Faults += Faults_[i];
     f.Preempted = Preempted_;
     // Each callback's wake-up and end (CLOCK_MONOTONIC, ns) appended to the
@@ -480,9 +482,10 @@ inline void PrintFigures(const char* what, const TCallbackFigures& f) {
       what, f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999, 100 * f.Worst, 100 * f.WorstCpu,
       f.PeriodMs, static_cast<unsigned long long>(f.Late), static_cast<unsigned long long>(f.SilentSlices),
       f.WorstWakeMs, f.Fifo ? "" : " (normal priority)");
-  std::printf("%-34s page faults in callbacks %llu (the worst callback %llu, %.3f s in), put off the core %llu times\n",
-              "", static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults), f.WorstAtS,
-              static_cast<unsigned long long>(f.Preempted));
+  std::printf("%-34s the first callback %.1f %%; page faults in callbacks %llu (the worst callback %llu, %.3f s in), "
+              "put off the core %llu times\n",
+              "", 100 * f.First, static_cast<unsigned long long>(f.Faults), static_cast<unsigned long long>(f.WorstFaults),
+              f.WorstAtS, static_cast<unsigned long long>(f.Preempted));
   std::printf("%-34s the lock's short holds waited out %llu of %llu (the longest %.1f us); gave up behind an "
               "audio-side thread %llu, another thread %llu\n", "",
               static_cast<unsigned long long>(f.Brief.Won), static_cast<unsigned long long>(f.Brief.Waits),

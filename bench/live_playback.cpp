@@ -322,6 +322,20 @@
 // callback of that run woke 0.7-2.7 ms after its time, and the slowest 0.1 %
 // were calm callbacks, two thirds of them in one 10-second stretch (97-108 s
 // in) where every callback ran three to four times slower: the host's.
+// December 21, later: in the quiet 180 s runs the worst callback was the
+// song's first (alone 64.4 %, with the edits 50.4 %, steal 0.000; 99.9th
+// 34.3 and 27.0 %, 2 late each). Half its perf samples were the zones' LFOs
+// rebuilt from the saw they were made with into the SoundFont's triangle
+// (now made as the triangle), and its 48 note starts ran on the callback's
+// thread three at a time: each channel's program and controllers came among
+// the chord's notes and started the notes before them (now only those of
+// their own channel). The first callback (printed since), 12 runs of 1 s
+// each way, load 0.1-1.5: 41.8-76.4 % (median 55 %) -> 27.4-44.8 % (median
+// 36 %). A 30 s run's chord callbacks after: median 20.7 %, 99th 50.2 %,
+// the calm ones' median 14.4 %; of the 21 callbacks at or above the 99.9th
+// (47.7 %) 17 were calm. With every idle core polling instead of halting
+// (cpu_dma_latency held at 0) the wake-ups were still up to 4.5 ms late
+// and the host took 0.043 of a core: a late wake-up is the host's.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
