@@ -9,6 +9,7 @@
 constexpr int32_t kMMNoError = 0;
 constexpr int32_t kMMNoDriver = 6;       // no open port behind the handle
 constexpr int32_t kMMInvalidParam = 11;  // not a message the port can send
+constexpr int32_t kMMNotReady = 67;      // the port's queue is full
 
 std::string MMErrorText(int32_t code);
 std::string DirectSoundErrorText(uint32_t code);

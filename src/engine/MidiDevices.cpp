@@ -1,6 +1,5 @@
 #include "engine/MidiDevices.h"
 
-#include <jack/jack.h>
 #include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include "base/RealTime.h"
 #include "base/UiServices.h"
 #include "engine/DeviceNotices.h"
+#include "engine/JackMidiPort.h"
 #include "engine/MMErrors.h"
 #include "engine/SoundEngine.h"
 
@@ -32,13 +32,20 @@ void QuietErrors(RtMidiError::Type, const std::string&, void*) {}
 
 TSPRtMidiDriver* DriverOf(TSPDevices* list) { return static_cast<TSPRtMidiDriver*>(list->Driver); }
 
-// RtMidi's JACK ports leak when no server answers: look first.
-bool ServiceAvailable(TMidiApi api) {
-  if (api != TMidiApi::Jack) return true;
-  jack_status_t status{};
-  jack_client_t* c = jack_client_open("zarvo-midi-probe", JackNoStartServer, &status);
-  if (!c) return false;
-  jack_client_close(c);
+bool UsesJack(TSPDevices* list) { return static_cast<TMidiDevices*>(list)->Api == TMidiApi::Jack; }
+
+// The JACK port a device names, or the one at its place in the list when
+// that name has gone (as the ALSA sequencer's ports are found).
+bool JackPortOf(TMidiDevice& dev, bool sources, const std::string& name, int16_t index, std::string& port) {
+  std::vector<std::string> names;
+  if (!JackMidiPortNames(DriverOf(dev.OwnerList)->ClientName + " list", sources, names)) return false;
+  for (const auto& n : names)
+    if (n == name) {
+      port = n;
+      return true;
+    }
+  if (index < 0 || static_cast<size_t>(index) >= names.size()) return false;
+  port = names[static_cast<size_t>(index)];
   return true;
 }
 
@@ -86,6 +93,18 @@ TMidiInDevice::~TMidiInDevice() { TMidiInDevice::Stop(); }
 void TMidiInDevice::Start() {
   if (Started) Stop();
   if (!Active) return;
+  if (UsesJack(OwnerList)) {
+    std::string source;
+    Jack_ = std::make_unique<TJackMidiPort>();
+    Started = JackPortOf(*this, true, Name_, DeviceIndex, source) &&
+              Jack_->OpenInput(DriverOf(OwnerList)->ClientName, "in " + std::to_string(DeviceIndex + 1), source,
+                               &TMidiInDevice::Received, this);
+    if (Started) return;
+    Jack_.reset();
+    ShowErrorMessage("MIDIINOPEN DEVICE( Problem opening MIDI Driver) " + std::to_string(DeviceIndex) +
+                     " Problem creating record handle");
+    return;
+  }
   try {
     Port_ = std::make_unique<RtMidiIn>(ToRtApi(static_cast<TMidiDevices*>(OwnerList)->Api),
                                        DriverOf(OwnerList)->ClientName, 1024);
@@ -110,6 +129,7 @@ void TMidiInDevice::Start() {
 
 void TMidiInDevice::Stop() {
   if (!Started) return;
+  Jack_.reset();
   if (Port_) {
     try {
       Port_->cancelCallback();
@@ -122,14 +142,16 @@ void TMidiInDevice::Stop() {
 }
 
 void TMidiInDevice::Callback(double, std::vector<unsigned char>* message, void* self) {
+  if (message && !message->empty()) Received(message->data(), message->size(), self);
+}
+
+void TMidiInDevice::Received(const uint8_t* data, size_t n, void* self) {
   ZARVO_REALTIME_SCOPE();
   auto* dev = static_cast<TMidiInDevice*>(self);
-  if (!message || message->empty()) return;
-  const uint8_t status = (*message)[0];
-  if (status == midi::kSysEx)
-    dev->Queue.Push(midi::kSysEx, message->data(), static_cast<uint32_t>(message->size()));
+  if (data[0] == midi::kSysEx)
+    dev->Queue.Push(midi::kSysEx, data, static_cast<uint32_t>(n));
   else
-    dev->Queue.Push(PackShortMessage(message->data(), message->size()));
+    dev->Queue.Push(PackShortMessage(data, n));
 }
 
 TMidiOutDevice::~TMidiOutDevice() { TMidiOutDevice::Stop(); }
@@ -137,6 +159,16 @@ TMidiOutDevice::~TMidiOutDevice() { TMidiOutDevice::Stop(); }
 void TMidiOutDevice::Start() {
   if (Started) Stop();
   if (!Active) return;
+  if (UsesJack(OwnerList)) {
+    // Output open failures are silent.
+    std::string destination;
+    Jack_ = std::make_unique<TJackMidiPort>();
+    Started = JackPortOf(*this, false, Name_, DeviceIndex, destination) &&
+              Jack_->OpenOutput(DriverOf(OwnerList)->ClientName, "out " + std::to_string(DeviceIndex + 1),
+                                destination);
+    if (!Started) Jack_.reset();
+    return;
+  }
   try {
     Port_ = std::make_unique<RtMidiOut>(ToRtApi(static_cast<TMidiDevices*>(OwnerList)->Api),
                                         DriverOf(OwnerList)->ClientName);
@@ -157,6 +189,7 @@ void TMidiOutDevice::Start() {
 
 void TMidiOutDevice::Stop() {
   if (!Started) return;
+  Jack_.reset();
   if (Port_) {
     try {
       Port_->closePort();
@@ -168,22 +201,23 @@ void TMidiOutDevice::Stop() {
 }
 
 int32_t TMidiOutDevice::SendShort(uint32_t message) {
-  if (!Started || !Port_) return kMMNoDriver;
+  if (!Started) return kMMNoDriver;
   uint8_t bytes[3] = {static_cast<uint8_t>(message), static_cast<uint8_t>(message >> 8),
                       static_cast<uint8_t>(message >> 16)};
   const int32_t n = ShortMessageLength(bytes[0]);
   if (n == 0) return kMMInvalidParam;
-  try {
-    Port_->sendMessage(bytes, static_cast<size_t>(n));
-  } catch (const std::exception&) {
-    return kMMNoDriver;
-  }
-  return kMMNoError;
+  return Send(bytes, static_cast<size_t>(n));
 }
 
 int32_t TMidiOutDevice::SendLong(const uint8_t* data, size_t n) {
-  if (!Started || !Port_) return kMMNoDriver;
+  if (!Started) return kMMNoDriver;
   if (!data || n < 2 || data[0] != midi::kSysEx || data[n - 1] != midi::kEndOfSysEx) return kMMInvalidParam;
+  return Send(data, n);
+}
+
+int32_t TMidiOutDevice::Send(const uint8_t* data, size_t n) {
+  if (Jack_) return Jack_->Send(data, n) ? kMMNoError : kMMNotReady;
+  if (!Port_) return kMMNoDriver;
   try {
     Port_->sendMessage(data, n);
   } catch (const std::exception&) {
@@ -200,7 +234,10 @@ TMidiDevices::TMidiDevices(TCustomSPDriver* driver, bool input, TMidiApi api)
 void TMidiDevices::Enumerate() {
   FreeDevices();
   std::vector<std::string> names;
-  if (ServiceAvailable(Api)) try {
+  if (Api == TMidiApi::Jack) {
+    // No server answering means no ports (none is started for a list).
+    (void)JackMidiPortNames(DriverOf(this)->ClientName + " list", IsInput, names);
+  } else try {
     const auto collect = [&](RtMidi& probe) {
       probe.setErrorCallback(&QuietErrors, nullptr);
       for (unsigned i = 0; i < probe.getPortCount(); ++i) names.push_back(probe.getPortName(i));

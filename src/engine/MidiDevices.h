@@ -15,6 +15,7 @@
 
 class RtMidiIn;
 class RtMidiOut;
+class TJackMidiPort;
 
 enum class TMidiApi { AlsaSeq, Jack };
 
@@ -60,9 +61,13 @@ class TMidiInDevice : public TMidiDevice {
   TMidiInputQueue Queue;
 
  private:
-  // RtMidi's thread (with JACK, the process thread): queues and returns.
+  // RtMidi's thread or JACK's process thread: queues and returns.
   static void Callback(double, std::vector<unsigned char>* message, void* self);
+  static void Received(const uint8_t* data, size_t n, void* self);
+  // ALSA's sequencer through RtMidi, JACK through a port of our own (closed
+  // safely: see JackMidiPort.h).
   std::unique_ptr<RtMidiIn> Port_;
+  std::unique_ptr<TJackMidiPort> Jack_;
 };
 
 class TMidiOutDevice : public TMidiDevice {
@@ -75,7 +80,9 @@ class TMidiOutDevice : public TMidiDevice {
   int32_t SendLong(const uint8_t* data, size_t n);
 
  private:
+  int32_t Send(const uint8_t* data, size_t n);
   std::unique_ptr<RtMidiOut> Port_;
+  std::unique_ptr<TJackMidiPort> Jack_;
 };
 
 class TMidiDevices : public TSPDevices {

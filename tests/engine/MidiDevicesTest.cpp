@@ -1,5 +1,4 @@
 #include <gtest/gtest.h>
-#include <rtmidi/RtMidi.h>
 
 #include <cstdlib>
 #include <mutex>
@@ -9,28 +8,25 @@
 #include "JackTestServer.h"
 #include "base/IniFile.h"
 #include "base/UiServices.h"
+#include "engine/JackMidiPort.h"
 #include "engine/MidiDevices.h"
+#include "engine/MMErrors.h"
 
 namespace {
 
 // A JACK MIDI pass-through: what reaches "loop in" leaves at "loop out".
 class TMidiLoop {
  public:
-  TMidiLoop() : Out_(RtMidi::UNIX_JACK, "loopout"), In_(RtMidi::UNIX_JACK, "loopin") {
-    In_.ignoreTypes(false, false, false);
-    In_.setCallback(&TMidiLoop::Forward, this);
-    In_.openVirtualPort("loop in");
-    Out_.openVirtualPort("loop out");
+  TMidiLoop() {
+    // The output exists before the input's process thread forwards to it.
+    Out_.OpenOutput("loopout", "loop out", "");
+    In_.OpenInput("loopin", "loop in", "", &TMidiLoop::Forward, this);
   }
-  ~TMidiLoop() { In_.cancelCallback(); }
 
  private:
-  static void Forward(double, std::vector<unsigned char>* m, void* self) {
-    static_cast<TMidiLoop*>(self)->Out_.sendMessage(m);
-  }
-  // The output exists before the input's JACK thread starts, which forwards to it.
-  RtMidiOut Out_;
-  RtMidiIn In_;
+  static void Forward(const uint8_t* data, size_t n, void* self) { static_cast<TMidiLoop*>(self)->Out_.Send(data, n); }
+  TJackMidiPort Out_;
+  TJackMidiPort In_;
 };
 
 struct TReceived {
@@ -97,6 +93,11 @@ TEST(MidiJackTest, NoteControllerAndSysExArrivePacked) {
   const uint8_t sysex[] = {0xF0, 0x7D, 0x01, 0x02, 0x03, 0xF7};
   EXPECT_EQ(driver->SendLongMessage(out, sysex, sizeof sysex), 0);
   EXPECT_NE(driver->SendLongMessage(out, sysex, 3), 0);  // not a whole SysEx
+  // One longer than the port's queue can ever hold is refused, not dropped unseen.
+  std::vector<uint8_t> huge(TJackMidiPort::kQueueBytes, 0x11);
+  huge.front() = 0xF0;
+  huge.back() = 0xF7;
+  EXPECT_EQ(driver->SendLongMessage(out, huge.data(), huge.size()), kMMNotReady);
   // Late probes may still trickle in; they are not part of what was sent.
   const auto sent = [&] {
     driver->DrainInput();
