@@ -336,6 +336,15 @@
 // (47.7 %) 17 were calm. With every idle core polling instead of halting
 // (cpu_dma_latency held at 0) the wake-ups were still up to 4.5 ms late
 // and the host took 0.043 of a core: a late wake-up is the host's.
+// December 21, afternoon, a freshly started machine: each 180 s run had one
+// callback of 6-18 ms whose CPU time was about its wall time (alone 737 and
+// 956 %, with the edits 400 and 1272 %; steal 0.001-0.003 of a core). Under
+// perf (cpu-clock at 5 kHz, 60 s) the worst callback, 12.1 ms, took no sample
+// at all for 11.3 ms in the middle of a voice's block, and each of the ten
+// slowest (3.0-12.1 ms) had such a stretch of 1.8-11.3 ms, while the thread
+// was put off its core 3 times in the whole run: the virtual CPU stood still
+// and its clocks ran on. Timed in the live pool's waits (instrumentation not
+// kept): the callback's thread never waited for a job another thread held.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
