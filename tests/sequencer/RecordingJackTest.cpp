@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <jack/jack.h>
 #include <jack/midiport.h>
-#include <rtmidi/RtMidi.h>
 #include <unistd.h>
 
 #include <array>
@@ -25,6 +24,7 @@
 #include "engine/AsioDriver.h"
 #include "engine/DeviceListFactory.h"
 #include "engine/EngineClient.h"
+#include "engine/JackMidiPort.h"
 #include "engine/MidiDevices.h"
 #include "sequencer/SequencerMidiIn.h"
 #include "song/TrackAudioInput.h"
@@ -150,9 +150,10 @@ class RecordingJack : public ::testing::Test {
     ASSERT_TRUE(Clock.Open());
     int midiIndex = -1;
     {
-      RtMidiIn probe(RtMidi::UNIX_JACK, "probe");
-      for (unsigned i = 0; i < probe.getPortCount(); ++i)
-        if (probe.getPortName(i) == "notes:out") midiIndex = static_cast<int>(i);
+      std::vector<std::string> sources;
+      ASSERT_TRUE(JackMidiPortNames("probe", true, sources));
+      for (size_t i = 0; i < sources.size(); ++i)
+        if (sources[i] == "notes:out") midiIndex = static_cast<int>(i);
     }
     ASSERT_GE(midiIndex, 0) << "JACK lists no MIDI port notes:out";
     TIniFile f(SoundEngineSettingsFileName());
