@@ -6,35 +6,10 @@
 
 #include "base/RealTime.h"
 
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-#endif
-
 namespace {
 
 // Each queued message: its length, then its bytes.
 using TLength = uint32_t;
-
-// A port's buffer was written by the client before this one in the period,
-// handed over through the server's semaphores in shared memory, which
-// ThreadSanitizer cannot see: without this every event read would be a race
-// to report (and each report's suppression costs milliseconds in the period).
-class TSharedBufferReads {
- public:
-  TSharedBufferReads() {
-#if defined(__SANITIZE_THREAD__)
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-#endif
-  }
-  ~TSharedBufferReads() {
-#if defined(__SANITIZE_THREAD__)
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
-  }
-  TSharedBufferReads(const TSharedBufferReads&) = delete;
-  TSharedBufferReads& operator=(const TSharedBufferReads&) = delete;
-};
 
 }  // namespace
 
@@ -138,7 +113,7 @@ int TJackMidiPort::Process(uint32_t frames, void* self) {
 }
 
 void TJackMidiPort::Receive(uint32_t frames) {
-  const TSharedBufferReads shared;
+  const TJackSharedBufferReads shared;
   void* buffer = jack_port_get_buffer(Port_, frames);
   const uint32_t count = jack_midi_get_event_count(buffer);
   for (uint32_t i = 0; i < count; ++i) {

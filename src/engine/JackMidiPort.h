@@ -16,6 +16,32 @@
 #include <string>
 #include <vector>
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
+extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
+#endif
+
+// Two clients of one process meet in a JACK port buffer: one client's process
+// thread writes it, the next one's reads it, handed over by the server through
+// shared memory that ThreadSanitizer cannot see. A reader holds one of these,
+// so the handover is not taken for a race (each suppressed report would cost
+// milliseconds of the period).
+class TJackSharedBufferReads {
+ public:
+  TJackSharedBufferReads() {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
+#endif
+  }
+  ~TJackSharedBufferReads() {
+#if defined(__SANITIZE_THREAD__)
+    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
+#endif
+  }
+  TJackSharedBufferReads(const TJackSharedBufferReads&) = delete;
+  TJackSharedBufferReads& operator=(const TJackSharedBufferReads&) = delete;
+};
+
 // The MIDI ports of the running JACK server, full names ("client:port"):
 // sources (ports that send, read by an input device) or destinations. False
 // when no server answers (none is started for this).

@@ -17,32 +17,8 @@
 #include <string>
 #include <thread>
 
+#include "engine/JackMidiPort.h"
 #include "support/WaitFor.h"
-
-#if defined(__SANITIZE_THREAD__)
-extern "C" void AnnotateIgnoreReadsBegin(const char* file, int line);
-extern "C" void AnnotateIgnoreReadsEnd(const char* file, int line);
-#endif
-
-// Two clients of one process meet in a JACK port buffer (shared memory the
-// server hands from client to client each period, with synchronization of its
-// own that ThreadSanitizer cannot see). A test client reading such a buffer
-// holds one of these, so the handover is not taken for a race.
-class TJackSharedBufferReads {
- public:
-  TJackSharedBufferReads() {
-#if defined(__SANITIZE_THREAD__)
-    AnnotateIgnoreReadsBegin(__FILE__, __LINE__);
-#endif
-  }
-  ~TJackSharedBufferReads() {
-#if defined(__SANITIZE_THREAD__)
-    AnnotateIgnoreReadsEnd(__FILE__, __LINE__);
-#endif
-  }
-  TJackSharedBufferReads(const TJackSharedBufferReads&) = delete;
-  TJackSharedBufferReads& operator=(const TJackSharedBufferReads&) = delete;
-};
 
 // Counts the periods the server runs, as a client of its own.
 class TJackPeriods {
