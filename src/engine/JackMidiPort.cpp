@@ -89,8 +89,6 @@ uint64_t TJackMidiPort::Dropped() const {
   return Dropped_.load(std::memory_order_relaxed) + (Joiner_ ? Joiner_->Dropped() : 0);
 }
 
-std::string TJackMidiPort::FullName() const { return Port_ ? jack_port_name(Port_) : std::string(); }
-
 bool TJackMidiPort::Send(const uint8_t* data, size_t n) {
   if (!Queue_ || !data || n == 0) return false;
   const TLength length = static_cast<TLength>(n);

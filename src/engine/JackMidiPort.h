@@ -130,8 +130,6 @@ class TJackMidiPort {
   bool OpenOutput(const std::string& clientName, const std::string& portName, const std::string& destination);
   void Close();
   bool IsOpen() const { return Client_ != nullptr; }
-  // The port's full name, "client:port" (JACK may have changed the client's).
-  std::string FullName() const;
 
   // Queues a whole message for the next period. False when it does not fit
   // in what is queued (nothing queued then). One sending thread at a time.

@@ -49,6 +49,11 @@ bool JackPortOf(TMidiDevice& dev, bool sources, const std::string& name, int16_t
   return true;
 }
 
+void ReportOpenFailure(int16_t deviceIndex) {
+  ShowErrorMessage("MIDIINOPEN DEVICE( Problem opening MIDI Driver) " + std::to_string(deviceIndex) +
+                   " Problem creating record handle");
+}
+
 }  // namespace
 
 void SetMidiSetupDialog(std::function<bool(TSPRtMidiDriver&)> d) { g_midiDialog = std::move(d); }
@@ -101,8 +106,7 @@ void TMidiInDevice::Start() {
                                &TMidiInDevice::Received, this);
     if (Started) return;
     Jack_.reset();
-    ShowErrorMessage("MIDIINOPEN DEVICE( Problem opening MIDI Driver) " + std::to_string(DeviceIndex) +
-                     " Problem creating record handle");
+    ReportOpenFailure(DeviceIndex);
     return;
   }
   try {
@@ -122,8 +126,7 @@ void TMidiInDevice::Start() {
   } catch (const std::exception&) {
     Port_.reset();
     Started = false;
-    ShowErrorMessage("MIDIINOPEN DEVICE( Problem opening MIDI Driver) " + std::to_string(DeviceIndex) +
-                     " Problem creating record handle");
+    ReportOpenFailure(DeviceIndex);
   }
 }
 
