@@ -68,6 +68,15 @@
 // windows open, GUI thread 14.4-14.9 % of one core (15.0-16.3 % before, in
 // four runs at load 0.3-0.6), longest stall 10.3-12.1 ms; hidden 2.8-3.5 %.
 // The third phase's longest stall, 44-64 ms, is the sampler window's opening.
+// December 21, later: with the windows open a third of the GUI thread's time
+// went to the mixer's level texts, labels laid out and repainted at each
+// 10-ms refresh (about 1,200 a second) in a paint pass of their own beside
+// the meters' 20-ms one. Now each text keeps its new value at once and is
+// drawn at the meters' tick (the frame clock), over a background of its own,
+// and the transport's meter ticks on the same clock. Release build, load
+// 0.3-1.0, three runs: windows open, GUI thread 10.8-12.0 % of one core
+// (16.1-18.5 % before, four runs at load 0.2-0.9), longest stall 8.0-12.4 ms;
+// hidden 2.6-2.7 %.
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>

@@ -1,16 +1,13 @@
 #include "ui/gui/AudioMeters.h"
 
-#include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
-#include <QPointer>
-#include <QTimer>
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <vector>
 
 #include "base/NumberHelpers.h"
+#include "ui/gui/FrameClock.h"
 #include "ui/gui/GraphicsX.h"
 
 namespace {
@@ -23,78 +20,19 @@ void FillLTRB(QPainter& p, int l, int t, int r, int b, const QColor& c) {
 
 // ---- the bar meter -------------------------------------------------------------------------
 
-namespace {
-// One timer per interval for all bar meters: with a timer each, a mixer's
-// meters woke the event loop one by one, and each woke a repaint of its own.
-// The timers live with the application; one with no meters stands still.
-struct TMeterClock {
-  QPointer<QTimer> Timer;
-  std::vector<TAudioLevelMeter*> Meters;
-};
-std::map<uint32_t, TMeterClock>& MeterClocks() {
-  static std::map<uint32_t, TMeterClock> clocks;
-  return clocks;
-}
-
-void LeaveMeterClock(TAudioLevelMeter* m) {
-  auto& clocks = MeterClocks();
-  for (auto it = clocks.begin(); it != clocks.end(); ++it) {
-    auto& list = it->second.Meters;
-    const auto at = std::find(list.begin(), list.end(), m);
-    if (at == list.end()) continue;
-    list.erase(at);
-    if (list.empty() && it->second.Timer) it->second.Timer->stop();
-    return;
-  }
-}
-
-void JoinMeterClock(TAudioLevelMeter* m, uint32_t ms) {
-  LeaveMeterClock(m);
-  TMeterClock& clock = MeterClocks()[ms];
-  clock.Meters.push_back(m);
-  if (clock.Timer) {
-    if (!clock.Timer->isActive()) clock.Timer->start();
-    return;
-  }
-  clock.Timer = new QTimer(QCoreApplication::instance());
-  clock.Timer->setInterval(static_cast<int>(ms));
-  QObject::connect(clock.Timer.data(), &QTimer::timeout, [ms] {
-    auto& clocks = MeterClocks();
-    const auto it = clocks.find(ms);
-    if (it == clocks.end()) return;
-    // A meter's event may free meters or change their intervals.
-    const std::vector<TAudioLevelMeter*> meters = it->second.Meters;
-    for (TAudioLevelMeter* meter : meters) {
-      const auto now = clocks.find(ms);
-      if (now == clocks.end()) return;
-      const auto& list = now->second.Meters;
-      if (std::find(list.begin(), list.end(), meter) != list.end()) meter->TimerTick();
-    }
-  });
-  clock.Timer->start();
-}
-
-bool InMeterClock(const TAudioLevelMeter* m, uint32_t ms) {
-  const auto& clocks = MeterClocks();
-  const auto it = clocks.find(ms);
-  return it != clocks.end() && it->second.Timer && it->second.Timer->isActive() &&
-         std::find(it->second.Meters.begin(), it->second.Meters.end(), m) != it->second.Meters.end();
-}
-}  // namespace
-
 TAudioLevelMeter::TAudioLevelMeter(QWidget* owner) : QWidget(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
   resize(145, 45);
-  JoinMeterClock(this, FModel.TimerInterval());
+  JoinFrameClock(this, FModel.TimerInterval(), [this] { TimerTick(); });
 }
 
-TAudioLevelMeter::~TAudioLevelMeter() { LeaveMeterClock(this); }
+TAudioLevelMeter::~TAudioLevelMeter() { LeaveFrameClock(this); }
 
 void TAudioLevelMeter::SetTimerInterval(uint32_t ms) {
-  if (FModel.SetTimerInterval(ms)) JoinMeterClock(this, ms);
+  if (FModel.SetTimerInterval(ms)) JoinFrameClock(this, ms, [this] { TimerTick(); });
 }
 
-bool TAudioLevelMeter::TimerActive() const { return InMeterClock(this, FModel.TimerInterval()); }
+bool TAudioLevelMeter::TimerActive() const { return InFrameClock(this, FModel.TimerInterval()); }
 
 void TAudioLevelMeter::SetIsVertical(bool v) {
   FVertical = v;

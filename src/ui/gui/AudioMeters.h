@@ -1,8 +1,8 @@
 #pragma once
 // Two small meters fed by their owners: the two-channel bar meter that
 // averages what it was handed and redraws at its timer interval (solid bars or
-// LED columns; the bar meters of one interval share one timer, so a mixer's
-// meters redraw together), and the one-channel peak meter with a slowly falling hold.
+// LED columns, on the frame clock of that interval, so a mixer's meters
+// redraw together), and the one-channel peak meter with a slowly falling hold.
 // The arithmetic lives in ui/FaderModel. GUI thread.
 
 #include <QImage>

@@ -2,22 +2,24 @@
 
 #include <QPainter>
 
+#include "ui/gui/FrameClock.h"
 #include "ui/gui/GraphicsX.h"
 
 TAudioLevelMeterEx::TAudioLevelMeterEx(QWidget* owner) : QWidget(owner) {
   setAttribute(Qt::WA_OpaquePaintEvent, true);
-  FTimer.setInterval(static_cast<int>(FModel.TimerInterval()));
-  connect(&FTimer, &QTimer::timeout, this, &TAudioLevelMeterEx::MeterTick);
   ApplyConstraints();
   resize(450, 63);
-  FTimer.start();
+  JoinFrameClock(this, FModel.TimerInterval(), [this] { MeterTick(); });
 }
 
-TAudioLevelMeterEx::~TAudioLevelMeterEx() { FTimer.stop(); }
+TAudioLevelMeterEx::~TAudioLevelMeterEx() { LeaveFrameClock(this); }
 
 void TAudioLevelMeterEx::SetTimerInterval(uint32_t ms) {
-  if (FModel.SetTimerInterval(ms)) FTimer.setInterval(static_cast<int>(ms));
+  const bool running = TimerActive();
+  if (FModel.SetTimerInterval(ms) && running) JoinFrameClock(this, ms, [this] { MeterTick(); });
 }
+
+bool TAudioLevelMeterEx::TimerActive() const { return InFrameClock(this, FModel.TimerInterval()); }
 
 void TAudioLevelMeterEx::SetIsVertical(bool v) {
   if (v == FIsVertical) return;
@@ -33,7 +35,7 @@ void TAudioLevelMeterEx::ApplyConstraints() {
 
 void TAudioLevelMeterEx::AddLevels(float left, float right, float, float) { FModel.AddLevels(left, right); }
 
-void TAudioLevelMeterEx::StopMeter() { FTimer.stop(); }
+void TAudioLevelMeterEx::StopMeter() { LeaveFrameClock(this); }
 
 void TAudioLevelMeterEx::MeterTick() {
   QWidget* p = parentWidget();

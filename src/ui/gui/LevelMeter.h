@@ -1,11 +1,10 @@
 #pragma once
 // The stereo output meter of the transport area: two level bars, two thin
-// peak bars, their values as numbers and a small decibel scale, redrawn by a
-// timer of its own from what arrived since its last tick. GUI thread only:
+// peak bars, their values as numbers and a small decibel scale, redrawn on
+// the frame clock of its interval from what arrived since its last tick. GUI thread only:
 // the engine's thread posts its levels to the main window, which calls AddLevels.
 
 #include <QImage>
-#include <QTimer>
 #include <QWidget>
 #include <vector>
 
@@ -29,7 +28,7 @@ class TAudioLevelMeterEx : public QWidget {
   void AddLevels(float left, float right, float x = 0, float y = 0);
   // The main window stops the meter when it is hidden; nothing restarts it.
   void StopMeter();
-  bool TimerActive() const { return FTimer.isActive(); }
+  bool TimerActive() const;
   // The timer's work: nothing while the parent is missing or hidden.
   void MeterTick();
 
@@ -49,7 +48,6 @@ class TAudioLevelMeterEx : public QWidget {
   void ApplyConstraints();
 
   TLevelMeterModel FModel;
-  QTimer FTimer;
   QImage FBuffer;
   bool FIsVertical = false, FBarStyle = true, FInResize = false;
   int FFontSize = 8;

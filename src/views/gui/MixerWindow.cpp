@@ -21,6 +21,7 @@
 #include "ui/gui/AudioFader.h"
 #include "ui/gui/AudioMeters.h"
 #include "ui/gui/QuickButtons.h"
+#include "ui/gui/StaticText.h"
 
 namespace {
 constexpr int kClientWidth = 350, kMasterWidth = 118, kStripPitch = 60;
@@ -30,10 +31,10 @@ constexpr int kNameHeight = 14, kPanTop = 287, kPanHeight = 18, kStripPanelHeigh
 constexpr int kDesignedStripPanelWidth = 320;
 constexpr float kFullScaleLevel = 960.0f;
 
-QLabel* GreyLabel(QWidget* parent, const QString& text, const QRect& r) {
-  auto* l = new QLabel(text, parent);
+TStaticText* GreyLabel(QWidget* parent, const QString& text, const QRect& r) {
+  auto* l = new TStaticText(text, parent);
   l->setGeometry(r);
-  l->setStyleSheet("color: #808080;");
+  l->SetTextColor(QColor(0x80, 0x80, 0x80));
   return l;
 }
 

@@ -15,6 +15,7 @@
 #include "views/gui/SequencerForm.h"
 
 class QLabel;
+class TStaticText;
 class QLineEdit;
 class QScrollArea;
 class QSlider;
@@ -33,12 +34,12 @@ class TAAForm_Mixer : public TSequencerForm {
     // Compared with the list's tracks, never followed unless still listed.
     const TSequencerTrack* Track = nullptr;
     int32_t CardId = -1;  // -1: no card to meter
-    QLabel* Top = nullptr;
+    TStaticText* Top = nullptr;
     TAudioFader* Fader = nullptr;
     TAudioLevelMeter* Meter = nullptr;
     QLineEdit* Edit = nullptr;
     TQuickButton* CardButton = nullptr;
-    QLabel* Bottom = nullptr;
+    TStaticText* Bottom = nullptr;
     QLabel* Name = nullptr;  // elided to the strip; the whole name in its tip
     QSlider* Pan = nullptr;  // 0..127, the track's pan (controller 10)
     std::string ShownName;
@@ -88,7 +89,7 @@ class TAAForm_Mixer : public TSequencerForm {
   TAudioFader *MainL_ = nullptr, *MainR_ = nullptr;
   TAudioLevelMeter* MeterMain_ = nullptr;
   QLineEdit *EditMainL_ = nullptr, *EditMainR_ = nullptr;
-  QLabel *MasterOutL_ = nullptr, *MasterOutR_ = nullptr;
+  TStaticText *MasterOutL_ = nullptr, *MasterOutR_ = nullptr;
   QTimer Timer1_, Timer2_;
   std::vector<TStrip> Strips_;
 };

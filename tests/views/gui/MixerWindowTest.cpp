@@ -24,6 +24,7 @@
 #include "ui/gui/AudioFader.h"
 #include "ui/gui/AudioMeters.h"
 #include "ui/gui/QuickButtons.h"
+#include "ui/gui/StaticText.h"
 
 namespace {
 QString OutputPath(const char* name) {
