@@ -23,6 +23,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <thread>
 #include <utility>
@@ -218,6 +219,9 @@ struct TCallbackFigures {
 class TDeviceClock {
  public:
   TDeviceClock(int frames, int rate) : Frames_(frames), Rate_(rate) {}
+  // The same clock and priority with work() in place of the engine's slices
+  // (the machine's floor: what any callback of that cost meets here).
+  TDeviceClock(int frames, int rate, std::function<void()> work) : Frames_(frames), Rate_(rate), Work_(std::move(work)) {}
   ~TDeviceClock() { Finish(); }
   TDeviceClock(const TDeviceClock&) = delete;
   TDeviceClock& operator=(const TDeviceClock&) = delete;
@@ -334,7 +338,9 @@ class TDeviceClock {
       rusage before{};
       getrusage(RUSAGE_THREAD, &before);
       const double woke = NowNs(), cpu = ThreadCpuNs();
-      {
+      if (Work_) {
+        Work_();
+      } else {
         // What the device's callback does: whole slices until the period is covered.
         pending += Frames_;
         while (pending > 0) {
@@ -366,6 +372,7 @@ class TDeviceClock {
   }
 
   int Frames_, Rate_;
+  std::function<void()> Work_;
   TSPSilentAudioDriver* Device_ = nullptr;
   TCallbackFigures F_;
   std::vector<float> Wall_, Cpu_, Wake_, Slice_;

@@ -9,7 +9,8 @@
 // callbacks done after their period ended (late), slices rendered silent
 // because the audio lock was busy, and what the audio-side threads did that
 // they must not (allocations, lock waits, file opens; counted in this program).
-// Then the goal's case, 64 frames at 44.1 kHz with the effects, for --long
+// Then the machine's floor (a callback of fixed work on the same clock),
+// and the goal's case, 64 frames at 44.1 kHz with the effects, for --long
 // seconds twice: alone, and while this program's main thread does what the
 // GUI thread does while a song plays: turns the effect cards' knobs (one step
 // every 20 ms, as an editor knob does: posted to the card), drags a
@@ -345,6 +346,17 @@
 // was put off its core 3 times in the whole run: the virtual CPU stood still
 // and its clocks ran on. Timed in the live pool's waits (instrumentation not
 // kept): the callback's thread never waited for a job another thread held.
+// December 21, evening: before the goal's runs, the machine's floor: a
+// callback of fixed work (arithmetic on registers, 15 % of the period, the
+// goal's clock and priority) for as long. Three 20-s runs, load 0.3, steal
+// 0.004-0.005: median 14.4-15.4 %, 99.9th 24.8-34.4 %, worst 55-289 %,
+// 9-18 late. No callback meets "0 late" here, and the worst is the host's.
+// The program's runs beside them, alone: 99.9th 73-90 % (one thread and the
+// pool alike), 9 of the 14 callbacks at or above it one-slice ones; under
+// perf (--one-thread, 10 kHz) a callback over 40 % of the period took 720 us
+// on its thread against 237 in a calm one, most of it the voices' blocks
+// (interpolation 3x, filters 2.3x, the zones' state asked for 3.5x): the
+// chord's new voices sounding beside the old ones' releases.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -352,11 +364,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <memory>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -571,6 +584,41 @@ void PrintChainChangeHolds(TSetup& s) {
   line("deleted, the wire back:", remove);
 }
 
+// The machine's floor: a callback of fixed work on the goal's clock and
+// priority, its share of the period the program's median: a dependent chain
+// of arithmetic on registers, no memory, no locks, the same cost every time.
+// What its slowest callbacks take beyond that median the machine took from
+// any callback.
+void PrintMachineFloor(double seconds, double share) {
+  constexpr int kFrames = 64, kRate = 44100;
+  volatile double sink = 0;
+  auto chain = [&sink](uint64_t steps) {
+    double x = sink + 1.0;
+    for (uint64_t i = 0; i < steps; ++i) x = x * 0.9999999 + 1e-7;
+    sink = x;
+  };
+  constexpr uint64_t kProbe = 4'000'000;
+  double best = 1e30;
+  for (int i = 0; i < 5; ++i) {
+    const double t = NowNs();
+    chain(kProbe);
+    best = std::min(best, NowNs() - t);
+  }
+  const double periodNs = 1e9 * kFrames / kRate;
+  const auto steps = static_cast<uint64_t>(share * periodNs / (best / kProbe));
+  const TStealMeter steal;
+  TDeviceClock clock(kFrames, kRate, [&chain, steps] { chain(steps); });
+  if (!clock.Start(seconds)) return;
+  timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
+  nanosleep(&pause, nullptr);
+  const TCallbackFigures f = clock.Finish();
+  std::printf("%-34s %3d frames %5d Hz %6.1f s %7zu callbacks | median %5.1f %% 99.9th %5.1f %% worst %6.1f %% (CPU %5.1f %%) "
+              "| late %llu%s\n",
+              "the machine's floor: fixed work", f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999,
+              100 * f.Worst, 100 * f.WorstCpu, static_cast<unsigned long long>(f.Late), f.Fifo ? "" : " (normal priority)");
+  steal.Print();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -638,6 +686,8 @@ int main(int argc, char** argv) {
                 PrintFigures(withEffects ? "GM card + 4 master effects" : "GM card", Play(s, frames, rate, seconds, false));
         }
         if (s.Effects.size() == 4) {
+          std::printf("load %s\n", LoadText().c_str());
+          PrintMachineFloor(longSeconds, 0.15);
           std::printf("load %s\n", LoadText().c_str());
           for (const bool edits : {false, true}) {
             const TStealMeter steal;
