@@ -442,7 +442,7 @@ void TCustomDeltaApplication::WriteOptions() {
   }
   ini->WriteInteger("SCDFONT", "STYLE", 0);
   ini->WriteInteger("AUDIOX", "AudioBlockSize", Options.AudioBlockSize);
-  if (ini->Modified()) ini->UpdateFile();
+  SaveGlobalIni();
 }
 
 std::string TCustomDeltaApplication::ReadString(const std::string& s, const std::string& k, const std::string& d) {

@@ -1,7 +1,11 @@
 #include "base/GlobalSettings.h"
 
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 #include <unistd.h>
 
 #include "base/IniFile.h"
@@ -21,6 +25,89 @@ std::string Cut(const std::string& s) {
   // Do not split a UTF-8 sequence.
   while (n > 0 && (static_cast<unsigned char>(s[n]) & 0xC0) == 0x80) --n;
   return s.substr(0, n);
+}
+
+// The file's texts are numbered as they are taken; a text older than the
+// one on disk is never written over it.
+std::mutex g_fileLock;
+uint64_t g_taken = 0;    // under g_iniLock
+uint64_t g_written = 0;  // under g_fileLock
+// A write behind failed: the next write at once (or the close) writes the file.
+std::atomic<bool> g_behindFailed{false};
+
+bool WriteTaken(const std::string& path, const std::string& text, uint64_t number) {
+  std::lock_guard<std::mutex> f(g_fileLock);
+  if (number <= g_written) return true;
+  if (!TryWriteFileSafely(path, text)) return false;
+  g_written = number;
+  return true;
+}
+
+// One thread writes the texts handed to it, the newest only.
+class TBehindWriter {
+ public:
+  ~TBehindWriter() {
+    {
+      std::lock_guard<std::mutex> g(M_);
+      Quit_ = true;
+    }
+    Cv_.notify_all();
+    if (T_.joinable()) T_.join();
+  }
+  void Post(std::string path, std::string text, uint64_t number) {
+    {
+      std::lock_guard<std::mutex> g(M_);
+      Path_ = std::move(path);
+      Text_ = std::move(text);
+      Number_ = number;
+      Pending_ = true;
+      if (!T_.joinable()) T_ = std::thread([this] { Run(); });
+    }
+    Cv_.notify_all();
+  }
+  void Wait() {
+    std::unique_lock<std::mutex> g(M_);
+    Cv_.wait(g, [this] { return !Pending_ && !Busy_; });
+  }
+
+ private:
+  void Run() {
+    std::unique_lock<std::mutex> g(M_);
+    for (;;) {
+      Cv_.wait(g, [this] { return Pending_ || Quit_; });
+      if (!Pending_) return;
+      const std::string path = std::move(Path_), text = std::move(Text_);
+      const uint64_t number = Number_;
+      Pending_ = false;
+      Busy_ = true;
+      g.unlock();
+      if (!WriteTaken(path, text, number)) g_behindFailed = true;
+      g.lock();
+      Busy_ = false;
+      Cv_.notify_all();
+    }
+  }
+  std::mutex M_;
+  std::condition_variable Cv_;
+  std::thread T_;
+  std::string Path_, Text_;
+  uint64_t Number_ = 0;
+  bool Pending_ = false, Busy_ = false, Quit_ = false;
+};
+
+TBehindWriter& BehindWriter() {
+  static TBehindWriter writer;
+  return writer;
+}
+
+// Under g_iniLock: the open file's changes to disk at once, reported on failure.
+void SaveOpenFile() {
+  if (!g_ini || IsBatchRun()) return;
+  const bool behindFailed = g_behindFailed.exchange(false);
+  if (!g_ini->Modified() && !behindFailed) return;
+  std::lock_guard<std::mutex> f(g_fileLock);
+  const uint64_t number = ++g_taken;
+  if (g_ini->UpdateFile()) g_written = number;
 }
 
 bool WriteSettingsText(const std::string& path, const std::string& data) {
@@ -50,9 +137,17 @@ void OpenGlobalIni(const std::string& path) {
 void CloseGlobalIni() {
   std::lock_guard<std::recursive_mutex> g(g_iniLock);
   if (!g_ini) return;
-  if (g_ini->Modified() && !IsBatchRun()) g_ini->UpdateFile();
+  BehindWriter().Wait();
+  SaveOpenFile();
   g_ini.reset();
 }
+
+void SaveGlobalIni() {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  SaveOpenFile();
+}
+
+void WaitForGlobalIniWrites() { BehindWriter().Wait(); }
 
 bool GlobalIniIsOpen() {
   std::lock_guard<std::recursive_mutex> g(g_iniLock);
@@ -89,7 +184,17 @@ void WriteGlobalString(const std::string& section, const std::string& key, const
   if (!g_ini) return;
   g_ini->WriteString(Cut(section), Cut(key), Cut(value));
   // A batch run keeps the value for itself only.
-  if (g_ini->Modified() && !IsBatchRun()) g_ini->UpdateFile();
+  SaveOpenFile();
+}
+
+void WriteGlobalStringBehind(const std::string& section, const std::string& key, const std::string& value) {
+  std::lock_guard<std::recursive_mutex> g(g_iniLock);
+  if (!g_ini) return;
+  g_ini->WriteString(Cut(section), Cut(key), Cut(value));
+  // Never replace a file that could not be read with what little is known.
+  if (!g_ini->Modified() || IsBatchRun() || g_ini->ReadFailed()) return;
+  BehindWriter().Post(g_ini->FileName(), g_ini->SaveToText(), ++g_taken);
+  g_ini->MarkHandedOver();
 }
 
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value) {

@@ -34,6 +34,15 @@ int ReadGlobalInt(const std::string& section, const std::string& key, int def);
 void WriteGlobalString(const std::string& section, const std::string& key, const std::string& value);
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value);
 void WriteGlobalInt(const std::string& section, const std::string& key, int value);
+// As WriteGlobalString, the file written on a thread of its own: for what a
+// window writes as it is shown or hidden (its place), which must not wait
+// for the disk. A later write at once or the close writes it if that failed;
+// CloseGlobalIni waits for it.
+void WriteGlobalStringBehind(const std::string& section, const std::string& key, const std::string& value);
+// Writes pending changes at once (after changes made through GlobalIni()).
+void SaveGlobalIni();
+// Waits until the writes behind have reached the disk or failed.
+void WaitForGlobalIniWrites();
 
 int ReadIniFileInt(const std::string& path, const std::string& section, const std::string& key, int def);
 void WriteIniFileInt(const std::string& path, const std::string& section, const std::string& key, int value);

@@ -41,6 +41,8 @@ class TIniFile {
   // Why the last UpdateFile failed ("cannot write \"file\": reason"); empty after a success.
   const std::string& LastWriteError() const { return LastWriteError_; }
   bool Modified() const { return Modified_; }
+  // The text as it stands was handed to a writer of its own (SaveToText).
+  void MarkHandedOver() { Modified_ = false; }
 
   void LoadFromText(const std::string& text);
   std::string SaveToText() const;

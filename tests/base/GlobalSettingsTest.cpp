@@ -59,6 +59,44 @@ TEST(GlobalSettings, RoundTripFlushesEveryWrite) {
   EXPECT_EQ(ReadGlobalString("options", "name", ""), "Grüße = x");
 }
 
+// A window's place is written on a thread of its own; a write at once in
+// between is not undone by the older text, and the close waits for it.
+TEST(GlobalSettings, WritesBehindReachTheDiskAndNeverReplaceANewerText) {
+  TGlobalSettingsTempDir d;
+  const std::string f = d.File("Zarvo_L.ini");
+  OpenGlobalIni(f);
+  for (int i = 0; i < 20; ++i) {
+    WriteGlobalStringBehind("WINDOWPLACES", "Mixer", std::to_string(i) + ",0,350,330");
+    WriteGlobalInt("GLOBAL", "MASTEROUTPUTAMP", i);
+  }
+  WriteGlobalStringBehind("WINDOWPLACES", "Rack", "1,2,3,4");
+  WriteGlobalInt("GLOBAL", "MASTEROUTPUTAMP", 100);
+  WaitForGlobalIniWrites();
+  TIniFile disk(f);
+  EXPECT_EQ(disk.ReadString("WINDOWPLACES", "Mixer", ""), "19,0,350,330");
+  EXPECT_EQ(disk.ReadInteger("GLOBAL", "MASTEROUTPUTAMP", -1), 100);
+  EXPECT_EQ(disk.ReadString("WINDOWPLACES", "Rack", ""), "1,2,3,4");
+  WriteGlobalStringBehind("WINDOWPLACES", "Tempo", "5,6,7,8");
+  CloseGlobalIni();
+  EXPECT_EQ(TIniFile(f).ReadString("WINDOWPLACES", "Tempo", ""), "5,6,7,8");
+}
+
+// A write behind that failed is not lost in silence: the close writes the
+// file again and the user hears why it could not.
+TEST(GlobalSettings, AFailedWriteBehindIsReportedWhenTheFileIsWrittenNext) {
+  TGlobalSettingsTempDir d;
+  const std::string f = d.File("gone/Zarvo_L.ini");
+  ScopedHeadlessUi ui;
+  OpenGlobalIni(f);
+  WriteGlobalStringBehind("WINDOWPLACES", "Mixer", "1,2,3,4");
+  WaitForGlobalIniWrites();
+  EXPECT_TRUE(ui->Texts(HeadlessUiServices::TCallKind::Error).empty());
+  CloseGlobalIni();
+  const auto errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+  ASSERT_EQ(errors.size(), 1u);
+  EXPECT_NE(errors[0].find(f), std::string::npos) << errors[0];
+}
+
 TEST(GlobalSettings, BadValuesGiveDefaultsAndGarbageLinesAreCounted) {
   TGlobalSettingsTempDir d;
   std::string f = d.File("Zarvo_L.ini");

@@ -92,7 +92,8 @@ void TWindowPlacement::Remember(QWidget* window) {
   const QString name = window->objectName();
   if (name.isEmpty() || !window->property(kPlaced).toBool() || window->property(kOwnPlace).toBool()) return;
   const QRect g = window->geometry();
-  WriteGlobalString(kSection, name.toStdString(),
+  // Written behind: a window shown or hidden does not wait for the disk.
+  WriteGlobalStringBehind(kSection, name.toStdString(),
                     QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
 }
 
