@@ -34,14 +34,15 @@ int ReadGlobalInt(const std::string& section, const std::string& key, int def);
 void WriteGlobalString(const std::string& section, const std::string& key, const std::string& value);
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value);
 void WriteGlobalInt(const std::string& section, const std::string& key, int value);
-// As WriteGlobalString, the file written on a thread of its own: for what a
-// window writes as it is shown or hidden (its place), which must not wait
-// for the disk. A later write at once or the close writes it if that failed;
-// CloseGlobalIni waits for it.
+// As WriteGlobalString, but does not wait for the disk: the file is written
+// on a thread of its own (for what a window writes as it is shown or hidden,
+// its place). If that write fails, the next write at once or the close
+// writes the file again and reports why it could not; CloseGlobalIni waits
+// for it.
 void WriteGlobalStringBehind(const std::string& section, const std::string& key, const std::string& value);
-// Writes pending changes at once (after changes made through GlobalIni()).
+// Writes pending changes at once (after changes made through GlobalIni()); blocks on the disk.
 void SaveGlobalIni();
-// Waits until the writes behind have reached the disk or failed.
+// Blocks until the writes behind have reached the disk or failed.
 void WaitForGlobalIniWrites();
 
 int ReadIniFileInt(const std::string& path, const std::string& section, const std::string& key, int def);
