@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <new>
+#include <pthread.h>
 #include <thread>
 #include <unistd.h>
 
@@ -46,6 +48,7 @@ bool WriteTaken(const std::string& path, const std::string& text, uint64_t numbe
 // One thread writes the texts handed to it, the newest only.
 class TBehindWriter {
  public:
+  TBehindWriter() { pthread_atfork(&BeforeFork, &AfterForkInParent, &AfterForkInChild); }
   ~TBehindWriter() {
     {
       std::lock_guard<std::mutex> g(M_);
@@ -55,6 +58,11 @@ class TBehindWriter {
     if (T_.joinable()) T_.join();
   }
   void Post(std::string path, std::string text, uint64_t number) {
+    if (Forked_) {
+      // A forked child starts no threads (its parent's may hold anything): it writes at once.
+      if (!WriteTaken(path, text, number)) g_behindFailed = true;
+      return;
+    }
     {
       std::lock_guard<std::mutex> g(M_);
       Path_ = std::move(path);
@@ -87,17 +95,45 @@ class TBehindWriter {
       Cv_.notify_all();
     }
   }
+  // A fork finds the file and the writer at rest. Only the forking thread
+  // lives on in the child: the writer thread is gone there, so its handles
+  // are made anew (not destroyed), what it was to write is the parent's, and
+  // the child writes at once.
+  static void BeforeFork();
+  static void AfterForkInParent();
+  static void AfterForkInChild();
+
   std::mutex M_;
   std::condition_variable Cv_;
   std::thread T_;
   std::string Path_, Text_;
   uint64_t Number_ = 0;
-  bool Pending_ = false, Busy_ = false, Quit_ = false;
+  bool Pending_ = false, Busy_ = false, Quit_ = false, Forked_ = false;
 };
 
 TBehindWriter& BehindWriter() {
   static TBehindWriter writer;
   return writer;
+}
+
+void TBehindWriter::BeforeFork() {
+  g_fileLock.lock();
+  BehindWriter().M_.lock();
+}
+
+void TBehindWriter::AfterForkInParent() {
+  BehindWriter().M_.unlock();
+  g_fileLock.unlock();
+}
+
+void TBehindWriter::AfterForkInChild() {
+  TBehindWriter& w = BehindWriter();
+  new (&w.T_) std::thread();
+  new (&w.Cv_) std::condition_variable();
+  new (&w.M_) std::mutex();
+  new (&g_fileLock) std::mutex();
+  w.Pending_ = w.Busy_ = false;
+  w.Forked_ = true;
 }
 
 // Under g_iniLock: the open file's changes to disk at once, reported on failure.

@@ -97,6 +97,28 @@ TEST(GlobalSettings, AFailedWriteBehindIsReportedWhenTheFileIsWrittenNext) {
   EXPECT_NE(errors[0].find(f), std::string::npos) << errors[0];
 }
 
+// A process forked while a write behind is under way (the tests' children,
+// a helper program's start) writes its own, and waits for nothing of its
+// parent's.
+TEST(GlobalSettings, AChildForkedDuringAWriteBehindWritesItsOwn) {
+  TGlobalSettingsTempDir d;
+  const std::string f = d.File("Zarvo_L.ini");
+  OpenGlobalIni(f);
+  for (int i = 0; i < 5; ++i) {
+    WriteGlobalStringBehind("WINDOWPLACES", "Mixer", std::to_string(i) + ",2,3,4");
+    const std::string answer = filefaults::RunInChild([&] {
+      const std::string own = d.File("child.ini");
+      OpenGlobalIni(own);
+      WriteGlobalStringBehind("WINDOWPLACES", "Rack", std::to_string(i) + ",6,7,8");
+      CloseGlobalIni();
+      return TIniFile(own).ReadString("WINDOWPLACES", "Rack", "");
+    });
+    EXPECT_EQ(answer, std::to_string(i) + ",6,7,8");
+  }
+  CloseGlobalIni();
+  EXPECT_EQ(TIniFile(f).ReadString("WINDOWPLACES", "Mixer", ""), "4,2,3,4");
+}
+
 TEST(GlobalSettings, BadValuesGiveDefaultsAndGarbageLinesAreCounted) {
   TGlobalSettingsTempDir d;
   std::string f = d.File("Zarvo_L.ini");
