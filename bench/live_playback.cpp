@@ -356,7 +356,13 @@
 // perf (--one-thread, 10 kHz) a callback over 40 % of the period took 720 us
 // on its thread against 237 in a calm one, most of it the voices' blocks
 // (interpolation 3x, filters 2.3x, the zones' state asked for 3.5x): the
-// chord's new voices sounding beside the old ones' releases.
+// chord's new voices sounding beside the old ones' releases. With the pool
+// the same: the old voices' blocks all render on the callback's thread (731
+// us a slow callback), the pool's threads take the note starts (about 10 us
+// each). For 180 s (load 0.4 -> 0.04): the floor median 14.1 %, 99.9th
+// 20.3 %, worst 668.9 % (CPU as much), 19 late (steal 0.001); alone 17.8 %,
+// 75.3 %, 1201 %, 330 late (steal 0.015); with the edits 11.0 %, 45.3 %,
+// 627 %, 91 late, 4 silent slices. Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]

@@ -76,7 +76,11 @@
 // and the transport's meter ticks on the same clock. Release build, load
 // 0.3-1.0, three runs: windows open, GUI thread 10.8-12.0 % of one core
 // (16.1-18.5 % before, four runs at load 0.2-0.9), longest stall 8.0-12.4 ms;
-// hidden 2.6-2.7 %.
+// hidden 2.6-2.7 %. On the stop's last head (window places written behind),
+// load 0.3-0.9, three runs: open 10.8 % each, longest stall 10.8-12.7 ms;
+// hidden 2.0-2.6 %; opened and closed 9.9-11.4 %, longest stall 40-41 ms:
+// the sampler window's first opening (42-46 ms), all of it CPU time spent
+// building its widgets (size hints, its labels' text shaping).
 // Usage: window_playing [--seconds S (each phase, 10)] [--soundfont FILE]
 #include <QAction>
 #include <QApplication>
