@@ -233,6 +233,10 @@ void WriteGlobalStringBehind(const std::string& section, const std::string& key,
   g_ini->MarkHandedOver();
 }
 
+void WriteGlobalIntBehind(const std::string& section, const std::string& key, int value) {
+  WriteGlobalStringBehind(section, key, std::to_string(value));
+}
+
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value) {
   WriteGlobalString(section, key, value ? "1" : "0");
 }

@@ -35,11 +35,13 @@ void WriteGlobalString(const std::string& section, const std::string& key, const
 void WriteGlobalBool(const std::string& section, const std::string& key, bool value);
 void WriteGlobalInt(const std::string& section, const std::string& key, int value);
 // As WriteGlobalString, but does not wait for the disk: the file is written
-// on a thread of its own (for what a window writes as it is shown or hidden,
-// its place). If that write fails, the next write at once or the close
+// on a thread of its own, the newest text only (for what a window writes as
+// it is shown or hidden, its place, and what a drag writes at each step, a
+// fader's value). If that write fails, the next write at once or the close
 // writes the file again and reports why it could not; CloseGlobalIni waits
 // for it.
 void WriteGlobalStringBehind(const std::string& section, const std::string& key, const std::string& value);
+void WriteGlobalIntBehind(const std::string& section, const std::string& key, int value);
 // Writes pending changes at once (after changes made through GlobalIni()); blocks on the disk.
 void SaveGlobalIni();
 // Blocks until the writes behind have reached the disk or failed.

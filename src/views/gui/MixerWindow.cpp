@@ -260,10 +260,10 @@ void TAAForm_Mixer::MasterChanged() {
   MainR_->SetPosition(pos);
   EditMainL_->setText(RoundedText(pos));
   EditMainR_->setText(RoundedText(MainR_->Position()));
-  // Written when it changes, not on a clock.
+  // Written when it changes, not on a clock, and behind: a drag does not wait for the disk.
   const int amp = RoundToInt(pos);
   if (amp != LastWrittenAmp_) {
-    WriteGlobalInt("GLOBAL", "MASTEROUTPUTAMP", amp);
+    WriteGlobalIntBehind("GLOBAL", "MASTEROUTPUTAMP", amp);
     LastWrittenAmp_ = amp;
   }
 }

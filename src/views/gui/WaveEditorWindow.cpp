@@ -706,8 +706,9 @@ void TWaveEditorWindow::UpdateControls() {
 void TWaveEditorWindow::ApplyVolume() {
   if (!VolumeReady_) return;
   Wave_.Volume = Volume_->value() * 0.01;
-  WriteGlobalInt("Ondrix", Mode_ == TWaveEditMode::SamplerSample ? "SAMPLEREDIT_AMP" : "CLIPEDIT_AMP",
-                 Volume_->value());
+  // Behind: a drag of the slider does not wait for the disk at each step.
+  WriteGlobalIntBehind("Ondrix", Mode_ == TWaveEditMode::SamplerSample ? "SAMPLEREDIT_AMP" : "CLIPEDIT_AMP",
+                       Volume_->value());
 }
 
 void TWaveEditorWindow::ApplySpeed() { WaveMasterSpeed().store(WaveSpeedFactor(Speed_->value())); }
