@@ -370,7 +370,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -614,10 +613,8 @@ void PrintMachineFloor(double seconds, double share) {
   const auto steps = static_cast<uint64_t>(share * periodNs / (best / kProbe));
   const TStealMeter steal;
   TDeviceClock clock(kFrames, kRate, [&chain, steps] { chain(steps); });
-  if (!clock.Start(seconds)) return;
-  timespec pause{static_cast<time_t>(seconds), static_cast<long>((seconds - std::floor(seconds)) * 1e9)};
-  nanosleep(&pause, nullptr);
-  const TCallbackFigures f = clock.Finish();
+  const TCallbackFigures f = clock.Run(seconds, 100, [] {});
+  if (f.Callbacks == 0) return;
   std::printf("%-34s %3d frames %5d Hz %6.1f s %7zu callbacks | median %5.1f %% 99.9th %5.1f %% worst %6.1f %% (CPU %5.1f %%) "
               "| late %llu%s\n",
               "the machine's floor: fixed work", f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999,

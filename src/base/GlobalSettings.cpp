@@ -34,7 +34,7 @@ std::string Cut(const std::string& s) {
 std::mutex g_fileLock;
 uint64_t g_taken = 0;    // under g_iniLock
 uint64_t g_written = 0;  // under g_fileLock
-// A write behind failed: the next write at once (or the close) writes the file.
+// The last write behind failed: the next write at once (or the close) writes the file.
 std::atomic<bool> g_behindFailed{false};
 
 bool WriteTaken(const std::string& path, const std::string& text, uint64_t number) {
@@ -60,7 +60,7 @@ class TBehindWriter {
   void Post(std::string path, std::string text, uint64_t number) {
     if (Forked_) {
       // A forked child starts no threads (its parent's may hold anything): it writes at once.
-      if (!WriteTaken(path, text, number)) g_behindFailed = true;
+      g_behindFailed = !WriteTaken(path, text, number);
       return;
     }
     {
@@ -89,7 +89,8 @@ class TBehindWriter {
       Pending_ = false;
       Busy_ = true;
       g.unlock();
-      if (!WriteTaken(path, text, number)) g_behindFailed = true;
+      // Each text is the whole file: one that reached the disk leaves nothing to write again.
+      g_behindFailed = !WriteTaken(path, text, number);
       g.lock();
       Busy_ = false;
       Cv_.notify_all();

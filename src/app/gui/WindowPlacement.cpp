@@ -94,7 +94,7 @@ void TWindowPlacement::Remember(QWidget* window) {
   const QRect g = window->geometry();
   // Written behind: a window shown or hidden does not wait for the disk.
   WriteGlobalStringBehind(kSection, name.toStdString(),
-                    QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
+                          QString("%1,%2,%3,%4").arg(g.x()).arg(g.y()).arg(g.width()).arg(g.height()).toStdString());
 }
 
 bool TWindowPlacement::eventFilter(QObject* watched, QEvent* event) {

@@ -15,10 +15,10 @@
 #include "views/gui/SequencerForm.h"
 
 class QLabel;
-class TStaticText;
 class QLineEdit;
 class QScrollArea;
 class QSlider;
+class TStaticText;
 class TAudioFader;
 class TAudioLevelMeter;
 class TQuickButton;
