@@ -363,15 +363,30 @@
 // 20.3 %, worst 668.9 % (CPU as much), 19 late (steal 0.001); alone 17.8 %,
 // 75.3 %, 1201 %, 330 late (steal 0.015); with the edits 11.0 %, 45.3 %,
 // 627 %, 91 late, 4 silent slices. Not met.
+// December 21, night: a second floor beside the first, the same 15 % made of
+// a walk over 4,096 lines (256 KB, as many as a dense block's voices and
+// effects touch; each read and written, their addresses known ahead) and the
+// chain for the rest: the walk takes 12.5 us with its lines in the cache.
+// For 180 s each at load 0.2-1.5 (steal 0.006 of a core): the chain alone
+// median 12.9 %, 99.9th 28.8 %, worst 723 %, 302 late; the walk and chain
+// 16.3 %, 80.7 %, 614 %, 1319 late; the program alone 18.6 %, 109.7 %,
+// 1335 %, 1084 late; with the edits 10.4 %, 42.3 %, 608 %, 49 late. A
+// callback that has to find a quarter of a megabyte in memory meets a 99.9th
+// near three times the goal's here whatever it computes: between two
+// callbacks the host's other guests take the caches (the slow ones' time
+// over the median, spread over the walk's lines, is about 0.2 us a line).
+// Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread]
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -593,32 +608,73 @@ void PrintChainChangeHolds(TSetup& s) {
 // priority, its share of the period the program's median: a dependent chain
 // of arithmetic on registers, no memory, no locks, the same cost every time.
 // What its slowest callbacks take beyond that median the machine took from
-// any callback.
-void PrintMachineFloor(double seconds, double share) {
+// any callback. With `reads`, the same share made of a fixed walk over as
+// many lines as a dense block's voices and effects touch (4,096 lines spread
+// over 16 MB on huge pages, each read and written, in one shuffled order,
+// the addresses known ahead as the voices' are) and the chain for the rest:
+// what the machine takes from a callback that has to find its state in
+// memory.
+void PrintMachineFloor(double seconds, double share, bool reads) {
   constexpr int kFrames = 64, kRate = 44100;
+  constexpr size_t kLines = 4096, kRegion = size_t{16} << 20;
   volatile double sink = 0;
   auto chain = [&sink](uint64_t steps) {
     double x = sink + 1.0;
     for (uint64_t i = 0; i < steps; ++i) x = x * 0.9999999 + 1e-7;
     sink = x;
   };
+  std::unique_ptr<uint64_t[], decltype(&std::free)> region(nullptr, &std::free);
+  std::vector<uint32_t> at;
+  if (reads) {
+    region.reset(static_cast<uint64_t*>(std::aligned_alloc(size_t{2} << 20, kRegion)));
+    if (!region) return;
+    ::madvise(region.get(), kRegion, MADV_HUGEPAGE);
+    std::memset(region.get(), 1, kRegion);
+    // Distinct lines in a fixed shuffled order (a small LCG: the same walk every run).
+    std::vector<uint32_t> all(kRegion / 64);
+    for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
+    uint64_t r = 0x9E3779B97F4A7C15ull;
+    for (size_t i = all.size() - 1; i > 0; --i) {
+      r = r * 6364136223846793005ull + 1442695040888963407ull;
+      std::swap(all[i], all[static_cast<size_t>((r >> 33) % (i + 1))]);
+    }
+    at.assign(all.begin(), all.begin() + kLines);
+  }
+  uint64_t* const base = region.get();
+  auto walk = [&at, base] {
+    for (const uint32_t line : at) base[size_t{line} * 8] += 1;
+  };
   constexpr uint64_t kProbe = 4'000'000;
-  double best = 1e30;
+  double best = 1e30, walkBest = reads ? 1e30 : 0;
   for (int i = 0; i < 5; ++i) {
     const double t = NowNs();
     chain(kProbe);
     best = std::min(best, NowNs() - t);
   }
+  // The walk's time with its lines in this core's caches (the first walks
+  // after the region was filled meet its writes on their way out).
+  for (int i = 0; reads && i < 200; ++i) {
+    const double t = NowNs();
+    walk();
+    if (i >= 100) walkBest = std::min(walkBest, NowNs() - t);
+  }
   const double periodNs = 1e9 * kFrames / kRate;
-  const auto steps = static_cast<uint64_t>(share * periodNs / (best / kProbe));
+  const auto steps = static_cast<uint64_t>(std::max(0.0, share * periodNs - walkBest) / (best / kProbe));
   const TStealMeter steal;
-  TDeviceClock clock(kFrames, kRate, [&chain, steps] { chain(steps); });
+  TDeviceClock clock(kFrames, kRate, [&chain, &walk, steps, reads] {
+    if (reads) walk();
+    chain(steps);
+  });
   const TCallbackFigures f = clock.Run(seconds, 100, [] {});
   if (f.Callbacks == 0) return;
   std::printf("%-34s %3d frames %5d Hz %6.1f s %7zu callbacks | median %5.1f %% 99.9th %5.1f %% worst %6.1f %% (CPU %5.1f %%) "
               "| late %llu%s\n",
-              "the machine's floor: fixed work", f.Frames, f.Rate, f.Seconds, f.Callbacks, 100 * f.Median, 100 * f.P999,
-              100 * f.Worst, 100 * f.WorstCpu, static_cast<unsigned long long>(f.Late), f.Fifo ? "" : " (normal priority)");
+              reads ? "the machine's floor: fixed reads" : "the machine's floor: fixed work", f.Frames, f.Rate, f.Seconds,
+              f.Callbacks, 100 * f.Median, 100 * f.P999, 100 * f.Worst, 100 * f.WorstCpu,
+              static_cast<unsigned long long>(f.Late), f.Fifo ? "" : " (normal priority)");
+  if (reads)
+    std::printf("                                   the walk over %zu lines took %.1f us with them in the cache\n", kLines,
+                walkBest / 1000);
   steal.Print();
 }
 
@@ -690,8 +746,10 @@ int main(int argc, char** argv) {
         }
         if (s.Effects.size() == 4) {
           std::printf("load %s\n", LoadText().c_str());
-          PrintMachineFloor(longSeconds, 0.15);
-          std::printf("load %s\n", LoadText().c_str());
+          for (const bool reads : {false, true}) {
+            PrintMachineFloor(longSeconds, 0.15, reads);
+            std::printf("load %s\n", LoadText().c_str());
+          }
           for (const bool edits : {false, true}) {
             const TStealMeter steal;
             PrintFigures(edits ? "goal: GM + 4 effects, GUI edits" : "goal: GM + 4 effects",
