@@ -438,7 +438,7 @@ void TSPMaster::AdoptDesign(std::unique_ptr<TSPList> list, const std::string& fi
   if (version.compare("2.02") <= 0 && OnDesignLoaded) OnDesignLoaded(*this);
 }
 
-void TSPMaster::ReadDesignStream(TStream& s, const std::string& fileName) {
+void TSPMaster::ReadDesignStream(TStream& s, const std::string& fileName, bool followed) {
   auto list = std::make_unique<TSPList>();
   list->Master = this;
   list->SetTopLevel(true);
@@ -447,6 +447,10 @@ void TSPMaster::ReadDesignStream(TStream& s, const std::string& fileName) {
     TChunkReadScope nested;  // failures pass up to the caller
     ReadDesign(s, *list, version);
   }
+  // A skin record the skin reader did not take was kept to the end of the
+  // stream: what follows the design went with it.
+  if (followed && list->HasSkinBlock && !list->OwnSkin())
+    throw EStreamError("The design's skin record is damaged: the card's data after it cannot be found.");
   AdoptDesign(std::move(list), fileName, version);
 }
 

@@ -90,7 +90,9 @@ class TSPMaster : public TDSPBaseControl {
   void AdoptDesign(std::unique_ptr<TSPList> list, const std::string& fileName, const std::string& version);
   // A design stream (no file head) read from s, built aside and swapped in;
   // throws EStreamError and keeps the previous design when it does not read.
-  void ReadDesignStream(TStream& s, const std::string& fileName);
+  // `followed`: more data comes after the design in s (a card's chunk), so a
+  // skin record that cannot be delimited is refused.
+  void ReadDesignStream(TStream& s, const std::string& fileName, bool followed = false);
   void WriteDesignStream(TStream& s);
   // Writes the design (.scd) or its first processor as a module (.sci) through
   // the safe file write, after processing resumed. False with *error on failure.

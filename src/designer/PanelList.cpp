@@ -440,6 +440,7 @@ bool TSPList::ReadSkinBlock(TStream& s) {
   const int64_t start = s.GetPosition();
   auto skin = std::make_unique<TSPTheme>();
   bool parsed = false;
+  int64_t end = 0;
   try {
     // Only the record versions the skin reader knows are taken as a skin.
     char tag4[4];
@@ -449,14 +450,17 @@ bool TSPList::ReadSkinBlock(TStream& s) {
       if (version >= 1 && version <= static_cast<int32_t>(kSPThemeVersion)) {
         skin->ReadFromStream(s);
         parsed = true;
+        end = s.GetPosition();
       }
     }
   } catch (const EStreamError&) {
     parsed = false;
   }
-  // The record runs to the end of the design stream (there is no length field).
+  // A skin that reads ends where its reader stopped: in a card's chunk the
+  // card's own blocks come next. Any other record has no length (the block has
+  // no length field) and is taken to the end of the stream.
   s.SetPosition(start);
-  SkinBlock.resize(static_cast<size_t>(s.Remaining()));
+  SkinBlock.resize(static_cast<size_t>(parsed ? end - start : s.Remaining()));
   s.ReadBuffer(SkinBlock.data(), SkinBlock.size());
   HasSkinBlock = true;
   if (parsed) {

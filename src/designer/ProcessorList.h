@@ -167,8 +167,9 @@ class TSPList {
   bool PasteMode = false;
   std::vector<std::pair<int32_t, int32_t>> IdRemap;
   std::vector<TSPXPreset> Presets;
-  // The design's own skin as stored after its "INLSPT" tag (kept as bytes
-  // until the skin reader exists); empty: no skin block.
+  // The design's own skin record as stored after its "INLSPT" tag, written
+  // back byte for byte (one the skin reader does not take runs to the end of
+  // the stream it was read from); empty: no skin block.
   std::vector<uint8_t> SkinBlock;
   bool HasSkinBlock = false;
 

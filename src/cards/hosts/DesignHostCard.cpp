@@ -567,7 +567,7 @@ int64_t TPBPlugin::LoadPluginChunk(TStream& s) {
     std::string name;
     ReadAnsiStrFromStream(s, name);
     if (SaveInSong) {
-      Master_->ReadDesignStream(s, name);
+      Master_->ReadDesignStream(s, name, true);
     } else {
       std::string error;
       if (!Master_->OpenDesign(name, &error)) {

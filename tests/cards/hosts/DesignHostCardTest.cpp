@@ -24,6 +24,7 @@
 #include "rack/Synth.h"
 #include "rack/SynthTestSupport.h"
 #include "song/xsStreamUtils.h"
+#include "ui/SkinThemes.h"
 #include "support/WaitFor.h"
 
 namespace {
@@ -477,6 +478,45 @@ TEST_F(DesignCardTest, ARackFileKeepsTheDesignAndPlaysItAgain) {
   const std::vector<double> left = LeftOf(out, static_cast<size_t>(rate / 10));
   EXPECT_NEAR(ZeroCrossingHz(left, rate), 440.0, 440.0 * 0.005);
   std::remove(path.c_str());
+}
+
+// A design with its own skin: the skin record has no length of its own, and
+// in a card's chunk the card's parameters and programs follow it.
+TEST_F(DesignCardTest, ADesignsOwnSkinInTheChunkLeavesTheCardsProgramsToTheCard) {
+  TPBPlugin& card = NewCard();
+  auto skin = std::make_unique<TSPTheme>();
+  skin->SetName("Own");
+  card.Master().List()->SetOwnSkin(std::move(skin));
+  NamePrograms(card, Faders);
+  card.SetParamValueAutomated(TPBPlugin::BaseParamCount(), 0.25);
+  TMemoryStream first;
+  card.SavePluginChunk(first);
+
+  TPBPlugin& again = NewCard();
+  first.SetPosition(0);
+  again.LoadPluginChunk(first);
+  EXPECT_EQ(first.Remaining(), 0);
+  ASSERT_NE(again.Master().List()->OwnSkin(), nullptr);
+  EXPECT_EQ(again.Master().List()->OwnSkin()->Name, "Own");
+  EXPECT_EQ(again.GetProgramName(2), "Program 2");
+  EXPECT_NEAR(again.GetParamNormalized(TPBPlugin::BaseParamCount()), 0.25, 1e-6);
+  TMemoryStream second;
+  again.SavePluginChunk(second);
+  EXPECT_EQ(Bytes(second), Bytes(first));
+
+  // A record the skin reader does not take has no end: refused, the design stays.
+  std::vector<uint8_t> damaged = Bytes(first);
+  const std::string tag = "INLSPTSPTT";
+  const auto at = std::search(damaged.begin(), damaged.end(), tag.begin(), tag.end());
+  ASSERT_NE(at, damaged.end());
+  at[6] = 'X';
+  TMemoryStream bad;
+  bad.WriteBuffer(damaged.data(), damaged.size());
+  bad.SetPosition(0);
+  const int32_t processors = again.Master().List()->ProcessorCount();
+  EXPECT_THROW(again.LoadPluginChunk(bad), EStreamError);
+  EXPECT_EQ(again.Master().List()->ProcessorCount(), processors);
+  EXPECT_EQ(again.Master().List()->OwnSkin()->Name, "Own");
 }
 
 TEST_F(DesignCardTest, AChunkWithADamagedDesignIsRefusedAndTheDesignStays) {
