@@ -187,6 +187,9 @@ void ListSubFolders(std::vector<std::string>& list, const std::string& folder) {
 
 std::string LocateFile(const std::string& path, const std::string& folder) {
   if (IsFile(path)) return path;
+  // A folder not set names none: the current folder is wherever the program
+  // was started (the home folder, or the root from a desktop launcher).
+  if (folder.empty()) return path;
   TVisited visited;
   std::string r = LocateFileIn(path, folder, visited);
   return IsFile(r) ? r : path;

@@ -33,7 +33,7 @@ int32_t FileSizeOf(const std::string& path);
 // Adds the names of the folder's subfolders that are not hidden.
 void ListSubFolders(std::vector<std::string>& list, const std::string& folder);
 // The path under which the file exists in folder or below it (subfolders searched in name order);
-// the path itself when found nowhere.
+// the path itself when found nowhere or when no folder is given.
 std::string LocateFile(const std::string& path, const std::string& folder);
 // Deletes every file (not folder) that folder + mask lists.
 void DeleteMatchingFiles(const std::string& folder, const std::string& mask);

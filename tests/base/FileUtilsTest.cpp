@@ -86,6 +86,11 @@ TEST(FileUtils, LocateFileSearchesSubfoldersDepthFirst) {
   // A link loop does not hang the search.
   std::filesystem::create_directory_symlink(home.Path + "a", home.Path + "a/b/loop");
   EXPECT_EQ(LocateFile("/gone/none.wav", home.Path), "/gone/none.wav");
+  // No folder is no search: not the current folder, wherever the program was started.
+  const std::filesystem::path was = std::filesystem::current_path();
+  std::filesystem::current_path(home.Path);
+  EXPECT_EQ(LocateFile("/gone/kick.wav", ""), "/gone/kick.wav");
+  std::filesystem::current_path(was);
 }
 
 TEST(FileUtils, MissingFileSearch) {
