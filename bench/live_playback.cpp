@@ -370,12 +370,20 @@
 // For 180 s each at load 0.2-1.5 (steal 0.006 of a core): the chain alone
 // median 12.9 %, 99.9th 28.8 %, worst 723 %, 302 late; the walk and chain
 // 16.3 %, 80.7 %, 614 %, 1319 late; the program alone 18.6 %, 109.7 %,
-// 1335 %, 1084 late; with the edits 10.4 %, 42.3 %, 608 %, 49 late. A
-// callback that has to find a quarter of a megabyte in memory meets a 99.9th
-// near three times the goal's here whatever it computes: between two
+// 1335 %, 1084 late; with the edits 10.4 %, 42.3 %, 608 %, 49 late. In
+// that hour a callback that had to find a quarter of a megabyte in memory met
+// a 99.9th near three times the goal's whatever it computed: between two
 // callbacks the host's other guests take the caches (the slow ones' time
 // over the median, spread over the walk's lines, is about 0.2 us a line).
-// Not met.
+// Not so an hour later (load 2 -> 0.2, steal 0.003-0.005): the chain 15.1 %,
+// 32.0 %, 936 %, 145 late; the walk and chain 15.5 %, 31.3 %, 596 %, 69
+// late; the program alone 18.8 %, 84.7 %, 1626 %, 556 late; with the edits
+// 10.8 %, 48.0 %, 340 %, 159 late. The walk's size (LIVEBENCH_FLOOR_LINES),
+// 45 s each beside the program's runs (alone 99.9th 80.6 and 58.9 %):
+// 16,384 lines (1 MB, 54 us in the cache) median 18.7 %, 99.9th 35.2 %;
+// 65,536 lines (4 MB, 214 us) 30.1 % and 103.5 %. The program's tail lies
+// between the two: its block's state is more than a megabyte, or is found
+// less well than a walk whose addresses are known ahead. Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
@@ -610,13 +618,18 @@ void PrintChainChangeHolds(TSetup& s) {
 // What its slowest callbacks take beyond that median the machine took from
 // any callback. With `reads`, the same share made of a fixed walk over as
 // many lines as a dense block's voices and effects touch (4,096 lines spread
-// over 16 MB on huge pages, each read and written, in one shuffled order,
+// over 16 MB on huge pages unless LIVEBENCH_FLOOR_LINES asks for another
+// count, each read and written, in one shuffled order,
 // the addresses known ahead as the voices' are) and the chain for the rest:
 // what the machine takes from a callback that has to find its state in
 // memory.
 void PrintMachineFloor(double seconds, double share, bool reads) {
   constexpr int kFrames = 64, kRate = 44100;
-  constexpr size_t kLines = 4096, kRegion = size_t{16} << 20;
+  // LIVEBENCH_FLOOR_LINES: another count of lines to walk (1-262144).
+  size_t kLines = 4096;
+  if (const char* v = std::getenv("LIVEBENCH_FLOOR_LINES"))
+    kLines = static_cast<size_t>(std::clamp(std::atol(v), 1L, 262144L));
+  const size_t kRegion = (kLines > 65536 ? size_t{64} : size_t{16}) << 20;
   volatile double sink = 0;
   auto chain = [&sink](uint64_t steps) {
     double x = sink + 1.0;
