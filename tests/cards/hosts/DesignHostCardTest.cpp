@@ -24,8 +24,8 @@
 #include "rack/Synth.h"
 #include "rack/SynthTestSupport.h"
 #include "song/xsStreamUtils.h"
-#include "ui/SkinThemes.h"
 #include "support/WaitFor.h"
+#include "ui/SkinThemes.h"
 
 namespace {
 
