@@ -626,10 +626,10 @@ void PrintChainChangeHolds(TSetup& s) {
 void PrintMachineFloor(double seconds, double share, bool reads) {
   constexpr int kFrames = 64, kRate = 44100;
   // LIVEBENCH_FLOOR_LINES: another count of lines to walk (1-262144).
-  size_t kLines = 4096;
+  size_t lineCount = 4096;
   if (const char* v = std::getenv("LIVEBENCH_FLOOR_LINES"))
-    kLines = static_cast<size_t>(std::clamp(std::atol(v), 1L, 262144L));
-  const size_t kRegion = (kLines > 65536 ? size_t{64} : size_t{16}) << 20;
+    lineCount = static_cast<size_t>(std::clamp(std::atol(v), 1L, 262144L));
+  const size_t regionBytes = (lineCount > 65536 ? size_t{64} : size_t{16}) << 20;
   volatile double sink = 0;
   auto chain = [&sink](uint64_t steps) {
     double x = sink + 1.0;
@@ -639,19 +639,19 @@ void PrintMachineFloor(double seconds, double share, bool reads) {
   std::unique_ptr<uint64_t[], decltype(&std::free)> region(nullptr, &std::free);
   std::vector<uint32_t> at;
   if (reads) {
-    region.reset(static_cast<uint64_t*>(std::aligned_alloc(size_t{2} << 20, kRegion)));
+    region.reset(static_cast<uint64_t*>(std::aligned_alloc(size_t{2} << 20, regionBytes)));
     if (!region) return;
-    ::madvise(region.get(), kRegion, MADV_HUGEPAGE);
-    std::memset(region.get(), 1, kRegion);
+    ::madvise(region.get(), regionBytes, MADV_HUGEPAGE);
+    std::memset(region.get(), 1, regionBytes);
     // Distinct lines in a fixed shuffled order (a small LCG: the same walk every run).
-    std::vector<uint32_t> all(kRegion / 64);
+    std::vector<uint32_t> all(regionBytes / 64);
     for (uint32_t i = 0; i < all.size(); ++i) all[i] = i;
     uint64_t r = 0x9E3779B97F4A7C15ull;
     for (size_t i = all.size() - 1; i > 0; --i) {
       r = r * 6364136223846793005ull + 1442695040888963407ull;
       std::swap(all[i], all[static_cast<size_t>((r >> 33) % (i + 1))]);
     }
-    at.assign(all.begin(), all.begin() + kLines);
+    at.assign(all.begin(), all.begin() + lineCount);
   }
   uint64_t* const base = region.get();
   auto walk = [&at, base] {
@@ -686,7 +686,7 @@ void PrintMachineFloor(double seconds, double share, bool reads) {
               f.Callbacks, 100 * f.Median, 100 * f.P999, 100 * f.Worst, 100 * f.WorstCpu,
               static_cast<unsigned long long>(f.Late), f.Fifo ? "" : " (normal priority)");
   if (reads)
-    std::printf("                                   the walk over %zu lines took %.1f us with them in the cache\n", kLines,
+    std::printf("                                   the walk over %zu lines took %.1f us with them in the cache\n", lineCount,
                 walkBest / 1000);
   steal.Print();
 }
