@@ -384,10 +384,33 @@
 // 65,536 lines (4 MB, 214 us) 30.1 % and 103.5 %. The program's tail lies
 // between the two: its block's state is more than a megabyte, or is found
 // less well than a walk whose addresses are known ahead. Not met.
+// December 21, late: where a callback finds its state (--state 2000: the
+// goal's case on the main thread held to one core, 2 s into the song, release
+// build, load 0.1-1). Back to back: median 95-103 us (6.5-7.1 % of the
+// period), 99th 207-243 us. Each after a sleep of one period: median 193-267
+// us, 99th 421-693 us (29-48 %). Each after 64 MB written: median 262-306
+// us, 99th 556-623 us. A callback that sleeps between blocks, as the
+// device's thread does, finds most of its state gone, and the goal case's
+// median (15-19 %) is that of a callback after a sleep. /dev/cpu_dma_latency
+// held at 0 changes nothing here: this guest has no idle driver, so a
+// sleeping core halts and the host takes it. Under callgrind's cache
+// simulator (a 32 MB last level; CallbackAfterSweep) a callback reads 4,571
+// lines of data and 757 of code from memory, about 340 KB. 2,520 of the data
+// lines are in the voices' arena; of the rest, the samples take about 280,
+// the reverb 240, the chorus 100 and the tracks 80.
+// Tried and left out (runs in turn, each within the noise):
+// - every busy voice's player and zones asked for at once before the block:
+//   back to back 98 -> 110-148 us, and no shorter after a sleep;
+// - the voices' arena read back into the caches before each swept callback:
+//   284-312 us against 322-352 (the misses elsewhere set the time);
+// - the 244 functions a callback runs laid out together (a linker order
+//   file), -O2 in place of -O3, and glibc's malloc on huge pages.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
-//                      [--one-thread]
+//                      [--one-thread] [--state N (callbacks each way; 0, the default, leaves it out)]
+#include <pthread.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -691,11 +714,87 @@ void PrintMachineFloor(double seconds, double share, bool reads) {
   steal.Print();
 }
 
+// One callback of the device's: whole slices until the period is covered.
+__attribute__((noinline)) void DeviceCallback(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
+                                              int64_t& pending) {
+  pending += frames;
+  while (pending > 0) {
+    device.RequestOutput(&request);
+    pending -= request.ValuesPerSlice / 2;
+  }
+}
+
+// A callback after the caches were swept: apart, so that a cache simulator
+// (valgrind --tool=callgrind --cache-sim=yes) counts its misses on their own.
+__attribute__((noinline)) void CallbackAfterSweep(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
+                                                  int64_t& pending) {
+  DeviceCallback(device, request, frames, pending);
+}
+
+// The callback's cost with its state where a callback finds it (--state N):
+// the goal's case on this thread, held to the core it is on, N callbacks
+// each way from the same point of the song (2 s in): back to back, its
+// state in this core's caches; each after a sleep of one period, as the
+// device's thread sleeps between callbacks; each after 64 MB were written
+// (twice the last-level cache), its state in memory.
+void PrintStateFigures(TSetup& s, int count) {
+  constexpr int kFrames = 64, kRate = 44100;
+  auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
+  if (!device || device->Rate != kRate || count <= 0) return;
+  device->StopOutput();
+  std::vector<float> slice(static_cast<size_t>(2 * (kRate / 1000)));
+  TSPOutputRequest request;
+  request.Buffer = slice.data();
+  request.ValuesPerSlice = static_cast<int32_t>(slice.size());
+  request.SliceCount = 1;
+  request.Format = &device->Format;
+  cpu_set_t before, one;
+  const bool held = pthread_getaffinity_np(pthread_self(), sizeof(before), &before) == 0 && sched_getcpu() >= 0;
+  if (held) {
+    CPU_ZERO(&one);
+    CPU_SET(sched_getcpu(), &one);
+    pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
+  }
+  constexpr size_t kSweepBytes = size_t{64} << 20;
+  std::vector<uint8_t> sweep(kSweepBytes, 1);
+  const double periodNs = 1e9 * kFrames / kRate;
+  const char* ways[] = {"back to back", "after a period's sleep", "after 64 MB written"};
+  for (int way = 0; way < 3; ++way) {
+    s.Seq->Stop();
+    s.Seq->SetSongPosition(0);
+    s.Seq->Play();
+    int64_t pending = 0;
+    for (int i = 0; i < 2 * kRate / kFrames; ++i) DeviceCallback(*device, request, kFrames, pending);
+    std::vector<double> ns(static_cast<size_t>(count));
+    for (double& t : ns) {
+      if (way == 1) {
+        const auto sleep = static_cast<long>(periodNs);
+        timespec pause{0, sleep};
+        nanosleep(&pause, nullptr);
+      } else if (way == 2) {
+        for (size_t b = 0; b < kSweepBytes; b += 64) sweep[b] = static_cast<uint8_t>(sweep[b] + 1);
+      }
+      const double from = NowNs();
+      if (way == 2) CallbackAfterSweep(*device, request, kFrames, pending);
+      else DeviceCallback(*device, request, kFrames, pending);
+      t = NowNs() - from;
+    }
+    std::sort(ns.begin(), ns.end());
+    const auto at = [&ns](double q) { return ns[std::min(ns.size() - 1, static_cast<size_t>(q * ns.size()))]; };
+    std::printf("%-34s %-22s %5d callbacks | median %6.1f us (%4.1f %%) 90th %6.1f us 99th %6.1f us (%5.1f %%)\n",
+                way == 0 ? "the callback's state:" : "", ways[way], count, at(0.5) / 1e3, 100 * at(0.5) / periodNs,
+                at(0.9) / 1e3, at(0.99) / 1e3, 100 * at(0.99) / periodNs);
+  }
+  s.Seq->Stop();
+  if (held) pthread_setaffinity_np(pthread_self(), sizeof(before), &before);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   double seconds = 5, longSeconds = 10;
   bool oneThread = false;
+  int stateCallbacks = 0;
   std::string soundFont = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
@@ -703,8 +802,9 @@ int main(int argc, char** argv) {
     else if (a == "--long" && i + 1 < argc) longSeconds = std::atof(argv[++i]);
     else if (a == "--soundfont" && i + 1 < argc) soundFont = argv[++i];
     else if (a == "--one-thread") oneThread = true;
+    else if (a == "--state" && i + 1 < argc) stateCallbacks = std::atoi(argv[++i]);
     else {
-      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE] [--one-thread]\n");
+      std::fprintf(stderr, "usage: live_playback [--seconds S] [--long S] [--soundfont FILE] [--one-thread] [--state N]\n");
       return 2;
     }
   }
@@ -759,6 +859,7 @@ int main(int argc, char** argv) {
         }
         if (s.Effects.size() == 4) {
           std::printf("load %s\n", LoadText().c_str());
+          PrintStateFigures(s, stateCallbacks);
           for (const bool reads : {false, true}) {
             PrintMachineFloor(longSeconds, 0.15, reads);
             std::printf("load %s\n", LoadText().c_str());
