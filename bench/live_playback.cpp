@@ -398,6 +398,18 @@
 // lines of data and 757 of code from memory, about 340 KB. 2,520 of the data
 // lines are in the voices' arena; of the rest, the samples take about 280,
 // the reverb 240, the chorus 100 and the tracks 80.
+// The floor's walk after a sleep, by its size (LIVEBENCH_FLOOR_LINES, 15 s
+// each): 256 KB costs what it costs in the cache, so that much survives the
+// sleep here; 384 KB, 512 KB and 768 KB come back at about 6 ns a line (the
+// walk's addresses are known ahead). The program's 5,300 lines come back at
+// about 20 ns a line. In the quietest hour yet (180 s, load 0.4 -> 0.1,
+// steal 0.000): the floors' 99.9th 21.3 and 22.6 %, worst 48.8 and 93.1 %,
+// 1 and 2 late; the program alone median 14.3 %, 99.9th 42.9 %, worst
+// 142.3 %, 4 late; with the edits 8.4 %, 31.3 %, 115.8 %, 2 late. In 60 s
+// runs of that hour (LIVEBENCH_CALLBACK_TIMES), 13 of the slowest 41
+// callbacks alone and 28 with the edits were a chord's own (median 24 and
+// 20 % of the period), and the calm callbacks' own 99.9th was 36.6 and
+// 27.3 %.
 // Tried and left out (runs in turn, each within the noise):
 // - every busy voice's player and zones asked for at once before the block:
 //   back to back 98 -> 110-148 us, and no shorter after a sleep;
