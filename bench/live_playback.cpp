@@ -752,8 +752,12 @@ __attribute__((noinline)) void CallbackAfterSweep(TSPSilentAudioDriver& device, 
 void PrintStateFigures(TSetup& s, int count) {
   constexpr int kFrames = 64, kRate = 44100;
   auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
-  if (!device || device->Rate != kRate || count <= 0) return;
+  if (!device || count <= 0) return;
   device->StopOutput();
+  if (device->Rate != kRate) {  // the grid ends at another rate
+    device->SetOutputSampleRate(kRate);
+    s.Rack->SetRates(kRate, kRate);
+  }
   std::vector<float> slice(static_cast<size_t>(2 * (kRate / 1000)));
   TSPOutputRequest request;
   request.Buffer = slice.data();
@@ -761,10 +765,11 @@ void PrintStateFigures(TSetup& s, int count) {
   request.SliceCount = 1;
   request.Format = &device->Format;
   cpu_set_t before, one;
-  const bool held = pthread_getaffinity_np(pthread_self(), sizeof(before), &before) == 0 && sched_getcpu() >= 0;
+  const int cpu = sched_getcpu();
+  const bool held = cpu >= 0 && pthread_getaffinity_np(pthread_self(), sizeof(before), &before) == 0;
   if (held) {
     CPU_ZERO(&one);
-    CPU_SET(sched_getcpu(), &one);
+    CPU_SET(cpu, &one);
     pthread_setaffinity_np(pthread_self(), sizeof(one), &one);
   }
   constexpr size_t kSweepBytes = size_t{64} << 20;
