@@ -416,7 +416,10 @@
 // - the voices' arena read back into the caches before each swept callback:
 //   284-312 us against 322-352 (the misses elsewhere set the time);
 // - the 244 functions a callback runs laid out together (a linker order
-//   file), -O2 in place of -O3, and glibc's malloc on huge pages.
+//   file), and those 130 KB of code asked for before each callback;
+// - -O2 in place of -O3, and glibc's malloc on huge pages;
+// - a live pool of 7 threads in place of 4 (three pairs of 30 s runs: a
+//   chord's callback 22.7-25.4 % against 20.9-29.0 % at the median).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), or with --one-thread on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
