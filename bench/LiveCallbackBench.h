@@ -211,6 +211,18 @@ struct TCallbackFigures {
   bool Fifo = false;
 };
 
+// What the device's callback does: whole slices until the period of `frames`
+// is covered; `pending` carries what the last slice rendered beyond it. Out
+// of line, so that a profiler or cache simulator counts a callback as one call.
+[[gnu::noinline]] inline void DeviceCallback(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
+                                             int64_t& pending) {
+  pending += frames;
+  while (pending > 0) {
+    device.RequestOutput(&request);
+    pending -= request.ValuesPerSlice / 2;
+  }
+}
+
 // Plays the engine's silent output device as a sound card does: every period
 // of `frames` frames the callback renders whole 1-ms slices until the period
 // is covered (what the ALSA/PulseAudio/JACK device does), on a thread of its
@@ -341,12 +353,7 @@ class TDeviceClock {
       if (Work_) {
         Work_();
       } else {
-        // What the device's callback does: whole slices until the period is covered.
-        pending += Frames_;
-        while (pending > 0) {
-          device.RequestOutput(&request);
-          pending -= request.ValuesPerSlice / 2;
-        }
+        DeviceCallback(device, request, Frames_, pending);
       }
       const double done = NowNs();
       rusage after{};

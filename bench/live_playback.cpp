@@ -519,12 +519,15 @@ class TGuiWork {
   int Tick_ = 0;
 };
 
+// The silent device and the rack at `rate`.
+void UseRate(TSetup& s, TSPSilentAudioDriver& device, int rate) {
+  if (device.Rate == rate) return;
+  device.SetOutputSampleRate(rate);
+  s.Rack->SetRates(rate, rate);
+}
+
 TCallbackFigures Play(TSetup& s, int frames, int rate, double seconds, bool edits) {
-  auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
-  if (device->Rate != rate) {
-    device->SetOutputSampleRate(rate);
-    s.Rack->SetRates(rate, rate);
-  }
+  UseRate(s, *dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get()), rate);
   s.Seq->Stop();
   s.Seq->SetSongPosition(0);
   TGuiWork quiet(s, false);
@@ -729,16 +732,6 @@ void PrintMachineFloor(double seconds, double share, bool reads) {
   steal.Print();
 }
 
-// One callback of the device's: whole slices until the period is covered.
-__attribute__((noinline)) void DeviceCallback(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
-                                              int64_t& pending) {
-  pending += frames;
-  while (pending > 0) {
-    device.RequestOutput(&request);
-    pending -= request.ValuesPerSlice / 2;
-  }
-}
-
 // A callback after the caches were swept: apart, so that a cache simulator
 // (valgrind --tool=callgrind --cache-sim=yes) counts its misses on their own.
 __attribute__((noinline)) void CallbackAfterSweep(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
@@ -757,10 +750,7 @@ void PrintStateFigures(TSetup& s, int count) {
   auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
   if (!device || count <= 0) return;
   device->StopOutput();
-  if (device->Rate != kRate) {  // the grid ends at another rate
-    device->SetOutputSampleRate(kRate);
-    s.Rack->SetRates(kRate, kRate);
-  }
+  UseRate(s, *device, kRate);  // the grid ends at another rate
   std::vector<float> slice(static_cast<size_t>(2 * (kRate / 1000)));
   TSPOutputRequest request;
   request.Buffer = slice.data();
