@@ -212,15 +212,19 @@ struct TCallbackFigures {
 };
 
 // What the device's callback does: whole slices until the period of `frames`
-// is covered; `pending` carries what the last slice rendered beyond it. Out
-// of line, so that a profiler or cache simulator counts a callback as one call.
-[[gnu::noinline]] inline void DeviceCallback(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
-                                             int64_t& pending) {
+// is covered, each told its place among them; `pending` carries what the
+// last slice rendered beyond it. Answers the slices rendered. Out of line,
+// so that a profiler or cache simulator counts a callback as one call.
+[[gnu::noinline]] inline int DeviceCallback(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
+                                            int64_t& pending) {
+  const int64_t perSlice = request.ValuesPerSlice / 2;
   pending += frames;
-  while (pending > 0) {
+  request.PeriodSlices = static_cast<int32_t>(std::max<int64_t>((pending + perSlice - 1) / perSlice, 1));
+  for (request.PeriodSlice = 0; pending > 0; ++request.PeriodSlice) {
     device.RequestOutput(&request);
-    pending -= request.ValuesPerSlice / 2;
+    pending -= perSlice;
   }
+  return request.PeriodSlice;
 }
 
 // Plays the engine's silent output device as a sound card does: every period
@@ -537,20 +541,29 @@ inline double StealSeconds() {
   return got == 8 && hz > 0 ? static_cast<double>(v[7]) / static_cast<double>(hz) : -1.0;
 }
 
-// The steal of a run, from its start to the call of Print.
+// The CPU time this process's threads took so far, in seconds.
+inline double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The steal of a run, and the cores this program took, from its start to the call of Print.
 class TStealMeter {
  public:
-  TStealMeter() : From_(StealSeconds()), Began_(std::chrono::steady_clock::now()) {}
+  TStealMeter() : From_(StealSeconds()), Cpu_(ProcessCpuSeconds()), Began_(std::chrono::steady_clock::now()) {}
   void Print() const {
     const double to = StealSeconds();
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - Began_).count();
-    if (From_ < 0 || to < 0 || wall <= 0) return;
+    if (wall <= 0) return;
+    std::printf("%-34s this program's threads took %.3f of a core on average\n", "", (ProcessCpuSeconds() - Cpu_) / wall);
+    if (From_ < 0 || to < 0) return;
     std::printf("%-34s the host took %.2f CPU-seconds from this machine's cores meanwhile (steal: %.3f of a core on average)\n",
                 "", to - From_, (to - From_) / wall);
   }
 
  private:
-  double From_;
+  double From_, Cpu_;
   std::chrono::steady_clock::time_point Began_;
 };
 

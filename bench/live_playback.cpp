@@ -420,8 +420,36 @@
 // - -O2 in place of -O3, and glibc's malloc on huge pages;
 // - a live pool of 7 threads in place of 4 (three pairs of 30 s runs: a
 //   chord's callback 22.7-25.4 % against 20.9-29.0 % at the median).
+// December 22, small hours: a 64-frame callback renders one 1-ms slice or
+// two (64 frames are 1.45 slices: nearly half the callbacks render two), and
+// one of two takes twice one of one: the 99.9th percentile is the two-slice
+// callbacks'. After a sleep a slice costs about twice what it costs back to
+// back, and not for want of its state: the second slice of a callback costs
+// as much as the first, and so does a callback right after one that followed
+// a sleep, or one after 300 us of arithmetic (--state, those timed apart;
+// instrumentation not kept). A walk of 256 KB held in the core's own cache
+// takes 8.2-8.7 us in each of four turns after a sleep of a period, against
+// 4.3-5.7 us back to back, while a chain of arithmetic takes as long either
+// way: a core that has slept reads more slowly for a while here, and a
+// smaller state would not make the callback shorter. Now each slice the
+// device renders is told its place in the period, and the General MIDI card
+// renders the voices of a period's later slices on the live pool too (the
+// sums in the one-thread order), whose threads the first slice wakes once
+// its own voices are done. A callback thread without real-time priority was
+// first held up by that wake-up for the rest of the threads' spin (--state,
+// a two-slice callback after a sleep: 742-801 us): the system had put a
+// spinning thread on the caller's core. The pool's threads now give their
+// core back now and then while they spin. Base and this build in turn, five
+// pairs of 30 s at load 0.1-3 (the first three with the threads woken at the
+// period's first slice and spinning 500 us; woken after the first slice's
+// voices the same within the noise in two pairs, for 0.17 of a core less):
+// alone, 99.9th 41.8, 35.1, 38.0, 56.1, 43.8 % -> 35.8, 30.8, 29.0, 34.3,
+// 37.6 %; with the edits 34.3, 29.4, 29.8, 35.5, 36.0 % -> 24.9, 23.8, 32.3,
+// 29.0, 33.4 %. This program's threads took 0.44-0.45 of a core with the
+// song playing alone (0.35-0.36 with the edits), about 0.2 more than before.
 // The General MIDI card starts its notes on the rack's live pool (half the
-// cores, up to four threads), or with --one-thread on the callback's thread alone.
+// cores, up to four threads), and renders the voices of a period's later
+// slices there too; with --one-thread all on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread] [--state N (callbacks each way; 0, the default, leaves it out)]
 #include <pthread.h>
@@ -734,9 +762,9 @@ void PrintMachineFloor(double seconds, double share, bool reads) {
 
 // A callback after the caches were swept: apart, so that a cache simulator
 // (valgrind --tool=callgrind --cache-sim=yes) counts its misses on their own.
-__attribute__((noinline)) void CallbackAfterSweep(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
-                                                  int64_t& pending) {
-  DeviceCallback(device, request, frames, pending);
+__attribute__((noinline)) int CallbackAfterSweep(TSPSilentAudioDriver& device, TSPOutputRequest& request, int frames,
+                                                 int64_t& pending) {
+  return DeviceCallback(device, request, frames, pending);
 }
 
 // The callback's cost with its state where a callback finds it (--state N):
@@ -744,7 +772,8 @@ __attribute__((noinline)) void CallbackAfterSweep(TSPSilentAudioDriver& device, 
 // each way from the same point of the song (2 s in): back to back, its
 // state in this core's caches; each after a sleep of one period, as the
 // device's thread sleeps between callbacks; each after 64 MB were written
-// (twice the last-level cache), its state in memory.
+// (twice the last-level cache), its state in memory. The callbacks of one
+// slice and of two are also told apart.
 void PrintStateFigures(TSetup& s, int count) {
   constexpr int kFrames = 64, kRate = 44100;
   auto* device = dynamic_cast<TSPSilentAudioDriver*>(SoundEngine->AudioDriver.get());
@@ -775,7 +804,7 @@ void PrintStateFigures(TSetup& s, int count) {
     s.Seq->Play();
     int64_t pending = 0;
     for (int i = 0; i < 2 * kRate / kFrames; ++i) DeviceCallback(*device, request, kFrames, pending);
-    std::vector<double> ns(static_cast<size_t>(count));
+    std::vector<double> ns(static_cast<size_t>(count)), bySlices[2];
     for (double& t : ns) {
       if (way == 1) {
         const auto sleep = static_cast<long>(periodNs);
@@ -785,15 +814,21 @@ void PrintStateFigures(TSetup& s, int count) {
         for (size_t b = 0; b < kSweepBytes; b += 64) sweep[b] = static_cast<uint8_t>(sweep[b] + 1);
       }
       const double from = NowNs();
-      if (way == 2) CallbackAfterSweep(*device, request, kFrames, pending);
-      else DeviceCallback(*device, request, kFrames, pending);
+      const int slices = way == 2 ? CallbackAfterSweep(*device, request, kFrames, pending)
+                                  : DeviceCallback(*device, request, kFrames, pending);
       t = NowNs() - from;
+      bySlices[slices > 1 ? 1 : 0].push_back(t);
     }
     std::sort(ns.begin(), ns.end());
     const auto at = [&ns](double q) { return ns[std::min(ns.size() - 1, static_cast<size_t>(q * ns.size()))]; };
-    std::printf("%-34s %-22s %5d callbacks | median %6.1f us (%4.1f %%) 90th %6.1f us 99th %6.1f us (%5.1f %%)\n",
+    const auto medianUs = [](std::vector<double>& v) {
+      std::sort(v.begin(), v.end());
+      return v.empty() ? 0.0 : v[v.size() / 2] / 1e3;
+    };
+    std::printf("%-34s %-22s %5d callbacks | median %6.1f us (%4.1f %%) 90th %6.1f us 99th %6.1f us (%5.1f %%)"
+                " | one slice %6.1f us, two %6.1f us\n",
                 way == 0 ? "the callback's state:" : "", ways[way], count, at(0.5) / 1e3, 100 * at(0.5) / periodNs,
-                at(0.9) / 1e3, at(0.99) / 1e3, 100 * at(0.99) / periodNs);
+                at(0.9) / 1e3, at(0.99) / 1e3, 100 * at(0.99) / periodNs, medianUs(bySlices[0]), medianUs(bySlices[1]));
   }
   s.Seq->Stop();
   if (held) pthread_setaffinity_np(pthread_self(), sizeof(before), &before);

@@ -221,6 +221,9 @@ void TWorkerPool::Work(int32_t worker) {
     for (int32_t spins = 0; now == seen; now = word.load(std::memory_order_acquire)) {
       ZARVO_PAUSE();
       if (++spins % kSpinsPerClockCheck != 0) continue;
+      // A spinning thread the system put on the core of the thread that woke
+      // it (a caller without real-time priority) gives that core back.
+      std::this_thread::yield();
       const auto t = std::chrono::steady_clock::now();
       if (spins == kSpinsPerClockCheck) {
         since = t;

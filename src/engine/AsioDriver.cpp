@@ -415,10 +415,13 @@ void TSPASIODriver::RenderOutput(float* const* outputs, int32_t frames) {
   request.ValuesPerSlice = s;  // two slices of s / 2 frames, 2 values each
   request.SliceCount = 2;
   request.Format = &WaveFormat;
+  request.PeriodSlices = 2 * std::max((Pending_ + s - 1) / s, 1);
+  request.PeriodSlice = 0;
   while (Pending_ > 0) {
     std::fill(Work_.begin(), Work_.begin() + 2 * s, 0.0f);
     request.ValuesPerSlice = s;  // 2 x (rate div 1000) values per slice
     RequestOutput(&request);
+    request.PeriodSlice += 2;
     for (int32_t k = 0; k < s; ++k) {
       RingL_[static_cast<size_t>(RingWrite_)] = Work_[static_cast<size_t>(2 * k)];
       RingR_[static_cast<size_t>(RingWrite_)] = Work_[static_cast<size_t>(2 * k + 1)];

@@ -251,8 +251,11 @@ bool TSPAudioSources::RenderEntry(const TSPCallbackdata& entry, TSPOutputRequest
   if (static_cast<size_t>(vps) * 8 > Scratch.size() * sizeof(uintptr_t)) return false;
   float* scratch = ScratchFloats();
   TSPSliceRecord slice{scratch, vps, vps * 8, request.Format};
+  const int32_t first = std::max(request.PeriodSlice, 0);
+  slice.PeriodSlices = std::max(request.PeriodSlices, first + SliceCount);
   TSPCallbackArg arg{entry.Context, &slice};
   for (int32_t s = 0; s < SliceCount; ++s) {
+    slice.PeriodSlice = first + s;
     std::memset(scratch, 0, static_cast<size_t>(vps) * 8);
     entry.Routine(&arg);
     float* out = request.Buffer + static_cast<size_t>(s) * vps;

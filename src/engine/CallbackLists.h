@@ -115,6 +115,11 @@ struct TSPOutputRequest {
   int32_t ValuesPerSlice = 0;   // both channels counted: 2 * (rate div 1000)
   int32_t SliceCount = 0;
   const TSPWaveFormat* Format = nullptr;
+  // Where the request's first slice lies among those the device renders for
+  // one period, and how many those are: a source may share the later ones
+  // of a period with other threads, woken during its first.
+  int32_t PeriodSlice = 0;
+  int32_t PeriodSlices = 1;
 };
 
 // What each audio source gets for one 1-ms slice.
@@ -123,6 +128,8 @@ struct TSPSliceRecord {
   int32_t ValueCount = 0;
   int32_t ByteCount = 0;
   const TSPWaveFormat* Format = nullptr;
+  int32_t PeriodSlice = 0;   // this slice's place among the period's (TSPOutputRequest)
+  int32_t PeriodSlices = 1;
 };
 
 class TSPAudioCallbacks : public TSPCallbackList {

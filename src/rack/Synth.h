@@ -182,13 +182,19 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void EndOfflineRender() override;
   // A General MIDI card starts a block's notes on the rack's live pool
   // (LiveRenderThreads of them) side by side, as an offline render does: the
-  // same output to the bit; its voices render on the callback's thread. Any
+  // same output to the bit; its voices render on the callback's thread but
+  // in the later slices of a device's period (LivePeriodSlice). Any
   // other card is left alone; an offline render gives the cards its own pool
   // meanwhile. GUI thread.
   void ShareLivePool(TDSPPLuginX& card);
   // The threads of a live pool on this machine: half its cores, 1 to 4 (1: none).
   static int32_t LiveRenderThreads();
   TWorkerPool* LivePool() const { return LivePool_.get(); }
+  // Live, before each slice: its place among the slices the device renders
+  // for one period, and their count. In a period of several the General
+  // MIDI cards wake the live pool's threads once their first slice's voices
+  // are done, and share the voices of the later slices with them. Audio thread.
+  void LivePeriodSlice(int32_t slice, int32_t slices);
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -296,6 +302,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // The threads the General MIDI cards' voices render on while the song plays
   // live (ShareLivePool); made with the first such card, gone after the cards.
   std::unique_ptr<TWorkerPool> LivePool_;
+  bool LiveBlocksShared_ = false;  // the cards were last told to share (LivePeriodSlice)
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;

@@ -111,7 +111,9 @@ void TSynth::RenderThunk(void* arg) {
   auto* slice = static_cast<TSPSliceRecord*>(a->Value);
   if (!slice) return;
   try {
-    static_cast<TSynth*>(a->Context)->RenderAudio(slice->Buffer, slice->ValueCount);
+    auto* synth = static_cast<TSynth*>(a->Context);
+    synth->LivePeriodSlice(slice->PeriodSlice, slice->PeriodSlices);
+    synth->RenderAudio(slice->Buffer, slice->ValueCount);
   } catch (...) {
     // The engine mixes whatever the slice holds.
   }
@@ -395,6 +397,20 @@ void TSynth::ExpectChord(double ms) {
   if (!LivePool_ || !(ms >= 0.0)) return;
   const double spin = std::min(ms, kLongestMs) + kMarginMs;
   LivePool_->Rouse(0, std::chrono::microseconds(static_cast<int64_t>(spin * 1000.0)));
+}
+
+void TSynth::LivePeriodSlice(int32_t slice, int32_t slices) {
+  // Most periods at most buffer sizes are of one slice: nothing to tell.
+  const bool shared = slices > 1;
+  if (Destroying || (!shared && !LiveBlocksShared_)) return;
+  TAudioLockGuard lock;
+  TWorkerPool* pool = LivePool_.get();
+  if (!pool) return;
+  LiveBlocksShared_ = shared;
+  // An offline render's cards have its pool: they are left alone.
+  ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& gm) {
+    if (gm.RenderPool() == pool) gm.ShareLiveBlock(slice, slices);
+  });
 }
 
 void TSynth::ShareLivePool(TDSPPLuginX& card) {

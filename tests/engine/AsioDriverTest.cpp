@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <utility>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -191,8 +192,10 @@ TEST(AsioBufferSwitchTest, RequestsCoverTheBlockAndRouteThePair) {
   for (const TCase c : {TCase{512, 44100, 2, 0, 0}, TCase{64, 48000, 4, 1, 2}, TCase{64, 48000, 2, 1, 0}}) {
     TSPASIODriver d(nullptr);
     int requests = 0;
+    std::vector<std::pair<int32_t, int32_t>> places;  // each request's place in the period
     d.OnOutput = [&](void* r) {
       auto* req = static_cast<TSPOutputRequest*>(r);
+      places.push_back({req->PeriodSlice, req->PeriodSlices});
       EXPECT_EQ(req->SliceCount, 2);
       EXPECT_EQ(req->ValuesPerSlice, 2 * (c.Rate / 1000));
       for (int32_t k = 0; k < req->ValuesPerSlice * 2; k += 2) {
@@ -209,6 +212,10 @@ TEST(AsioBufferSwitchTest, RequestsCoverTheBlockAndRouteThePair) {
     d.BufferSwitch(nullptr, ptrs.data(), c.Frames);
     const int32_t s = 2 * (c.Rate / 1000);
     EXPECT_EQ(requests, (c.Frames + s - 1) / s);
+    // The requests say which slices of the period they render, so that a
+    // source may share the later ones out.
+    for (int i = 0; i < requests; ++i)
+      EXPECT_EQ(places[static_cast<size_t>(i)], std::make_pair(2 * i, 2 * requests)) << "request " << i;
     for (int32_t ch = 0; ch < c.Outs; ++ch) {
       const float want = ch == c.ExpectLeftChannel ? 0.25f : (ch == c.ExpectLeftChannel + 1 ? -0.25f : 0.0f);
       EXPECT_EQ(outs[static_cast<size_t>(ch)][static_cast<size_t>(c.Frames - 1)], want) << "channel " << ch;

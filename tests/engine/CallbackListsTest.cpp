@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cmath>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "engine/CallbackLists.h"
@@ -60,6 +61,40 @@ TEST_F(MixerTest, SumsSourcesAppliesGainAndMeters) {
   EXPECT_EQ(OutputLevelRight.load(), expected);
   EXPECT_EQ(OutputPeakLeft.load(), expected);
   EXPECT_NEAR(MeterLevelToAmplitude(OutputLevelLeft.load()), 0.25, 0.25 * 0.012);
+}
+
+// Each slice tells its source where it lies among the slices the device
+// renders for one period: the request's own, from where the device says the
+// request's first lies.
+void PlaceSource(void* arg) {
+  auto* a = static_cast<TSPCallbackArg*>(arg);
+  auto* slice = static_cast<TSPSliceRecord*>(a->Value);
+  static_cast<std::vector<std::pair<int32_t, int32_t>>*>(a->Context)->push_back({slice->PeriodSlice, slice->PeriodSlices});
+}
+
+TEST_F(MixerTest, EachSliceHearsItsPlaceInTheDevicesPeriod) {
+  using TPlaces = std::vector<std::pair<int32_t, int32_t>>;
+  struct TCase {
+    int32_t Slices, First, Count;
+    TPlaces Heard;
+  };
+  const TCase cases[] = {
+      {1, 0, 1, {{0, 1}}},                  // a request as every device made it before
+      {2, 0, 1, {{0, 2}, {1, 2}}},          // a request of a whole period
+      {1, 1, 2, {{1, 2}}},                  // the second of two one-slice requests
+      {2, 2, 4, {{2, 4}, {3, 4}}},          // the second of two two-slice requests
+      {2, 1, 1, {{1, 3}, {2, 3}}},          // a count too small for the slices is raised
+  };
+  for (const TCase& c : cases) {
+    TPlaces heard;
+    TSPAudioSources sources;
+    sources.Add(1, &PlaceSource, &heard);
+    TMix mix(c.Slices);
+    mix.Request.PeriodSlice = c.First;
+    mix.Request.PeriodSlices = c.Count;
+    ASSERT_TRUE(sources.DispatchValue(&mix.Request));
+    EXPECT_EQ(heard, c.Heard) << c.Slices << " slices from " << c.First << " of " << c.Count;
+  }
 }
 
 TEST_F(MixerTest, DisabledSourceIsSkippedButKept) {

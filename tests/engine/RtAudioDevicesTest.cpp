@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <thread>
+#include <utility>
 
 #include "EngineTestSupport.h"
 #include "JackTestServer.h"
@@ -105,7 +108,14 @@ TEST(RtAudioJackStreamTest, CallbacksAfterPlayingEndsSilenceOnlyTheirBuffer) {
   ASSERT_EQ(driver->Out->WaveFormat.BitsPerSample, 16);
   device->Active = true;
   std::atomic<int> requests{0};
-  driver->OnOutput = [&](void*) { ++requests; };
+  // Each request's place among the slices of its period (the callback's thread).
+  std::array<std::pair<int32_t, int32_t>, 4096> places{};
+  driver->OnOutput = [&](void* r) {
+    const auto* req = static_cast<TSPOutputRequest*>(r);
+    const int n = requests.load(std::memory_order_relaxed);
+    if (n < static_cast<int>(places.size())) places[static_cast<size_t>(n)] = {req->PeriodSlice, req->PeriodSlices};
+    requests.store(n + 1, std::memory_order_release);
+  };
   driver->SetOutputActive(true);
   ASSERT_TRUE(device->Started);
   ASSERT_TRUE(WaitFor([&] { return requests.load() > 10; }));
@@ -115,6 +125,21 @@ TEST(RtAudioJackStreamTest, CallbacksAfterPlayingEndsSilenceOnlyTheirBuffer) {
   ASSERT_TRUE(WaitFor([&] { return periods.Count() >= 17; }));
   driver->SetOutputActive(false);
   EXPECT_FALSE(device->Started);
+  // A period's slices count up from 0 to one short of their count; the next period starts again at 0.
+  const int made = std::min(requests.load(std::memory_order_acquire), static_cast<int>(places.size()));
+  ASSERT_GT(made, 10);
+  EXPECT_EQ(places[0].first, 0);
+  for (int i = 0; i < made; ++i) {
+    const auto [slice, slices] = places[static_cast<size_t>(i)];
+    ASSERT_LT(slice, slices) << "request " << i;
+    if (i > 0 && slice > 0) {
+      EXPECT_EQ(slice, places[static_cast<size_t>(i - 1)].first + 1) << "request " << i;
+      EXPECT_EQ(slices, places[static_cast<size_t>(i - 1)].second) << "request " << i;
+    }
+    if (i + 1 < made && places[static_cast<size_t>(i + 1)].first == 0) {
+      EXPECT_EQ(slice, slices - 1) << "request " << i << " ends its period";
+    }
+  }
 }
 
 TEST(RtAudioDevicesTest, FreshAndStoredListSettings) {

@@ -329,7 +329,9 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
   // Live, a block's voices stay on the callback's thread, where their state
   // is in the cache; a chord's note starts go on the pool (StartPendingNotes).
-  if (p.Live) return false;
+  // Only a later slice of a period that renders several goes to the pool:
+  // the callback's longest ones render two slices where most render one.
+  if (p.Live && !p.ShareBlock) return false;
   // Too few voices to share even if each sounded the most zones: no pass over them here.
   if (p.Width(int64_t{ActiveVoices} * kMostSpanZones, p.ShareZoneBlocks) < 2) return false;
   int32_t count = 0;
@@ -341,7 +343,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   // A voice costs about a microsecond a block: below a few per thread the
   // hand-over costs more than it saves (the one-thread walk renders them).
   // No wider than the spans have found to pay on this machine.
-  const int32_t width = std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
+  const int32_t width = p.Live ? p.Width(zones, p.ShareZoneBlocks) : std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   p.OpenVoices(count);
@@ -370,11 +372,24 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
           if (spins % 256 == 255) std::this_thread::yield();
         }
       }
-      MixBlock(*CardVoice(p.Busy[static_cast<size_t>(k)]), frames, sends);
+      TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
+      v.FirstBlock = false;
+      MixBlock(v, frames, sends);
     }
   };
   p.Pool->Run(count + 1, job, width);
+  if (p.Live) ++p.SharedBlocks;
   return true;
+}
+
+int32_t TMIDIMultiChannelSynth::SharedLiveBlocks() const { return Parallel_ ? Parallel_->SharedBlocks : 0; }
+
+void TMIDIMultiChannelSynth::ShareLiveBlock(int32_t slice, int32_t slices) {
+  if (!Parallel_ || !Parallel_->Live) return;
+  TParallelRender& p = *Parallel_;
+  p.ShareBlock = slice > 0;
+  // Each busy voice sounds a zone at least.
+  p.RouseAfterBlock = slice + 1 < slices && p.Pool->Threads() >= 2 && p.Width(ActiveVoices, p.ShareZoneBlocks) >= 2;
 }
 
 void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {
@@ -960,6 +975,12 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   // A chord's starts left for this block go through the walk in order.
   if (!Parallel_ || !Parallel_->Pending.empty() || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends)))
     RenderAndMixInOrder(n, sends);
+  if (Parallel_ && std::exchange(Parallel_->RouseAfterBlock, false)) {
+    // The rest of this slice's rack and the next slice's events give a
+    // sleeping thread the time to get its core back.
+    constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
+    Parallel_->Pool->Rouse(0, kLiveShareSpin);
+  }
   // A block without a word from the render counts down what it last said.
   if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();

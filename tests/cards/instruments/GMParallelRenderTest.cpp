@@ -8,6 +8,7 @@
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -382,10 +383,14 @@ TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
 
 // Live play on a pool (the rack's own, or one of three threads where the
 // machine has too few cores for it) gives the samples of one thread to the
-// bit, with the starts of each chord shared out; the workers count as
-// real-time threads there (a checking build stops at an allocation).
+// bit, with the starts of each chord shared out, and with the voices of the
+// second slice of each period of two shared too, as a device of 64 frames
+// at 44.1 kHz asks (the rack told each slice's place, as the engine tells
+// it); the workers count as real-time threads there (a checking build stops
+// at an allocation).
 TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
-  auto renderLive = [&](bool pooled, int32_t liveShare) {
+  int32_t sharedBlocks = 0;
+  auto renderLive = [&](bool pooled, int32_t liveShare, bool periodsOfTwo = false) {
     Engine->SetSynth(nullptr);
     Rack = std::make_unique<TSynth>();
     Rack->Init();
@@ -405,7 +410,14 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
       if (!pool) pool = (own = std::make_unique<TWorkerPool>(3)).get();
       if (liveShare > 0 || own) card.SetRenderPool(pool, 1, std::max(liveShare, 1), true);
     }
-    std::vector<float> out = Play(card, DenseEvents(), 1500);
+    std::function<void(int)> place;
+    if (periodsOfTwo)
+      place = [&](int ms) {
+        if (card.RenderPool() == Rack->LivePool()) Rack->LivePeriodSlice(ms % 2, 2);
+        else card.ShareLiveBlock(ms % 2, 2);
+      };
+    std::vector<float> out = Play(card, DenseEvents(), 1500, -1, place);
+    sharedBlocks = card.SharedLiveBlocks();
     card.SetRenderPool(nullptr);
     return out;
   };
@@ -414,10 +426,17 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
   for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
   ASSERT_GT(peak, 0.01) << "the song sounds";
   for (int32_t liveShare : {1, 0}) {  // every start shared; the rack's own share
-    SCOPED_TRACE(liveShare);
-    const std::vector<float> many = renderLive(true, liveShare);
-    ASSERT_EQ(many.size(), one.size());
-    EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+    for (bool periodsOfTwo : {false, true}) {
+      SCOPED_TRACE(testing::Message() << "share " << liveShare << (periodsOfTwo ? ", periods of two slices" : ""));
+      const std::vector<float> many = renderLive(true, liveShare, periodsOfTwo);
+      ASSERT_EQ(many.size(), one.size());
+      EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
+      if (periodsOfTwo) {
+        EXPECT_GT(sharedBlocks, 100) << "the song's second slices went to the pool";
+      } else {
+        EXPECT_EQ(sharedBlocks, 0) << "a period of one slice keeps its voices on the callback's thread";
+      }
+    }
   }
 }
 

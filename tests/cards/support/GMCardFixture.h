@@ -2,6 +2,7 @@
 // A rack with a project sampler engine that holds one SoundFont as bank 0,
 // and the GM card wired to the master; events are fed by the millisecond.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,9 +46,10 @@ class GMCardTest : public GMEngineRackTest {
     Wire(GMId, MasterId());
     return Card<TMusicThrummer>(GMId);
   }
-  // Feeds each event when its millisecond comes and renders totalMs.
+  // Feeds each event when its millisecond comes and renders totalMs;
+  // beforeBlock(ms), when given, runs before each block.
   std::vector<float> Play(TMusicThrummer& card, const std::vector<TTimedEvent>& events, int totalMs,
-                          int channel = -1) {
+                          int channel = -1, const std::function<void(int)>& beforeBlock = {}) {
     std::vector<float> out;
     out.reserve(static_cast<size_t>(totalMs) * 2 * static_cast<size_t>(Rack->RateContext().SampleRate / 1000));
     size_t next = 0;
@@ -57,6 +59,7 @@ class GMCardTest : public GMEngineRackTest {
       const double now = 1000.0 * static_cast<double>(out.size() / 2) / rate;
       for (; next < events.size() && events[next].Ms < now + 0.5; ++next)
         if (channel < 0 || events[next].Event.Channel == channel) card.MidiIn(events[next].Event);
+      if (beforeBlock) beforeBlock(ms);
       Render(1, &out);
     }
     return out;
