@@ -193,6 +193,7 @@ TEST(AsioBufferSwitchTest, RequestsCoverTheBlockAndRouteThePair) {
     TSPASIODriver d(nullptr);
     int requests = 0;
     std::vector<std::pair<int32_t, int32_t>> places;  // each request's place in the period
+    places.reserve(64);                                // the callback may not allocate
     d.OnOutput = [&](void* r) {
       auto* req = static_cast<TSPOutputRequest*>(r);
       places.push_back({req->PeriodSlice, req->PeriodSlices});

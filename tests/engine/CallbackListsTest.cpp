@@ -87,6 +87,7 @@ TEST_F(MixerTest, EachSliceHearsItsPlaceInTheDevicesPeriod) {
   };
   for (const TCase& c : cases) {
     TPlaces heard;
+    heard.reserve(8);  // the source runs where nothing may allocate
     TSPAudioSources sources;
     sources.Add(1, &PlaceSource, &heard);
     TMix mix(c.Slices);
