@@ -428,8 +428,8 @@
 // as much as the first, and so does a callback right after one that followed
 // a sleep, or one after 300 us of arithmetic (--state, those timed apart;
 // instrumentation not kept). A walk of 256 KB held in the core's own cache
-// takes 8.2-8.7 us in each of four turns after a sleep of a period, against
-// 4.3-5.7 us back to back, while a chain of arithmetic takes as long either
+// takes 8.1-9.8 us in each of four turns after a sleep of a period, against
+// 4.2-5.9 us back to back, while a chain of arithmetic takes as long either
 // way: a core that has slept reads more slowly for a while here, and a
 // smaller state would not make the callback shorter. Now each slice the
 // device renders is told its place in the period, and the General MIDI card
@@ -447,6 +447,10 @@
 // 37.6 %; with the edits 34.3, 29.4, 29.8, 35.5, 36.0 % -> 24.9, 23.8, 32.3,
 // 29.0, 33.4 %. This program's threads took 0.44-0.45 of a core with the
 // song playing alone (0.35-0.36 with the edits), about 0.2 more than before.
+// 180 s in a noisier hour (the floors' 99.9th 22.0 and 32.8 %, worst 718.8
+// and 220.4 %, 9 late each): alone median 14.5 %, 99.9th 37.1 %, worst
+// 340.9 %, 9 late; with the edits 10.1 %, 32.9 %, 517.9 %, 18 late, 3 silent
+// slices. Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to four threads), and renders the voices of a period's later
 // slices there too; with --one-thread all on the callback's thread alone.
