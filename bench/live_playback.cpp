@@ -433,27 +433,30 @@
 // way: a core that has slept reads more slowly for a while here, and a
 // smaller state would not make the callback shorter. Now each slice the
 // device renders is told its place in the period, and the General MIDI card
-// renders the voices of a period's later slices on the live pool too (the
-// sums in the one-thread order), whose threads the first slice wakes once
-// its own voices are done. A callback thread without real-time priority was
-// first held up by that wake-up for the rest of the threads' spin (--state,
-// a two-slice callback after a sleep: 742-801 us): the system had put a
-// spinning thread on the caller's core. The pool's threads now give their
-// core back now and then while they spin. Base and this build in turn, five
-// pairs of 30 s at load 0.1-3 (the first three with the threads woken at the
-// period's first slice and spinning 500 us; woken after the first slice's
-// voices the same within the noise in two pairs, for 0.17 of a core less):
-// alone, 99.9th 41.8, 35.1, 38.0, 56.1, 43.8 % -> 35.8, 30.8, 29.0, 34.3,
-// 37.6 %; with the edits 34.3, 29.4, 29.8, 35.5, 36.0 % -> 24.9, 23.8, 32.3,
-// 29.0, 33.4 %. This program's threads took 0.44-0.45 of a core with the
-// song playing alone (0.35-0.36 with the edits), about 0.2 more than before.
-// 180 s in a noisier hour (the floors' 99.9th 22.0 and 32.8 %, worst 718.8
-// and 220.4 %, 9 late each): alone median 14.5 %, 99.9th 37.1 %, worst
-// 340.9 %, 9 late; with the edits 10.1 %, 32.9 %, 517.9 %, 18 late, 3 silent
-// slices. Not met.
+// renders a dense block's voices on the live pool too (the sums in the
+// one-thread order), whose threads the period's first slice wakes (they join
+// the walk as they get their cores back and spin up to 300 us). A callback
+// thread without real-time priority was first held up by such a wake-up
+// for the rest of the threads' spin (--state, a two-slice callback after a
+// sleep: 742-801 us): the system had put a spinning thread on the caller's
+// core. The pool's threads now give their core back now and then while they
+// spin. Base and this build in turn, five pairs of 30 s at load 0.1-3, with
+// only a period's later slices shared (woken at the first slice, or after
+// its voices): alone, 99.9th 41.8, 35.1, 38.0, 56.1, 43.8 % -> 35.8, 30.8,
+// 29.0, 34.3, 37.6 %; with the edits 34.3, 29.4, 29.8, 35.5, 36.0 % ->
+// 24.9, 23.8, 32.3, 29.0, 33.4 %; 0.44-0.45 of a core for this program's
+// threads with the song alone, about 0.2 more than before. Every dense block
+// shared, against the later slices only, two pairs: alone 56.3 and 33.9 % ->
+// 37.4 and 28.9 % (median 15.0-16.0 -> 9.5-11.0 %, the calm callbacks'
+// 99.9th 31.9-53.9 -> 23.8-26.3 %), with the edits 35.0 and 34.3 % -> 26.2
+// and 25.7 %, for 0.23 of a core more. 180 s with the later slices only, in
+// a noisier hour (the floors' 99.9th 22.0 and 32.8 %, worst 718.8 and
+// 220.4 %, 9 late each): alone median 14.5 %, 99.9th 37.1 %, worst 340.9 %,
+// 9 late; with the edits 10.1 %, 32.9 %, 517.9 %, 18 late, 3 silent slices.
+// Not met.
 // The General MIDI card starts its notes on the rack's live pool (half the
-// cores, up to four threads), and renders the voices of a period's later
-// slices there too; with --one-thread all on the callback's thread alone.
+// cores, up to four threads), and renders a dense block's voices there too;
+// with --one-thread all on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread] [--state N (callbacks each way; 0, the default, leaves it out)]
 #include <pthread.h>

@@ -116,8 +116,8 @@ struct TSPOutputRequest {
   int32_t SliceCount = 0;
   const TSPWaveFormat* Format = nullptr;
   // Where the request's first slice lies among those the device renders for
-  // one period, and how many those are: a source may share the later ones
-  // of a period with other threads, woken during its first.
+  // one period, and how many those are: a source may wake other threads at
+  // a period's first slice to share the period's work.
   int32_t PeriodSlice = 0;
   int32_t PeriodSlices = 1;
 };

@@ -182,8 +182,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   void EndOfflineRender() override;
   // A General MIDI card starts a block's notes on the rack's live pool
   // (LiveRenderThreads of them) side by side, as an offline render does: the
-  // same output to the bit; its voices render on the callback's thread but
-  // in the later slices of a device's period (LivePeriodSlice). Any
+  // same output to the bit; a dense block's voices render there too when
+  // the sound card's callback says where the block lies (LivePeriodSlice). Any
   // other card is left alone; an offline render gives the cards its own pool
   // meanwhile. GUI thread.
   void ShareLivePool(TDSPPLuginX& card);
@@ -191,10 +191,10 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   static int32_t LiveRenderThreads();
   TWorkerPool* LivePool() const { return LivePool_.get(); }
   // Live, before each slice: its place among the slices the device renders
-  // for one period, and their count. In a period of several the General
-  // MIDI cards wake the live pool's threads once their first slice's voices
-  // are done, and share the voices of the later slices with them. Audio thread.
-  void LivePeriodSlice(int32_t slice, int32_t slices);
+  // for one period (0: the first). The General MIDI cards that share the
+  // live pool then render a dense block's voices on its threads too, woken
+  // at the period's first slice. Audio thread.
+  void LivePeriodSlice(int32_t slice);
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -302,7 +302,6 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // The threads the General MIDI cards' voices render on while the song plays
   // live (ShareLivePool); made with the first such card, gone after the cards.
   std::unique_ptr<TWorkerPool> LivePool_;
-  bool LiveBlocksShared_ = false;  // the cards were last told to share (LivePeriodSlice)
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;

@@ -112,7 +112,7 @@ void TSynth::RenderThunk(void* arg) {
   if (!slice) return;
   try {
     auto* synth = static_cast<TSynth*>(a->Context);
-    synth->LivePeriodSlice(slice->PeriodSlice, slice->PeriodSlices);
+    synth->LivePeriodSlice(slice->PeriodSlice);
     synth->RenderAudio(slice->Buffer, slice->ValueCount);
   } catch (...) {
     // The engine mixes whatever the slice holds.
@@ -399,17 +399,14 @@ void TSynth::ExpectChord(double ms) {
   LivePool_->Rouse(0, std::chrono::microseconds(static_cast<int64_t>(spin * 1000.0)));
 }
 
-void TSynth::LivePeriodSlice(int32_t slice, int32_t slices) {
-  // Most periods at most buffer sizes are of one slice: nothing to tell.
-  const bool shared = slices > 1;
-  if (Destroying || (!shared && !LiveBlocksShared_)) return;
+void TSynth::LivePeriodSlice(int32_t slice) {
+  if (Destroying) return;
   TAudioLockGuard lock;
   TWorkerPool* pool = LivePool_.get();
   if (!pool) return;
-  LiveBlocksShared_ = shared;
   // An offline render's cards have its pool: they are left alone.
   ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& gm) {
-    if (gm.RenderPool() == pool) gm.ShareLiveBlock(slice, slices);
+    if (gm.RenderPool() == pool) gm.ShareLiveBlock(slice == 0);
   });
 }
 

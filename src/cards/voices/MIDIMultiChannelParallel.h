@@ -164,9 +164,8 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   bool Deferring = false;
   // Live: the players started on the pool since the last block's render.
   int32_t FreshStarts = 0;
-  // Live (ShareLiveBlock): this block's voices may go to the pool's threads;
-  // the block wakes them for the next one when its own voices are done.
-  bool ShareBlock = false, RouseAfterBlock = false;
+  // Live (ShareLiveBlock): this block's voices may go to the pool's threads.
+  bool ShareBlock = false;
   int32_t SharedBlocks = 0;
   // Voices 0..count - 1 of Busy open for whichever thread takes them.
   void OpenVoices(int32_t count) {

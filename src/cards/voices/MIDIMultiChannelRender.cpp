@@ -329,8 +329,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   if (p.Pool->Threads() < 2 || Voices.size() > p.Busy.size()) return false;
   // Live, a block's voices stay on the callback's thread, where their state
   // is in the cache; a chord's note starts go on the pool (StartPendingNotes).
-  // Only a later slice of a period that renders several goes to the pool:
-  // the callback's longest ones render two slices where most render one.
+  // Only when the sound card's callback said where the block lies (ShareLiveBlock).
   if (p.Live && !p.ShareBlock) return false;
   // Too few voices to share even if each sounded the most zones: no pass over them here.
   if (p.Width(int64_t{ActiveVoices} * kMostSpanZones, p.ShareZoneBlocks) < 2) return false;
@@ -384,12 +383,15 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
 
 int32_t TMIDIMultiChannelSynth::SharedLiveBlocks() const { return Parallel_ ? Parallel_->SharedBlocks : 0; }
 
-void TMIDIMultiChannelSynth::ShareLiveBlock(int32_t slice, int32_t slices) {
+void TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
   if (!Parallel_ || !Parallel_->Live) return;
   TParallelRender& p = *Parallel_;
-  p.ShareBlock = slice > 0;
   // Each busy voice sounds a zone at least.
-  p.RouseAfterBlock = slice + 1 < slices && p.Pool->Threads() >= 2 && p.Width(ActiveVoices, p.ShareZoneBlocks) >= 2;
+  p.ShareBlock = p.Pool->Threads() >= 2 && p.Width(ActiveVoices, p.ShareZoneBlocks) >= 2;
+  // Each thread joins the block's walk as it gets its core back; the
+  // period's later slices find them still spinning.
+  constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
+  if (periodStart && p.ShareBlock) p.Pool->Rouse(0, kLiveShareSpin);
 }
 
 void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {
@@ -975,12 +977,6 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
   // A chord's starts left for this block go through the walk in order.
   if (!Parallel_ || !Parallel_->Pending.empty() || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends)))
     RenderAndMixInOrder(n, sends);
-  if (Parallel_ && std::exchange(Parallel_->RouseAfterBlock, false)) {
-    // The rest of this slice's rack and the next slice's events give a
-    // sleeping thread the time to get its core back.
-    constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
-    Parallel_->Pool->Rouse(0, kLiveShareSpin);
-  }
   // A block without a word from the render counts down what it last said.
   if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();

@@ -205,12 +205,12 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // through those blocks as one job, and mixes them block by block as one
   // thread would. The caller keeps the promise; 0 or 1: block by block.
   void SetQuietBlocks(int32_t blocks);
-  // Live, before each block: its place among the slices the sound card
-  // renders for one period, and their count. The voices of a later slice
-  // render on the pool's threads too, which the first slice wakes once its
-  // own voices are done, when the busy voices are enough to pay; a period's
-  // first (or only) slice keeps them on the callback's thread. Audio thread.
-  void ShareLiveBlock(int32_t slice, int32_t slices);
+  // Live, before each block the sound card's callback renders: whether it
+  // is the first of the callback's period. When the busy voices are enough
+  // to pay, the block's voices render on the pool's threads too (summed in
+  // the one-thread order), which a period's first block wakes; without a
+  // word from the callback they stay on its thread. Audio thread.
+  void ShareLiveBlock(bool periodStart);
   // Live blocks whose voices rendered on the pool, since it was set.
   int32_t SharedLiveBlocks() const;
 

@@ -384,13 +384,14 @@ TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
 // Live play on a pool (the rack's own, or one of three threads where the
 // machine has too few cores for it) gives the samples of one thread to the
 // bit, with the starts of each chord shared out, and with the voices of the
-// second slice of each period of two shared too, as a device of 64 frames
-// at 44.1 kHz asks (the rack told each slice's place, as the engine tells
-// it); the workers count as real-time threads there (a checking build stops
-// at an allocation).
+// dense blocks shared too once the sound card's callback says where each
+// slice lies in its period (periods of one slice, or of two as a device of
+// 64 frames at 44.1 kHz asks); the workers count as real-time threads there
+// (a checking build stops at an allocation).
 TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
   int32_t sharedBlocks = 0;
-  auto renderLive = [&](bool pooled, int32_t liveShare, bool periodsOfTwo = false) {
+  // periodSlices: the slices of each period the callback tells of (0: no word).
+  auto renderLive = [&](bool pooled, int32_t liveShare, int periodSlices = 0) {
     Engine->SetSynth(nullptr);
     Rack = std::make_unique<TSynth>();
     Rack->Init();
@@ -411,10 +412,11 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
       if (liveShare > 0 || own) card.SetRenderPool(pool, 1, std::max(liveShare, 1), true);
     }
     std::function<void(int)> place;
-    if (periodsOfTwo)
-      place = [&](int ms) {
-        if (card.RenderPool() == Rack->LivePool()) Rack->LivePeriodSlice(ms % 2, 2);
-        else card.ShareLiveBlock(ms % 2, 2);
+    if (periodSlices > 0)
+      place = [&, periodSlices](int ms) {
+        const int32_t slice = ms % periodSlices;
+        if (card.RenderPool() == Rack->LivePool()) Rack->LivePeriodSlice(slice);
+        else card.ShareLiveBlock(slice == 0);
       };
     std::vector<float> out = Play(card, DenseEvents(), 1500, -1, place);
     sharedBlocks = card.SharedLiveBlocks();
@@ -426,15 +428,15 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
   for (float v : one) peak = std::max(peak, static_cast<double>(std::fabs(v)));
   ASSERT_GT(peak, 0.01) << "the song sounds";
   for (int32_t liveShare : {1, 0}) {  // every start shared; the rack's own share
-    for (bool periodsOfTwo : {false, true}) {
-      SCOPED_TRACE(testing::Message() << "share " << liveShare << (periodsOfTwo ? ", periods of two slices" : ""));
-      const std::vector<float> many = renderLive(true, liveShare, periodsOfTwo);
+    for (int periodSlices : {0, 1, 2}) {
+      SCOPED_TRACE(testing::Message() << "share " << liveShare << ", periods of " << periodSlices << " slices");
+      const std::vector<float> many = renderLive(true, liveShare, periodSlices);
       ASSERT_EQ(many.size(), one.size());
       EXPECT_EQ(FirstDifference(one, many), one.size()) << "first differing value";
-      if (periodsOfTwo) {
-        EXPECT_GT(sharedBlocks, 100) << "the song's second slices went to the pool";
+      if (periodSlices > 0) {
+        EXPECT_GT(sharedBlocks, 100) << "the song's dense blocks went to the pool";
       } else {
-        EXPECT_EQ(sharedBlocks, 0) << "a period of one slice keeps its voices on the callback's thread";
+        EXPECT_EQ(sharedBlocks, 0) << "without a word from the callback the voices stay on its thread";
       }
     }
   }
