@@ -219,7 +219,7 @@ struct TCallbackFigures {
                                             int64_t& pending) {
   const int64_t perSlice = request.ValuesPerSlice / 2;
   pending += frames;
-  request.PeriodSlices = static_cast<int32_t>(std::max<int64_t>((pending + perSlice - 1) / perSlice, 1));
+  request.PeriodSlices = PeriodSlicesFor(pending, perSlice);
   for (request.PeriodSlice = 0; pending > 0; ++request.PeriodSlice) {
     device.RequestOutput(&request);
     pending -= perSlice;

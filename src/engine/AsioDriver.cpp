@@ -415,7 +415,7 @@ void TSPASIODriver::RenderOutput(float* const* outputs, int32_t frames) {
   request.ValuesPerSlice = s;  // two slices of s / 2 frames, 2 values each
   request.SliceCount = 2;
   request.Format = &WaveFormat;
-  request.PeriodSlices = 2 * std::max((Pending_ + s - 1) / s, 1);
+  request.PeriodSlices = 2 * PeriodSlicesFor(Pending_, s);
   request.PeriodSlice = 0;
   while (Pending_ > 0) {
     std::fill(Work_.begin(), Work_.begin() + 2 * s, 0.0f);

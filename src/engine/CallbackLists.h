@@ -122,6 +122,12 @@ struct TSPOutputRequest {
   int32_t PeriodSlices = 1;
 };
 
+// The slices of `sliceFrames` a device renders to cover `pending` frames (at least 1).
+inline int32_t PeriodSlicesFor(int64_t pending, int64_t sliceFrames) {
+  if (sliceFrames <= 0 || pending <= sliceFrames) return 1;
+  return static_cast<int32_t>((pending + sliceFrames - 1) / sliceFrames);
+}
+
 // What each audio source gets for one 1-ms slice.
 struct TSPSliceRecord {
   float* Buffer = nullptr;

@@ -532,8 +532,7 @@ void TDSoundOutDevice::Process(void* out, void*, uint32_t frames) {
   request.Format = driver->GetWaveFormat();
   Pending_ += frames;
   // Render whole 1-ms slices until the block is covered; the surplus waits in the ring.
-  const int64_t perSlice = v / 2;
-  request.PeriodSlices = static_cast<int32_t>(std::max<int64_t>((Pending_ + perSlice - 1) / perSlice, 1));
+  request.PeriodSlices = PeriodSlicesFor(Pending_, v / 2);
   request.PeriodSlice = 0;
   while (Pending_ > 0) {
     std::fill(Slice_.begin(), Slice_.end(), 0.0f);
