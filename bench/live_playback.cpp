@@ -454,8 +454,23 @@
 // 220.4 %, 9 late each): alone median 14.5 %, 99.9th 37.1 %, worst 340.9 %,
 // 9 late; with the edits 10.1 %, 32.9 %, 517.9 %, 18 late, 3 silent slices.
 // Not met.
+// December 30: a chord's block kept the voices that sounded before on the
+// callback's thread while the pool made the new ones (the block's render
+// 200-222 us at the median, 295-324 us at the 90th, timed in the card,
+// instrumentation not kept). Now a dense chord's block hands them to the
+// pool as well, from the last one back once the new ones are taken: 199-222
+// and 250-284 us. The live pool has up to eight threads (half the cores): a
+// chord's starts and voices take all of them, a dense calm block's voices
+// four, as before (their threads are woken every period). Base and this
+// build in turn, three pairs of 30 s at load 0.1-0.9: alone, 99.9th 45.1,
+// 48.7, 42.8 % -> 36.3, 36.3, 31.1 %, the chords' callbacks' 90th 43.7,
+// 44.6, 41.5 % -> 34.9, 35.4, 29.9 %; with the edits 30.3, 31.3, 28.7 % ->
+// 30.6, 29.3, 26.8 %; this program's threads 0.61 of a core either way (the
+// block's render 158-180 us at the median). Eight threads for the calm
+// blocks too gave a calm 99.9th of 22 against 27 % in one pair, for 0.4 of
+// a core more: left out.
 // The General MIDI card starts its notes on the rack's live pool (half the
-// cores, up to four threads), and renders a dense block's voices there too;
+// cores, up to eight threads), and renders a dense block's voices there too;
 // with --one-thread all on the callback's thread alone.
 // Usage: live_playback [--seconds S (each of the grid, 5; 0 leaves the grid out)] [--long S (10)] [--soundfont FILE]
 //                      [--one-thread] [--state N (callbacks each way; 0, the default, leaves it out)]

@@ -384,8 +384,11 @@ namespace {
 constexpr int32_t kLiveShareZoneBlocks = 16;
 // Spans of quiet blocks are an offline render's: a live pool keeps no room for them.
 constexpr size_t kLiveSpanStoreValues = 1;
-constexpr int32_t kMostLiveRenderThreads = 4;
-static_assert(kMostLiveRenderThreads < kMostLiveSamplerWorkers);
+// A chord's dozens of starts spread over them all; a dense block's voices
+// over fewer (the card's own limit).
+constexpr int32_t kMostLiveRenderThreads = 8;
+// Workers 1..threads - 1 each have a work pair of their own.
+static_assert(kMostLiveRenderThreads <= kMostLiveSamplerWorkers);
 }  // namespace
 
 int32_t TSynth::LiveRenderThreads() { return std::clamp(TWorkerPool::ThreadsFor(0) / 2, 1, kMostLiveRenderThreads); }

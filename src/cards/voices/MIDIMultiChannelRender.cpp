@@ -257,20 +257,34 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
     if (v.FirstBlock || v.StartPending) p.Order[static_cast<size_t>(fresh++)] = count;
     p.Busy[static_cast<size_t>(count++)] = vi;
   });
-  // The voices that sounded before stay on this thread, where their state is
-  // in the cache, while the pool's threads start the new ones and render
-  // their first blocks, each with the state it just made.
-  const int32_t width = p.Width(fresh, p.ShareStarts);
+  // The pool's threads start the new voices and render their first blocks,
+  // each with the state it just made. The voices that sounded before stay on
+  // this thread, unless the block is dense enough to share (ShareLiveBlock):
+  // then the pool takes them too, from the last one back, once the new ones
+  // are all taken.
+  const bool share = p.ShareBlock;
+  const int32_t width = std::max(
+      p.Width(fresh, p.ShareStarts),
+      share ? std::min(p.Width(count, p.ShareZoneBlocks), TParallelRender::kMostLiveBlockThreads) : 1);
   if (fresh < TParallelRender::kMinPoolFirstBlocks || width < 2) return false;
+  int32_t jobs = fresh;
+  if (share)
+    for (int32_t k = count - 1, f = fresh - 1; k >= 0; --k) {
+      if (f >= 0 && p.Order[static_cast<size_t>(f)] == k) {
+        --f;
+        continue;
+      }
+      p.Order[static_cast<size_t>(jobs++)] = k;
+    }
   p.OpenVoices(count);
   auto renderFresh = [&](int32_t k) {
     TSamplerCardVoice& v = *CardVoice(p.Busy[static_cast<size_t>(k)]);
     if (v.StartPending) StartPendingVoice(v);
     RenderBusyVoice(k);
   };
-  // Job f + 1 renders new voice f unless this thread took it first; job 0
-  // walks every voice in the one-thread order, so the sums are the same to
-  // the bit.
+  // Job j + 1 renders voice Order[j] (the new ones first) unless this thread
+  // took it first; job 0 walks every voice in the one-thread order, so the
+  // sums are the same to the bit.
   auto job = [&](int32_t index, int32_t worker) {
     if (index > 0) {
       const int32_t k = p.Order[static_cast<size_t>(index - 1)];
@@ -284,12 +298,13 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
     // The voice to render ahead of the walk, and the next new one from it.
     int32_t ahead = 0, aheadNext = 0;
     // While a thread makes a new voice, this one renders the voices after it
-    // that sounded before (only this thread renders those), each into its
-    // own buffer for the walk to add; then the last new voice nobody took.
+    // that sounded before (shared, those nobody took), each into its own
+    // buffer for the walk to add; then the last new voice nobody took.
     auto renderAhead = [&](int32_t from) {
       for (ahead = std::max(ahead, from); ahead < count; ++ahead) {
         while (aheadNext < fresh && p.Order[static_cast<size_t>(aheadNext)] < ahead) ++aheadNext;
         if (aheadNext < fresh && p.Order[static_cast<size_t>(aheadNext)] == ahead) continue;
+        if (share && !p.Take(ahead)) continue;
         RenderBusyVoice(ahead++);
         return true;
       }
@@ -313,11 +328,19 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
         MixBlock(v, frames, sends);
         continue;
       }
-      if (p.Done(k)) MixBlock(v, frames, sends);  // rendered ahead
-      else PlayVoice(v, frames, sends);
+      if (p.Done(k)) {
+        MixBlock(v, frames, sends);  // rendered ahead
+      } else if (!share || p.Take(k)) {
+        PlayVoice(v, frames, sends);
+      } else {
+        for (int32_t spins = 0; !p.Done(k);)
+          if (!renderAhead(k + 1) && ++spins % 256 == 0) std::this_thread::yield();
+        MixBlock(v, frames, sends);
+      }
     }
   };
-  p.Pool->Run(fresh + 1, job, width);
+  p.Pool->Run(jobs + 1, job, width);
+  if (share) ++p.SharedBlocks;
   for (TSamplerCardVoice* v : p.Pending)
     if (v->StartPending) StartPendingVoice(*v);  // none: each is a busy voice, started above
   p.Pending.clear();
@@ -342,7 +365,8 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   // A voice costs about a microsecond a block: below a few per thread the
   // hand-over costs more than it saves (the one-thread walk renders them).
   // No wider than the spans have found to pay on this machine.
-  const int32_t width = p.Live ? p.Width(zones, p.ShareZoneBlocks) : std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
+  const int32_t width = std::min(p.Width(zones, p.ShareZoneBlocks),
+                                 p.Live ? TParallelRender::kMostLiveBlockThreads : p.Tuner.Width());
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   p.OpenVoices(count);
@@ -391,7 +415,7 @@ void TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
   // Each thread joins the block's walk as it gets its core back; the
   // period's later slices find them still spinning.
   constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
-  if (periodStart && p.ShareBlock) p.Pool->Rouse(0, kLiveShareSpin);
+  if (periodStart && p.ShareBlock) p.Pool->Rouse(TParallelRender::kMostLiveBlockThreads, kLiveShareSpin);
 }
 
 void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {
