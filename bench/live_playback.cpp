@@ -469,6 +469,17 @@
 // block's render 158-180 us at the median). Eight threads for the calm
 // blocks too gave a calm 99.9th of 22 against 27 % in one pair, for 0.4 of
 // a core more: left out.
+// December 30, later: the threads the period's first slice wakes spun 300
+// us whatever the callback took; now they go back to sleep after the
+// period's last slice (unless a chord is due, when they spin until it).
+// Three pairs against the last build: this program's threads 0.62 -> 0.40-
+// 0.44 of a core, the 99.9th the same within the noise (alone 25.7, 41.5,
+// 46.0 -> 35.8, 42.3, 36.9 %; with the edits 34.1, 34.7, 31.7 -> 31.4,
+// 32.6, 27.2 %; load 0.8-1.4). With the core so saved, a dense calm block's
+// voices take every thread of the pool as well, three pairs against four
+// threads: alone 33.0, 39.9, 57.3 -> 31.3, 33.4, 36.0 % (the chords'
+// callbacks' 90th 33.0-34.9 -> 27.4-30.6 %), with the edits 25.7, 29.9,
+// 31.3 -> 27.9, 30.4, 29.9 %, for 0.55-0.57 of a core (load 0.5-0.7).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to eight threads), and renders a dense block's voices there too;
 // with --one-thread all on the callback's thread alone.

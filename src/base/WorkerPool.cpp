@@ -162,6 +162,11 @@ void TWorkerPool::Rouse(int32_t width, std::chrono::microseconds spin) {
   Widest_ = widest;
 }
 
+void TWorkerPool::Settle(std::chrono::steady_clock::time_point until) {
+  const int64_t at = until.time_since_epoch().count();
+  if (at < SpinUntil_.load(std::memory_order_relaxed)) SpinUntil_.store(at, std::memory_order_relaxed);
+}
+
 void TWorkerPool::Finish() {
   if (void (*lead)(void*) = Lead_) {
     Lead_ = nullptr;

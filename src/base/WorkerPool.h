@@ -63,6 +63,15 @@ class TWorkerPool {
   // sequencer's, to the chord's time and a margin, outlasts the card's own
   // at the chord's fourth note-on). Ignored while a started run is in flight.
   void Rouse(int32_t width, std::chrono::microseconds spin);
+  // Cuts the roused threads' spin short: they spin no later than `until`
+  // (then as between any two runs). The caller of the runs, when it knows
+  // none is coming for a while.
+  void Settle(std::chrono::steady_clock::time_point until);
+  // Until when the roused threads spin (the caller's thread).
+  std::chrono::steady_clock::time_point SpinDeadline() const {
+    return std::chrono::steady_clock::time_point(
+        std::chrono::steady_clock::duration(SpinUntil_.load(std::memory_order_relaxed)));
+  }
   void Finish();
   bool Started() const { return Started_ > 0; }
   // The most threads a run of this pool has woken, the caller's included

@@ -16,6 +16,7 @@
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -187,7 +188,7 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // other card is left alone; an offline render gives the cards its own pool
   // meanwhile. GUI thread.
   void ShareLivePool(TDSPPLuginX& card);
-  // The threads of a live pool on this machine: half its cores, 1 to 4 (1: none).
+  // The threads of a live pool on this machine: half its cores, 1 to 8 (1: none).
   static int32_t LiveRenderThreads();
   TWorkerPool* LivePool() const { return LivePool_.get(); }
   // Live, before each slice: its place among the slices the device renders
@@ -195,6 +196,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // live pool then render a dense block's voices on its threads too, woken
   // at the period's first slice. Audio thread.
   void LivePeriodSlice(int32_t slice);
+  // Live, after a period's last slice: the threads its first slice woke go
+  // back to sleep, unless a chord is due (ExpectChord). Audio thread.
+  void LivePeriodDone();
 
   // ---- card link ----
   bool Busy() const override { return SoloBusy; }
@@ -302,6 +306,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // The threads the General MIDI cards' voices render on while the song plays
   // live (ShareLivePool); made with the first such card, gone after the cards.
   std::unique_ptr<TWorkerPool> LivePool_;
+  // Until when the sequencer asked the live pool's threads to spin for a chord.
+  std::chrono::steady_clock::time_point ChordSpinUntil_{};
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;

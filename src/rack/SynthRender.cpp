@@ -114,6 +114,7 @@ void TSynth::RenderThunk(void* arg) {
     auto* synth = static_cast<TSynth*>(a->Context);
     synth->LivePeriodSlice(slice->PeriodSlice);
     synth->RenderAudio(slice->Buffer, slice->ValueCount);
+    if (slice->PeriodSlice + 1 >= slice->PeriodSlices) synth->LivePeriodDone();
   } catch (...) {
     // The engine mixes whatever the slice holds.
   }
@@ -384,8 +385,8 @@ namespace {
 constexpr int32_t kLiveShareZoneBlocks = 16;
 // Spans of quiet blocks are an offline render's: a live pool keeps no room for them.
 constexpr size_t kLiveSpanStoreValues = 1;
-// A chord's dozens of starts spread over them all; a dense block's voices
-// over fewer (the card's own limit).
+// A chord's dozens of starts and a dense block's voices spread over them all;
+// between periods they sleep (LivePeriodDone).
 constexpr int32_t kMostLiveRenderThreads = 8;
 // Workers 1..threads - 1 each have a work pair of their own.
 static_assert(kMostLiveRenderThreads <= kMostLiveSamplerWorkers);
@@ -399,7 +400,9 @@ void TSynth::ExpectChord(double ms) {
   constexpr double kLongestMs = 10.0, kMarginMs = 0.5;
   if (!LivePool_ || !(ms >= 0.0)) return;
   const double spin = std::min(ms, kLongestMs) + kMarginMs;
-  LivePool_->Rouse(0, std::chrono::microseconds(static_cast<int64_t>(spin * 1000.0)));
+  const std::chrono::microseconds us(static_cast<int64_t>(spin * 1000.0));
+  ChordSpinUntil_ = std::max(ChordSpinUntil_, std::chrono::steady_clock::now() + us);
+  LivePool_->Rouse(0, us);
 }
 
 void TSynth::LivePeriodSlice(int32_t slice) {
@@ -411,6 +414,14 @@ void TSynth::LivePeriodSlice(int32_t slice) {
   ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& gm) {
     if (gm.RenderPool() == pool) gm.ShareLiveBlock(slice == 0);
   });
+}
+
+void TSynth::LivePeriodDone() {
+  if (Destroying) return;
+  TAudioLockGuard lock;
+  // The period's later slices were the reason for the spin: until the next
+  // period the threads would only spin on a core someone else could use.
+  if (LivePool_) LivePool_->Settle(std::max(std::chrono::steady_clock::now(), ChordSpinUntil_));
 }
 
 void TSynth::ShareLivePool(TDSPPLuginX& card) {

@@ -144,6 +144,29 @@ TEST(WorkerPool, ARousedPoolRunsEachJobOfTheNextRunOnce) {
   EXPECT_EQ(t.Jobs.load(), 6);
 }
 
+// A settled pool's threads spin no later than asked, and a settle never
+// lengthens a rouse; the runs after it take each job once.
+TEST(WorkerPool, SettlingCutsARousesSpinShortAndNeverLengthensIt) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  TWorkerPool pool(4);
+  std::atomic<int32_t> jobs{0};
+  auto f = [&](int32_t, int32_t) { jobs.fetch_add(1); };
+  const auto before = steady_clock::now();
+  pool.Rouse(0, milliseconds(50));
+  EXPECT_GE(pool.SpinDeadline(), before + milliseconds(50));
+  pool.Settle(steady_clock::now() + milliseconds(100));
+  EXPECT_LT(pool.SpinDeadline(), steady_clock::now() + milliseconds(51)) << "a later settle leaves the rouse's end";
+  const auto now = steady_clock::now();
+  pool.Settle(now);
+  EXPECT_EQ(pool.SpinDeadline(), now);
+  pool.Run(12, f);
+  pool.Rouse(0, milliseconds(20));
+  pool.Settle(steady_clock::now());
+  pool.Run(12, f);
+  EXPECT_EQ(jobs.load(), 24);
+}
+
 TEST(WorkerPool, AStartedRunEndsWithItsLeadOnWhicheverThreadFinishesIt) {
   struct TContext {
     std::atomic<bool> Led{false};

@@ -50,9 +50,6 @@ struct TMIDIMultiChannelSynth::TParallelRender {
   // New voices a live block hands to the pool for their first block (their
   // starts with them): fewer are not worth the pool's wake-up.
   static constexpr int32_t kMinPoolFirstBlocks = 8;
-  // Live, the threads a dense block's voices share at most: those are woken
-  // every period, a chord's starts (twice a second at most) the whole pool.
-  static constexpr int32_t kMostLiveBlockThreads = 4;
   static constexpr int32_t kDenseSpanVoices = 64;
   static constexpr int32_t kSpreadSpanShareDivisor = 16;
   enum : uint8_t { kOpen, kTaken, kDone };

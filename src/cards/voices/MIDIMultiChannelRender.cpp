@@ -263,9 +263,7 @@ bool TMIDIMultiChannelSynth::RenderFirstBlocksOnPool(int32_t frames, bool sends)
   // then the pool takes them too, from the last one back, once the new ones
   // are all taken.
   const bool share = p.ShareBlock;
-  const int32_t width = std::max(
-      p.Width(fresh, p.ShareStarts),
-      share ? std::min(p.Width(count, p.ShareZoneBlocks), TParallelRender::kMostLiveBlockThreads) : 1);
+  const int32_t width = std::max(p.Width(fresh, p.ShareStarts), share ? p.Width(count, p.ShareZoneBlocks) : 1);
   if (fresh < TParallelRender::kMinPoolFirstBlocks || width < 2) return false;
   int32_t jobs = fresh;
   if (share)
@@ -365,8 +363,7 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
   // A voice costs about a microsecond a block: below a few per thread the
   // hand-over costs more than it saves (the one-thread walk renders them).
   // No wider than the spans have found to pay on this machine.
-  const int32_t width = std::min(p.Width(zones, p.ShareZoneBlocks),
-                                 p.Live ? TParallelRender::kMostLiveBlockThreads : p.Tuner.Width());
+  const int32_t width = p.Live ? p.Width(zones, p.ShareZoneBlocks) : std::min(p.Width(zones, p.ShareZoneBlocks), p.Tuner.Width());
   if (width < 2 || count < 2 * width) return false;
   p.Count = count;
   p.OpenVoices(count);
@@ -415,7 +412,7 @@ void TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
   // Each thread joins the block's walk as it gets its core back; the
   // period's later slices find them still spinning.
   constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
-  if (periodStart && p.ShareBlock) p.Pool->Rouse(TParallelRender::kMostLiveBlockThreads, kLiveShareSpin);
+  if (periodStart && p.ShareBlock) p.Pool->Rouse(0, kLiveShareSpin);
 }
 
 void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <functional>
@@ -379,6 +380,25 @@ TEST_F(GMParallelRender, TheRackLendsTheCardItsPoolForTheRender) {
     EXPECT_EQ(card.RenderPool(), Rack->LivePool());
   }
   SetOfflineRenderThreads(0);
+}
+
+// After a period's last slice the live pool's threads spin no longer, unless
+// the sequencer has said a chord is due: then until the chord.
+TEST_F(GMParallelRender, APeriodsEndSettlesTheLivePoolUnlessAChordIsDue) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  AddGM();
+  TWorkerPool* pool = Rack->LivePool();
+  if (!pool) GTEST_SKIP() << "no live pool on a machine of fewer than four cores";
+  pool->Rouse(0, milliseconds(50));  // as a period's first slice does
+  Rack->LivePeriodDone();
+  EXPECT_LE(pool->SpinDeadline(), steady_clock::now());
+  Rack->ExpectChord(5.0);
+  const auto chord = steady_clock::now() + milliseconds(5);
+  pool->Rouse(0, milliseconds(50));
+  Rack->LivePeriodDone();
+  EXPECT_GE(pool->SpinDeadline(), chord);
+  EXPECT_LT(pool->SpinDeadline(), steady_clock::now() + milliseconds(10)) << "the chord's time and a margin only";
 }
 
 // Live play on a pool (the rack's own, or one of three threads where the
