@@ -480,6 +480,13 @@
 // threads: alone 33.0, 39.9, 57.3 -> 31.3, 33.4, 36.0 % (the chords'
 // callbacks' 90th 33.0-34.9 -> 27.4-30.6 %), with the edits 25.7, 29.9,
 // 31.3 -> 27.9, 30.4, 29.9 %, for 0.55-0.57 of a core (load 0.5-0.7).
+// The goal's case for 180 s, twice (load 0.1-0.9): the floors' 99.9th 25.8
+// and 29.6 %, worst 104.5 and 116.5 %, 16 and 24 late; alone median 11.6 %,
+// 99.9th 33.7 %, worst 120.4 %, 28 late (22 of the 162 callbacks over 30 %
+// a chord's); with the edits 9.0 %, 30.3 %, 126.0 %, 10 late. Half an hour
+// later, the floors' 99.9th 56.2 and 58.8 %: alone 12.4 %, 38.6 %, 128.6 %,
+// 20 late; with the edits 10.2 %, 32.5 %, 123.3 %, 23 late. Not met: the
+// worst and the late callbacks are the host's (the floors miss them too).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to eight threads), and renders a dense block's voices there too;
 // with --one-thread all on the callback's thread alone.
