@@ -1,7 +1,10 @@
 #include "base/WorkerPool.h"
 
+#include <linux/futex.h>
 #include <pthread.h>
 #include <sched.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -33,6 +36,25 @@ constexpr int32_t kSpinsPerClockCheck = 256;
 constexpr int32_t kSpinsBeforeYield = 256;
 int32_t g_offlineThreads = 0;
 
+static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+
+// A worker sleeps on its wake word in the kernel; `untilNs` (steady clock,
+// 0: none) ends the sleep at that time.
+void SleepOn(const std::atomic<uint32_t>& word, uint32_t seen, int64_t untilNs) {
+  timespec at{};
+  const timespec* timeout = nullptr;
+  if (untilNs > 0) {
+    at.tv_sec = static_cast<time_t>(untilNs / 1000000000);
+    at.tv_nsec = static_cast<long>(untilNs % 1000000000);
+    timeout = &at;
+  }
+  // The steady clock is CLOCK_MONOTONIC, the clock of a bitset wait.
+  syscall(SYS_futex, reinterpret_cast<const uint32_t*>(&word), FUTEX_WAIT_BITSET_PRIVATE, seen, timeout, nullptr,
+          FUTEX_BITSET_MATCH_ANY);
+}
+
+int64_t SteadyNs() { return std::chrono::steady_clock::now().time_since_epoch().count(); }
+
 constexpr uint64_t Pack(uint32_t generation, int32_t jobs, int32_t next) {
   return uint64_t{generation} << 32 | static_cast<uint64_t>(jobs) << 16 | static_cast<uint64_t>(next);
 }
@@ -51,8 +73,8 @@ TWorkerPool::TWorkerPool(int32_t threads) {
 TWorkerPool::~TWorkerPool() {
   Quit_.store(true, std::memory_order_relaxed);
   for (int32_t w = 1; w < Threads(); ++w) {
-    Wake_[static_cast<size_t>(w)].Generation.fetch_add(1, std::memory_order_release);
-    Wake_[static_cast<size_t>(w)].Generation.notify_one();
+    Wake_[static_cast<size_t>(w)].Generation.fetch_add(1, std::memory_order_seq_cst);
+    WakeWorker(w);
   }
   for (std::thread& t : Workers_) t.join();
 }
@@ -65,13 +87,51 @@ void TWorkerPool::Open(uint32_t generation, int32_t width) {
   // caller wakes the first only, and each woken one the next two (WakeNext):
   // a sound card's callback pays for one wake-up, not one per thread.
   for (int32_t w = 1; w < n; ++w)
-    Wake_[static_cast<size_t>(w)].Generation.store(generation, std::memory_order_release);
-  if (n > 1) Wake_[1].Generation.notify_one();
+    Wake_[static_cast<size_t>(w)].Generation.store(generation, std::memory_order_seq_cst);
+  if (n > 1) WakeWorker(1);
+}
+
+void TWorkerPool::WakeWorker(int32_t worker) {
+  // A worker that is spinning sees its word change: no system call for it.
+  TWakeWord& w = Wake_[static_cast<size_t>(worker)];
+  if (w.Sleeping.load(std::memory_order_seq_cst))
+    syscall(SYS_futex, reinterpret_cast<uint32_t*>(&w.Generation), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
 }
 
 void TWorkerPool::WakeNext(int32_t worker) {
   const int32_t n = OpenWidth_.load(std::memory_order_relaxed);
-  for (int32_t w = 2 * worker; w <= 2 * worker + 1 && w < n; ++w) Wake_[static_cast<size_t>(w)].Generation.notify_one();
+  for (int32_t w = 2 * worker; w <= 2 * worker + 1 && w < n; ++w) WakeWorker(w);
+}
+
+int64_t TWorkerPool::Sleep(int32_t worker, uint32_t seen) {
+  TWakeWord& w = Wake_[static_cast<size_t>(worker)];
+  // Told it sleeps before it looks at its word and the wake time a last
+  // time: a waker that changed either after that look sees the flag and
+  // wakes it (a WakeAhead that comes as it falls asleep may find it asleep
+  // without the time: it wakes for the run, as it would have without).
+  w.Sleeping.store(1, std::memory_order_seq_cst);
+  int64_t at = WakeAt_.load(std::memory_order_seq_cst);
+  if (worker >= WakeAheadWidth_.load(std::memory_order_relaxed) || at <= SteadyNs()) at = 0;
+  const int64_t spinUntil = WakeAheadSpinUntil_.load(std::memory_order_relaxed);
+  if (w.Generation.load(std::memory_order_seq_cst) == seen) SleepOn(w.Generation, seen, at);
+  w.Sleeping.store(0, std::memory_order_relaxed);
+  return at > 0 && SteadyNs() >= at ? spinUntil : 0;
+}
+
+void TWorkerPool::WakeAhead(std::chrono::steady_clock::time_point at, std::chrono::microseconds spin, int32_t width) {
+  if (Workers_.empty() || at <= std::chrono::steady_clock::now()) return;
+  const int64_t when = at.time_since_epoch().count();
+  WakeAheadSpinUntil_.store((at + spin).time_since_epoch().count(), std::memory_order_relaxed);
+  WakeAheadWidth_.store(width <= 0 ? Threads() : std::min(width, Threads()), std::memory_order_relaxed);
+  WakeAt_.store(when, std::memory_order_seq_cst);
+  // One already asleep goes back to sleep with the time.
+  for (int32_t w = 1; w < WakeAheadWidth_.load(std::memory_order_relaxed); ++w) WakeWorker(w);
+}
+
+int32_t TWorkerPool::SleepingThreads() const {
+  int32_t n = 0;
+  for (int32_t w = 1; w < Threads(); ++w) n += Wake_[static_cast<size_t>(w)].Sleeping.load(std::memory_order_relaxed) != 0;
+  return n;
 }
 
 int32_t TWorkerPool::ThreadsFor(int32_t asked) {
@@ -223,6 +283,7 @@ void TWorkerPool::Work(int32_t worker) {
   for (;;) {
     uint32_t now = word.load(std::memory_order_acquire);
     std::chrono::steady_clock::time_point since;
+    int64_t aheadUntil = 0;  // woken ahead of a run: spins until then
     for (int32_t spins = 0; now == seen; now = word.load(std::memory_order_acquire)) {
       ZARVO_PAUSE();
       if (++spins % kSpinsPerClockCheck != 0) continue;
@@ -232,9 +293,9 @@ void TWorkerPool::Work(int32_t worker) {
       const auto t = std::chrono::steady_clock::now();
       if (spins == kSpinsPerClockCheck) {
         since = t;
-      } else if (t - since >= kSpinBeforeSleep &&
-                 t.time_since_epoch().count() >= SpinUntil_.load(std::memory_order_relaxed)) {
-        word.wait(seen, std::memory_order_acquire);
+      } else if (const int64_t tn = t.time_since_epoch().count(); t - since >= kSpinBeforeSleep &&
+                 tn >= SpinUntil_.load(std::memory_order_relaxed) && tn >= aheadUntil) {
+        aheadUntil = Sleep(worker, seen);
         spins = 0;
       }
     }

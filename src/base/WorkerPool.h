@@ -67,6 +67,13 @@ class TWorkerPool {
   // (then as between any two runs). The caller of the runs, when it knows
   // none is coming for a while.
   void Settle(std::chrono::steady_clock::time_point until);
+  // The first `width` threads (the caller's counted; 0: all) that sleep then
+  // wake by themselves at `at` and spin until `at + spin`, unless a run
+  // comes first: a sound card's next period, foreseen, finds them awake.
+  // A later call replaces an earlier one; a time gone by asks nothing.
+  void WakeAhead(std::chrono::steady_clock::time_point at, std::chrono::microseconds spin, int32_t width = 0);
+  // The pool's own threads asleep now (in the system's wait, or about to be).
+  int32_t SleepingThreads() const;
   // Until when the roused threads spin (the caller's thread).
   std::chrono::steady_clock::time_point SpinDeadline() const {
     return std::chrono::steady_clock::time_point(
@@ -112,11 +119,16 @@ class TWorkerPool {
   void Open(uint32_t generation, int32_t width);
   // A woken worker wakes workers 2w and 2w + 1 of the run it was woken for.
   void WakeNext(int32_t worker);
+  void WakeWorker(int32_t worker);
+  // Sleeps until its word changes from `seen` (or the time WakeAhead set);
+  // answers until when to spin when that time woke it, else 0.
+  int64_t Sleep(int32_t worker, uint32_t seen);
   std::vector<std::thread> Workers_;
   // The last run each worker was woken for, on a line of its own: a worker
   // waits on its own word, so a run wakes only the workers it asks for.
   struct alignas(64) TWakeWord {
     std::atomic<uint32_t> Generation{0};
+    std::atomic<uint32_t> Sleeping{0};  // in the kernel's wait, or about to be
   };
   std::unique_ptr<TWakeWord[]> Wake_;
   uint32_t Generation_ = 0;
@@ -139,4 +151,7 @@ class TWorkerPool {
   std::atomic<bool> Quit_{false};
   // Until when (steady clock, ns) a roused worker spins before it sleeps.
   std::atomic<int64_t> SpinUntil_{0};
+  // WakeAhead's time, spin and threads.
+  std::atomic<int64_t> WakeAt_{0}, WakeAheadSpinUntil_{0};
+  std::atomic<int32_t> WakeAheadWidth_{0};
 };

@@ -197,7 +197,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // at the period's first slice. Audio thread.
   void LivePeriodSlice(int32_t slice);
   // Live, after a period's last slice: the threads its first slice woke go
-  // back to sleep, unless a chord is due (ExpectChord). Audio thread.
+  // back to sleep, unless a chord is due (ExpectChord), and wake by
+  // themselves just before the next period is due. Audio thread.
   void LivePeriodDone();
 
   // ---- card link ----
@@ -308,6 +309,12 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::unique_ptr<TWorkerPool> LivePool_;
   // Until when the sequencer asked the live pool's threads to spin for a chord.
   std::chrono::steady_clock::time_point ChordSpinUntil_{};
+  // The live periods' first slices: when the last began, the last gaps between
+  // them, and whether its blocks went to the pool.
+  std::chrono::steady_clock::time_point PeriodStart_{};
+  std::array<std::chrono::steady_clock::duration, 4> PeriodGaps_{};
+  size_t PeriodGapNext_ = 0;
+  bool PeriodShared_ = false;
   std::vector<std::unique_ptr<TSynthCardSlot>> CardList;
   TSynthCardSlot* MasterSlot = nullptr;
   TSynthCardMaster* MasterCard = nullptr;

@@ -410,18 +410,37 @@ void TSynth::LivePeriodSlice(int32_t slice) {
   TAudioLockGuard lock;
   TWorkerPool* pool = LivePool_.get();
   if (!pool) return;
+  if (slice == 0) {
+    const auto now = std::chrono::steady_clock::now();
+    if (PeriodStart_.time_since_epoch().count() != 0)
+      PeriodGaps_[PeriodGapNext_++ % PeriodGaps_.size()] = now - PeriodStart_;
+    PeriodStart_ = now;
+    PeriodShared_ = false;
+  }
   // An offline render's cards have its pool: they are left alone.
   ForEachGMCard(CardList, [&](TMIDIMultiChannelSynth& gm) {
-    if (gm.RenderPool() == pool) gm.ShareLiveBlock(slice == 0);
+    if (gm.RenderPool() == pool && gm.ShareLiveBlock(slice == 0)) PeriodShared_ = true;
   });
 }
 
 void TSynth::LivePeriodDone() {
   if (Destroying) return;
   TAudioLockGuard lock;
+  if (!LivePool_) return;
+  const auto now = std::chrono::steady_clock::now();
+  // A sleeping thread takes tens of microseconds to get its core back, the
+  // first of them at a period's start: when the blocks go to the pool, the
+  // threads wake that much before the next period, foreseen by the shortest
+  // of the last gaps (a late callback makes one longer). Past a device's
+  // longest period the song has stopped or the device waits: no wake.
+  constexpr auto kWakeLead = std::chrono::microseconds(60);
+  constexpr auto kWakeSpin = std::chrono::microseconds(200);
+  constexpr auto kLongestPeriod = std::chrono::milliseconds(20);
+  const auto gap = *std::min_element(PeriodGaps_.begin(), PeriodGaps_.end());
+  if (PeriodShared_ && gap > kWakeLead && gap <= kLongestPeriod) LivePool_->WakeAhead(PeriodStart_ + gap - kWakeLead, kWakeSpin);
   // The period's later slices were the reason for the spin: until the next
   // period the threads would only spin on a core someone else could use.
-  if (LivePool_) LivePool_->Settle(std::max(std::chrono::steady_clock::now(), ChordSpinUntil_));
+  LivePool_->Settle(std::max(now, ChordSpinUntil_));
 }
 
 void TSynth::ShareLivePool(TDSPPLuginX& card) {

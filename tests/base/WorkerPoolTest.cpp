@@ -167,6 +167,35 @@ TEST(WorkerPool, SettlingCutsARousesSpinShortAndNeverLengthensIt) {
   EXPECT_EQ(jobs.load(), 24);
 }
 
+TEST(WorkerPool, ThreadsToldToWakeAheadWakeByThemselvesAtThatTimeAndSleepAgainAfterTheSpin) {
+  using std::chrono::milliseconds;
+  using std::chrono::steady_clock;
+  TWorkerPool pool(3);
+  std::atomic<int32_t> jobs{0};
+  auto f = [&](int32_t, int32_t) { jobs.fetch_add(1); };
+  // Answers when the pool's threads asleep came to `sleeping` (or never, in ten seconds).
+  auto until = [&](int32_t sleeping) {
+    const auto limit = steady_clock::now() + std::chrono::seconds(10);
+    while (pool.SleepingThreads() != sleeping && steady_clock::now() < limit) std::this_thread::sleep_for(milliseconds(1));
+    return pool.SleepingThreads() == sleeping ? steady_clock::now() : steady_clock::time_point::max();
+  };
+  pool.Run(8, f);
+  ASSERT_NE(until(2), steady_clock::time_point::max()) << "after a run the threads sleep";
+  const auto at = steady_clock::now() + milliseconds(400);
+  pool.WakeAhead(at, milliseconds(300));
+  // They go back to sleep at once, with the time.
+  std::this_thread::sleep_for(milliseconds(50));
+  ASSERT_NE(until(2), steady_clock::time_point::max());
+  const auto awake = until(0);
+  ASSERT_NE(awake, steady_clock::time_point::max()) << "the threads woke by themselves";
+  EXPECT_GE(awake, at);
+  const auto asleep = until(2);
+  ASSERT_NE(asleep, steady_clock::time_point::max());
+  EXPECT_GE(asleep, at + milliseconds(300)) << "they spun until the time and the spin";
+  pool.Run(8, f);
+  EXPECT_EQ(jobs.load(), 16);
+}
+
 TEST(WorkerPool, AStartedRunEndsWithItsLeadOnWhicheverThreadFinishesIt) {
   struct TContext {
     std::atomic<bool> Led{false};

@@ -404,8 +404,8 @@ bool TMIDIMultiChannelSynth::RenderAndMixOnPool(int32_t frames, bool sends) {
 
 int32_t TMIDIMultiChannelSynth::SharedLiveBlocks() const { return Parallel_ ? Parallel_->SharedBlocks : 0; }
 
-void TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
-  if (!Parallel_ || !Parallel_->Live) return;
+bool TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
+  if (!Parallel_ || !Parallel_->Live) return false;
   TParallelRender& p = *Parallel_;
   // Each busy voice sounds a zone at least.
   p.ShareBlock = p.Pool->Threads() >= 2 && p.Width(ActiveVoices, p.ShareZoneBlocks) >= 2;
@@ -413,6 +413,7 @@ void TMIDIMultiChannelSynth::ShareLiveBlock(bool periodStart) {
   // period's later slices find them still spinning.
   constexpr auto kLiveShareSpin = std::chrono::microseconds(300);
   if (periodStart && p.ShareBlock) p.Pool->Rouse(0, kLiveShareSpin);
+  return p.ShareBlock;
 }
 
 void TMIDIMultiChannelSynth::TimeSpan(int64_t zones) {

@@ -209,8 +209,9 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // is the first of the callback's period. When the busy voices are enough
   // to pay, the block's voices render on the pool's threads too (summed in
   // the one-thread order), which a period's first block wakes; without a
-  // word from the callback they stay on its thread. Audio thread.
-  void ShareLiveBlock(bool periodStart);
+  // word from the callback they stay on its thread. Answers whether the
+  // block's voices may go to the pool. Audio thread.
+  bool ShareLiveBlock(bool periodStart);
   // Live blocks whose voices rendered on the pool, since it was set.
   int32_t SharedLiveBlocks() const;
 

@@ -435,8 +435,13 @@ TEST_F(GMParallelRender, LivePlayOnAPoolRendersTheSameSamples) {
     if (periodSlices > 0)
       place = [&, periodSlices](int ms) {
         const int32_t slice = ms % periodSlices;
-        if (card.RenderPool() == Rack->LivePool()) Rack->LivePeriodSlice(slice);
-        else card.ShareLiveBlock(slice == 0);
+        if (card.RenderPool() != Rack->LivePool()) {
+          card.ShareLiveBlock(slice == 0);
+          return;
+        }
+        // The period before ended with the slice before this one.
+        if (slice == 0 && ms > 0) Rack->LivePeriodDone();
+        Rack->LivePeriodSlice(slice);
       };
     std::vector<float> out = Play(card, DenseEvents(), 1500, -1, place);
     sharedBlocks = card.SharedLiveBlocks();
