@@ -487,6 +487,37 @@
 // later, the floors' 99.9th 56.2 and 58.8 %: alone 12.4 %, 38.6 %, 128.6 %,
 // 20 late; with the edits 10.2 %, 32.5 %, 123.3 %, 23 late. Not met: the
 // worst and the late callbacks are the host's (the floors miss them too).
+// December 31: where a calm callback's time goes (timed in the card, the
+// rack and the pool, instrumentation not kept; 20-30 s runs): of 176 us at
+// the median the General MIDI card's walk over its voices took 133 (their
+// mix in the one-thread order 39, the voices the callback's thread rendered
+// itself 54, waits for a voice another thread held 1, the run's end under
+// 1), the effect cards 17, the rest of the rack and the device 25. The
+// pool's first thread took its first voice 29 us after the walk began (38
+// at the 90th): the callback's thread rendered alone until then. The
+// slowest 1 % did the same work at two to three times the time, the pool's
+// threads there at once: the host's slow stretches. Now the threads, put to
+// sleep after a period's last slice, wake by themselves 60 us before the
+// next period is due (foreseen by the shortest of the last four gaps
+// between the periods' first slices), and are spinning when it comes. Base
+// and this build in turn, both with that timing, two pairs of 30 s at load
+// 0.1-2.5: alone, median 13.1 and 14.6 -> 9.4 and 10.0 %, the voices the
+// callback's thread rendered 66-87 -> 22-29 us, 99.9th 37.9 and 61.1 ->
+// 35.1 and 51.3 %, the slowest 1 % 441 and 517 -> 389 and 416 us; with the
+// edits, median 10.3 and 11.0 -> 7.0 and 7.4 %, 99.9th 30.9 and 32.1 ->
+// 30.6 and 29.3 %; this program's threads 0.57-0.60 -> 0.84-0.86 of a core.
+// Tried and left out, the same within the noise: the voices' states
+// numbered by block instead of opened anew each block, the next voice's
+// block asked for while the walk mixes one, and the threads put to sleep at
+// once after a period's end instead of after their short spin (0.02-0.11 of
+// a core less). The goal's case for 180 s, twice (load 0.1-2.4): the floors'
+// 99.9th 31.5 and 41.4 %, 38.6 and 57.0 %, worst 101-120 %, 15-24 late;
+// alone median 7.8 and 8.5 %, 99.9th 27.3 and 29.4 %, worst 103.9 and
+// 121.2 %, 6 and 10 late (in the first, 83 callbacks over 30 %, 9 of them a
+// chord's, against the fixed work's 130); with the edits 6.8 and 6.6 %,
+// 27.5 and 26.4 %, 130.2 and 125.2 %, 7 and 8 late; 1.01-1.05 of a core
+// alone, 0.81-0.83 with the edits. The 99.9th is met; the worst and the
+// late callbacks are the host's (the floors miss more of them).
 // The General MIDI card starts its notes on the rack's live pool (half the
 // cores, up to eight threads), and renders a dense block's voices there too;
 // with --one-thread all on the callback's thread alone.
