@@ -167,6 +167,8 @@ TEST(WorkerPool, SettlingCutsARousesSpinShortAndNeverLengthensIt) {
   EXPECT_EQ(jobs.load(), 24);
 }
 
+// Threads asleep, given a time, wake by themselves then and no sooner, spin
+// for as long as asked, sleep again, and the next run takes each job once.
 TEST(WorkerPool, ThreadsToldToWakeAheadWakeByThemselvesAtThatTimeAndSleepAgainAfterTheSpin) {
   using std::chrono::milliseconds;
   using std::chrono::steady_clock;
