@@ -1,0 +1,79 @@
+"""Steps both journeys take: getting past the start-up, reading the transport, waiting for silence."""
+import os
+import time
+
+from stage import StepFailed, wait_for
+
+# Windows that only report something at start-up: each is answered with Return, as a user would.
+STARTUP_MESSAGES = ('Sound and MIDI devices', 'Zarvo', 'Audio And Midi Setup', 'Audio and MIDI setup')
+# Windows that go by themselves (a scan's progress).
+PROGRESS = ('VST Plugins', 'Progress')
+# The main window's two position displays (bars and time).
+POSITION_AREA = (216, 24, 144, 28)
+
+
+def settle(s, limit=300):
+    """Waits until only the main window and the sequencer are shown, answering start-up messages."""
+    answered = []
+    calm_since = None
+    end = time.monotonic() + limit
+    while time.monotonic() < end:
+        others = [w for w in s.windows('.') if w != s.main]
+        names = {w: s.window_name(w) for w in others}
+        busy = [w for w, n in names.items() if n != 'Sequencer']
+        if not busy:
+            if calm_since is None:
+                calm_since = time.monotonic()
+            elif time.monotonic() - calm_since > 1.5:
+                return answered
+        else:
+            calm_since = None
+            for w in busy:
+                if names[w] in STARTUP_MESSAGES:
+                    answered.append(names[w])
+                    try:
+                        s.key(w, 'Return')
+                    except StepFailed:
+                        pass  # it closed by itself meanwhile
+                    s.wait_window_gone(w, 30)
+                elif names[w] not in PROGRESS:
+                    raise StepFailed('an unexpected window at start-up: "%s"' % names[w])
+        time.sleep(0.3)
+    raise StepFailed('the start-up did not settle in %d s: %s' % (limit, s.visible_names()))
+
+
+def position(s):
+    return s.pixels(s.main, *POSITION_AREA)
+
+
+def wait_position_still(s, limit=20):
+    def still():
+        a = position(s)
+        time.sleep(0.6)
+        return a == position(s)
+    wait_for('the position display to stand still', still, limit, 0)
+
+
+def wait_silence(s, limit=20, level=-70):
+    """Records short stretches until one is silent (a release tail may ring on); returns its RMS."""
+    last = [0.0]
+
+    def quiet():
+        last[0] = s.record(1).rms_db()
+        return last[0] < level
+    wait_for('silence at the output (last %.1f dB)' % last[0], quiet, limit, 0)
+    return last[0]
+
+
+def answer_save_dialog(s, path, limit=30):
+    """After a save: a file dialog, if one asks for a name, gets `path`."""
+    def either():
+        if os.path.exists(path):
+            return 'written'
+        for w in s.windows('^Save'):
+            return w
+        return None
+    got = wait_for('the save to write or ask for a name', either, limit)
+    if got != 'written':
+        s.type(got, path)
+        s.key(got, 'Return')

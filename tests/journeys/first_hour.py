@@ -1,0 +1,223 @@
+#!/usr/bin/env python3
+"""A musician's first hour on the song side, on the real program, heard at its JACK output.
+
+Run: python3 tests/journeys/first_hour.py (after the build scripts/test makes).
+ZARVO_JOURNEY_ON="step step" (or "all") turns on steps kept pending below.
+"""
+import os
+import struct
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from stage import Journey, StepFailed, cents, note_hz, wait_for, pending_steps  # noqa: E402
+import common  # noqa: E402
+
+# Steps whose mends are still being made: printed as pending, never counted as passed.
+PENDING = [
+    'space_plays_startup_song',   # no playable song after start-up; Space does nothing
+    'play_and_stop_with_space',   # Space does nothing in the sequencer window
+    'fader_zero_while_stopped',   # a fader set while stopped is ignored at Play
+    'quantize_keeps_short_notes',  # Quantize with note durations makes short notes 1 tick long
+    'record_tone_on_audio_track',  # recording an audio track in the window gives no take
+]
+
+# Main window (it opens at 0,0 without a window manager): the transport's buttons.
+PLAY = (41, 38)
+STOP = (139, 38)
+# Sequencer window (at 0,110): the first track header's volume fader.
+LEAD_FADER = (68, 98)
+
+
+def smf(path):
+    """A song of two tracks: a loud lead on A4 and a soft bass on A2, one note a beat for four bars."""
+    def var(n):
+        out = [n & 0x7f]
+        n >>= 7
+        while n:
+            out.insert(0, 0x80 | (n & 0x7f))
+            n >>= 7
+        return bytes(out)
+
+    def track(events):
+        body = b''.join(var(d) + e for d, e in events) + b'\x00\xff\x2f\x00'
+        return b'MTrk' + struct.pack('>I', len(body)) + body
+
+    def name(text):
+        return (0, b'\xff\x03' + bytes([len(text)]) + text.encode())
+
+    tempo = track([(0, b'\xff\x51\x03\x07\xa1\x20'), (0, b'\xff\x58\x04\x04\x02\x18\x08')])  # 120 BPM, 4/4
+
+    def part(title, channel, program, note, velocity):
+        ev = [name(title), (0, bytes([0xc0 | channel, program]))]
+        for i in range(16):
+            ev.append((0 if i == 0 else 20, bytes([0x90 | channel, note, velocity])))
+            ev.append((460, bytes([0x80 | channel, note, 0])))
+        return track(ev)
+
+    data = b'MThd' + struct.pack('>IHHH', 6, 1, 3, 480) + tempo
+    data += part('Lead', 0, 80, 69, 120) + part('Bass', 1, 32, 45, 50)
+    with open(path, 'wb') as f:
+        f.write(data)
+
+
+def main():
+    j = Journey('first-hour', pending_steps(PENDING))
+    s = j.stage
+    song_mid = os.path.join(s.tmp, 'song.mid')
+    heard = {}
+
+    def start_empty_folder():
+        if os.listdir(s.home):
+            raise StepFailed('the program folder is not empty')
+        s.start()
+        s.start_program()
+        seen = common.settle(s)
+        j.note('start-up messages answered: %s' % (', '.join(seen) or 'none'))
+        s.wait_window('^Sequencer$', 30)
+        j.note('windows: %s' % ', '.join(s.visible_names()))
+
+    def space_plays_startup_song():
+        seq = s.wait_window('^Sequencer$')
+        still = common.position(s)
+        s.key(seq, 'space')
+        wait_for('the position display to move after Space', lambda: common.position(s) != still, 20)
+        j.note('the position display moves')
+        s.key(seq, 'space')
+        common.wait_position_still(s)
+        j.note('Space again: the position display stands')
+
+    def open_mid():
+        smf(song_mid)
+        s.key(s.main, 'ctrl+o')
+        dlg = s.wait_window('^Open Project$', 30)
+        s.type(dlg, song_mid)
+        s.key(dlg, 'Return')
+        conv = s.wait_window('^Convert Midi File$', 60)
+        s.key(conv, 'Return')
+        wait_for('the main window to name the song', lambda: 'song' in s.window_name(s.main), 60)
+        j.note('main window: "%s"' % s.window_name(s.main))
+
+    def play(start_keys=None):
+        if start_keys:
+            s.key(s.wait_window('^Sequencer$'), start_keys)
+        else:
+            s.click(s.main, *PLAY)
+        return s.record(4)
+
+    def stop(keys=None):
+        if keys:
+            s.key(s.wait_window('^Sequencer$'), keys)
+        else:
+            s.click(s.main, *STOP)
+        rms = common.wait_silence(s)
+        j.note('after Stop: %.1f dB RMS' % rms)
+
+    def rewind():
+        # The start of the song, as the transport's first button gives it.
+        s.click(s.main, 65, 38)
+
+    def check_song(take, what):
+        rms = take.rms_db(1.0, 2.5)
+        f = take.pitch(1.5, 0.5)
+        j.note('%s: %.1f dB RMS, %.1f dB peak, pitch %s Hz' % (
+            what, rms, take.peak_db(), '%.1f' % f if f else 'none'))
+        if rms < -45:
+            raise StepFailed('%s: %.1f dB RMS, the song is not heard' % (what, rms))
+        return rms, f
+
+    def play_mid_and_stop():
+        take = play()
+        heard['first'] = check_song(take, 'played with the Play button')
+        stop()
+        rewind()
+
+    def play_and_stop_with_space():
+        take = play('space')
+        check_song(take, 'played with Space')
+        stop('space')
+        rewind()
+
+    def fader_zero_while_stopped():
+        seq = s.wait_window('^Sequencer$')
+        s.click(seq, *LEAD_FADER)
+        s.key(seq, 'Home')
+        take = play()
+        rms, f = take.rms_db(1.0, 2.5), take.pitch(1.5, 0.5)
+        j.note('lead fader at 0: %.1f dB RMS (%.1f dB with it), pitch %s Hz' % (
+            rms, heard['first'][0], '%.1f' % f if f else 'none'))
+        stop()
+        rewind()
+        if rms > heard['first'][0] - 6:
+            raise StepFailed('the lead still plays: %.1f dB against %.1f dB' % (rms, heard['first'][0]))
+        if not f or abs(cents(f, note_hz(45))) > 50:
+            raise StepFailed('the bass alone should sound at %.1f Hz, heard %s' % (note_hz(45), f))
+        # Back to full level for the steps after it.
+        s.click(seq, *LEAD_FADER)
+        s.key(seq, 'End')
+
+    def quantize_keeps_short_notes():
+        raise StepFailed('not written yet: needs the clip editor\'s places')
+
+    def record_tone_on_audio_track():
+        raise StepFailed('not written yet: needs the track dialog\'s places')
+
+    def save():
+        s.key(s.main, 'ctrl+s')
+        cmc = os.path.join(s.tmp, 'song.cmc')
+        common.answer_save_dialog(s, cmc)
+        size = wait_for('%s to be written' % cmc, lambda: os.path.exists(cmc) and os.path.getsize(cmc), 30)
+        j.note('%s: %d bytes' % (os.path.basename(cmc), size))
+        heard['cmc'] = cmc
+
+    def quit_program():
+        s.key(s.main, 'ctrl+q')
+        rc = s.wait_program_gone(60)
+        j.note('exit status %d' % rc)
+        if rc != 0:
+            raise StepFailed('the program ended with status %d' % rc)
+
+    def start_again():
+        s.start_program()
+        seen = common.settle(s)
+        j.note('start-up messages answered: %s' % (', '.join(seen) or 'none'))
+
+    def reopen():
+        s.key(s.main, 'ctrl+o')
+        dlg = s.wait_window('^Open Project$', 30)
+        s.type(dlg, heard['cmc'])
+        s.key(dlg, 'Return')
+        wait_for('the main window to name the song', lambda: 'song' in s.window_name(s.main), 60)
+        j.note('main window: "%s"' % s.window_name(s.main))
+
+    def play_same_sound():
+        take = play()
+        rms, f = check_song(take, 'reopened and played')
+        stop()
+        rms0, f0 = heard['first']
+        j.note('before saving: %.1f dB RMS, pitch %s Hz' % (rms0, '%.1f' % f0 if f0 else 'none'))
+        if abs(rms - rms0) > 1.5:
+            raise StepFailed('the level differs: %.1f dB against %.1f dB before saving' % (rms, rms0))
+        if (f is None) != (f0 is None) or (f and abs(cents(f, f0)) > 30):
+            raise StepFailed('the pitch differs: %s Hz against %s Hz before saving' % (f, f0))
+
+    try:
+        j.step('start_empty_folder', start_empty_folder)
+        j.step('space_plays_startup_song', space_plays_startup_song)
+        j.step('open_mid', open_mid)
+        j.step('play_mid_and_stop', play_mid_and_stop)
+        j.step('play_and_stop_with_space', play_and_stop_with_space)
+        j.step('fader_zero_while_stopped', fader_zero_while_stopped)
+        j.step('quantize_keeps_short_notes', quantize_keeps_short_notes)
+        j.step('record_tone_on_audio_track', record_tone_on_audio_track)
+        j.step('save', save)
+        j.step('quit', quit_program)
+        j.step('start_again', start_again)
+        j.step('reopen', reopen)
+        j.step('play_same_sound', play_same_sound)
+    finally:
+        rc = j.finish()
+    return rc
+
+
+if __name__ == '__main__':
+    sys.exit(main())
