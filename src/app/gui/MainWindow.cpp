@@ -244,6 +244,7 @@ void TAAForm_Main::BuildMenus() {
   BuildEditMenu(bar);
   BuildTrackMenu(bar);
   BuildViewMenu(bar);
+  BuildTransportMenu(bar);
   BuildProjectMenu(bar);
   BuildOptionsMenu(bar);
   BuildAudioDeviceMenu(bar->addMenu("AudioX"));

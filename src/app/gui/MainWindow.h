@@ -116,6 +116,7 @@ class TAAForm_Main : public QMainWindow {
   void BuildTransportBar();
   void BuildTransportTopRow(QWidget* strip, QBoxLayout* top);
   void BuildTransportBottomRow(QWidget* strip, QBoxLayout* bottom);
+  void BuildTransportMenu(QMenuBar* bar);
   void StartMainTimer();
 
  public:

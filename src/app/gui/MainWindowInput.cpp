@@ -8,16 +8,23 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QAbstractSpinBox>
+#include <QPlainTextEdit>
+#include <QTextEdit>
 #include <cstring>
 
 #include "app/EngineLink.h"
 #include "app/gui/MainWindow.h"
 #include "app/gui/MainWindowMixer.h"
 #include "audio/Recorders.h"
+#include "base/GlobalSettings.h"
+#include "designer/gui/PanelWindow.h"
+#include "designer/gui/StructureWindow.h"
 #include "plugin/gui/InternalPluginWindow.h"
+#include "plugin/gui/VstPluginWindow.h"
 #include "sequencer/Sequencer.h"
 #include "ui/gui/VirtualKeys.h"
 #include "views/gui/KeyRecordKeysDlg.h"
+#include "views/gui/SequencerForm.h"
 #include "views/gui/SequencerWindows.h"
 
 // MIDI, PC-keyboard and audio input of the main window.
@@ -27,6 +34,9 @@ TInputWindow InputWindowKind(const QWidget* w) {
   if (qobject_cast<const TAAForm_Main*>(w)) return TInputWindow::Main;
   if (qobject_cast<const TAForm_Sequencer*>(w)) return TInputWindow::Sequencer;
   if (qobject_cast<const TAAForm_InternalPlugin*>(w)) return TInputWindow::InternalPlugin;
+  if (qobject_cast<const TVstPluginWindow*>(w)) return TInputWindow::VstPlugin;
+  if (qobject_cast<const TAForm_SPStructureDlgBase*>(w)) return TInputWindow::PluginStructure;
+  if (qobject_cast<const TAForm_SPPanelDlg*>(w)) return TInputWindow::PluginPanel;
   const QVariant v = w->property(kInputWindowProperty);
   return v.isValid() ? static_cast<TInputWindow>(v.toInt()) : TInputWindow::Other;
 }
@@ -58,6 +68,49 @@ QWidget* TWindowInputHost::ActiveChild(TInputWindow kind) {
   return InputWindowKind(w) == kind ? w : nullptr;
 }
 
+// ---- the transport's keys ------------------------------------------------------------------
+
+namespace {
+
+// A control where the key is text (or moves a text cursor).
+bool TakesText(const QWidget* w) {
+  if (!w) return false;
+  if (auto* e = qobject_cast<const QLineEdit*>(w)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<const QTextEdit*>(w)) return !e->isReadOnly();
+  if (auto* e = qobject_cast<const QPlainTextEdit*>(w)) return !e->isReadOnly();
+  if (auto* c = qobject_cast<const QComboBox*>(w)) return c->isEditable();
+  return qobject_cast<const QAbstractSpinBox*>(w) || w->property(kInputWindowEditProperty).toBool();
+}
+
+// The transport window and the song's windows (in the workspace or on their own).
+bool TransportKeysApply(TAAForm_Main& main, QWidget* active) {
+  if (!active) return false;
+  if (active == &main) return true;
+  QWidget* front = active;
+  if (auto* area = qobject_cast<QMdiArea*>(active)) {
+    QMdiSubWindow* sub = area->activeSubWindow();
+    front = sub ? sub->widget() : nullptr;
+  }
+  return qobject_cast<TSequencerForm*>(front) != nullptr;
+}
+
+// Space plays and stops, Home stops and goes to the start; press and release
+// are both taken, so nothing behind sees half a key.
+bool TransportKey(TAAForm_Main& main, QKeyEvent& key) {
+  if (key.key() != Qt::Key_Space && key.key() != Qt::Key_Home) return false;
+  if (key.modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) return false;
+  if (TakesText(QApplication::focusWidget()) || !TransportKeysApply(main, QApplication::activeWindow())) return false;
+  if (key.type() == QEvent::KeyPress && !key.isAutoRepeat()) {
+    if (key.key() == Qt::Key_Space)
+      main.TransportPlay();
+    else
+      main.TransportRewindToStart();
+  }
+  return true;
+}
+
+}  // namespace
+
 // ---- the key filter ------------------------------------------------------------------------
 
 bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
@@ -68,9 +121,10 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : QApplication::activeWindow();
   if (watched != first) return QObject::eventFilter(watched, event);
   auto* key = static_cast<QKeyEvent*>(event);
-  if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
   TMainWindowInput* in = Main.Input();
   if (!in || Main.Destroying) return QObject::eventFilter(watched, event);
+  if (TransportKey(Main, *key)) return true;
+  if (key->isAutoRepeat()) return QObject::eventFilter(watched, event);
   TKeyInput k;
   k.Down = event->type() == QEvent::KeyPress;
   k.Key.Key = VirtualKey(key->key());
@@ -92,6 +146,10 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
   QWidget* target = k.Active == TInputWindow::Main ? child : active;
   if (target) {
     k.PanelKeyboardOn = target->property(kInputWindowKeyboardProperty).toBool();
+    if (const auto* panel = qobject_cast<const TAForm_SPPanelDlg*>(target)) k.PanelKeyboardOn = panel->PlayKeyboard;
+    // A plug-in's own window plays while its "Play Keyboard" item is ticked.
+    if (qobject_cast<const TVstPluginWindow*>(target))
+      k.PanelKeyboardOn = ReadGlobalBool("SYNTH", "VSTPCKEYBOARD", true);
     // A card's editor window plays while its "Play PC keyboard" item is ticked.
     const auto* plugin = qobject_cast<const TAAForm_InternalPlugin*>(target);
     const QAction* play = plugin ? plugin->ToolsItem("Play PC keyboard") : nullptr;

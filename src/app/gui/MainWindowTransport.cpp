@@ -296,13 +296,14 @@ void TAAForm_Main::BuildTransportTopRow(QWidget* strip, QBoxLayout* top) {
     top->addWidget(b);
     return b;
   };
+  // The hints name the keys that do the same from the song's windows.
   t.Record = glyphButton("btnRecord", "TRANSPORT_RECORD", "Commence recording", [this] { TransportRecord(); });
-  t.Play = glyphButton("btnPlay", "TRANSPORT_PLAY", "Commence playback", [this] { TransportPlay(); });
-  t.FullRewind =
-      glyphButton("btnFullRewind", "TRANSPORT_FULLREWIND", "Rewind to beginning", [this] { TransportRewindToStart(); });
+  t.Play = glyphButton("btnPlay", "TRANSPORT_PLAY", "Commence playback (Space)", [this] { TransportPlay(); });
+  t.FullRewind = glyphButton("btnFullRewind", "TRANSPORT_FULLREWIND", "Rewind to beginning (Home)",
+                             [this] { TransportRewindToStart(); });
   t.Rewind = glyphButton("btnRewind", "TRANSPORT_REWIND", "Rewind", [this] { TransportRewind(); });
   t.Forward = glyphButton("btnForward", "TRANSPORT_FORWARD", "FF", [this] { TransportForward(); });
-  t.Stop = glyphButton("btnStop", "TRANSPORT_STOP", "Stop", [this] { TransportStop(); });
+  t.Stop = glyphButton("btnStop", "TRANSPORT_STOP", "Stop (Space)", [this] { TransportStop(); });
   t.Pause = glyphButton("btnPause", "TRANSPORT_PAUSE", "Pause", [this] { TransportPause(); });
   t.Rewind->installEventFilter(new THoldFilter(t.Rewind, RewindHeld));
   t.Forward->installEventFilter(new THoldFilter(t.Forward, ForwardHeld));
@@ -574,6 +575,10 @@ void TAAForm_Main::ShowTransportState() {
   // Stopped, Stop has nothing to stop.
   t.Stop->setEnabled(t.Play->isEnabled() && (playing || recording || paused));
   t.Stop->setStatusTip(t.Stop->isEnabled() ? QString() : QStringLiteral("Nothing plays or records."));
+  if (QAction* stop = FindAction("Transport/Stop (Space)")) {
+    stop->setEnabled(t.Stop->isEnabled());
+    stop->setStatusTip(t.Stop->statusTip());
+  }
   t.Pause->SetFlat(paused);
   CheckMenuItems(this, "Record", recording);
   CheckMenuItems(this, "Play", playing);
@@ -682,7 +687,29 @@ void TAAForm_Main::TransportLoop() {
 }
 
 void TAAForm_Main::TransportRewindToStart() {
-  if (TSequencer* seq = TransportSequencer()) seq->StopAndLocate();
+  TSequencer* seq = TransportSequencer();
+  if (!seq) return;
+  const bool playing = seq->Playing;
+  seq->StopAndLocate();
+  if (playing) SetTransportIdle(true);  // it stopped: what playback disabled comes back
+  ShowTransportState();
+}
+
+// The "Transport" menu: the bar's commands, Stop's key in its caption.
+void TAAForm_Main::BuildTransportMenu(QMenuBar* bar) {
+  QMenu* menu = bar->addMenu("Transport");
+  const struct {
+    const char* Caption;
+    void (TAAForm_Main::*Run)();
+  } items[] = {{"Record", &TAAForm_Main::TransportRecord},
+               {"Play", &TAAForm_Main::TransportPlay},
+               {"Stop (Space)", &TAAForm_Main::TransportStop},
+               {"Pause", &TAAForm_Main::TransportPause}};
+  for (const auto& i : items) {
+    QAction* a = AddItem(menu, i.Caption);
+    a->setEnabled(true);
+    connect(a, &QAction::triggered, this, [this, run = i.Run] { (this->*run)(); });
+  }
 }
 
 void TAAForm_Main::TransportRewind() {

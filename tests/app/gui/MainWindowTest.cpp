@@ -36,8 +36,8 @@ TEST(MainWindow, BuildsWithItsMenusAndShutsDownCleanly) {
     EXPECT_EQ(SplashWindow(), nullptr);  // closed once the start-up is done
     QStringList titles;
     for (QAction* a : w.menuBar()->actions()) titles << a->text();
-    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Track", "View", "Project", "Options", "AudioX", "Window", "Tools",
-                                   "Help"}));
+    EXPECT_EQ(titles, (QStringList{"File", "Edit", "Track", "View", "Transport", "Project", "Options", "AudioX", "Window",
+                                   "Tools", "Help"}));
     // Commands of subsystems not built yet are there but disabled.
     for (const char* p : {"Edit/Nothing to undo"}) {
       QAction* a = w.FindAction(p);
