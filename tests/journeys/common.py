@@ -9,7 +9,7 @@ STARTUP_MESSAGES = ('Sound and MIDI devices', 'Zarvo', 'Audio And Midi Setup', '
 # Windows that go by themselves (a scan's progress).
 PROGRESS = ('VST Plugins', 'Progress')
 # The main window's two position displays (bars and time).
-POSITION_AREA = (216, 24, 144, 28)
+POSITION_AREA = (286, 26, 190, 22)
 
 
 def settle(s, limit=300):
@@ -61,7 +61,10 @@ def wait_silence(s, limit=20, level=-70):
     def quiet():
         last[0] = s.record(1).rms_db()
         return last[0] < level
-    wait_for('silence at the output (last %.1f dB)' % last[0], quiet, limit, 0)
+    try:
+        wait_for('silence at the output', quiet, limit, 0)
+    except StepFailed as e:
+        raise StepFailed('%s (the last second: %.1f dB RMS)' % (e, last[0]))
     return last[0]
 
 

@@ -9,27 +9,29 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stage import Journey, StepFailed, cents, note_hz, wait_for, pending_steps  # noqa: E402
+from stage import Journey, StepFailed, octave_cents, note_hz, wait_for, pending_steps  # noqa: E402
 import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
 PENDING = [
     'space_plays_startup_song',   # no playable song after start-up; Space does nothing
     'play_and_stop_with_space',   # Space does nothing in the sequencer window
-    'fader_zero_while_stopped',   # a fader set while stopped is ignored at Play
     'quantize_keeps_short_notes',  # Quantize with note durations makes short notes 1 tick long
     'record_tone_on_audio_track',  # recording an audio track in the window gives no take
 ]
 
 # Main window (it opens at 0,0 without a window manager): the transport's buttons.
-PLAY = (41, 38)
-STOP = (139, 38)
+PLAY = (52, 37)
+STOP = (188, 37)
 # Sequencer window (at 0,110): the first track header's volume fader.
-LEAD_FADER = (68, 98)
+LEAD_FADER = (68, 99)
+LEAD_NOTE, BASS_NOTE = 69, 50
 
 
 def smf(path):
-    """A song of two tracks: a loud lead on A4 and a soft bass on A2, one note a beat for four bars."""
+    """A song of two tracks: a loud lead on A4 and a soft bass on D3, one note a beat for 64 bars.
+
+    Every stretch of it sounds alike, so a play measures the same wherever it starts."""
     def var(n):
         out = [n & 0x7f]
         n >>= 7
@@ -49,13 +51,13 @@ def smf(path):
 
     def part(title, channel, program, note, velocity):
         ev = [name(title), (0, bytes([0xc0 | channel, program]))]
-        for i in range(16):
+        for i in range(256):
             ev.append((0 if i == 0 else 20, bytes([0x90 | channel, note, velocity])))
             ev.append((460, bytes([0x80 | channel, note, 0])))
         return track(ev)
 
     data = b'MThd' + struct.pack('>IHHH', 6, 1, 3, 480) + tempo
-    data += part('Lead', 0, 80, 69, 120) + part('Bass', 1, 32, 45, 50)
+    data += part('Lead', 0, 80, LEAD_NOTE, 120) + part('Bass', 1, 32, BASS_NOTE, 50)
     with open(path, 'wb') as f:
         f.write(data)
 
@@ -112,10 +114,6 @@ def main():
         rms = common.wait_silence(s)
         j.note('after Stop: %.1f dB RMS' % rms)
 
-    def rewind():
-        # The start of the song, as the transport's first button gives it.
-        s.click(s.main, 65, 38)
-
     def check_song(take, what):
         rms = take.rms_db(1.0, 2.5)
         f = take.pitch(1.5, 0.5)
@@ -129,37 +127,38 @@ def main():
         take = play()
         heard['first'] = check_song(take, 'played with the Play button')
         stop()
-        rewind()
 
     def play_and_stop_with_space():
         take = play('space')
         check_song(take, 'played with Space')
         stop('space')
-        rewind()
 
     def fader_zero_while_stopped():
         seq = s.wait_window('^Sequencer$')
-        s.click(seq, *LEAD_FADER)
-        s.key(seq, 'Home')
+        # The fader follows the pointer along its row: its left end is 0.
+        s.drag(seq, LEAD_FADER[0], LEAD_FADER[1], 0, LEAD_FADER[1])
         take = play()
         rms, f = take.rms_db(1.0, 2.5), take.pitch(1.5, 0.5)
         j.note('lead fader at 0: %.1f dB RMS (%.1f dB with it), pitch %s Hz' % (
             rms, heard['first'][0], '%.1f' % f if f else 'none'))
         stop()
-        rewind()
         if rms > heard['first'][0] - 6:
             raise StepFailed('the lead still plays: %.1f dB against %.1f dB' % (rms, heard['first'][0]))
-        if not f or abs(cents(f, note_hz(45))) > 50:
-            raise StepFailed('the bass alone should sound at %.1f Hz, heard %s' % (note_hz(45), f))
-        # Back to full level for the steps after it.
-        s.click(seq, *LEAD_FADER)
-        s.key(seq, 'End')
+        if not f or abs(octave_cents(f, note_hz(BASS_NOTE))) > 50:
+            raise StepFailed('the bass alone should sound (%.1f Hz), heard %s Hz' % (note_hz(BASS_NOTE), f))
+        # Back where it was for the steps after it.
+        s.drag(seq, 10, LEAD_FADER[1], LEAD_FADER[0], LEAD_FADER[1])
 
     def quantize_keeps_short_notes():
         raise StepFailed('not written yet: needs the clip editor\'s places')
 
     def record_tone_on_audio_track():
         raise StepFailed('not written yet: needs the track dialog\'s places')
+
+    def play_before_saving():
+        take = play()
+        heard['saved'] = check_song(take, 'played before saving')
+        stop()
 
     def save():
         s.key(s.main, 'ctrl+s')
@@ -193,11 +192,11 @@ def main():
         take = play()
         rms, f = check_song(take, 'reopened and played')
         stop()
-        rms0, f0 = heard['first']
+        rms0, f0 = heard['saved']
         j.note('before saving: %.1f dB RMS, pitch %s Hz' % (rms0, '%.1f' % f0 if f0 else 'none'))
         if abs(rms - rms0) > 1.5:
             raise StepFailed('the level differs: %.1f dB against %.1f dB before saving' % (rms, rms0))
-        if (f is None) != (f0 is None) or (f and abs(cents(f, f0)) > 30):
+        if (f is None) != (f0 is None) or (f and abs(octave_cents(f, f0)) > 30):
             raise StepFailed('the pitch differs: %s Hz against %s Hz before saving' % (f, f0))
 
     try:
@@ -209,6 +208,7 @@ def main():
         j.step('fader_zero_while_stopped', fader_zero_while_stopped)
         j.step('quantize_keeps_short_notes', quantize_keeps_short_notes)
         j.step('record_tone_on_audio_track', record_tone_on_audio_track)
+        j.step('play_before_saving', play_before_saving)
         j.step('save', save)
         j.step('quit', quit_program)
         j.step('start_again', start_again)

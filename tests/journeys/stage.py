@@ -143,6 +143,12 @@ def cents(f, ref):
     return 1200 * math.log2(f / ref)
 
 
+def octave_cents(f, ref):
+    """The distance of f from ref's pitch class: an estimate an octave off still names the note."""
+    c = cents(f, ref) % 1200
+    return c - 1200 if c > 600 else c
+
+
 def xwd_to_png(data, out):
     h = struct.unpack('>25I', data[:100])
     header_size, width, height = h[0], h[4], h[5]
