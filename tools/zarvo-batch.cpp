@@ -801,11 +801,17 @@ std::string LastLine(const std::string& path) {
 // (through zarvo-batch render --card, or EXE's) and measured, one table row each.
 int RunAudition(const std::vector<std::string>& args) {
   std::string soundFont, renderer = "/proc/self/exe";
+  long keyStep = 1;
   std::vector<std::string> units;
   for (size_t i = 0; i < args.size(); ++i) {
     if (args[i] == "--soundfont" && i + 1 < args.size()) soundFont = args[++i];
     else if (args[i] == "--renderer" && i + 1 < args.size()) renderer = args[++i];
-    else if (!args[i].empty() && args[i][0] == '-') throw std::runtime_error("usage: audition [--soundfont FILE] [--renderer EXE] [UNIT...]");
+    else if (args[i] == "--key-step" && i + 1 < args.size()) {
+      char* end = nullptr;
+      keyStep = std::strtol(args[++i].c_str(), &end, 10);
+      if (args[i].empty() || *end || keyStep < 1 || keyStep > 12) throw std::runtime_error("audition: --key-step takes 1 to 12, not " + args[i]);
+    } else if (!args[i].empty() && args[i][0] == '-')
+      throw std::runtime_error("usage: audition [--soundfont FILE] [--renderer EXE] [--key-step N] [UNIT...]");
     else units.push_back(args[i]);
   }
   if (soundFont.empty()) soundFont = FindDefaultGMSoundFont();
@@ -848,6 +854,7 @@ int RunAudition(const std::vector<std::string>& args) {
   };
   const std::string instrumentSong = write("instrument.mid", audition::InstrumentSong());
   const std::string effectSong = write("effect.mid", audition::EffectSong());
+  const std::string rangeSong = write("range.mid", audition::RangeSong(static_cast<int32_t>(keyStep)));
   const std::string input = write("input.wav", audition::SideInputWave());
   const std::string bank = (dir / "tone.mf2").string();
   if (!audition::WriteToneBank(bank)) throw std::runtime_error("audition: the tone bank could not be written");
@@ -891,13 +898,25 @@ int RunAudition(const std::vector<std::string>& args) {
         render(effect ? effectSong : instrumentSong, extra, effect ? 2000 : audition::kInstrumentTailMs, frames);
     audition::TFigures f;
     std::vector<std::string> faults;
+    std::string worst = "-";
     if (said.empty()) {
       f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched || id->Struck);
       faults = audition::Faults(*id, f);
+      // An instrument plays the range too, on a card of its own: its first note is the card's first.
+      if (!effect) {
+        std::vector<float> range;
+        if (const std::string refused = render(rangeSong, extra, 1000, range); !refused.empty()) {
+          faults.push_back("range render refused: " + refused);
+        } else {
+          const audition::TRangeResult r = audition::MeasureRange(*id, range, static_cast<int32_t>(keyStep));
+          worst = r.Worst.Text();
+          for (const std::string& t : audition::RangeFaults(r)) faults.push_back(t);
+        }
+      }
     } else {
       faults.push_back("render refused: " + said);
     }
-    std::printf("%s\n", audition::TableRow(id->Unit, effect ? "effect" : "instrument", f, faults).c_str());
+    std::printf("%s\n", audition::TableRow(id->Unit, effect ? "effect" : "instrument", f, faults, worst).c_str());
     std::fflush(stdout);
   }
   return 0;
@@ -952,7 +971,7 @@ const TBatchCommand kCommands[] = {
     {"plugins", "plugins [--timeout MS] [PATH...]", "probe each library (PATH a .so file or a folder searched below; default the VST folders) in a child process and print one line per library: path, then \"kind 1\", instrument or effect and the plug-in's name, or \"kind 0\" for a card library, or \"not recognised\" with the reason (a crash or a hang of the library ends only the child; --timeout: the time each child gets, default 10000 ms)", RunPlugins},
     {"cards", "cards", "list every card the rack can make, one per line: unit name, kind (instrument, effect, MIDI, host; the rack's own master card: master), display name, parameter count and what render --card needs besides the notes (--bank: a bank file of its own; --input: a WAV for its second input; -: nothing), separated by tabs; then every designer module (kind module: class name, display name, inputs, -)", RunCards},
     {"render", "render IN OUT [--soundfont FILE] [--rate HZ] [--tail MS] [--max-length TIME] [--threads N] [--card UNIT [--param INDEX=VALUE]... [--bank FILE] [--input FILE]]", "render a MIDI file (.mid .rmi: its tracks on one General MIDI card playing FILE, default the system GM SoundFont, drums on channel 10) or a project (.cmc .cmw: its own rack and banks; FILE replaces bank 0; a bank that does not read is refused; when no track reaches a card, the MIDI-port tracks play through a General MIDI card and a line says so) offline into OUT by its extension: .wav 16-bit PCM, .mp3 LAME, .ogg Vorbis, .flac 16-bit; rate HZ (default 44100); after the song's end its last notes are released and ring out: at least MS (default 2000), then until the sound stays below -90 dBFS for 100 ms, at most 30 s; --threads N: the threads the render may use (1..64, default every core; the file is the same to the bit with any N); a render longer than TIME (seconds, or with s m h d; default 24h; 0 no limit) is refused before anything is written, and one that outgrows the disk stops; a line per stage on stderr; a render that is silent throughout warns; on failure one line and no OUT; SIGINT or SIGTERM stops it without writing OUT (an existing OUT stays as it was), no temporary file left, exit code 128 + the signal; --card UNIT (a MIDI file only; units as zarvo-batch cards lists them): the tracks play through a new card of that unit instead of the General MIDI card, or, for an effect unit, the General MIDI card plays into it, or, for a MIDI unit, the tracks play into it and the notes it sends play on the General MIDI card, or, for MasterFX, the General MIDI card plays through the rack's master card with its settings; --param INDEX=VALUE (repeatable) sets that card's parameter first, in the parameter's own units; --bank FILE gives a sampler card that plays a bank of its own (Jorvex2, Mireval) that bank file, which it needs; --input FILE plays a WAV (at the render's rate, in a loop) into the second input of a card that needs one (a vocoder's carrier, the convolver's impulse); an unknown unit, a host card, a parameter the card lacks, a value outside its range, a card without the --bank or --input it needs, a bank or an input for a card without one, a bank that does not read or an input that is no WAV at the render's rate is refused before anything is written", RunRender},
-    {"audition", "audition [--soundfont FILE] [--renderer EXE] [UNIT...]", "render every instrument and effect card (or each UNIT; MasterFX the master card) through render --card at 44100 Hz and print a table, tab-separated, a header line then one line per card: unit, kind, pitch error in cents (the worst of keys 48, 69, 84), RMS of a held A4, peak of a four-note chord at velocity 127, DC, non-harmonic energy above 16 kHz against the whole, the peak 5 s after the last note-off (an effect: the last 10 ms before its output ends), velocity 127 against 32 (dB), an effect's level against its input (dB), and the figures outside the card's limits (- none); an instrument plays held notes, a velocity ramp and the chord, an effect takes the General MIDI card's notes, its own volume at unity (FILE, default the system GM SoundFont; a card with a second input gets noise there, one with a bank of its own a sine bank); --renderer EXE renders with another zarvo-batch (another build's, to compare)", RunAudition},
+    {"audition", "audition [--soundfont FILE] [--renderer EXE] [--key-step N] [UNIT...]", "render every instrument and effect card (or each UNIT; MasterFX the master card) through render --card at 44100 Hz and print a table, tab-separated, a header line then one line per card: unit, kind, pitch error in cents (the worst of keys 48, 69, 84), RMS of a held A4, peak of a four-note chord at velocity 127, DC, non-harmonic energy above 16 kHz against the whole, the peak 5 s after the last note-off (an effect: the last 10 ms before its output ends), velocity 127 against 32 (dB), an effect's level against its input (dB), the range's worst note (an instrument: \"key K velocity V: \" and its figure; an effect: -), and the figures outside the card's limits (- none); an instrument plays held notes, a velocity ramp and the chord, then, on a new card, the range: its first note, held notes on every key (--key-step N: every Nth, 1..12) from 36 to 96 at velocities 40, 64, 100 and 127, each after one at another key, and four-note chords at velocity 127 low, in the middle and high, each note held to the limits (its first half second above -45 dBFS at velocity 64 and up, velocity 64 within 24 dB of 127, in tune within 10 cents but for a card that plays a bank's samples, DC under -50 dBFS, under full scale), an effect takes the General MIDI card's notes, its own volume at unity (FILE, default the system GM SoundFont; a card with a second input gets noise there, one with a bank of its own a sine bank); --renderer EXE renders with another zarvo-batch (another build's, to compare)", RunAudition},
     {"skins", "skins [INDEX FILE]", "list the built-in card skins (index, name, style count); with INDEX and FILE write that skin as a skin file (the record \"SPTT\"), through a temporary file so a failed write keeps the old FILE", RunSkins},
     {"preset", "preset FILE", "list an edit-dialog preset file (.pst) or bank (event limiter, quantize, chord sequence): the kind, the count and a line per preset (event limiter: the operation code, then the name)", RunPreset},
     {"export-design", "export-design IN.scd OUT.so", "write the design IN as a VST plug-in library OUT (a copy of the plug-in core zarvo-design-core.so from lib/zarvo/ beside the program, or $ZARVO_DESIGN_CORE, with the design appended); without the core nothing is written and the command fails naming it; the file is written through a temporary file, so a failed write keeps the old OUT", RunExportDesign},

@@ -42,6 +42,8 @@ struct TCardIdentity {
   bool BandLimited = false;
   // A gain, dynamics or distortion effect: its output level is what its settings make it.
   bool GainEffect = false;
+  // It plays a bank's samples: its tuning is the bank's own.
+  bool BankTuning = false;
 };
 
 const char* CardKindName(TCardKind kind);

@@ -45,7 +45,7 @@ class TMirevalBase : public TSCSamplerBase {
       .Unit = "InstrSamplerCard1", .ClassName = "TMirevalBase", .Kind = TCardKind::Instrument,
       .DisplayName = kSamplerCardName,
       .Description = "Similar to a soundcard with SoundFont synth, but just one channel with more effects and options.",
-      .HelpContext = 1273, .UniqueId = "SMPC", .ParamCount = kParamCount};
+      .HelpContext = 1273, .UniqueId = "SMPC", .ParamCount = kParamCount, .BankTuning = true};
   TMirevalBase();
   ~TMirevalBase() override;
   const char* ClassName() const override { return kIdentity.ClassName; }

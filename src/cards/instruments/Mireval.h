@@ -19,7 +19,7 @@ class TMireval : public smpcard1::TMirevalBase {
       .Unit = "InstrSamplerMireval", .ClassName = "TMireval", .Kind = TCardKind::Instrument,
       .DisplayName = "Mireval V 1.02", .SecondName = "Mireval",
       .Description = "Sampler Synthesizer. Plays Zarvo Samplerbanks and Soundfont Instruments.",
-      .HelpContext = 4109, .UniqueId = "Mrvl", .ParamCount = smpcard1::kParamCount, .NeedsBank = true};
+      .HelpContext = 4109, .UniqueId = "Mrvl", .ParamCount = smpcard1::kParamCount, .NeedsBank = true, .BankTuning = true};
   // Made, initialised at the rack's rate and its voices built.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMireval();

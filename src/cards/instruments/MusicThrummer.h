@@ -52,7 +52,7 @@ class TMusicThrummer : public TMIDIMultiChannelSynth {
                      "Soundfonts.",
       .HelpContext = 4117, .UniqueId = "MThr", .ParamCount = kThrummerParamCount,
       // Its default program is the bank's piano, whose note dies away while the key is held.
-      .Struck = true};
+      .Struck = true, .BankTuning = true};
   // Made, initialised at the rack's rate and its voices built.
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TMusicThrummer();

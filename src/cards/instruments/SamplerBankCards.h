@@ -25,7 +25,7 @@ class TJorvex2 : public TIdentifiedCard<TJorvex2, InstrSampler22osc::TSamplerPlu
       .DisplayName = "Jorvex2 V 1.02", .SecondName = "Jorvex2",
       .Description = "Double oscillator Samplerbank synth. Load a Samplerbank or make your own with the Zarvo "
                      "sampler.",
-      .HelpContext = 4108, .UniqueId = "Jrv2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591, .NeedsBank = true};
+      .HelpContext = 4108, .UniqueId = "Jrv2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591, .NeedsBank = true, .BankTuning = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TJorvex2();
   void Initialize() override { TSamplerPlugin2::Initialize(); }
@@ -40,7 +40,7 @@ class TInstrSampler21Instr : public TIdentifiedCard<TInstrSampler21Instr, InstrS
       .Kind = TCardKind::Instrument, .DisplayName = "Sampler2",
       .Description = "Uses an instrument from the Sampler as an oscillator, with adjustable Filter, LFO and Envelope "
                      "controls.",
-      .HelpContext = 4100, .UniqueId = "SmP2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591};
+      .HelpContext = 4100, .UniqueId = "SmP2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591, .BankTuning = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 };
 }  // namespace InstrSampler21Instr
@@ -55,7 +55,7 @@ class TInstrSampler21Sample : public TIdentifiedCard<TInstrSampler21Sample, Inst
       .Description = "Uses a sample from a bank loaded in the sampler as an oscillator, then adds adjustable Filter, "
                      "LFO and Envelope controls.",
       .Version = 1, .HelpContext = 1279, .UniqueId = "SmPW", .ParamCount = 1616, .EditorWidth = 800,
-      .EditorHeight = 591};
+      .EditorHeight = 591, .BankTuning = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
   TInstrSampler21Sample();
   // Parameter 33 picks a sample of the bank; -1 (a new card's) the card's own wave.

@@ -1,11 +1,13 @@
 #include "cards/registry/CardAudition.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdio>
 #include <iterator>
 #include <limits>
 #include <memory>
+#include <numeric>
 
 #include "sampler/SamplerBank.h"
 
@@ -355,16 +357,172 @@ std::vector<std::string> Faults(const TCardIdentity& id, const TFigures& f) {
   return faults;
 }
 
+namespace {
+
+constexpr int32_t kRangeVelocities[] = {40, 64, 100, 127};
+constexpr int32_t kSlotMs = 1000, kHoldMs = 600, kChordSlotMs = 1500, kChordHoldMs = 800;
+constexpr int32_t kRangeChords[3][4] = {{36, 40, 43, 48}, {60, 64, 67, 72}, {84, 88, 91, 96}};
+
+// The mean of x over the whole periods of hz it holds: a low key's last part period reads as no DC.
+double DcOverPeriods(const std::vector<double>& x, double hz) {
+  size_t n = x.size();
+  const double period = kRate / hz;
+  if (static_cast<double>(n) > period) n = static_cast<size_t>(std::floor(std::floor(static_cast<double>(n) / period) * period));
+  if (n == 0) return kNaN;
+  double mean = 0;
+  for (size_t i = 0; i < n; ++i) mean += x[i];
+  return Db(std::fabs(mean / static_cast<double>(n)));
+}
+
+// A card that plays a bank's samples keeps the bank's own tuning.
+bool FollowsBankTuning(const TCardIdentity& id) { return id.BankTuning; }
+
+std::string Figure(const char* format, double v) {
+  char text[160];
+  std::snprintf(text, sizeof text, format, v);
+  return text;
+}
+
+}  // namespace
+
+std::vector<TRangeNote> RangeNotes(int32_t keyStep) {
+  keyStep = std::max<int32_t>(1, keyStep);
+  std::vector<int32_t> keys;
+  for (int32_t k = kRangeLowKey; k <= kRangeHighKey; k += keyStep) keys.push_back(k);
+  // Each key an octave and a half or more from the one before: a step through the list coprime with its length.
+  const auto n = static_cast<int32_t>(keys.size());
+  int32_t jump = std::max<int32_t>(1, (18 + keyStep - 1) / keyStep);
+  while (n > 1 && std::gcd(jump, n) != 1) ++jump;
+  std::vector<TRangeNote> notes;
+  int32_t at = 0;
+  notes.push_back({{0, kHoldMs, 60, 100}, true, -1});
+  at += kSlotMs;
+  for (int32_t v : kRangeVelocities)
+    for (int32_t i = 0; i < n; ++i) {
+      notes.push_back({{at, at + kHoldMs, keys[static_cast<size_t>((i * jump) % n)], v}, false, -1});
+      at += kSlotMs;
+    }
+  for (int32_t c = 0; c < 3; ++c) {
+    for (int32_t key : kRangeChords[c]) notes.push_back({{at, at + kChordHoldMs, key, 127}, false, c});
+    at += kChordSlotMs;
+  }
+  return notes;
+}
+
+std::vector<uint8_t> RangeSong(int32_t keyStep) {
+  std::vector<TEvent> events;
+  int32_t end = 0;
+  for (const TRangeNote& n : RangeNotes(keyStep)) {
+    AddNote(events, n.Note);
+    end = std::max(end, n.Note.OffMs);
+  }
+  return Smf(events, end);
+}
+
+std::string TRangeFinding::Text() const {
+  char where[96];
+  if (Chord) std::snprintf(where, sizeof where, "chord from key %d velocity %d", Key, Velocity);
+  else std::snprintf(where, sizeof where, "key %d velocity %d%s", Key, Velocity, First ? " (first note)" : "");
+  return std::string(where) + ": " + What;
+}
+
+TRangeResult MeasureRange(const TCardIdentity& id, const std::vector<float>& s, int32_t keyStep) {
+  TRangeResult r;
+  r.Measured = true;
+  r.Worst.Margin = kInf;
+  auto find = [&](const TRangeNote& n, const std::string& what, double margin) {
+    TRangeFinding f{n.Note.Key, n.Note.Velocity, n.First, n.Chord >= 0, what, std::isnan(margin) ? -kInf : margin};
+    if (f.Margin < 0) r.Faults.push_back(f);
+    if (f.Margin < r.Worst.Margin) r.Worst = f;
+  };
+  if (!AllFinite(s)) {
+    find(RangeNotes(keyStep).front(), "output not finite", -kInf);
+    return r;
+  }
+  const bool struck = id.Unpitched || id.Struck;
+  const double fullScale = Db(32767.0 / 32768.0);
+  // The first half second of each key's note at each velocity, for the velocity figures.
+  std::vector<std::array<double, 4>> attack(static_cast<size_t>(kRangeHighKey + 1), {kNaN, kNaN, kNaN, kNaN});
+  std::vector<TRangeNote> notes = RangeNotes(keyStep);
+  std::vector<const TRangeNote*> keyNote(static_cast<size_t>(kRangeHighKey + 1), nullptr);
+  for (const TRangeNote& n : notes) {
+    const TNote& t = n.Note;
+    if (n.Chord >= 0) {
+      if (t.Key != kRangeChords[n.Chord][0]) continue;
+      const double peak = Db(Peak(s, Frame(t.OnMs), Frame(t.OnMs + kChordSlotMs)));
+      find(n, Figure("four-note chord reaches full scale (%.2f dBFS)", peak), fullScale - peak);
+      continue;
+    }
+    const double peak = Db(Peak(s, Frame(t.OnMs), Frame(t.OnMs + kSlotMs)));
+    find(n, Figure("reaches full scale (%.2f dBFS)", peak), fullScale - peak);
+    const double first = Db(Rms(s, Frame(t.OnMs), Frame(t.OnMs + 500)));
+    if (t.Velocity >= 64) find(n, Figure("first half second %.1f dBFS (limit -45)", first), first + 45);
+    if (!n.First) {
+      const size_t vi = static_cast<size_t>(std::find(std::begin(kRangeVelocities), std::end(kRangeVelocities), t.Velocity) -
+                                            std::begin(kRangeVelocities));
+      attack[static_cast<size_t>(t.Key)][vi] = first;
+      if (t.Velocity == 127) keyNote[static_cast<size_t>(t.Key)] = &n;
+    }
+    const std::vector<double> held = Mono(s, Frame(t.OnMs + 200), Frame(t.OffMs));
+    if (t.Velocity == 100 && !n.First) {
+      const double rms = Db(Rms(s, Frame(struck ? t.OnMs : t.OnMs + 200), Frame(t.OffMs)));
+      find(n, Figure("held note RMS %.1f dBFS (limit -6)", rms), -6 - rms);
+      if (id.BandLimited) {
+        const double hz = FundamentalHz(held);
+        const double hf = NonHarmonicHfDb(Mono(s, Frame(t.OnMs + 150), Frame(t.OnMs + 150) + 8192), std::isnan(hz) ? KeyHz(t.Key) : hz);
+        find(n, Figure("non-harmonic energy above 16 kHz %.1f dB (limit -50)", hf), -50 - hf);
+      }
+    }
+    const double dc = DcOverPeriods(held, KeyHz(t.Key));
+    find(n, Figure("DC %.1f dBFS (limit -50)", dc), -50 - dc);
+    if (!id.Unpitched && !FollowsBankTuning(id)) {
+      const double cents = 1200 * std::log2(FundamentalHz(Mono(s, Frame(t.OnMs + 150), Frame(t.OffMs))) / KeyHz(t.Key));
+      find(n, std::isnan(cents) ? std::string("no pitch found") : Figure("pitch %+.0f cents (limit 10)", cents),
+           10 - std::fabs(cents));
+    }
+  }
+  for (int32_t key = kRangeLowKey; key <= kRangeHighKey; ++key) {
+    const TRangeNote* n = keyNote[static_cast<size_t>(key)];
+    if (!n) continue;
+    const std::array<double, 4>& a = attack[static_cast<size_t>(key)];
+    TRangeNote at64 = *n;
+    at64.Note.Velocity = 64;
+    find(at64, Figure("%.1f dB under velocity 127 (limit 24)", a[3] - a[1]), 24 - (a[3] - a[1]));
+    find(*n, Figure("%+.1f dB against velocity 40 (it must be louder)", a[3] - a[0]), a[3] - a[0] - 1);
+  }
+  return r;
+}
+
+std::vector<std::string> RangeFaults(const TRangeResult& r) {
+  // Grouped by what failed (the text before its figure), worst first within each.
+  std::vector<std::pair<std::string, std::vector<const TRangeFinding*>>> groups;
+  for (const TRangeFinding& f : r.Faults) {
+    std::string kind = f.What.substr(0, f.What.find_first_of("-+0123456789("));
+    if (f.Chord) kind = "chord " + kind;
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const auto& e) { return e.first == kind; });
+    if (g == groups.end()) groups.push_back({kind, {&f}});
+    else g->second.push_back(&f);
+  }
+  std::vector<std::string> texts;
+  for (auto& [kind, list] : groups) {
+    const TRangeFinding* worst = *std::min_element(list.begin(), list.end(), [](const auto* a, const auto* b) { return a->Margin < b->Margin; });
+    std::string t = worst->Text();
+    if (list.size() > 1) t += " (" + std::to_string(list.size()) + " notes)";
+    texts.push_back(t);
+  }
+  return texts;
+}
+
 std::string TableHeader() {
-  return "unit\tkind\tpitch_cents\trms_dbfs\tpeak_dbfs\tdc_dbfs\thf_db\ttail_dbfs\tvelocity_db\tlevel_db\tfaults";
+  return "unit\tkind\tpitch_cents\trms_dbfs\tpeak_dbfs\tdc_dbfs\thf_db\ttail_dbfs\tvelocity_db\tlevel_db\trange_worst\tfaults";
 }
 
 std::string TableRow(const std::string& unit, const std::string& kind, const TFigures& f,
-                     const std::vector<std::string>& faults) {
+                     const std::vector<std::string>& faults, const std::string& rangeWorst) {
   std::string row = unit + "\t" + kind;
   for (double v : {f.PitchCents, f.RmsDb, f.PeakDb, f.DcDb, f.HfDb, f.TailDb, f.VelocityDb, f.LevelDb})
     row += "\t" + Number(v);
-  row += "\t";
+  row += "\t" + rangeWorst + "\t";
   for (size_t i = 0; i < faults.size(); ++i) row += (i ? "; " : "") + faults[i];
   if (faults.empty()) row += "-";
   return row;

@@ -64,9 +64,47 @@ TFigures MeasureEffect(const std::vector<float>& frames, const std::vector<float
 // The figures outside the card's limits, one text each ("pitch +2156 cents (limit 10)").
 std::vector<std::string> Faults(const TCardIdentity& id, const TFigures& f);
 
+// The range: a new card's first note (middle C at velocity 100), then, at each
+// of velocities 40, 64, 100 and 127, a held note on every keyStep-th key from
+// C2 to C7, each after one at another key (the keys taken an octave and a half
+// or more apart), then four-note chords at velocity 127 low, in the middle and
+// high. Each note is held 600 ms in a slot of 1 s, a chord 800 ms in 1.5 s.
+constexpr int32_t kRangeLowKey = 36, kRangeHighKey = 96;
+struct TRangeNote {
+  TNote Note;
+  bool First = false;  // the card's first note
+  int32_t Chord = -1;  // the chord's index (its notes share it), -1 a single note
+};
+std::vector<TRangeNote> RangeNotes(int32_t keyStep);
+std::vector<uint8_t> RangeSong(int32_t keyStep);
+
+// One figure of the range outside (or nearest) its limit: where, what, and the
+// margin to the limit (negative: a fault).
+struct TRangeFinding {
+  int32_t Key = 0, Velocity = 0;
+  bool First = false, Chord = false;
+  std::string What;  // "first half second -52.3 dBFS (limit -45)"
+  double Margin = 0;
+  std::string Text() const;  // "key 36 velocity 64: first half second ..."
+};
+struct TRangeResult {
+  std::vector<TRangeFinding> Faults;  // every figure outside its limit
+  TRangeFinding Worst;                // the figure nearest its limit, or furthest past it
+  bool Measured = false;
+};
+// The range's render measured: at every velocity of 64 and up the note's
+// first half second above -45 dBFS; velocity 64 within 24 dB of velocity 127
+// and velocity 127 louder than 40, key by key; at velocity 100 the held part
+// under -6 dBFS (a struck card's whole note); every note in tune within
+// 10 cents (a pitched card that does not follow a bank's tuning), without DC
+// (-50 dBFS) and under full scale, the chords too.
+TRangeResult MeasureRange(const TCardIdentity& id, const std::vector<float>& frames, int32_t keyStep);
+// The faults one text each, the worst of each kind with how many notes share it.
+std::vector<std::string> RangeFaults(const TRangeResult& r);
+
 // The table: a header line and one line per card, tab-separated.
 std::string TableHeader();
 std::string TableRow(const std::string& unit, const std::string& kind, const TFigures& f,
-                     const std::vector<std::string>& faults);
+                     const std::vector<std::string>& faults, const std::string& rangeWorst = "-");
 
 }  // namespace audition
