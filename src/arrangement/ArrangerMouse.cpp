@@ -440,7 +440,7 @@ void TTrackMaster::MixStep(int32_t x) {
   f = std::clamp(f, 0.0, 1.0);
   if (MouseState == 7) {
     track->SetTrackVolume(static_cast<int16_t>(RoundToInt(f * 127)));
-    SendTrackController(*track, track->TrackVolume, 7);
+    SendTrackVolume(*track);
   } else if (MouseState == 8) {
     track->SetPan(static_cast<int16_t>(RoundToInt(f * 127)));
     SendTrackController(*track, track->Pan, 10);

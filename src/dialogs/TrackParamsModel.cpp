@@ -179,7 +179,7 @@ void TTrackParamsModel::VolChanged(int32_t position) {
   if (Updating_ > 0 || !Track_) return;
   Vol = position;
   Track_->SetTrackVolume(Clamp16(position, 0, 127));
-  SendTrackController(*Track_, Track_->TrackVolume, midi::kCcVolume);
+  SendTrackVolume(*Track_);
 }
 
 void TTrackParamsModel::PanChanged(int32_t position) {

@@ -108,7 +108,7 @@ void TSequencer::ChaseState() {
       volumeSent = volumeSent || n == 7;
       panSent = panSent || n == 10;
     }
-    if (!volumeSent && sendVolume) SendTrackController(*track, track->TrackVolume, 7);
+    if (!volumeSent && sendVolume) SendTrackVolume(*track);
     if (!panSent && sendPan) SendTrackController(*track, track->Pan, 10);
     for (int n : rpns.Order) PlayTrackEvent(*track, *rpns.Entries[static_cast<size_t>(n)].Event, *this);
     for (int n : nrpns.Order) PlayTrackEvent(*track, *nrpns.Entries[static_cast<size_t>(n)].Event, *this);

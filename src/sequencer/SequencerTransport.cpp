@@ -96,7 +96,10 @@ void TSequencer::PrepareTransport() {
   SecondPosition->StartDelayMs = anySynth ? SequencerEngine().OutputLatencyMs() : 0;
   RecalcTempoMap();
   for (int i = 0; i < Tracks->Count(); ++i)
-    if (TSequencerTrack* t = Tracks->GetTrack(i)) t->ApplyTrackChannel();
+    if (TSequencerTrack* t = Tracks->GetTrack(i)) {
+      t->ApplyTrackChannel();
+      t->SongVolume.store(-1, std::memory_order_relaxed);  // each play starts from the song's own levels
+    }
   Tracks->SendAllPrograms();
   SendVolumeAndPanToTracks(*Tracks);
   ChaseState();

@@ -4,6 +4,7 @@
 // project's rack. Stored as "TrkS" after the track object's "TrkO".
 
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -65,6 +66,9 @@ class TSequencerTrack : public TSequencerTrackBase {
   int16_t Bank = -1;
   int16_t Patch = -1;
   int16_t TrackVolume = 100;
+  // The song's last volume controller value on the track in this play (-1: none
+  // yet); the fader scales it. Written by the playing thread, read by the GUI.
+  std::atomic<int16_t> SongVolume{-1};
   int16_t Pan = 64;
   int16_t Transpose = 0;
   int16_t TrackIdValue = 1;

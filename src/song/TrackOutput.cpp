@@ -22,6 +22,13 @@ int Velocity(const TSequencerTrack& track, const TEventRecord& e, const TSongCon
   int v = RoundToInt(e.Data2 * seq.VelocityFactor() * track.TrackGain) + track.VelAdd;
   return std::clamp(v, 0, 127);
 }
+// A controller's value as the track sends it: the song's volume is remembered
+// and scaled by the track's fader.
+int SongControllerValue(TSequencerTrack& track, const TEventRecord& e) {
+  if (e.Data1 != midi::kCcVolume) return e.Data2;
+  track.SongVolume.store(static_cast<int16_t>(std::clamp(e.Data2, 0, 127)), std::memory_order_relaxed);
+  return FadedTrackVolume(track, e.Data2);
+}
 }  // namespace
 
 int8_t ApplyDrumTranspose(const TSequencerTrack& track, TSongContext& song) {
@@ -62,11 +69,21 @@ void SendTrackController(TSequencerTrack& track, int32_t value, int32_t controll
   }
 }
 
+int32_t FadedTrackVolume(const TSequencerTrack& track, int32_t songValue) {
+  if (track.TrackVolume == 100) return songValue;
+  return std::clamp((songValue * track.TrackVolume + 50) / 100, 0, 127);
+}
+
+void SendTrackVolume(TSequencerTrack& track) {
+  const int16_t song = track.SongVolume.load(std::memory_order_relaxed);
+  SendTrackController(track, FadedTrackVolume(track, song < 0 ? 100 : song), midi::kCcVolume);
+}
+
 void SendVolumeAndPanToTracks(TSequencerTrackList& tracks) {
   for (int i = 0; i < tracks.Count(); ++i) {
     TSequencerTrack* t = tracks.GetTrack(i);
     if (!t || t->TrackType != ttMidi) continue;
-    SendTrackController(*t, t->TrackVolume, midi::kCcVolume);
+    SendTrackVolume(*t);
     SendTrackController(*t, t->Pan, midi::kCcPan);
   }
 }
@@ -124,7 +141,7 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext&
         break;
       }
       case midi::kControlChange:
-        SequencerSendMidi(port, Pack(midi::kControlChange + ch, e.Data1, e.Data2));
+        SequencerSendMidi(port, Pack(midi::kControlChange + ch, e.Data1, SongControllerValue(track, e)));
         break;
       case midi::kProgramChange:
         SendProgramChange(port, e.Data2, e.Data1, track.EffectiveBankSelect, ch);
@@ -163,7 +180,8 @@ void PlayTrackEvent(TSequencerTrack& track, const TEventRecord& e, TSongContext&
       c.Channel = track.IsAudioTrack() ? static_cast<int16_t>(e.AudioId & 0xFFFF) : track.MIDIChannel;
     } else {
       c.Data1 = static_cast<int16_t>(e.Data1 & 0xFFFF);
-      c.Data2 = static_cast<int16_t>(e.Data2 & 0xFFFF);
+      c.Data2 = static_cast<int16_t>((e.EventType == midi::kControlChange ? SongControllerValue(track, e) : e.Data2) &
+                                     0xFFFF);
       c.Channel = track.MIDIChannel;
     }
     track.OutputCard->MidiIn(&c);

@@ -305,7 +305,7 @@ void TAAForm_Mixer::StripFaderChanged(TAudioFader* fader) {
     if (TSequencerTrack* t = ListedTrack(s)) {
       try {
         t->SetTrackVolume(static_cast<int16_t>(value));
-        SendTrackController(*t, value, 7);
+        SendTrackVolume(*t);
       } catch (const std::exception&) {
         // The value edit follows the fader all the same.
       }

@@ -2,6 +2,8 @@
 // the M key in the sequencer window open it on the song; M in the mixer frees it.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <QApplication>
 #include <QPointer>
 #include <QtTest/QTest>
@@ -21,6 +23,14 @@
 #include "song/TrackList.h"
 #include "ui/gui/QuickButtons.h"
 #include "views/gui/MixerWindow.h"
+#include "MainWindowTestSupport.h"
+#include "rack/MidiImportToCards.h"
+#include "rack/Synth.h"
+#include "sampler/SamplerEngine.h"
+#include "song/EventRecord.h"
+#include "song/Pattern.h"
+#include "song/TrackClip.h"
+#include "ui/gui/AudioFader.h"
 
 TEST(MainWindowMixer, ButtonAndKeysOpenTheMixerOnTheSongAndMInTheMixerFreesIt) {
   TProgramHome home;
@@ -74,3 +84,80 @@ TEST(MainWindowMixer, ButtonAndKeysOpenTheMixerOnTheSongAndMInTheMixerFreesIt) {
   ShutdownSequence();
   FinalizeUnits();
 }
+
+namespace {
+
+const char* const kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+
+// A song as an imported MIDI file gives it: tracks on one General MIDI card,
+// each setting its own volume at bar 1 and holding a note.
+class MainWindowMixerSound : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
+ protected:
+  void MakeSong(int tracks) {
+    for (int i = 0; i < tracks; ++i) {
+      TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+      t->SetTrackType(ttMidi);
+      t->SetMIDIChannel(static_cast<int16_t>(i));
+      TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
+      TEventRecord* cc = NewEvent();
+      cc->EventType = 0xB0;
+      cc->Data1 = 7;
+      cc->Data2 = 100;
+      p->AddSorted(cc);
+      TEventRecord* note = NewEvent();
+      note->EventType = 0x90;
+      note->Data1 = 48 + 12 * i;
+      note->Data2 = 110;
+      note->Length = 16 * Seq->TPQN;
+      p->AddSorted(note);
+      p->NotesChanged();
+      TTrackClip* clip = t->AddClip();
+      clip->SetPattern(p);
+      clip->SetPatternStart(0);
+    }
+    auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+    ASSERT_NE(synth, nullptr);
+    PutTracksOnGmCard(*Seq, *synth, dynamic_cast<TSamplerEngine*>(Window->FileProject()->SamplerEngine()),
+                      kTestSoundFont);
+    for (int i = 0; i < tracks; ++i) ASSERT_NE(Seq->Tracks->GetTrack(i)->OutputCard, nullptr);
+  }
+  TAAForm_Mixer* OpenMixer() {
+    auto* button = Window->findChild<TQuickButton*>("QuickButtonMixer");
+    if (!button || !button->OnClick) return nullptr;
+    button->OnClick(button);
+    QApplication::processEvents();
+    return MainMixer(*Window);
+  }
+  // The fader's thumb dragged with the mouse to the fader's foot.
+  static void DragToFoot(TAudioFader& f) {
+    f.grab();  // the thumb as drawn
+    const TFaderRect& thumb = f.ThumbRect();
+    const QPoint from((thumb.Left + thumb.Right) / 2, (thumb.Top + thumb.Bottom) / 2);
+    QTest::mousePress(&f, Qt::LeftButton, {}, from);
+    for (int y = from.y(); y <= f.height() + 20; y += 10) QTest::mouseMove(&f, QPoint(from.x(), y));
+    QTest::mouseRelease(&f, Qt::LeftButton, {}, QPoint(from.x(), f.height() + 20));
+    QApplication::processEvents();
+  }
+};
+
+// A fader pulled down while stopped silences its track from the first block
+// of every play, though the song sets the track's volume at bar 1.
+TEST_F(MainWindowMixerSound, AFaderSetWhileStoppedIsTheTracksLevelInEveryPlay) {
+  MakeSong(1);
+  const mainwindowtest::TPlayed full = mainwindowtest::PlayFor(*Window, *Seq, 600);
+  ASSERT_GT(full.RmsDb, -50.0);
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_EQ(mixer->Strips().size(), 1u);
+  TAudioFader& fader = *mixer->Strips()[0].Fader;
+  for (int play = 0; play < 2; ++play) {
+    SCOPED_TRACE(play);
+    if (play == 0) DragToFoot(fader);
+    ASSERT_EQ(fader.Position(), 0);
+    Seq->SetSongPosition(0);
+    const mainwindowtest::TPlayed faded = mainwindowtest::PlayFor(*Window, *Seq, 600);
+    EXPECT_LT(faded.RmsDb, -90.0) << "full level " << full.RmsDb;
+  }
+}
+
+}  // namespace
