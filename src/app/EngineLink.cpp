@@ -52,6 +52,14 @@ void TEngineClientLink::SendMidi(int32_t port, uint32_t message) { Client_.SendM
 
 int32_t TEngineClientLink::OutputLatencyMs() { return Client_.Engine ? Client_.OutputLatency() : 0; }
 
+int32_t TEngineClientLink::InputLatencyMs() { return Client_.Engine ? Client_.InputLatency() : 0; }
+
+// The driver's inputs: a recording keeps its latency count per input.
+int32_t TEngineClientLink::AudioInputCount() {
+  const TDeviceInfoTable* in = Client_.Engine && Client_.DeviceTables ? Client_.DeviceTables[0] : nullptr;
+  return in ? in->Count : 0;
+}
+
 // The silent device keeps time by the engine's timer: it drives no song clock.
 bool TEngineClientLink::AudioEnabled() {
   return Client_.Engine && Client_.Engine->AudioEnabled &&

@@ -14,6 +14,8 @@ class TEngineClientLink final : public TSequencerEngineLink {
   ~TEngineClientLink() override;
   void SendMidi(int32_t port, uint32_t message) override;
   int32_t OutputLatencyMs() override;
+  int32_t InputLatencyMs() override;
+  int32_t AudioInputCount() override;
   bool AudioEnabled() override;
   int32_t AddTimerCallback(void (*routine)(void* object, uint32_t ms), void* object) override;
   void RemoveTimerCallback(int32_t id) override;

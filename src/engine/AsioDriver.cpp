@@ -4,9 +4,11 @@
 #include <rtaudio/RtAudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "base/IniFile.h"
 #include "base/CodePages.h"
@@ -179,12 +181,28 @@ bool TSPASIODriver::OpenClient(std::string& why) {
 
 void TSPASIODriver::CloseClient() {
   if (!Client_) return;
+  if (Active_ && !Lost) KeepConnections();
   jack_client_t* c = AsClient(Client_);
   Client_ = nullptr;
+  Active_ = false;
   jack_deactivate(c);
   jack_client_close(c);
   InPorts_.clear();
   OutPorts_.clear();
+}
+
+void TSPASIODriver::KeepConnections() {
+  jack_client_t* c = AsClient(Client_);
+  Kept_.clear();
+  KeptDevice_ = LoadedName();
+  for (const auto* ports : {&InPorts_, &OutPorts_})
+    for (void* p : *ports) {
+      auto* port = static_cast<jack_port_t*>(p);
+      const char** others = jack_port_get_all_connections(c, port);
+      if (!others) continue;
+      for (const char** o = others; *o; ++o) Kept_.emplace_back(jack_port_short_name(port), *o);
+      jack_free(others);
+    }
 }
 
 void TSPASIODriver::SetHostForTest(int32_t bufferSize, int32_t rate, int32_t ins, int32_t outs) {
@@ -310,12 +328,28 @@ void TSPASIODriver::AttachDevices() {
 void TSPASIODriver::ConnectPorts() {
   jack_client_t* c = AsClient(Client_);
   const std::string device = DriverList[static_cast<size_t>(DriverIndex)].Name;
-  const auto playback = DevicePorts(c, device, true);
-  const auto capture = DevicePorts(c, device, false);
-  for (size_t i = 0; i < OutPorts_.size() && i < playback.size(); ++i)
-    jack_connect(c, jack_port_name(static_cast<jack_port_t*>(OutPorts_[i])), playback[i].c_str());
-  for (size_t i = 0; i < InPorts_.size() && i < capture.size(); ++i)
-    jack_connect(c, capture[i].c_str(), jack_port_name(static_cast<jack_port_t*>(InPorts_[i])));
+  // A client made again (another device, a new setup) keeps the connections of
+  // the one before; only those to a device no longer chosen give way to this one's.
+  const bool sameDevice = !Kept_.empty() && KeptDevice_ == device;
+  if (!sameDevice) {
+    const auto playback = DevicePorts(c, device, true);
+    const auto capture = DevicePorts(c, device, false);
+    for (size_t i = 0; i < OutPorts_.size() && i < playback.size(); ++i)
+      jack_connect(c, jack_port_name(static_cast<jack_port_t*>(OutPorts_[i])), playback[i].c_str());
+    for (size_t i = 0; i < InPorts_.size() && i < capture.size(); ++i)
+      jack_connect(c, capture[i].c_str(), jack_port_name(static_cast<jack_port_t*>(InPorts_[i])));
+  }
+  const std::string oldDevice = KeptDevice_ + ":";
+  for (const auto& [own, other] : Kept_) {
+    if (!sameDevice && !KeptDevice_.empty() && other.compare(0, oldDevice.size(), oldDevice) == 0) continue;
+    jack_port_t* port = jack_port_by_name(c, (std::string(jack_get_client_name(c)) + ":" + own).c_str());
+    if (!port || !jack_port_is_mine(c, port)) continue;
+    if (jack_port_flags(port) & JackPortIsInput)
+      jack_connect(c, other.c_str(), jack_port_name(port));
+    else
+      jack_connect(c, jack_port_name(port), other.c_str());
+  }
+  Kept_.clear();
 }
 
 void TSPASIODriver::StartOutput() {
@@ -337,13 +371,16 @@ void TSPASIODriver::StartOutput() {
   RefreshFormat();
   RebuildInputPairs();
   Stopped = false;
-  if (jack_activate(AsClient(Client_)) != 0) {
-    Stopped = true;
-    ShowErrorMessage("ERROR: Could not start the JACK driver!");
-    OutputRunning = false;
-    return;
+  if (!Active_) {
+    if (jack_activate(AsClient(Client_)) != 0) {
+      Stopped = true;
+      ShowErrorMessage("ERROR: Could not start the JACK driver!");
+      OutputRunning = false;
+      return;
+    }
+    Active_ = true;
+    ConnectPorts();
   }
-  ConnectPorts();
   OutputRunning = true;
 }
 
@@ -351,7 +388,9 @@ void TSPASIODriver::StopOutput() {
   if (!OutputRunning) return;
   OutputRunning = false;
   Stopped = true;
-  if (Client_ && !Lost) jack_deactivate(AsClient(Client_));
+  // The client stays active (and connected); a buffer switch under way ends
+  // before the buffers may change.
+  while (InSwitch_.load()) std::this_thread::sleep_for(std::chrono::microseconds(200));
 }
 
 int32_t TSPASIODriver::GetOutputLatency() {
@@ -372,7 +411,7 @@ int32_t TSPASIODriver::GetInputLatency() {
 
 void TSPASIODriver::BufferSwitch(const float* const* inputs, float* const* outputs, int32_t frames) {
   ZARVO_REALTIME_SCOPE();
-  if (frames <= 0 || Stopped.load(std::memory_order_acquire) || Destroying.load(std::memory_order_acquire)) return;
+  if (frames <= 0 || Stopped.load() || Destroying.load(std::memory_order_acquire)) return;
   // Input pairs go to the engine as interleaved stereo blocks. The pairs are
   // swapped under the audio lock: when it is busy this block's input is lost.
   if (InputActive.load(std::memory_order_relaxed) && inputs) {
@@ -450,7 +489,9 @@ int TSPASIODriver::ProcessCallback(uint32_t frames, void* self) {
     d->InPtrs_[i] = static_cast<const float*>(jack_port_get_buffer(static_cast<jack_port_t*>(d->InPorts_[i]), frames));
   // A block size the buffers were not made for renders silence until the reset ran.
   if (d->BufferSizeChanged_.load(std::memory_order_acquire) || static_cast<int32_t>(frames) > d->BufferSize_) return 0;
+  d->InSwitch_.store(true);
   d->BufferSwitch(d->InPtrs_.data(), d->OutPtrs_.data(), static_cast<int32_t>(frames));
+  d->InSwitch_.store(false);
   return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/AudioLock.h"
@@ -97,6 +98,7 @@ class TSPASIODriver : public TSPAudioDriver {
   bool OpenClient(std::string& why);
   void CloseClient();
   void ConnectPorts();
+  void KeepConnections();
   void OnServerGone(const TPostBackRecord*);
   void SwapInputPairs(std::vector<TXInChannel>& fresh);
   void WalkInputPairs(const float* const* inputs, int32_t frames);
@@ -116,6 +118,13 @@ class TSPASIODriver : public TSPAudioDriver {
   int32_t RingSize_ = 0, RingWrite_ = 0, RingRead_ = 0;
   int32_t Pending_ = 0;
   std::atomic<bool> BufferSizeChanged_{false};
+  // The client stays active while the output stops and starts: JACK drops a
+  // deactivated client's connections, the ones the user made among them.
+  bool Active_ = false;
+  std::atomic<bool> InSwitch_{false};  // the process callback is in BufferSwitch
+  // The connections of the client closed last (our port, the other port) and its device.
+  std::vector<std::pair<std::string, std::string>> Kept_;
+  std::string KeptDevice_;
   TGuiFlag ServerGoneFlag_;  // raised by the JACK shutdown callback
 };
 

@@ -52,5 +52,35 @@ bool PrepareAudioRecording(TSequencer& seq) {
     TAudioLockGuard lock;
     for (TSequencerTrack* t : tracks) t->InputSourceIndex = 0;
   }
+  UpdateRecordSources(seq);
   return true;
+}
+
+void UpdateRecordSources(TSequencer& seq) {
+  const TXRecordSources& sources = RecordSources();
+  const TRecordSettings& settings = RecordSettings();
+  // The default source is the one the record settings chose.
+  const TXRecordSource* fallback = nullptr;
+  if (settings.SourceIndex >= 1 && static_cast<size_t>(settings.SourceIndex) <= sources.size())
+    fallback = &sources[static_cast<size_t>(settings.SourceIndex - 1)];
+  bool inputNeeded = false;
+  {
+    TAudioLockGuard lock;
+    for (int i = 0; i < seq.Tracks->Count(); ++i) {
+      TSequencerTrack* t = seq.Tracks->GetTrack(i);
+      if (!t) continue;
+      if (!t->Record || !t->IsAudioChannelTrack()) {
+        t->InputSource = TTrackInputSource{};
+        continue;
+      }
+      const int32_t n = t->InputSourceIndex;
+      const TXRecordSource* s =
+          n >= 1 && static_cast<size_t>(n) <= sources.size() ? &sources[static_cast<size_t>(n - 1)] : fallback;
+      // No source in the list to name: the track keeps the one it has.
+      if (s) t->InputSource = TTrackInputSource{s->Index, s->Name, s->Kind};
+      inputNeeded = inputNeeded || t->InputSource.Kind == kRecordSourceAudioIn;
+    }
+  }
+  // Outside the lock: the main window switches its audio input on.
+  if (inputNeeded) seq.NotifyAudioInputNeeded();
 }

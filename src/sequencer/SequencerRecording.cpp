@@ -164,9 +164,10 @@ void TSequencer::AudioInputReceived(const TAudioInputBlock& block) {
   for (int i = 0; i < Tracks->Count(); ++i) {
     TSequencerTrack* t = Tracks->GetTrack(i);
     // A track listening to a synth output takes its blocks from the rack instead.
-    if (t && t->Record && t->InputSource.Kind != kRecordSourceSynthOut && t->InputSourceIndex == block.Input &&
-        t->IsAudioChannelTrack())
-      t->WriteAudioInput(block, valid);
+    if (!t || !t->Record || t->InputSource.Kind == kRecordSourceSynthOut || !t->IsAudioChannelTrack()) continue;
+    // A driver input chosen as the source names its input; a track without one records input 0 and up by its index.
+    const int32_t input = t->InputSource.Kind == kRecordSourceAudioIn ? t->InputSource.SourceId : t->InputSourceIndex;
+    if (input == block.Input) t->WriteAudioInput(block, valid);
   }
 }
 

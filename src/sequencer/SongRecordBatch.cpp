@@ -101,6 +101,8 @@ class TTakeNameScope {
   TTakeNameScope() : Kept_(RecordSettings()) {
     RecordSettings().PrefixOption = 2;
     RecordSettings().FilePrefix = "RecordTake";
+    // The batch's input is the song's one input, none of the program's sources.
+    RecordSettings().SourceIndex = 0;
     SetAudioRecordFolder(TakeWorkFolder());
   }
   ~TTakeNameScope() {

@@ -10,7 +10,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <thread>
 
 #include "../../base/ProgramHome.h"
@@ -20,13 +24,20 @@
 #include "app/gui/MainWindowInput.h"
 #include "base/IniFile.h"
 #include "base/UiServices.h"
+#include "engine/AsioDriver.h"
 #include "engine/AudioLock.h"
+#include "engine/DeviceListFactory.h"
 #include "engine/MidiDevices.h"
 #include "engine/SoundEngine.h"
 #include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
+#include "song/Pattern.h"
 #include "song/SequencerTrack.h"
+#include "song/TrackClip.h"
+#include "views/gui/SequencerWindows.h"
+#include "ui/gui/QuickButtons.h"
+#include <QToolBar>
 #include "song/xsStreamUtils.h"
 #include "arrangement/TrackMaster.h"
 #include "app/gui/MainWindow.h"
@@ -233,4 +244,246 @@ TEST(MainWindowInput, LiveMidiReachesTheCardsAndTheSongOnAPrivateJackServer) {
   ShutdownSequence();
   FinalizeUnits();
   SetMidiDriverFactory(nullptr);
+}
+
+namespace {
+
+// A JACK client playing 440 Hz on one output port, and one listening on an
+// input port: what reaches it, as RMS over the periods since the last Reset.
+class TInputTestJackClient {
+ public:
+  bool Open(const char* name) {
+    jack_status_t st{};
+    Client_ = jack_client_open(name, JackNoStartServer, &st);
+    if (!Client_) return false;
+    Out_ = jack_port_register(Client_, "out", JACK_DEFAULT_AUDIO_TYPE, JackPortIsOutput, 0);
+    In_ = jack_port_register(Client_, "in", JACK_DEFAULT_AUDIO_TYPE, JackPortIsInput, 0);
+    Rate_ = jack_get_sample_rate(Client_);
+    jack_set_process_callback(Client_, &TInputTestJackClient::Process, this);
+    return Out_ && In_ && jack_activate(Client_) == 0;
+  }
+  ~TInputTestJackClient() {
+    if (Client_) {
+      jack_deactivate(Client_);
+      jack_client_close(Client_);
+    }
+  }
+  bool Connect(const std::string& from, const std::string& to) { return jack_connect(Client_, from.c_str(), to.c_str()) == 0; }
+  bool Connected(const std::string& a, const std::string& b) {
+    jack_port_t* p = jack_port_by_name(Client_, a.c_str());
+    return p && jack_port_connected_to(p, b.c_str());
+  }
+  std::string OutName() const { return jack_port_name(Out_); }
+  std::string InName() const { return jack_port_name(In_); }
+  void Reset() {
+    Sum_ = 0;
+    Frames_ = 0;
+  }
+  int64_t Frames() const { return Frames_.load(); }
+  double RmsDb() const {
+    const int64_t n = Frames_.load();
+    return n ? 20.0 * std::log10(std::sqrt(Sum_.load() / double(n)) + 1e-12) : -200.0;
+  }
+  std::atomic<bool> Playing{true};
+
+ private:
+  static int Process(jack_nframes_t n, void* self) {
+    auto* t = static_cast<TInputTestJackClient*>(self);
+    auto* out = static_cast<float*>(jack_port_get_buffer(t->Out_, n));
+    const auto* in = static_cast<const float*>(jack_port_get_buffer(t->In_, n));
+    const bool on = t->Playing.load();
+    double sum = 0;
+    for (jack_nframes_t i = 0; i < n; ++i, ++t->Phase_) {
+      out[i] = on ? 0.5f * static_cast<float>(std::sin(2.0 * M_PI * 440.0 * t->Phase_ / t->Rate_)) : 0.0f;
+      sum += double(in[i]) * in[i];
+    }
+    t->Sum_ = t->Sum_.load() + sum;
+    t->Frames_ += n;
+    return 0;
+  }
+  jack_client_t* Client_ = nullptr;
+  jack_port_t *Out_ = nullptr, *In_ = nullptr;
+  double Rate_ = 44100;
+  uint64_t Phase_ = 0;
+  std::atomic<double> Sum_{0};
+  std::atomic<int64_t> Frames_{0};
+};
+
+// The left channel of a 16-bit or 32-bit float wave file.
+std::vector<float> InputTestLeftSamples(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::vector<char> b((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  std::vector<float> out;
+  uint16_t tag = 0, bits = 0, channels = 0;
+  for (size_t at = 12; at + 8 <= b.size();) {
+    uint32_t size;
+    std::memcpy(&size, &b[at + 4], 4);
+    if (std::memcmp(&b[at], "fmt ", 4) == 0) {
+      std::memcpy(&tag, &b[at + 8], 2);
+      std::memcpy(&channels, &b[at + 10], 2);
+      std::memcpy(&bits, &b[at + 22], 2);
+    }
+    if (std::memcmp(&b[at], "data", 4) == 0) {
+      const size_t frame = static_cast<size_t>(channels) * bits / 8;
+      for (size_t i = at + 8; frame && i + frame <= at + 8 + size && i + frame <= b.size(); i += frame) {
+        float v = 0;
+        if (tag == 3 && bits == 32) {
+          std::memcpy(&v, &b[i], 4);
+        } else if (bits == 16) {
+          int16_t x;
+          std::memcpy(&x, &b[i], 2);
+          v = x / 32768.0f;
+        }
+        out.push_back(v);
+      }
+      break;
+    }
+    at += 8 + size + (size & 1);
+  }
+  return out;
+}
+
+// The program's sound settings naming the JACK device "system" of the private
+// server, as a session before left them; false when the server lists none.
+bool WriteJackSoundSettings(TProgramHome& home) {
+  const auto drivers = ListAsioDrivers();
+  std::string settings = "[AUDIO]\nDRIVERINDEX=2\n[ASIO]\nDEVICECOUNT=" + std::to_string(drivers.size()) + "\n";
+  int index = -1;
+  for (size_t i = 0; i < drivers.size(); ++i) {
+    char key[32];
+    std::snprintf(key, sizeof key, "DEV%03zu_NAME=", i);
+    settings += key + drivers[i].Name + "\n";
+    if (drivers[i].Name == "system") index = static_cast<int>(i);
+  }
+  settings += "DRIVERINDEX=" + std::to_string(index) + "\n";
+  home.Write("System/Config/SoundEngine.CFG", settings);
+  return index >= 0;
+}
+
+QAction* OpenedMenuItem(TAAForm_Main& w, const char* path) {
+  const QStringList parts = QString(path).split('/');
+  for (int i = 1; i < parts.size(); ++i)
+    if (QAction* m = w.FindAction(parts.mid(0, i).join('/')); m && m->menu()) emit m->menu()->aboutToShow();
+  return w.FindAction(path);
+}
+
+}  // namespace
+
+// An audio track armed in the arrangement and recorded from the transport: a
+// tone another JACK client plays into the program's input is in the take and
+// is heard back from it; the user's connections stay as they were made.
+TEST(MainWindowInput, AToneFromAnotherJackClientIsRecordedIntoAnArmedAudioTrack) {
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  ASSERT_TRUE(WriteJackSoundSettings(home)) << "RtAudio lists no JACK device named system";
+  InstallSystemSoundDrivers();
+  int setups = 0;
+  SetSoundSetupDialog([&](TSPSoundEngine&) { return ++setups, false; });
+  struct TPutBack {
+    ~TPutBack() {
+      SetSoundSetupDialog(nullptr);
+      RemoveSystemSoundDrivers();
+    }
+  } putBack;
+  TInputTestJackClient other;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    w.show();
+    QApplication::processEvents();
+    EXPECT_EQ(setups, 0);
+    TSequencer* seq = CurrentSequencer;
+    ASSERT_NE(seq, nullptr);
+    // The user wires the other client to the program's ports.
+    ASSERT_TRUE(other.Open("other"));
+    for (const char* in : {"zarvo:in 1", "zarvo:in 2"}) ASSERT_TRUE(other.Connect(other.OutName(), in)) << in;
+    ASSERT_TRUE(other.Connect("zarvo:out 1", other.InName()));
+    const auto run = [&] {
+      QAction* put = OpenedMenuItem(w, "Track/Audio Channel Tracks/1 Track");
+      ASSERT_TRUE(put && put->isEnabled());
+      put->trigger();
+      QApplication::processEvents();
+      ASSERT_GT(seq->Tracks->Count(), 0);
+      TSequencerTrack* track = seq->Tracks->GetTrack(seq->Tracks->Count() - 1);
+      ASSERT_TRUE(track && track->IsAudioChannelTrack());
+      // Armed with its "R" switch in the arrangement.
+      QAction* view = w.FindAction("View/Sequencer");
+      ASSERT_NE(view, nullptr);
+      view->trigger();
+      QApplication::processEvents();
+      TAForm_Sequencer* arrangement = nullptr;
+      for (TAForm_Sequencer* s : w.findChildren<TAForm_Sequencer*>())
+        if (s->isVisible()) arrangement = s;
+      ASSERT_NE(arrangement, nullptr);
+      arrangement->resize(1000, 500);
+      QApplication::processEvents();
+      TTrackMaster& tm = *seq->TrackMaster;
+      tm.Layout();
+      const TArrRow* row = tm.RowOf(track);
+      ASSERT_NE(row, nullptr);
+      const QPoint r((row->Record.Left + row->Record.Right) / 2, (row->Record.Top + row->Record.Bottom) / 2);
+      QTest::mouseClick(arrangement->ClientArea(), Qt::LeftButton, {}, r);
+      ASSERT_TRUE(track->Record);
+      seq->Metronome->CountInRecord = 0;
+
+      auto* bar = w.findChild<QToolBar*>("TransportBar");
+      ASSERT_NE(bar, nullptr);
+      QWidget* record = bar->findChild<TQuickButton*>("btnRecord");
+      QWidget* stop = bar->findChild<TQuickButton*>("btnStop");
+      ASSERT_TRUE(record && stop);
+      QTest::mouseClick(record, Qt::LeftButton);
+      ASSERT_TRUE(seq->Recording) << ::testing::PrintToString(ui->Texts(HeadlessUiServices::TCallKind::Info));
+      // Two seconds of the song; the input the user wired stays wired.
+      const int32_t until = seq->SongPosition() + static_cast<int32_t>(2000.0 / seq->PlayPosition->MsPerTick);
+      EXPECT_TRUE(PumpUntil([&] { return seq->SongPosition() >= until; }, 30000));
+      EXPECT_TRUE(w.Input()->AudioIn.On());
+      for (const char* in : {"zarvo:in 1", "zarvo:in 2"})
+        EXPECT_TRUE(other.Connected(other.OutName(), in)) << "the user's connection to " << in << " was dropped";
+      EXPECT_TRUE(other.Connected("zarvo:out 1", other.InName()));
+      QTest::mouseClick(stop, Qt::LeftButton);
+      QApplication::processEvents();
+      ASSERT_FALSE(seq->Recording);
+
+      TTrackClip* take = nullptr;
+      for (int i = 0; i < track->ClipList.Count(); ++i)
+        if (track->ClipList.GetClip(i)->Visible) take = track->ClipList.GetClip(i);
+      ASSERT_NE(take, nullptr) << "no take clip";
+      auto* pattern = dynamic_cast<TAudioPattern*>(take->Pattern);
+      ASSERT_NE(pattern, nullptr);
+      TAudioPoolEntry* entry = seq->Pool ? seq->Pool->WaveByID(pattern->AudioFileId) : nullptr;
+      ASSERT_NE(entry, nullptr);
+      const std::vector<float> left = InputTestLeftSamples(entry->FileName);
+      ASSERT_GT(left.size(), 44100u) << entry->FileName;
+      // A 440 Hz tone: its zero crossings, a level well above silence.
+      size_t rising = 0;
+      double sum = 0;
+      for (size_t i = 0; i + 1 < left.size(); ++i) {
+        rising += left[i] < 0.0f && left[i + 1] >= 0.0f;
+        sum += double(left[i]) * left[i];
+      }
+      EXPECT_NEAR(rising * 44100.0 / left.size(), 440.0, 5.0);
+      EXPECT_GT(20.0 * std::log10(std::sqrt(sum / left.size())), -20.0);
+
+      // Heard back: the other client silent, the song played from where the take starts.
+      other.Playing = false;
+      seq->SetSongPosition(take->PatternStart);
+      QApplication::processEvents();
+      QWidget* play = bar->findChild<TQuickButton*>("btnPlay");
+      ASSERT_NE(play, nullptr);
+      QTest::mouseClick(play, Qt::LeftButton);
+      ASSERT_TRUE(seq->Playing);
+      const int32_t heard = seq->SongPosition() + static_cast<int32_t>(1000.0 / seq->PlayPosition->MsPerTick);
+      other.Reset();
+      EXPECT_TRUE(PumpUntil([&] { return seq->SongPosition() >= heard; }, 30000));
+      EXPECT_GT(other.RmsDb(), -30.0) << "the take is not heard";
+      QTest::mouseClick(stop, Qt::LeftButton);
+    };
+    run();
+    w.close();
+  }
+  ShutdownSequence();
+  FinalizeUnits();
 }
