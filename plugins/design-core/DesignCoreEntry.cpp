@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -414,7 +415,11 @@ std::unique_ptr<TCorePlugin> Open(HostCallback host) {
   const bool hasPresets = !list->Presets.empty();
   master.AdoptDesign(std::move(list), p->FileName, version);
   if (hasPresets && !p->Card->PresetsConverted) p->Card->ConvertPresetsToPrograms();
-  if (!p->Card->Master().List()->CaptionText.empty()) p->Card->DisplayName = p->Card->Master().List()->CaptionText;
+  // Named as the design calls itself, else after its file ("MySaw.so" plays as "MySaw").
+  if (!p->Card->Master().List()->CaptionText.empty())
+    p->Card->DisplayName = p->Card->Master().List()->CaptionText;
+  else if (const std::string stem = std::filesystem::path(p->FileName).stem().string(); !stem.empty())
+    p->Card->DisplayName = stem;
   // The card's volume and pan are no parameters of the plug-in: its output
   // stage stays at unity, so the design's output is the plug-in's.
   for (auto& program : p->Card->Programs)

@@ -60,13 +60,12 @@ std::vector<TPluginLibrary> ListPluginLibraries(const std::vector<std::string>& 
   std::vector<TPluginLibrary> out;
   EachLibrary(folders, [&](const std::string& file, const std::string& sub) {
     TPluginLibrary lib{file, sub, fs::path(file).stem().string(), false, false};
+    // A library never probed (or changed since) is not offered: only a scan runs it, in a child.
     TVSTDllInfo info;
-    if (CachedInfo(file, info)) {
-      if (!info.IsVST || info.ProbeFault) return;
-      lib.Probed = true;
-      lib.IsSynth = info.IsSynth;
-      if (!info.Name.empty()) lib.Caption = info.Name;
-    }
+    if (!CachedInfo(file, info) || !info.IsVST || info.ProbeFault) return;
+    lib.Probed = true;
+    lib.IsSynth = info.IsSynth;
+    if (!info.Name.empty()) lib.Caption = info.Name;
     out.push_back(std::move(lib));
   });
   return out;

@@ -16,8 +16,8 @@ struct TPluginLibrary {
   bool IsSynth = false;
 };
 
-// The libraries under the folders (recursively, sorted per folder), leaving out
-// those the cache knows are no VST plug-in or failed their probe.
+// The VST plug-ins under the folders (recursively, sorted per folder) that the
+// cache knows as they are now: a library not probed yet waits for a scan.
 std::vector<TPluginLibrary> ListPluginLibraries(const std::vector<std::string>& folders);
 
 // Probes every library under the folders that the cache does not know yet.

@@ -169,8 +169,23 @@ class TSha256 {
   uint64_t Length_ = 0;
 };
 
-void ReportProbeFault(const std::string& fileName) {
-  Ui().ShowErrorMessage("Exception on testing VST Plugin " + fileName);
+// Why a probe that did not answer failed, as the end of a sentence naming the file.
+std::string ProbeFaultText(const TPluginProbeResult& probe) {
+  if (probe.Outcome == TProbeOutcome::TimedOut) {
+    const int ms = TimeoutMs();
+    const std::string limit = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+    return "did not answer within " + limit + " when it was tested, so it is not used";
+  }
+  return "crashed when it was tested, so it is not used";
+}
+
+void ReportProbeFault(const std::string& fileName, const TPluginProbeResult& probe, std::string* fault) {
+  if (fault)
+    *fault = "it " + ProbeFaultText(probe);
+  else if (probe.Outcome == TProbeOutcome::TimedOut)
+    Ui().ShowErrorMessage("VST Plugin " + fileName + " " + ProbeFaultText(probe));
+  else
+    Ui().ShowErrorMessage("Exception on testing VST Plugin " + fileName);
 }
 
 }  // namespace
@@ -399,7 +414,7 @@ std::string WritePluginInfoText(const TVSTDllInfo& info, const TPluginFileIdenti
   return ini.SaveToText();
 }
 
-TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
+TVSTDllInfo GetVSTDllInfo(const std::string& fileName, std::string* fault) {
   TVSTDllInfo info;
   const std::string cachePath = PluginInfoCachePath(fileName);
   TPluginFileIdentity identity;
@@ -410,7 +425,10 @@ TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
   // The answer holds for the bytes probed only: a file changed meanwhile is neither trusted nor cached.
   TPluginFileIdentity after;
   if (!MeasurePluginFile(fileName, after) || !(after == identity)) {
-    Ui().ShowErrorMessage("Cannot test VST Plugin " + fileName + ": the file changed while it was tested");
+    if (fault)
+      *fault = "it changed while it was tested";
+    else
+      Ui().ShowErrorMessage("Cannot test VST Plugin " + fileName + ": the file changed while it was tested");
     return {};
   }
   if (probe.Outcome == TProbeOutcome::Answered) {
@@ -419,10 +437,13 @@ TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
     info.Name = probe.Answer.IsVST ? probe.Answer.Name : std::string();
   } else if (probe.Outcome == TProbeOutcome::NotStarted) {
     // Our own failure, not the plug-in's: say so and keep no answer.
-    Ui().ShowErrorMessage("Cannot test VST Plugin " + fileName + ": " + probe.Problem);
+    if (fault)
+      *fault = "it could not be tested: " + probe.Problem;
+    else
+      Ui().ShowErrorMessage("Cannot test VST Plugin " + fileName + ": " + probe.Problem);
     return info;
   } else {
-    ReportProbeFault(fileName);
+    ReportProbeFault(fileName, probe, fault);
     info.ProbeFault = true;
   }
   ForceFolderPath(PluginInfoFolder());
@@ -432,8 +453,13 @@ TVSTDllInfo GetVSTDllInfo(const std::string& fileName) {
   return info;
 }
 
-TPluginFileKind ClassifyPluginFile(const std::string& fileName) {
+TPluginFileKind ClassifyPluginFile(const std::string& fileName, std::string* refusal) {
   TPluginFileKind kind;
+  std::string fault;
+  auto refuse = [&](std::string why) {
+    if (refusal) *refusal = std::move(why);
+    return kind;
+  };
   std::error_code ec;
   if (!fs::is_regular_file(fileName, ec)) return kind;
   if (HasExtension(fileName, ".scd")) {
@@ -441,20 +467,29 @@ TPluginFileKind ClassifyPluginFile(const std::string& fileName) {
     kind.Kind = 5;
     return kind;
   }
-  const TVSTDllInfo info = GetVSTDllInfo(fileName);
+  const TVSTDllInfo info = GetVSTDllInfo(fileName, refusal ? &fault : nullptr);
   if (info.IsVST) {
     kind.Recognised = true;
     kind.Kind = 1;
     kind.IsSynth = info.IsSynth ? 1 : 0;
     return kind;
   }
-  if (info.ProbeFault) return kind;
+  if (!fault.empty()) return refuse(fault);
+  // Known from an earlier test: the library is not run again until it changes.
+  if (info.ProbeFault) return refuse("it crashed or did not answer in time when it was tested, so it is not used");
   const TPluginProbeResult card = ProbePluginInChild(fileName, TProbeMode::Card);
   if (card.Outcome == TProbeOutcome::Answered && card.Answer.CardEntry) {
     kind.Recognised = true;
     kind.Kind = 0;
   } else if (card.Outcome == TProbeOutcome::Crashed || card.Outcome == TProbeOutcome::TimedOut) {
-    ReportProbeFault(fileName);
+    ReportProbeFault(fileName, card, refusal ? &fault : nullptr);
+    return refuse(fault);
+  } else if (card.Outcome == TProbeOutcome::NotStarted) {
+    return refuse("it could not be tested: " + card.Problem);
+  } else if (!card.Answer.Loaded) {
+    return refuse("it is not a shared library (.so) that this system can load");
+  } else {
+    return refuse("it is neither a VST 2 plug-in nor a card library");
   }
   return kind;
 }

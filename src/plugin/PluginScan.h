@@ -84,10 +84,13 @@ bool ReadPluginInfoText(const std::string& text, const TPluginFileIdentity& iden
 bool ReadPluginInfoFile(const std::string& cachePath, const TPluginFileIdentity& identity, TVSTDllInfo& info);
 std::string WritePluginInfoText(const TVSTDllInfo& info, const TPluginFileIdentity& identity);
 
-// The cached or freshly probed facts about a library. GUI thread.
-TVSTDllInfo GetVSTDllInfo(const std::string& fileName);
-// What a file is for card creation. GUI thread.
-TPluginFileKind ClassifyPluginFile(const std::string& fileName);
+// The cached or freshly probed facts about a library. GUI thread. A probe that
+// crashes, hangs or cannot run is shown as an error, or with `fault` given,
+// said there instead (as the end of a sentence naming the file).
+TVSTDllInfo GetVSTDllInfo(const std::string& fileName, std::string* fault = nullptr);
+// What a file is for card creation. GUI thread. With `refusal` given, nothing is
+// shown: why an existing file is no plug-in ("it ...") is said there.
+TPluginFileKind ClassifyPluginFile(const std::string& fileName, std::string* refusal = nullptr);
 
 // The existing folders of $VST_PATH (colon-separated), ~/.vst, ~/.lxvst,
 // /usr/local/lib/{vst,lxvst}, /usr/lib/{vst,lxvst}, each with trailing "/", no duplicates.

@@ -403,6 +403,7 @@ std::string TSynth::CardNames(int32_t id) const {
 
 bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, int32_t cardId, bool interactive) {
   LastAddedSlot = nullptr;
+  LastRefusal.clear();
   if (top == -1000 && left == -1000) {
     top = NextPanelTop;
     left = NextPanelLeft;
@@ -421,7 +422,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
   auto factory = FindFactory(module);
   if (!factory && !isMaster) {
     // A plug-in file: classified by a probe child, never loaded here first.
-    const TPluginFileKind kind = ClassifyPluginFile(module);
+    const TPluginFileKind kind = ClassifyPluginFile(module, &LastRefusal);
     if (kind.Recognised && kind.Kind == 1)
       factory = [module](TDSPRateContext*) { return CreateVstHostCard(module); };
     else if (kind.Recognised && kind.Kind == 5)

@@ -322,6 +322,8 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   std::unique_ptr<TSynthCardSlot> SamplerSlotOwned;
   bool CreatingSampler = false;
   TSynthCardSlot* LastAddedSlot = nullptr;
+  // Why AddSynthCard last refused a plug-in file ("it ..."), empty when it did not.
+  std::string LastRefusal;
   int32_t NextPanelTop = 0, NextPanelLeft = 0;
   TDSPPLuginX* ActiveCard = nullptr;
   int32_t ActiveCardId = -1;

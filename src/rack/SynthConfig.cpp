@@ -87,6 +87,10 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
       for (const TSynthCardState& st : states) {
         const std::string module = Cp1252ToUtf8(st.ModuleName);
         if (!AddSynthCard(module, st.PanelTop, st.PanelLeft, st.CardId, false)) {
+          if (!LastRefusal.empty()) {
+            messages.push_back("Cannot open the plug-in \"" + module + "\": " + LastRefusal + ".");
+            continue;
+          }
           messages.push_back("The system could not find plugin file \"" + FileNameOf(module) +
                            "\"\r\rYou will have to download it from the internet or fix your file paths setup . \r"
                            "Make sure it is in the right paths directory if you want to load the project properly.");

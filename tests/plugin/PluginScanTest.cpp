@@ -23,6 +23,7 @@ constexpr int kProbeTimeoutMs = 10000;
 
 const std::string kLibs = std::string(ZARVO_SCAN_PLUGINS) + "/";
 const std::string kFaultText = "Exception on testing VST Plugin ";
+const std::string kHangText = "VST Plugin ";
 
 class PluginScanTest : public ::testing::Test {
  protected:
@@ -43,7 +44,7 @@ class PluginScanTest : public ::testing::Test {
   std::vector<std::string> Faults() {
     std::vector<std::string> out;
     for (const auto& t : Ui->Texts(HeadlessUiServices::TCallKind::Error))
-      if (t.rfind(kFaultText, 0) == 0) out.push_back(t);
+      if (t.rfind(kFaultText, 0) == 0 || t.rfind(kHangText, 0) == 0) out.push_back(t);
     return out;
   }
   std::string CopyLibrary(const std::string& variant, const std::string& subfolder) {
@@ -164,7 +165,10 @@ TEST_F(PluginScanTest, TestLibrariesClassifyAndBrokenOnesEndOnlyTheChild) {
     const auto faults = Faults();
     if (c.Fault) {
       ASSERT_EQ(faults.size(), faultsBefore + 1);
-      EXPECT_EQ(faults.back(), kFaultText + path);
+      // A crash is an exception of the probe; a hang is said to be one.
+      EXPECT_EQ(faults.back(), std::string(c.Variant) == "hang"
+                                   ? kHangText + path + " did not answer within 10 s when it was tested, so it is not used"
+                                   : kFaultText + path);
     } else {
       EXPECT_EQ(faults.size(), faultsBefore);
     }

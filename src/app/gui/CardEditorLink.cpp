@@ -14,6 +14,7 @@
 #include "plugin/CardProgramUndo.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/ParamDetails.h"
+#include "plugin/PluginScan.h"
 #include "plugin/gui/ControllerMapDialog.h"
 #include "plugin/gui/InternalPluginWindow.h"
 #include "plugin/gui/VstPluginWindow.h"
@@ -88,6 +89,13 @@ void SchemeFromOptions() {
 
 void InstallDesignerWindows() {
   InstallDesignWindowHooks();
+  // An exported design is tested at once, as a scan would: the VST menu offers it.
+  if (auto& exportDesign = DesignWindowHooks().ExportDesign)
+    exportDesign = [made = exportDesign](TSPMaster& master, const std::string& fileName) {
+      const std::string error = made(master, fileName);
+      if (error.empty()) (void)GetVSTDllInfo(fileName);
+      return error;
+    };
   SchemeFromOptions();
   TStructureScheme& s = StructureScheme();
   s.Store = [] {

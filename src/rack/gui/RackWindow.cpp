@@ -637,11 +637,18 @@ bool TAForm_Synth::AddCatalogueCard(const std::string& caption) {
 }
 
 bool TAForm_Synth::AddPluginFile(const std::string& fileName) {
+  MovePlaceOffPanels();
+  const bool added = Synth_.AddSynthCard(fileName, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
+  if (!added) {
+    // A refused file is said so, and not offered again as a recent plug-in.
+    if (!Synth_.LastRefusal.empty())
+      ShowErrorMessage("Cannot open the plug-in \"" + fileName + "\": " + Synth_.LastRefusal + ".");
+    Recent_.erase(std::remove(Recent_.begin(), Recent_.end(), fileName), Recent_.end());
+    return false;
+  }
   Recent_.erase(std::remove(Recent_.begin(), Recent_.end(), fileName), Recent_.end());
   Recent_.insert(Recent_.begin(), fileName);
   if (Recent_.size() > 10) Recent_.resize(10);
-  MovePlaceOffPanels();
-  const bool added = Synth_.AddSynthCard(fileName, PlaceTop_, PlaceLeft_, Synth_.NewCardId(), true);
   RackRefresh();
   MarkModified();
   return added;

@@ -200,7 +200,9 @@ TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
   ASSERT_NE(structure, nullptr);
   const std::string so = folder + "/tone.so";
   QtUi.QueueText(so);
+  SetPluginProbeTimeout(60000);  // the export is tested at once, by the same slow load
   structure->miSavePlugin->trigger();
+  SetPluginProbeTimeout(0);
   EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
   ASSERT_TRUE(std::filesystem::is_regular_file(so));
   structure->close();
@@ -219,6 +221,9 @@ TEST_F(MainWindowDesignWindows, AnExportedDesignIsListedByTheRackAndPlays) {
   TDSPPLuginX* card = synth->CardObject(id);
   ASSERT_NE(card, nullptr);
   EXPECT_EQ(card->GetCategory(), kCategoryInstrument);
+  // A design with no caption of its own plays under its file's name.
+  EXPECT_EQ(card->GetDisplayName(), "tone");
+  EXPECT_EQ(synth->SlotAt(before).Caption, "tone 1");
   {
     TAudioLockGuard lock;
     synth->ConnectCards(id, 0, synth->MasterSlot->Id, 0, 0, false);
@@ -325,7 +330,9 @@ TEST_F(MainWindowDesignWindows, ADesignBuiltWithTheMouseIsExportedListedAndPlays
 
   const std::string so = folder + "/mouse.so";
   QtUi.QueueText(so);
+  SetPluginProbeTimeout(60000);  // the export is tested at once, by the same slow load
   structure->miSavePlugin->trigger();
+  SetPluginProbeTimeout(0);
   EXPECT_EQ(QtUi.Texts(HeadlessUiServices::TCallKind::Error), std::vector<std::string>{});
   ASSERT_TRUE(std::filesystem::is_regular_file(so));
   structure->close();

@@ -382,8 +382,8 @@ TEST_F(RackWindowTest, NewPluginMakesABuilderCard) {
   EXPECT_NE(dynamic_cast<TPBPlugin*>(Rack->SlotAt(before).Card()), nullptr);
 }
 
-// The VST menu follows the plug-in folders each time it is filled: a file
-// written there since (an exported design) is listed.
+// The VST menu follows the plug-in folders each time it is filled: a library
+// written there since is offered once a scan (or its export) has tested it.
 TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
   const bool hadPaths = GlobalPaths() != nullptr;
   if (!hadPaths) CreateGlobalPaths();
@@ -408,19 +408,15 @@ TEST_F(RackWindowTest, NoVstFilesShowsTheHelpEntry) {
   std::ofstream(dir / "Thing.so") << "x";
   std::filesystem::create_directories(dir / "suite");
   std::ofstream(dir / "suite/Other.so") << "x";
+  // Libraries not probed yet are not offered before a scan.
   Window->UpdateMenus();
-  EXPECT_FALSE(noVst->isVisible());
-  EXPECT_TRUE(vst->isVisible());
-  // Libraries not probed yet are listed by file name, those of a subfolder under its name.
-  QStringList captions;
-  for (QAction* a : vst->menu()->actions())
-    if (!a->isSeparator()) captions << (a->menu() ? a->text() + "/" + a->menu()->actions().front()->text() : a->text());
-  EXPECT_EQ(captions, (QStringList{"Thing", "suite/Other", "Scan VST Folders"}));
+  EXPECT_TRUE(noVst->isVisible());
+  EXPECT_FALSE(vst->isVisible());
 
   // The scan probes each in a child: neither is a VST plug-in, so neither is offered.
   SetPluginProbeProgram(ZARVO_BATCH_EXE);
   SetPluginInfoFolder(dir / "pli/");
-  ActionNamed(vst->menu(), "miScanVST")->trigger();
+  ActionNamed(noVst->menu(), "miScanVST")->trigger();
   EXPECT_TRUE(noVst->isVisible());
   EXPECT_FALSE(vst->isVisible());
   EXPECT_NE(ActionNamed(noVst->menu(), "miScanVST"), nullptr);
