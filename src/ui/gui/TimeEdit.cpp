@@ -1,8 +1,11 @@
 #include "ui/gui/TimeEdit.h"
 
 #include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPolygon>
+#include <QTimer>
+#include <algorithm>
 #include <cmath>
 
 #include "base/NumberHelpers.h"
@@ -167,6 +170,11 @@ void TQuickTimeEdit::resizeEvent(QResizeEvent* e) {
 
 TLoopSpinButton::TLoopSpinButton(QWidget* owner) : QWidget(owner) {}
 
+void TLoopSpinButton::mousePressEvent(QMouseEvent* e) {
+  if (e->button() != Qt::LeftButton || !OnStep) return QWidget::mousePressEvent(e);
+  OnStep(e->position().y() < height() / 2.0 ? 1 : -1);
+}
+
 void TLoopSpinButton::paintEvent(QPaintEvent*) {
   QPainter p(this);
   p.fillRect(rect(), ToQColor(ColorToRGB(kSysBtnFace)));
@@ -181,7 +189,6 @@ void TLoopSpinButton::paintEvent(QPaintEvent*) {
 TTimeEditEX::TTimeEditEX(QWidget* owner) : TQuickPanel(owner) {
   for (int i = 0; i < 3; ++i) {
     auto* f = new TQuickValueEdit(this);
-    f->setReadOnly(true);
     // Only digits pass; the control's own key event sees every character.
     f->OnKeyPressHook = [this](QKeyEvent* e) {
       const QString t = e->text();
@@ -189,10 +196,25 @@ TTimeEditEX::TTimeEditEX(QWidget* owner) : TQuickPanel(owner) {
       if (OnKeyPress && !t.isEmpty()) OnKeyPress(this, t[0]);
       return digit;
     };
-    f->OnChange = [this](QObject*) { FieldChanged(); };
+    // Typed text reaches the loop on Enter or on leaving the field; Up and Down step it.
+    f->OnKeyDownHook = [this, i](QKeyEvent* e) {
+      if (e->key() == Qt::Key_Up || e->key() == Qt::Key_Down) {
+        Commit(i, e->key() == Qt::Key_Up ? 1 : -1);
+        e->accept();
+      } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        Commit(i);
+      }
+    };
+    f->OnExit = [this, i](QObject*) { Commit(i); };
+    // The texts the display shows announce themselves; typing waits for the commit.
+    f->OnChange = [this](QObject*) {
+      if (FUpdating && !FCommitting) FieldChanged();
+    };
+    f->installEventFilter(this);
     if (i == 0) f->setFrame(true);
     FFields[i] = f;
     FSpins[i] = new TLoopSpinButton(this);
+    FSpins[i]->OnStep = [this, i](int step) { Commit(i, step); };
   }
   resize(145, 20);
   if (ForceDefaults()) ApplyQuickLook();
@@ -209,6 +231,44 @@ TTimeEditEX::~TTimeEditEX() {
 
 void TTimeEditEX::FieldChanged() {
   if (TLoopEditController* c = FNotify.data()) c->PostTimeEditChanged();
+}
+
+bool TTimeEditEX::eventFilter(QObject* watched, QEvent* event) {
+  auto* field = qobject_cast<QLineEdit*>(watched);
+  if (!field) return TQuickPanel::eventFilter(watched, event);
+  if (event->type() == QEvent::ShortcutOverride) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::Undo) ||
+        key->matches(QKeySequence::Redo) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Copy) ||
+        key->matches(QKeySequence::Paste)) {
+      key->accept();
+      return true;
+    }
+  } else if (event->type() == QEvent::FocusIn) {
+    const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+    // After the click has placed the cursor: the next digit replaces the field.
+    if (why == Qt::MouseFocusReason || why == Qt::TabFocusReason || why == Qt::BacktabFocusReason)
+      QTimer::singleShot(0, field, [field] { field->selectAll(); });
+  }
+  return TQuickPanel::eventFilter(watched, event);
+}
+
+void TTimeEditEX::Commit(int i, int step) {
+  int32_t* value[] = {&FState.Bar, &FState.Beat, &FState.Tick};
+  bool ok = false;
+  const int32_t typed = FFields[i]->text().toInt(&ok);
+  int64_t v = (ok ? typed : *value[i]) + int64_t{step};
+  // The least of each field; a beat or tick past its bar's end carries on into
+  // the next bar, and the song's answer shows where that is.
+  const int32_t least = i == 2 ? 0 : 1;
+  v = std::clamp<int64_t>(v, least, 9999);
+  const bool changed = v != *value[i] || !ok;
+  *value[i] = static_cast<int32_t>(v);
+  {
+    TFlagScope committing(FCommitting);
+    ShowTime();
+  }
+  if (changed || step) FieldChanged();
 }
 
 void TTimeEditEX::SetTime(const TTimePosition& rec) {
@@ -313,4 +373,6 @@ void TLoopEditController::ApplyToSequencer() {
   if (!start || !end) return;
   FLink->SetLoopStart(*start);
   FLink->SetLoopEnd(*end);
+  // A loop the song kept as it was announces nothing: the displays show it again.
+  UpdateFromSequencer();
 }

@@ -77,14 +77,16 @@ class TTimeEdit : public TQuickTimeEdit {
 
 class TLoopEditController;
 
-// A spinner beside a loop display's field; it carries no action.
+// A spinner beside a loop display's field: its upper half steps the field up, the lower down.
 class TLoopSpinButton : public QWidget {
   Q_OBJECT
  public:
   explicit TLoopSpinButton(QWidget* owner);
+  std::function<void(int)> OnStep;  // +1 or -1
 
  protected:
   void paintEvent(QPaintEvent*) override;
+  void mousePressEvent(QMouseEvent* e) override;
 };
 
 class TTimeEditEX : public TQuickPanel {
@@ -111,9 +113,13 @@ class TTimeEditEX : public TQuickPanel {
   TQuickValueEdit* TickField() const { return FFields[2]; }
   TLoopSpinButton* SpinButton(int i) const { return FSpins[i]; }
   std::function<void(QObject*, QChar)> OnKeyPress;
+  // The typed text of field i (0 bar, 1 beat, 2 tick) becomes the position; then by step.
+  void Commit(int i, int step = 0);
 
  protected:
   void resizeEvent(QResizeEvent* e) override;
+  // A field keeps its text keys (Ctrl+A and the like) and is selected whole when entered.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void FieldChanged();
@@ -123,6 +129,7 @@ class TTimeEditEX : public TQuickPanel {
   TLoopDisplayState FState;
   QPointer<TLoopEditController> FNotify;
   bool FUpdating = false;
+  bool FCommitting = false;
 };
 
 class TLoopEditController : public QWidget, public TSongTimeReceiver {

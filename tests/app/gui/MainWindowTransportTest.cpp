@@ -603,3 +603,83 @@ TEST_F(MainWindowTempoField, TextKeysActOnTheFieldNotOnTheSong) {
 
 }  // namespace
 }  // namespace mainwindowtest
+
+// The transport's loop fields typed into, stepped with Up and Down and with
+// their spin arrows, on the real main window: each moves the song's loop.
+namespace mainwindowtest {
+namespace {
+
+class MainWindowLoopFields : public TMainWindowTest {
+ protected:
+  void SetUp() override {
+    TMainWindowTest::SetUp();
+    if (HasFatalFailure()) return;
+    Bar = 4 * Seq->TPQN;
+    Seq->SetLoopRange(Bar, 4 * Bar);  // bar 2 to bar 5
+    QApplication::processEvents();
+    Start = Window->findChild<TTimeEditEX*>("LoopStartEdit");
+    End = Window->findChild<TTimeEditEX*>("LoopEndEdit");
+    ASSERT_TRUE(Start && End);
+    Window->activateWindow();
+    QApplication::setActiveWindow(Window.get());
+    Window->repaint();
+    QApplication::processEvents();
+    ASSERT_EQ(Start->BarField()->text(), "2");
+  }
+  // The key to the widget with the focus, as the window system delivers it.
+  static void Key(Qt::Key key, Qt::KeyboardModifiers mods = {}) {
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QTest::keyClick(QApplication::focusWidget(), key, mods);
+    QApplication::processEvents();
+  }
+  static void Focus(QWidget* field) {
+    QTest::mouseClick(field, Qt::LeftButton);
+    QApplication::processEvents();
+  }
+  int32_t Bar = 0;
+  TTimeEditEX *Start = nullptr, *End = nullptr;
+};
+
+TEST_F(MainWindowLoopFields, TypingUpDownAndTheSpinArrowsMoveTheLoop) {
+  Focus(Start->BarField());
+  ASSERT_EQ(QApplication::focusWidget(), Start->BarField());
+  Key(Qt::Key_A, Qt::ControlModifier);
+  Key(Qt::Key_3);
+  EXPECT_EQ(Start->BarField()->text(), "3");
+  EXPECT_EQ(Seq->LoopStart, Bar) << "nothing reaches the song while typing";
+  Key(Qt::Key_Return);
+  EXPECT_EQ(Seq->LoopStart, 2 * Bar);
+
+  Focus(Start->BarField());
+  Key(Qt::Key_Up);
+  EXPECT_EQ(Seq->LoopStart, 3 * Bar);
+  EXPECT_EQ(Start->BarField()->text(), "4");
+  Key(Qt::Key_Down);
+  EXPECT_EQ(Seq->LoopStart, 2 * Bar);
+
+  // Leaving a field applies what was typed, as Enter does.
+  Focus(End->TickField());
+  Key(Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClicks(QApplication::focusWidget(), "30");
+  Focus(End->BeatField());
+  EXPECT_EQ(Seq->LoopEnd, 4 * Bar + 30);
+  EXPECT_EQ(End->TickField()->text(), "030");
+
+  // The arrows beside a field: the upper one steps up, the lower one down.
+  QWidget* beatSpin = End->SpinButton(1);
+  const QPoint up(beatSpin->width() / 2, 3), down(beatSpin->width() / 2, beatSpin->height() - 3);
+  QTest::mouseClick(beatSpin, Qt::LeftButton, {}, up);
+  QApplication::processEvents();
+  EXPECT_EQ(Seq->LoopEnd, 4 * Bar + Seq->TPQN + 30);
+  EXPECT_EQ(End->BeatField()->text(), "02");
+  QTest::mouseClick(beatSpin, Qt::LeftButton, {}, down);
+  QTest::mouseClick(beatSpin, Qt::LeftButton, {}, down);  // beat 1 is the least
+  QApplication::processEvents();
+  EXPECT_EQ(Seq->LoopEnd, 4 * Bar + 30);
+  QTest::mouseClick(Start->SpinButton(0), Qt::LeftButton, {}, QPoint(Start->SpinButton(0)->width() / 2, 3));
+  QApplication::processEvents();
+  EXPECT_EQ(Seq->LoopStart, 3 * Bar);
+}
+
+}  // namespace
+}  // namespace mainwindowtest

@@ -290,7 +290,9 @@ TEST(LoopEditController, WritesBackOnlyOnceItHasBeenPainted) {
   EXPECT_EQ(song.End, 1920);
 }
 
-TEST(LoopEditController, TypingAndSpinningChangeNothing) {
+// Typed digits reach the loop on Enter, Up and Down and the spin arrows step a
+// field; a beat past the bar's end carries into the next bar.
+TEST(LoopEditController, TypingAndSpinningMoveTheLoop) {
   TFakeSong song;
   QWidget form;
   auto* start = new TTimeEditEX(&form);
@@ -298,16 +300,42 @@ TEST(LoopEditController, TypingAndSpinningChangeNothing) {
   TLoopEditController c(&form, start, end, &song);
   form.show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(&form));
+  QApplication::setActiveWindow(&form);
+  c.repaint();
   QString typed;
   start->OnKeyPress = [&](QObject*, QChar ch) { typed += ch; };
-  start->BeatField()->setFocus();
-  QTest::keyClicks(start->BeatField(), "7x");
-  QTest::mouseClick(start->SpinButton(0), Qt::LeftButton);
+  QLineEdit* beat = start->BeatField();
+  beat->setFocus();
+  beat->selectAll();
+  QTest::keyClicks(beat, "3x");
   QCoreApplication::processEvents();
-  EXPECT_EQ(start->BeatField()->text(), "01");
-  EXPECT_EQ(typed, "7x");
-  EXPECT_EQ(song.LoopWrites, 0);
-  EXPECT_EQ(song.Start, 0);
+  EXPECT_EQ(beat->text(), "3");
+  EXPECT_EQ(typed, "3x");
+  EXPECT_EQ(song.LoopWrites, 0) << "nothing while typing";
+  QTest::keyClick(beat, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(song.Start, 240);
+  EXPECT_EQ(beat->text(), "03");
+
+  QTest::keyClick(beat, Qt::Key_Up);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(song.Start, 360);
+  QWidget* barSpin = start->SpinButton(0);
+  QTest::mouseClick(barSpin, Qt::LeftButton, {}, QPoint(barSpin->width() / 2, 3));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(song.Start, 480 + 360);
+  QWidget* tickSpin = start->SpinButton(2);
+  QTest::mouseClick(tickSpin, Qt::LeftButton, {}, QPoint(tickSpin->width() / 2, tickSpin->height() - 3));
+  QCoreApplication::processEvents();
+  EXPECT_EQ(song.Start, 480 + 360) << "tick 0 is the least";
+
+  beat->selectAll();
+  QTest::keyClicks(beat, "7");
+  QTest::keyClick(beat, Qt::Key_Return);
+  QCoreApplication::processEvents();
+  EXPECT_EQ(song.Start, 480 + 720);
+  EXPECT_EQ(start->BarField()->text(), "3");
+  EXPECT_EQ(beat->text(), "03");
 }
 
 TEST(LoopEditController, RangesClampWithoutRewritingTexts) {
