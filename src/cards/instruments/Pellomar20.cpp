@@ -1,5 +1,6 @@
 #include "cards/instruments/Pellomar20.h"
 
+#include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/PooledCardMaker.h"
 namespace Pellomar20 {
 
@@ -8,6 +9,11 @@ std::unique_ptr<TDSPPLuginX> TPellomar20::Create(TDSPRateContext* context) { ret
 void TPellomar20::UpdateDependentParams(int32_t program, int32_t version) {
   TMonoOrganCard::UpdateDependentParams(program, version);
   if (version <= 26) ResetInProgram(program, {165});
+}
+
+void TPellomar20::ProcessAudio() {
+  TMonoOrganCard::ProcessAudio();
+  monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6, 0.97);
 }
 
 }  // namespace Pellomar20

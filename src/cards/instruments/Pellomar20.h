@@ -24,6 +24,9 @@ class TPellomar20 : public TIdentifiedCard<TPellomar20, TMonoOrganCard> {
     PresetCategoryFlags = kPresetCategoriesMono;
   }
   void UpdateDependentParams(int32_t program, int32_t version) override;
+  // Twenty oscillators of four keys at full velocity add up past full scale:
+  // the sum bends into a soft knee (magnitudes above 0.6 only).
+  void ProcessAudio() override;
 };
 
 }  // namespace Pellomar20

@@ -18,20 +18,23 @@ int32_t RateOf(const TDSPControl& c) { return c.Context->SampleRate; }
 
 double Clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 
+// The pole of an output DC blocker whose corner sits near 20 Hz at any rate.
+double BlockerPole(int32_t rate) { return 1.0 - dsp::kTwoPiSingle * 20.0 / (rate > 0 ? rate : 44100); }
+
 }  // namespace
 
 // ---- plucked string
 
 TDSPSTK_Plucked::TDSPSTK_Plucked(uint64_t seed) : Random(seed) {
   ShareRateContext();
-  stk::ShareContext(Context, Delay, LoopFilter, PickFilter, Noise);
+  stk::ShareContext(Context, Delay, LoopFilter, PickFilter, Noise, DCBlocker);
   InitModel();
   Clear();
 }
 
 void TDSPSTK_Plucked::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Delay, LoopFilter, PickFilter, Noise);
+  stk::ShareContext(Context, Delay, LoopFilter, PickFilter, Noise, DCBlocker);
   InitModel();
 }
 
@@ -39,12 +42,14 @@ void TDSPSTK_Plucked::InitModel() {
   L = Nint(RateOf(*this) / 10.0 + 1.0);
   LoopGain = 0.999;
   Delay.SetMaxDelay(L, L / 2);
+  DCBlocker.SetBlockZero(BlockerPole(RateOf(*this)));
 }
 
 void TDSPSTK_Plucked::Clear() {
   Delay.Clear();
   LoopFilter.Clear();
   PickFilter.Clear();
+  DCBlocker.Clear();
 }
 
 // The loop is the line, its one-sample read and the averaging filter's half
@@ -85,7 +90,11 @@ void TDSPSTK_Plucked::ProcessSample() {
   LoopFilter.ProcessSample();
   Delay.Input = LoopFilter.Output;
   Delay.ProcessSample();
-  Output = 3.0 * Delay.Output;
+  // The low-passed burst leaves the loop an offset that its averaging filter
+  // keeps: only the string's sway is heard.
+  DCBlocker.Input = Delay.Output;
+  DCBlocker.ProcessSample();
+  Output = 3.0 * DCBlocker.Output;
 }
 
 // ---- stiff plucked string

@@ -38,6 +38,7 @@ class TDSPSTK_Plucked : public TDSPSTK_Instrmnt {
   int32_t L = 0;
   double LoopGain = 0.999;
   fx::TEffectRandom Random;
+  TDSPSTK_PoleZero DCBlocker;
 };
 
 class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -518,7 +519,7 @@ const std::set<std::string> kRangeNotYetMended = {
     "InstrRUVEZorud6", "InstrRhodes1", "InstrSampler21Instr", "InstrSamplerCard1", "InstrSamplerJorvex2",
     "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1", "InstrTubeBell1", "InstrVAZOzevo6",
     "InstrVUZErizu3", "InstrWoodWind1", "InstrWurlitzer1", "InstrXSFM2Osc2", "KeltridA", "MonoFMSynth1Osc",
-    "MonoPerc1Osc", "MonoSynth1Osc", "Pellomar20", "SoundThrummerSynth1", "Wuxen2",
+    "MonoPerc1Osc", "MonoSynth1Osc", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
@@ -587,5 +588,40 @@ TEST_P(CardAudition, EveryCardKeepsItsKindsLimits) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Groups, CardAudition, ::testing::Range(0, kAuditionGroups));
+
+// Faults mended on cards that still keep others: across the range (every
+// third key) the card's faults name none of that kind.
+struct TRangeMend {
+  const char* Unit;
+  const char* Fault;  // the text no fault of the card may hold
+};
+constexpr TRangeMend kRangeMends[] = {
+    {"InstrPlucked1", "DC"},  // the low-passed pluck left its offset in the loop
+};
+
+class CardRangeMend : public ::testing::TestWithParam<TRangeMend> {};
+
+TEST_P(CardRangeMend, TheFaultStaysMended) {
+  if (!fs::exists(kAuditionGM)) GTEST_SKIP() << kAuditionGM << " is needed";
+  TGMTempDir dir;
+  batchrun::TRun r;
+  {
+    TTempDirFor tmp(dir.Path(""));
+    r = batchrun::Batch(dir.Path(""), "audition --key-step 3 --soundfont '" + std::string(kAuditionGM) + "' " + GetParam().Unit);
+  }
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  const std::vector<std::string> lines = Split(r.Out, '\n');
+  ASSERT_EQ(lines.size(), 2u) << r.Out;
+  const std::string faults = Split(lines[1], '\t').back();
+  EXPECT_EQ(faults.find(GetParam().Fault), std::string::npos) << GetParam().Unit << ": " << faults;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CardRangeMend, ::testing::ValuesIn(kRangeMends),
+                         [](const ::testing::TestParamInfo<TRangeMend>& p) {
+                           std::string name = std::string(p.param.Unit) + "_" + p.param.Fault;
+                           for (char& c : name)
+                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                           return name;
+                         });
 
 }  // namespace
