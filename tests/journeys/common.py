@@ -20,6 +20,7 @@ def settle(s, limit=300):
     while time.monotonic() < end:
         others = [w for w in s.windows('.') if w != s.main]
         names = {w: s.window_name(w) for w in others}
+        names = {w: n for w, n in names.items() if n}  # gone meanwhile
         busy = [w for w, n in names.items() if n != 'Sequencer']
         if not busy:
             if calm_since is None:
@@ -80,3 +81,42 @@ def answer_save_dialog(s, path, limit=30):
     if got != 'written':
         s.type(got, path)
         s.key(got, 'Return')
+
+
+# Windows a journey keeps open beside the main window.
+STANDING = ('Sequencer', 'Synth')
+
+
+def new_windows(s, skip=()):
+    out = []
+    for w in s.windows('.'):
+        n = s.window_name(w)
+        if w != s.main and n and n not in STANDING and n not in skip:
+            out.append(w)
+    return out
+
+
+def file_dialog(s):
+    """The file dialog a command opened (any new window: its title is the command's)."""
+    ws = new_windows(s, ('Select Plugin',))
+    return ws[0] if ws else None
+
+
+def message_box(s):
+    return file_dialog(s)
+
+
+def root_pixel(s, x, y):
+    import struct
+    import subprocess
+    d = subprocess.run(['xwd', '-root', '-silent'], env=s.env, capture_output=True, timeout=30).stdout
+    h = struct.unpack('>25I', d[:100])
+    v = struct.unpack_from('<I', d, h[0] + h[19] * 12 + y * h[12] + 4 * x)[0]
+    return (v >> 16) & 255, (v >> 8) & 255, v & 255
+
+
+def popup_shown(s, w, spot):
+    """A popup menu drawn at spot of window w: its rows are lighter than the rack's grey."""
+    wx, wy, _, _ = s.geometry(w)
+    r, g, b = root_pixel(s, wx + spot[0] + 60, wy + spot[1] + 60)
+    return r + g + b > 3 * 215

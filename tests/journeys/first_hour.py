@@ -9,13 +9,12 @@ import struct
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stage import Journey, StepFailed, octave_cents, note_hz, wait_for, pending_steps  # noqa: E402
+from stage import Journey, StepFailed, note_hz, wait_for, pending_steps  # noqa: E402
 import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
 PENDING = [
     'space_plays_startup_song',   # no playable song after start-up; Space does nothing
-    'play_and_stop_with_space',   # Space does nothing in the sequencer window
     'quantize_keeps_short_notes',  # Quantize with note durations makes short notes 1 tick long
     'record_tone_on_audio_track',  # recording an audio track in the window gives no take
 ]
@@ -115,13 +114,14 @@ def main():
         j.note('after Stop: %.1f dB RMS' % rms)
 
     def check_song(take, what):
+        """The song's level and its two voices' partials: the lead's A4 and the bass's D3."""
         rms = take.rms_db(1.0, 2.5)
-        f = take.pitch(1.5, 0.5)
-        j.note('%s: %.1f dB RMS, %.1f dB peak, pitch %s Hz' % (
-            what, rms, take.peak_db(), '%.1f' % f if f else 'none'))
+        lead, bass = take.tone_db(note_hz(LEAD_NOTE), 1.0, 2.0), take.tone_db(note_hz(BASS_NOTE), 1.0, 2.0)
+        j.note('%s: %.1f dB RMS, %.1f dB peak; lead (%.0f Hz) %.1f dB, bass (%.0f Hz) %.1f dB' % (
+            what, rms, take.peak_db(), note_hz(LEAD_NOTE), lead, note_hz(BASS_NOTE), bass))
         if rms < -45:
             raise StepFailed('%s: %.1f dB RMS, the song is not heard' % (what, rms))
-        return rms, f
+        return rms, lead, bass
 
     def play_mid_and_stop():
         take = play()
@@ -138,14 +138,13 @@ def main():
         # The fader follows the pointer along its row: its left end is 0.
         s.drag(seq, LEAD_FADER[0], LEAD_FADER[1], 0, LEAD_FADER[1])
         take = play()
-        rms, f = take.rms_db(1.0, 2.5), take.pitch(1.5, 0.5)
-        j.note('lead fader at 0: %.1f dB RMS (%.1f dB with it), pitch %s Hz' % (
-            rms, heard['first'][0], '%.1f' % f if f else 'none'))
+        rms, lead, bass = check_song(take, 'lead fader at 0')
         stop()
-        if rms > heard['first'][0] - 6:
-            raise StepFailed('the lead still plays: %.1f dB against %.1f dB' % (rms, heard['first'][0]))
-        if not f or abs(octave_cents(f, note_hz(BASS_NOTE))) > 50:
-            raise StepFailed('the bass alone should sound (%.1f Hz), heard %s Hz' % (note_hz(BASS_NOTE), f))
+        _, lead0, bass0 = heard['first']
+        if lead > lead0 - 20:
+            raise StepFailed('the lead still plays: its partial at %.1f dB against %.1f dB' % (lead, lead0))
+        if bass < bass0 - 3:
+            raise StepFailed('the bass went too: its partial at %.1f dB against %.1f dB' % (bass, bass0))
         # Back where it was for the steps after it.
         s.drag(seq, 10, LEAD_FADER[1], LEAD_FADER[0], LEAD_FADER[1])
 
@@ -190,14 +189,16 @@ def main():
 
     def play_same_sound():
         take = play()
-        rms, f = check_song(take, 'reopened and played')
+        rms, lead, bass = check_song(take, 'reopened and played')
         stop()
-        rms0, f0 = heard['saved']
-        j.note('before saving: %.1f dB RMS, pitch %s Hz' % (rms0, '%.1f' % f0 if f0 else 'none'))
-        if abs(rms - rms0) > 1.5:
-            raise StepFailed('the level differs: %.1f dB against %.1f dB before saving' % (rms, rms0))
-        if (f is None) != (f0 is None) or (f and abs(octave_cents(f, f0)) > 30):
-            raise StepFailed('the pitch differs: %s Hz against %s Hz before saving' % (f, f0))
+        before = heard['saved']
+        j.note('before saving: %.1f dB RMS; lead %.1f dB, bass %.1f dB' % before)
+        # Two plays of one song differ by a dB or so in a partial (where its notes fall in the
+        # stretch measured); a voice restored differently moves it by far more.
+        for name, now, then, limit in zip(('the level', 'the lead', 'the bass'), (rms, lead, bass), before,
+                                          (1.0, 2.5, 2.5)):
+            if abs(now - then) > limit:
+                raise StepFailed('%s differs: %.1f dB against %.1f dB before saving' % (name, now, then))
 
     try:
         j.step('start_empty_folder', start_empty_folder)

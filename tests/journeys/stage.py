@@ -28,8 +28,14 @@ class StepFailed(Exception):
     pass
 
 
+LOG = []
+
+
 def log(text):
     print(text, flush=True)
+    for f in LOG:
+        f.write(text + '\n')
+        f.flush()
 
 
 def wait_for(what, check, limit=30.0, poll=0.1):
@@ -89,6 +95,25 @@ class Take:
                 best, at = e, t
             t += 0.1
         return at
+
+    def tone_db(self, f, start=0.0, length=1.0, piece=0.1):
+        """The level near f Hz, in dB: which voices a mix holds. The mean power of a Goertzel
+        filter over short Hann-windowed pieces, some 10 Hz wide, so a vibrato stays inside."""
+        x = self.mono(start, length)
+        n = int(piece * self.rate)
+        if len(x) < n:
+            return -200.0
+        w = 2 * math.cos(2 * math.pi * f / self.rate)
+        hann = [0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1)) for i in range(n)]
+        total, count = 0.0, 0
+        for at in range(0, len(x) - n + 1, n):
+            s1 = s2 = 0.0
+            for v, h in zip(x[at:at + n], hann):
+                s0 = v * h + w * s1 - s2
+                s2, s1 = s1, s0
+            total += max(s1 * s1 + s2 * s2 - w * s1 * s2, 0.0)
+            count += 1
+        return db(2 * math.sqrt(total / count) / (n * 0.5))
 
     def pitch(self, start=None, length=0.5):
         """The fundamental over `length` s by YIN (its loudest stretch unless start is given), in Hz or None."""
@@ -190,6 +215,7 @@ class Stage:
                                     'journey-' + name)
         shutil.rmtree(self.out_dir, ignore_errors=True)
         os.makedirs(self.out_dir)
+        LOG[:] = [open(os.path.join(self.out_dir, 'journey.log'), 'w')]
         self.binary = os.path.join(ROOT, os.environ.get('ZARVO_TEST_BUILD', 'build/test'), 'zarvo')
         self.tmp = tempfile.mkdtemp(prefix='zarvo-journey-')
         self.home = os.path.join(self.tmp, 'home')
@@ -281,7 +307,10 @@ class Stage:
             for w in self.windows(pattern):
                 if size is None:
                     return w
-                _, _, wd, ht = self.geometry(w)
+                try:
+                    _, _, wd, ht = self.geometry(w)
+                except StepFailed:
+                    continue  # it closed between the search and the look
                 if wd >= size[0] and ht >= size[1]:
                     return w
             return None
@@ -422,6 +451,8 @@ class Journey:
             return
         self.passed.append(name)
         log('ok   %s (%.1f s)' % (name, time.monotonic() - t0))
+        if os.environ.get('ZARVO_JOURNEY_SHOTS'):
+            self.stage.screenshot('after-' + name)
 
     def finish(self):
         self.stage.stop()
