@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <thread>
 
 #include "base/IniFile.h"
@@ -47,6 +48,21 @@ void SetAsioSetupDialog(std::function<bool(TSPASIODriver&)> dialog) { g_asioDial
 
 std::vector<TAsioDriverEntry> ListAsioDrivers() {
   std::vector<TAsioDriverEntry> list;
+  // The devices are the clients with physical ports (the server's cards); other
+  // programs' clients, ours among them, come and go between starts, and a list
+  // holding them would no longer match the stored one next time.
+  std::set<std::string> devices;
+  jack_status_t status{};
+  if (jack_client_t* c = jack_client_open("zarvo-list", JackNoStartServer, &status)) {
+    if (const char** ports = jack_get_ports(c, nullptr, JACK_DEFAULT_AUDIO_TYPE, JackPortIsPhysical)) {
+      for (const char** p = ports; *p; ++p) {
+        const std::string name = *p;
+        devices.insert(name.substr(0, name.find(':')));
+      }
+      jack_free(ports);
+    }
+    jack_client_close(c);
+  }
   try {
     RtAudio audio(RtAudio::UNIX_JACK);
     audio.showWarnings(false);
@@ -54,6 +70,7 @@ std::vector<TAsioDriverEntry> ListAsioDrivers() {
     for (unsigned i = 0; i < n; ++i) {
       const RtAudio::DeviceInfo info = audio.getDeviceInfo(i);
       if (!info.probed) continue;
+      if (!devices.empty() && devices.count(info.name) == 0) continue;
       list.push_back(TAsioDriverEntry{info.name.substr(0, 512), info.inputChannels, info.outputChannels});
     }
   } catch (const std::exception&) {

@@ -28,7 +28,8 @@ struct TXInChannel {
   int32_t TableIndex = -1;
 };
 
-// Lists the JACK devices through RtAudio; empty when no server answers.
+// Lists the JACK devices (the clients with physical ports) through RtAudio;
+// empty when no server answers.
 std::vector<TAsioDriverEntry> ListAsioDrivers();
 // Name of ASIO channel pairs: "a / b", a last odd one "a" (inputs) or "a / " (outputs).
 std::vector<std::string> ChannelPairNames(const std::vector<std::string>& channels, bool outputs);

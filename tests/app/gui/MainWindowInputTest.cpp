@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QPushButton>
+#include <QTimer>
 #include <QTest>
 #include <QWidget>
 #include <rtmidi/RtMidi.h>
@@ -27,6 +29,7 @@
 #include "engine/AsioDriver.h"
 #include "engine/AudioLock.h"
 #include "engine/DeviceListFactory.h"
+#include "engine/gui/SoundSetupDialogs.h"
 #include "engine/MidiDevices.h"
 #include "engine/SoundEngine.h"
 #include "plugin/DSPPluginX.h"
@@ -269,6 +272,9 @@ class TInputTestJackClient {
     }
   }
   bool Connect(const std::string& from, const std::string& to) { return jack_connect(Client_, from.c_str(), to.c_str()) == 0; }
+  bool Disconnect(const std::string& from, const std::string& to) {
+    return jack_disconnect(Client_, from.c_str(), to.c_str()) == 0;
+  }
   bool Connected(const std::string& a, const std::string& b) {
     jack_port_t* p = jack_port_by_name(Client_, a.c_str());
     return p && jack_port_connected_to(p, b.c_str());
@@ -482,6 +488,106 @@ TEST(MainWindowInput, AToneFromAnotherJackClientIsRecordedIntoAnArmedAudioTrack)
       QTest::mouseClick(stop, Qt::LeftButton);
     };
     run();
+    w.close();
+  }
+  ShutdownSequence();
+  FinalizeUnits();
+}
+
+// A later start on the same JACK server: another program's client that came
+// meanwhile is no sound device, and the start asks for no set-up.
+TEST(MainWindowInput, ALaterStartOnJackAsksForNoSetupWithOtherClientsRunning) {
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  ASSERT_TRUE(WriteJackSoundSettings(home)) << "RtAudio lists no JACK device named system";
+  TInputTestJackClient other;
+  ASSERT_TRUE(other.Open("other"));
+  InstallSystemSoundDrivers();
+  int setups = 0;
+  SetSoundSetupDialog([&](TSPSoundEngine&) { return ++setups, false; });
+  struct TPutBack {
+    ~TPutBack() {
+      SetSoundSetupDialog(nullptr);
+      RemoveSystemSoundDrivers();
+    }
+  } putBack;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    EXPECT_EQ(setups, 0);
+    auto* jack = SoundEngine ? dynamic_cast<TSPASIODriver*>(SoundEngine->AudioDriver.get()) : nullptr;
+    ASSERT_NE(jack, nullptr);
+    EXPECT_EQ(jack->LoadedName(), "system");
+    w.close();
+  }
+  ShutdownSequence();
+  FinalizeUnits();
+}
+
+// Options › Audio And Midi Setup › Driver Setup › Ok, then Ok: the program's
+// ports keep the connections the user made and get none back that the user took away.
+TEST(MainWindowInput, DriverSetupOkKeepsTheConnectionsTheUserMade) {
+  TJackTestServer server;
+  std::string why;
+  if (!server.Start(why)) GTEST_SKIP() << "jackd cannot start here: " << why;
+  TProgramHome home;
+  ScopedHeadlessUi ui;
+  ASSERT_TRUE(WriteJackSoundSettings(home)) << "RtAudio lists no JACK device named system";
+  InstallSystemSoundDrivers();
+  InstallSoundSetupDialogs();
+  struct TPutBack {
+    ~TPutBack() {
+      SetSoundSetupDialog(nullptr);
+      RemoveSystemSoundDrivers();
+    }
+  } putBack;
+  TInputTestJackClient other;
+  {
+    TAAForm_Main w;
+    ASSERT_TRUE(w.InitWholeSystem());
+    w.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(other.Open("other"));
+    ASSERT_TRUE(other.Connect(other.OutName(), "zarvo:in 1"));
+    ASSERT_TRUE(other.Connected("system:capture_1", "zarvo:in 1"));
+    ASSERT_TRUE(other.Disconnect("system:capture_1", "zarvo:in 1"));
+    // The dialogs answered as they open: the driver's set-up first, then the sound set-up.
+    QStringList seen;
+    bool driverSetupAsked = false;
+    QTimer answer;
+    answer.setInterval(1);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+      QWidget* m = QApplication::activeModalWidget();
+      if (auto* asio = qobject_cast<TAForm_ASIOSetup*>(m)) {
+        for (QPushButton* b : asio->findChildren<QPushButton*>())
+          if (b->text() == "Ok" && !seen.contains("JACK Setup")) {
+            seen << "JACK Setup";
+            QTimer::singleShot(0, b, [b] { QTest::mouseClick(b, Qt::LeftButton); });
+          }
+      } else if (auto* setup = qobject_cast<TAForm_SoundSetup*>(m)) {
+        if (!driverSetupAsked) {
+          driverSetupAsked = true;
+          seen << "Media Server";
+          QTimer::singleShot(0, setup->btnDriverSetup, [b = setup->btnDriverSetup] { QTest::mouseClick(b, Qt::LeftButton); });
+        } else if (seen.contains("JACK Setup") && !seen.contains("Ok")) {
+          seen << "Ok";
+          QTimer::singleShot(0, setup->btnOK, [b = setup->btnOK] { QTest::mouseClick(b, Qt::LeftButton); });
+        }
+      }
+    });
+    answer.start();
+    QAction* item = OpenedMenuItem(w, "Options/Audio And Midi Setup");
+    ASSERT_TRUE(item && item->isEnabled());
+    item->trigger();
+    answer.stop();
+    QApplication::processEvents();
+    EXPECT_EQ(seen, QStringList({"Media Server", "JACK Setup", "Ok"}));
+    EXPECT_TRUE(other.Connected(other.OutName(), "zarvo:in 1")) << "the user's connection was dropped";
+    EXPECT_FALSE(other.Connected("system:capture_1", "zarvo:in 1")) << "a connection the user took away came back";
+    EXPECT_TRUE(other.Connected("system:capture_2", "zarvo:in 2"));
     w.close();
   }
   ShutdownSequence();
