@@ -27,7 +27,8 @@ namespace {
 constexpr int kClientWidth = 350, kMasterWidth = 118, kStripPitch = 60;
 // A strip: the track's name above the designed controls (peak label at 14 to
 // the mean level label ending at 285), the pan slider below them.
-constexpr int kNameHeight = 14, kPanTop = 287, kPanHeight = 18, kStripPanelHeight = kPanTop + kPanHeight + 2;
+constexpr int kNameHeight = 14, kPanTop = 287, kPanHeight = 18, kPanValueHeight = 14;
+constexpr int kStripPanelHeight = kPanTop + kPanHeight + kPanValueHeight + 2;
 constexpr int kDesignedStripPanelWidth = 320;
 constexpr float kFullScaleLevel = 960.0f;
 
@@ -57,6 +58,12 @@ TAudioFader* Fader(QWidget* parent, const QRect& r, double max) {
 QString RoundedText(double v) { return QString::number(RoundToInt(v)); }
 // The decibels relative to 0 dB with one decimal after a comma.
 QString LevelText(float level) { return QString::fromStdString(MeterValueToText(RoundToInt(level))); }
+// A strip's meter value (level / 960) in the master's decibel text.
+QString MeterText(float value) { return LevelText(value * kFullScaleLevel); }
+QString PanText(int pan) {
+  if (pan == 64) return "C";
+  return QString(pan < 64 ? "L %1" : "R %1").arg(std::abs(pan - 64));
+}
 }  // namespace
 
 TAAForm_Mixer::TAAForm_Mixer(QWidget* owner) : TSequencerForm(owner) {
@@ -170,6 +177,7 @@ void TAAForm_Mixer::FreeStrips() {
     delete s.Bottom;
     delete s.Name;
     delete s.Pan;
+    delete s.PanValue;
   }
   Strips_.clear();
 }
@@ -224,10 +232,18 @@ void TAAForm_Mixer::BuildStrips() {
     s.Pan->setPageStep(8);
     s.Pan->setValue(track->Pan);
     s.Pan->setToolTip("Pan");
+    s.PanValue = new QLabel(PanText(track->Pan), StripPanel_);
+    s.PanValue->setGeometry(x + 16, kPanTop + kPanHeight, 53, kPanValueHeight);
+    s.PanValue->setAlignment(Qt::AlignCenter);
     QSlider* pan = s.Pan;
-    connect(pan, &QSlider::valueChanged, this, [this, pan] { StripPanChanged(pan); });
-    for (QWidget* w :
-         std::initializer_list<QWidget*>{s.Name, s.Top, s.Fader, s.Meter, s.Edit, s.CardButton, s.Bottom, s.Pan})
+    QLabel* panValue = s.PanValue;
+    connect(pan, &QSlider::valueChanged, this, [this, pan, panValue] {
+      panValue->setText(PanText(pan->value()));
+      StripPanChanged(pan);
+    });
+    if (s.CardId >= 0) s.Top->setText(MeterText(0));
+    for (QWidget* w : std::initializer_list<QWidget*>{s.Name, s.Top, s.Fader, s.Meter, s.Edit, s.CardButton, s.Bottom,
+                                                      s.Pan, s.PanValue})
       w->show();
   }
   Updating_ = wasUpdating;
@@ -331,15 +347,16 @@ void TAAForm_Mixer::RefreshLevels() {
       s.Meter->AddLevel(l, r);
       s.PeakLeft = std::max(s.PeakLeft, l);
       s.PeakRight = std::max(s.PeakRight, r);
-      s.Bottom->setText(QString::number((l + r) * 0.5f));
+      s.Bottom->setText(MeterText((l + r) * 0.5f));
+      s.Top->setText(MeterText(s.PeakLeft));
     }
-    s.Top->setText(QString::number(s.PeakLeft));
     // A name or pan changed in another window.
     if (TSequencerTrack* t = ListedTrack(s)) {
       ShowName(s, *t);
       if (!s.Pan->isSliderDown() && s.Pan->value() != t->Pan) {
         const QSignalBlocker quiet(s.Pan);
         s.Pan->setValue(t->Pan);
+        s.PanValue->setText(PanText(t->Pan));
       }
     }
   }
@@ -348,6 +365,6 @@ void TAAForm_Mixer::RefreshLevels() {
 void TAAForm_Mixer::ClearPeakHolds() {
   for (TStrip& s : Strips_) {
     s.PeakLeft = s.PeakRight = 0;
-    if (s.Top) s.Top->setText(QString::number(0));
+    if (s.Top && s.CardId >= 0) s.Top->setText(MeterText(0));
   }
 }

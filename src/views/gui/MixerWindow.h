@@ -42,6 +42,7 @@ class TAAForm_Mixer : public TSequencerForm {
     TStaticText* Bottom = nullptr;
     QLabel* Name = nullptr;  // elided to the strip; the whole name in its tip
     QSlider* Pan = nullptr;  // 0..127, the track's pan (controller 10)
+    QLabel* PanValue = nullptr;  // the pan as "L 12", "C", "R 7"
     std::string ShownName;
     float PeakLeft = 0, PeakRight = 0;
   };

@@ -31,6 +31,9 @@
 #include "song/Pattern.h"
 #include "song/TrackClip.h"
 #include "ui/gui/AudioFader.h"
+#include "ui/gui/StaticText.h"
+
+#include <QSlider>
 
 TEST(MainWindowMixer, ButtonAndKeysOpenTheMixerOnTheSongAndMInTheMixerFreesIt) {
   TProgramHome home;
@@ -158,6 +161,62 @@ TEST_F(MainWindowMixerSound, AFaderSetWhileStoppedIsTheTracksLevelInEveryPlay) {
     const mainwindowtest::TPlayed faded = mainwindowtest::PlayFor(*Window, *Seq, 600);
     EXPECT_LT(faded.RmsDb, -90.0) << "full level " << full.RmsDb;
   }
+}
+
+// The strip's peak as its label reads it, in dB ("-12,5"); NaN when it is no dB text.
+double ShownDb(const TStaticText& label) {
+  const QString t = label.text();
+  if (!t.contains(',')) return std::nan("");
+  bool ok = false;
+  const double v = QString(t).replace(',', '.').toDouble(&ok);
+  return ok ? v : std::nan("");
+}
+
+// A card played live from the PC keyboard in the rack moves its own track's
+// strip, whose peak reads in dB like the master's.
+TEST_F(MainWindowMixerSound, ACardPlayedLiveMovesItsStripInDecibels) {
+  TSynth* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  Trigger("Track/KT719");
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_EQ(mixer->Strips().size(), 1u);
+  const TAAForm_Mixer::TStrip& strip = mixer->Strips()[0];
+  synth->SetActiveCard(Seq->Tracks->GetTrack(0)->Port);
+  TAForm_Synth* rack = ShowRackWindow();
+  ASSERT_NE(rack, nullptr);
+  QApplication::setActiveWindow(rack);
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : rack;
+  QTest::keyPress(focus, Qt::Key_Q);
+  mainwindowtest::TEnginePump pump;
+  pump.Run(300, [](const float*, int32_t) {});
+  mixer->RefreshLevels();
+  QTest::keyRelease(focus, Qt::Key_Q);
+  const double peak = ShownDb(*strip.Top);
+  EXPECT_GT(peak, -60.0) << strip.Top->text().toStdString();
+  EXPECT_LE(peak, 0.0) << strip.Top->text().toStdString();
+}
+
+// The pan slider's value shows under it as it moves.
+TEST_F(MainWindowMixerSound, PanningShowsThePanValue) {
+  MakeSong(1);
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  const TAAForm_Mixer::TStrip& strip = mixer->Strips()[0];
+  ASSERT_NE(strip.PanValue, nullptr);
+  EXPECT_EQ(strip.PanValue->text(), "C");
+  static const struct {
+    Qt::Key Key;
+    int Presses;
+    const char* Shown;
+  } kCases[] = {
+      {Qt::Key_Left, 4, "L 4"}, {Qt::Key_Right, 10, "R 6"}, {Qt::Key_Left, 80, "L 64"}, {Qt::Key_Right, 140, "R 63"}};
+  strip.Pan->setFocus();
+  for (const auto& c : kCases) {
+    for (int i = 0; i < c.Presses; ++i) QTest::keyClick(strip.Pan, c.Key);
+    EXPECT_EQ(strip.PanValue->text().toStdString(), c.Shown);
+  }
+  EXPECT_EQ(Seq->Tracks->GetTrack(0)->Pan, 127);
 }
 
 }  // namespace

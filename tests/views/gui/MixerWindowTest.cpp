@@ -114,18 +114,19 @@ TEST_F(MixerWindowTest, CardLevelsFeedThePeakHoldWhichClearsWithinTwoSeconds) {
   const auto* synth = StripOf(SynthTrack);
   const auto* port = StripOf(PortTrack);
   EXPECT_EQ(synth->PeakLeft, 1.0f);
-  EXPECT_EQ(synth->Top->text(), "1");
-  EXPECT_EQ(synth->Bottom->text(), "0.75");
-  EXPECT_EQ(port->Top->text(), "0");
+  // In decibels, as the master reads.
+  EXPECT_EQ(synth->Top->text(), "0,0");
+  EXPECT_EQ(synth->Bottom->text(), "-24,0");
+  EXPECT_TRUE(port->Top->text().isEmpty()) << "no card to meter";
   EXPECT_TRUE(port->Bottom->text().isEmpty());
   PublishCardLevels(7, 0, 0);
   Mixer.RefreshLevels();
-  EXPECT_EQ(synth->Top->text(), "1") << "held";
+  EXPECT_EQ(synth->Top->text(), "0,0") << "held";
   EXPECT_LE(Mixer.PeakTimer().interval(), 2000);
   EXPECT_TRUE(Mixer.PeakTimer().isActive());
   Mixer.ClearPeakHolds();
   Mixer.RefreshLevels();
-  EXPECT_EQ(synth->Top->text(), "0");
+  EXPECT_EQ(synth->Top->text(), "-96,0");
   EXPECT_EQ(Mixer.RefreshTimer().interval(), 10);
 }
 
