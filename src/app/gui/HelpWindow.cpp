@@ -1,5 +1,7 @@
 #include "app/gui/HelpWindow.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPointer>
 #include <QTextBrowser>
 #include <QUrl>
@@ -45,9 +47,36 @@ void THelpWindow::ShowPage(const QString& fileName, const QString& topic) {
   PageFile_ = fileName;
   Browser_->setSource(QUrl::fromLocalFile(fileName));
   setWindowTitle("Zarvo Help - " + topic);
+  KeepUsable();
   show();
   raise();
   activateWindow();
+}
+
+// A modal dialog blocks every window but its own: while one is open the help
+// window is one of its windows, and on its own again once the dialog closes.
+void THelpWindow::KeepUsable() {
+  QWidget* modal = QApplication::activeModalWidget();
+  QWidget* owner = modal && modal->window() != this ? modal->window() : nullptr;
+  if (!owner || owner == Owner_) return;
+  const QRect place = geometry();
+  if (Owner_) Owner_->removeEventFilter(this);
+  setParent(owner, Qt::Window);
+  setGeometry(place);
+  Owner_ = owner;
+  owner->installEventFilter(this);
+}
+
+bool THelpWindow::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == Owner_ && event->type() == QEvent::Hide) {
+    Owner_->removeEventFilter(this);
+    Owner_ = nullptr;
+    const QRect place = geometry();
+    setParent(nullptr, Qt::Window);
+    setGeometry(place);
+    show();
+  }
+  return QWidget::eventFilter(watched, event);
 }
 
 void InstallHelpWindow() {

@@ -2,6 +2,7 @@
 // The help viewer: one window with a text browser over the local HTML pages,
 // made at the first help request that finds its page.
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
@@ -16,9 +17,14 @@ class THelpWindow : public QWidget {
   // The file of the page shown last.
   QString PageFile() const { return PageFile_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
+  void KeepUsable();
   QTextBrowser* Browser_;
   QString PageFile_;
+  QPointer<QWidget> Owner_;
 };
 
 // Installs the window as the help component's viewer.

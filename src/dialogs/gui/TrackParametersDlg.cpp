@@ -16,6 +16,9 @@ TModalForm_TrackOptions* ModalForm_TrackOptions = nullptr;
 
 namespace {
 
+// F1 opens the "Tracks" page.
+constexpr int kTrackSettingsHelpContext = 1006;
+
 QSlider* MakeBar(QWidget* parent, const char* name, int lo, int hi, const char* hint) {
   auto* s = new QSlider(Qt::Horizontal, parent);
   s->setObjectName(name);
@@ -44,7 +47,7 @@ void Fill(QComboBox* c, const std::vector<std::string>& items, int index) {
 
 }  // namespace
 
-TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Parameters", 0) {
+TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Parameters", kTrackSettingsHelpContext) {
   setObjectName("ModalForm_TrackOptions");
   setWindowTitle("Track");
   auto* v = new QVBoxLayout(this);

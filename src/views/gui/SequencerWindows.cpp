@@ -15,9 +15,12 @@
 #include "views/gui/SequencerViewPort.h"
 #include "views/gui/TrackEditor.h"
 #include "song/SongAudioPool.h"
+#include "ui/gui/HelpContextProperty.h"
 
 namespace {
 constexpr const char* kTrackEditorSection = "TRACKEDITOR";
+// F1's pages: "EditArranging" and "TracksEditor".
+constexpr int kArrangementHelpContext = 4137, kClipEditorHelpContext = 1008;
 
 QColor ToQColor(int32_t bgr) { return QColor(bgr & 0xFF, (bgr >> 8) & 0xFF, (bgr >> 16) & 0xFF); }
 }  // namespace
@@ -59,6 +62,7 @@ std::recursive_mutex& TAForm_Sequencer::PaintLock() {
 TAForm_Sequencer::TAForm_Sequencer(QWidget* owner) : TSequencerMDIForm(owner) {
   setWindowTitle("Sequencer");
   setObjectName("AForm_Sequencer");
+  SetHelpContext(this, kArrangementHelpContext);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
   Area_ = new TSequencerClientArea(this);
@@ -172,6 +176,7 @@ void TAForm_Sequencer::closeEvent(QCloseEvent* e) {
 TAForm_ClipEditor::TAForm_ClipEditor(QWidget* owner) : TSequencerMDIForm(owner) {
   setWindowTitle("Piano Roll Editor");
   setObjectName("AForm_ClipEditor");
+  SetHelpContext(this, kClipEditorHelpContext);
   setAttribute(Qt::WA_DeleteOnClose);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
