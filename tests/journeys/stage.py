@@ -211,8 +211,8 @@ def free_display():
 class Stage:
     def __init__(self, name):
         self.name = name
-        self.out_dir = os.path.join(ROOT, os.environ.get('ZARVO_TEST_BUILD', 'build/test'), 'test-output',
-                                    'journey-' + name)
+        self.out_dir = os.path.join(os.environ.get('ZARVO_JOURNEY_OUT') or os.path.join(
+            ROOT, os.environ.get('ZARVO_TEST_BUILD', 'build/test'), 'test-output'), 'journey-' + name)
         shutil.rmtree(self.out_dir, ignore_errors=True)
         os.makedirs(self.out_dir)
         LOG[:] = [open(os.path.join(self.out_dir, 'journey.log'), 'w')]
@@ -419,6 +419,8 @@ class Journey:
     """Runs named steps in order; each prints its name and what it measured."""
 
     def __init__(self, name, pending=()):
+        # A time-out's SIGTERM ends the journey through its finish, which ends what it started.
+        signal.signal(signal.SIGTERM, lambda *_: sys.exit(128 + signal.SIGTERM))
         self.name = name
         self.stage = Stage(name)
         self.pending = set(pending)
