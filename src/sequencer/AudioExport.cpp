@@ -177,7 +177,7 @@ class TExportProgress {
         TExportProgressState state;
         state.Fraction = static_cast<float>(percent) / 100.0f;
         state.SongTimeMs = static_cast<int64_t>(std::llround(std::max(0.0, seconds) * 1000.0));
-        state.BytesDone = Bytes.Done();
+        state.BytesDone = std::max(Bytes.Done(), HeldBytes);
         state.ElapsedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - Began_).count();
         state.Stage = stage;
         View_->Update(state);
@@ -195,6 +195,9 @@ class TExportProgress {
     return !ProgressCancelled();
   }
   TByteCount Bytes;
+  // A render held aside until its peak is known: the bytes it will make in the
+  // target so far, shown until the target itself holds more.
+  int64_t HeldBytes = 0;
 
  private:
   const TExportSettings& Settings_;
@@ -319,10 +322,14 @@ TPassResult SpooledPass(TOfflineRender& render, TExportWriter& writer, const TEx
   uint64_t lastAudibleEnd = 0;
   double peak = 0, monoPeak = 0;
   const bool mono = writer.Channels() != 2;
+  // The target's bytes per second over the render's values per second (both channels).
+  const double valuesPerSecond = double(n) * 1000.0 / render.SliceMs();
+  const double bytesPerValue = s.Format ? double(s.Format->GetWaveFormat().AvgBytesPerSec) / valuesPerSecond : 0.0;
   const uint64_t slices = RenderSlices(
       render, s, progress, disk, result,
       [&](const float* slice) {
         spool.Append(slice, n);
+        progress.HeldBytes = static_cast<int64_t>(double(spool.Count()) * bytesPerValue);
         for (size_t i = 0; i < n; i += 2) {
           peak = std::max({peak, double(std::fabs(slice[i])), double(std::fabs(slice[i + 1]))});
           monoPeak = std::max(monoPeak, std::fabs(0.5 * (double(slice[i]) + slice[i + 1])));

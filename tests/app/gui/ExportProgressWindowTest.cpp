@@ -130,4 +130,46 @@ TEST(ExportProgressWindow, WhileItRendersOnlyStopIsReachable) {
   SetExportQuitAgain(nullptr);
 }
 
+// While a minute of song renders the window shows the bytes done growing from
+// the first seconds on, with Normalise (the render is held aside until its
+// peak is known) and without.
+TEST(ExportProgressWindow, BytesDoneGrowFromTheFirstSecondsOfTheRender) {
+  InitCodecLibraries();
+  if (!SndFileLoaded()) GTEST_SKIP() << "libsndfile is not installed";
+  for (const bool normalise : {false, true}) {
+    SCOPED_TRACE(normalise ? "normalised" : "streamed");
+    TExportHarness h;
+    h.Tones.AddToneCard(1, TToneCard::TSound::Sine);
+    h.AddClip(h.AddTrack(ttSynth, 1, 0), 0, {{0, 60, 100, 240 * 60}});
+    InstallExportProgressWindow();
+    std::vector<int64_t> shown;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+      TAForm_ExportProgress* w = ExportProgressWindow();
+      if (!w) return;
+      // From two seconds of song on, in the render and in the encode that follows it.
+      const QString t = w->lblBytesDone->text();
+      if (t.startsWith(": ") && w->SongTimeMs >= 2000) shown.push_back(QString(t.mid(2)).remove(',').toLongLong());
+    });
+    poll.start();
+    TExportSettings s;
+    s.FileName = h.Path("minute.wav");
+    s.Format = std::make_shared<TAudioFormat>();
+    s.Format->SetKind(akPcm);
+    s.Normalise = normalise;
+    s.EndTick = 240 * 60;
+    EXPECT_TRUE(ExportSequencerAudio(*h.Seq, s));
+    poll.stop();
+    SetExportProgressView(nullptr);
+    const int64_t size = static_cast<int64_t>(std::filesystem::file_size(s.FileName));
+    ASSERT_GE(shown.size(), 10u);
+    for (size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_GT(shown[i], 0) << "update " << i;
+      EXPECT_LE(shown[i], size) << "update " << i;
+      if (i > 0) EXPECT_GE(shown[i], shown[i - 1]) << "update " << i;
+    }
+  }
+}
+
 }  // namespace
