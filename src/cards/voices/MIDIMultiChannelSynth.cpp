@@ -221,6 +221,33 @@ void TMIDIMultiChannelSynth::SetSongVoices(int32_t voices) {
   if (WantedPool() != Polyphony) SetPolyphony(WantedPool());
 }
 
+namespace {
+constexpr char kSongVoicesTag[4] = {'M', 'C', 's', 'v'};
+}
+
+int64_t TMIDIMultiChannelSynth::SavePluginChunk(TStream& stream) {
+  const int64_t n = TSCSamplerBase::SavePluginChunk(stream);
+  // A card no import sized keeps the bytes it always had.
+  const int32_t voices = SongVoices();
+  if (voices > 0) {
+    stream.WriteBuffer(kSongVoicesTag, 4);
+    stream.WriteBuffer(&voices, 4);
+  }
+  return n;
+}
+
+int64_t TMIDIMultiChannelSynth::LoadPluginChunk(TStream& stream) {
+  const int64_t n = TSCSamplerBase::LoadPluginChunk(stream);
+  const int64_t start = stream.GetPosition();
+  char tag[4];
+  int32_t voices = 0;
+  if (stream.Read(tag, 4) == 4 && std::memcmp(tag, kSongVoicesTag, 4) == 0 && stream.Read(&voices, 4) == 4)
+    SetSongVoices(voices);
+  else
+    stream.SetPosition(start);
+  return n;
+}
+
 double TMIDIMultiChannelSynth::VoiceLevel(const TSamplerCardVoice& v) {
   return v.Sampler.Level() * v.VelocityGain * v.GainScale;
 }

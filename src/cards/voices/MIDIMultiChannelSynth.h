@@ -166,6 +166,10 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   // its own plays up to that many. 0: the parameters alone.
   void SetSongVoices(int32_t voices);
   int32_t SongVoices() const { return SongVoices_.load(std::memory_order_relaxed); }
+  // The song voices go with the card's state (an "MCsv" block after the
+  // base's, written only when set), so a saved song plays as it was made.
+  int64_t SavePluginChunk(TStream& stream) override;
+  int64_t LoadPluginChunk(TStream& stream) override;
   // Note-ons that found their channel's voices or the card's all taken, since
   // the card was made: each took a sounding voice (or sounded none).
   int64_t NotesWithoutFreeVoice() const { return NotesWithoutFreeVoice_.load(std::memory_order_relaxed); }

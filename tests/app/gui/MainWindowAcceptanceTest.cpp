@@ -744,3 +744,109 @@ TEST_F(MainWindowAcceptance, FrozenTracksPlayAsTheLiveSong) {
   Trigger("File/New");
   EXPECT_FALSE(fs::exists(file));
 }
+
+namespace {
+
+// A format-1 MIDI file at 96 ticks a quarter and 120 BPM; each track's
+// events are (tick, bytes) in time order.
+using TMidiEvents = std::vector<std::pair<uint32_t, std::string>>;
+std::string MidiFileBytes(const std::vector<TMidiEvents>& tracks) {
+  auto be = [](uint32_t v, int n) {
+    std::string s;
+    for (int i = n - 1; i >= 0; --i) s += static_cast<char>(v >> (8 * i) & 0xFF);
+    return s;
+  };
+  auto varLen = [](uint32_t v) {
+    std::string s(1, static_cast<char>(v & 0x7F));
+    while (v >>= 7) s.insert(s.begin(), static_cast<char>(0x80 | (v & 0x7F)));
+    return s;
+  };
+  std::string out = "MThd" + be(6, 4) + be(1, 2) + be(static_cast<uint32_t>(tracks.size()), 2) + be(96, 2);
+  for (const TMidiEvents& events : tracks) {
+    std::string body;
+    uint32_t at = 0;
+    for (const auto& [tick, bytes] : events) {
+      body += varLen(tick - at) + bytes;
+      at = tick;
+    }
+    body += varLen(0) + std::string("\xFF\x2F\x00", 3);
+    out += "MTrk" + be(static_cast<uint32_t>(body.size()), 4) + body;
+  }
+  return out;
+}
+
+std::string Midi(int status, int a, int b = -1) {
+  std::string s{static_cast<char>(status), static_cast<char>(a)};
+  if (b >= 0) s += static_cast<char>(b);
+  return s;
+}
+
+// The song from its start through the transport: Rewind, Play, ms of the
+// device's output (interleaved stereo), Stop.
+std::vector<float> StereoFromStart(TAAForm_Main& w, int ms) {
+  std::vector<float> out;
+  QWidget* rewind = TransportButton(w, "btnFullRewind");
+  QWidget* play = TransportButton(w, "btnPlay");
+  QWidget* stop = TransportButton(w, "btnStop");
+  EXPECT_TRUE(rewind && play && stop);
+  if (!rewind || !play || !stop) return out;
+  QTest::mouseClick(rewind, Qt::LeftButton);
+  QTest::mouseClick(play, Qt::LeftButton);
+  {
+    TEnginePump pump;
+    pump.Run(ms, [&](const float* v, int32_t n) { out.insert(out.end(), v, v + n); });
+  }
+  QTest::mouseClick(stop, Qt::LeftButton);
+  QApplication::processEvents();
+  return out;
+}
+
+}  // namespace
+
+// A MIDI file opened with the "Convert Midi File" defaults, saved as a song
+// and opened again plays the same samples: a hard-right melody whose chords
+// hold more notes than a channel's own voices, its volume changing as it plays.
+TEST_F(MainWindowAcceptance, AnImportedSongSavedAndReopenedPlaysTheSameSamples) {
+  TMidiEvents melody = {{0, "\xFF\x03\x08Melody 1"}, {0, Midi(0xC0, 0)}, {0, Midi(0xB0, 7, 100)}, {0, Midi(0xB0, 10, 127)}};
+  for (uint32_t chord = 0; chord < 4; ++chord) {
+    const uint32_t on = 384 + chord * 192;
+    if (chord == 2) melody.push_back({on, Midi(0xB0, 7, 70)});
+    for (int k = 0; k < 12; ++k) melody.push_back({on, Midi(0x90, 48 + 2 * k + static_cast<int>(chord), 100)});
+    for (int k = 0; k < 12; ++k) melody.push_back({on + 180, Midi(0x80, 48 + 2 * k + static_cast<int>(chord), 0)});
+  }
+  const TMidiEvents tempo = {{0, std::string("\xFF\x51\x03\x07\xA1\x20", 6)}};
+  Mid = home.Path + "melody.mid";
+  std::ofstream(Mid, std::ios::binary) << MidiFileBytes({tempo, melody});
+  OpenMidiFile([](QWidget& modal) {
+    auto* dialog = qobject_cast<TfrmImportMidiFile*>(&modal);
+    ASSERT_NE(dialog, nullptr);
+    QTest::mouseClick(dialog->Button5, Qt::LeftButton);  // "Defaults"
+    dialog->InstrBank->selectAll();
+    QTest::keyClick(dialog->InstrBank, Qt::Key_Delete);
+    QTest::keyClicks(dialog->InstrBank, kTestSoundFont);
+  });
+  ASSERT_EQ(AllClips(*Seq).size(), 1u);
+  const std::vector<float> before = StereoFromStart(*Window, 6000);
+
+  const std::string song = home.Path + "melody.cmc";
+  Answers.Then("save", TypeFileName(song));
+  Trigger("File/Save As ...");
+  Trigger("File/New");
+  Answers.Then("reopen", TypeFileName(song));
+  Trigger("File/Open");
+  ExpectAllAnswered();
+  ASSERT_EQ(Seq->FileName, song);
+  const std::vector<float> after = StereoFromStart(*Window, 6000);
+
+  ASSERT_EQ(after.size(), before.size());
+  double peak = 0;
+  for (size_t i = 0; i < before.size(); ++i) peak = std::max(peak, double(std::abs(before[i])));
+  EXPECT_GT(peak, 0.01) << "the song is not heard";
+  for (int side = 0; side < 2; ++side) {
+    size_t first = before.size();
+    for (size_t i = static_cast<size_t>(side); i < before.size() && first == before.size(); i += 2)
+      if (before[i] != after[i]) first = i;
+    EXPECT_EQ(first, before.size()) << (side ? "right" : "left") << " differs from "
+                                    << double(first / 2) / SilentDevice()->Rate << " s on";
+  }
+}
