@@ -292,11 +292,13 @@ class TRangeRunner {
       int64_t s2, e2;
       if (noteEnd >= start && Grid_.CellOf(noteEnd, s2, e2)) {
         const int64_t h2 = (e2 - s2) / 2;
-        int64_t len = e.Length;
-        if (h2 <= noteEnd - s2)
-          len += Round(strength * static_cast<double>(e2 - noteEnd));
-        else
-          len -= Round(strength * static_cast<double>(noteEnd - s2));
+        int64_t target = h2 <= noteEnd - s2 ? e2 : s2;
+        // A note shorter than half a step would end where it starts: it keeps
+        // a step, up to the first grid line after its start.
+        int64_t s1, e1;
+        if (target <= t && Grid_.CellOf(t, s1, e1)) target = e1;
+        const int64_t len = target >= noteEnd ? e.Length + Round(strength * static_cast<double>(target - noteEnd))
+                                              : e.Length - Round(strength * static_cast<double>(noteEnd - target));
         e.Length = static_cast<int32_t>(std::clamp<int64_t>(len, 1, INT32_MAX));
       }
     }

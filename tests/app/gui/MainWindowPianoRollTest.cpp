@@ -338,3 +338,50 @@ TEST_F(MainWindowPianoRoll, QuantizedNotesThatMeetStillShowOneByOne) {
   EXPECT_EQ(bars, 30);
   mainwindowtest::Screenshot(*Editor(), "piano_roll_quantized.png");
 }
+
+// Double click, Ctrl+A, F4, a grid of a beat: notes shorter than half the
+// grid keep one step each, and the card still plays them.
+TEST_F(MainWindowPianoRoll, QuantizeGivesShortNotesAGridStepAndTheyAreHeard) {
+  Trigger("Track/KT719");
+  Track = Seq->Tracks->GetTrack(Seq->Tracks->Count() - 1);
+  ASSERT_NE(Track, nullptr);
+  const int32_t beat = Seq->TPQN;
+  TPattern* p = Seq->TrackMaster->Patterns.NewPattern(-1);
+  for (int32_t i = 0; i < 4; ++i) {
+    TEventRecord* e = NewEvent();
+    e->EventType = 0x90;
+    e->Time = i * beat + (i % 2 ? 3 : 0);
+    e->Data1 = 60 + i;
+    e->Data2 = 100;
+    e->Length = beat / 4;
+    p->AddSorted(e);
+  }
+  p->NotesChanged();
+  Clip = Track->AddClip();
+  Clip->SetPattern(p);
+  Clip->SetPatternStart(0);
+  TAForm_ClipEditor* editor = OpenByDoubleClick();
+  ASSERT_NE(editor, nullptr);
+  QApplication::setActiveWindow(editor);
+  NotesOf(*editor)->setFocus();
+  QApplication::processEvents();
+  QWidget* focus = QApplication::focusWidget();
+  ASSERT_TRUE(focus && editor->isAncestorOf(focus));
+  QTest::keyClick(focus, Qt::Key_A, Qt::ControlModifier);
+  Answers.Then([beat](TSeqDialog& d) {
+    auto* q = dynamic_cast<TAForm_Quantize*>(&d);
+    ASSERT_NE(q, nullptr);
+    q->aeResolution->SetValue(beat);
+    d.SetModalResult(kModalOk);
+  });
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F4);
+  ExpectAllAnswered();
+  EXPECT_EQ(LastStep(), "Quantize");
+  const std::vector<TNote> expected = {{0, 60, beat}, {beat, 61, beat}, {2 * beat, 62, beat}, {3 * beat, 63, beat}};
+  EXPECT_EQ(Notes(), expected);
+  editor->close();
+  QApplication::processEvents();
+  QTest::mouseClick(mainwindowtest::TransportButton(*Window, "btnFullRewind"), Qt::LeftButton);
+  const mainwindowtest::TPlayed played = mainwindowtest::PlayFor(*Window, *Seq, 2000);
+  EXPECT_GT(played.RmsDb, -40.0);
+}
