@@ -163,7 +163,7 @@ bool TFileCommands::NewSongFromTemplate() {
 
 bool TFileCommands::OpenProjectDialog() {
   if (!Guard(TFileGuard::Stopped)) return false;
-  std::string name = StartFolder("PROJECTS");
+  std::string name = SongDialogFolder(false);
   if (!Ui().OpenFileDialog("Open Project",
                            "Songs (*.cmc *.cmw *.mid *.midi *.rmi);;Zarvo Files (*.cmc);;Legacy Bundles (*.cmw);;"
                            "Midi Files (*.mid *.midi *.rmi)",
@@ -174,10 +174,11 @@ bool TFileCommands::OpenProjectDialog() {
   if (OpenKindOf(name) == TOpenKind::MidiFile) {
     if (!QuerySave() || !ImportMidiFile(name)) return false;
     RememberFolder("MIDI", name);
+    RememberSongDialogFolder(name);  // Open starts where it was last used
     return true;
   }
   if (!QuerySave() || !OpenProject(name)) return false;
-  RememberFolder("PROJECTS", name);
+  RememberSongDialogFolder(name);
   return true;
 }
 

@@ -13,6 +13,10 @@
 #include <utility>
 #include <vector>
 
+#include <unistd.h>
+
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
 #include "base/MidiStatus.h"
 #include "base/UiServices.h"
 #include "arrangement/FrozenTrack.h"
@@ -526,6 +530,32 @@ void ExportSequencerMidi(TSequencer& seq, const std::string& fileName, TMidiExpo
 
 // ---- the sequencer's save hook -------------------------------------------------------------------
 
+namespace {
+
+bool UsableFolder(const std::string& folder, bool toSave) {
+  std::error_code ec;
+  if (folder.empty() || !std::filesystem::is_directory(folder, ec)) return false;
+  return !toSave || ::access(folder.c_str(), W_OK) == 0;
+}
+
+std::string WithSlash(std::string folder) {
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  return folder;
+}
+
+}  // namespace
+
+std::string SongDialogFolder(bool toSave) {
+  const std::string kept = ReadGlobalString("PATHS", "PROJECTS", "");
+  if (UsableFolder(kept, toSave)) return WithSlash(kept);
+  return WithSlash(DataFolders().ProjectsFolder);
+}
+
+void RememberSongDialogFolder(const std::string& fileName) {
+  const std::string folder = std::filesystem::path(fileName).parent_path().string();
+  if (!folder.empty()) WriteGlobalString("PATHS", "PROJECTS", folder);
+}
+
 void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData> kept) {
   if (!kept) kept = std::make_shared<TSongFileData>();
   TSequencer* target = &seq;
@@ -533,6 +563,15 @@ void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData>
     std::string name = target->FileName;
     const bool wasUntitled = target->Untitled != 0;
     if (saveAs || wasUntitled) {
+      // A song without a folder of its own, or one that cannot be written to, is
+      // offered where the songs were last saved.
+      const std::filesystem::path current(name);
+      if (!current.is_absolute() || !UsableFolder(current.parent_path().string(), true)) {
+        std::string file = current.filename().string();
+        if (file.empty()) file = "Untitled";
+        if (std::filesystem::path(file).extension().empty()) file += ".cmc";
+        name = SongDialogFolder(true) + file;
+      }
       if (!Ui().SaveFileDialog("Save As ...", "Zarvo Song (*.cmc)", name)) return false;
       bool toMidi = false;
       SaveAsProjectName(name, toMidi);
@@ -547,6 +586,7 @@ void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData>
       }
     }
     if (!SaveSequencerProjectCommand(*target, *kept, name, true)) return false;
+    if (saveAs || wasUntitled) RememberSongDialogFolder(name);
     if (target->OnSongSaved) target->OnSongSaved(target, wasUntitled);
     return true;
   };

@@ -89,6 +89,13 @@ void ExportSequencerMidi(TSequencer& seq, const std::string& fileName,
 bool SaveSequencerProjectCommand(TSequencer& seq, TSongFileData& kept, const std::string& fileName, bool commit);
 bool OpenSequencerProjectCommand(const std::string& fileName, TSequencer& seq, TSongFileData& kept);
 
+// Where the song file dialogs start: the folder kept under "PATHS"/"PROJECTS"
+// (the last one a song was opened from or saved to) while it exists, and, to
+// save, can be written; else the program folder's Projects folder. With "/".
+std::string SongDialogFolder(bool toSave);
+// Keeps the folder of fileName as the one the song dialogs start in next.
+void RememberSongDialogFolder(const std::string& fileName);
+
 // The sequencer's save hook: save (asks for a name while untitled) and save
 // as, with `kept` carrying the project's other sections between saves.
 void InstallSequencerSaveHandler(TSequencer& seq, std::shared_ptr<TSongFileData> kept = nullptr);
