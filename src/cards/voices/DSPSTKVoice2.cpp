@@ -38,6 +38,13 @@ void TDSPSTK_Voice2::InitNoteValues() {
   }
 }
 
+void TDSPSTK_Voice2::UpdateVelocityScaling() {
+  xsp::TXSPVoice<2>::UpdateVelocityScaling();
+  const TVoiceParamBlock& p = *VoiceParams;
+  VelocityGain = static_cast<float>(KeyScaleFactor(12.0f * p.KeyScaling, NoteValues.KeyOffset));
+  TargetAmplitude = p.Level * VelocityGain;
+}
+
 void TDSPSTK_Voice2::ResetVoice() {
   xsp::TXSPVoice<2>::ResetVoice();
   for (auto& m : Models)

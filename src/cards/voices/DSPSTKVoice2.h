@@ -29,6 +29,10 @@ class TDSPSTK_Voice2 : public xsp::TXSPVoice<2> {
   void InitNoteValues() override;
   void ResetVoice() override;
   void SetRateContext(TDSPRateContext* given) override;
+  // The models take the velocity themselves (breath, bow or strike, and their
+  // output): the voice's gain keeps the key scaling only, or a moderate touch
+  // would be heard through the velocity twice, some 26 dB under a full one.
+  void UpdateVelocityScaling() override;
 
   TDSPSTK_Instrmnt* Model(int32_t n) const { return Models[static_cast<size_t>(n)].get(); }
   void SetModel(int32_t n, std::unique_ptr<TDSPSTK_Instrmnt> m);

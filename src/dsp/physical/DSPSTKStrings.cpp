@@ -282,14 +282,14 @@ void TDSPSTK_StifKarp::ProcessSample() {
 
 TDSPSTK_Sitar::TDSPSTK_Sitar() {
   ShareRateContext();
-  stk::ShareContext(Context, Delay, LoopFilter, Noise, Envelope);
+  stk::ShareContext(Context, Delay, LoopFilter, Noise, Envelope, DCBlocker);
   InitModel();
   Clear();
 }
 
 void TDSPSTK_Sitar::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Delay, LoopFilter, Noise, Envelope);
+  stk::ShareContext(Context, Delay, LoopFilter, Noise, Envelope, DCBlocker);
   InitModel();
 }
 
@@ -303,11 +303,13 @@ void TDSPSTK_Sitar::InitModel() {
   SetDamping(0.0);
   Envelope.SetAllTimes(0.001, 0.04, 0.0, 0.5);
   Noise.SetNoiseType(0);
+  DCBlocker.SetBlockZero(BlockerPole(RateOf(*this)));
 }
 
 void TDSPSTK_Sitar::Clear() {
   Delay.Clear();
   LoopFilter.Clear();
+  DCBlocker.Clear();
 }
 
 void TDSPSTK_Sitar::SetFrequency(double f) {
@@ -366,7 +368,10 @@ void TDSPSTK_Sitar::ProcessSample() {
   LoopFilter.ProcessSample();
   Delay.Input = Polarity * LoopFilter.Output;
   Delay.ProcessSample();
-  Output = kOutputGain * Delay.Output;
+  // The loop keeps the burst's offset (its filter passes DC whole): only the string's sway is heard.
+  DCBlocker.Input = Delay.Output;
+  DCBlocker.ProcessSample();
+  Output = kOutputGain * DCBlocker.Output;
 }
 
 // ---- bowed string

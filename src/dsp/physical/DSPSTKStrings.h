@@ -116,6 +116,7 @@ class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
   double LoopGain = 0.999;
   double ExcitationGain = 0.0;
   double CurrentDelay = 0.0;
+  TDSPSTK_PoleZero DCBlocker;
   double DetuneAmount = 0.0;
   double TargetDelay = 0.0;
 };

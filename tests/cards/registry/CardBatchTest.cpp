@@ -514,11 +514,10 @@ constexpr int kAuditionGroups = 24;
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
     "Brunox", "InstrBandedWG1", "InstrBasicKPS1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1",
-    "InstrBrass1", "InstrFMTobrinSuper", "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrHevyMetl1",
-    "InstrKPSSynthMulti1", "InstrLiteSynth1Osc", "InstrMesh2D1", "InstrModalbar1", "InstrPercFlut1", "InstrPlucked1",
-    "InstrRUVEZorud6", "InstrRhodes1", "InstrSampler21Instr", "InstrSamplerCard1", "InstrSamplerJorvex2",
-    "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1", "InstrTubeBell1", "InstrVAZOzevo6",
-    "InstrVUZErizu3", "InstrWoodWind1", "InstrWurlitzer1", "InstrXSFM2Osc2", "KeltridA", "MonoFMSynth1Osc",
+    "InstrBrass1", "InstrFMTobrinSuper", "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1",
+    "InstrLiteSynth1Osc", "InstrMesh2D1", "InstrModalbar1", "InstrPlucked1", "InstrRUVEZorud6", "InstrSampler21Instr",
+    "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1",
+    "InstrTubeBell1", "InstrVAZOzevo6", "InstrVUZErizu3", "InstrXSFM2Osc2", "KeltridA", "MonoFMSynth1Osc",
     "MonoPerc1Osc", "MonoSynth1Osc", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
@@ -597,6 +596,11 @@ struct TRangeMend {
 };
 constexpr TRangeMend kRangeMends[] = {
     {"InstrPlucked1", "DC"},  // the low-passed pluck left its offset in the loop
+    {"InstrSitar1", "DC"},    // the same in the sitar's loop
+    // The models take the velocity themselves; the voice took it again.
+    {"InstrSaxofony1", "under velocity 127"},
+    {"InstrBlowHole1", "under velocity 127"},
+    {"InstrBowed1", "under velocity 127"},
 };
 
 class CardRangeMend : public ::testing::TestWithParam<TRangeMend> {};
