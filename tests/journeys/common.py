@@ -120,3 +120,30 @@ def popup_shown(s, w, spot):
     wx, wy, _, _ = s.geometry(w)
     r, g, b = root_pixel(s, wx + spot[0] + 60, wy + spot[1] + 60)
     return r + g + b > 3 * 215
+
+
+def changed_box(before, after, width, ignore=()):
+    """The rectangle (x0, y0, x1, y1) where two pictures of one area (4 bytes a pixel) differ, or None;
+    changes inside the rectangles `ignore` (a card that was there and only lit up) are left out."""
+    if len(before) != len(after):
+        return None
+    row = 4 * width
+    box = None
+    for y in range(len(before) // row):
+        a, b = before[y * row:(y + 1) * row], after[y * row:(y + 1) * row]
+        if a == b:
+            continue
+        xs = [x for x in range(width) if a[4 * x:4 * x + 4] != b[4 * x:4 * x + 4]
+              and not any(i[0] <= x <= i[2] and i[1] <= y <= i[3] for i in ignore)]
+        if not xs:
+            continue
+        x0, x1 = xs[0], xs[-1]
+        box = (x0, y, x1, y) if box is None else (min(box[0], x0), box[1], max(box[2], x1), y)
+    return box
+
+
+def answer_new_track(s, limit=60):
+    """A new card asks for its track ("New Plugin Track..."): its defaults, as Return takes them."""
+    w = s.wait_window('^New Plugin Track', limit)
+    s.key(w, 'Return')
+    s.wait_window_gone(w, 30)

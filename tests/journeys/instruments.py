@@ -14,15 +14,12 @@ import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
 PENDING = [
-    'pc_keyboard_in_rack',        # the rack's PC keyboard is silent in this build
-    'load_vst',                   # its check is not sure yet: the plug-in's editor opens unnamed over the rack
-    'wire_synth_through_effect',  # not written yet: the ports' places on the panels
-    'pc_keyboard_in_card_editor',  # the PC keyboard in a card's editor window
-    'vst_plays_from_its_window',  # the PC keyboard in a plug-in's own window
-    'non_plugin_library_refused',  # a library that is no plug-in is refused without a word
-    'sampler_soundfont_keyboard',  # the PC keyboard in the sampler window
-    'wave_editor_plays_selection',  # the green Play plays the whole file
-    'design_plays_from_its_window',  # the PC keyboard in the designer's window
+    'pc_keyboard_in_rack',         # a key in the rack reaches its keyboard but nothing sounds
+    'wire_synth_through_effect',   # not written yet: the ports' places on the panels
+    'vst_plays_from_its_window',   # the PC keyboard in a plug-in's own window is silent
+    'sampler_soundfont_keyboard',  # not written yet (the PC keyboard in the sampler window is being mended)
+    'wave_editor_plays_selection',  # not written yet (the green Play plays the whole file)
+    'design_plays_from_its_window',  # not written yet (the PC keyboard in the designer's window)
 ]
 
 # The rack window (at 0,110 without a window manager): an empty spot for its popup menu,
@@ -52,6 +49,8 @@ def main():
         s.click(w, RACK_SPOT[0] + 30, RACK_SPOT[1] + MENU_ROW[item])
 
     def rack_picture():
+        # Windows open over the rack (they open at its corner) would show in its picture.
+        wait_for('the windows over the rack to close', lambda: not common.new_windows(s), 30)
         return s.pixels(rack(), *RACK_VIEW)
 
     def start_empty_folder():
@@ -74,16 +73,22 @@ def main():
         # The tree finds a card by the first letters typed, as a list does.
         s.type(chooser, name)
         s.click(chooser, *CHOOSER['Insert'])
-
-        def landed():
-            for w in s.windows('^New Plugin Track'):
-                s.key(w, 'Return')
-                s.wait_window_gone(w, 30)
-            return not common.new_windows(s, ('Select Plugin',)) and rack_picture() != before
-        wait_for('the card "%s" to land in the rack' % name, landed, 30)
+        common.answer_new_track(s)
         s.key(chooser, 'Escape')
         s.wait_window_gone(chooser, 30)
-        j.note('"%s" is in the rack' % name)
+        ctx['card:' + name] = landed_card(before)
+
+    def landed_card(before):
+        """Waits for a new card in the rack; its place there (the rectangle the picture changed in)."""
+        known = [b for k, b in ctx.items() if k.startswith('card:')]
+        box = wait_for('a new card in the rack',
+                       lambda: common.changed_box(before, rack_picture(), RACK_VIEW[2], known), 30)
+        # Its wire to the master leaves from its right side: the card is what changed at the box's left.
+        left = common.changed_box(before, rack_picture(), RACK_VIEW[2],
+                                  known + [(box[0] + 60, 0, 1 << 20, 1 << 20)])
+        box = (left[0], left[1], max(left[2], box[0] + 60), left[3]) if left else box
+        j.note('a card landed at %s in the rack\'s view' % (box,))
+        return box
 
     def add_synth():
         add_card('MonoSynth')
@@ -125,15 +130,30 @@ def main():
         j.note('file dialog "%s"' % s.window_name(dlg))
         s.type(dlg, AMSYNTH)
         s.key(dlg, 'Return')
+        # The library is probed in a child process first: the track question comes after it.
+        common.answer_new_track(s, 90)
+        ctx['card:amsynth'] = landed_card(before)
 
-        def landed():
-            for w in s.windows('^New Plugin Track'):
-                s.key(w, 'Return')
-                s.wait_window_gone(w, 30)
-            # A window still open over the rack would change its picture too.
-            return not common.new_windows(s) and rack_picture() != before
-        wait_for('amsynth to land in the rack', landed, 60)
-        j.note('windows: %s' % ', '.join(s.visible_names()))
+    def open_card_window(box):
+        """Double-clicks a card's title, as a user opens its window; returns the window."""
+        w = rack()
+        known = set(s.windows('.'))
+        s.click(w, box[0] + 40, RACK_VIEW[1] + box[1] + 6, double=True)
+        new = wait_for('the card\'s window', lambda: [x for x in s.windows('.') if x not in known], 30)
+        j.note('window "%s" at %s' % (s.window_name(new[0]), s.geometry(new[0])))
+        return new[0]
+
+    def pc_keyboard_in_card_editor():
+        editor = open_card_window(ctx['card:MonoSynth'])
+        expect_note(hold_key(editor, 'z'), 'Z in the card\'s editor', 'C', note_hz(60))
+        s.close(editor)
+        s.wait_window_gone(editor)
+
+    def vst_plays_from_its_window():
+        editor = open_card_window(ctx['card:amsynth'])
+        expect_note(hold_key(editor, 'z'), 'Z in amsynth\'s window', 'C', note_hz(60))
+        s.close(editor)
+        s.wait_window_gone(editor)
 
     def non_plugin_library_refused():
         lib = sorted(glob.glob('/usr/lib/x86_64-linux-gnu/libz.so*') + glob.glob('/lib/x86_64-linux-gnu/libz.so*'))
@@ -143,8 +163,10 @@ def main():
         dlg = wait_for('a file dialog', lambda: common.file_dialog(s), 30)
         s.type(dlg, lib[0])
         s.key(dlg, 'Return')
+        s.wait_window_gone(dlg)
         box = wait_for('a message naming the library', lambda: common.message_box(s), 30)
-        j.note('message window "%s"' % s.window_name(box))
+        shot = s.window_shot(box, 'message-non-plugin')
+        j.note('message window "%s"; its picture: %s' % (s.window_name(box), shot and os.path.basename(shot)))
         s.key(box, 'Return')
 
     try:
@@ -154,9 +176,9 @@ def main():
         j.step('pc_keyboard_in_rack', pc_keyboard_in_rack)
         j.step('add_effect', add_effect)
         j.step('wire_synth_through_effect', not_written)
-        j.step('pc_keyboard_in_card_editor', not_written)
+        j.step('pc_keyboard_in_card_editor', pc_keyboard_in_card_editor)
         j.step('load_vst', load_vst)
-        j.step('vst_plays_from_its_window', not_written)
+        j.step('vst_plays_from_its_window', vst_plays_from_its_window)
         j.step('non_plugin_library_refused', non_plugin_library_refused)
         j.step('sampler_soundfont_keyboard', not_written)
         j.step('wave_editor_plays_selection', not_written)

@@ -384,6 +384,25 @@ class Stage:
             return out
         return None
 
+    def window_shot(self, w, name):
+        """A picture of window w alone, once it is drawn (not all black), into the journey's folder;
+        None when it stays undrawn (some message boxes are painted only once they are answered)."""
+        def drawn():
+            r = subprocess.run(['xwd', '-id', str(w), '-silent'], env=self.env, capture_output=True, timeout=30)
+            h = struct.unpack('>25I', r.stdout[:100]) if len(r.stdout) >= 100 else None
+            body = r.stdout[h[0] + h[19] * 12:] if h else b''
+            return r.stdout if body and body.count(0) < len(body) * 0.9 else None
+        # Without a window manager it may open under another window: bring it up first.
+        self.run(['xdotool', 'windowraise', str(w)])
+        self.focus(w)
+        try:
+            data = wait_for('window %d to be drawn' % w, drawn, 5, 0.2)
+        except StepFailed:
+            return None
+        out = os.path.join(self.out_dir, name + '.png')
+        xwd_to_png(data, out)
+        return out
+
     def pixels(self, w, x, y, wd, ht):
         """The raw pixels of a rectangle of window w (to see a display change)."""
         r = subprocess.run(['xwd', '-id', str(w), '-silent'], env=self.env, capture_output=True, timeout=30)
