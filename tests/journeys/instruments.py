@@ -17,7 +17,7 @@ PENDING = [
     'pc_keyboard_in_rack',         # a key in the rack reaches its keyboard but nothing sounds
     'wire_synth_through_effect',   # not written yet: the ports' places on the panels
     'vst_plays_from_its_window',   # the PC keyboard in a plug-in's own window is silent
-    'sampler_soundfont_keyboard',  # not written yet (the PC keyboard in the sampler window is being mended)
+    'sampler_soundfont_keyboard',  # the PC keyboard in the sampler window is silent
     'wave_editor_plays_selection',  # not written yet (the green Play plays the whole file)
     'design_plays_from_its_window',  # not written yet (the PC keyboard in the designer's window)
 ]
@@ -31,6 +31,10 @@ CHOOSER = {'Expand': (50, 457), 'tree': (180, 200), 'Insert': (222, 457)}
 # The rack's view below its bar.
 RACK_VIEW = (0, 30, 720, 440)
 AMSYNTH = '/usr/lib/vst/amsynth_vst.so'
+SOUNDFONT = '/usr/share/sounds/sf2/TimGM6mb.sf2'
+# The main window's File menu and its "Load SoundFont" row (the menu opens below its title).
+FILE_MENU = (14, 8)
+LOAD_SOUNDFONT_ROW = (60, 293)
 
 
 def main():
@@ -118,6 +122,21 @@ def main():
     def pc_keyboard_in_rack():
         expect_note(hold_key(rack(), 'z'), 'Z in the rack', 'C', note_hz(60))
 
+    def sampler_soundfont_keyboard():
+        s.key(s.main, 'ctrl+2')
+        # The sampler opens in the program's workspace, a window of its own below the main one.
+        work = s.wait_window('^Zarvo$', 30, size=(800, 400))
+        s.click(s.main, *FILE_MENU)
+        s.click(s.main, *LOAD_SOUNDFONT_ROW)
+        dlg = s.wait_window('^Load SoundFont$', 30)
+        s.type(dlg, SOUNDFONT)
+        s.key(dlg, 'Return')
+        s.wait_window_gone(dlg)
+        # The load may report in a message box: answered as a user reads and closes it.
+        for box in [w for w in s.windows('^Zarvo$') if w not in (s.main, work)]:
+            s.key(box, 'Return')
+        expect_note(hold_key(work, 'z'), 'Z in the sampler', 'C', note_hz(60))
+
     def not_written():
         raise StepFailed('not written yet')
 
@@ -180,7 +199,7 @@ def main():
         j.step('load_vst', load_vst)
         j.step('vst_plays_from_its_window', vst_plays_from_its_window)
         j.step('non_plugin_library_refused', non_plugin_library_refused)
-        j.step('sampler_soundfont_keyboard', not_written)
+        j.step('sampler_soundfont_keyboard', sampler_soundfont_keyboard)
         j.step('wave_editor_plays_selection', not_written)
         j.step('design_plays_from_its_window', not_written)
     finally:

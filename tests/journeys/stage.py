@@ -201,8 +201,8 @@ def xwd_to_png(data, out):
         f.write(png)
 
 
-def free_display():
-    for n in range(70, 200):
+def free_display(first=70):
+    for n in range(first, 300):
         if not os.path.exists('/tmp/.X11-unix/X%d' % n) and not os.path.exists('/tmp/.X%d-lock' % n):
             return n
     raise StepFailed('no free X display number')
@@ -249,14 +249,43 @@ class Stage:
         return r.stdout
 
     def start(self):
-        self.spawn(['Xvfb', ':%d' % self.display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'], 'xvfb.log')
-        wait_for('the X display', lambda: os.path.exists('/tmp/.X11-unix/X%d' % self.display), 30)
-        wait_for('the X display to answer',
-                 lambda: subprocess.run(['xdotool', 'getmouselocation'], env=self.env, capture_output=True)
-                 .returncode == 0, 30)
+        # Another run may take the same free display number at the same moment: its Xvfb then
+        # ends at once, and the next number is tried.
+        for _ in range(20):
+            xvfb = self.spawn(['Xvfb', ':%d' % self.display, '-screen', '0', '1920x1080x24', '-nolisten', 'tcp'],
+                              'xvfb.log')
+            def ours():
+                try:
+                    with open('/tmp/.X%d-lock' % self.display) as f:
+                        return int(f.read().strip() or 0) == xvfb.pid
+                except (OSError, ValueError):
+                    return False
+            wait_for('the X display', lambda: xvfb.poll() is not None or (ours() and subprocess.run(
+                ['xdotool', 'getmouselocation'], env=self.env, capture_output=True).returncode == 0), 30)
+            if xvfb.poll() is None:
+                break
+            self.procs.remove(xvfb)
+            self.display = free_display(self.display + 1)
+            self.env['DISPLAY'] = ':%d' % self.display
+        else:
+            raise StepFailed('no X display could be started (xvfb.log)')
         # A long client time-out: a slow sanitizer build is not dropped by the server on a loaded machine.
-        self.spawn(['jackd', '--no-realtime', '-t', '20000', '-d', 'dummy', '-r', '44100', '-p', '256'], 'jackd.log')
-        wait_for('the JACK server', lambda: 'system:playback_1' in self.ports(), 30)
+        # JACK keeps a short table of the servers running on the machine: while another session's
+        # fill it, this one is refused ("Too many servers already active") and asks again.
+        end = time.monotonic() + 120 * SLOW
+        while True:
+            jack = self.spawn(['jackd', '--no-realtime', '-t', '20000', '-d', 'dummy', '-r', '44100', '-p', '256'],
+                              'jackd.log')
+            up = wait_for('the JACK server', lambda: jack.poll() is not None or 'system:playback_1' in self.ports(),
+                          30)
+            if up and jack.poll() is None:
+                break
+            with open(os.path.join(self.out_dir, 'jackd.log'), errors='replace') as f:
+                said = f.read()
+            if 'Too many servers' not in said or time.monotonic() > end:
+                raise StepFailed('jackd did not start: %s' % said.strip().splitlines()[:1])
+            self.procs.remove(jack)
+            time.sleep(2)
 
     def ports(self):
         r = subprocess.run(['jack_lsp'], env=self.env, capture_output=True, text=True)
