@@ -79,6 +79,9 @@ template <>
 inline constexpr bool kKneeModel<TDSPSTK_StifKarp> = true;
 template <>
 inline constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
+// The banded bar's top chords ring up past full scale at velocity 127.
+template <>
+inline constexpr bool kKneeModel<TDSPSTK_BandedWG> = true;
 
 // The generic card: a framework with a model class and a table.
 template <class TModel, class TFramework>

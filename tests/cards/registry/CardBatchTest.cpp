@@ -601,6 +601,7 @@ constexpr TRangeMend kRangeMends[] = {
     {"InstrSaxofony1", "under velocity 127"},
     {"InstrBlowHole1", "under velocity 127"},
     {"InstrBowed1", "under velocity 127"},
+    {"InstrBandedWG1", "full scale"},  // its top chord at velocity 127
 };
 
 class CardRangeMend : public ::testing::TestWithParam<TRangeMend> {};
