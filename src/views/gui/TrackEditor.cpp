@@ -185,6 +185,15 @@ void TCustomTrackEditor::ShowClipNotes() {
   TTrackClip* clip = GetCurrentClip();
   if (!notes || !clip || !clip->Pattern) return;
   const TPattern& list = *clip->Pattern;
+  // A clip's first event may be a controller bars before its notes: the first note shows.
+  for (int i = 0; i < list.Count(); ++i) {
+    const TEventRecord* e = list.GetEvent(i);
+    if (!e || e->EventType != 0x90 || e->Data2 == 0 || clip->PatternStart + e->Time < clip->GetStart()) continue;
+    const int64_t tick = clip->PatternStart + e->Time;
+    if (tick < notes->ViewStart() || tick >= notes->GetViewEnd())
+      notes->SetViewStart(static_cast<int32_t>(std::min<int64_t>(tick, INT32_MAX)));
+    break;
+  }
   const int64_t from = int64_t{notes->ViewStart()} - clip->PatternStart;
   const int64_t to = int64_t{notes->GetViewEnd()} - clip->PatternStart;
   int32_t lo = INT32_MAX, hi = INT32_MIN, allLo = INT32_MAX, allHi = INT32_MIN;

@@ -71,6 +71,11 @@ class MainWindowPianoRoll : public mainwindowtest::TMainWindowAnswersTest {
     if (!area) return nullptr;
     TTrackMaster& tm = *Seq->TrackMaster;
     tm.Layout();
+    // A clip past the right edge is scrolled to, as the user would.
+    if (tm.TickToX(static_cast<int32_t>(Clip->GetStart() + Seq->TPQN)) >= tm.Lay.ClipArea.Right) {
+      tm.SetHScroll(static_cast<int32_t>(Clip->GetStart() - Seq->TPQN));
+      tm.Layout();
+    }
     const TArrRow* row = tm.RowOf(Track);
     if (!row) return nullptr;
     const QPoint at(tm.TickToX(Clip->GetStart() + Seq->TPQN / 2), (row->Lane.Top + row->Lane.Bottom) / 2);
@@ -156,6 +161,32 @@ TEST_F(MainWindowPianoRoll, PianoRollOpensScrolledToTheClipsNotes) {
   EXPECT_LE(roll->ViewStart(), first);
   EXPECT_GT(roll->GetViewEnd(), first);
   mainwindowtest::Screenshot(*Editor(), "piano_roll_opened.png");
+}
+
+// Clips whose notes come twelve bars after a controller at their start, as
+// imported tracks hold them, from the song's start or late in it: a double
+// click opens the roll at the first note.
+TEST_F(MainWindowPianoRoll, PianoRollOfALateClipOpensAtItsFirstNote) {
+  for (const int32_t bar : {0, 12}) {
+    SCOPED_TRACE(bar);
+    if (TAForm_ClipEditor* open = Editor()) open->close();
+    AddHighClip();
+    Clip->Pattern->ShiftTimes(48 * Seq->TPQN);
+    TEventRecord* volume = NewEvent();
+    volume->EventType = 0xB0;
+    volume->Data1 = 7;
+    volume->Data2 = 100;
+    Clip->Pattern->AddSorted(volume);
+    Clip->Pattern->NotesChanged();
+    Clip->SetPatternStart(bar * 4 * Seq->TPQN);
+    TAForm_ClipEditor* editor = OpenByDoubleClick();
+    ASSERT_NE(editor, nullptr);
+    TNotationWindow* roll = NotesOf(*editor);
+    const int64_t first = Clip->PatternStart + std::get<0>(Notes().front());
+    EXPECT_LE(roll->ViewStart(), first);
+    EXPECT_GT(roll->GetViewEnd(), first + 4 * Seq->TPQN) << "a bar of the notes in view";
+  }
+  ExpectAllAnswered();
 }
 
 // The wheel scrolls the keys; with Shift the time, a beat a notch, the controller lane following.
