@@ -32,6 +32,9 @@
 TInputWindow InputWindowKind(const QWidget* w) {
   if (!w) return TInputWindow::Other;
   if (qobject_cast<const TAAForm_Main*>(w)) return TInputWindow::Main;
+  // The workspace window of the song, rack and sampler windows is the main window's.
+  if (qobject_cast<const QMdiArea*>(w) && w->isWindow() && qobject_cast<const TAAForm_Main*>(w->parentWidget()))
+    return TInputWindow::Main;
   if (qobject_cast<const TAForm_Sequencer*>(w)) return TInputWindow::Sequencer;
   if (qobject_cast<const TAAForm_InternalPlugin*>(w)) return TInputWindow::InternalPlugin;
   if (qobject_cast<const TVstPluginWindow*>(w)) return TInputWindow::VstPlugin;
@@ -63,7 +66,7 @@ void TWindowInputHost::RefreshKeyRecordDialog() { RefreshKeyRecordKeysDialog(); 
 void TWindowInputHost::ShowMixer() { ShowMainMixer(Main); }
 QWidget* TWindowInputHost::ActiveChild(TInputWindow kind) {
   QWidget* w = QApplication::activeWindow();
-  if (w == &Main) w = Main.ChildArea() ? Main.ChildArea()->activeSubWindow() : nullptr;
+  if (InputWindowKind(w) == TInputWindow::Main) w = Main.ChildArea() ? Main.ChildArea()->activeSubWindow() : nullptr;
   if (auto* sub = qobject_cast<QMdiSubWindow*>(w)) w = sub->widget();
   return InputWindowKind(w) == kind ? w : nullptr;
 }
@@ -157,7 +160,9 @@ bool TMainKeyFilter::eventFilter(QObject* watched, QEvent* event) {
     k.ClipEditorFocusIsCombo = focus && target->isAncestorOf(focus) && qobject_cast<QComboBox*>(focus);
   }
   const TKeyOutcome out = in->Router.KeyMessage(k);
-  if (out.ClearMainFocus && focus && Main.isAncestorOf(focus)) focus->clearFocus();
+  // The main window's own controls let go; a workspace window keeps the control the user chose.
+  if (out.ClearMainFocus && focus && Main.isAncestorOf(focus) && !(child && child->isAncestorOf(focus)))
+    focus->clearFocus();
   if (out.ClearClipEditorFocus && focus && target && target->isAncestorOf(focus)) focus->clearFocus();
   return out.Handled;
 }
