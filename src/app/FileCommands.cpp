@@ -33,6 +33,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// Whether a song file can be opened at all, told to the user when not: asked
+// before the current song is offered for saving.
+bool CanOpenSongFile(const std::string& fileName) {
+  std::error_code ec;
+  std::string problem;
+  if (!fs::exists(fileName, ec))
+    problem = "no such file";
+  else if (!fs::is_regular_file(fileName, ec))
+    problem = "it is not a file";
+  else if (access(fileName.c_str(), R_OK) != 0)
+    problem = "it cannot be read";
+  else if (fs::file_size(fileName, ec) == 0 && !ec)
+    problem = "the file is empty";
+  if (problem.empty()) return true;
+  ShowErrorMessage("Cannot open \"" + fileName + "\": " + problem);
+  return false;
+}
+
 std::string LowerExtension(const std::string& fileName) {
   std::string e = fs::path(fileName).extension().string();
   for (char& c : e) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
@@ -170,6 +188,7 @@ bool TFileCommands::OpenProjectDialog() {
                            name) ||
       name.empty())
     return false;
+  if (!CanOpenSongFile(name)) return false;
   // A MIDI file is imported into a new song, as "Import MIDI" does.
   if (OpenKindOf(name) == TOpenKind::MidiFile) {
     if (!QuerySave() || !ImportMidiFile(name)) return false;
@@ -183,12 +202,7 @@ bool TFileCommands::OpenProjectDialog() {
 }
 
 bool TFileCommands::OpenProject(const std::string& fileName) {
-  std::error_code ec;
-  if (!fs::is_regular_file(fileName, ec)) {
-    ShowErrorMessage("Cannot open \"" + fileName + "\": " +
-                     (fs::exists(fileName, ec) ? "it is not a file" : "no such file"));
-    return false;
-  }
+  if (!CanOpenSongFile(fileName)) return false;
   Seq.Stop();
   return Project.OpenFile(fileName);
 }
@@ -201,7 +215,7 @@ bool TFileCommands::ImportMidiDialog() {
   if (!QuerySave()) return false;
   std::string name = StartFolder("MIDI");
   if (!Ui().OpenFileDialog("Import Midi File", "Midi Files (*.mid);;RMI files (*.RMI);;Riff Files (*.RIFF)", name) ||
-      name.empty())
+      name.empty() || !CanOpenSongFile(name))
     return false;
   RememberFolder("MIDI", name);
   return ImportMidiFile(name);
@@ -276,11 +290,16 @@ bool TFileCommands::ExportSelectionToMp3(const std::function<void(bool)>& busy) 
 
 bool TFileCommands::LoadSoundFontDialog() {
   if (!Guard(TFileGuard::Record)) return false;
-  std::string name;
+  // Starts where a bank was last opened or saved, else in the program folder's bank folder.
+  std::string name = StartFolder("SAMPLER");
+  std::error_code ec;
+  if (name.empty() || !fs::is_directory(name, ec)) name = DataFolders().SamplerBanksFolder + "/";
   if (!Ui().OpenFileDialog("Load SoundFont", "SoundFont Files (*.sf2 *.SF2);;Sampler Banks (*.wbf)", name) ||
       name.empty())
     return false;
-  return OpenSamplerBank(name);
+  if (!OpenSamplerBank(name)) return false;
+  RememberFolder("SAMPLER", name);
+  return true;
 }
 
 bool TFileCommands::OpenSamplerBank(const std::string& fileName) {

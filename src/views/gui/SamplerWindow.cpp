@@ -28,6 +28,8 @@
 #include <algorithm>
 #include <filesystem>
 
+#include <unistd.h>
+
 #include "audio/AudioFilesHistory.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
@@ -787,7 +789,17 @@ void TSamplerWindow::SaveBank(bool as) {
   if (!b) return;
   std::string name = b->FileName;
   if (as || b->IsNew) {
+    // The dialog starts in the folder banks were last saved to, else the program folder's bank folder.
+    namespace fs = std::filesystem;
+    std::string folder = ReadGlobalString("PATHS", "SAMPLER", "");
+    std::error_code ec;
+    if (folder.empty() || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+      folder = DataFolders().SamplerBanksFolder;
+    std::string file = fs::path(name).filename().string();
+    if (file.empty()) file = "Untitled.sf2";
+    name = (fs::path(folder) / file).string();
     if (!Ui().SaveFileDialog("Save Bank", "Sampler banks (*.sf2 *.mf2)", name)) return;
+    WriteGlobalString("PATHS", "SAMPLER", fs::path(name).parent_path().string());
   }
   if (BankKindOfFileName(name) == TSBBankKind::SoundFont && ReadGlobalBool("SAMPLER", "WARNSAVESF2", true) &&
       !ConfirmYesNo("Saved SoundFonts might not contain all the original data of the file. Save anyway?"))

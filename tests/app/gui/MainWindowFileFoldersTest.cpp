@@ -10,6 +10,8 @@
 #include "MainWindowTestSupport.h"
 #include "base/DataFolderTree.h"
 #include "base/GlobalSettings.h"
+#include "sampler/SamplerEngine.h"
+#include "views/gui/SamplerWindow.h"
 
 namespace {
 
@@ -66,4 +68,49 @@ TEST_F(MainWindowFileFolders, OpenStartsInTheProjectsFolderOfAFreshProgramFolder
   ASSERT_EQ(QtUi.Started.size(), 1u);
   EXPECT_EQ(FolderOf(QtUi.Started[0]), fs::path(DataFolders().ProjectsFolder).lexically_normal())
       << QtUi.Started[0];
+}
+
+// Load SoundFont starts in the program folder's bank folder; Save Bank As of a
+// new bank there too, then in the folder a bank was last saved to.
+TEST_F(MainWindowFileFolders, BankDialogsStartInTheBankFolderThenInTheLastOneUsed) {
+  const fs::path bankFolder = fs::path(DataFolders().SamplerBanksFolder).lexically_normal();
+  QtUi.QueueText("");
+  Trigger("File/Load SoundFont");
+  ASSERT_EQ(QtUi.Started.size(), 1u);
+  EXPECT_EQ(FolderOf(QtUi.Started[0]), bankFolder) << QtUi.Started[0];
+
+  auto* show = static_cast<TQuickButton*>(mainwindowtest::TransportButton(*Window, "btnEditSampler"));
+  ASSERT_NE(show, nullptr);
+  show->Click();
+  QApplication::processEvents();
+  TSamplerWindow* sampler = FindSamplerWindow(dynamic_cast<TSamplerEngine*>(Seq->SamplerEngine));
+  ASSERT_NE(sampler, nullptr);
+  auto item = [&](const char* text) -> QAction* {
+    for (QAction* a : sampler->findChildren<QAction*>())
+      if (a->text() == text) return a;
+    return nullptr;
+  };
+  QAction* newBank = item("MusicFont (.mf2)");
+  QAction* saveAs = sampler->findChild<QAction*>("SaveBankAs1");
+  ASSERT_TRUE(newBank && saveAs);
+
+  const fs::path banks = fs::path(Home.Path + "My Banks").lexically_normal();
+  fs::create_directories(banks);
+  newBank->trigger();
+  QApplication::processEvents();
+  ASSERT_TRUE(saveAs->isEnabled());
+  QtUi.QueueText((banks / "first.mf2").string());
+  saveAs->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(QtUi.Started.size(), 2u);
+  EXPECT_EQ(FolderOf(QtUi.Started[1]), bankFolder) << QtUi.Started[1];
+  ASSERT_TRUE(fs::exists(banks / "first.mf2"));
+
+  newBank->trigger();
+  QApplication::processEvents();
+  QtUi.QueueText("");
+  saveAs->trigger();
+  QApplication::processEvents();
+  ASSERT_EQ(QtUi.Started.size(), 3u);
+  EXPECT_EQ(FolderOf(QtUi.Started[2]), banks) << QtUi.Started[2];
 }
