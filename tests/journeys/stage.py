@@ -223,9 +223,9 @@ class Stage:
         self.procs = []
         self.prog = None
         self.display = free_display()
-        self.server = 'journey%d_%d' % (self.display, os.getpid())
+        self.server = None
         self.env = dict(os.environ)
-        self.env.update(DISPLAY=':%d' % self.display, JACK_DEFAULT_SERVER=self.server, ZARVO_HOME=self.home,
+        self.env.update(DISPLAY=':%d' % self.display, ZARVO_HOME=self.home,
                         XDG_RUNTIME_DIR=self.tmp)
         for k in ('QT_QPA_PLATFORM', 'WAYLAND_DISPLAY'):
             self.env.pop(k, None)
@@ -270,6 +270,9 @@ class Stage:
         else:
             raise StepFailed('no X display could be started (xvfb.log)')
         # A long client time-out: a slow sanitizer build is not dropped by the server on a loaded machine.
+        # One server name a display: a slot a killed run left in JACK's table is taken over, not added to.
+        self.server = 'zarvo-journey%d' % self.display
+        self.env['JACK_DEFAULT_SERVER'] = self.server
         # JACK keeps a short table of the servers running on the machine: while another session's
         # fill it, this one is refused ("Too many servers already active") and asks again.
         end = time.monotonic() + 120 * SLOW
@@ -304,12 +307,14 @@ class Stage:
         return self.prog.returncode
 
     def stop(self):
+        # One at a time, the last started first: the program and JACK's clients leave the server
+        # before it stops, so it takes its name out of JACK's table of servers (a server killed
+        # while it waits for a client leaves its slot taken, and the table is short).
         for p in reversed(self.procs):
             if p.poll() is None:
                 p.send_signal(signal.SIGTERM)
-        for p in reversed(self.procs):
             try:
-                p.wait(10)
+                p.wait(30)
             except subprocess.TimeoutExpired:
                 p.kill()
                 p.wait()
