@@ -13,6 +13,7 @@
 #include "song/EventList.h"
 #include "song/Markers.h"
 #include "song/Pattern.h"
+#include "song/RackLinks.h"
 #include "song/SongAudioPool.h"
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
@@ -220,8 +221,9 @@ void TArrangementPainter::PaintMixBar(QPainter& p, const TArrRect& r, double fra
 void TArrangementPainter::PaintRow(QPainter& p, const TArrRow& row) {
   const TArrPalette& c = Palette;
   TTrackObject* obj = row.Obj;
-  std::string name = obj->Name;
   auto* track = row.IsTrack ? static_cast<TSequencerTrack*>(obj) : nullptr;
+  // A track's own name, else what it plays: a track made with its card is named after the card.
+  std::string name = track ? track->GetName() : obj->Name;
   if (name.empty()) name = track ? "Untitled" : "Untitled Folder";
   if (track) name = std::to_string(track->TrackId()) + ": " + name;
   const bool header = Present(row.Header);
@@ -275,7 +277,10 @@ void TArrangementPainter::PaintRow(QPainter& p, const TArrRow& row) {
     p.setPen(c.Text);
     p.drawText(Q(r), Qt::AlignCenter, text);
   };
-  boxText(row.OutPort, QStringLiteral("Out %1").arg(track->Port));
+  // A card's track names its card as the rack lists it ("id-name").
+  boxText(row.OutPort, track->TrackType == ttSynth && track->OutputCard
+                           ? QString::fromStdString(std::to_string(track->Port) + "-" + track->OutputCard->DisplayName())
+                           : QStringLiteral("Out %1").arg(track->Port));
   boxText(row.RecSource, QStringLiteral("In %1").arg(track->InPort));
   boxText(row.OutEditor, QStringLiteral("..."));
   boxText(row.OutChannel, QString::number(track->MIDIChannel + 1));

@@ -160,6 +160,13 @@ void TInstrFMTobrinSuper::DeclareParams() {
   DeclareParamRows(*this, kRows);
   PlaceParamPages(EditorPages(), kParamPagesFirstPanel, ParamPagesWidth(),
                   [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); });
+  // On the "Carrier" and "Modulator" pages the page says whose stage a knob sets:
+  // "Osc ..." and "Mod ..." would show only that first word.
+  static constexpr std::pair<int32_t, const char*> kCaptions[] = {
+      {kOscAttack, "Attack"},  {kOscDecay, "Decay"},  {kOscSustainLevel, "Sustain"}, {kOscSustainLength, "Hold"},
+      {kOscRelease, "Release"}, {kOscWave, "Wave"},   {kModWave, "Wave"},            {kModAttack, "Attack"},
+      {kModDecay, "Decay"},    {kModSustainLevel, "Sustain"}, {kModSustainLength, "Hold"}, {kModRelease, "Release"}};
+  for (const auto& [index, caption] : kCaptions) Descriptor(index).Caption = caption;
 }
 
 std::vector<TParamPage> TInstrFMTobrinSuper::EditorPages() {
@@ -169,7 +176,9 @@ std::vector<TParamPage> TInstrFMTobrinSuper::EditorPages() {
 }
 
 TEffectEditorLayout TInstrFMTobrinSuper::BuildEditorLayout() {
-  return ParamPagesLayout(*this, GetDisplayName(), EditorPages());
+  TEffectEditorLayout layout = ParamPagesLayout(*this, GetDisplayName(), EditorPages());
+  layout.AddPresetControls();
+  return layout;
 }
 
 void TInstrFMTobrinSuper::CtrlChanged(int32_t index) {

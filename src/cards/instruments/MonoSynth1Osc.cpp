@@ -69,7 +69,12 @@ std::vector<TParamPage> TMonoSynth1Osc::EditorPages() {
           ParamRangePage("Filter", {{kCutoff, kEnvAmt}, {kModAmt, kModRst}})};
 }
 
-TEffectEditorLayout TMonoSynth1Osc::BuildEditorLayout() { return ParamPagesLayout(*this, GetDisplayName(), EditorPages()); }
+TEffectEditorLayout TMonoSynth1Osc::BuildEditorLayout() {
+  // Its presets are chosen as on the other mono cards' panels.
+  TEffectEditorLayout layout = ParamPagesLayout(*this, GetDisplayName(), EditorPages());
+  layout.AddPresetControls();
+  return layout;
+}
 
 void TMonoSynth1Osc::CtrlChanged(int32_t index) {
   TSynthLayerCard::CtrlChanged(index);

@@ -90,6 +90,10 @@ bool InTriangle(QPoint p, const QPoint* t) {
 
 // Half the width of the band around a wire that a click finds.
 constexpr double kWireReach = 3.0;
+// How far a wire runs level out of its output port and into its input port: a
+// straight line between them would slip under a panel in its way and seem to
+// start or end at that panel's edge.
+constexpr int kWireStub = 10;
 
 }  // namespace
 
@@ -284,7 +288,11 @@ void PlaceWires(TRackSnapshot& shot) {
     if (const TSynthCardPanel* from = panelOf(w.FromId)) from->PortAnchor(w.FromPort, false, w.Kind, w.Start);
     if (const TSynthCardPanel* to = panelOf(w.ToId)) to->PortAnchor(w.ToPort, true, w.Kind, w.End);
     if (w.Start.x() > 2000 || w.Start.y() > 4000) w.Start = w.End = QPoint(0, 0);
-    const double dx = w.End.x() - w.Start.x(), dy = w.End.y() - w.Start.y();
+    const bool drawn = w.Start != w.End;
+    w.Bend[0] = drawn ? w.Start + QPoint(kWireStub, 0) : w.Start;
+    w.Bend[1] = drawn ? w.End - QPoint(kWireStub, 0) : w.End;
+    // The arrow sits on the run between the bends, at the wire's middle.
+    const double dx = w.Bend[1].x() - w.Bend[0].x(), dy = w.Bend[1].y() - w.Bend[0].y();
     const double len = std::sqrt(dx * dx + dy * dy);
     const double ux = len > 0 ? dx / len : 0.0, uy = len > 0 ? dy / len : 0.0;
     const double nx = -uy, ny = ux;
@@ -344,9 +352,10 @@ TSynthCardPanel* TRackView::MutablePanel(int32_t id) { return const_cast<TSynthC
 TRackWire TRackView::WireAt(int x, int y) const {
   const QPoint p(x, y);
   for (const TRackWire& w : Shot_.Wires) {
-    if (SegmentDistance2(QPointF(p), QPointF(w.Start), QPointF(w.End)) <= kWireReach * kWireReach ||
-        InTriangle(p, w.Arrow))
-      return w;
+    const QPointF path[4] = {QPointF(w.Start), QPointF(w.Bend[0]), QPointF(w.Bend[1]), QPointF(w.End)};
+    bool near = InTriangle(p, w.Arrow);
+    for (int i = 0; i < 3 && !near; ++i) near = SegmentDistance2(QPointF(p), path[i], path[i + 1]) <= kWireReach * kWireReach;
+    if (near) return w;
   }
   return TRackWire{};
 }
@@ -368,10 +377,11 @@ void TRackView::DrawWires(QPainter& p) const {
     const QColor line = ToQColor(midi ? QCSynthPanelMIDILine : QCSynthPanelLine);
     const QColor fill = ToQColor(midi ? QCSynthPanelMIDIArrowX : QCSynthPanelArrowX);
     const QColor arrow = ToQColor(midi ? QCSynthPanelMIDIArrow : QCSynthPanelArrow);
+    const QPoint path[4] = {w.Start, w.Bend[0], w.Bend[1], w.End};
     p.setPen(QPen(fill, 3));
-    p.drawLine(w.Start, w.End);
+    p.drawPolyline(path, 4);
     p.setPen(QPen(line, 1));
-    p.drawLine(w.Start, w.End);
+    p.drawPolyline(path, 4);
     p.setBrush(arrow);
     p.drawPolygon(w.Arrow, 3);
   }

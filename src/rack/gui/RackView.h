@@ -61,6 +61,9 @@ struct TRackWire {
   uint8_t Kind = 0;  // 0 audio, 1 MIDI
   double Gain = 1.0;
   QPoint Start, End;
+  // Where the wire's short level ends out of its output port and into its input
+  // port meet its run between them: each end stays in sight beside its port.
+  QPoint Bend[2];
   QPoint Arrow[3];  // tip, then the two base corners
   bool Valid() const { return FromId != 0 || ToId != 0; }
 };

@@ -418,6 +418,7 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
       a->setEnabled(bool(RackWindowHooks().CreateTrack));
       if (!RackWindowHooks().CreateTrack) a->setStatusTip(kNotHere);
     } else if (n == "miProgramChangeToPresets") {
+      a->setVisible(true);
       if (auto* sampler = dynamic_cast<TSCSamplerBase*>(c)) {
         a->setText("MIDI Program Change To SoundFont Synth(Otherwise Plugin Programs)");
         a->setCheckable(true);
@@ -430,12 +431,13 @@ void TAForm_Synth::PrepareCardMenu(int32_t id) {
         a->setEnabled(true);
         a->setChecked(vst->MidiProgramChange);
       } else {
-        // A plain divider for the other cards: no box to tick.
+        // The other cards have no such switch: the separator above already parts the groups.
         a->setText("--------------");
         a->setChecked(false);
         a->setCheckable(false);
         a->setEnabled(false);
-        a->setStatusTip("A divider: only sampler and VST cards route program changes here.");
+        a->setVisible(false);
+        a->setStatusTip("Only sampler and VST cards route program changes here.");
       }
     }
   }

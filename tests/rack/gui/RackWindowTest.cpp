@@ -272,10 +272,12 @@ TEST_F(RackWindowTest, WireClickShowsTheGainBarAndTheWireMenuDeletes) {
   View().Refresh();
   ASSERT_EQ(View().Snapshot().Wires.size(), 1u);
   const TRackWire w = View().Snapshot().Wires[0];
-  // The arrowhead's centre finds its wire; so does a point on the line.
+  // The arrowhead's centre finds its wire; so does a point on the line (its run
+  // between the level ends at the ports) and one on a level end.
   const QPoint arrow = (w.Arrow[0] + w.Arrow[1] + w.Arrow[2]) / 3;
   EXPECT_EQ(View().WireAt(arrow.x(), arrow.y()).ToId, MasterId());
-  const QPoint quarter = w.Start + (w.End - w.Start) / 4;
+  EXPECT_EQ(View().WireAt(w.End.x() - 4, w.End.y()).ToId, MasterId());
+  const QPoint quarter = w.Bend[0] + (w.Bend[1] - w.Bend[0]) / 4;
   EXPECT_TRUE(View().WireAt(quarter.x(), quarter.y()).Valid());
   EXPECT_FALSE(View().WireAt(quarter.x() + 40, quarter.y() - 40).Valid());
   // A click on the wire shows the bar at unity; position 0 is gain 2, 254 silence.
@@ -317,9 +319,9 @@ TEST_F(RackWindowTest, CardMenuItemsPerCard) {
     EXPECT_EQ(ActionNamed(Window->pmSynthCards, "miDeleteSynthCard")->isEnabled(), !r.Master);
     EXPECT_FALSE(ActionNamed(Window->pmSynthCards, "miLinkedSCD")->isVisible());
     QAction* pc = ActionNamed(Window->pmSynthCards, "miProgramChangeToPresets");
-    EXPECT_EQ(pc->text(), "--------------");
+    EXPECT_FALSE(pc->isVisible());  // only sampler and VST cards have the switch
     EXPECT_FALSE(pc->isEnabled());
-    EXPECT_FALSE(pc->isCheckable());  // a divider, not a box
+    EXPECT_FALSE(pc->isCheckable());
   }
   // Mute ticks and crosses; the menu's tag is the card.
   Window->PrepareCardMenu(sine);
