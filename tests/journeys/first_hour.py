@@ -97,6 +97,9 @@ def main():
         s.key(conv, 'Return')
         wait_for('the main window to name the song', lambda: 'song' in s.window_name(s.main), 60)
         j.note('main window: "%s"' % s.window_name(s.main))
+        # The position display at the song's start, to know it again after Home.
+        common.wait_position_still(s)
+        heard['start'] = common.position(s)
 
     def play(start_keys=None):
         if start_keys:
@@ -132,6 +135,13 @@ def main():
         take = play('space')
         check_song(take, 'played with Space')
         stop('space')
+
+    def home_goes_to_start():
+        if common.position(s) == heard['start']:
+            raise StepFailed('the song stands at its start already: Home would show nothing')
+        s.key(s.wait_window('^Sequencer$'), 'Home')
+        wait_for('the position display to show the start again', lambda: common.position(s) == heard['start'], 20)
+        j.note('Home: the position display shows the start')
 
     def fader_zero_while_stopped():
         seq = s.wait_window('^Sequencer$')
@@ -206,6 +216,7 @@ def main():
         j.step('open_mid', open_mid)
         j.step('play_mid_and_stop', play_mid_and_stop)
         j.step('play_and_stop_with_space', play_and_stop_with_space)
+        j.step('home_goes_to_start', home_goes_to_start)
         j.step('fader_zero_while_stopped', fader_zero_while_stopped)
         j.step('quantize_keeps_short_notes', quantize_keeps_short_notes)
         j.step('record_tone_on_audio_track', record_tone_on_audio_track)
