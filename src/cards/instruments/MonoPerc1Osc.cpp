@@ -92,6 +92,18 @@ void TMonoPerc1Osc::ProcessAudio() {
       ControlUpdate(v);
     }
   }
+  // Near 40 Hz: the held values' slow wander is an offset, not a sound; the
+  // upper keys' loud noise bends into a soft knee below full scale.
+  const double pole = 1.0 - 2.0 * M_PI * 40.0 / Context->SampleRate;
+  double dcIn = DcIn, dcOut = DcOut;
+  for (int32_t i = 0; i < n; ++i) {
+    dcOut = out[2 * i] - dcIn + pole * dcOut;
+    dcIn = out[2 * i];
+    out[2 * i] = out[2 * i + 1] = dcOut;
+  }
+  DcIn = dcIn;
+  DcOut = dcOut;
+  SoftKnee(out, 2 * n, 0.6, 0.97);
   // Whole hundreds: at the top keys the clock runs several cycles per frame.
   v.LegatoValue = WrapHundreds(phase);
   v.Age += n;

@@ -40,6 +40,8 @@ class TMonoPerc1Osc : public TIdentifiedCard<TMonoPerc1Osc, monocard::TMonoUnitC
   void ProcessAudio() override;
 
   uint8_t FilterMode = 0;
+  // The output's DC blocker: the slow held values carry a wandering offset.
+  double DcIn = 0, DcOut = 0;
   double HeldValue = 0;
   uint8_t HalfMarker = 1;
   double ClockIncrement = 0;

@@ -518,7 +518,7 @@ const std::set<std::string> kRangeNotYetMended = {
     "InstrLiteSynth1Osc", "InstrMesh2D1", "InstrModalbar1", "InstrPlucked1", "InstrRUVEZorud6", "InstrSampler21Instr",
     "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1",
     "InstrTubeBell1", "InstrVAZOzevo6", "InstrVUZErizu3", "InstrXSFM2Osc2", "KeltridA", "MonoFMSynth1Osc",
-    "MonoPerc1Osc", "MonoSynth1Osc", "SoundThrummerSynth1", "Wuxen2",
+    "MonoSynth1Osc", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
