@@ -31,7 +31,9 @@ bool TSequencer::Play() {
   TTrackMaster& tm = *TrackMaster;
   tm.BeginRepaintHold();
   bool result = false;
-  if (Playing || Tracks->Count() == 0) {
+  // A song without tracks plays too: its clock runs (the metronome, a count-in,
+  // the position moving) until the song end rule stops it.
+  if (Playing) {
     Stop();
   } else {
     LoopLengthened = 0;

@@ -50,10 +50,11 @@ TEST(Sequencer, ViewsGetMessagesOnTheGuiThreadOnly) {
   h.Seq->DetachView(&closing);
 }
 
-TEST(Sequencer, PlayWithoutTracksStopsAndShortLoopIsExtended) {
+TEST(Sequencer, PlayWithoutTracksRunsTheClockAndShortLoopIsExtended) {
   TSongHarness h;
-  EXPECT_FALSE(h.Seq->Play());
-  EXPECT_EQ(h.Seq->Playing.load(), 0);
+  ASSERT_TRUE(h.Seq->Play());
+  EXPECT_EQ(h.Seq->Playing.load(), 1);
+  h.Seq->Stop();
   h.AddTrack(ttMidi, 1, 0);
   h.Seq->SetLoopRange(0, 479);
   ASSERT_TRUE(h.Seq->Play());

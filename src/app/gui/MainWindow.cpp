@@ -406,6 +406,8 @@ void TAAForm_Main::showEvent(QShowEvent* event) {
   setMinimumHeight(kStripHeight);
   setMaximumHeight(kStripHeight);
   QMainWindow::showEvent(event);
+  // The displays skip their refresh while hidden: the wiring ran before the first show.
+  ShowPosition();
 }
 
 void TAAForm_Main::changeEvent(QEvent* event) {
