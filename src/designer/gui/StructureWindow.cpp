@@ -16,6 +16,8 @@
 #include <filesystem>
 #include <map>
 
+#include "base/DataFolderTree.h"
+#include "base/GlobalSettings.h"
 #include "base/Paths.h"
 #include "base/UiServices.h"
 #include "designer/ControlOrders.h"
@@ -325,18 +327,23 @@ void TAForm_SPStructureDlgBase::SavePlugin() {
   if (!Master) return;
   const bool canExport = bool(DesignWindowHooks().ExportDesign);
   std::string name = Master->FileName;
-  // A design never saved starts in the first plug-in folder the user may write to
-  // (the system's come first), where an export is found again.
-  if (name.empty() && canExport)
-    if (const TPaths* paths = GlobalPaths(); paths && paths->GetList(pkVst))
-      for (const std::string& folder : *paths->GetList(pkVst))
-        if (::access(folder.c_str(), W_OK) == 0) {
-          name = folder + "/";
-          break;
-        }
+  // A design without a folder of its own starts where designs were last saved;
+  // else in the program folder's plug-in folder, where an export is found again
+  // (the designs folder when nothing can be exported).
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (name.empty() || !fs::is_directory(fs::path(name).parent_path(), ec)) {
+    std::string folder = ReadGlobalString("PATHS", "SCDFILES", "");
+    if (folder.empty() || !fs::is_directory(folder, ec) || ::access(folder.c_str(), W_OK) != 0)
+      folder = canExport ? DataFolders().PluginsFolder : DataFolders().DesignsFolder;
+    std::string file = fs::path(name).filename().string();
+    if (file.empty()) file = "Untitled.scd";
+    name = (fs::path(folder) / file).string();
+  }
   const std::string filter =
       std::string("Vevave Vivezed Files (*.scd)") + (canExport ? std::string(";;") + kPluginFileFilter : "");
   if (!Ui().SaveFileDialog("Save Vevave Vivezed Plugin", filter, name)) return;
+  WriteGlobalString("PATHS", "SCDFILES", fs::path(name).parent_path().string());
   if (canExport && IsPluginExportName(name)) {
     const std::string error = DesignWindowHooks().ExportDesign(*Master, name);
     if (!error.empty()) ShowErrorMessage(error);

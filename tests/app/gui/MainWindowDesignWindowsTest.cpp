@@ -11,6 +11,7 @@
 #include <fstream>
 
 #include "MainWindowTestSupport.h"
+#include "base/DataFolderTree.h"
 #include "base/Paths.h"
 #include "base/MidiStatus.h"
 #include "cards/hosts/DesignHostCard.h"
@@ -29,7 +30,17 @@
 
 namespace design_windows_test {
 
-class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
+// The headless answers, keeping where each save dialog started.
+class TStartsUi : public HeadlessUiServices {
+ public:
+  std::vector<std::string> Starts;
+  bool SaveFileDialog(const std::string& title, const std::string& filter, std::string& fileName) override {
+    Starts.push_back(fileName);
+    return HeadlessUiServices::SaveFileDialog(title, filter, fileName);
+  }
+};
+
+class MainWindowDesignWindows : public mainwindowtest::TMainWindowTestOf<TStartsUi> {
  protected:
   // A design of a knob into the output (or, playing, note pitch into a sine
   // over the voices), written to the file and opened as the program opens a
@@ -364,6 +375,40 @@ TEST_F(MainWindowDesignWindows, ADesignBuiltWithTheMouseIsExportedListedAndPlays
   card->MidiIn(on);
   EXPECT_LT(quiet, -90.0);
   EXPECT_GT(mainwindowtest::PumpedRmsDb(400), -40.0);
+}
+
+}  // namespace design_windows_test
+
+namespace design_windows_test {
+
+// "Save Plugin / Export To VST" of a design never saved starts in the program
+// folder's plug-in folder, then in the folder a design was last saved to.
+TEST_F(MainWindowDesignWindows, SavingADesignStartsInThePluginFolderThenInTheLastOneUsed) {
+  namespace fs = std::filesystem;
+  ASSERT_NO_FATAL_FAILURE(OpenDesign("knob.scd"));
+  Rack->PrepareCardMenu(Id);
+  CardItem(*Rack, "Vevave Vivezed")->trigger();
+  QApplication::processEvents();
+  TAForm_SPStructureDlgBase* structure = StructureWindowOf(Card->Master());
+  ASSERT_NE(structure, nullptr);
+  const fs::path designs = fs::path(Home.Path + "My Designs").lexically_normal();
+  fs::create_directories(designs);
+  auto folderOf = [](const std::string& start) { return fs::path(start).parent_path().lexically_normal(); };
+
+  Card->Master().FileName.clear();  // a design never saved
+  QtUi.QueueText((designs / "knob2.scd").string());
+  structure->miSavePlugin->trigger();
+  ASSERT_EQ(QtUi.Starts.size(), 1u);
+  EXPECT_EQ(folderOf(QtUi.Starts[0]), fs::path(DataFolders().PluginsFolder).lexically_normal()) << QtUi.Starts[0];
+  ASSERT_TRUE(fs::exists(designs / "knob2.scd"));
+
+  Card->Master().FileName.clear();
+  QtUi.QueueText("");
+  structure->miSavePlugin->trigger();
+  ASSERT_EQ(QtUi.Starts.size(), 2u);
+  EXPECT_EQ(folderOf(QtUi.Starts[1]), designs) << QtUi.Starts[1];
+  structure->close();
+  QApplication::processEvents();
 }
 
 }  // namespace design_windows_test
