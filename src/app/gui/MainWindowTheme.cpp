@@ -8,6 +8,7 @@
 #include "app/gui/MainMenuKit.h"
 #include "arrangement/TrackMaster.h"
 #include "arrangement/TrackMasterTheme.h"
+#include "base/Streams.h"
 #include "base/UiServices.h"
 #include "dialogs/gui/SequencerColorsDlg.h"
 #include "sequencer/Sequencer.h"
@@ -51,6 +52,13 @@ bool FillFolder(QMenu* menu, const fs::path& folder, TSequencer* seq) {
   return any;
 }
 
+bool HasDefaultColours(const TSeqTheme& theme) {
+  TMemoryStream now, defaults;
+  theme.WriteToStream(now);
+  TSeqTheme("").WriteToStream(defaults);
+  return now.Bytes() == defaults.Bytes();
+}
+
 }  // namespace
 
 void RebuildThemeMenu(QMenu* menu, TSequencer* seq) {
@@ -59,6 +67,13 @@ void RebuildThemeMenu(QMenu* menu, TSequencer* seq) {
   menu->setEnabled(seq && seq->TrackMaster);
   if (!menu->isEnabled()) return;
   SetAvailable(menu->menuAction(), true);  // drops a tip left from when no song was open
+  // The program's own colours first, so the theme can be switched back before any preset was saved.
+  QAction* def = menu->addAction("Default");
+  QObject::connect(def, &QAction::triggered, menu, [seq] { LoadThemeItem(*seq, ""); });
+  const bool isDefault = HasDefaultColours(TrackMasterTheme(*seq->TrackMaster));
+  def->setEnabled(!isDefault);
+  def->setStatusTip(isDefault ? "The song already shows the program's default colours." : "");
+  menu->addSeparator();
   FillFolder(menu, fs::path(TrackMasterTheme(*seq->TrackMaster).ThemeFolder()), seq);
 }
 
@@ -67,7 +82,10 @@ void LoadThemeItem(TSequencer& seq, const std::string& fileName) {
   TSeqTheme& theme = TrackMasterTheme(*seq.TrackMaster);
   InstallArrangementWindow(&theme);
   try {
-    theme.LoadFromFile(fileName);
+    if (fileName.empty())
+      theme.SetDefaults();
+    else
+      theme.LoadFromFile(fileName);
   } catch (const std::exception& e) {
     Ui().ShowErrorMessage(fileName + ": " + e.what());
     return;

@@ -214,6 +214,16 @@ void TSelectColorComboBoxNew::LayoutCombo() {
   FButton->setGeometry(listW + 1, 0, std::max(width() - listW - 1, 0), h);
 }
 
+QSize TSelectColorComboBoxNew::sizeHint() const {
+  const int button = 2 * QFontMetrics(font()).horizontalAdvance("...");
+  return {std::max(120, FList->sizeHint().width() + button), FList->sizeHint().height()};
+}
+
+QSize TSelectColorComboBoxNew::minimumSizeHint() const {
+  const int button = 2 * QFontMetrics(font()).horizontalAdvance("...");
+  return {FList->minimumSizeHint().width() + button, FList->sizeHint().height()};
+}
+
 void TSelectColorComboBoxNew::resizeEvent(QResizeEvent* e) {
   QWidget::resizeEvent(e);
   LayoutCombo();

@@ -46,6 +46,10 @@ class TSelectColorComboBoxNew : public QWidget {
 
   std::function<void(TSelectColorComboBoxNew*)> OnChange;
 
+  // As high as its list, so a layout never cuts it.
+  QSize sizeHint() const override;
+  QSize minimumSizeHint() const override;
+
  protected:
   void paintEvent(QPaintEvent*) override;
   void resizeEvent(QResizeEvent*) override;

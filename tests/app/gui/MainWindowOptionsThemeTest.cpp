@@ -11,7 +11,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QInputDialog>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSlider>
 #include <QSpinBox>
@@ -40,6 +42,7 @@
 #include "dialogs/gui/SequencerColorsDlg.h"
 #include "sequencer/Sequencer.h"
 #include "ui/SeqTheme.h"
+#include "ui/gui/ColorCombo.h"
 #include "views/gui/ArrangementWindowAdapter.h"
 
 namespace {
@@ -132,6 +135,79 @@ TEST_F(MainWindowOptionsTheme, ThemeItemLoadsItsPreset) {
   item->trigger();
   std::filesystem::remove(file);
   EXPECT_EQ(theme.TracksBg, 0x0A0B0Cu);
+}
+
+// The popup's captions, waited for after a click or hover opened it.
+QStringList PopupCaptions(QMenu* menu) {
+  QStringList seen;
+  for (int i = 0; i < 200 && !menu->isVisible(); ++i) QTest::qWait(5);
+  for (QAction* a : menu->actions())
+    if (!a->isSeparator()) seen << a->text();
+  return seen;
+}
+
+// Edit Theme shows every colour field whole; a theme saved there with "Save
+// As..." is listed at once under Options > Theme, as the mouse opens it.
+TEST_F(MainWindowOptionsTheme, ASavedThemeIsListedUnderThemeAndTheColourFieldsShowWhole) {
+  mainwindowtest::TModalAnswers answers;
+  answers.Then([](QWidget& w) {  // Edit Theme: the colour fields, then Save As...
+    auto& dlg = static_cast<TfrmSeqColors&>(w);
+    for (TXSColorCombo* c : dlg.findChildren<TXSColorCombo*>()) {
+      if (!c->isVisible()) continue;
+      EXPECT_GE(c->height(), c->List()->sizeHint().height()) << c->objectName().toStdString();
+      EXPECT_GE(c->List()->height(), c->List()->sizeHint().height()) << c->objectName().toStdString();
+    }
+    QTest::mouseClick(dlg.findChild<QPushButton*>("QuickButton2"), Qt::LeftButton);
+  });
+  answers.Then([](QWidget& w) {  // the theme's name typed, Enter
+    auto* input = qobject_cast<QInputDialog*>(&w);
+    ASSERT_NE(input, nullptr) << w.metaObject()->className();
+    QLineEdit* edit = input->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->selectAll();
+    QTest::keyClicks(edit, "Night Blue");
+    QTest::keyClick(edit, Qt::Key_Return);
+  });
+  answers.Then([](QWidget& w) {  // back in Edit Theme: closed
+    auto* dlg = qobject_cast<TfrmSeqColors*>(&w);
+    ASSERT_NE(dlg, nullptr) << w.metaObject()->className();
+    dlg->SetModalResult(kModalCancel);
+  });
+  Trigger("Options/Edit Theme");
+  const std::string file = TrackMasterTheme(*Seq->TrackMaster).ThemeFolder() + "Night Blue.sqt";
+  ASSERT_TRUE(std::filesystem::exists(file)) << file;
+
+  QMenuBar* bar = Window->menuBar();
+  QAction* optionsItem = Window->FindAction("Options");
+  ASSERT_NE(optionsItem, nullptr);
+  QMenu* options = optionsItem->menu();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(optionsItem).center());
+  ASSERT_TRUE(PopupCaptions(options).contains("Theme"));
+  QAction* themeItem = nullptr;
+  for (QAction* a : options->actions())
+    if (a->text() == "Theme") themeItem = a;
+  ASSERT_NE(themeItem, nullptr);
+  QTest::mouseMove(options, options->actionGeometry(themeItem).center());
+  QTest::mouseClick(options, Qt::LeftButton, {}, options->actionGeometry(themeItem).center());
+  const QStringList themes = PopupCaptions(themeItem->menu());
+  std::filesystem::remove(file);
+  EXPECT_TRUE(themes.contains("Night Blue")) << themes.join(", ").toStdString();
+  // "Default" gives the program's colours back, whatever preset was loaded.
+  ASSERT_FALSE(themes.isEmpty());
+  ASSERT_EQ(themes.front(), "Default");
+  TSeqTheme& theme = TrackMasterTheme(*Seq->TrackMaster);
+  theme.TracksBg = 0x0A0B0C;
+  options->close();
+  QTest::mouseClick(bar, Qt::LeftButton, {}, bar->actionGeometry(optionsItem).center());
+  PopupCaptions(options);
+  QTest::mouseClick(options, Qt::LeftButton, {}, options->actionGeometry(themeItem).center());
+  PopupCaptions(themeItem->menu());
+  QAction* defaultItem = themeItem->menu()->actions().front();
+  ASSERT_TRUE(defaultItem->isEnabled());
+  QTest::mouseClick(themeItem->menu(), Qt::LeftButton, {}, themeItem->menu()->actionGeometry(defaultItem).center());
+  QApplication::processEvents();
+  EXPECT_EQ(theme.TracksBg, TSeqTheme("").TracksBg);
+  options->close();
 }
 
 TEST_F(MainWindowOptionsTheme, ApplicationOptionsDefaultsThenCancelKeepEverything) {
