@@ -70,6 +70,8 @@ void TTrackParamsModel::Load() {
     Pan = t.Pan;
     TrackAmp = t.TrackAmp;
     Name = t.Name;
+    if (Name.empty()) Name = t.GetName().empty() ? "Untitled" : t.GetName();
+    ShownName_ = t.Name.empty() ? Name : std::string();
     TimeAddText = std::to_string(t.TimeAdd);
     Drum = t.DrumTrack != 0;
     Enabled = t.Active;
@@ -292,7 +294,8 @@ void TTrackParamsModel::ApplyTextFields() {
   if (Track_) {
     TSequencerTrack& t = *Track_;
     t.AllNotesOff();
-    t.SetName(CutUtf8ToBytes(TrimControl(Name), 255));
+    const std::string name = CutUtf8ToBytes(TrimControl(Name), 255);
+    if (ShownName_.empty() || name != ShownName_) t.SetName(name);
     Locked(t, [&] { t.SetActive(Enabled); });
     t.SetTimeAdd(SafeStrToInt(TrimControl(TimeAddText)));
   } else {

@@ -75,4 +75,7 @@ class TTrackParamsModel {
   TSequencerTrack* Track_ = nullptr;
   TTrackFolder* Folder_ = nullptr;
   int32_t Updating_ = 0;
+  // A track without a name of its own shows the name its header shows; left
+  // as it is, the track stays without one.
+  std::string ShownName_;
 };

@@ -100,6 +100,15 @@ class TNoteCloser {
 
 // ---- the file's bytes ------------------------------------------------------------------
 
+// Far beyond the largest MIDI files made: a larger one is refused before it is read.
+constexpr int64_t kMaxMidiFileBytes = int64_t{1} << 30;
+
+void CheckMidiFileSize(int64_t size) {
+  if (size <= 0) throw EMidiData("The file is empty");
+  if (size > kMaxMidiFileBytes)
+    throw EMidiData("The file is too large for a MIDI file (" + std::to_string(size) + " bytes)");
+}
+
 // The whole Standard MIDI File in one buffer: a plain file read at once, an
 // RMI file's "data" chunk.
 std::vector<uint8_t> ReadMidiBytes(const std::string& fileName) {
@@ -111,11 +120,13 @@ std::vector<uint8_t> ReadMidiBytes(const std::string& fileName) {
     const TRiffChunkInfo& data = *rs.Chunks().back();
     const int64_t start = data.Info.dwDataOffset;
     const int64_t len = std::min<int64_t>(data.Info.cksize, rs.GetSize() - start);
+    CheckMidiFileSize(len);
     std::vector<uint8_t> bytes(static_cast<size_t>(std::max<int64_t>(len, 0)));
     rs.ReadBuffer(bytes.data(), bytes.size());
     return bytes;
   }
   TFileStream fs(fileName, TFileMode::OpenRead);
+  CheckMidiFileSize(fs.GetSize());
   std::vector<uint8_t> bytes(static_cast<size_t>(fs.GetSize()));
   fs.ReadBuffer(bytes.data(), bytes.size());
   return bytes;

@@ -368,6 +368,9 @@ bool TSequencer::NewSong(bool fromTemplate) {
   {
     TAudioLockGuard lock;
     TrackMaster->Clear();
+    // The new song loops its first bar, whatever the last one looped.
+    LoopStart = 0;
+    LoopEnd = 4 * TPQN - 1;
   }
   AudioFiles->Clear();
   AudioRepository->Clear();

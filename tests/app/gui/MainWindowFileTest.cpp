@@ -410,3 +410,57 @@ TEST_F(MainWindowFileTest, AudioImportAndExportThroughTheMenu) {
   EXPECT_TRUE(window->isEnabled());
   EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::Error), 0u);
 }
+
+// A file that cannot be a song is refused before the current one is offered
+// for saving, with what is wrong with it; the song stays as it was. A size no
+// MIDI file reaches is refused before anything of it is read.
+TEST_F(MainWindowFileTest, AFileThatCannotBeOpenedIsRefusedBeforeTheSaveQuestion) {
+  Start();
+  TSequencerTrack* t = seq->TrackMaster->InsertTrackAt(seq->TrackMaster.get());
+  AddOneNoteClip(*seq, t, 60, 120);
+  seq->Modified = 1;
+  std::ofstream(home.Path + "empty.mid").flush();
+  std::ofstream(home.Path + "empty.cmc").flush();
+  fs::create_directory(home.Path + "folder.cmc");
+  {
+    std::ofstream huge(home.Path + "huge.mid", std::ios::binary);
+    huge << "MThd";
+  }
+  fs::resize_file(home.Path + "huge.mid", uint64_t{4} << 30);  // sparse: no disk is used
+  const struct {
+    const char* Menu;
+    const char* File;
+    const char* Said;
+    bool Asked;  // the song is offered for saving first (the file looks like one)
+  } cases[] = {
+      {"File/Open", "missing.cmc", "no such file", false},
+      {"File/Open", "folder.cmc", "it is not a file", false},
+      {"File/Open", "empty.cmc", "the file is empty", false},
+      {"File/Open", "empty.mid", "the file is empty", false},
+      {"File/Import MIDI...", "empty.mid", "the file is empty", true},
+      {"File/Open", "huge.mid", "The file is too large for a MIDI file (4294967296 bytes)", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.Menu) + " " + c.File);
+    ui->Clear();
+    if (c.Asked) ui->QueueYesNoCancel(TUiAnswer::No);
+    ui->QueueText(home.Path + c.File);
+    Trigger(c.Menu);
+    EXPECT_EQ(ui->Count(HeadlessUiServices::TCallKind::YesNoCancel), c.Asked ? 1u : 0u);
+    const std::vector<std::string> errors = ui->Texts(HeadlessUiServices::TCallKind::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(c.Said), std::string::npos) << errors[0];
+    EXPECT_EQ(seq->Tracks->Count(), 1);
+    EXPECT_EQ(seq->Modified, 1);
+  }
+}
+
+// File > New starts the new song with its first bar looped, whatever the last song looped.
+TEST_F(MainWindowFileTest, NewSongLoopsItsFirstBar) {
+  Start();
+  seq->LoopStart = 960;
+  seq->LoopEnd = 4800;
+  Trigger("File/New");
+  EXPECT_EQ(seq->LoopStart, 0);
+  EXPECT_EQ(seq->LoopEnd, 4 * seq->TPQN - 1);
+}

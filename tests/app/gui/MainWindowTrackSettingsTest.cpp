@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
@@ -138,4 +139,42 @@ TEST_F(MainWindowTrackSettings, TrackNameAndClipPopupOpenTheSettings) {
   EXPECT_TRUE(offered) << seen.join(", ").toStdString() << " tries " << tries;
   EXPECT_EQ(opened, 2);
   EXPECT_EQ(track->TrackVolume, 32);
+}
+
+// A track without a name of its own: its settings show the name its header
+// shows (what it plays, else "Untitled"), and OK with it left as it is gives
+// the track no name.
+TEST_F(MainWindowTrackSettings, ATrackWithoutANameShowsItsHeadersName) {
+  Trigger("View/Sequencer");
+  TAForm_Sequencer* arrangement = Arrangement();
+  ASSERT_NE(arrangement, nullptr);
+  arrangement->resize(1000, 500);
+  QApplication::processEvents();
+  const struct {
+    TTrackType Type;
+    int32_t Port;
+    const char* Header;
+  } cases[] = {{ttMidi, 1, "MIDI Chn 1"}, {ttSynth, 999, "Untitled"}};  // a card track whose card is gone
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.Header);
+    TSequencerTrack* track = AddMidiTrack();
+    track->SetName("");
+    track->SetTrackType(c.Type);
+    track->SetPort(c.Port);
+    TTrackMaster& tm = *Seq->TrackMaster;
+    tm.Layout();
+    QString shown;
+    SetDialogOpenedHook([&](TSeqDialog& d) {
+      if (auto* form = dynamic_cast<TModalForm_TrackOptions*>(&d)) shown = form->edtTrackname->text();
+      d.SetModalResult(kModalOk);
+    });
+    const TArrRow* row = tm.RowOf(track);
+    ASSERT_NE(row, nullptr);
+    const QPoint name((row->Name.Left + row->Name.Right) / 2, (row->Name.Top + row->Name.Bottom) / 2);
+    QTest::mouseMove(arrangement->ClientArea(), name);
+    QTest::mouseClick(arrangement->ClientArea(), Qt::LeftButton, {}, name);
+    QApplication::processEvents();
+    EXPECT_EQ(shown.toStdString(), c.Header);
+    EXPECT_EQ(track->Name, "");
+  }
 }
