@@ -253,7 +253,7 @@ void AddOtherOptions(TWaveFileObject& w, TMenuModel& m, bool haveOptions) {
     Ui().Ask(fields);  // the dialog stores its own choices
     w.NotifyWaveData();
   });
-  m.Add("Set OndrikOptions Defaults", [&w] {
+  m.Add("Reset Options To Defaults", [&w] {
      if (TWaveEditorOptions* o = WaveEditorOptions()) o->SetDefaults();
      w.NotifyWaveData();
    }).Enabled = haveOptions;

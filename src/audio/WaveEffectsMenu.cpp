@@ -125,7 +125,10 @@ void BuildWaveEffectsMenu(TWaveFileObject& wave, TMenuModel& menu) {
   menu.AddSub("VST", std::move(vst));
 
   const std::string last = TrimText(ReadGlobalString(kFxLastEffectSection, kFxLastEffectKey, ""));
-  if (!last.empty()) menu.Add("Reload Last Effect", [w, last] { LoadWaveEffect(*w, last); }).Enabled = idle;
+  // Always listed, so "Apply Effect..." below keeps its row once an effect was loaded.
+  menu.Add("Reload Last Effect", [w, last] { if (!last.empty()) LoadWaveEffect(*w, last); }, {},
+           last.empty() ? "No effect loaded yet." : "")
+      .Enabled = idle && !last.empty();
   menu.AddSeparator();
   const bool loaded = WaveEffectOf(wave) != nullptr;
   menu.Add("Apply Effect...", [w] { ApplyWaveEffect(*w); }, {},

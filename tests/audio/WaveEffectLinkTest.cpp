@@ -2,6 +2,8 @@
 // scripted effect host; the real card host is tested with the rack.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -112,8 +114,14 @@ TEST_F(WaveEffects, MenuListsTheEffectsAndFollowsTheLoadedEffect) {
            {"Delay", "4TapDelay"}, {"Filter", "Universal FFT"}, {"Util", "Surround"}, {"VST", "Load VST..."}})
     EXPECT_NE(m.Find(path), nullptr) << path.back();
   EXPECT_EQ(m.Find({"VST", "Recent VST"}), nullptr) << "an empty history shows no item";
-  EXPECT_EQ(m.Find({"Reload Last Effect"}), nullptr);
+  ASSERT_NE(m.Find({"Reload Last Effect"}), nullptr) << "listed before the first effect, so nothing moves after it";
+  EXPECT_FALSE(m.Find({"Reload Last Effect"})->Enabled);
   EXPECT_FALSE(m.Find({"Apply Effect..."})->Enabled);
+  const auto applyRow = [](const TMenuModel& menu) {
+    const std::vector<std::string> rows = menu.Outline();
+    return std::find(rows.begin(), rows.end(), "Apply Effect...") - rows.begin();
+  };
+  const auto applyBefore = applyRow(m);
 
   ASSERT_TRUE(m.Trigger({"Delay", "Delay"}));
   EXPECT_EQ(Script.Loads, (std::vector<std::string>{"FXDELAY2.DLL"}));
@@ -122,6 +130,7 @@ TEST_F(WaveEffects, MenuListsTheEffectsAndFollowsTheLoadedEffect) {
 
   m = Menu(*w);
   EXPECT_TRUE(m.Find({"Apply Effect..."})->Enabled);
+  EXPECT_EQ(applyRow(m), applyBefore) << "\"Apply Effect...\" keeps its row";
   ASSERT_TRUE(m.Trigger({"Reload Last Effect"}));
   EXPECT_EQ(Script.Loads.back(), "FXDELAY2.DLL");
   EXPECT_EQ(Script.EditorsShown, 0) << "built-in effects have no editor window yet";

@@ -66,9 +66,10 @@ TAForm_AudioFilePool::TAForm_AudioFilePool(QWidget* owner, TSongAudioPool& pool)
   auto* nv = new QVBoxLayout(pnlNoFiles);
   nv->addWidget(Text(pnlNoFiles, "No audio files are loaded in the current project."));
   nv->addWidget(Text(pnlNoFiles, "Import some audio files or record new files and use the audio as clips in the song."));
-  nv->addWidget(Text(pnlNoFiles, "To record a new file, click \"NEW FILE\" on the toolbar above."));
+  // The buttons by the captions they carry.
+  nv->addWidget(Text(pnlNoFiles, "To record a new file, click \"New\" on the toolbar above."));
   nv->addWidget(
-      Text(pnlNoFiles, "To open files, click \"IMPORT\" on the toolbar above. You can import multiple files in one go."));
+      Text(pnlNoFiles, "To open files, click \"Import\" on the toolbar above. You can import multiple files in one go."));
   nv->addStretch();
   v->addWidget(pnlNoFiles);
 
@@ -85,6 +86,7 @@ TAForm_AudioFilePool::TAForm_AudioFilePool(QWidget* owner, TSongAudioPool& pool)
   dgFiles->setSelectionMode(QAbstractItemView::SingleSelection);
   dgFiles->setEditTriggers(QAbstractItemView::NoEditTriggers);
   dgFiles->setColumnWidth(0, 40);
+  dgFiles->horizontalHeader()->setStretchLastSection(true);  // the names take the rest of the width
   dgFiles->setStyleSheet("QTableWidget::item:selected { background: rgb(0, 68, 204); color: white; }");
   fv->addWidget(dgFiles, 1);
 

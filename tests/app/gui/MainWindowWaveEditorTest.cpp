@@ -16,7 +16,9 @@
 #include "arrangement/TrackMaster.h"
 #include "audio/AudioTestSupport.h"
 #include "audio/WaveFile.h"
+#include "audio/WaveEffectNames.h"
 #include "audio/WavePlaybackState.h"
+#include "base/GlobalSettings.h"
 #include "base/UiServices.h"
 #include "sequencer/Sequencer.h"
 #include "song/TrackClipList.h"
@@ -111,6 +113,45 @@ TEST_F(MainWindowWaveEditor, NewAudioFileAndThePoolOpenTheEditor) {
   Seq->AudioFiles->EditWaveByID(id);
   ASSERT_EQ(closer.Captions.size(), 2);
   EXPECT_TRUE(closer.Captions[1].contains("pool.wav")) << closer.Captions[1].toStdString();
+  for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
+}
+
+// The editor's menus as they open: "Apply Effect..." keeps its row once an
+// effect was loaded (the row above it is "Reload Last Effect" either way), and
+// the Options menu names nothing of the program's insides.
+TEST_F(MainWindowWaveEditor, EffectsKeepsApplyInItsRowAndOptionsSpeakTheUsersWords) {
+  QAction* item = Window->FindAction("File/New Audio File...");
+  ASSERT_NE(item, nullptr);
+  WriteGlobalString(kFxLastEffectSection, kFxLastEffectKey, "");
+  std::vector<int> applyRows;
+  QStringList options;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* w : QApplication::topLevelWidgets())
+      if (auto* editor = qobject_cast<TWaveEditorWindow*>(w); editor && editor->isVisible()) {
+        for (QAction* menu : editor->Menus()->actions()) {
+          QMenu* m = menu->menu();
+          if (menu->text() == "Effects")
+            for (const char* last : {"", "FXDELAY2.DLL"}) {
+              WriteGlobalString(kFxLastEffectSection, kFxLastEffectKey, last);
+              emit m->aboutToShow();
+              const QList<QAction*> rows = m->actions();
+              for (int i = 0; i < rows.size(); ++i)
+                if (rows[i]->text() == "Apply Effect...") applyRows.push_back(i);
+            }
+          if (menu->text() == "Options") {
+            emit m->aboutToShow();
+            for (QAction* a : m->actions()) options << a->text();
+          }
+        }
+        editor->close();
+      }
+  });
+  item->trigger();
+  WriteGlobalString(kFxLastEffectSection, kFxLastEffectKey, "");
+  ASSERT_EQ(applyRows.size(), 2u);
+  EXPECT_EQ(applyRows[0], applyRows[1]);
+  EXPECT_TRUE(options.contains("Reset Options To Defaults")) << options.join(", ").toStdString();
+  EXPECT_FALSE(options.join(" ").contains("Ondrik")) << options.join(", ").toStdString();
   for (int i = 0; i < Seq->AudioFiles->Count(); ++i) ReleasePlaybackState(Seq->AudioFiles->GetWave(i)->Wave.get());
 }
 

@@ -70,8 +70,8 @@ TEST_F(AudioFilePoolWindowTest, ShowsTheEmptyPoolThenAnImportedFileAndEditsIt) {
   for (QLabel* l : w->pnlNoFiles->findChildren<QLabel*>()) texts << l->text();
   EXPECT_EQ(texts, (QStringList{"No audio files are loaded in the current project.",
                                 "Import some audio files or record new files and use the audio as clips in the song.",
-                                "To record a new file, click \"NEW FILE\" on the toolbar above.",
-                                "To open files, click \"IMPORT\" on the toolbar above. You can import multiple "
+                                "To record a new file, click \"New\" on the toolbar above.",
+                                "To open files, click \"Import\" on the toolbar above. You can import multiple "
                                 "files in one go."}));
   EXPECT_EQ(w->SelectedWave(), nullptr);
   w->EditClick();
