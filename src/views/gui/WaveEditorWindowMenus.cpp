@@ -70,7 +70,10 @@ void TWaveEditorWindow::BuildToolBar(QWidget* bar) {
   auto playMode = [this](int mode) {
     return [this, mode] {
       Transport([this, mode] {
-        Wave_.PlayMode = mode;
+        // Play with a part of the file selected plays that part once, as "Play loop once".
+        const bool part =
+            Wave_.SelEnd > Wave_.SelStart && (Wave_.SelStart > 0 || Wave_.SelEnd + 1 < Wave_.FrameCount());
+        Wave_.PlayMode = mode == 0 && part ? 1 : mode;
         PlaybackStateOf(Wave_).SetPlaying(true);
       });
     };

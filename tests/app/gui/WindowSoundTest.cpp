@@ -377,6 +377,48 @@ TEST_F(WindowSound, WaveEditorPlaysTheSelectionAtTheDevice) {
 }
 
 
+// Tools > Ondrix: a part dragged out with the mouse and the green Play pressed
+// plays that part once, from its start to its end, wherever the play position was.
+TEST_F(WindowSound, WaveEditorPlayPlaysTheSelectedPartOnce) {
+  const std::string wav = Home.Path + "tone.wav";
+  const double fileRms = WriteSineWave(wav, 44100, 3.0, 440.0, 0.5);
+  TModalAnswers answers;
+  EXPECT_TRUE(InOndrix(answers, wav, [&](TWaveEditorWindow& editor, TWaveFileObject& wave) {
+    editor.resize(900, 500);
+    QApplication::processEvents();
+    TWaveEditorPanel* panel = editor.View()->ViewPort()->Panel();
+    const QRect r = panel->WaveRect();
+    const QPoint from(r.left() + r.width() / 2, r.center().y()), to(r.left() + r.width() * 3 / 4, r.center().y());
+    QTest::mousePress(panel, Qt::LeftButton, {}, from);
+    QTest::mouseMove(panel, to);
+    QTest::mouseRelease(panel, Qt::LeftButton, {}, to);
+    ASSERT_GT(wave.SelStart, 44100u);
+    ASSERT_GT(wave.SelEnd, wave.SelStart + 22050u);
+    ASSERT_LT(wave.PlayPosition, 1000.0) << "the play position stays where it was";
+    QTest::mouseClick(editor.Button("Play"), Qt::LeftButton);
+    QApplication::processEvents();
+    TLevel level, after;
+    double start = 0;
+    {
+      TEnginePump pump;
+      pump.Paced = true;
+      pump.Run(20, [](const float*, int32_t) {});
+      start = wave.PlayPosition;
+      pump.Run(300, [&](const float* v, int32_t n) { level.Add(v, n); });
+      for (int k = 0; k < 14; ++k) {  // the part's end (0.75 s) passes, and the window hears of it
+        pump.Run(50, [](const float*, int32_t) {});
+        QApplication::processEvents();
+      }
+      pump.Run(400, [&](const float* v, int32_t n) { after.Add(v, n); });
+    }
+    EXPECT_NEAR(start, wave.SelStart, 4410.0) << "it starts at the part's start";
+    EXPECT_NEAR(level.Db(), Db(fileRms), 1.0);
+    EXPECT_LT(after.Db(), -80.0) << "it ends at the part's end";
+    for (int i = 0; i < 50 && editor.ButtonOn("Play"); ++i) QTest::qWait(10);
+    EXPECT_FALSE(editor.ButtonOn("Play"));
+  }));
+}
+
 // Tools > Ondrix, File > Export/Save As... once for each type the dialog
 // lists, that type chosen in its list and the name typed without one: each
 // file is written as the type chosen and reads back as it (MP3 by mpg123).
