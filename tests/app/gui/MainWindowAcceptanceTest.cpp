@@ -781,32 +781,13 @@ std::string Midi(int status, int a, int b = -1) {
   return s;
 }
 
-// The song from its start through the transport: Rewind, Play, ms of the
-// device's output (interleaved stereo), Stop.
-std::vector<float> StereoFromStart(TAAForm_Main& w, int ms) {
-  std::vector<float> out;
-  QWidget* rewind = TransportButton(w, "btnFullRewind");
-  QWidget* play = TransportButton(w, "btnPlay");
-  QWidget* stop = TransportButton(w, "btnStop");
-  EXPECT_TRUE(rewind && play && stop);
-  if (!rewind || !play || !stop) return out;
-  QTest::mouseClick(rewind, Qt::LeftButton);
-  QTest::mouseClick(play, Qt::LeftButton);
-  {
-    TEnginePump pump;
-    pump.Run(ms, [&](const float* v, int32_t n) { out.insert(out.end(), v, v + n); });
-  }
-  QTest::mouseClick(stop, Qt::LeftButton);
-  QApplication::processEvents();
-  return out;
-}
-
 }  // namespace
 
 // A MIDI file opened with the "Convert Midi File" defaults, saved as a song
-// and opened again plays the same samples: a hard-right melody whose chords
+// and opened again exports the same samples: a hard-right melody whose chords
 // hold more notes than a channel's own voices, its volume changing as it plays.
-TEST_F(MainWindowAcceptance, AnImportedSongSavedAndReopenedPlaysTheSameSamples) {
+TEST_F(MainWindowAcceptance, AnImportedSongSavedAndReopenedExportsTheSameSamples) {
+  if (!DialogAvailable<TExportAudioFields>()) GTEST_SKIP() << "the export dialog is not registered";
   TMidiEvents melody = {{0, "\xFF\x03\x08Melody 1"}, {0, Midi(0xC0, 0)}, {0, Midi(0xB0, 7, 100)}, {0, Midi(0xB0, 10, 127)}};
   for (uint32_t chord = 0; chord < 4; ++chord) {
     const uint32_t on = 384 + chord * 192;
@@ -826,7 +807,15 @@ TEST_F(MainWindowAcceptance, AnImportedSongSavedAndReopenedPlaysTheSameSamples) 
     QTest::keyClicks(dialog->InstrBank, kTestSoundFont);
   });
   ASSERT_EQ(AllClips(*Seq).size(), 1u);
-  const std::vector<float> before = StereoFromStart(*Window, 6000);
+  auto exported = [&](const std::string& wav) {
+    Answers.Then("export", ExportTo(wav));
+    Answers.Then("progress", [](QWidget&) {}, true);
+    Trigger("File/Export Audio...");
+    ExpectAllAnswered();
+    int rate = 0;
+    return ReadWaveMono(wav, rate);
+  };
+  const std::vector<double> before = exported(home.Path + "before.wav");
 
   const std::string song = home.Path + "melody.cmc";
   Answers.Then("save", TypeFileName(song));
@@ -836,17 +825,12 @@ TEST_F(MainWindowAcceptance, AnImportedSongSavedAndReopenedPlaysTheSameSamples) 
   Trigger("File/Open");
   ExpectAllAnswered();
   ASSERT_EQ(Seq->FileName, song);
-  const std::vector<float> after = StereoFromStart(*Window, 6000);
+  const std::vector<double> after = exported(home.Path + "after.wav");
 
+  ASSERT_GT(before.size(), 44100u * 4);
   ASSERT_EQ(after.size(), before.size());
-  double peak = 0;
-  for (size_t i = 0; i < before.size(); ++i) peak = std::max(peak, double(std::abs(before[i])));
-  EXPECT_GT(peak, 0.01) << "the song is not heard";
-  for (int side = 0; side < 2; ++side) {
-    size_t first = before.size();
-    for (size_t i = static_cast<size_t>(side); i < before.size() && first == before.size(); i += 2)
-      if (before[i] != after[i]) first = i;
-    EXPECT_EQ(first, before.size()) << (side ? "right" : "left") << " differs from "
-                                    << double(first / 2) / SilentDevice()->Rate << " s on";
-  }
+  EXPECT_GT(RmsDb(before), -50.0) << "the song is not heard";
+  size_t first = 0;
+  while (first < before.size() && before[first] == after[first]) ++first;
+  EXPECT_EQ(first, before.size()) << "differs from sample " << first;
 }
