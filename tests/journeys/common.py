@@ -9,7 +9,7 @@ STARTUP_MESSAGES = ('Sound and MIDI devices', 'Zarvo', 'Audio And Midi Setup', '
 # Windows that go by themselves (a scan's progress).
 PROGRESS = ('VST Plugins', 'Progress')
 # The main window's two position displays (bars and time).
-POSITION_AREA = (286, 26, 190, 22)
+POSITION_AREA = (216, 26, 140, 22)
 
 
 def settle(s, limit=300):

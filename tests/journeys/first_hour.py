@@ -14,9 +14,8 @@ import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
 PENDING = [
-    'space_plays_startup_song',   # no playable song after start-up; Space does nothing
-    'quantize_keeps_short_notes',  # Quantize with note durations makes short notes 1 tick long
-    'record_tone_on_audio_track',  # recording an audio track in the window gives no take
+    'quantize_keeps_short_notes',  # not written yet (its mend has landed)
+    'record_tone_on_audio_track',  # not written yet (recording in the window gave no take)
 ]
 
 # Main window (it opens at 0,0 without a window manager): the transport's buttons.
@@ -76,6 +75,9 @@ def main():
         j.note('start-up messages answered: %s' % (', '.join(seen) or 'none'))
         s.wait_window('^Sequencer$', 30)
         j.note('windows: %s' % ', '.join(s.visible_names()))
+        # The position display at a song's start (the start-up song's), to know it again after Home.
+        common.wait_position_still(s)
+        heard['start'] = common.position(s)
 
     def space_plays_startup_song():
         seq = s.wait_window('^Sequencer$')
@@ -97,9 +99,6 @@ def main():
         s.key(conv, 'Return')
         wait_for('the main window to name the song', lambda: 'song' in s.window_name(s.main), 60)
         j.note('main window: "%s"' % s.window_name(s.main))
-        # The position display at the song's start, to know it again after Home.
-        common.wait_position_still(s)
-        heard['start'] = common.position(s)
 
     def play(start_keys=None):
         if start_keys:

@@ -17,9 +17,8 @@ PENDING = [
     'pc_keyboard_in_rack',         # a key in the rack reaches its keyboard but nothing sounds
     'wire_synth_through_effect',   # not written yet: the ports' places on the panels
     'vst_plays_from_its_window',   # the PC keyboard in a plug-in's own window is silent
-    'sampler_soundfont_keyboard',  # the PC keyboard in the sampler window is silent
     'wave_editor_plays_selection',  # not written yet (the green Play plays the whole file)
-    'design_plays_from_its_window',  # not written yet (the PC keyboard in the designer's window)
+    'design_plays_from_its_window',  # not written yet (its mend has landed)
 ]
 
 # The rack window (at 0,110 without a window manager): an empty spot for its popup menu,
@@ -32,9 +31,8 @@ CHOOSER = {'Expand': (50, 457), 'tree': (180, 200), 'Insert': (222, 457)}
 RACK_VIEW = (0, 30, 720, 440)
 AMSYNTH = '/usr/lib/vst/amsynth_vst.so'
 SOUNDFONT = '/usr/share/sounds/sf2/TimGM6mb.sf2'
-# The main window's File menu and its "Load SoundFont" row (the menu opens below its title).
-FILE_MENU = (14, 8)
-LOAD_SOUNDFONT_ROW = (60, 293)
+# The sampler's page in the workspace (at 0,110): its button that opens a SoundFont.
+OPEN_SOUNDFONT = (88, 122)
 
 
 def main():
@@ -126,15 +124,14 @@ def main():
         s.key(s.main, 'ctrl+2')
         # The sampler opens in the program's workspace, a window of its own below the main one.
         work = s.wait_window('^Zarvo$', 30, size=(800, 400))
-        s.click(s.main, *FILE_MENU)
-        s.click(s.main, *LOAD_SOUNDFONT_ROW)
-        dlg = s.wait_window('^Load SoundFont$', 30)
+        # With no bank loaded the sampler's page offers one: "Click here to open a Soundfont...".
+        known = set(s.windows('.'))
+        s.click(work, *OPEN_SOUNDFONT)
+        dlg = wait_for('a file dialog', lambda: [w for w in s.windows('.') if w not in known], 30)[0]
+        j.note('file dialog "%s"' % s.window_name(dlg))
         s.type(dlg, SOUNDFONT)
         s.key(dlg, 'Return')
         s.wait_window_gone(dlg)
-        # The load may report in a message box: answered as a user reads and closes it.
-        for box in [w for w in s.windows('^Zarvo$') if w not in (s.main, work)]:
-            s.key(box, 'Return')
         expect_note(hold_key(work, 'z'), 'Z in the sampler', 'C', note_hz(60))
 
     def not_written():
