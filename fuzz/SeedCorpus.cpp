@@ -58,6 +58,7 @@
 #include "plugin/PluginImage.h"
 #include "plugin/DSPPluginX.h"
 #include "cards/instruments/Mireval.h"
+#include "cards/instruments/MusicThrummer.h"
 #include "cards/base/InstrumentCardBase.h"
 #include "cards/universal/UniversalSynth.h"
 #include "rack/CpuUsage.h"
@@ -826,6 +827,18 @@ void SamplerCardSeeds() {
   Put("fuzz_sampler_card_blocks", "chunk", 1, chunk.Bytes());
 }
 
+// The General MIDI card's chunk as made, and with the song voices an import gives it.
+void MultiChannelCardSeeds() {
+  std::unique_ptr<TDSPPLuginX> card = CreateMusicThrummerCard(nullptr);
+  TMemoryStream plain;
+  card->SavePluginChunk(plain);
+  PutRaw("fuzz_multichannel_card_chunk", "plain", plain.Bytes());
+  static_cast<TMusicThrummer&>(*card).SetSongVoices(300);
+  TMemoryStream voices;
+  card->SavePluginChunk(voices);
+  PutRaw("fuzz_multichannel_card_chunk", "song-voices", voices.Bytes());
+}
+
 // Named programs of a design card with panel records, alone and as a list,
 // and a stored panel preset with its name.
 void DesignProgramSeeds() {
@@ -1224,6 +1237,7 @@ int main(int argc, char** argv) {
   SamplerSeeds();
   SamplerBankSeeds();
   SamplerCardSeeds();
+  MultiChannelCardSeeds();
   AudioPoolSeeds();
   VstHostCardSeeds();
   OfflineTrackSeeds();
