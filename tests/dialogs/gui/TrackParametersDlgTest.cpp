@@ -32,7 +32,7 @@ TEST(TrackParametersDlg, ControlsActAtOnceAndTheNameWaitsForOk) {
     auto& f = static_cast<TModalForm_TrackOptions&>(d);
     EXPECT_TRUE(f.pnlSeqTrack->isVisible());
     EXPECT_FALSE(f.pnlTrackFolder->isVisible());
-    EXPECT_EQ(f.findChild<QPushButton*>("btnHelp"), nullptr);
+    EXPECT_NE(f.findChild<QPushButton*>("btnHelp"), nullptr);  // its help page ships
     EXPECT_EQ(f.cmbxChannel->currentText(), "5");
     EXPECT_EQ(f.cmbxPorts->count(), 16);
     EXPECT_EQ(f.lblTrackAmp->text(), "1.000");
