@@ -284,19 +284,52 @@ void PlaceWires(TRackSnapshot& shot) {
     return nullptr;
   };
   for (TRackWire& w : shot.Wires) {
+    const TSynthCardPanel* from = panelOf(w.FromId);
+    const TSynthCardPanel* to = panelOf(w.ToId);
     w.Start = w.End = QPoint(0, 0);
-    if (const TSynthCardPanel* from = panelOf(w.FromId)) from->PortAnchor(w.FromPort, false, w.Kind, w.Start);
-    if (const TSynthCardPanel* to = panelOf(w.ToId)) to->PortAnchor(w.ToPort, true, w.Kind, w.End);
+    if (from) from->PortAnchor(w.FromPort, false, w.Kind, w.Start);
+    if (to) to->PortAnchor(w.ToPort, true, w.Kind, w.End);
     if (w.Start.x() > 2000 || w.Start.y() > 4000) w.Start = w.End = QPoint(0, 0);
     const bool drawn = w.Start != w.End;
-    w.Bend[0] = drawn ? w.Start + QPoint(kWireStub, 0) : w.Start;
-    w.Bend[1] = drawn ? w.End - QPoint(kWireStub, 0) : w.End;
-    // The arrow sits on the run between the bends, at the wire's middle.
-    const double dx = w.Bend[1].x() - w.Bend[0].x(), dy = w.Bend[1].y() - w.Bend[0].y();
+    const QPoint out = w.Start + QPoint(kWireStub, 0), in = w.End - QPoint(kWireStub, 0);
+    // The run the arrow sits on, at its middle.
+    QPoint runFrom = out, runTo = in;
+    double mx = (w.Start.x() + w.End.x()) / 2.0, my = (w.Start.y() + w.End.y()) / 2.0;
+    if (!drawn) {
+      w.Path[0] = w.Start;
+      w.Path[1] = w.End;
+      w.PathCount = 2;
+    } else if (in.x() >= out.x() || !from || !to) {
+      w.Path[0] = w.Start;
+      w.Path[1] = out;
+      w.Path[2] = in;
+      w.Path[3] = w.End;
+      w.PathCount = 4;
+    } else {
+      const QRect a = from->Bounds(), b = to->Bounds();
+      int level;
+      if (b.top() - a.bottom() > 2)
+        level = (a.bottom() + b.top()) / 2;
+      else if (a.top() - b.bottom() > 2)
+        level = (b.bottom() + a.top()) / 2;
+      else
+        level = std::max(a.bottom(), b.bottom()) + kWireStub;
+      w.Path[0] = w.Start;
+      w.Path[1] = out;
+      w.Path[2] = QPoint(out.x(), level);
+      w.Path[3] = QPoint(in.x(), level);
+      w.Path[4] = in;
+      w.Path[5] = w.End;
+      w.PathCount = 6;
+      runFrom = w.Path[2];
+      runTo = w.Path[3];
+      mx = (runFrom.x() + runTo.x()) / 2.0;
+      my = level;
+    }
+    const double dx = runTo.x() - runFrom.x(), dy = runTo.y() - runFrom.y();
     const double len = std::sqrt(dx * dx + dy * dy);
     const double ux = len > 0 ? dx / len : 0.0, uy = len > 0 ? dy / len : 0.0;
     const double nx = -uy, ny = ux;
-    const double mx = (w.Start.x() + w.End.x()) / 2.0, my = (w.Start.y() + w.End.y()) / 2.0;
     auto at = [](double x, double y) { return QPoint(static_cast<int>(std::lround(x)), static_cast<int>(std::lround(y))); };
     w.Arrow[0] = at(mx + 6 * ux, my + 6 * uy);
     w.Arrow[1] = at(mx - 6 * ux + 6 * nx, my - 6 * uy + 6 * ny);
@@ -352,9 +385,9 @@ TSynthCardPanel* TRackView::MutablePanel(int32_t id) { return const_cast<TSynthC
 TRackWire TRackView::WireAt(int x, int y) const {
   const QPoint p(x, y);
   for (const TRackWire& w : Shot_.Wires) {
-    const QPointF path[4] = {QPointF(w.Start), QPointF(w.Bend[0]), QPointF(w.Bend[1]), QPointF(w.End)};
     bool near = InTriangle(p, w.Arrow);
-    for (int i = 0; i < 3 && !near; ++i) near = SegmentDistance2(QPointF(p), path[i], path[i + 1]) <= kWireReach * kWireReach;
+    for (int i = 0; i + 1 < w.PathCount && !near; ++i)
+      near = SegmentDistance2(QPointF(p), QPointF(w.Path[i]), QPointF(w.Path[i + 1])) <= kWireReach * kWireReach;
     if (near) return w;
   }
   return TRackWire{};
@@ -377,11 +410,10 @@ void TRackView::DrawWires(QPainter& p) const {
     const QColor line = ToQColor(midi ? QCSynthPanelMIDILine : QCSynthPanelLine);
     const QColor fill = ToQColor(midi ? QCSynthPanelMIDIArrowX : QCSynthPanelArrowX);
     const QColor arrow = ToQColor(midi ? QCSynthPanelMIDIArrow : QCSynthPanelArrow);
-    const QPoint path[4] = {w.Start, w.Bend[0], w.Bend[1], w.End};
     p.setPen(QPen(fill, 3));
-    p.drawPolyline(path, 4);
+    p.drawPolyline(w.Path, w.PathCount);
     p.setPen(QPen(line, 1));
-    p.drawPolyline(path, 4);
+    p.drawPolyline(w.Path, w.PathCount);
     p.setBrush(arrow);
     p.drawPolygon(w.Arrow, 3);
   }

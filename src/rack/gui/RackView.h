@@ -61,9 +61,12 @@ struct TRackWire {
   uint8_t Kind = 0;  // 0 audio, 1 MIDI
   double Gain = 1.0;
   QPoint Start, End;
-  // Where the wire's short level ends out of its output port and into its input
-  // port meet its run between them: each end stays in sight beside its port.
-  QPoint Bend[2];
+  // The line as drawn, Start first and End last. It runs level out of its output
+  // port and into its input port, so each end stays in sight beside its port; a
+  // wire to a card left of its source goes round between the two panels (or
+  // below both) instead of under the source's own panel.
+  QPoint Path[6];
+  int PathCount = 0;
   QPoint Arrow[3];  // tip, then the two base corners
   bool Valid() const { return FromId != 0 || ToId != 0; }
 };

@@ -173,6 +173,13 @@ TEST_F(MainWindowRackCards, WiresAreDrawnFromPortToPort) {
       EXPECT_EQ(shot.pixel(w.Start + QPoint(dx, 0)), line) << "the wire does not leave its output port";
       EXPECT_EQ(shot.pixel(w.End - QPoint(dx, 0)), line) << "the wire does not reach its input port";
     }
+    // Between its level ends it runs under no panel, its source's own included.
+    for (int i = 1; i + 2 < w.PathCount; ++i)
+      for (int step = 0; step <= 20; ++step) {
+        const QPoint q = w.Path[i] + (w.Path[i + 1] - w.Path[i]) * step / 20;
+        for (const TSynthCardPanel& p : View().Snapshot().Panels)
+          EXPECT_FALSE(p.Contains(q.x(), q.y())) << "runs under card " << p.Id << " at " << q.x() << "," << q.y();
+      }
   }
   mainwindowtest::Screenshot(*Rack, "rack-three-cards.png");
 }

@@ -277,7 +277,8 @@ TEST_F(RackWindowTest, WireClickShowsTheGainBarAndTheWireMenuDeletes) {
   const QPoint arrow = (w.Arrow[0] + w.Arrow[1] + w.Arrow[2]) / 3;
   EXPECT_EQ(View().WireAt(arrow.x(), arrow.y()).ToId, MasterId());
   EXPECT_EQ(View().WireAt(w.End.x() - 4, w.End.y()).ToId, MasterId());
-  const QPoint quarter = w.Bend[0] + (w.Bend[1] - w.Bend[0]) / 4;
+  ASSERT_EQ(w.PathCount, 4);  // the master is right of the card: out, across, in
+  const QPoint quarter = w.Path[1] + (w.Path[2] - w.Path[1]) / 4;
   EXPECT_TRUE(View().WireAt(quarter.x(), quarter.y()).Valid());
   EXPECT_FALSE(View().WireAt(quarter.x() + 40, quarter.y() - 40).Valid());
   // A click on the wire shows the bar at unity; position 0 is gain 2, 254 silence.
