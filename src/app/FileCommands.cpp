@@ -21,6 +21,7 @@
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "sequencer/MidiExportChoice.h"
+#include "sequencer/MidiFileImport.h"
 #include "sequencer/Sequencer.h"
 #include "sequencer/SequencerSongFile.h"
 #include "sequencer/SongListEdits.h"
@@ -46,6 +47,9 @@ bool CanOpenSongFile(const std::string& fileName) {
     problem = "it cannot be read";
   else if (fs::file_size(fileName, ec) == 0 && !ec)
     problem = "the file is empty";
+  else if (OpenKindOf(fileName) == TOpenKind::MidiFile && fs::file_size(fileName, ec) > uint64_t{kMaxMidiFileBytes} &&
+           !ec)
+    problem = "it is too large for a MIDI file";
   if (problem.empty()) return true;
   ShowErrorMessage("Cannot open \"" + fileName + "\": " + problem);
   return false;

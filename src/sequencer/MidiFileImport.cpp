@@ -100,9 +100,6 @@ class TNoteCloser {
 
 // ---- the file's bytes ------------------------------------------------------------------
 
-// Far beyond the largest MIDI files made: a larger one is refused before it is read.
-constexpr int64_t kMaxMidiFileBytes = int64_t{1} << 30;
-
 void CheckMidiFileSize(int64_t size) {
   if (size <= 0) throw EMidiData("The file is empty");
   if (size > kMaxMidiFileBytes)

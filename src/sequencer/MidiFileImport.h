@@ -1,9 +1,13 @@
 #pragma once
 // Standard MIDI File import: replaces a song with the content of a .mid/.rmi file.
 
+#include <cstdint>
 #include <string>
 
 #include "sequencer/SongFileData.h"
+
+// Far beyond the largest MIDI files made: a larger one is refused before it is read.
+constexpr int64_t kMaxMidiFileBytes = int64_t{1} << 30;
 
 // Reads the file into song; throws (naming the file) when it cannot be read,
 // and then song is left as it was.

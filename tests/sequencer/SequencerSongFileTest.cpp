@@ -356,6 +356,20 @@ TEST(SequencerSongFile, MidiImportExportKeepsTheEvents) {
   std::ofstream(dir.Path("junk.mid"), std::ios::binary) << "MThd junk";
   EXPECT_THROW(ImportMidiIntoSequencer(dir.Path("junk.mid"), *song.Seq), std::exception);
   EXPECT_EQ(Tmst(song), before);
+  // An empty file is said to be empty; one larger than any MIDI file is refused unread (sparse: no disk is used).
+  std::ofstream(dir.Path("empty.mid")).flush();
+  std::ofstream(dir.Path("huge.mid"), std::ios::binary) << "MThd";
+  std::filesystem::resize_file(dir.Path("huge.mid"), uint64_t{4} << 30);
+  for (const auto& [file, said] : {std::pair<const char*, const char*>{"empty.mid", "The file is empty"},
+                                   {"huge.mid", "The file is too large for a MIDI file (4294967296 bytes)"}}) {
+    TSongFileData read;
+    try {
+      LoadMidiFile(dir.Path(file), read);
+      ADD_FAILURE() << file << " was read";
+    } catch (const std::exception& e) {
+      EXPECT_NE(std::string(e.what()).find(said), std::string::npos) << e.what();
+    }
+  }
 }
 
 // One track of overlapping notes whose note-offs fall between later note-ons:

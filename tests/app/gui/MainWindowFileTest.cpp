@@ -438,7 +438,8 @@ TEST_F(MainWindowFileTest, AFileThatCannotBeOpenedIsRefusedBeforeTheSaveQuestion
       {"File/Open", "empty.cmc", "the file is empty", false},
       {"File/Open", "empty.mid", "the file is empty", false},
       {"File/Import MIDI...", "empty.mid", "the file is empty", true},
-      {"File/Open", "huge.mid", "The file is too large for a MIDI file (4294967296 bytes)", true},
+      {"File/Open", "huge.mid", "it is too large for a MIDI file", false},
+      {"File/Import MIDI...", "huge.mid", "it is too large for a MIDI file", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.Menu) + " " + c.File);
