@@ -177,6 +177,15 @@ void InstallCardEditorWindows() {
     return panel;
   };
   VstWindowLinks().ShowKeyboardMap = [] { ShowPCKeyMapDialog(); };
+  // A plug-in's own window in front makes its card the one the PC keyboard plays.
+  VstWindowLinks().CardActivated = links.CardActivated;
+  VstWindowLinks().ResetKeyboardTranspose = links.ResetKeyboardTranspose;
+  VstWindowLinks().KeyboardChannelChanged = [](int channel) { SetPCKeyboardChannelSetting(channel); };
+  // The key map names its octaves by what the keys play now.
+  TPCKeyMapBox::FirstNoteOf = [] {
+    auto* synth = CurrentSequencer ? dynamic_cast<TSynth*>(CurrentSequencer->Synth) : nullptr;
+    return synth ? 12 * synth->Keyboard.Octave() + synth->Keyboard.Transpose() : 48;
+  };
   KeyboardWindowLinks().ShowHelp = [](int32_t context) { ShowHelpContext(context); };
   VstWindowLinks().ScaleParameter = [](TDSPPLuginX& card) { return card.ScaleParameterDialog(); };
   InstallControllerMapWindow();

@@ -33,15 +33,35 @@ bool TPCKeyMapBox::IsBlackKey(int index) {
   return s == 1 || s == 3 || s == 6 || s == 8 || s == 10;
 }
 
+namespace {
+// A key's white key: its own, or for a black key the one left of it; counted from the first key.
+int WhiteIndex(int index) {
+  static constexpr int kWhiteOf[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+  return 7 * (index / 12) + kWhiteOf[index % 12];
+}
+}  // namespace
+
 QRect TPCKeyMapBox::KeyRect(int index) {
-  const int height = IsBlackKey(index) ? kHeight - kHeight / 4 : kHeight;
-  return QRect(index * kColumn, 0, kColumn, height);
+  const int left = WhiteIndex(index) * kWhiteWidth;
+  if (!IsBlackKey(index)) return QRect(left, 0, kWhiteWidth, kHeight);
+  // A black key sits on the border after its white key, three quarters high.
+  return QRect(left + kWhiteWidth - kBlackWidth / 2, 0, kBlackWidth, kHeight - kHeight / 4);
 }
 
 int TPCKeyMapBox::KeyAt(QPoint p) {
-  for (int i = kKeys - 1; i >= 0; --i)
-    if (KeyRect(i).contains(p)) return i;
+  // Black keys lie over the white ones.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = kKeys - 1; i >= 0; --i)
+      if (IsBlackKey(i) == (pass == 0) && KeyRect(i).contains(p)) return i;
   return -1;
+}
+
+int TPCKeyMapBox::FirstNote() const { return FirstNoteOf ? FirstNoteOf() : 48; }
+
+QString TPCKeyMapBox::OctaveCaption(int index) const {
+  const int note = FirstNote() + index;
+  // Note 60 is C4, as the program names notes everywhere.
+  return note >= 0 && note % 12 == 0 ? "C" + QString::number(note / 12 - 1) : QString();
 }
 
 void TPCKeyMapBox::paintEvent(QPaintEvent*) {
@@ -51,32 +71,35 @@ void TPCKeyMapBox::paintEvent(QPaintEvent*) {
   labelFont.setPixelSize(10);
   QFont octaveFont("Arial");
   octaveFont.setPixelSize(12);
+  const QFontMetrics fm(labelFont);
   const TPCKeyMap& map = PCKeyMap();
-  for (int i = 0; i < kKeys; ++i) {
-    const QRect r = KeyRect(i);
-    const bool black = IsBlackKey(i);
-    const bool lit = MouseHeld && i == Selected;
-    p.fillRect(r, lit ? kHighlight : black ? QColor(Qt::black) : QColor(Qt::white));
-    p.setPen(Qt::black);
-    p.drawRect(r.adjusted(0, 0, -1, -1));
-    // The label: centred on the key, 60 px higher on black keys, 3 px inside its edges.
-    const QString text = VirtualKeyText(map[static_cast<size_t>(i)]);
-    if (!text.isEmpty()) {
-      p.setFont(labelFont);
-      const QFontMetrics fm(labelFont);
-      const int w = fm.horizontalAdvance(text);
-      int x = r.left() + r.width() / 2 - w / 2;
-      x = std::max(r.left() + 3, std::min(x, r.right() - 3 - w));
-      const int y = r.top() + 3 * (kHeight / 4) + 24 - (black ? 60 : 0);
-      p.setPen(black && !lit ? Qt::white : Qt::black);
-      p.drawText(QPoint(x, y - fm.height() / 2 + fm.ascent()), text);
+  // White keys first, the black ones over them.
+  for (int pass = 0; pass < 2; ++pass)
+    for (int i = 0; i < kKeys; ++i) {
+      const bool black = IsBlackKey(i);
+      if (black != (pass == 1)) continue;
+      const QRect r = KeyRect(i);
+      const bool lit = MouseHeld && i == Selected;
+      p.fillRect(r, lit ? kHighlight : black ? QColor(Qt::black) : QColor(Qt::white));
+      p.setPen(Qt::black);
+      p.drawRect(r.adjusted(0, 0, -1, -1));
+      // The label: centred on the key, low on a white key (below the black ones), 3 px inside its edges.
+      const QString text = VirtualKeyText(map[static_cast<size_t>(i)]);
+      if (!text.isEmpty()) {
+        p.setFont(labelFont);
+        const int w = fm.horizontalAdvance(text);
+        int x = r.left() + r.width() / 2 - w / 2;
+        x = std::max(r.left() + 3, std::min(x, r.right() - 3 - w));
+        const int y = black ? r.bottom() - 14 : r.bottom() - 12;
+        p.setPen(black && !lit ? Qt::white : Qt::black);
+        p.drawText(QPoint(x, y - fm.height() / 2 + fm.ascent()), text);
+      }
+      if (!black && !OctaveCaption(i).isEmpty()) {
+        p.setFont(octaveFont);
+        p.setPen(Qt::red);
+        p.drawText(QPoint(r.left() + 3, r.bottom() - 30), OctaveCaption(i));
+      }
     }
-    if (i % 12 == 0) {
-      p.setFont(octaveFont);
-      p.setPen(Qt::red);
-      p.drawText(QPoint(r.left() + 1, r.top() + 14), "C" + QString::number(i / 12));
-    }
-  }
 }
 
 void TPCKeyMapBox::mousePressEvent(QMouseEvent* e) {

@@ -10,25 +10,34 @@
 #include <QRect>
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QPushButton;
 
-// The piano picture: 36 columns of 16 pixels.
+// The piano picture: 36 keys, three octaves of 21 white keys with the black
+// keys over their borders.
 class TPCKeyMapBox : public QWidget {
   Q_OBJECT
  public:
-  static constexpr int kWidth = 576, kHeight = 166, kColumn = 16, kKeys = 36;
+  static constexpr int kWidth = 576, kHeight = 166, kKeys = 36;
+  static constexpr int kWhiteWidth = 27, kBlackWidth = 17;
   explicit TPCKeyMapBox(QWidget* parent = nullptr);
-  // Key i's rectangle: its column, a black key ending a quarter above the bottom.
+  // Key i's rectangle: a white key full high, a black one three quarters high over the border after its white key.
   static QRect KeyRect(int index);
   static bool IsBlackKey(int index);
-  // The highest key whose rectangle holds the point, or -1.
+  // The key at the point (a black key before the white one under it), or -1.
   static int KeyAt(QPoint p);
+  // "C" and the octave on each key that plays a C now, else empty.
+  QString OctaveCaption(int index) const;
+  // The note the first key plays now (the rack keyboard's octave and
+  // transpose, set by the program); note 48 when unset.
+  static inline std::function<int()> FirstNoteOf;
 
   bool MouseHeld = false;
   int Selected = 0;
 
  protected:
+  int FirstNote() const;
   void paintEvent(QPaintEvent*) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;

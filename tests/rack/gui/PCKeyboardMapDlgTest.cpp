@@ -1,7 +1,7 @@
 // The PC keyboard map dialog offscreen: typed characters go to the held key
 // (Shift+Q, "z"), every one of the 36 keys can be picked, black keys end a
 // quarter above the bottom, "Defaults", labels from the shared key table, and
-// the picture.
+// the picture: a piano with each letter on its key and its octaves named.
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -69,20 +69,58 @@ TEST_F(PCKeyboardMapDlgTest, ALowercaseZStoresACodeNoKeySends) {
 TEST_F(PCKeyboardMapDlgTest, EveryKeyCanBePickedAndBlackKeysEndAQuarterAboveTheBottom) {
   for (int i = 0; i < 36; ++i) {
     const QRect r = TPCKeyMapBox::KeyRect(i);
-    EXPECT_EQ(r.left(), 16 * i);
     EXPECT_EQ(TPCKeyMapBox::KeyAt(r.center()), i);
     EXPECT_LE(r.right(), TPCKeyMapBox::kWidth - 1);
+    EXPECT_EQ(r.bottom(), TPCKeyMapBox::IsBlackKey(i) ? TPCKeyMapBox::kHeight - TPCKeyMapBox::kHeight / 4 - 1
+                                                      : TPCKeyMapBox::kHeight - 1);
   }
   TypeOnKey(35, 'K', Qt::ShiftModifier);
   EXPECT_EQ(PCKeyMap()[35], 'K');
-  // The lowest quarter of a black key's column picks nothing: the selection stays.
-  const QPoint low(16 * 1 + 8, TPCKeyMapBox::kHeight - 10);
-  EXPECT_EQ(TPCKeyMapBox::KeyAt(low), -1);
+  // The lowest quarter under a black key is the white key beside it.
+  const QPoint low(TPCKeyMapBox::KeyRect(1).left() + 2, TPCKeyMapBox::kHeight - 10);
+  EXPECT_EQ(TPCKeyMapBox::KeyAt(low), 0);
   QTest::mousePress(Dialog->pBox, Qt::LeftButton, {}, TPCKeyMapBox::KeyRect(4).center());
   QTest::mouseRelease(Dialog->pBox, Qt::LeftButton, {}, TPCKeyMapBox::KeyRect(4).center());
   QTest::mousePress(Dialog->pBox, Qt::LeftButton, {}, low);
-  EXPECT_EQ(Dialog->pBox->Selected, 4);
+  EXPECT_EQ(Dialog->pBox->Selected, 0);
   QTest::mouseRelease(Dialog->pBox, Qt::LeftButton, {}, low);
+}
+
+// Along the bottom the picture is a piano's 21 white keys side by side, each
+// letter inside its own key; the octaves are named by the notes the keys play.
+TEST_F(PCKeyboardMapDlgTest, ThePictureIsAPianoWithEachLetterOnItsKeyAndTheOctavesItPlays) {
+  const QImage shot = Dialog->pBox->grab().toImage();
+  const int bottom = TPCKeyMapBox::kHeight - 2, letters = TPCKeyMapBox::kHeight - 12;
+  std::vector<int> borders;
+  for (int x = 0; x < shot.width(); ++x)
+    if (shot.pixelColor(x, bottom) == QColor(Qt::black)) borders.push_back(x);
+  ASSERT_EQ(borders.size(), 42u);  // each white key's two edges
+  std::vector<int> whites;
+  for (int i = 0; i < TPCKeyMapBox::kKeys; ++i)
+    if (!TPCKeyMapBox::IsBlackKey(i)) whites.push_back(i);
+  for (size_t k = 0; k + 1 < borders.size(); k += 2) {
+    const int key = whites[k / 2];
+    SCOPED_TRACE(key);
+    EXPECT_EQ(borders[k + 1] - borders[k], TPCKeyMapBox::kWhiteWidth - 1);
+    EXPECT_EQ(TPCKeyMapBox::KeyAt(QPoint((borders[k] + borders[k + 1]) / 2, bottom)), key);
+    if (VirtualKeyText(PCKeyMap()[static_cast<size_t>(key)]).isEmpty()) continue;
+    // Its letter is drawn inside it, clear of its edges.
+    int dark = 0;
+    for (int x = borders[k] + 2; x < borders[k + 1] - 1; ++x)
+      for (int y = letters - 6; y <= letters + 6; ++y) dark += shot.pixelColor(x, y).value() < 128;
+    EXPECT_GT(dark, 3);
+    for (int y = letters - 6; y <= letters + 6; ++y)
+      EXPECT_EQ(shot.pixelColor(borders[k] + 1, y), QColor(Qt::white)) << "a letter on the key's edge";
+  }
+  // Z plays C3 and Q C4 until the keyboard is transposed.
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(0), "C3");
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(12), "C4");
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(24), "C5");
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(2), "");
+  TPCKeyMapBox::FirstNoteOf = [] { return 12 * 5 + 2; };
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(10), "C5");
+  EXPECT_EQ(Dialog->pBox->OctaveCaption(0), "");
+  TPCKeyMapBox::FirstNoteOf = nullptr;
 }
 
 TEST_F(PCKeyboardMapDlgTest, DefaultsRestoreAllFortyEntries) {
@@ -116,14 +154,15 @@ TEST_F(PCKeyboardMapDlgTest, ThePictureShowsTheKeysAndTheHeldOne) {
   EXPECT_TRUE(shot.save(dir + "/pc-keyboard-map.png"));
   QTest::mouseRelease(Dialog->pBox, Qt::LeftButton, {}, at);
   auto px = [&](int x, int y) { return shot.pixelColor(Dialog->pBox->mapTo(Dialog.get(), QPoint(x, y))); };
-  EXPECT_EQ(px(16 * 1 + 3, 20), QColor(Qt::black));      // a black key
-  EXPECT_EQ(px(16 * 1 + 3, TPCKeyMapBox::kHeight - 5), QColor(Qt::white));  // below it
-  EXPECT_EQ(px(16 * 2 + 3, 30), QColor(255, 200, 0));    // the held key
-  EXPECT_EQ(px(16 * 35 + 3, 30), QColor(Qt::white));     // the last column is drawn
-  // Column 0 carries its octave in red.
+  const QRect black = TPCKeyMapBox::KeyRect(1), held = TPCKeyMapBox::KeyRect(2), last = TPCKeyMapBox::KeyRect(35);
+  EXPECT_EQ(px(black.left() + 3, 20), QColor(Qt::black));                         // a black key
+  EXPECT_EQ(px(black.left() + 3, TPCKeyMapBox::kHeight - 5), QColor(Qt::white));  // below it
+  EXPECT_EQ(px(held.left() + 10, 130), QColor(255, 200, 0));                       // the held key
+  EXPECT_EQ(px(last.right() - 4, 30), QColor(Qt::white));                          // the last key is drawn
+  // The first key carries its octave in red.
   bool red = false;
-  for (int x = 0; x < 16; ++x)
-    for (int y = 0; y < 18; ++y)
+  for (int x = 0; x < TPCKeyMapBox::kWhiteWidth; ++x)
+    for (int y = 0; y < TPCKeyMapBox::kHeight; ++y)
       if (px(x, y).red() > 200 && px(x, y).green() < 80) red = true;
   EXPECT_TRUE(red);
 }
