@@ -252,6 +252,7 @@ TKeyOutcome TMainInputRouter::KeyMessage(const TKeyInput& in) {
       out.Handled = Host_.PcKey(in.Down, in.Key);
       break;
     case TInputWindow::PluginPanel:
+    case TInputWindow::VstPlugin:
       if (in.PanelKeyboardOn) out.Handled = Host_.PcKey(in.Down, in.Key);
       break;
     case TInputWindow::InternalPlugin:

@@ -161,7 +161,7 @@ struct TKeyInput {
   TInputWindow Child = TInputWindow::Other;   // the main window's active child
   bool MainFocusIsEdit = false;               // a number or time edit of the main window has the focus
   bool ClipEditorFocusIsCombo = false;
-  bool PanelKeyboardOn = false;          // a panel window's PC-keyboard flag
+  bool PanelKeyboardOn = false;          // a panel or VST window's PC-keyboard flag
   bool InternalPluginKeyboardOn = false;  // a plug-in window's PC-keyboard item is checked
 };
 

@@ -27,6 +27,7 @@
 #include "plugin/VstPlugin.h"
 #include "plugin/VstEditorHook.h"
 #include "plugin/VstWindowLayout.h"
+#include "plugin/gui/VstEditorKeys.h"
 #include "ui/WindowCaption.h"
 
 namespace {
@@ -284,6 +285,7 @@ bool TVstPluginWindow::Open() {
     return false;
   }
   const WId handle = Panel->winId();
+  RelayEditorKeys(*Panel);  // the PC keyboard plays over the plug-in's own controls too
   Plugin.OnSizeWindow = [this](int width, int height) {
     SizePluginPanel(width, height);
     return true;
@@ -446,6 +448,7 @@ void TVstPluginWindow::CloseEditor() {
   if (!Plugin.EditorOpen) return;
   IdleTimer->stop();
   Plugin.Dispatch(vst::effEditClose);
+  ForgetEditorKeys(*Panel);
   Plugin.EditorOpen = false;
   Plugin.OnSizeWindow = nullptr;
   Ready = false;

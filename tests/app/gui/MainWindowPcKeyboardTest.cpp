@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QGuiApplication>
+#include <QtGui/qguiapplication_platform.h>
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTabBar>
@@ -142,7 +143,9 @@ TEST_F(MainWindowPcKeyboard, TheSamplerWindowPlaysWhereverTheFocusIs) {
     ASSERT_NE(clicked, nullptr);
     QTest::mouseClick(clicked, Qt::LeftButton, {}, QPoint(clicked->width() / 2, std::min(8, clicked->height() / 2)));
     QApplication::processEvents();
-    if (clicked->focusPolicy() & Qt::ClickFocus) ASSERT_EQ(QApplication::focusWidget(), clicked);
+    if (clicked->focusPolicy() & Qt::ClickFocus) {
+      ASSERT_EQ(QApplication::focusWidget(), clicked);
+    }
     const int row = samples->currentRow();
     const int note = NoteOfZ();
     const TDeviceSound held = HoldZ();
@@ -217,6 +220,130 @@ TEST_F(MainWindowPcKeyboard, TheDesignersStructureWindowPlaysTheDesign) {
     ExpectHeardAt(HoldZ(), expected, c.Where);
   }
   structure->close();
+}
+
+
+// Keys and clicks through the X server, as a keyboard and a mouse give them
+// (the XTest extension, loaded where the display has it).
+class TXInput {
+ public:
+  TXInput() {
+    auto* x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    Display_ = x11 ? x11->display() : nullptr;
+    X11_ = dlopen("libX11.so.6", RTLD_LAZY);
+    Xtst_ = dlopen("libXtst.so.6", RTLD_LAZY);
+    if (!Display_ || !X11_ || !Xtst_) return;
+    KeysymToKeycode_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(X11_, "XKeysymToKeycode"));
+    Sync_ = reinterpret_cast<int (*)(void*, int)>(dlsym(X11_, "XSync"));
+    Key_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(Xtst_, "XTestFakeKeyEvent"));
+    Button_ = reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(Xtst_, "XTestFakeButtonEvent"));
+    Motion_ = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(dlsym(Xtst_, "XTestFakeMotionEvent"));
+  }
+  // The libraries stay loaded: XTest hangs its hooks on the display until Qt closes it.
+  bool Ready() const { return KeysymToKeycode_ && Sync_ && Key_ && Button_ && Motion_; }
+  void Click(QPoint global) {
+    Motion_(Display_, -1, global.x(), global.y(), 0);
+    Button_(Display_, 1, 1, 0);
+    Button_(Display_, 1, 0, 0);
+    Deliver();
+  }
+  void Key(unsigned long keysym, bool down) {
+    Key_(Display_, KeysymToKeycode_(Display_, keysym), down, 0);
+    Deliver();
+  }
+
+ private:
+  // The server has done it and the program has read what came of it.
+  void Deliver() {
+    Sync_(Display_, 0);
+    QTest::qWait(100);
+  }
+  void* Display_ = nullptr;
+  void* X11_ = nullptr;
+  void* Xtst_ = nullptr;
+  unsigned char (*KeysymToKeycode_)(void*, unsigned long) = nullptr;
+  int (*Sync_)(void*, int) = nullptr;
+  int (*Key_)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*Button_)(void*, unsigned, int, unsigned long) = nullptr;
+  int (*Motion_)(void*, int, int, int, unsigned long) = nullptr;
+};
+
+// amsynth in the rack, its own window open (runs under an X display, the
+// app_pc_keyboard_xvfb test): the key plays it wherever the user clicked
+// last in that window, the plug-in's own editor included.
+TEST_F(MainWindowPcKeyboard, AVstPluginsOwnWindowPlaysItsPlugin) {
+  if (!CanShowVstEditors()) GTEST_SKIP() << "needs an X display (xvfb)";
+  const char* path = "/usr/lib/vst/amsynth_vst.so";
+  if (!std::filesystem::exists(path)) GTEST_SKIP() << "amsynth is not installed";
+  TXInput x;
+  ASSERT_TRUE(x.Ready()) << "no XTest on this display";
+  InstallVstEditorHook();
+  TInstrVSTMaster1::OpenEditorHook = [](TInstrVSTMaster1& c) {
+    std::string problem;
+    return ShowVstPluginEditor(c.Wrapper(), &c, problem);
+  };
+  struct TUnhook {
+    ~TUnhook() { TInstrVSTMaster1::OpenEditorHook = nullptr; }
+  } unhook;
+  TSynth* rack = Rack();
+  ASSERT_NE(rack, nullptr);
+  const int32_t id = rack->NewCardId();
+  ASSERT_TRUE(rack->AddSynthCard(path, -1000, -1000, id, false));
+  auto* card = dynamic_cast<TInstrVSTMaster1*>(rack->CardObject(id));
+  ASSERT_NE(card, nullptr);
+  // amsynth's first program is a detuned lead with reverb: a plain sine instead.
+  for (const auto& [name, value] : std::vector<std::pair<std::string, double>>{
+           {"osc1_waveform", 0}, {"osc_mix", 0}, {"freq_mod_amount", 0}, {"amp_mod_amount", 0.5},
+           {"filter_mod_amount", 0.5}, {"filter_cutoff", 1}, {"filter_resonance", 0}, {"filter_env_amount", 0.5},
+           {"reverb_wet", 0}, {"amp_sustain", 1}, {"osc2_sync", 0}})
+    for (int p = 0; p < card->Wrapper().NumParams; ++p)
+      if (card->Wrapper().GetParamName(p) == name) card->SetParamNormalized(TInstrVSTMaster1::kFirstPluginParam + p, value);
+  rack->ConnectCards(id, 0, rack->MasterSlot->Id, 0, 0, false);
+  const int note = NoteOfZ();
+  const double expected = CardPitch(*card, note);
+  ASSERT_GT(expected, 0);
+  std::string problem;
+  ASSERT_TRUE(card->ShowEditor(problem)) << problem;
+  TVstPluginWindow* window = VstEditorWindow(card->Wrapper());
+  ASSERT_NE(window, nullptr);
+  QTest::qWait(300);
+  // Another card active before, as when the rack was used last.
+  rack->SetActiveCard(rack->MasterSlot->Id);
+  enum TWhere { kEditor, kTopBar, kNothing };
+  struct TCase {
+    const char* Where;
+    TWhere At;
+  };
+  const TCase cases[] = {{"the plug-in's own editor", kEditor}, {"the VOL control of the top bar", kTopBar},
+                         {"nothing", kNothing}};
+  for (const TCase& c : cases) {
+    SCOPED_TRACE(c.Where);
+    Activate(*window);
+    ASSERT_EQ(QApplication::activeWindow(), window);
+    TDeviceSound held;
+    if (c.At == kEditor) {
+      QWidget* editor = window->EditorPanel();
+      x.Click(editor->mapToGlobal(QPoint(editor->width() / 2, editor->height() / 2)));
+      QTest::qWait(500);  // the plug-in's toolkit lets go of the click, as it has long before a user types
+      x.Key(0x7a, true);  // z
+      held = ListenToDevice(600);
+      x.Key(0x7a, false);
+      ListenToDevice(1500);
+    } else {
+      if (c.At == kTopBar) {
+        QSpinBox* volume = window->RowControl(0);
+        ASSERT_NE(volume, nullptr);
+        QTest::mouseClick(volume, Qt::LeftButton, {}, QPoint(4, volume->height() / 2));
+        ASSERT_EQ(QApplication::focusWidget(), volume);
+      } else if (QApplication::focusWidget()) {
+        QApplication::focusWidget()->clearFocus();
+      }
+      held = HoldZ();
+    }
+    ExpectHeardAt(held, expected, c.Where);
+  }
+  window->close();
+  QApplication::processEvents();
 }
 
 }  // namespace
