@@ -11,8 +11,10 @@
 #include <QListWidget>
 #include <QSpinBox>
 #include <QTabBar>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextBrowser>
 #include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +25,7 @@
 #include "DeviceListening.h"
 #include "MainWindowTestSupport.h"
 #include "app/DeltaApplication.h"
+#include "app/gui/HelpWindow.h"
 #include "base/MidiStatus.h"
 #include "base/Streams.h"
 #include "cards/hosts/DesignHostCard.h"
@@ -222,6 +225,28 @@ TEST_F(MainWindowPcKeyboard, TheDesignersStructureWindowPlaysTheDesign) {
   structure->close();
 }
 
+
+// Help > Synth names the way to open the rack that the menus really have,
+// not the help item itself.
+TEST_F(MainWindowPcKeyboard, HelpOnTheSynthSaysHowToOpenTheRack) {
+  Trigger("Help/Synth");
+  ASSERT_NE(HelpWindow(), nullptr);
+  const QString page = HelpWindow()->Browser()->toPlainText();
+  const int at = page.indexOf("How to open it");
+  ASSERT_GE(at, 0) << page.toStdString();
+  const QString how = page.mid(at + 14).section('\n', 0, 0, QString::SectionSkipEmpty);
+  const QString path = how.section(QRegularExpression("[(,.]"), 0, 0).trimmed().replace(" > ", "/");
+  EXPECT_NE(path.toStdString(), "Help/Synth") << how.toStdString();
+  QAction* item = Window->FindAction(path);
+  ASSERT_NE(item, nullptr) << how.toStdString();
+  HelpWindow()->close();
+  item->trigger();
+  QApplication::processEvents();
+  bool shown = false;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (auto* r = qobject_cast<TAForm_Synth*>(w); r && r->isVisible()) shown = true;
+  EXPECT_TRUE(shown) << path.toStdString() << " did not open the rack";
+}
 
 // Keys and clicks through the X server, as a keyboard and a mouse give them
 // (the XTest extension, loaded where the display has it).
