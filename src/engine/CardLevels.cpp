@@ -7,15 +7,25 @@ namespace {
 // Card ids are 16-bit in the rack.
 constexpr uint32_t kSlots = 1u << 16;
 std::atomic<uint64_t> gLevels[kSlots];
+std::atomic<bool> gOwn[kSlots];
 
 uint32_t SlotOf(int32_t id) { return static_cast<uint32_t>(id) & (kSlots - 1); }
-}  // namespace
 
-void PublishCardLevels(int32_t cardId, float left, float right) {
+void Store(int32_t cardId, float left, float right) {
   uint32_t l, r;
   std::memcpy(&l, &left, sizeof l);
   std::memcpy(&r, &right, sizeof r);
   gLevels[SlotOf(cardId)].store(uint64_t{l} | uint64_t{r} << 32, std::memory_order_relaxed);
+}
+}  // namespace
+
+void PublishCardLevels(int32_t cardId, float left, float right) {
+  gOwn[SlotOf(cardId)].store(true, std::memory_order_relaxed);
+  Store(cardId, left, right);
+}
+
+void PublishMeasuredCardLevels(int32_t cardId, float left, float right) {
+  if (!gOwn[SlotOf(cardId)].load(std::memory_order_relaxed)) Store(cardId, left, right);
 }
 
 void ReadCardLevels(int32_t cardId, float& left, float& right) {

@@ -7,6 +7,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "engine/AudioLock.h"
+#include "engine/CardLevels.h"
 #include "plugin/ParamDescriptor.h"
 
 namespace {
@@ -260,6 +261,26 @@ void TSynthCardMaster::RebuildProcessList() {
   ProcessCount = static_cast<int32_t>(ProcessList.size());
 }
 
+// The mixer meters every card: one that does not publish its own levels
+// (plug-in hosts, designs) is measured here at its first output.
+void TSynthCardMaster::MeasureCardLevels(TDSPPLuginX& card) {
+  if (card.AudioOutputs.empty() || !card.AudioOutputs[0] || !card.AudioOutputs[0]->OutputSum) return;
+  const double* out = card.AudioOutputs[0]->OutputSum->OutputBlock();
+  const int32_t frames = card.BlockFrames();
+  if (!out || frames <= 0) return;
+  double sl = 0, sr = 0;
+  for (int32_t i = 0; i < frames; ++i) {
+    sl += out[2 * i] * out[2 * i];
+    sr += out[2 * i + 1] * out[2 * i + 1];
+  }
+  // The scale of the cards' own meters.
+  auto level = [frames](double s) {
+    const double n = std::nearbyint(65536.0 * std::sqrt(s / frames));
+    return n > 0 ? static_cast<float>(std::nearbyint(200.0 * std::log10(2.0 * std::min(n, 1e9)))) : 0.0f;
+  };
+  PublishMeasuredCardLevels(card.RackId, level(sl), level(sr));
+}
+
 bool TSynthCardMaster::PullCards() {
   ZARVO_REALTIME_SCOPE();
   if (Destroying) return false;
@@ -272,7 +293,10 @@ bool TSynthCardMaster::PullCards() {
     EndProcess();
     return false;
   }
-  for (TDSPPLuginX* card : ProcessList) card->Process();
+  for (TDSPPLuginX* card : ProcessList) {
+    card->Process();
+    MeasureCardLevels(*card);
+  }
   BeginProcess();
   bool result = false;
   bool samplerSounded = false;

@@ -57,6 +57,7 @@ class TSynthCardMaster : public TInstrumentCardBase, public TEffectEditorSource 
   void RenderSlice();
   // Audio thread: one block of the whole graph; false when the block is silence.
   bool PullCards();
+  void MeasureCardLevels(TDSPPLuginX& card);
   // Audio thread: extra stereo input added to the next block; true for a new stamp.
   bool GetBuffers(int32_t stamp, double*& left, double*& right);
   // GUI thread: room for this many cards in the process list (no growth while rendering).

@@ -24,7 +24,14 @@
 #include "ui/gui/QuickButtons.h"
 #include "views/gui/MixerWindow.h"
 #include "MainWindowTestSupport.h"
+#include "cards/hosts/DesignHostCard.h"
+#include "designer/CardSums.h"
+#include "designer/DesignFile.h"
+#include "designer/modules/DesignerModules.h"
+#include "designer/modules/VoiceCombiner.h"
+#include "engine/AudioLock.h"
 #include "rack/MidiImportToCards.h"
+#include <fstream>
 #include "rack/Synth.h"
 #include "sampler/SamplerEngine.h"
 #include "song/EventRecord.h"
@@ -195,6 +202,61 @@ TEST_F(MainWindowMixerSound, ACardPlayedLiveMovesItsStripInDecibels) {
   const double peak = ShownDb(*strip.Top);
   EXPECT_GT(peak, -60.0) << strip.Top->text().toStdString();
   EXPECT_LE(peak, 0.0) << strip.Top->text().toStdString();
+}
+
+// A card that meters nothing itself (a design) moves its strip too when played live.
+TEST_F(MainWindowMixerSound, ADesignPlayedLiveMovesItsStrip) {
+  RegisterDesignerModules();
+  const std::string designFile = Home.Path + "sine.scd";
+  {
+    TSPList design;
+    design.SetTopLevel(true);
+    auto add = [&](int32_t code) { return design.AddNewProcessor(code, 0, 0); };
+    TSPBase* out = add(mcOutputChannelSum);
+    TSPBase* pitch = add(mcNotePitch);
+    TSPBase* sine = add(92);
+    TSPBase* voices = add(TSPVoiceCombiner::kModule.Code);
+    sine->ConnectInput(0, 0, pitch);
+    voices->ConnectInput(0, 0, sine);
+    out->ConnectInput(0, 0, voices);
+    out->ConnectInput(1, 0, voices);
+    TMemoryStream bytes;
+    WriteDesignFile(bytes, design);
+    std::ofstream(designFile, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.Bytes().data()), static_cast<std::streamsize>(bytes.GetSize()));
+  }
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  Window->OpenFileByExtension(designFile);
+  int32_t id = -1;
+  for (int32_t i = 0; i < synth->CardCount(); ++i)
+    if (dynamic_cast<TPBPlugin*>(synth->SlotAt(i).Card())) id = synth->SlotAt(i).Id;
+  ASSERT_GE(id, 0);
+  {
+    TAudioLockGuard lock;
+    synth->ConnectCards(id, 0, synth->MasterSlot->Id, 0, 0, false);
+  }
+  TSequencerTrack* track = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  track->SetTrackType(ttSynth);
+  track->SetPort(static_cast<int16_t>(id));
+  track->RefreshOutput();
+  Seq->TracksChanged();
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_EQ(mixer->Strips().size(), 1u);
+  const TAAForm_Mixer::TStrip& strip = mixer->Strips()[0];
+  ASSERT_GE(strip.CardId, 0);
+  synth->SetActiveCard(id);
+  TAForm_Synth* rack = ShowRackWindow();
+  ASSERT_NE(rack, nullptr);
+  QApplication::setActiveWindow(rack);
+  QWidget* focus = QApplication::focusWidget() ? QApplication::focusWidget() : rack;
+  QTest::keyPress(focus, Qt::Key_Q);
+  mainwindowtest::TEnginePump pump;
+  pump.Run(300, [](const float*, int32_t) {});
+  mixer->RefreshLevels();
+  QTest::keyRelease(focus, Qt::Key_Q);
+  EXPECT_GT(ShownDb(*strip.Top), -60.0) << strip.Top->text().toStdString();
 }
 
 // The pan slider's value shows under it as it moves.
