@@ -14,8 +14,9 @@ import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
 PENDING = [
-    'quantize_keeps_short_notes',  # not written yet (its mend has landed)
-    'record_tone_on_audio_track',  # not written yet (recording in the window gave no take)
+    # Not written yet: its mend has landed, but the menu bar's menus did not open from X input here
+    # (a click on "Track", or Alt and the arrows), so Track > Audio Channel Tracks is not reached.
+    'record_tone_on_audio_track',
 ]
 
 # Main window (it opens at 0,0 without a window manager): the transport's buttons.
@@ -23,11 +24,18 @@ PLAY = (52, 37)
 STOP = (188, 37)
 # Sequencer window (at 0,110): the first track header's volume fader.
 LEAD_FADER = (68, 99)
+# The third track's clip (tracks stand 76 pixels apart).
+SHORT_CLIP = (300, 265)
+# The Quantize dialog: its Quantize To... field and OK.
+QUANTIZE = {'to': (170, 49), 'ok': (90, 273)}
 LEAD_NOTE, BASS_NOTE = 69, 50
+# A third track of short notes (an eighth of a beat), shorter than the grid the quantize step uses.
+SHORT_NOTE, SHORT_TICKS = 76, 60
 
 
 def smf(path):
-    """A song of two tracks: a loud lead on A4 and a soft bass on D3, one note a beat for 64 bars.
+    """A song of three tracks: a loud lead on A4, a soft bass on D3 and short notes on E5, one note a
+    beat for 64 bars.
 
     Every stretch of it sounds alike, so a play measures the same wherever it starts."""
     def var(n):
@@ -47,15 +55,16 @@ def smf(path):
 
     tempo = track([(0, b'\xff\x51\x03\x07\xa1\x20'), (0, b'\xff\x58\x04\x04\x02\x18\x08')])  # 120 BPM, 4/4
 
-    def part(title, channel, program, note, velocity):
+    def part(title, channel, program, note, velocity, length=460):
         ev = [name(title), (0, bytes([0xc0 | channel, program]))]
         for i in range(256):
-            ev.append((0 if i == 0 else 20, bytes([0x90 | channel, note, velocity])))
-            ev.append((460, bytes([0x80 | channel, note, 0])))
+            ev.append((0 if i == 0 else 480 - length, bytes([0x90 | channel, note, velocity])))
+            ev.append((length, bytes([0x80 | channel, note, 0])))
         return track(ev)
 
-    data = b'MThd' + struct.pack('>IHHH', 6, 1, 3, 480) + tempo
+    data = b'MThd' + struct.pack('>IHHH', 6, 1, 4, 480) + tempo
     data += part('Lead', 0, 80, LEAD_NOTE, 120) + part('Bass', 1, 32, BASS_NOTE, 50)
+    data += part('Short', 2, 16, SHORT_NOTE, 100, SHORT_TICKS)  # an organ: its sound lasts as its note
     with open(path, 'wb') as f:
         f.write(data)
 
@@ -157,8 +166,35 @@ def main():
         # Back where it was for the steps after it.
         s.drag(seq, 10, LEAD_FADER[1], LEAD_FADER[0], LEAD_FADER[1])
 
+    def short_notes(take, what):
+        level = take.tone_db(note_hz(SHORT_NOTE), 1.0, 2.0)
+        j.note('%s: short notes (%.0f Hz) %.1f dB' % (what, note_hz(SHORT_NOTE), level))
+        return level
+
     def quantize_keeps_short_notes():
-        raise StepFailed('not written yet: needs the clip editor\'s places')
+        before = short_notes(play(), 'before quantizing')
+        stop()
+        seq = s.wait_window('^Sequencer$')
+        s.click(seq, *SHORT_CLIP, double=True)
+        roll = s.wait_window('^Piano Roll Editor: .*Short', 30)
+        s.key(roll, 'ctrl+a', 'F4')
+        q = s.wait_window('^Quantize$', 30)
+        # A grid of a quarter beat, twice the notes' length.
+        s.click(q, *QUANTIZE['to'])
+        s.key(q, 'ctrl+a')
+        s.type(q, '120')
+        s.key(q, 'Tab')
+        s.click(q, *QUANTIZE['ok'])
+        s.wait_window_gone(q)
+        s.close(roll)
+        s.wait_window_gone(roll)
+        s.key(seq, 'Home')
+        common.wait_position_still(s)
+        after = short_notes(play(), 'quantized to 120')
+        stop()
+        # Each now lasts a grid step: heard at least as strongly as before (shrunk to a tick they are gone).
+        if after < before - 3:
+            raise StepFailed('the short notes went: %.1f dB against %.1f dB before quantizing' % (after, before))
 
     def record_tone_on_audio_track():
         raise StepFailed('not written yet: needs the track dialog\'s places')
