@@ -440,7 +440,20 @@ void TInstrBasicKPS1::RenderVoice(TVStringVoice& v, int32_t frames, double& m) {
   v.Envelope.ProcessBlock();
   double* env = v.Envelope.OutputBuffer;
   const TCurveRoutine curve = CurveRoutines[0];
-  for (int32_t j = 0; j < frames; ++j) curve(env[j]);
+  // The curve reads the envelope's contour and the velocity (its gate level)
+  // scales after it: through the dB curve a moderate touch sank some 30 dB
+  // under a full one. At full velocity nothing changes.
+  const double gate = v.Envelope.GateLevel;
+  if (gate > 0.0 && gate < 1.0) {
+    const double gInv = 1.0 / gate;
+    for (int32_t j = 0; j < frames; ++j) {
+      env[j] *= gInv;
+      curve(env[j]);
+      env[j] *= gate;
+    }
+  } else {
+    for (int32_t j = 0; j < frames; ++j) curve(env[j]);
+  }
   if (v.ControlCounter >= spm) UpdateString(v);
   v.ControlCounter += frames;
   const int32_t n = v.N;

@@ -408,6 +408,12 @@ void TInstrLiteSynth1Osc::ProcessAudio() {
     if (r.VoiceState == 2) continue;
     BlockHasSound = true;
     if (r.ControlCounter == -1) LiteVoiceControl(r);
+    // The curve reads the envelope's contour and the velocity (its gate
+    // level) scales after it: through the dB curve a moderate touch sank
+    // some 28 dB under a full one. At full velocity nothing changes.
+    const double gate = r.Env1.GateLevel;
+    const bool underGate = gate > 0.0 && gate < 1.0;
+    const double g = underGate ? gate : 1.0, gInv = underGate ? 1.0 / gate : 1.0;
     for (int32_t p = 0; p < frames; ++p) {
       if (r.ControlCounter >= spm) LiteVoiceControl(r);
       ++r.ControlCounter;
@@ -431,9 +437,9 @@ void TInstrLiteSynth1Osc::ProcessAudio() {
           WorkBuffer[static_cast<size_t>(k)] = x;
         }
       }
-      double e = EnvBuffer[static_cast<size_t>(p)];
+      double e = EnvBuffer[static_cast<size_t>(p)] * gInv;
       curve(e);
-      const double x = e * WorkBuffer[static_cast<size_t>(p)];
+      const double x = e * g * WorkBuffer[static_cast<size_t>(p)];
       out[2 * p] += x;
       out[2 * p + 1] += x;
     }

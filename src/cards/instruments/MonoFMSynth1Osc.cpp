@@ -165,6 +165,12 @@ void TMonoFMSynth1Osc::ProcessAudio() {
   BlockHasSound = true;
   const int32_t spm = Context->SamplesPerMs;
   const TCurveRoutine curve = CurveRoutines[0];
+  // The curve reads the envelope's contour and the velocity (its gate level)
+  // scales after it: through the dB curve a moderate touch sank some 34 dB
+  // under a full one. At full velocity the gate is 1 and nothing changes.
+  const double gate = r.Envelope.GateLevel;
+  const bool underGate = gate > 0.0 && gate < 1.0;
+  const double g = underGate ? gate : 1.0, gInv = underGate ? 1.0 / gate : 1.0;
   double p = r.Phase;
   for (int32_t i = 0; i < n; ++i) {
     if (ControlCounter >= spm) {
@@ -180,9 +186,9 @@ void TMonoFMSynth1Osc::ProcessAudio() {
     p += r.PhaseIncrement;
     if (std::fabs(v) > ShapeThreshold) v = 2.0 * SignSmallInt(v);
     const double y = Filter.Step(v);
-    double e = r.Envelope.OutputBuffer[i];
+    double e = r.Envelope.OutputBuffer[i] * gInv;
     curve(e);
-    const double o = r.Gain * y * e;
+    const double o = r.Gain * y * (e * g);
     out[2 * i] = o;
     out[2 * i + 1] = o;
   }

@@ -154,6 +154,7 @@ template <int8_t W>
   const double inc = PhaseIncrement, gain = VoiceGain, limit = PeakLimit;
   const TCurveRoutine curve = CurveRoutines[0];
   const double* table = CurveTable;
+  const double g = EnvGate, gInv = EnvGateInv;
   bool over = false;
   // Frames from..from+m, the envelope's value of frame i from envAt(i).
   const auto run = [&](int32_t from, int32_t m, auto envAt) {
@@ -168,17 +169,18 @@ template <int8_t W>
     }
   };
   if (table) {
-    run(0, count, [&](int32_t i) { return table[CurveTableIndex(env[i])]; });
+    run(0, count, [&](int32_t i) { return table[CurveTableIndex(env[i] * gInv)] * g; });
   } else if (curve == CurveIdentity) {
     run(0, count, [&](int32_t i) { return env[i]; });
   } else {
     // Any other routine: curved a chunk at a time.
     constexpr int32_t kChunk = 64;
-    double curvedEnv[kChunk];
+    double contour[kChunk], curvedEnv[kChunk];
     for (int32_t start = 0; start < count; start += kChunk) {
       const int32_t m = std::min(kChunk, count - start);
-      CurveValues(curve, env + start, curvedEnv, m);
-      run(start, m, [&](int32_t i) { return curvedEnv[i - start]; });
+      for (int32_t i = 0; i < m; ++i) contour[i] = env[start + i] * gInv;
+      CurveValues(curve, contour, curvedEnv, m);
+      run(start, m, [&](int32_t i) { return curvedEnv[i - start] * g; });
     }
   }
   Filter = f;
@@ -219,6 +221,12 @@ void TMonoSynth1Osc::ProcessAudio() {
   PeakLimit = monocard::OutputCeiling(VoiceParams.Level);
   OverLimit = false;
   CurveTable = CurveTableOf(CurveRoutines[0]);
+  // Through the dB curve a moderate touch read as a lower level sank some
+  // 35 dB under a full one.
+  const double gate = v.Env1.GateLevel;
+  const bool underGate = gate > 0.0 && gate < 1.0;
+  EnvGate = underGate ? gate : 1.0;
+  EnvGateInv = underGate ? 1.0 / gate : 1.0;
   double phase = v.LegatoValue;
   for (int32_t i = 0; i < n;) {
     if (ControlCounter >= spm) {

@@ -56,6 +56,9 @@ class TMonoSynth1Osc : public TIdentifiedCard<TMonoSynth1Osc, monocard::TMonoUni
   bool OverLimit = false;
   // The block's table of the envelope curve (null for none).
   const double* CurveTable = nullptr;
+  // The note's velocity (the envelope's gate level) and its inverse: the
+  // curve reads the contour, the velocity scales after it (1 at full velocity).
+  double EnvGate = 1.0, EnvGateInv = 1.0;
 
   // The shaped oscillator value at phase p (cycles); the noise wave draws.
   double WaveValue(double p);

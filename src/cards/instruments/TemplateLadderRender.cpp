@@ -30,14 +30,26 @@ struct TThinGain {
   TCurveRoutine Curve1, Curve2;
   double Amp1, Amp2;
   double E1 = std::nan(""), E2 = 0.0, Voice = 0.0, Gain = 0.0;
+  // The level curve reads the envelope's contour, the velocity (the gate
+  // level) scales after it: through the 60 dB curve a moderate touch read as
+  // a lower level sank some 40 dB under a full one.
+  static void CurveUnderGate(TCurveRoutine curve, double& e, double gate) {
+    if (gate > 0.0 && gate < 1.0) {
+      double x = std::min(1.0, e / gate);
+      curve(x);
+      e = x * gate;
+    } else {
+      curve(e);
+    }
+  }
   // e2First: the factors in the routed card's order.
-  double At(double e1, double e2, double voiceGain, bool e2First) {
+  double At(double e1, double e2, double voiceGain, bool e2First, double gate1 = 1.0, double gate2 = 1.0) {
     if (e1 != E1 || e2 != E2 || voiceGain != Voice) {
       E1 = e1;
       E2 = e2;
       Voice = voiceGain;
-      Curve1(e1);
-      Curve2(e2);
+      CurveUnderGate(Curve1, e1, gate1);
+      CurveUnderGate(Curve2, e2, gate2);
       Gain = e2First ? ScaleTowardOne(e2, Amp2) * ScaleTowardOne(e1, Amp1) * voiceGain
                      : ScaleTowardOne(e1, Amp1) * ScaleTowardOne(e2, Amp2) * voiceGain;
     }
@@ -259,7 +271,8 @@ void TTemplateSynthCore::Render() {
         }
         if (filtered) ShapeAndFilter(v, L, R);
         double gain = cardGain;
-        if (thin) gain = thinGain.At(e1, e2, voiceGain, false);
+        if (thin) gain = raw ? thinGain.At(e1, e2, voiceGain, false)
+                          : thinGain.At(e1, e2, voiceGain, false, v.Env1.GateLevel, v.Env2.GateLevel);
         o[2 * k] += gain * L;
         o[2 * k + 1] += gain * R;
       }
@@ -498,7 +511,7 @@ void TTemplateSynthCore::RenderRouted() {
         }
         double L = heard * panL, R = heard * panR;
         ShapeAndFilter(v, L, R);
-        const double gain = lane.StageGain.At(e1, e2, lane.VoiceGain, true);
+        const double gain = lane.StageGain.At(e1, e2, lane.VoiceGain, true, v.Env1.GateLevel, v.Env2.GateLevel);
         out[2 * f] += gain * L;
         out[2 * f + 1] += gain * R;
       }

@@ -513,12 +513,11 @@ constexpr int kAuditionGroups = 24;
 // Cards still outside the range's limits: printed as known failures. A card
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
-    "Brunox", "InstrBandedWG1", "InstrBasicKPS1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1",
+    "Brunox", "InstrBandedWG1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1",
     "InstrBrass1", "InstrFMTobrinSuper", "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1",
-    "InstrLiteSynth1Osc", "InstrMesh2D1", "InstrModalbar1", "InstrPlucked1", "InstrRUVEZorud6", "InstrSampler21Instr",
+    "InstrMesh2D1", "InstrModalbar1", "InstrPlucked1", "InstrSampler21Instr",
     "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1",
-    "InstrTubeBell1", "InstrVAZOzevo6", "InstrVUZErizu3", "InstrXSFM2Osc2", "KeltridA", "MonoFMSynth1Osc",
-    "MonoSynth1Osc", "SoundThrummerSynth1", "Wuxen2",
+    "InstrTubeBell1", "InstrXSFM2Osc2", "KeltridA", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
