@@ -167,7 +167,9 @@ TEST(ExportProgressWindow, BytesDoneGrowFromTheFirstSecondsOfTheRender) {
     for (size_t i = 0; i < shown.size(); ++i) {
       EXPECT_GT(shown[i], 0) << "update " << i;
       EXPECT_LE(shown[i], size) << "update " << i;
-      if (i > 0) EXPECT_GE(shown[i], shown[i - 1]) << "update " << i;
+      if (i > 0) {
+        EXPECT_GE(shown[i], shown[i - 1]) << "update " << i;
+      }
     }
   }
 }
