@@ -489,7 +489,7 @@ class Journey:
         if self.failed:
             return
         if name in self.pending:
-            log('PENDING %s (its mend has not landed; ZARVO_JOURNEY_ON=%s turns it on)' % (name, name))
+            log('PENDING %s (left out of the default run, see the PENDING list for why; ZARVO_JOURNEY_ON=%s turns it on)' % (name, name))
             self.skipped.append(name)
             return
         log('STEP %s' % name)
