@@ -24,8 +24,10 @@ void PublishCardLevels(int32_t cardId, float left, float right) {
   Store(cardId, left, right);
 }
 
+// A card's own publish stands for the block it was made in: the flag is taken
+// with it, so a card made later under the same id is measured again.
 void PublishMeasuredCardLevels(int32_t cardId, float left, float right) {
-  if (!gOwn[SlotOf(cardId)].load(std::memory_order_relaxed)) Store(cardId, left, right);
+  if (!gOwn[SlotOf(cardId)].exchange(false, std::memory_order_relaxed)) Store(cardId, left, right);
 }
 
 void ReadCardLevels(int32_t cardId, float& left, float& right) {

@@ -129,7 +129,7 @@ void TinstrMidiArpGen::TickVoice(TDSPStepSequencerVoice& v, double env) {
 
 TEffectEditorLayout TinstrMidiArpGen::BuildEditorLayout() {
   TEffectEditorLayout layout = StartLayout(GetDisplayName(), EditorWidth, EditorHeight);
-  AddPanelUnderTitle(layout, "MIDI Arp", 220, 90);  // room for the whole "MIDIArp"
+  AddPanelUnderTitle(layout, "MIDI Arp", 220, 56);  // room for the whole "MIDIArp", clear of "Preset"
   const int32_t arp = layout.AddPanel("Arp");
   layout.SetPanelRect(arp, 130, 172, 136, 77);
   const int32_t env = layout.AddPanel("Env");

@@ -412,8 +412,8 @@ class WindowMenuWalk : public ::testing::Test {
         }
     if (view.Snapshot().Wires.empty() || !view.ShowWireMenu) return;
     const TRackWire w = view.Snapshot().Wires.front();
-    for (int i = 1; i < 16; ++i) {
-      const QPoint p = w.Start + (w.End - w.Start) * i / 16;
+    for (int i = 0; i + 1 < w.PathCount; ++i) {
+      const QPoint p = (w.Path[i] + w.Path[i + 1]) / 2;
       if (view.WireAt(p.x(), p.y()).Valid()) {
         view.ShowWireMenu(p);
         rack.pmHotSpots->hide();
