@@ -351,7 +351,8 @@ void TBrunox::RenderFMVoice(TBrunoxVoice& v, int32_t pass) {
                      (1.0 + m(kModDepth + i)) * Depth[k] * v.G2) * v.ModEnvFactor[k] * c;
   }
   // The indices held so the chain's sidebands stay below the band the rate carries.
-  const double held = fmlimit::DepthScale(Route, target[2], target[3], target[4], v.PhaseStep);
+  const double held = v.Hold.Scale(Route, target[2], target[3], target[4], v.PhaseStep,
+                                   fmlimit::DepthScale(Route, target[2], target[3], target[4], v.PhaseStep));
   for (size_t k = 2; k < 5; ++k) target[k] *= held;
   std::array<double, 5> x{}, dx{};
   for (size_t k = 0; k < 5; ++k) {

@@ -28,6 +28,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/voices/XSPOscLevels.h"
+#include "synthesis/FMIndexLimit.h"
 
 namespace Brunox {
 
@@ -40,6 +41,7 @@ class TBrunoxVoice : public xsp::TXSPVoice<2> {
   std::array<double, 5> Ramp{}, RampFrom{};
   // Modulation envelopes 3-5 on the three indices: 1 - depth + scale x envelope.
   std::array<double, 3> ModEnvFactor{1.0, 1.0, 1.0};
+  fmlimit::TSpeakingHold Hold;  // the held indices' further hold near the top
 };
 
 class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TXSPTwoOscLevel>,

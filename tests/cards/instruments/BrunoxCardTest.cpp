@@ -14,6 +14,7 @@
 #include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/support/XSPCardRig.h"
 #include "cards/instruments/Brunox.h"
+#include "cards/registry/CardAudition.h"
 #include "dsp/ValueNames.h"
 #include "plugin/ParamRandomizers.h"
 
@@ -373,6 +374,54 @@ TEST_P(FMChainAliasing, AHeldNoteLeavesNoFoldedSidebands) {
 }
 INSTANTIATE_TEST_SUITE_P(Cards, FMChainAliasing,
                          ::testing::Values("Brunox", "InstrXSFM2Osc2", "InstrFMTobrinSuper", "KeltridA", "InstrFMXS2OSC"));
+
+// Up the range the hold on a chain walked its index with the key through the
+// place where a 1:1 chain's odd harmonics all but vanish (C5 to A5: the
+// fundamental 20-36 dB under the octave, heard and measured an octave up), and
+// a nested chain's slow sidebands still folded at the top (-46 dB at C7).
+struct TChainKey {
+  const char* Unit;
+  int Key;
+};
+class FMChainRange : public ::testing::TestWithParam<TChainKey> {};
+
+TEST_P(FMChainRange, AHeldNoteIsInTuneAndFoldsNothing) {
+  const TChainKey c = GetParam();
+  ownvoice::TRig r(c.Unit);
+  r.On(c.Key, 100);
+  const std::vector<double> l = r.Run(600);
+  const double f0 = 440.0 * std::pow(2.0, (c.Key - 69) / 12.0);
+  const size_t from = static_cast<size_t>(0.15 * 44100);
+  ASSERT_GE(l.size(), from + 8192);
+  const std::vector<double> held(l.begin() + static_cast<std::ptrdiff_t>(from), l.end());
+  EXPECT_NEAR(1200 * std::log2(audition::FundamentalHz(held) / f0), 0.0, 10.0) << c.Unit << " key " << c.Key;
+  // Off the harmonics above 16 kHz (Hann window of 8192 samples).
+  constexpr size_t n = 8192;
+  std::vector<double> w(n);
+  double total = 0;
+  for (size_t i = 0; i < n; ++i) {
+    w[i] = held[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n));
+    total += w[i] * w[i];
+  }
+  ASSERT_GT(total, 0.0);
+  const double bin = 44100.0 / n;
+  double off = 0;
+  for (size_t k = static_cast<size_t>(std::ceil(16000 / bin)); k < n / 2; ++k) {
+    const double hz = static_cast<double>(k) * bin;
+    if (std::fabs(hz - std::round(hz / f0) * f0) <= 3 * bin) continue;
+    double re = 0, im = 0;
+    for (size_t i = 0; i < n; ++i) {
+      const double a = 2 * std::numbers::pi * static_cast<double>(k * i % n) / n;
+      re += w[i] * std::cos(a);
+      im += w[i] * std::sin(a);
+    }
+    off += 2 * (re * re + im * im);
+  }
+  EXPECT_LT(10 * std::log10(off / (static_cast<double>(n) * total) + 1e-30), -55.0) << c.Unit << " key " << c.Key;
+}
+INSTANTIATE_TEST_SUITE_P(Cards, FMChainRange,
+                         ::testing::Values(TChainKey{"Brunox", 72}, TChainKey{"Brunox", 76}, TChainKey{"Brunox", 80},
+                                           TChainKey{"Brunox", 90}, TChainKey{"Brunox", 96}));
 
 // The four-voice card's chord at full velocity ran past full scale into the
 // output's peak limit.
