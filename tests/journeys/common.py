@@ -111,7 +111,10 @@ def root_pixel(s, x, y):
     import subprocess
     d = subprocess.run(['xwd', '-root', '-silent'], env=s.env, capture_output=True, timeout=30).stdout
     h = struct.unpack('>25I', d[:100])
-    v = struct.unpack_from('<I', d, h[0] + h[19] * 12 + y * h[12] + 4 * x)[0]
+    # The root's pixels may be packed three bytes apiece (bits_per_pixel 24).
+    size = max(1, h[11] // 8)
+    at = h[0] + h[19] * 12 + y * h[12] + size * x
+    v = int.from_bytes(d[at:at + size], 'little' if h[7] == 0 else 'big')
     return (v >> 16) & 255, (v >> 8) & 255, v & 255
 
 

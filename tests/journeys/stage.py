@@ -452,10 +452,19 @@ class Stage:
         path = os.path.join(self.out_dir, 'take%02d.wav' % self.takes)
         if os.path.exists(path):
             os.remove(path)
-        rec = self.spawn(['jack_rec', '-f', path, '-d', str(seconds), '-b', '16'] + list(ports), 'jack_rec.log')
-        # jack_rec makes its ports and connects them before it writes: wait for the connection.
-        wait_for('jack_rec to connect', lambda: any(p.startswith('jackrec') or p.startswith('jack_rec')
-                                                     for p in self.ports()), 20, 0.05)
+        for _ in range(3):
+            rec = self.spawn(['jack_rec', '-f', path, '-d', str(seconds), '-b', '16'] + list(ports),
+                             'jack_rec.log')
+            # jack_rec makes its ports and connects them before it writes: wait for the connection.
+            wait_for('jack_rec to connect', lambda: rec.poll() is not None or any(
+                p.startswith('jackrec') or p.startswith('jack_rec') for p in self.ports()), 20, 0.05)
+            if rec.poll() is None:
+                break
+            # While the server reports xruns (a loaded machine) jack_lsp may see no ports for seconds:
+            # a take that ended unseen had nothing played into it, and is taken again.
+            log('    (jack_rec ended (%s) before its ports were seen; recording again)' % rec.returncode)
+        else:
+            raise StepFailed('jack_rec ended before its ports were seen, three times (jack_rec.log, jackd.log)')
         if during:
             during()
         wait_for('the recording of %g s' % seconds, lambda: rec.poll() is not None, seconds + 60)
