@@ -24,6 +24,7 @@
 #include "cards/voices/SplitAdd.h"
 #include "dsp/FilterTypeIndex.h"
 #include "engine/AudioLock.h"
+#include "engine/CardLevels.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
 #include "sampler/VoiceArena.h"
@@ -213,7 +214,9 @@ void TMIDIMultiChannelSynth::PlayVoice(TSamplerCardVoice& v, int32_t frames, boo
   }
   double* block = VoiceBlock_.data();
   RenderVoice(v, v.Age, block);
-  AddVoice(v, block, frames, sends, Live_);
+  const TVoiceMix m = MixOf(v);
+  AddVoice(m, block, frames, sends, Live_);
+  MeterVoice(m, block, frames);
   VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
 }
 
@@ -996,11 +999,33 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
     Live_.Pairs[p] = AudioOutputs[p]->OutputSum->OutputBlock();
   Live_.SendLeft = SendLeft;
   Live_.SendRight = SendRight;
+  MeterChannels_ = MetersOn;
+  if (MeterChannels_) {
+    ChannelSquaresLeft_.fill(0.0);
+    ChannelSquaresRight_.fill(0.0);
+  }
   // A chord's starts left for this block go through the walk in order.
-  if (!Parallel_ || !Parallel_->Pending.empty() || !(MixSpanBlock(n, sends) || RenderAndMixOnPool(n, sends)))
+  bool spanned = false;
+  if (!Parallel_ || !Parallel_->Pending.empty() ||
+      !((spanned = MixSpanBlock(n, sends)) || RenderAndMixOnPool(n, sends)))
     RenderAndMixInOrder(n, sends);
   // A block without a word from the render counts down what it last said.
   if (Parallel_ && Parallel_->Quiet > 0) --Parallel_->Quiet;
   RenderBlock();
+  // A span's blocks are mixed ahead, voice by voice on other threads: its
+  // channels go unmetered (the strips read the card meanwhile).
+  if (MeterChannels_ && !spanned) PublishChannelLevels(n);
+  MeterChannels_ = false;
   RenderOutputStage();
+}
+
+void TMIDIMultiChannelSynth::PublishChannelLevels(int32_t frames) {
+  static_assert(kMultiChannels == kCardLevelChannels);
+  const double gain = OutGainOn || LimiterOn ? OutGain : 1.0;
+  std::array<float, kMultiChannels> left{}, right{};
+  for (size_t c = 0; c < left.size(); ++c) {
+    left[c] = CardMeterLevel(ChannelSquaresLeft_[c] * gain * gain, frames);
+    right[c] = CardMeterLevel(ChannelSquaresRight_[c] * gain * gain, frames);
+  }
+  PublishCardChannelLevels(RackId, left.data(), right.data());
 }

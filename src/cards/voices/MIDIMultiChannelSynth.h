@@ -342,10 +342,30 @@ class TMIDIMultiChannelSynth : public TSCSamplerBase {
   static void AdvanceVoice(TSamplerCardVoice& v, int32_t n);
   // Mixes the block its player has just rendered into this block's outputs.
   void MixBlock(TSamplerCardVoice& v, int32_t frames, bool sends) {
-    AddVoice(v, v.Sampler.OutputBuffer, frames, sends, Live_);
+    const TVoiceMix m = MixOf(v);
+    AddVoice(m, v.Sampler.OutputBuffer, frames, sends, Live_);
+    MeterVoice(m, v.Sampler.OutputBuffer, frames);
     VoiceBlockDone(v, frames, v.Sampler.NoteState == kSamplerFinished);
   }
   TMixTargets Live_;
+  // The block's sums of squares of each channel's voices as they are mixed
+  // (before the card's chain): tracks sharing the card each meter their own
+  // channel. Only while MeterChannels_; read, never written back.
+  void MeterVoice(const TVoiceMix& m, const double* out, int32_t frames) {
+    if (!MeterChannels_) return;
+    double l = 0, r = 0;
+    for (int32_t i = 0; i < frames; ++i) {
+      l += out[2 * i] * out[2 * i];
+      r += out[2 * i + 1] * out[2 * i + 1];
+    }
+    const double g2 = m.Gain * m.Gain;
+    ChannelSquaresLeft_[static_cast<size_t>(m.Channel)] += l * g2;
+    ChannelSquaresRight_[static_cast<size_t>(m.Channel)] += r * g2;
+  }
+  // The channels' levels of the block, at the card's output gain.
+  void PublishChannelLevels(int32_t frames);
+  std::array<double, kMultiChannels> ChannelSquaresLeft_{}, ChannelSquaresRight_{};
+  bool MeterChannels_ = false;
   // Renders and mixes the busy voices one after another on this thread, in
   // index order, asking for each voice's player two voices ahead and its
   // zones one ahead, so their cache misses overlap the voice before.

@@ -242,6 +242,10 @@ void TAAForm_Mixer::BuildStrips() {
       StripPanChanged(pan);
     });
     if (s.CardId >= 0) s.Top->setText(MeterText(0));
+    for (int j = 0; j < i && s.CardId >= 0; ++j) {
+      TStrip& other = Strips_[static_cast<size_t>(j)];
+      if (other.CardId == s.CardId) s.SharedCard = other.SharedCard = true;
+    }
     for (QWidget* w : std::initializer_list<QWidget*>{s.Name, s.Top, s.Fader, s.Meter, s.Edit, s.CardButton, s.Bottom,
                                                       s.Pan, s.PanValue})
       w->show();
@@ -339,9 +343,13 @@ void TAAForm_Mixer::RefreshLevels() {
   MasterOutR_->setText(LevelText(right));
   MeterMain_->AddLevel(left / kFullScaleLevel, right / kFullScaleLevel);
   for (TStrip& s : Strips_) {
+    TSequencerTrack* t = ListedTrack(s);
     if (s.CardId >= 0) {
       float l = 0, r = 0;
-      ReadCardLevels(s.CardId, l, r);
+      // Tracks sharing a card on their own MIDI channels each meter their
+      // channel; the card's own level where it gives none.
+      if (!t || !s.SharedCard || !ReadCardChannelLevels(s.CardId, t->MIDIChannel, l, r))
+        ReadCardLevels(s.CardId, l, r);
       l /= kFullScaleLevel;
       r /= kFullScaleLevel;
       s.Meter->AddLevel(l, r);
@@ -351,7 +359,7 @@ void TAAForm_Mixer::RefreshLevels() {
       s.Top->setText(MeterText(s.PeakLeft));
     }
     // A name or pan changed in another window.
-    if (TSequencerTrack* t = ListedTrack(s)) {
+    if (t) {
       ShowName(s, *t);
       if (!s.Pan->isSliderDown() && s.Pan->value() != t->Pan) {
         const QSignalBlocker quiet(s.Pan);

@@ -1,6 +1,6 @@
 #pragma once
 // The mixer window: one channel strip per track of the song (the track's name,
-// volume fader, level meter of the track's card, peak hold and mean level, the
+// volume fader, level meter of the track's sound, peak hold and mean level, the
 // card's button and a pan slider) and a master section with the engine's master gain and levels. A
 // strip keeps its own track (track ids follow the list order, so they move when
 // a track goes) and its card's id, and the strips are rebuilt when the track
@@ -34,6 +34,9 @@ class TAAForm_Mixer : public TSequencerForm {
     // Compared with the list's tracks, never followed unless still listed.
     const TSequencerTrack* Track = nullptr;
     int32_t CardId = -1;  // -1: no card to meter
+    // Another strip's track plays through the same card: the meter reads
+    // the track's MIDI channel of it where the card meters its channels.
+    bool SharedCard = false;
     TStaticText* Top = nullptr;
     TAudioFader* Fader = nullptr;
     TAudioLevelMeter* Meter = nullptr;

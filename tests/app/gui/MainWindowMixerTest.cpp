@@ -103,7 +103,8 @@ const char* const kTestSoundFont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 // each setting its own volume at bar 1 and holding a note.
 class MainWindowMixerSound : public mainwindowtest::TMainWindowTestOf<HeadlessUiServices> {
  protected:
-  void MakeSong(int tracks) {
+  // Track i's note starts i x `beatsApart` beats in and holds `noteBeats` beats.
+  void MakeSong(int tracks, int32_t noteBeats = 16, int32_t beatsApart = 0) {
     for (int i = 0; i < tracks; ++i) {
       TSequencerTrack* t = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
       t->SetTrackType(ttMidi);
@@ -118,7 +119,8 @@ class MainWindowMixerSound : public mainwindowtest::TMainWindowTestOf<HeadlessUi
       note->EventType = 0x90;
       note->Data1 = 48 + 12 * i;
       note->Data2 = 110;
-      note->Length = 16 * Seq->TPQN;
+      note->Time = i * beatsApart * Seq->TPQN;
+      note->Length = noteBeats * Seq->TPQN;
       p->AddSorted(note);
       p->NotesChanged();
       TTrackClip* clip = t->AddClip();
@@ -257,6 +259,46 @@ TEST_F(MainWindowMixerSound, ADesignPlayedLiveMovesItsStrip) {
   mixer->RefreshLevels();
   QTest::keyRelease(focus, Qt::Key_Q);
   EXPECT_GT(ShownDb(*strip.Top), -60.0) << strip.Top->text().toStdString();
+}
+
+// Two tracks on their own channels of one General MIDI card, one sounding at
+// a time: the sounding track's strip moves, the other's stays at the floor.
+TEST_F(MainWindowMixerSound, TracksSharingACardEachMeterTheirOwnChannel) {
+  constexpr int32_t kApart = 16;
+  MakeSong(2, 2, kApart);
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_EQ(mixer->Strips().size(), 2u);
+  ASSERT_GE(mixer->Strips()[0].CardId, 0);
+  ASSERT_EQ(mixer->Strips()[0].CardId, mixer->Strips()[1].CardId);
+  QWidget* play = mainwindowtest::TransportButton(*Window, "btnPlay");
+  QWidget* stop = mainwindowtest::TransportButton(*Window, "btnStop");
+  ASSERT_TRUE(play && stop);
+  for (int sounding = 0; sounding < 2; ++sounding) {
+    SCOPED_TRACE(sounding);
+    Seq->SetSongPosition(sounding * kApart * Seq->TPQN);
+    mixer->ClearPeakHolds();
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(Seq->Playing);
+    {
+      mainwindowtest::TEnginePump pump;
+      for (int step = 0; step < 10; ++step) {
+        pump.Run(40, [](const float*, int32_t) {});
+        mixer->RefreshLevels();
+      }
+    }
+    QTest::mouseClick(stop, Qt::LeftButton);
+    // Track i plays on channel i; the list shows the tracks in another order.
+    const bool firstSounds = mixer->Strips()[0].Track->MIDIChannel == sounding;
+    const TAAForm_Mixer::TStrip& on = mixer->Strips()[firstSounds ? 0 : 1];
+    const TAAForm_Mixer::TStrip& off = mixer->Strips()[firstSounds ? 1 : 0];
+    EXPECT_GT(ShownDb(*on.Top), -60.0) << on.Top->text().toStdString();
+    EXPECT_EQ(off.PeakLeft, 0.0f) << off.Top->text().toStdString();
+    EXPECT_EQ(off.PeakRight, 0.0f);
+    // The release dies away before the other track plays.
+    mainwindowtest::TEnginePump pump;
+    pump.Run(2000, [](const float*, int32_t) {});
+  }
 }
 
 // The pan slider's value shows under it as it moves.
