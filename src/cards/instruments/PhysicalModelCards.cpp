@@ -393,6 +393,9 @@ void TInstrShakers1::StartVoice(TVoiceNoteStart& note) {
   auto& v = static_cast<TDSPSTK_Voice2&>(*note.TargetVoice);
   // The shaker is chosen by the key, so the models start at the note values, not here.
   v.StrikeOnNote = false;
+  // Every key's shaker is heard: each shake strikes at once, at its own level.
+  for (int32_t n = 0; n < 2; ++n)
+    if (auto* m = dynamic_cast<TDSPSTK_Shakers*>(v.Model(n))) m->EvenLevels = true;
   static constexpr int16_t kControls[] = {2, 11, 4, 1, 128};
   for (size_t k = 0; k < 5; ++k)
     for (int32_t n = 0; n < 2; ++n)

@@ -82,6 +82,9 @@ inline constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
 // The banded bar's top chords ring up past full scale at velocity 127.
 template <>
 inline constexpr bool kKneeModel<TDSPSTK_BandedWG> = true;
+// A shake's first clicks stand some 35 dB above its half second.
+template <>
+inline constexpr bool kKneeModel<TDSPSTK_Shakers> = true;
 
 // The generic card: a framework with a model class and a table.
 template <class TModel, class TFramework>

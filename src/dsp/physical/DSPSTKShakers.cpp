@@ -21,6 +21,13 @@ void TDSPSTK_Shakers::SetRateContext(TDSPRateContext* given) {
 
 int32_t TDSPSTK_Shakers::RandomInt(int32_t m) { return Nint(Random.Next() * m); }
 
+// dB, measured through the card at its default controls: each brings a shake
+// at velocity 64 near -36 dBFS over its first half second (the written scales
+// left them between -47 and -65).
+const double TDSPSTK_Shakers::kHeardLevelDb[kInstruments] = {21.4, 25.3, 22.5, 12.6, 22.9, 11.0, 22.4, 24.7,
+                                                             30.4, 27.8, 14.5, 25.7, 21.7, 21.7, 16.3, 17.3,
+                                                             16.5, 14.4, 15.6, 14.5, 18.5, 21.7, 28.0, 0.0};
+
 void TDSPSTK_Shakers::Reset() {
   Instrument = 0;
   ShakeEnergy = 0.0;
@@ -275,10 +282,13 @@ void TDSPSTK_Shakers::NoteOn(double f, double a) {
   ShakeEnergy += 200.0 * a;
   if (ShakeEnergy > 2000.0) ShakeEnergy = 2000.0;
   if (IsRatchet()) ++RatchetPos;
+  StrikePending = EvenLevels;
+  HeardGain = EvenLevels ? std::pow(10.0, kHeardLevelDb[Instrument] / 20.0) : 1.0;
 }
 
 void TDSPSTK_Shakers::NoteOff(double /*amplitude*/) {
   ShakeEnergy = 0.0;
+  StrikePending = false;
   if (IsRatchet()) RatchetPos = 0;
 }
 
@@ -309,6 +319,18 @@ void TDSPSTK_Shakers::ControlChange(int16_t number, double raw) {
   }
 }
 
+// As the card plays it, a shake whose energy has run out (or been cleared by
+// NoteOff) lets its resonators ring down instead of being cut to silence in
+// one sample; the ringing's last traces are cleared before they go denormal.
+bool TDSPSTK_Shakers::RingsOut() {
+  if (!EvenLevels) return false;
+  ShakeEnergy = 0.0;
+  if (SoundLevel < 1e-9) SoundLevel = 0.0;
+  for (int k = 0; k < NModes; ++k)
+    if (std::fabs(Outputs[k][0]) + std::fabs(Outputs[k][1]) < 1e-12) Outputs[k][0] = Outputs[k][1] = 0.0;
+  return true;
+}
+
 void TDSPSTK_Shakers::RunResonators(bool sumIntoFinal) {
   for (int k = 0; k < NModes; ++k) {
     Inputs[k] -= Outputs[k][0] * Coeffs[k][0] + Outputs[k][1] * Coeffs[k][1];
@@ -325,9 +347,10 @@ double LimitFinal(double d) { return d > 10000.0 ? 10000.0 : (d < -10000.0 ? -10
 }  // namespace
 
 double TDSPSTK_Shakers::GenericTick(double scale) {
-  if (!(ShakeEnergy > 0.3)) return 0.0;
+  if (!(ShakeEnergy > 0.3) && !RingsOut()) return 0.0;
   ShakeEnergy *= SystemDecay;
-  if (RandomFloat(1024.0) < NumObjects) {
+  const bool collided = RandomFloat(1024.0) < NumObjects;
+  if (TakeStrike() || collided) {
     SoundLevel += ShakeEnergy;
     for (int k = 0; k < NModes; ++k) {
       if (FreqAlloc[k]) Coeffs[k][0] = -2.0 * Radii[k] * std::cos(RadianFactor * CenterFreqs[k] * (1.0 + Randomness[k] * NoiseTick()));
@@ -344,10 +367,11 @@ double TDSPSTK_Shakers::GenericTick(double scale) {
 }
 
 double TDSPSTK_Shakers::ChimeTick() {
-  if (!(ShakeEnergy > 0.3)) return 0.0;
+  if (!(ShakeEnergy > 0.3) && !RingsOut()) return 0.0;
   ShakeEnergy *= SystemDecay;
   int w = 0;
-  if (RandomFloat(1024.0) < NumObjects) {
+  const bool collided = RandomFloat(1024.0) < NumObjects;
+  if (TakeStrike() || collided) {
     SoundLevel += ShakeEnergy;
     w = RandomInt(7);
   }
@@ -363,13 +387,20 @@ double TDSPSTK_Shakers::ChimeTick() {
 
 double TDSPSTK_Shakers::DripTick() {
   ShakeEnergy *= SystemDecay;
-  if (RandomInt(32767) < NumObjects) {
+  const bool dropped = RandomInt(32767) < NumObjects;
+  const bool struck = TakeStrike();
+  if (struck || dropped) {
     SoundLevel = ShakeEnergy;
-    const int j = RandomInt(3);
+    // The first drop of a card's shake is never a faint one: the highest
+    // drop (the output's difference filter dims the low ones), at full
+    // strength.
+    const int drawn = RandomInt(3);
+    const int j = struck ? 2 : drawn;
     const double b = j == 0 ? 0.75 : (j == 1 ? 1.0 : 1.25);
     const int m = j < 2 ? j : 2;
-    CenterFreqs[m] = 600.0 * (b + 0.25 * NoiseTick());
-    Gains[m] = std::fabs(NoiseTick());
+    CenterFreqs[m] = 600.0 * (b + 0.25 * (struck ? std::fabs(NoiseTick()) : NoiseTick()));
+    const double strength = std::fabs(NoiseTick());
+    Gains[m] = struck ? 1.0 : strength;
   }
   for (int k = 0; k < 3; ++k) {
     Gains[k] *= Radii[k];
@@ -406,7 +437,7 @@ double TDSPSTK_Shakers::Step(bool block) {
   switch (Instrument) {
     // The drip and ratchet results are held to the generic tick's range too,
     // so no instrument leaves -1..1.
-    case 4: return ShakeEnergy > 0.3 ? (block ? 0.0000065 : 0.0001) * LimitFinal(DripTick()) : 0.0;
+    case 4: return ShakeEnergy > 0.3 || RingsOut() ? (block ? 0.0000065 : 0.0001) * LimitFinal(DripTick()) : 0.0;
     case 22: return block ? 0.1 * ChimeTick() : ChimeTick();
     case 3:
     case 10:
@@ -422,7 +453,10 @@ double TDSPSTK_Shakers::Step(bool block) {
   }
 }
 
-void TDSPSTK_Shakers::ProcessSample() { Output = Step(false); }
+void TDSPSTK_Shakers::ProcessSample() {
+  Output = Step(false);
+  Output *= HeardGain;
+}
 
 // The block form: the same steps with the block's output scales.
 void TDSPSTK_Shakers::ProcessBlock() {

@@ -74,12 +74,27 @@ class TDSPSTK_Shakers : public TDSPSTK_Instrmnt {
   double DefObjects[kInstruments] = {};
   double DefDecays[kInstruments] = {};
   double DecayScale[kInstruments] = {};
+  // Off by default (the model as written). On, as a card plays it: each shake
+  // strikes once at its first sample, so sparse instruments (a few objects,
+  // the drops) never fall silent, and ProcessSample levels each instrument
+  // by kHeardLevelDb (HeardGain, set at NoteOn), the written scales leaving
+  // them 20 dB apart.
+  bool EvenLevels = false;
+  bool StrikePending = false;
+  double HeardGain = 1.0;
+  static const double kHeardLevelDb[kInstruments];
 
  private:
   bool IsRatchet() const { return Instrument == 3 || Instrument == 10; }
   double RandomFloat(double m) { return Random.Next() * m; }
   int32_t RandomInt(int32_t m);
   double NoiseTick() { return 2.0 * Random.Next() - 1.0; }
+  bool RingsOut();
+  bool TakeStrike() {
+    const bool s = StrikePending;
+    StrikePending = false;
+    return s;
+  }
   void SetCoefficients(int k, double frequency);
   void RecomputeGains(double factor);
   void AddEnergy(double v);

@@ -744,5 +744,26 @@ TEST(XSeriesIdentity, CreditsAndIdsAreTheCardsOwn) {
   }
 }
 
+// The shakers card picks its shaker by key: every key from 36 to 96 at a
+// moderate touch, after a shake at another key, is heard over its first half
+// second (the drops at 36 and 68 were silent, most others near -57 dBFS).
+TEST(ShakersRange, EveryKeysShakerIsHeard) {
+  Rig r("InstrShakers1");
+  const auto rate = static_cast<size_t>(r.Context.SampleRate);
+  std::vector<double> l, rest;
+  for (int key = 36; key <= 96; ++key) {
+    const int before = 36 + (key - 36 + 18) % 61;
+    r.Note(before, 100);
+    r.Render(rate / 2, rest);
+    r.Note(before, 0);
+    r.Render(rate / 2, rest);
+    r.Note(key, 64);
+    r.Render(rate / 2, l);
+    r.Note(key, 0);
+    r.Render(rate / 2, rest);
+    EXPECT_GT(20 * std::log10(monotest::Rms(l) + 1e-30), -45.0) << "key " << key;
+  }
+}
+
 }  // namespace stkcardtest
 
