@@ -389,10 +389,15 @@ void TDSPSTK_BandedWG::UpdateGains() {
 
 void TDSPSTK_BandedWG::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
-  if (f > 1568.0) f = 1568.0;
+  // Up to C8, not 1568 Hz: the keys above G6 played a fifth or more flat.
+  // The modes whose loops grow too short still drop out below.
+  if (f > 4186.0) f = 4186.0;
   // Kept, so a preset chosen during a note keeps its key (not 220 Hz).
   Frequency = f;
   const double rate = Context->SampleRate;
+  // Each note has every mode its key allows: one high note must not take
+  // the upper modes from the notes after it.
+  NModes = PresetModes;
   for (int k = 0; k < PresetModes; ++k) {
     const double fk = f * ModeRatios[k];
     if (std::nearbyint(rate / fk) < 3) {
@@ -431,10 +436,15 @@ void TDSPSTK_BandedWG::StopBowing(double rate) {
 // the key's own mode leads: an upper mode's wider band rings as loud as the
 // key's from a far smaller share (an even share let the upper bands drown it,
 // and at the square they still pulled the heard pitch 10 cents flat at C3).
+// Each band is as wide as its mode is high (the radius is 1 - pi f / rate),
+// so a loop takes up an impulse in proportion to its key: below 500 Hz the
+// pluck grows as the key falls, and the low keys ring as loud as the middle
+// (they fell 6 dB an octave, C2 at a moderate touch near -56 dBFS).
 void TDSPSTK_BandedWG::Pluck(double a) {
+  const double lift = std::max(1.0, 500.0 / Frequency);
   for (int k = 0; k < NModes; ++k) {
     const double r2 = ModeRatios[k] * ModeRatios[k];
-    Delays[k].Input = a / (r2 * r2);
+    Delays[k].Input = lift * a / (r2 * r2);
     Delays[k].ProcessSample();
   }
 }

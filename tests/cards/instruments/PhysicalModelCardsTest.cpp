@@ -765,5 +765,23 @@ TEST(ShakersRange, EveryKeysShakerIsHeard) {
   }
 }
 
+// The banded bar from its lowest key to its highest, each after the one
+// before: in tune (above G6 it played a fifth flat), every mode back after a
+// high note, and heard at a moderate touch (C2 sat near -56 dBFS).
+TEST(BandedWGRange, EveryKeySpeaksInTuneAndIsHeard) {
+  Rig r("InstrBandedWG1");
+  const auto rate = static_cast<size_t>(r.Context.SampleRate);
+  for (int key : {96, 36, 93, 48, 72}) {
+    std::vector<double> l, rest;
+    r.Note(key, 64);
+    r.Render(rate / 2, l);
+    r.Note(key, 0);
+    r.Render(rate / 2, rest);
+    EXPECT_GT(20 * std::log10(monotest::Rms(l) + 1e-30), -45.0) << "key " << key;
+    const std::vector<double> window(l.begin() + static_cast<long>(rate / 8), l.begin() + static_cast<long>(rate / 8) + 8192);
+    EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(key)), 0.0, 10.0) << "key " << key;
+  }
+}
+
 }  // namespace stkcardtest
 

@@ -159,13 +159,16 @@ TEST(DSPSTKModal, BandedWaveguidePresetsModesAndBowing) {
     wg.SetPreset(c.Preset);
     EXPECT_EQ(wg.NModes, c.Modes) << c.Preset;
   }
-  // 2000 Hz plays at 1568 Hz; the glass's upper modes no longer fit and stay off for lower notes.
+  // 2000 Hz plays at its key (the limit is C8); the glass's upper modes no
+  // longer fit, and a lower note has them all again.
   wg.SetPreset(3);
   wg.SetFrequency(2000.0);
-  EXPECT_DOUBLE_EQ(wg.Delays[0].GetDelay(), 44100 / 1568.0 - 1.0);  // the loop, line and read, is the period
-  EXPECT_EQ(wg.NModes, 8);  // mode 9 (ratio 12.212) would be under 3 samples
+  EXPECT_DOUBLE_EQ(wg.Delays[0].GetDelay(), 44100 / 2000.0 - 1.0);  // the loop, line and read, is the period
+  EXPECT_EQ(wg.NModes, 7);  // mode 8 (ratio 9.689) would be under 3 samples
   wg.SetFrequency(100.0);
-  EXPECT_EQ(wg.NModes, 8);
+  EXPECT_EQ(wg.NModes, 17);
+  wg.SetFrequency(9000.0);
+  EXPECT_DOUBLE_EQ(wg.Delays[0].GetDelay(), 44100 / 4186.0 - 1.0);
 
   // Plucked, then bowed: both sound; the bow stops after NoteOff.
   wg.SetPreset(0);
