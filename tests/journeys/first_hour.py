@@ -7,23 +7,29 @@ ZARVO_JOURNEY_ON="step step" (or "all") turns on steps kept pending below.
 import os
 import struct
 import sys
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from stage import Journey, StepFailed, note_hz, wait_for, pending_steps  # noqa: E402
+from stage import Journey, StepFailed, Take, cents, note_hz, wait_for, pending_steps  # noqa: E402
 import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
-PENDING = [
-    # Not written yet: its mend has landed, but the menu bar's menus did not open from X input here
-    # (a click on "Track", or Alt and the arrows), so Track > Audio Channel Tracks is not reached.
-    'record_tone_on_audio_track',
-]
+PENDING = []
 
 # Main window (it opens at 0,0 without a window manager): the transport's buttons.
 PLAY = (52, 37)
 STOP = (188, 37)
+RECORD = (21, 38)
+# Its menu bar: Track, then Audio Channel Tracks and its submenu's 1 Track (one row, left to right).
+TRACK_MENU = {'track': (98, 8), 'audio': (170, 29), 'one': (410, 29)}
 # Sequencer window (at 0,110): the first track header's volume fader.
 LEAD_FADER = (68, 99)
+# The fourth track's arm button (R): the audio track put after the song's three.
+AUDIO_ARM = (170, 86 + 3 * 76)
+# A row through its lane, from the song's start to the window's right edge: where the take's clip is drawn.
+AUDIO_LANE = (AUDIO_ARM[1] + 30, 185, 610)
+# The sine jack_simple_client plays: a table of 200 samples at 44.1 kHz (its second output, thrice that).
+TONE_HZ = 44100 / 200.0
 # The third track's clip (tracks stand 76 pixels apart).
 SHORT_CLIP = (300, 265)
 # The Quantize dialog: its Quantize To... field and OK.
@@ -110,11 +116,13 @@ def main():
         j.note('main window: "%s"' % s.window_name(s.main))
 
     def play(start_keys=None):
-        if start_keys:
-            s.key(s.wait_window('^Sequencer$'), start_keys)
-        else:
-            s.click(s.main, *PLAY)
-        return s.record(4)
+        # Started once the recording runs: a short clip at the song's start is heard from its start.
+        def start():
+            if start_keys:
+                s.key(s.wait_window('^Sequencer$'), start_keys)
+            else:
+                s.click(s.main, *PLAY)
+        return s.record(4, start)
 
     def stop(keys=None):
         if keys:
@@ -196,12 +204,107 @@ def main():
         if after < before - 3:
             raise StepFailed('the short notes went: %.1f dB against %.1f dB before quantizing' % (after, before))
 
+    def waves():
+        out = set()
+        for root in (s.home, s.tmp):
+            for d, _, files in os.walk(root):
+                out |= {os.path.join(d, f) for f in files if f.lower().endswith('.wav')}
+        return out
+
+    def popup_at(x, y):
+        """A menu shown over the screen's point (x, y): a window the program opened besides its two."""
+        # A menu has no name: it is found by the program's class.
+        seq = s.wait_window('^Sequencer$')
+        for w in map(int, s.run(['xdotool', 'search', '--onlyvisible', '--class', 'zarvo'], check=False).split()):
+            if w in (s.main, seq):
+                continue
+            try:
+                wx, wy, wd, ht = s.geometry(w)
+            except StepFailed:
+                continue  # closed meanwhile
+            if wx <= x < wx + wd and wy <= y < wy + ht:
+                return w
+        return None
+
+    def hover(x, y):
+        s.run(['xdotool', 'mousemove', '--sync', str(x), str(y)])
+
+    def clip_drawn(seq):
+        """How wide the dark clip drawn on the audio track's light grey lane is (0: none; the
+        position's line and the bar lines are a pixel or two)."""
+        dark = sum(1 for c in s.row(seq, *AUDIO_LANE) if sum(c) < 3 * 128)
+        return dark if dark > 20 else 0
+
     def record_tone_on_audio_track():
-        raise StepFailed('not written yet: needs the track dialog\'s places')
+        seq = s.wait_window('^Sequencer$')
+        before = waves()
+        # Track > Audio Channel Tracks > 1 Track, as a user moves through the menus.
+        s.click(s.main, *TRACK_MENU['track'])
+        wait_for('the Track menu', lambda: popup_at(*TRACK_MENU['audio']), 10)
+        hover(*TRACK_MENU['audio'])
+        wait_for('the Audio Channel Tracks submenu', lambda: popup_at(*TRACK_MENU['one']), 10)
+        # Along the item's row into the submenu, which stays open on the way.
+        hover(TRACK_MENU['one'][0] - 20, TRACK_MENU['one'][1])
+        s.click(s.main, *TRACK_MENU['one'])
+        wait_for('the menus to close', lambda: not popup_at(*TRACK_MENU['audio']), 10)
+        # The song alone near the tone's pitch, to hear the take against.
+        song = play().tone_db(TONE_HZ, 1.0, 2.0)
+        stop()
+        s.key(seq, 'Home')
+        common.wait_position_still(s)
+        if clip_drawn(seq):
+            raise StepFailed('the audio track\'s lane is dark before recording: no track added there?')
+        s.click(seq, *AUDIO_ARM)
+        tone = s.tone()
+        for out, inp in (('tone:output1', 'zarvo:in 1'), ('tone:output2', 'zarvo:in 2')):
+            s.run(['jack_connect', out, inp])
+        s.click(s.main, *RECORD)
+        wait_for('the position display to move while recording', lambda: common.position(s) != heard['start'], 20)
+        time.sleep(7)  # the take's length, as the musician lets it run
+        s.click(s.main, *STOP)
+        common.wait_position_still(s)
+        tone.terminate()
+        tone.wait(10)
+        new = wait_for('the take\'s WAV file', lambda: sorted(waves() - before), 30)
+        j.note('take written: %s' % ', '.join(os.path.relpath(f, s.tmp) for f in new))
+        # The take, as 16-bit for the stage's reader.
+        take16 = os.path.join(s.out_dir, 'recorded-take.wav')
+        s.run(['sox', new[-1], '-b', '16', '-e', 'signed-integer', take16])
+        recorded = Take(take16)
+        f = recorded.pitch(1.0)
+        j.note('the take: %.1f s, %.1f dB RMS, pitch %s Hz' % (
+            len(recorded.left) / recorded.rate, recorded.rms_db(1.0, 2.0), '%.1f' % f if f else 'none'))
+        if recorded.rms_db(1.0, 2.0) < -40 or not f or abs(cents(f, TONE_HZ)) > 30:
+            raise StepFailed('the take does not hold the tone (%.0f Hz)' % TONE_HZ)
+        common.wait_silence(s)
+        s.key(seq, 'Home')
+        common.wait_position_still(s)
+        # Back at the start the view shows the clip from its beginning.
+        drawn = wait_for('the take\'s clip on the audio track', lambda: clip_drawn(seq), 10)
+        j.note('the clip on the audio track: %d pixels of its lane' % drawn)
+        take = play()
+        stop()
+        f = take.pitch(1.0)
+        level = take.tone_db(TONE_HZ, 1.0, 2.0)
+        j.note('played back: %.1f dB RMS, the tone (%.0f Hz) %.1f dB, pitch %s Hz' % (
+            take.rms_db(1.0, 2.0), TONE_HZ, level, '%.1f' % f if f else 'none'))
+        j.note('the song alone there: %.1f dB' % song)
+        if level < song + 20:
+            raise StepFailed('the recorded tone is not heard: %.1f dB at %.0f Hz, the song alone %.1f dB' % (
+                level, TONE_HZ, song))
+        # Far louder than the song's notes, the tone names the pitch heard.
+        if not f or abs(cents(f, TONE_HZ)) > 30:
+            raise StepFailed('played back, the pitch is %s Hz, not the tone\'s %.1f Hz' % (
+                '%.1f' % f if f else 'none', TONE_HZ))
+        heard['tone'] = level
+        # The plays after it start where the take does.
+        s.key(seq, 'Home')
+        common.wait_position_still(s)
 
     def play_before_saving():
         take = play()
         heard['saved'] = check_song(take, 'played before saving')
+        heard['saved tone'] = tone_level(take)
         stop()
 
     def save():
@@ -232,10 +335,22 @@ def main():
         wait_for('the main window to name the song', lambda: 'song' in s.window_name(s.main), 60)
         j.note('main window: "%s"' % s.window_name(s.main))
 
+    def tone_level(take):
+        """The recorded tone's partial, when a take was recorded on the audio track."""
+        if 'tone' not in heard:
+            return None
+        level = take.tone_db(TONE_HZ, 1.0, 2.0)
+        j.note('the recorded tone (%.0f Hz): %.1f dB' % (TONE_HZ, level))
+        return level
+
     def play_same_sound():
         take = play()
         rms, lead, bass = check_song(take, 'reopened and played')
+        tone = tone_level(take)
         stop()
+        if tone is not None and abs(tone - heard['saved tone']) > 2.5:
+            raise StepFailed('the recorded tone differs: %.1f dB against %.1f dB before saving' % (
+                tone, heard['saved tone']))
         before = heard['saved']
         j.note('before saving: %.1f dB RMS; lead %.1f dB, bass %.1f dB' % before)
         # Two plays of one song differ by a dB or so in a partial (where its notes fall in the

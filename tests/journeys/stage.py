@@ -182,9 +182,16 @@ def xwd_to_png(data, out):
     off = header_size + h[19] * 12
     shifts = [(m & -m).bit_length() - 1 for m in masks]
     end = '<' if byte_order == 0 else '>'
+    # Xvfb may keep 24-bit pixels packed three bytes apiece (bits_per_pixel 24): read them as they are.
+    size = max(1, h[11] // 8)
     rows = []
     for y in range(height):
-        vals = struct.unpack_from(end + '%dI' % width, data, off + y * bpl)
+        at = off + y * bpl
+        if size == 4:
+            vals = struct.unpack_from(end + '%dI' % width, data, at)
+        else:
+            vals = [int.from_bytes(data[at + size * i:at + size * (i + 1)], 'little' if end == '<' else 'big')
+                    for i in range(width)]
         line = bytearray(1 + 3 * width)
         for i, v in enumerate(vals):
             line[1 + 3 * i] = (v & masks[0]) >> shifts[0]
@@ -444,6 +451,24 @@ class Stage:
         h = struct.unpack('>25I', data[:100])
         off, bpl = h[0] + h[19] * 12, h[12]
         return b''.join(data[off + (y + j) * bpl + 4 * x: off + (y + j) * bpl + 4 * (x + wd)] for j in range(ht))
+
+    def row(self, w, y, x0, x1):
+        """The colours (r, g, b) from x0 to x1 on row y of window w, whatever the server's bits a pixel."""
+        data = self.run_bytes(['xwd', '-id', str(w), '-silent'])
+        h = struct.unpack('>25I', data[:100])
+        size = max(1, h[11] // 8)
+        start = h[0] + h[19] * 12 + y * h[12]
+        out = []
+        for x in range(x0, x1):
+            v = int.from_bytes(data[start + size * x:start + size * (x + 1)], 'little' if h[7] == 0 else 'big')
+            out.append(tuple((v & m) >> ((m & -m).bit_length() - 1) for m in h[14:17]))
+        return out
+
+    def run_bytes(self, args, limit=30.0):
+        r = subprocess.run(args, env=self.env, capture_output=True, timeout=limit * SLOW)
+        if r.returncode != 0:
+            raise StepFailed('%s failed (%d)' % (' '.join(args), r.returncode))
+        return r.stdout
 
     # ---- sound
     def record(self, seconds, during=None, ports=('zarvo:out 1', 'zarvo:out 2')):
