@@ -79,6 +79,9 @@ template <>
 inline constexpr bool kKneeModel<TDSPSTK_StifKarp> = true;
 template <>
 inline constexpr bool kKneeModel<TDSPSTK_Sitar> = true;
+// A high chord's four bursts at full velocity meet near full scale.
+template <>
+inline constexpr bool kKneeModel<TDSPSTK_Plucked> = true;
 // The banded bar's top chords ring up past full scale at velocity 127.
 template <>
 inline constexpr bool kKneeModel<TDSPSTK_BandedWG> = true;

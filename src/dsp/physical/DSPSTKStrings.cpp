@@ -21,6 +21,83 @@ double Clamp01(double x) { return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; }
 // The pole of an output DC blocker whose corner sits near 20 Hz at any rate.
 double BlockerPole(int32_t rate) { return 1.0 - dsp::kTwoPiSingle * 20.0 / (rate > 0 ? rate : 44100); }
 
+// The mean power over half a second of a harmonic that keeps q of its power
+// over that time, against its first.
+double HalfSecondPower(double logQ) { return logQ < -1e-9 ? (1.0 - std::exp(logQ)) / -logQ : 1.0; }
+
+// Levels a plucked loop's noise fill. The span the loop plays (the last
+// delay's worth written) loses its offset and takes rms `target`, its lowest
+// harmonics noise's mean strength (dsp/PluckLevel.h); what is older takes the
+// same gain. `response(w)` is the power a trip keeps of a harmonic, `hz` the
+// note. The loop's loss takes a high note's harmonics down within a fraction
+// of a second (a C7 kept its first harmonic for 40 ms): the harmonics that
+// ring longest (the first at least) are then lifted, at most 18 dB, until the
+// first half second holds the power a span of `target` rms that kept all of
+// it would, so a note's level over that time no longer falls with the key
+// nor draws at random.
+template <class TResponse>
+void LevelLoopFill(TDSPSTK_DElayA& delay, double target, double hz, TResponse&& response) {
+  std::vector<double>& line = delay.Inputs;
+  const int32_t length = delay.Length;
+  if (length < 1) return;
+  const int32_t span = std::clamp(static_cast<int32_t>(std::ceil(delay.GetDelay())), 1, length);
+  const auto at = [&](int32_t i) -> double& {
+    int32_t p = delay.WritePos - span + i;
+    if (p < 0) p += length;
+    return line[static_cast<size_t>(p)];
+  };
+  const auto scaleLine = [&](double offset, double gain) {
+    for (int32_t i = 0; i < length; ++i) line[static_cast<size_t>(i)] = (line[static_cast<size_t>(i)] - offset) * gain;
+    delay.Output = (delay.Output - offset) * gain;
+    delay.AllpassInput = (delay.AllpassInput - offset) * gain;
+  };
+  double sum = 0.0, squares = 0.0;
+  for (int32_t i = 0; i < span; ++i) {
+    sum += at(i);
+    squares += at(i) * at(i);
+  }
+  const double mean = sum / span;
+  const double rms = std::sqrt(std::max(squares / span - mean * mean, 0.0));
+  scaleLine(mean, rms > 1e-9 ? std::min(target / rms, 100.0) : 1.0);
+  const double passes = 0.5 * hz;
+  dsp::LevelLowHarmonics(at, span, std::sqrt(static_cast<double>(span)) * target, passes, response);
+  if (span < 4 || !(passes > 0.0) || !(target > 0.0)) return;
+  // The half second's power: the lowest harmonics each by its own strength,
+  // the others by their share of what is left.
+  const auto kept = [&](int32_t k) {
+    const double r = std::clamp(response(dsp::kTwoPiSingle * k / span), 0.0, 1.0);
+    return HalfSecondPower(r > 0.0 ? passes * std::log(r) : -1e9);
+  };
+  constexpr int32_t kMeasured = 48;
+  const int32_t top = (span - 1) / 2, measured = std::min(top, kMeasured);
+  double re[kMeasured + 1], im[kMeasured + 1];
+  double total = 0.0, held = 0.0, power = 0.0, ringing = 0.0;
+  int32_t rung = 0;  // the harmonics that ring through half a second, the first always
+  for (int32_t i = 0; i < span; ++i) total += at(i) * at(i);
+  total /= span;
+  for (int32_t k = 1; k <= measured; ++k) {
+    dsp::LoopHarmonic(at, span, k, re[k], im[k]);
+    const double p = 2.0 * (re[k] * re[k] + im[k] * im[k]) / (static_cast<double>(span) * span), m = kept(k);
+    held += p;
+    power += p * m;
+    if (k == rung + 1 && k <= dsp::kLevelledHarmonics && (k == 1 || m >= HalfSecondPower(std::log(0.01)))) {
+      rung = k;
+      ringing += p * m;
+    }
+  }
+  if (top > measured) {
+    double share = 0.0;
+    for (int32_t k = measured + 1; k <= top; ++k) share += kept(k);
+    power += std::max(total - held, 0.0) * share / (top - measured);
+  }
+  // What the half second lacks, the ringing harmonics make up, their blend kept.
+  const double lacking = target * target - power;
+  if (!(lacking > 0.0) || !(ringing > 0.0)) return;
+  const double lift = std::min(std::sqrt(1.0 + lacking / ringing), 8.0) - 1.0;
+  for (int32_t k = 1; k <= rung; ++k)
+    dsp::AddLoopHarmonic(at, span, k, re[k] * lift * 2.0 / span, im[k] * lift * 2.0 / span);
+}
+
 }  // namespace
 
 // ---- plucked string
@@ -71,12 +148,18 @@ void TDSPSTK_Plucked::Pluck(double a) {
     Delay.Input = 0.6 * Delay.Output + PickFilter.Output;
     Delay.ProcessSample();
   }
+  // The burst's level drew at random (its low-pass leaves a short period
+  // little but offset): the played span takes one, the touch's.
+  const double keep = LoopGain * LoopGain;
+  LevelLoopFill(Delay, kPluckRms * std::sqrt(a), RateOf(*this) / (Delay.GetDelay() + 1.5),
+                [keep](double w) { return keep * 0.5 * (1.0 + std::cos(w)); });
 }
 
 void TDSPSTK_Plucked::NoteOn(double f, double a) {
   Clear();
   SetFrequency(f);
-  Pluck(a);
+  PluckAmplitude = a;
+  PluckPending = true;
 }
 
 void TDSPSTK_Plucked::NoteOff(double a) {
@@ -86,6 +169,10 @@ void TDSPSTK_Plucked::NoteOff(double a) {
 }
 
 void TDSPSTK_Plucked::ProcessSample() {
+  if (PluckPending) {
+    PluckPending = false;
+    Pluck(PluckAmplitude);
+  }
   LoopFilter.Input = LoopGain * Delay.Output;
   LoopFilter.ProcessSample();
   Delay.Input = LoopFilter.Output;
@@ -128,6 +215,8 @@ void TDSPSTK_StifKarp::Clear() {
   Delay.Clear();
   Comb.Clear();
   LoopFilter.Clear();
+  // The stiffness all-passes are part of the loop: the last note rang on in them.
+  for (TDSPSTK_BiQuad& f : Stiff) f.Clear();
 }
 
 void TDSPSTK_StifKarp::SetFrequency(double f) {
@@ -210,36 +299,13 @@ void TDSPSTK_StifKarp::Pluck(double a) {
 // The noise's range skews it far off centre (at the default adjust it sits
 // at full scale nineteen times in twenty), so the few other values a period
 // holds set each pluck's level at random, 15 dB apart from note to note, and
-// its offset clicked through the pickup before the comb filled. The span the
-// loop plays (the last delay's worth written) loses its offset and takes
-// the level a pluck of plain noise (-1..1) leaves, its lowest harmonics that
-// noise's mean strength (dsp/PluckLevel.h); what is older takes the same gain.
+// its offset clicked through the pickup before the comb filled. The played
+// span takes the level a pluck of plain noise (-1..1) leaves.
 void TDSPSTK_StifKarp::LevelPluck() {
-  std::vector<double>& line = Delay.Inputs;
-  const int32_t length = Delay.Length;
-  if (length < 1) return;
-  const int32_t span = std::clamp(static_cast<int32_t>(std::ceil(Delay.GetDelay())), 1, length);
-  const auto at = [&](int32_t i) -> double& {
-    int32_t p = Delay.WritePos - span + i;
-    if (p < 0) p += length;
-    return line[static_cast<size_t>(p)];
-  };
-  double sum = 0.0, squares = 0.0;
-  for (int32_t i = 0; i < span; ++i) {
-    sum += at(i);
-    squares += at(i) * at(i);
-  }
-  const double mean = sum / span;
-  const double rms = std::sqrt(std::max(squares / span - mean * mean, 0.0));
-  const double target = kPluckRms * PluckAmplitude;
-  const double gain = rms > 1e-9 ? std::min(target / rms, 100.0) : 1.0;
-  for (int32_t i = 0; i < length; ++i) line[static_cast<size_t>(i)] = (line[static_cast<size_t>(i)] - mean) * gain;
-  Delay.Output = (Delay.Output - mean) * gain;
-  Delay.AllpassInput = (Delay.AllpassInput - mean) * gain;
   // A trip keeps the loop gain and the averaging filter's cos^2(w / 2) of a harmonic.
   const double keep = LoopGain * LoopGain;
-  dsp::LevelLowHarmonics(at, span, std::sqrt(static_cast<double>(span)) * target, 0.5 * LastFrequency,
-                         [keep](double w) { return keep * 0.5 * (1.0 + std::cos(w)); });
+  LevelLoopFill(Delay, kPluckRms * std::sqrt(PluckAmplitude), LastFrequency,
+                [keep](double w) { return keep * 0.5 * (1.0 + std::cos(w)); });
 }
 
 void TDSPSTK_StifKarp::NoteOn(double f, double a) {
@@ -334,7 +400,34 @@ void TDSPSTK_Sitar::NoteOn(double f, double a) {
   Clear();
   SetFrequency(f);
   Envelope.KeyOn();
-  ExcitationGain = 0.1 * a;
+  ExcitationGain = 0.1 * std::sqrt(std::max(a, 0.0));
+  Exciting = true;
+}
+
+void TDSPSTK_Sitar::LiftWeakFundamental() {
+  const int32_t length = Delay.Length;
+  const int32_t span = std::clamp(static_cast<int32_t>(std::ceil(Delay.GetDelay())), 1, length);
+  if (span < 4) return;
+  const auto at = [&](int32_t i) -> double& {
+    int32_t p = Delay.WritePos - span + i;
+    if (p < 0) p += length;
+    return Delay.Inputs[static_cast<size_t>(p)];
+  };
+  double sum = 0.0, squares = 0.0;
+  for (int32_t i = 0; i < span; ++i) {
+    sum += at(i);
+    squares += at(i) * at(i);
+  }
+  const double mean = sum / span;
+  double re, im, re2, im2;
+  dsp::LoopHarmonic(at, span, 1, re, im);
+  dsp::LoopHarmonic(at, span, 2, re2, im2);
+  const double floor =
+      kFundamentalFloor * std::max(std::sqrt(std::max(squares - span * mean * mean, 0.0)), std::hypot(re2, im2));
+  const double magnitude = std::hypot(re, im);
+  if (!(magnitude > 1e-12) || magnitude >= floor) return;
+  const double scale = (floor / magnitude - 1.0) * 2.0 / span;
+  dsp::AddLoopHarmonic(at, span, 1, re * scale, im * scale);
 }
 
 void TDSPSTK_Sitar::NoteOff(double a) {
@@ -362,6 +455,10 @@ void TDSPSTK_Sitar::ProcessSample() {
   }
   Noise.Tick();
   Envelope.ProcessSample();
+  if (Exciting && Envelope.GetState() != TDSPSTK_ADSR::kAttack && Envelope.GetState() != TDSPSTK_ADSR::kDecay) {
+    Exciting = false;
+    LiftWeakFundamental();
+  }
   // The noise's range can reach far past full scale: the pluck is held to it.
   const double n = Noise.Output > 1.0 ? 1.0 : (Noise.Output < -1.0 ? -1.0 : Noise.Output);
   LoopFilter.Input = ExcitationGain * Envelope.Output * n + LoopGain * Delay.Output;

@@ -39,6 +39,14 @@ class TDSPSTK_Plucked : public TDSPSTK_Instrmnt {
   double LoopGain = 0.999;
   fx::TEffectRandom Random;
   TDSPSTK_PoleZero DCBlocker;
+  // A note's pluck waits for its first sample: a voice strikes at one pitch
+  // and then takes its key, and the burst must fill the key's period.
+  bool PluckPending = false;
+  double PluckAmplitude = 0.0;
+  // The played span's rms after a pluck at amplitude 1; it goes with the
+  // square root of the amplitude (the card's envelopes scale by the velocity
+  // too), the burst's brightness with the amplitude itself.
+  static constexpr double kPluckRms = 0.05;
 };
 
 class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
@@ -77,9 +85,10 @@ class TDSPSTK_StifKarp : public TDSPSTK_Instrmnt {
   double PickupPosition = 0.4;
   bool PluckPending = false;  // plucked, no sample played yet
   static constexpr double kDecayReferenceHz = 45.0;
-  // What a pluck of noise in -1..1 leaves in the line at amplitude 1: 0.4
-  // of the noise through the fill's comb of feedback 0.6.
-  static constexpr double kPluckRms = 0.4 * 0.57735026918962576 / 0.8;
+  // The played span's rms a pluck leaves at amplitude 1 goes with the square
+  // root of the amplitude: the card's envelopes scale by the velocity too, and
+  // a pluck at velocity 64 sank some 30 dB under one at 127.
+  static constexpr double kPluckRms = 0.088;
   // The pluck's noise is held to full scale and levelled: the string is
   // lifted back to a player's level; the card bends four loud plucks below
   // full scale.
@@ -105,8 +114,16 @@ class TDSPSTK_Sitar : public TDSPSTK_Instrmnt {
   static constexpr double kLightDamping = 0.2;
   // The pluck's noise is held to full scale: the string is lifted back to a
   // player's level (a note at velocity 100 sat near -42 dBFS at 1.1); the
-  // card bends four loud plucks below full scale.
-  static constexpr double kOutputGain = 2.2;
+  // card bends four loud plucks below full scale. The burst goes with the
+  // square root of the amplitude: the card's envelopes scale by the velocity
+  // too, and velocity 64 sank 18 dB under 127, below -45 dBFS.
+  static constexpr double kOutputGain = 2.7;
+  // A fundamental the burst left under this share of a harmonic's mean
+  // strength, or of the second harmonic's, is lifted to it when the burst
+  // ends: a weak one sounded an octave up.
+  static constexpr double kFundamentalFloor = 0.6;
+  void LiftWeakFundamental();
+  bool Exciting = false;  // the burst's envelope has not yet ended
   int8_t Polarity = 1;
   TDSPSTK_DElayA Delay;
   TDSPSTK_OneZero LoopFilter;

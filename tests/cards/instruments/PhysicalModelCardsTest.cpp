@@ -744,6 +744,30 @@ TEST(XSeriesIdentity, CreditsAndIdsAreTheCardsOwn) {
   }
 }
 
+// The plucked cards at a moderate touch, each note after one at another key:
+// the first half second stays above -45 dBFS and within 24 dB of the same
+// key at velocity 127 (a high key at velocity 64 sat near -60 dBFS).
+class PluckedRange : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(PluckedRange, AModerateTouchIsHeardOnEveryKey) {
+  Rig r(GetParam());
+  const auto rate = static_cast<size_t>(r.Context.SampleRate);
+  const auto halfSecondDb = [&](int key, int velocity) {
+    std::vector<double> l, rest;
+    r.Note(key, velocity);
+    r.Render(rate / 2, l);
+    r.Note(key, 0);
+    r.Render(rate / 2, rest);
+    return 20 * std::log10(monotest::Rms(l) + 1e-30);
+  };
+  for (int key : {36, 51, 72, 84, 88, 93, 96}) {
+    const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
+    EXPECT_GT(soft, -45.0) << GetParam() << " key " << key;
+    EXPECT_LT(loud - soft, 24.0) << GetParam() << " key " << key;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cards, PluckedRange, ::testing::Values("InstrPlucked1", "InstrStifKarp1", "InstrSitar1"));
+
 // The shakers card picks its shaker by key: every key from 36 to 96 at a
 // moderate touch, after a shake at another key, is heard over its first half
 // second (the drops at 36 and 68 were silent, most others near -57 dBFS).
@@ -784,4 +808,3 @@ TEST(BandedWGRange, EveryKeySpeaksInTuneAndIsHeard) {
 }
 
 }  // namespace stkcardtest
-

@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <complex>
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "base/NumberHelpers.h"
 #include "dsp/DSPMathUtils.h"
 #include "dsp/effects/EffectSupport.h"
 #include "dsp/physical/DSPSTKStrings.h"
@@ -212,4 +215,53 @@ TEST(DSPSTKStrings, RandomControlsAndNotesStayFinite) {
       EXPECT_TRUE(finite) << m.Name << " at " << r;
     }
   }
+}
+
+// A voice plucks at 440 Hz and then takes its key. The first half second of
+// a pluck keeps one level from key to key and note to note (a short loop's
+// burst drew it at random and a high key's sank 30 dB), and a moderate touch
+// sounds within a few dB of a full one.
+TEST(DSPSTKStrings, APluckHoldsItsLevelAcrossTheKeysAndFromNoteToNote) {
+  TRate rate(44100);
+  for (const char* name : {"Plucked", "StifKarp"}) {
+    const TDSPSTKStringsModel& m = *std::find_if(DSPSTKStringsModels().begin(), DSPSTKStringsModels().end(),
+                                                 [&](const TDSPSTKStringsModel& x) { return x.Name == name; });
+    auto model = Start(m, rate);
+    const auto halfSecondDb = [&](int key, double a) {
+      model->NoteOn(440.0, a);
+      model->SetFrequency(NoteToFreq(key));
+      return 20 * std::log10(stkprobe::Rms(stkprobe::Render(*model, 22050)) + 1e-30);
+    };
+    double lowest = 0.0, highest = -400.0;
+    for (int key = 36; key <= 96; key += 6) {
+      double soft = 0.0, loud = 0.0;
+      for (int note = 0; note < 3; ++note) {
+        const double db = halfSecondDb(key, 64 / 127.0);
+        lowest = std::min(lowest, db);
+        highest = std::max(highest, db);
+        soft += db / 3;
+        loud += halfSecondDb(key, 1.0) / 3;
+      }
+      EXPECT_LT(loud - soft, 5.0) << name << " key " << key;
+    }
+    EXPECT_LT(highest - lowest, 10.0) << name;
+  }
+}
+
+// The sitar's burst drew a weak first harmonic now and then: that note
+// sounded an octave up.
+TEST(DSPSTKStrings, EverySitarNoteSoundsAtItsKey) {
+  TRate rate(44100);
+  TDSPSTK_Sitar sitar;
+  sitar.SetRateContext(&rate.Context);
+  // The card's defaults: noise adjust, damping, force, noise type.
+  for (auto [number, raw] : {std::pair<int16_t, double>{5019, 40}, {11, 6}, {4, 70}, {2, 1}})
+    sitar.ControlChange(number, raw);
+  for (int key : {51, 60, 66, 72, 78, 84})
+    for (int note = 0; note < 20; ++note) {
+      const double hz = NoteToFreq(key);
+      sitar.NoteOn(hz, 100 / 127.0);
+      const std::vector<double> out = stkprobe::Render(sitar, 26460);
+      EXPECT_NEAR(1200 * std::log2(stkprobe::PitchOf(out, 44100, 17000) / hz), 0.0, 10.0) << key << " note " << note;
+    }
 }
