@@ -279,8 +279,9 @@ inline double ChainedPhase(double P, double m1, double m2, double m3, TWave&& W)
 // The depths held so the chain's sidebands stay below the band the rate
 // carries (only a modulator above 0 takes part).
 template <int R>
-inline void LimitDepths(double& m1, double& m2, double& m3, double step) {
-  const double k = fmlimit::DepthScale(R, std::max(m1, 0.0), std::max(m2, 0.0), std::max(m3, 0.0), step);
+inline void LimitDepths(double& m1, double& m2, double& m3, double step, fmlimit::TSpeakingHold& hold) {
+  const double a = std::max(m1, 0.0), b = std::max(m2, 0.0), c = std::max(m3, 0.0);
+  const double k = hold.Scale(R, a, b, c, step, fmlimit::DepthScale(R, a, b, c, step));
   if (k < 1.0) {
     m1 *= k;
     m2 *= k;
@@ -314,7 +315,7 @@ void TInstrFMTobrinSuper::RenderVoice(TFMVoice& v, double* out, int32_t n) {
     double m1 = e * amount[0] + depth[0];
     double m2 = e * amount[1] + depth[1];
     double m3 = e * amount[2] + depth[2];
-    LimitDepths<R>(m1, m2, m3, inc);
+    LimitDepths<R>(m1, m2, m3, inc, v.Hold);
     double value = 0;
     const double q = ChainedPhase<R>(phase, m1, m2, m3, [&](double x) { return Wave(modWave, x, Random); });
     if (v.CarrierEnvelope.Idle()) v.State = kVoiceFree;
@@ -358,7 +359,7 @@ void TInstrFMTobrinSuper::RenderSineVoices(double* out, int32_t n) {
         m1[L] = e * amount[0] + depth[0];
         m2[L] = e * amount[1] + depth[1];
         m3[L] = e * amount[2] + depth[2];
-        LimitDepths<R>(m1[L], m2[L], m3[L], v.PhaseIncrement);
+        LimitDepths<R>(m1[L], m2[L], m3[L], v.PhaseIncrement, v.Hold);
         P[L] = phase;
         phase += v.PhaseIncrement;
         while (phase >= 1.0) phase -= 1.0;

@@ -20,6 +20,7 @@
 #include "dsp/oscillators/DSPBaseOscillator.h"
 #include "plugin/CardEditorPages.h"
 #include "synthesis/InstrFMEnvelope.h"
+#include "synthesis/FMIndexLimit.h"
 
 namespace InstrFMTobrinSuper {
 
@@ -55,6 +56,7 @@ struct TFMVoice {
   int32_t Key = 0;
   TLongEnvelope ModEnvelope, CarrierEnvelope;
   double Phase = 0;
+  fmlimit::TSpeakingHold Hold;  // the held depths' further hold near the top
 };
 
 class TInstrFMTobrinSuper : public TIdentifiedCard<TInstrFMTobrinSuper, TVoicePoolCardBase>,

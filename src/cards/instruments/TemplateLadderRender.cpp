@@ -576,8 +576,9 @@ void TTemplateSynthCore::RenderExperimentalFm() {
         on[n] = M[n] > 0.0;
       }
       // The depths held so the chain's sidebands stay below the band the rate carries.
-      const double held = fmlimit::DepthScale(FmRoute, on[0] ? M[0] : 0.0, on[1] ? M[1] : 0.0, on[2] ? M[2] : 0.0,
-                                              v.FmPhaseInc1);
+      const double h0 = on[0] ? M[0] : 0.0, h1 = on[1] ? M[1] : 0.0, h2 = on[2] ? M[2] : 0.0;
+      const double held = v.FmHold.Scale(FmRoute, h0, h1, h2, v.FmPhaseInc1,
+                                         fmlimit::DepthScale(FmRoute, h0, h1, h2, v.FmPhaseInc1));
       if (held < 1.0)
         for (double& m : M) m *= held;
       const double phi = v.FmPhase1;

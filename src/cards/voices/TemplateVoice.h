@@ -16,6 +16,7 @@
 
 #include "cards/voices/DSPSynthVoice.h"
 #include "engine/DSPBase.h"
+#include "synthesis/FMIndexLimit.h"
 
 template <int32_t N>
 class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
@@ -52,5 +53,6 @@ class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
   // The FM cards' running phases and their increments per sample, and the
   // alternative FM card's stage depths (oscillator k, stage j at [3k + j]).
   double FmPhase1 = 0.0, FmPhaseInc1 = 0.0, FmPhase2 = 0.0, FmPhaseInc2 = 0.0;
+  fmlimit::TSpeakingHold FmHold;  // the three-modulator chain's further hold near the top
   std::array<double, 6> ModDepth{};
 };

@@ -421,7 +421,10 @@ TEST_P(FMChainRange, AHeldNoteIsInTuneAndFoldsNothing) {
 }
 INSTANTIATE_TEST_SUITE_P(Cards, FMChainRange,
                          ::testing::Values(TChainKey{"Brunox", 72}, TChainKey{"Brunox", 76}, TChainKey{"Brunox", 80},
-                                           TChainKey{"Brunox", 90}, TChainKey{"Brunox", 96}));
+                                           TChainKey{"Brunox", 90}, TChainKey{"Brunox", 96},
+                                           TChainKey{"InstrXSFM2Osc2", 72}, TChainKey{"InstrXSFM2Osc2", 80},
+                                           TChainKey{"InstrXSFM2Osc2", 96}, TChainKey{"InstrFMTobrinSuper", 74},
+                                           TChainKey{"InstrFMTobrinSuper", 81}, TChainKey{"InstrFMTobrinSuper", 93}));
 
 // The four-voice card's chord at full velocity ran past full scale into the
 // output's peak limit.
