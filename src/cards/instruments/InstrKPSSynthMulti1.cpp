@@ -253,7 +253,7 @@ void TInstrKPSSynthMulti1::StartNote(TKSNote& n) {
   const double rate = Context->SampleRate;
   n.VelocityGain = n.Velocity / 127.0;
   for (int32_t s = 0; s < kStrings; ++s) {
-    n.DcIn[s] = n.DcOut[s] = 0.0;
+    n.DcIn[s] = n.DcOut[s] = n.DcIn2[s] = n.DcOut2[s] = 0.0;
     double pitch = n.Key + StringTune[s] + StringFinetune[s] + PitchOffset;
     for (int32_t l = 0; l < kLfos; ++l) pitch += LfoValue[l] * PitchLfo[s][l] * 3.0;
     if (pitch < 0) pitch = kLowestPitch;
@@ -311,7 +311,7 @@ void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int3
   const bool fractional = n.Fractional[s];
   const int32_t quietLimit = std::max(kQuietLimit, len);
   const double dcPole = 1.0 - 2.0 * M_PI * kDcCornerHz / Context->SampleRate;
-  double dcIn = n.DcIn[s], dcOut = n.DcOut[s];
+  double dcIn = n.DcIn[s], dcOut = n.DcOut[s], dcIn2 = n.DcIn2[s], dcOut2 = n.DcOut2[s];
   for (int32_t i = 0; i < frames; ++i) {
     double env = 1.0;
     if (StringAttack[s] != 0 && n.AttackCount[s] < n.AttackLength[s]) {
@@ -349,12 +349,16 @@ void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int3
     if (fractional) y *= 0.5;
     dcOut = y - dcIn + dcPole * dcOut;
     dcIn = y;
-    const double v = env * dcOut * StringLevel[s] * n.VelocityGain;
+    dcOut2 = dcOut - dcIn2 + dcPole * dcOut2;
+    dcIn2 = dcOut;
+    const double v = env * dcOut2 * StringLevel[s] * n.VelocityGain;
     out[2 * i] += (1.0 - pan) * v;
     out[2 * i + 1] += pan * v;
   }
   n.DcIn[s] = dcIn;
   n.DcOut[s] = dcOut;
+  n.DcIn2[s] = dcIn2;
+  n.DcOut2[s] = dcOut2;
 }
 
 void TInstrKPSSynthMulti1::ProcessAudio() {

@@ -12,7 +12,9 @@
 // filter groups are declared, stored and shown but change nothing.
 //
 // The exciters write a part of one cycle into the loop, so every string
-// carries a large DC offset: each string's output passes a DC blocker. A
+// carries a large DC offset: each string's output passes two DC blockers
+// (the offset dies away with the loop, and one left a high key's note some
+// -44 dBFS of it). A
 // note's level follows its velocity, and the card sits 12 dB down (its
 // output trim); the attacks of a chord at full velocity, which add in phase,
 // pass a soft knee that holds them below full scale.
@@ -40,9 +42,9 @@ constexpr double kOutputTrim = 0.25;  // -12 dB
 struct TKSNote {
   std::array<std::vector<double>, kStrings> Buffer;
   std::array<double, kStrings> Position{}, Period{}, Step{}, LoopGain{}, CurrentPan{};
-  // The output's DC blocker per string (last input and output), and the
-  // note's gain from its velocity.
-  std::array<double, kStrings> DcIn{}, DcOut{};
+  // The output's two DC blockers per string (last input and output of
+  // each), and the note's gain from its velocity.
+  std::array<double, kStrings> DcIn{}, DcOut{}, DcIn2{}, DcOut2{};
   double VelocityGain = 1.0;
   std::array<int32_t, kStrings> LoopLength{}, AttackLength{}, AttackCount{}, ExciteCount{}, QuietCount{};
   std::array<std::array<double, kExciters>, kStrings> ExcitePhase{}, ExciteAmount{};

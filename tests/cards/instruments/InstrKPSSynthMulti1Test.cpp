@@ -146,17 +146,29 @@ TEST(MultistringCard, DefaultStringsSoundAtTheKey) {
   }
 }
 
-// The offset a decaying string leaves through its DC blocker: below -50 dBFS
-// on each channel while a held A4 sounds (200 to 800 ms).
+// The offset a decaying string leaves through its DC blockers: below -50
+// dBFS on each channel while a held note sounds (200 to 800 ms), a high key
+// after another too (a C7 at full velocity kept some -44 dBFS of it).
 TEST(MultistringCard, AHeldNoteLeavesNoOffsetWhileItDecays) {
-  TRig rig(kInstrKPSSynthMulti1Unit);
-  rig.On(69);
-  std::vector<double> right;
-  const std::vector<double> left = rig.Run(800, &right);
-  for (const std::vector<double>* c : {&left, static_cast<const std::vector<double>*>(&right)}) {
-    double sum = 0;
-    for (size_t i = 8820; i < c->size(); ++i) sum += (*c)[i];
-    EXPECT_LT(20 * std::log10(std::fabs(sum) / static_cast<double>(c->size() - 8820)), -50.0);
+  struct TCase {
+    int Before, Key;
+  };
+  for (const TCase c : {TCase{0, 69}, TCase{60, 96}, TCase{72, 93}}) {
+    TRig rig(kInstrKPSSynthMulti1Unit);
+    if (c.Before) {
+      rig.On(c.Before);
+      rig.Run(600);
+      rig.Off(c.Before);
+      rig.Run(400);
+    }
+    rig.On(c.Key);
+    std::vector<double> right;
+    const std::vector<double> left = rig.Run(800, &right);
+    for (const std::vector<double>* ch : {&left, static_cast<const std::vector<double>*>(&right)}) {
+      double sum = 0;
+      for (size_t i = 8820; i < ch->size(); ++i) sum += (*ch)[i];
+      EXPECT_LT(20 * std::log10(std::fabs(sum) / static_cast<double>(ch->size() - 8820)), -50.0) << c.Key;
+    }
   }
 }
 
