@@ -9,6 +9,7 @@
 #include <memory>
 #include <numeric>
 
+#include "dsp/FourierTransform.h"
 #include "sampler/SamplerBank.h"
 
 namespace audition {
@@ -103,31 +104,55 @@ std::vector<double> Mono(const std::vector<float>& s, size_t from, size_t to) {
 double KeyHz(int32_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
 // Energy above 16 kHz that lies off the harmonics of f0, against the whole
-// (Hann window of 8192 samples), in dB.
+// (Hann window of 8192 samples), in dB. The pitch estimate is a hertz or two
+// off at the top keys, which moves its tenth harmonic out of its bins: f0 is
+// first taken again from the highest clear harmonic under 16 kHz.
 double NonHarmonicHfDb(const std::vector<double>& x, double f0) {
   constexpr size_t n = 8192;
   if (x.size() < n) return kNaN;
-  std::vector<double> w(n);
+  std::vector<double> w(n), zero(n, 0.0), re(n), im(n);
   double total = 0;
   for (size_t i = 0; i < n; ++i) {
     w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / n));
     total += w[i] * w[i];
   }
   if (total <= 0) return kNaN;
+  ForwardFFT(static_cast<int32_t>(n), w.data(), zero.data(), re.data(), im.data());
+  std::vector<double> power(n / 2);
+  for (size_t k = 0; k < n / 2; ++k) power[k] = re[k] * re[k] + im[k] * im[k];
   const double binHz = static_cast<double>(kRate) / n;
+  if (f0 > 0) {
+    struct TPeak {
+      int h;
+      size_t k;
+      double p;
+    };
+    std::vector<TPeak> peaks;
+    double strongest = 0;
+    for (int h = 1; h * f0 < 16000.0; ++h) {
+      const auto centre = static_cast<size_t>(std::lround(h * f0 / binHz));
+      TPeak best{h, 0, 0};
+      for (size_t k = centre > 3 ? centre - 3 : 1; k <= centre + 3 && k + 1 < n / 2; ++k)
+        if (power[k] > best.p) best = {h, k, power[k]};
+      if (best.k == 0) continue;
+      peaks.push_back(best);
+      strongest = std::max(strongest, best.p);
+    }
+    for (auto it = peaks.rbegin(); it != peaks.rend(); ++it) {
+      if (it->p < 1e-3 * strongest || power[it->k - 1] >= it->p || power[it->k + 1] >= it->p) continue;
+      // The peak between bins, from the log powers about it.
+      const double a = std::log(std::max(power[it->k - 1], 1e-300)), b = std::log(it->p),
+                   c = std::log(std::max(power[it->k + 1], 1e-300));
+      const double shift = 0.5 * (a - c) / (a - 2 * b + c);
+      f0 = (static_cast<double>(it->k) + std::clamp(shift, -0.5, 0.5)) * binHz / it->h;
+      break;
+    }
+  }
   double off = 0;
   for (size_t k = static_cast<size_t>(std::ceil(16000.0 / binHz)); k < n / 2; ++k) {
     const double hz = static_cast<double>(k) * binHz;
     if (f0 > 0 && std::fabs(hz - std::round(hz / f0) * f0) <= 3 * binHz) continue;
-    // Goertzel: the bin's power.
-    const double coeff = 2 * std::cos(2 * M_PI * static_cast<double>(k) / n);
-    double s1 = 0, s2 = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double s0 = w[i] + coeff * s1 - s2;
-      s2 = s1;
-      s1 = s0;
-    }
-    off += 2 * (s1 * s1 + s2 * s2 - coeff * s1 * s2);  // both sides of the spectrum
+    off += 2 * power[k];  // both sides of the spectrum
   }
   // Parseval: the bins' powers sum to n times the window's energy.
   return 10 * std::log10(std::max(off / (static_cast<double>(n) * total), 1e-30));

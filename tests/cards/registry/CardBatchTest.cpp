@@ -403,6 +403,7 @@ TEST(AuditionFigures, NameEachFaultOfAMadeUpInstrument) {
 // offset as a case makes them (the note, and whether it is the card's first).
 struct TRangeTone {
   double Cents = 0, Level = 0.05, Dc = 0;
+  int Harmonics = 4;
 };
 using TRangeChange = std::function<void(const audition::TRangeNote&, TRangeTone&)>;
 
@@ -420,7 +421,7 @@ std::vector<float> PlayMadeUpRange(const TRangeChange& change, int32_t keyStep) 
       const double time = static_cast<double>(i - on) / audition::kRate;
       const double gate = i < off ? 1.0 : std::exp(-static_cast<double>(i - off) / (0.01 * audition::kRate));
       double x = 0;
-      for (int h = 1; h <= 4; ++h) x += std::sin(2 * M_PI * h * hz * time) / h;
+      for (int h = 1; h <= t.Harmonics && h * hz < audition::kRate / 2; ++h) x += std::sin(2 * M_PI * h * hz * time) / h;
       mix[i] += gate * (t.Level * x + t.Dc);
     }
   }
@@ -435,6 +436,7 @@ struct TRangeCase {
   TRangeChange Change;
   const char* Where;  // nullptr: no fault
   const char* Said;
+  const TCardIdentity* Card = &kPitched;
 };
 
 // The range's figures on made-up renders: each fault is found and named with
@@ -454,9 +456,13 @@ TEST(AuditionFigures, NameEachRangeFaultWithItsKeyAndVelocity) {
        "chord from key 84 velocity 127: ", "four-note chord reaches full scale"},
       {"DC at the top", [](const audition::TRangeNote& n, TRangeTone& t) { if (n.Note.Key >= 90 && n.Chord < 0) t.Dc = 0.01; },
        "key 9", ": DC -40.0 dBFS"},
+      // Harmonics up to the top of the band are not taken for aliasing, also
+      // where the pitch estimate of a high key is a hertz or two off.
+      {"clean oscillator's harmonics", [](const audition::TRangeNote&, TRangeTone& t) { t.Harmonics = 12; }, nullptr, nullptr,
+       &kClean},
   };
   for (const TRangeCase& c : cases) {
-    const audition::TRangeResult r = audition::MeasureRange(kPitched, PlayMadeUpRange(c.Change, 3), 3);
+    const audition::TRangeResult r = audition::MeasureRange(*c.Card, PlayMadeUpRange(c.Change, 3), 3);
     const std::vector<std::string> faults = audition::RangeFaults(r);
     if (!c.Where) {
       EXPECT_TRUE(faults.empty()) << c.Name << ": " << Joined(faults);
@@ -513,11 +519,10 @@ constexpr int kAuditionGroups = 24;
 // Cards still outside the range's limits: printed as known failures. A card
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
-    "Brunox", "InstrBandedWG1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1",
-    "InstrBrass1", "InstrFMTobrinSuper", "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1",
-    "InstrMesh2D1", "InstrModalbar1", "InstrPlucked1", "InstrSampler21Instr",
-    "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1", "InstrSitar1", "InstrStifKarp1",
-    "InstrTubeBell1", "InstrXSFM2Osc2", "KeltridA", "SoundThrummerSynth1", "Wuxen2",
+    "InstrBandedWG1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1", "InstrBrass1",
+    "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1", "InstrMesh2D1", "InstrModalbar1",
+    "InstrSampler21Instr", "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1",
+    "InstrTubeBell1", "KeltridA", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
@@ -594,8 +599,7 @@ struct TRangeMend {
   const char* Fault;  // the text no fault of the card may hold
 };
 constexpr TRangeMend kRangeMends[] = {
-    {"InstrPlucked1", "DC"},  // the low-passed pluck left its offset in the loop
-    {"InstrSitar1", "DC"},    // the same in the sitar's loop
+    {"InstrKPSSynthMulti1", "DC"},  // a string's slowly dying offset got through one blocker
     // The models take the velocity themselves; the voice took it again.
     {"InstrSaxofony1", "under velocity 127"},
     {"InstrBlowHole1", "under velocity 127"},
