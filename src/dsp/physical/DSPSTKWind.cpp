@@ -167,7 +167,19 @@ void TDSPSTK_Saxofony::SetBlowPosition(double p) {
   Delay1.SetDelay(p * total);
 }
 
+// A voice's models stand still while it is free, so a note would start on
+// what its bore held when the voice last fell silent (a squeak on a high
+// mode, or an octave up): every note starts from a bore at rest.
+void TDSPSTK_Saxofony::Clear() {
+  Delay0.Clear();
+  Delay1.Clear();
+  Filter.Input = 0.0;
+  Filter.ProcessSample();
+  DCBlocker.Clear();
+}
+
 void TDSPSTK_Saxofony::NoteOn(double f, double a) {
+  Clear();
   SetFrequency(f);
   BlowToward(Envelope, 0.55 + 0.3 * a, 0.005 * a);
   OutputGain = (a + 0.001) * kOutputScale;
@@ -175,6 +187,10 @@ void TDSPSTK_Saxofony::NoteOn(double f, double a) {
 
 void TDSPSTK_Saxofony::NoteOff(double a) { BlowToward(Envelope, 0.0, 0.01 * a); }
 
+// A card sends every control again when a program is taken up, just after a
+// note may have started: a breath pressure that did not change leaves the
+// note's breath alone (sent again, it stopped the first note's rise at the
+// default and the reed fell silent).
 void TDSPSTK_Saxofony::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
   switch (number) {
@@ -183,7 +199,11 @@ void TDSPSTK_Saxofony::ControlChange(int16_t number, double raw) {
     case 4: NoiseGain = 0.4 * v; break;
     case 11: Vibrato.SetFrequency(raw); break;
     case 26: Reed.SetOffset(0.4 + 0.6 * v); break;
-    case 128: Envelope.SetValue(v); break;
+    case 128:
+      if (raw == LastBreath) break;
+      LastBreath = raw;
+      Envelope.SetValue(v);
+      break;
     case 1090: Noise.SetNoiseType(Nint(raw)); break;
     case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
     case 5020: SetBlowPosition(v); break;
@@ -276,7 +296,7 @@ void TDSPSTK_Blowhole::SetFrequency(double f) {
   // The vent and bell sections are part of the bore, so both come off its
   // length. A note whose half period they would fill (above about 1 kHz)
   // gets them shorter in proportion, so the bore still fits the note.
-  const double rate = RateOf(*this), half = rate / f * 0.5 - 3.5;
+  const double rate = RateOf(*this), half = rate / f * 0.5 - kLoopLag;
   const double vent = kVentSection * rate / 22050.0, bell = kBellSection * rate / 22050.0;
   const double share = half < vent + bell + 1.0 ? std::max(half - 1.0, 0.0) / (vent + bell) : 1.0;
   Delay0.SetDelay(vent * share);
@@ -294,7 +314,20 @@ void TDSPSTK_Blowhole::SetTonehole(double x) {
   ToneHole.SetB0(n);
 }
 
+// As the saxophone's: every note starts from a bore at rest.
+void TDSPSTK_Blowhole::Clear() {
+  Delay0.Clear();
+  Delay1.Clear();
+  Delay2.Clear();
+  Filter.Input = 0.0;
+  Filter.ProcessSample();
+  ToneHole.Clear();
+  Vent.Clear();
+  DCBlocker.Clear();
+}
+
 void TDSPSTK_Blowhole::NoteOn(double f, double a) {
+  Clear();
   SetFrequency(f);
   BlowToward(Envelope, 0.55 + 0.3 * a, 0.005 * a);
   OutputGain = (a + 0.001) * kOutputScale;
@@ -302,6 +335,10 @@ void TDSPSTK_Blowhole::NoteOn(double f, double a) {
 
 void TDSPSTK_Blowhole::NoteOff(double a) { BlowToward(Envelope, 0.0, 0.01 * a); }
 
+// A card sends every control again when a program is taken up, just after a
+// note may have started: a breath pressure that did not change leaves the
+// note's breath alone (sent again, it stopped the first note's rise at the
+// default and the reed fell silent).
 void TDSPSTK_Blowhole::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
   switch (number) {
@@ -309,7 +346,11 @@ void TDSPSTK_Blowhole::ControlChange(int16_t number, double raw) {
     case 2: Reed.SetSlope(0.26 * v - 0.44); break;
     case 4: NoiseGain = 2.0 * v; break;
     case 11: SetTonehole(v); break;
-    case 128: Envelope.SetValue(v); break;
+    case 128:
+      if (raw == LastBreath) break;
+      LastBreath = raw;
+      Envelope.SetValue(v);
+      break;
     case 1090: Noise.SetNoiseType(Nint(raw)); break;
     case 5019: Noise.SetNoiseRange(Nint(raw * 24.0)); break;
     default: break;
@@ -380,7 +421,9 @@ void TDSPSTK_BlowBotl::InitModel() {
 void TDSPSTK_BlowBotl::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
   const double rate = RateOf(*this);
-  const auto radius = [&](double hz) { return std::pow(kResonatorRadius, hz / 440.0 * 44100.0 / rate); };
+  const auto radius = [&](double hz) {
+    return std::min(std::pow(kResonatorRadius, hz / 440.0 * 44100.0 / rate), 1.0 - dsp::kPiSingle * kLeastBandHz / rate);
+  };
   const double w = dsp::kTwoPiSingle * f / rate;
   double centre = f;
   if (w < 0.5 * dsp::kPiSingle) {
@@ -393,6 +436,8 @@ void TDSPSTK_BlowBotl::SetFrequency(double f) {
     }
   }
   Resonator.SetResonance(centre, radius(centre), true);
+  KeyGain = f < kLevelKeyHz ? std::pow(kLevelKeyHz / f, kLevelSlope) : 1.0;
+  KeyNoise = f < kLevelKeyHz ? std::sqrt(f / kLevelKeyHz) : 1.0;
 }
 
 void TDSPSTK_BlowBotl::NoteOn(double f, double a) {
@@ -400,7 +445,10 @@ void TDSPSTK_BlowBotl::NoteOn(double f, double a) {
   SetFrequency(f);
   MaxPressure = 1.1 + 0.2 * a;
   KeyBreath(Adsr, true, 0.02 * a);
-  OutputGain = (a + 0.001) * kOutputScale;
+  // The jet already answers a softer breath some 20 dB softer at half the
+  // velocity: the output follows the velocity's root, or a moderate touch
+  // sat at the edge of hearing.
+  OutputGain = std::sqrt(a + 0.001) * kOutputScale;
 }
 
 void TDSPSTK_BlowBotl::NoteOff(double a) { KeyBreath(Adsr, false, 0.02 * a); }
@@ -430,7 +478,7 @@ void TDSPSTK_BlowBotl::ProcessSample() {
   // The noise's range can reach far past full scale; the noise gain already
   // sets how much of it the breath carries, so the noise itself is held to it.
   const double n = Noise.Output > 1.0 ? 1.0 : (Noise.Output < -1.0 ? -1.0 : Noise.Output);
-  Resonator.Input = breath + (pd + 1.0) * (breath * (NoiseGain * n)) - pd * Jet.Output;
+  Resonator.Input = breath + (pd + 1.0) * (breath * (NoiseGain * KeyNoise * n)) - pd * Jet.Output;
   Resonator.ProcessSample();
   // Strong breath noise modulates the loop gain and could run it away: hold
   // the resonator within +-kResonatorLimit, far above any played level.
@@ -441,7 +489,7 @@ void TDSPSTK_BlowBotl::ProcessSample() {
   }
   DCBlocker.Input = pd;
   DCBlocker.ProcessSample();
-  Output = OutputGain * DCBlocker.Output;
+  Output = OutputGain * KeyGain * DCBlocker.Output;
 }
 
 // ---- flute
@@ -457,7 +505,7 @@ constexpr double kBoreModeRatio = 2.0 / 3.0;
 
 TDSPSTK_Flute::TDSPSTK_Flute() {
   ShareRateContext();
-  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, Noise, Adsr, Vibrato);
+  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, OutBlocker, Noise, Adsr, Vibrato);
   Vibrato.SetFrequency(5.925);
   Jet.SetLimit(1.0);
   InitModel();
@@ -466,7 +514,7 @@ TDSPSTK_Flute::TDSPSTK_Flute() {
 
 void TDSPSTK_Flute::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, Noise, Adsr, Vibrato);
+  stk::ShareContext(Context, JetDelay, BoreDelay, Jet, Filter, DCBlocker, OutBlocker, Noise, Adsr, Vibrato);
   InitModel();
 }
 
@@ -480,6 +528,7 @@ void TDSPSTK_Flute::InitModel() {
   // Near 3.5 Hz: the DC blocker sits in the loop, and at 0.99 (70 Hz) its
   // lead pulled the notes sharp and let the keys below A3 overblow.
   DCBlocker.SetBlockZero(1.0 - dsp::kTwoPiSingle * kBlockerHz / rate);
+  OutBlocker.SetBlockZero(BlockerPole(rate));
   Filter.SetPole(0.7 - 2205.0 / rate);
   Filter.SetGain(-1.0);
   Adsr.SetAllTimes(0.005, 0.01, 0.8, 0.01);
@@ -490,6 +539,7 @@ void TDSPSTK_Flute::Clear() {
   BoreDelay.Clear();
   Filter.Clear();
   DCBlocker.Clear();
+  OutBlocker.Clear();
 }
 
 void TDSPSTK_Flute::SetFrequency(double f) {
@@ -578,7 +628,9 @@ void TDSPSTK_Flute::ProcessSample() {
   Jet.ProcessSample();
   BoreDelay.Input = temp * EndReflection + Jet.Output;
   BoreDelay.ProcessSample();
-  Output = OutputGain * BoreDelay.Output;
+  OutBlocker.Input = BoreDelay.Output;
+  OutBlocker.ProcessSample();
+  Output = OutputGain * OutBlocker.Output;
 }
 
 // ---- brass
@@ -601,14 +653,14 @@ constexpr double kBlockerOctaves = 3.0;
 
 TDSPSTK_Brass::TDSPSTK_Brass() {
   ShareRateContext();
-  stk::ShareContext(Context, Delay, Lip, DCBlocker, Adsr, Vibrato);
+  stk::ShareContext(Context, Delay, Lip, DCBlocker, OutBlocker, Adsr, Vibrato);
   InitModel();
   Clear();
 }
 
 void TDSPSTK_Brass::SetRateContext(TDSPRateContext* given) {
   TDSPSTK_Instrmnt::SetRateContext(given);
-  stk::ShareContext(Context, Delay, Lip, DCBlocker, Adsr, Vibrato);
+  stk::ShareContext(Context, Delay, Lip, DCBlocker, OutBlocker, Adsr, Vibrato);
   InitModel();
 }
 
@@ -620,6 +672,7 @@ void TDSPSTK_Brass::InitModel() {
   Delay.SetMaxDelay(Nint(Lb), Nint(0.5 * Lb));
   Lip.SetGain(0.03);
   DCBlocker.SetBlockZero(0.99);
+  OutBlocker.SetBlockZero(BlockerPole(RateOf(*this)));
   Adsr.SetAllTimes(0.005, 0.001, 1.0, 0.01);
   Vibrato.SetFrequency(6.137);
   VibratoGain = 1.0;
@@ -633,6 +686,7 @@ void TDSPSTK_Brass::Clear() {
   Delay.Clear();
   Lip.Clear();
   DCBlocker.Clear();
+  OutBlocker.Clear();
 }
 
 void TDSPSTK_Brass::SetFrequency(double f) {
@@ -729,5 +783,7 @@ void TDSPSTK_Brass::ProcessSample() {
   DCBlocker.ProcessSample();
   Delay.Input = DCBlocker.Output;
   Delay.ProcessSample();
-  Output = kOutputScale * Delay.Output;
+  OutBlocker.Input = Delay.Output;
+  OutBlocker.ProcessSample();
+  Output = kOutputScale * OutBlocker.Output;
 }

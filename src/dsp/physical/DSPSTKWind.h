@@ -58,6 +58,7 @@ class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
   TDSPSTK_Saxofony();
   void SetRateContext(TDSPRateContext* given) override;
   void InitModel();
+  void Clear();
   void SetFrequency(double frequency) override;
   void SetBlowPosition(double p);
   void NoteOn(double frequency, double amplitude) override;
@@ -78,6 +79,8 @@ class TDSPSTK_Saxofony : public TDSPSTK_Instrmnt {
   double BlowPosition = 0.2;
   TDSPSTK_Noise Noise;
   TDSPSTK_PoleZero DCBlocker;
+  // The last breath pressure sent (raw), NaN before any.
+  double LastBreath = std::numeric_limits<double>::quiet_NaN();
   // Four loud notes stay below full scale.
   static constexpr double kOutputScale = 0.4;
 };
@@ -87,6 +90,7 @@ class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
   TDSPSTK_Blowhole();
   void SetRateContext(TDSPRateContext* given) override;
   void InitModel();
+  void Clear();
   void SetFrequency(double frequency) override;
   void SetVent(double x);
   void SetTonehole(double x);
@@ -113,8 +117,13 @@ class TDSPSTK_Blowhole : public TDSPSTK_Instrmnt {
   double NoiseGain = 0.2;
   double VibratoGain = 0.0;
   TDSPSTK_PoleZero DCBlocker;
+  // The last breath pressure sent (raw), NaN before any.
+  double LastBreath = std::numeric_limits<double>::quiet_NaN();
   // The vent and bell sections' lengths in samples at 22.05 kHz.
   static constexpr double kVentSection = 5.0, kBellSection = 4.0;
+  // What the reads, the filters and the tone hole add to half the loop, in
+  // samples (3.5 left the top keys up to 11 cents flat).
+  static constexpr double kLoopLag = 3.57;
   // Four loud notes stay below full scale.
   static constexpr double kOutputScale = 0.5;
 };
@@ -132,6 +141,8 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
 
   static constexpr double kResonatorLimit = 10.0;
   static constexpr double kResonatorRadius = 0.999;
+  // The band's least width: narrower, a low note took 200 ms to ring up.
+  static constexpr double kLeastBandHz = 4.0;
   // The breath noise at full level: the noise enters the resonator, so more
   // pulls the note's pitch about (at 20 the default level swung it 30 cents).
   static constexpr double kFullNoise = 2.5;
@@ -147,6 +158,14 @@ class TDSPSTK_BlowBotl : public TDSPSTK_Instrmnt {
   double NoiseGain = 20.0;
   double VibratoGain = 0.0;
   double OutputGain = 0.0;
+  // A low note settles softer: below kLevelKeyHz the output rises by
+  // (kLevelKeyHz / f) ^ kLevelSlope (C2 at velocity 64 spoke at -53 dBFS
+  // over its first half second).
+  static constexpr double kLevelKeyHz = 262.0, kLevelSlope = 0.6;
+  double KeyGain = 1.0;
+  // The breath noise pulls a low note's pitch more (its period holds more
+  // of it): below kLevelKeyHz it falls as the root of the note's frequency.
+  double KeyNoise = 1.0;
 };
 
 class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
@@ -171,6 +190,9 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   TDSPSTK_JetTabl Jet;
   TDSPSTK_OnePole Filter;
   TDSPSTK_PoleZero DCBlocker;
+  // The loop's blocker sits far below the note, so the bore keeps some of
+  // the breath's offset: this one, at the output, takes it off what is heard.
+  TDSPSTK_PoleZero OutBlocker;
   TDSPSTK_Noise Noise;
   TDSPSTK_ADSR Adsr;
   TSineOsc1 Vibrato;
@@ -208,6 +230,9 @@ class TDSPSTK_Brass : public TDSPSTK_Instrmnt {
   TDSPSTK_DElayA Delay;
   TDSPSTK_BiQuad Lip;
   TDSPSTK_PoleZero DCBlocker;
+  // The loop's blocker sits three octaves below the note, so a low loud note
+  // settles with an offset: this one, at the output, takes it off what is heard.
+  TDSPSTK_PoleZero OutBlocker;
   TDSPSTK_ADSR Adsr;
   TSineOsc1 Vibrato;
   double Lb = 0.0;

@@ -49,6 +49,9 @@ void Tame(TDSPSTK_Instrmnt& model) {
   model.ControlChange(1090, 1);
   if (dynamic_cast<TDSPSTK_BlowBotl*>(&model)) model.ControlChange(2, 1);
   if (!dynamic_cast<TDSPSTK_Brass*>(&model)) model.ControlChange(5019, 2);
+  // A breath the flute's jet speaks at: at its own 0.2 it barely does (the
+  // breath's offset, now blocked at the output, passed for a sound).
+  if (dynamic_cast<TDSPSTK_Flute*>(&model)) model.ControlChange(128, 40);
 }
 
 }  // namespace
@@ -165,7 +168,9 @@ TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
     EXPECT_NEAR(brass.SlideTarget / (44100 / 12.0 * 2.0), 1.0, 0.15);  // two periods and what the lips add
     bottle.SetFrequency(f);
     const TDSPSTK_BiQuad& b = bottle.Resonator;
-    EXPECT_NEAR(std::acos(-b.A[1] / (2.0 * std::sqrt(b.A[2]))) * 44100 / dsp::kTwoPiSingle, 10.0, 0.01);
+    // Its band is held at least kLeastBandHz wide, so the lead it gives the
+    // loop moves its centre a little below 10 Hz.
+    EXPECT_NEAR(std::acos(-b.A[1] / (2.0 * std::sqrt(b.A[2]))) * 44100 / dsp::kTwoPiSingle, 10.0, 0.25);
   }
   // So high that the delay would not be positive: 0.3 samples.
   clarinet.SetFrequency(1e6);
@@ -176,9 +181,9 @@ TEST(DSPSTKWind, FrequencyFloorsAndShortDelays) {
   EXPECT_DOUBLE_EQ(flute.BoreDelay.GetDelay(), 0.3);
   blowhole.SetFrequency(1e6);
   EXPECT_DOUBLE_EQ(blowhole.Delay1.GetDelay(), 0.3);
-  // The vent and bell sections come off the bore: 441 Hz asks for 50 - 3.5 - 10 - 8 samples.
+  // The vent and bell sections come off the bore: 441 Hz asks for 50 - the loop's lag - 10 - 8 samples.
   blowhole.SetFrequency(441.0);
-  EXPECT_NEAR(blowhole.Delay1.GetDelay(), 50.0 - 3.5 - 10.0 - 8.0, 1e-9);
+  EXPECT_NEAR(blowhole.Delay1.GetDelay(), 50.0 - TDSPSTK_Blowhole::kLoopLag - 10.0 - 8.0, 1e-9);
 }
 
 TEST(DSPSTKWind, BrassLipFollowsControlTwo) {
