@@ -417,8 +417,10 @@ void TInstrMesh2D1::InitVoiceNote(int16_t index) {
   for (size_t k = 0; k < 4; ++k)
     for (int32_t n = 0; n < 2; ++n)
       if (TDSPSTK_Instrmnt* m = v.Model(n)) m->ControlChange(kControls[k], std::nearbyint(Stored[2 * k + static_cast<size_t>(n)]));
+  // The card's envelopes follow the velocity: the strike is the same for
+  // every touch (struck at the velocity too, velocity 64 sounded 17 dB under 127).
   for (int32_t n = 0; n < 2; ++n)
-    if (TDSPSTK_Instrmnt* m = v.Model(n)) m->NoteOn(440.0, v.Velocity);
+    if (TDSPSTK_Instrmnt* m = v.Model(n)) m->NoteOn(440.0, v.Velocity > 0.0 ? 1.0 : 0.0);
 }
 
 void TInstrMesh2D1::ProcessAudio() {

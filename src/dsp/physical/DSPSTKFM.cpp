@@ -148,11 +148,15 @@ void TDSPSTK_FMVoices::SetFrequency(double f) {
   Gains[0] = Gains[1] = Gains[2] = 1.0;
 }
 
+// The touch tilts the formants (the upper ones fall faster), but the first
+// keeps the expression's level alone: the card's envelopes already follow
+// the velocity (with the first formant at v too, velocity 64 sounded 21 dB
+// under 127).
 void TDSPSTK_FMVoices::SetTilt() {
   const double v = NoteAmplitude * Expression;
-  Tilt[0] = v;
-  Tilt[1] = v * v;
-  Tilt[2] = v * v * v;
+  Tilt[0] = Expression;
+  Tilt[1] = Expression * v;
+  Tilt[2] = Expression * v * v;
 }
 
 // The expression scales the note's velocity instead of replacing it, so a

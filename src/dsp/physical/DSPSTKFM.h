@@ -158,5 +158,9 @@ class TDSPSTK_BeeThree : public TDSPSTK_FMVoicing {
  public:
   TDSPSTK_BeeThree() { InitModel(); }
   void InitModel() override;
+  // An organ key has no touch: the operators start at full strength, and the
+  // card's envelopes alone follow the velocity (counted here too, velocity 64
+  // sounded 18 dB under 127).
+  void NoteOn(double frequency, double amplitude) override { TDSPSTK_FMVoicing::NoteOn(frequency, amplitude > 0.0 ? 1.0 : 0.0); }
   void ProcessSample() override;
 };

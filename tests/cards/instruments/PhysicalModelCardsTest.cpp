@@ -807,4 +807,29 @@ TEST(BandedWGRange, EveryKeySpeaksInTuneAndIsHeard) {
   }
 }
 
+// The velocity is followed once, by the card's envelopes: on the mesh, the
+// organ and the voice a moderate touch is heard on every key (each model
+// took the velocity again, velocity 64 sounding some 18 dB under 127, near
+// -46 dBFS).
+class ModerateTouch : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(ModerateTouch, IsHeardAndQuieterThanAFullOne) {
+  Rig r(GetParam());
+  const auto rate = static_cast<size_t>(r.Context.SampleRate);
+  const auto halfSecondDb = [&](int key, int velocity) {
+    std::vector<double> l, rest;
+    r.Note(key, velocity);
+    r.Render(rate / 2, l);
+    r.Note(key, 0);
+    r.Render(rate / 2, rest);
+    return 20 * std::log10(monotest::Rms(l) + 1e-30);
+  };
+  for (int key : {36, 60, 95}) {
+    const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
+    EXPECT_GT(soft, -45.0) << GetParam() << " key " << key;
+    EXPECT_GT(loud - soft, 1.0) << GetParam() << " key " << key;
+  }
+}
+INSTANTIATE_TEST_SUITE_P(Cards, ModerateTouch, ::testing::Values("InstrMesh2D1", "InstrBeeThree1", "InstrFMVoices1"));
+
 }  // namespace stkcardtest
