@@ -91,10 +91,13 @@ void TDSPSTK_Modal::SetModeGain(int k, double g) {
   if (k >= 0 && k < NModes) Filters[k].SetGain(g);
 }
 
+// The touch sets the stick's filter (a soft one strikes darker); the level is
+// the card's envelopes', which follow the velocity already (the strike at the
+// velocity too put velocity 64 18 dB under 127).
 void TDSPSTK_Modal::Strike(double a) {
   a = Clamp01(a);
   Envelope.SetRate(1.0);
-  Envelope.SetTarget(a);
+  Envelope.SetTarget(a > 0.0 ? 1.0 : 0.0);
   StrikeFilter.SetPole(1.0 - a);
   Envelope.ProcessSample();
   StickPhase = 0.0;

@@ -808,7 +808,7 @@ TEST(BandedWGRange, EveryKeySpeaksInTuneAndIsHeard) {
 }
 
 // The velocity is followed once, by the card's envelopes: on the mesh, the
-// organ and the voice a moderate touch is heard on every key (each model
+// organ, the voice and the bar a moderate touch is heard on every key (each model
 // took the velocity again, velocity 64 sounding some 18 dB under 127, near
 // -46 dBFS).
 class ModerateTouch : public ::testing::TestWithParam<const char*> {};
@@ -830,6 +830,7 @@ TEST_P(ModerateTouch, IsHeardAndQuieterThanAFullOne) {
     EXPECT_GT(loud - soft, 1.0) << GetParam() << " key " << key;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Cards, ModerateTouch, ::testing::Values("InstrMesh2D1", "InstrBeeThree1", "InstrFMVoices1"));
+INSTANTIATE_TEST_SUITE_P(Cards, ModerateTouch,
+                         ::testing::Values("InstrMesh2D1", "InstrBeeThree1", "InstrFMVoices1", "InstrModalbar1"));
 
 }  // namespace stkcardtest
