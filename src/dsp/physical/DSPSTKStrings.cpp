@@ -518,10 +518,11 @@ void TDSPSTK_Bowed::SetFrequency(double f) {
   if (!(f > 0.0)) f = 10.0;
   const double w = dsp::kTwoPiSingle * f / RateOf(*this);
   const double lag = std::arg(1.0 + StringFilter.A[1] * std::polar(1.0, -w));
-  BaseDelay = RateOf(*this) / f - 2.0 - (lag > 0.0 ? lag / w : 0.0);
+  BaseDelay = RateOf(*this) / f - 2.0 - (lag > 0.0 ? lag / w : 0.0) + kBowLag;
   if (BaseDelay <= 0.0) BaseDelay = 0.3;
   Bridge.SetDelay(BaseDelay * BetaRatio);
   Neck.SetDelay(BaseDelay * (1.0 - BetaRatio));
+  KeyGain = f < kLevelKeyHz ? std::pow(kLevelKeyHz / f, kLevelSlope) : 1.0;
 }
 
 void TDSPSTK_Bowed::StartBowing(double amplitude, double rate) {
@@ -588,5 +589,5 @@ void TDSPSTK_Bowed::ProcessSample() {
   }
   Body.Input = Bridge.Output;
   Body.ProcessSample();
-  Output = kOutputGain * Body.Output;
+  Output = kOutputGain * KeyGain * Body.Output;
 }

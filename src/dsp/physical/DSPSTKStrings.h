@@ -176,4 +176,12 @@ class TDSPSTK_Bowed : public TDSPSTK_Instrmnt {
   double Catch = 0.0;  // the bow's first catch, given to the next sample
   // Four loud notes stay below full scale.
   static constexpr double kOutputGain = 4.0;
+  // The samples the bow's grip adds to the loop: without them the top
+  // octave sounded up to 15 cents sharp.
+  static constexpr double kBowLag = 0.15;
+  // The body's band lies above the low strings' fundamentals: below
+  // kLevelKeyHz the output rises by (kLevelKeyHz / f) ^ kLevelSlope (C2 at
+  // velocity 64 spoke at -51 dBFS over its first half second).
+  static constexpr double kLevelKeyHz = 330.0, kLevelSlope = 0.65;
+  double KeyGain = 1.0;
 };

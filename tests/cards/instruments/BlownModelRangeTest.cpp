@@ -1,4 +1,4 @@
-// The blown physical-model cards across their keys: notes held 600 ms, one
+// The blown and bowed physical-model cards across their keys: notes held 600 ms, one
 // after another 400 ms apart on one card, each measured as a player hears
 // it: its first half second at a sane level, in tune from 150 ms on, without
 // an offset over its held part.
@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                    {{60, 100}, {36, 64}, {54, 64}, {39, 64}, {47, 64}}},
         TRangeCase{"InstrSaxofony1", "the program taken up again stopped the first note's breath", {{90, 127}}, true},
         TRangeCase{"InstrSaxofony1", "a voice taken again started on what its bore held (a high mode)", Range(127)},
-        TRangeCase{"InstrBlowHole1", "a voice taken again started on what its bore held (a high mode)", Range(127)}),
+        TRangeCase{"InstrBlowHole1", "a voice taken again started on what its bore held (a high mode)", Range(127)},
+        TRangeCase{"InstrBowed1", "the low strings lay under the body's band; the bow's grip left the top sharp",
+                   {{60, 100}, {36, 64}, {96, 40}, {39, 64}, {90, 40}}}),
     [](const auto& p) { return std::string(p.param.Unit) + "_" + std::to_string(p.index); });
 
 }  // namespace blownrange

@@ -180,10 +180,11 @@ TEST(DSPSTKStrings, SitarPolarityAndBowedVibrato) {
   bowed.SetRateContext(&rate.Context);
   bowed.NoteOn(220.0, 0.8);
   const double neck = bowed.Neck.GetDelay();
-  // The lines take the period less their two reads and the string filter's phase delay.
+  // The lines take the period less their two reads and the string filter's
+  // phase delay, plus what the bow's grip takes back.
   const double w = dsp::kTwoPiSingle * 220.0 / 44100;
   const double lag = std::arg(1.0 + bowed.StringFilter.A[1] * std::polar(1.0, -w)) / w;
-  EXPECT_NEAR(neck, (44100 / 220.0 - 2.0 - lag) * (1.0 - 0.127236), 1e-9);
+  EXPECT_NEAR(neck, (44100 / 220.0 - 2.0 - lag + TDSPSTK_Bowed::kBowLag) * (1.0 - 0.127236), 1e-9);
   stkprobe::Render(bowed, 1000);
   EXPECT_EQ(bowed.Neck.GetDelay(), neck);
 }
