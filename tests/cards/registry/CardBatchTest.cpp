@@ -519,10 +519,8 @@ constexpr int kAuditionGroups = 24;
 // Cards still outside the range's limits: printed as known failures. A card
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
-    "InstrBandedWG1", "InstrBeeThree1", "InstrBlowBotl1", "InstrBlowHole1", "InstrBowed1", "InstrBrass1",
-    "InstrFMVoices1", "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1", "InstrMesh2D1", "InstrModalbar1",
-    "InstrSampler21Instr", "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrSaxofony1", "InstrShakers1",
-    "InstrTubeBell1", "KeltridA", "SoundThrummerSynth1", "Wuxen2",
+    "InstrFMXS2OSC", "InstrFlute1", "InstrKPSSynthMulti1", "InstrModalbar1", "InstrSampler21Instr",
+    "InstrSamplerCard1", "InstrSamplerJorvex2", "InstrTubeBell1", "KeltridA", "SoundThrummerSynth1", "Wuxen2",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
@@ -600,11 +598,9 @@ struct TRangeMend {
 };
 constexpr TRangeMend kRangeMends[] = {
     {"InstrKPSSynthMulti1", "DC"},  // a string's slowly dying offset got through one blocker
-    // The models take the velocity themselves; the voice took it again.
-    {"InstrSaxofony1", "under velocity 127"},
-    {"InstrBlowHole1", "under velocity 127"},
-    {"InstrBowed1", "under velocity 127"},
-    {"InstrBandedWG1", "full scale"},  // its top chord at velocity 127
+    {"InstrFlute1", "DC"},           // the jet's offset reached the output
+    // The model took the velocity itself as well as the card's envelopes.
+    {"InstrModalbar1", "first half second"},
 };
 
 class CardRangeMend : public ::testing::TestWithParam<TRangeMend> {};
