@@ -442,6 +442,11 @@ std::string TSamplerCore::ParamValueText(int32_t index, double value) const {
 std::unique_ptr<TVoiceBase> TSamplerCore::CreateVoice(int16_t) {
   std::unique_ptr<TDSPSynthVoice> v = MakeVoice();
   v->SetFilterOption(VoiceFlag1);
+  if (!EnvelopesFollowVelocity)
+    for (TDSPEnvelope* e : {static_cast<TDSPEnvelope*>(&v->Env1), static_cast<TDSPEnvelope*>(&v->Env2)}) {
+      e->FixedLevel = true;
+      e->FixedGateLevel = 1.0f;
+    }
   auto& sv = static_cast<TDSPSamplerVoice1&>(*v);
   const auto q = static_cast<uint8_t>(GetParamInt(L.Interp) & 0xff);
   for (int32_t n = 1; n <= 2; ++n) {

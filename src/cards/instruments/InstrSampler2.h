@@ -166,6 +166,10 @@ class TSamplerCore : public TSCSamplerBase {
   bool PlaceOscControls(int32_t n) const { return n < L.Oscs; }
   // Whether the two instrument-envelope switches get controls.
   bool ShowEnvelopeSwitches = true;
+  // Off: the voice envelopes open to full level whatever the velocity, which
+  // the voice's amplitude curve then applies once (the envelopes enter the
+  // render twice, as the players' gain and as the amplitude envelope).
+  bool EnvelopesFollowVelocity = true;
 
  private:
   void OnNotifyPost(const TPostBackRecord* record);

@@ -10,6 +10,7 @@
 TJorvex2::TJorvex2() {
   OwnBankMode = true;
   NamesFromOwnBank = true;
+  EnvelopesFollowVelocity = false;
   CardEngine = Engine = ProgramSamplerEngine();
 }
 
@@ -17,6 +18,8 @@ std::unique_ptr<TDSPPLuginX> TJorvex2::Create(TDSPRateContext* context) { return
 std::unique_ptr<TDSPPLuginX> CreateJorvex2Card(TDSPRateContext* context) { return MakePooledCard<TJorvex2>(context); }
 
 namespace InstrSampler21Instr {
+TInstrSampler21Instr::TInstrSampler21Instr() { EnvelopesFollowVelocity = false; }
+
 std::unique_ptr<TDSPPLuginX> TInstrSampler21Instr::Create(TDSPRateContext* context) {
   return CreateSampler2Card(context);
 }

@@ -42,6 +42,7 @@ class TInstrSampler21Instr : public TIdentifiedCard<TInstrSampler21Instr, InstrS
                      "controls.",
       .HelpContext = 4100, .UniqueId = "SmP2", .ParamCount = 1616, .EditorWidth = 800, .EditorHeight = 591, .BankTuning = true};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrSampler21Instr();
 };
 }  // namespace InstrSampler21Instr
 std::unique_ptr<TDSPPLuginX> CreateSampler2Card(TDSPRateContext* context);

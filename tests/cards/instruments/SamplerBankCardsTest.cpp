@@ -157,8 +157,8 @@ class SamplerBankCards : public ::testing::Test {
     return l;
   }
   // A held key from 50 ms on, over 0.3 s.
-  std::vector<double> Held(TSamplerCore& c, int key) {
-    monotest::Note(c, key, 100);
+  std::vector<double> Held(TSamplerCore& c, int key, int velocity = 100) {
+    monotest::Note(c, key, velocity);
     const auto rate = static_cast<size_t>(Context.SampleRate);
     std::vector<double> l = Render(c, rate * 35 / 100);
     monotest::Note(c, key, 0);
@@ -313,6 +313,20 @@ TEST_F(SamplerBankCards, TheOnePlayerCardsKeepTheirSamplesLevel) {
     const double db = 20 * std::log10(RmsOf(Held(*c, 60)) / (16000.0 / 32768.0 / std::sqrt(2.0)));
     EXPECT_GT(db, -15.0) << unit;
     EXPECT_LT(db, 0.0) << unit;
+  }
+}
+
+// Velocity is taken once, by the voice's curve (8.4 dB from 127 down to 64):
+// the envelopes no longer scale by it as well (it was 20 dB).
+TEST_F(SamplerBankCards, AModerateTouchIsTakenOnceByTheVelocityCurve) {
+  for (const char* unit : {"InstrSampler21Instr", "InstrSamplerJorvex2"}) {
+    const auto level = [&](int velocity) {
+      auto c = Make(unit);
+      if (std::string(unit) == "InstrSamplerJorvex2") EXPECT_TRUE(c->LoadBankFile(WriteBankFile()));
+      else Set(*c, 32, kBankNumber);
+      return 20 * std::log10(RmsOf(Held(*c, 60, velocity)));
+    };
+    EXPECT_NEAR(level(127) - level(64), 8.4, 0.5) << unit;
   }
 }
 
