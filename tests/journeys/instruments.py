@@ -17,18 +17,13 @@ from stage import Journey, StepFailed, note_hz, octave_cents, wait_for, pending_
 import common  # noqa: E402
 
 # Steps whose mends are still being made: printed as pending, never counted as passed.
-PENDING = [
-    # Not written yet: a new design card ("New Plugin") opens a "Design (Native Plugin)" window that
-    # shows nothing under this stage (all black); the design is built in its structure window, whose
-    # modules and their wiring by mouse are still to be mapped.
-    'design_plays_from_its_window',
-]
+PENDING = []
 
 # The rack window (at 0,110 without a window manager): empty spots for its popup menu (a new card
 # lands where the menu opened), and that menu's rows below the spot it opened at ("Recent Plugin"
 # shows, one row above "New Plugin", once a plug-in file was opened).
 RACK_SPOT = (100, 290)
-SPOTS = {'MonoSynth': RACK_SPOT, 'EchoDelay': (225, 150), 'amsynth': (100, 400)}
+SPOTS = {'MonoSynth': RACK_SPOT, 'EchoDelay': (225, 150), 'amsynth': (100, 400), 'design': (500, 150)}
 MENU_ROW = {'Plugin Explorer': 101, 'Open VST...': 121, 'New Plugin': 145}
 # The master card's top left corner in the rack window (the rack places it there).
 MASTER = (350, 276)
@@ -51,6 +46,18 @@ TOOLS_MENU = (432, 8)
 WAVE_PLAY = (59, 32)
 WAVE_SELECTION = (10, 52, 180, 16)
 WAVE_DRAG = (290, 500, 160)
+# A card's menu (a right click on its title): "Vevave Vivezed", from the click, opens a design's structure window.
+CARD_MENU_STRUCTURE = (74, 278)
+# The structure window's palette (a right click on its canvas) opens at the pointer: its rows, and a
+# group's entries beside it, a row apart. Each module lands with its top left corner where the palette
+# opened; its ports (from that corner) sit a row apart on its left (inputs) and right (outputs).
+PALETTE_ROW, PALETTE_SUB_X = 22, 190
+DESIGN = [  # (name, group row, entry row, where in the window)
+    ('Note Pitch', 2, 1, (430, 150)), ('Gate', 2, 0, (50, 260)), ('Sine', 3, 1, (180, 220)),
+    ('Voice Combiner', 7, 0, (280, 40)), ('Plugin Output', 8, 1, (320, 220))]
+DESIGN_WIRES = [  # from an output to an input, window coordinates
+    ((489, 176), (184, 247)), ((110, 287), (184, 259)), ((252, 247), (284, 66)),
+    ((366, 66), (324, 247)), ((366, 66), (324, 259))]
 
 
 def main():
@@ -200,8 +207,56 @@ def main():
         s.wait_window_gone(dlg)
         expect_note(hold_key(work, 'z'), 'Z in the sampler', 'C', note_hz(60))
 
-    def not_written():
-        raise StepFailed('not written yet')
+    def palette_entry(w, spot, group, entry):
+        """A module from the structure window's palette, placed at spot of window w."""
+        wx, wy, _, _ = s.geometry(w)
+        s.click(w, spot[0], spot[1], button=3)
+        row = wy + spot[1] + 10 + PALETTE_ROW * group
+        x = wx + spot[0]
+        # Along the group's row into its entries, as a hand moves, so the group stays open.
+        for dx in (50, 120, PALETTE_SUB_X):
+            s.run(['xdotool', 'mousemove', '--sync', str(x + dx), str(row)])
+            time.sleep(0.4)
+        s.run(['xdotool', 'mousemove', '--sync', str(x + PALETTE_SUB_X), str(row + PALETTE_ROW * entry), 'click', '1'])
+
+    def design_plays_from_its_window():
+        # The sampler's workspace, left open over the rack, is closed first.
+        for w in common.new_windows(s):
+            s.close(w)
+            s.wait_window_gone(w)
+        before = rack_picture()
+        spot = SPOTS['design']
+        w = rack()
+        s.click(w, spot[0], spot[1], button=3)
+        wait_for('the rack\'s menu', lambda: common.popup_shown(s, w, spot), 10)
+        # "Recent Plugin" shows once a plug-in file was opened: "New Plugin" is a row lower.
+        s.click(w, spot[0] + 30, spot[1] + MENU_ROW['New Plugin'] + (22 if 'card:amsynth' in ctx else 0))
+        common.answer_new_track(s)
+        # It lands where the menu opened; its wire to the master runs left of it, past what landed_card reads.
+        wait_for('a new card in the rack', lambda: rack_picture() != before, 30)
+        box = ctx['card:design'] = (spot[0], spot[1] - RACK_VIEW[1], spot[0] + 60, spot[1] - RACK_VIEW[1] + 55)
+        editor = open_card_window(box)
+        # Opened over the rack's top left it shows all black under this stage, although the program
+        # paints and flushes it (moved elsewhere it shows its bar and the empty panel): noted, not judged.
+        drawn = s.window_shot(editor, 'design-window')
+        j.note('the design\'s own window: %s' % (os.path.basename(drawn) if drawn else 'all black'))
+        s.close(editor)
+        s.wait_window_gone(editor)
+        known = set(s.windows('.'))
+        x, y = card_at(box, (40, 10))
+        s.click(rack(), x, y, button=3)
+        wait_for('the card\'s menu', lambda: common.popup_shown(s, rack(), (x, y)), 10)
+        s.click(rack(), x + CARD_MENU_STRUCTURE[0], y + CARD_MENU_STRUCTURE[1])
+        st = wait_for('the structure window', lambda: [v for v in s.windows('scd') if v not in known], 30)[0]
+        j.note('window "%s" at %s' % (s.window_name(st), s.geometry(st)))
+        for name, group, entry, at in DESIGN:
+            before = s.pixels(st, at[0], at[1], 20, 20)
+            palette_entry(st, at, group, entry)
+            wait_for('the %s module' % name, lambda: s.pixels(st, at[0], at[1], 20, 20) != before, 10)
+        for a, b in DESIGN_WIRES:
+            s.drag(st, a[0], a[1], b[0], b[1])
+        s.window_shot(st, 'design-structure')
+        expect_note(hold_key(st, 'z'), 'Z in the structure window', 'C', note_hz(60))
 
     def wave_editor_plays_selection():
         # Two seconds: an A (440 Hz), then an E (660 Hz); most of the E is selected and played.
@@ -315,7 +370,7 @@ def main():
         j.step('non_plugin_library_refused', non_plugin_library_refused)
         j.step('sampler_soundfont_keyboard', sampler_soundfont_keyboard)
         j.step('wave_editor_plays_selection', wave_editor_plays_selection)
-        j.step('design_plays_from_its_window', not_written)
+        j.step('design_plays_from_its_window', design_plays_from_its_window)
     finally:
         rc = j.finish()
     return rc
