@@ -18,6 +18,7 @@ TDSPSTK_Modal::TDSPSTK_Modal(int16_t modes)
     : Filters(new TDSPSTK_BiQuad[static_cast<size_t>(modes)]),
       NModes(modes),
       Ratios(new double[static_cast<size_t>(modes)]()),
+      PresetRatios(new double[static_cast<size_t>(modes)]()),
       Radii(new double[static_cast<size_t>(modes)]()),
       Lift(new double[static_cast<size_t>(modes)]()) {
   ShareRateContext();
@@ -63,6 +64,7 @@ void TDSPSTK_Modal::SetRatioAndRadius(int k, double ratio, double radius) {
   const double nyquist = static_cast<float>(Context->SampleRate * 0.5);
   double r = ratio;
   while (r * BaseFrequency > nyquist) r *= 0.5;
+  PresetRatios[k] = ratio;
   Ratios[k] = r;
   Radii[k] = radius;
   TuneMode(k, ratio >= 0.0 ? ratio * BaseFrequency : -ratio, radius);
@@ -82,9 +84,12 @@ void TDSPSTK_Modal::TuneMode(int k, double frequency, double radius) {
   Lift[k] = s > 1e-3 ? s : 1e-3;
 }
 
+// From the preset's ratios, not the halved ones: once a top key had halved
+// the third mode of the first preset, every later note on the voice rang it
+// at 5.325 times the key, and C2 to E2 read 13 cents sharp.
 void TDSPSTK_Modal::SetFrequency(double f) {
   BaseFrequency = f;
-  for (int k = 0; k < NModes; ++k) SetRatioAndRadius(k, Ratios[k], Radii[k]);
+  for (int k = 0; k < NModes; ++k) SetRatioAndRadius(k, PresetRatios[k], Radii[k]);
 }
 
 void TDSPSTK_Modal::SetModeGain(int k, double g) {

@@ -62,6 +62,9 @@ class TDSPSTK_Modal : public TDSPSTK_Instrmnt {
   double StrikePosition = 0.561;
   double BaseFrequency = 440.0;
   std::unique_ptr<double[]> Ratios;
+  // The ratios as the preset gives them: each note halves its own copy, so a
+  // high note's halving is not kept into the notes after it.
+  std::unique_ptr<double[]> PresetRatios;
   std::unique_ptr<double[]> Radii;
   std::unique_ptr<double[]> Lift;  // sin(w) of each mode
 

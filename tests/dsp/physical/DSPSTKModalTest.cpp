@@ -90,6 +90,43 @@ TEST(DSPSTKModal, PresetsFixedModesAndHalving) {
   EXPECT_DOUBLE_EQ(bar.Filters[2].A[1], -2.0 * std::pow(0.9994f, 0.5) * std::cos(dsp::kTwoPiSingle * 10.65f * 3000.0 / 44100));
 }
 
+// A top key halves the third mode for itself only: the low note after it
+// rings that mode at 10.65 times its key, as a fresh bar does (it rang at
+// 5.325 times, 25 dB under the key, and C2 to E2 read 13 cents sharp).
+TEST(DSPSTKModal, ALowNoteAfterATopKeyKeepsItsModes) {
+  TRate rate(44100);
+  const double low = 440.0 * std::pow(2.0, (39 - 69) / 12.0);
+  // The level at hz of the note's held part (150 ms on), Hann-windowed.
+  const auto levelAt = [](const std::vector<double>& x, double hz) {
+    const size_t from = 6615, n = x.size() - from;
+    double re = 0.0, im = 0.0;
+    for (size_t i = 0; i < n; ++i) {
+      const double w = 0.5 - 0.5 * std::cos(2.0 * M_PI * static_cast<double>(i) / static_cast<double>(n));
+      const double a = 2.0 * M_PI * hz * static_cast<double>(i) / 44100.0;
+      re += w * x[from + i] * std::cos(a);
+      im -= w * x[from + i] * std::sin(a);
+    }
+    return 10.0 * std::log10(re * re + im * im + 1e-300);
+  };
+  TDSPSTK_ModalBar fresh, after;
+  for (TDSPSTK_ModalBar* bar : {&fresh, &after}) bar->SetRateContext(&rate.Context);
+  after.NoteOn(440.0 * std::pow(2.0, (96 - 69) / 12.0), 1.0);
+  stkprobe::Render(after, 26460);
+  after.NoteOff(0.5);
+  stkprobe::Render(after, 17640);
+  std::vector<double> heard[2];
+  for (int n = 0; n < 2; ++n) {
+    TDSPSTK_ModalBar& bar = n == 0 ? fresh : after;
+    bar.NoteOn(440.0, 1.0);  // as the voice strikes, then tunes
+    bar.SetFrequency(low);
+    heard[n] = stkprobe::Render(bar, 26460);
+  }
+  const double third = levelAt(heard[0], 10.65f * low);
+  EXPECT_NEAR(levelAt(heard[1], 10.65f * low), third, 1.0);
+  EXPECT_LT(levelAt(heard[1], 10.65f / 2.0 * low), third - 40.0);
+  EXPECT_DOUBLE_EQ(after.Ratios[2], 10.65f);
+}
+
 TEST(DSPSTKModal, RandomControlsAndNotesStayFinite) {
   TRate rate(44100);
   TDSPSTK_ModalBar bar;
