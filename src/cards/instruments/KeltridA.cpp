@@ -354,7 +354,7 @@ void TKeltridA::UpdateVoice(TDSPSynthVoice& voice) {
   }
   // The modulator depths, times the FM index of the note (c).
   const double c = KeyFactor(v.Note) * ((1.0 + m(kFMAmt)) * FMAmt);
-  const double f1 = v.Env1.Output, f2 = v.Env2.Output;
+  const double f1 = v.Env1.Level, f2 = v.Env2.Level;
   for (int32_t chain = 0; chain < 2; ++chain) {
     const size_t ch = static_cast<size_t>(chain);
     double lfo = 0.0;
@@ -384,7 +384,11 @@ void TKeltridA::UpdateVoice(TDSPSynthVoice& voice) {
 }
 
 void TKeltridA::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
-  const double e1 = v.Env1Buf[static_cast<size_t>(pass - 1)], e2 = v.Env2Buf[static_cast<size_t>(pass - 1)];
+  // The envelopes' contours without the velocity: the layer's mix follows
+  // the velocity already (here too, velocity 64 sounded 20 dB under 127).
+  const auto contour = [&](const TDSPADSR& env, double e) { return env.GateLevel > 0.0 ? e / env.GateLevel : 0.0; };
+  const double e1 = contour(v.Env1, v.Env1Buf[static_cast<size_t>(pass - 1)]);
+  const double e2 = contour(v.Env2, v.Env2Buf[static_cast<size_t>(pass - 1)]);
   std::array<double, 2> l0{}, r0{}, dl{}, dr{};
   for (size_t o = 0; o < 2; ++o) {
     const TOscSettings& s = Osc[o];

@@ -482,3 +482,27 @@ TEST(KeltridPhase, StagesFollowTheSineFormula) {
 TEST(KeltridSound, DefaultsSoundAtSaneLevels) { ownvoice::ExpectSaneLevels("KeltridA"); }
 
 }  // namespace
+
+namespace {
+
+// A moderate touch is heard on every key: the velocity is followed by the
+// layer's mix, not a third time by the card's own gain (velocity 64 sounded
+// 20 dB under 127, -50 dBFS at key 84).
+TEST(KeltridSound, ModerateTouchIsHeardAndQuieterThanAFullOne) {
+  xsptest::TRig r(kKeltridUnit);
+  const auto halfSecondDb = [&](int key, int velocity) {
+    std::vector<double> l, rest;
+    r.Note(key, velocity);
+    r.Render(22050, l);
+    r.Note(key, 0);
+    r.Render(44100, rest);
+    return 20 * std::log10(monotest::Rms(l) + 1e-30);
+  };
+  for (int key : {36, 60, 84}) {
+    const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
+    EXPECT_GT(soft, -45.0) << "key " << key;
+    EXPECT_GT(loud - soft, 1.0) << "key " << key;
+  }
+}
+
+}  // namespace
