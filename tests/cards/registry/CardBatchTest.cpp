@@ -599,7 +599,6 @@ struct TRangeMend {
 constexpr TRangeMend kRangeMends[] = {
     {"InstrKPSSynthMulti1", "DC"},  // a string's slowly dying offset got through one blocker
     {"InstrFlute1", "DC"},           // the jet's offset reached the output
-    // The model took the velocity itself as well as the card's envelopes.
 };
 
 class CardRangeMend : public ::testing::TestWithParam<TRangeMend> {};
