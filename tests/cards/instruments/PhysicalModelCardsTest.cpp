@@ -744,13 +744,20 @@ TEST(XSeriesIdentity, CreditsAndIdsAreTheCardsOwn) {
   }
 }
 
-// The plucked cards at a moderate touch, each note after one at another key:
-// the first half second stays above -45 dBFS and within 24 dB of the same
-// key at velocity 127 (a high key at velocity 64 sat near -60 dBFS).
-class PluckedRange : public ::testing::TestWithParam<const char*> {};
+// A moderate touch on each card, each note after one at another key: the
+// first half second stays above -45 dBFS, under a full touch and within 24 dB
+// of it. A plucked card's high key at velocity 64 sat near -60 dBFS; the mesh,
+// the organ, the voice and the bar took the velocity in the model as well as
+// in the card's envelopes, velocity 64 some 18 dB under 127, near -46 dBFS.
+struct TTouchCase {
+  const char* Unit;
+  std::vector<int> Keys;
+};
+class ModerateTouch : public ::testing::TestWithParam<TTouchCase> {};
 
-TEST_P(PluckedRange, AModerateTouchIsHeardOnEveryKey) {
-  Rig r(GetParam());
+TEST_P(ModerateTouch, IsHeardAndWithin24dBOfAFullOne) {
+  const TTouchCase& c = GetParam();
+  Rig r(c.Unit);
   const auto rate = static_cast<size_t>(r.Context.SampleRate);
   const auto halfSecondDb = [&](int key, int velocity) {
     std::vector<double> l, rest;
@@ -760,13 +767,20 @@ TEST_P(PluckedRange, AModerateTouchIsHeardOnEveryKey) {
     r.Render(rate / 2, rest);
     return 20 * std::log10(monotest::Rms(l) + 1e-30);
   };
-  for (int key : {36, 51, 72, 84, 88, 93, 96}) {
+  for (int key : c.Keys) {
     const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
-    EXPECT_GT(soft, -45.0) << GetParam() << " key " << key;
-    EXPECT_LT(loud - soft, 24.0) << GetParam() << " key " << key;
+    EXPECT_GT(soft, -45.0) << c.Unit << " key " << key;
+    EXPECT_GT(loud - soft, 1.0) << c.Unit << " key " << key;
+    EXPECT_LT(loud - soft, 24.0) << c.Unit << " key " << key;
   }
 }
-INSTANTIATE_TEST_SUITE_P(Cards, PluckedRange, ::testing::Values("InstrPlucked1", "InstrStifKarp1", "InstrSitar1"));
+const std::vector<int> kPluckedKeys = {36, 51, 72, 84, 88, 93, 96}, kStruckKeys = {36, 60, 95};
+INSTANTIATE_TEST_SUITE_P(Cards, ModerateTouch,
+                         ::testing::Values(TTouchCase{"InstrPlucked1", kPluckedKeys}, TTouchCase{"InstrStifKarp1", kPluckedKeys},
+                                           TTouchCase{"InstrSitar1", kPluckedKeys}, TTouchCase{"InstrMesh2D1", kStruckKeys},
+                                           TTouchCase{"InstrBeeThree1", kStruckKeys}, TTouchCase{"InstrFMVoices1", kStruckKeys},
+                                           TTouchCase{"InstrModalbar1", kStruckKeys}),
+                         [](const ::testing::TestParamInfo<TTouchCase>& i) { return std::string(i.param.Unit); });
 
 // The shakers card picks its shaker by key: every key from 36 to 96 at a
 // moderate touch, after a shake at another key, is heard over its first half
@@ -806,31 +820,5 @@ TEST(BandedWGRange, EveryKeySpeaksInTuneAndIsHeard) {
     EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(key)), 0.0, 10.0) << "key " << key;
   }
 }
-
-// The velocity is followed once, by the card's envelopes: on the mesh, the
-// organ, the voice and the bar a moderate touch is heard on every key (each model
-// took the velocity again, velocity 64 sounding some 18 dB under 127, near
-// -46 dBFS).
-class ModerateTouch : public ::testing::TestWithParam<const char*> {};
-
-TEST_P(ModerateTouch, IsHeardAndQuieterThanAFullOne) {
-  Rig r(GetParam());
-  const auto rate = static_cast<size_t>(r.Context.SampleRate);
-  const auto halfSecondDb = [&](int key, int velocity) {
-    std::vector<double> l, rest;
-    r.Note(key, velocity);
-    r.Render(rate / 2, l);
-    r.Note(key, 0);
-    r.Render(rate / 2, rest);
-    return 20 * std::log10(monotest::Rms(l) + 1e-30);
-  };
-  for (int key : {36, 60, 95}) {
-    const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
-    EXPECT_GT(soft, -45.0) << GetParam() << " key " << key;
-    EXPECT_GT(loud - soft, 1.0) << GetParam() << " key " << key;
-  }
-}
-INSTANTIATE_TEST_SUITE_P(Cards, ModerateTouch,
-                         ::testing::Values("InstrMesh2D1", "InstrBeeThree1", "InstrFMVoices1", "InstrModalbar1"));
 
 }  // namespace stkcardtest
