@@ -103,6 +103,8 @@ std::vector<double> Mono(const std::vector<float>& s, size_t from, size_t to) {
 
 double KeyHz(int32_t key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
 
+}  // namespace
+
 // Energy above 16 kHz that lies off the harmonics of f0, against the whole
 // (Hann window of 8192 samples), in dB. The pitch estimate is a hertz or two
 // off at the top keys, which moves its tenth harmonic out of its bins: f0 is
@@ -157,6 +159,8 @@ double NonHarmonicHfDb(const std::vector<double>& x, double f0) {
   // Parseval: the bins' powers sum to n times the window's energy.
   return 10 * std::log10(std::max(off / (static_cast<double>(n) * total), 1e-30));
 }
+
+namespace {
 
 bool AllFinite(const std::vector<float>& s) {
   for (float v : s)

@@ -41,6 +41,10 @@ bool WriteToneBank(const std::string& path);
 // it (30 Hz..4 kHz; a weak fundamental reads an octave up); NaN when nothing
 // periodic. Takes 5568 samples or more.
 double FundamentalHz(const std::vector<double>& samples);
+// Energy above 16 kHz off the harmonics of about f0 (read again from the
+// highest clear harmonic), against the whole, in dB: the first 8192 samples at
+// kRate under a Hann window; NaN for fewer or silence.
+double NonHarmonicHfDb(const std::vector<double>& samples, double f0);
 
 // A figure that was not measured is NaN; one below every sound is -inf.
 struct TFigures {

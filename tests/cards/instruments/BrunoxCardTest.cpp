@@ -347,30 +347,9 @@ TEST_P(FMChainAliasing, AHeldNoteLeavesNoFoldedSidebands) {
   ownvoice::TRig r(GetParam());
   r.On(69, 100);
   const std::vector<double> l = r.Run(400);
-  constexpr size_t n = 8192;
-  std::vector<double> w(n);
-  double total = 0;
-  const size_t from = static_cast<size_t>(0.2 * 44100);
-  ASSERT_GE(l.size(), from + n);
-  for (size_t i = 0; i < n; ++i) {
-    w[i] = l[from + i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n));
-    total += w[i] * w[i];
-  }
-  ASSERT_GT(total, 0.0);
-  const double bin = 44100.0 / n;
-  double off = 0;
-  for (size_t k = static_cast<size_t>(std::ceil(16000 / bin)); k < n / 2; ++k) {
-    const double hz = static_cast<double>(k) * bin;
-    if (std::fabs(hz - std::round(hz / 440.0) * 440.0) <= 3 * bin) continue;
-    double re = 0, im = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double a = 2 * std::numbers::pi * static_cast<double>(k * i % n) / n;
-      re += w[i] * std::cos(a);
-      im += w[i] * std::sin(a);
-    }
-    off += 2 * (re * re + im * im);
-  }
-  EXPECT_LT(10 * std::log10(off / (static_cast<double>(n) * total) + 1e-30), -50.0) << GetParam();
+  const auto from = static_cast<std::ptrdiff_t>(0.2 * 44100);
+  ASSERT_GE(l.size(), static_cast<size_t>(from) + 8192);
+  EXPECT_LT(audition::NonHarmonicHfDb(std::vector<double>(l.begin() + from, l.end()), 440.0), -50.0) << GetParam();
 }
 INSTANTIATE_TEST_SUITE_P(Cards, FMChainAliasing,
                          ::testing::Values("Brunox", "InstrXSFM2Osc2", "InstrFMTobrinSuper", "KeltridA", "InstrFMXS2OSC"));
@@ -395,29 +374,7 @@ TEST_P(FMChainRange, AHeldNoteIsInTuneAndFoldsNothing) {
   ASSERT_GE(l.size(), from + 8192);
   const std::vector<double> held(l.begin() + static_cast<std::ptrdiff_t>(from), l.end());
   EXPECT_NEAR(1200 * std::log2(audition::FundamentalHz(held) / f0), 0.0, 10.0) << c.Unit << " key " << c.Key;
-  // Off the harmonics above 16 kHz (Hann window of 8192 samples).
-  constexpr size_t n = 8192;
-  std::vector<double> w(n);
-  double total = 0;
-  for (size_t i = 0; i < n; ++i) {
-    w[i] = held[i] * (0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / n));
-    total += w[i] * w[i];
-  }
-  ASSERT_GT(total, 0.0);
-  const double bin = 44100.0 / n;
-  double off = 0;
-  for (size_t k = static_cast<size_t>(std::ceil(16000 / bin)); k < n / 2; ++k) {
-    const double hz = static_cast<double>(k) * bin;
-    if (std::fabs(hz - std::round(hz / f0) * f0) <= 3 * bin) continue;
-    double re = 0, im = 0;
-    for (size_t i = 0; i < n; ++i) {
-      const double a = 2 * std::numbers::pi * static_cast<double>(k * i % n) / n;
-      re += w[i] * std::cos(a);
-      im += w[i] * std::sin(a);
-    }
-    off += 2 * (re * re + im * im);
-  }
-  EXPECT_LT(10 * std::log10(off / (static_cast<double>(n) * total) + 1e-30), -55.0) << c.Unit << " key " << c.Key;
+  EXPECT_LT(audition::NonHarmonicHfDb(held, f0), -55.0) << c.Unit << " key " << c.Key;
 }
 INSTANTIATE_TEST_SUITE_P(Cards, FMChainRange,
                          ::testing::Values(TChainKey{"Brunox", 72}, TChainKey{"Brunox", 76}, TChainKey{"Brunox", 80},
