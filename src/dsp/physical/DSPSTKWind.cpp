@@ -591,10 +591,33 @@ void TDSPSTK_Flute::NoteOn(double f, double a) {
   Clear();
   Noise.ResetNoiseTable();
   SetFrequency(f);
+  // The card tunes the model after the strike: the bore is filled on the
+  // note's first sample.
+  SeedPending = true;
+  SeedAmplitude = a;
   Adsr.SetSustainLevel(BreathLevel);
   MaxPressure = (1.1 + 0.2 * a) / 0.8;
   KeyBreath(Adsr, true, 0.02 * a);
   OutputGain = (a + 0.001) * kOutputScale;
+}
+
+// From rest the jet's own path (bore and jet delay, near two periods) rings
+// up at the sub-octave as fast as the note: a low note was heard an octave
+// down for some 200 ms. A bore holding the note's period already gives the
+// note the lead. Higher keys ring up within a few ms and start from rest.
+void TDSPSTK_Flute::SeedBore(double a) {
+  const double f = LastFrequency;
+  if (!(f > 0.0 && f < kSeedHz)) return;
+  const double w = dsp::kTwoPiSingle * f / RateOf(*this);
+  const auto n = static_cast<int32_t>(std::ceil(BoreDelay.Delay)) + 1;
+  // The jet line holds what the bore's end sends it, as in a held note.
+  for (int32_t k = 0; k < n; ++k) {
+    const double s = kSeedLevel * (0.5 + a) * std::sin(w * k);
+    BoreDelay.Input = s;
+    BoreDelay.ProcessSample();
+    JetDelay.Input = -JetReflection * s;
+    JetDelay.ProcessSample();
+  }
 }
 
 void TDSPSTK_Flute::NoteOff(double a) { KeyBreath(Adsr, false, 0.02 * a); }
@@ -615,6 +638,10 @@ void TDSPSTK_Flute::ControlChange(int16_t number, double raw) {
 }
 
 void TDSPSTK_Flute::ProcessSample() {
+  if (SeedPending) {
+    SeedPending = false;
+    SeedBore(SeedAmplitude);
+  }
   Adsr.ProcessSample();
   const double breath = NoisyBreath(MaxPressure * Adsr.Output, Noise, NoiseGain, Vibrato, VibratoGain);
   Filter.Input = BoreDelay.Output;

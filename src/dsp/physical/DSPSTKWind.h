@@ -183,6 +183,8 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
   void ProcessSample() override;
+  // Fills a low note's bore with its period before the breath starts.
+  void SeedBore(double amplitude);
 
   double BreathLevel = 0.2;
   TDSPSTK_DelayL JetDelay;
@@ -209,6 +211,10 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   static constexpr double kOutputScale = 0.02;
   // The loop's DC blocker's corner.
   static constexpr double kBlockerHz = 3.5;
+  // Notes below kSeedHz start from a bore holding their period at this level.
+  static constexpr double kSeedHz = 185.0, kSeedLevel = 2.2;
+  bool SeedPending = false;
+  double SeedAmplitude = 0.0;
 };
 
 class TDSPSTK_Brass : public TDSPSTK_Instrmnt {

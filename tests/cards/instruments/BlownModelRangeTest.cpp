@@ -75,6 +75,8 @@ INSTANTIATE_TEST_SUITE_P(
         TRangeCase{"InstrBrass1", "the loop's blocker three octaves down left a loud C2 an offset",
                    {{60, 100}, {36, 127}, {87, 127}, {36, 127}}},
         TRangeCase{"InstrFlute1", "the bore kept the loud high notes' breath offset", {{60, 100}, {96, 127}, {87, 127}}},
+        TRangeCase{"InstrFlute1", "a low note rang up at the sub-octave for some 200 ms",
+                   {{60, 100}, {40, 64}, {43, 64}, {46, 64}, {48, 64}, {36, 127}, {38, 100}}},
         TRangeCase{"InstrBlowBotl1", "a low note's narrow resonator rang up too slowly to be heard",
                    {{60, 100}, {36, 64}, {54, 64}, {39, 64}, {47, 64}}},
         TRangeCase{"InstrSaxofony1", "the program taken up again stopped the first note's breath", {{90, 127}}, true},
