@@ -273,12 +273,7 @@ void TSynthCardMaster::MeasureCardLevels(TDSPPLuginX& card) {
     sl += out[2 * i] * out[2 * i];
     sr += out[2 * i + 1] * out[2 * i + 1];
   }
-  // The scale of the cards' own meters.
-  auto level = [frames](double s) {
-    const double n = std::nearbyint(65536.0 * std::sqrt(s / frames));
-    return n > 0 ? static_cast<float>(std::nearbyint(200.0 * std::log10(2.0 * std::min(n, 1e9)))) : 0.0f;
-  };
-  PublishMeasuredCardLevels(card.RackId, level(sl), level(sr));
+  PublishMeasuredCardLevels(card.RackId, CardMeterLevel(sl, frames), CardMeterLevel(sr, frames));
 }
 
 bool TSynthCardMaster::PullCards() {
