@@ -7,6 +7,7 @@
 #include "audio/WavePlayBuffer.h"
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
+#include "engine/CardLevels.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
@@ -69,6 +70,7 @@ void TAudioChannelBase::SetRateContext(TDSPRateContext* given) {
   PitchRight.SetRateContext(Context);
   // The shifters' window steps follow the rate.
   ApplyBend();
+  DeliveredBefore_.assign(2 * (static_cast<size_t>(Context->PaddedBlock) + 8), 0.0);
 }
 
 // ---- channel states ----------------------------------------------------------------------
@@ -146,26 +148,67 @@ void TAudioChannelBase::StopClipPlayer(TWavePlayBuffer* player) {
 void TAudioChannelBase::StopAllClipPlayers() { ClipCount_ = 0; }
 
 void TAudioChannelBase::DeliverClipPlayers() {
-  if (ClipCount_ == 0 || !WorkLeft) return;
-  if (++BlockTag_ == 0) ++BlockTag_;  // 0 is the tag of no delivery yet
+  DeliveredSquaresLeft_.fill(0.0);
+  DeliveredSquaresRight_.fill(0.0);
   const int32_t frames = BlockFrames();
-  int32_t kept = 0;
-  for (int32_t i = 0; i < ClipCount_; ++i) {
-    const TClipPlay c = Clips_[static_cast<size_t>(i)];
-    TWavePlayBuffer& p = *c.Player;
-    if (p.Step() > 0 && p.AtEnd()) continue;  // played out: dropped
-    Clips_[static_cast<size_t>(kept++)] = c;
-    double* l = nullptr;
-    double* r = nullptr;
-    const bool first = GetBuffers(BlockTag_, l, c.Channel, r);
-    const TChannelMix& m = Channels[static_cast<size_t>(ChannelIndex(c.Channel))].Mix;
-    p.Gain = c.Level;
-    p.GainLeft = m.GainLeft;
-    p.GainRight = m.GainRight;
-    if (first) p.RenderInto(l, r, frames);
-    else p.MixInto(l, r, frames);
+  if (ClipCount_ > 0 && WorkLeft) {
+    if (++BlockTag_ == 0) ++BlockTag_;  // 0 is the tag of no delivery yet
+    int32_t kept = 0;
+    for (int32_t i = 0; i < ClipCount_; ++i) {
+      const TClipPlay c = Clips_[static_cast<size_t>(i)];
+      TWavePlayBuffer& p = *c.Player;
+      if (p.Step() > 0 && p.AtEnd()) continue;  // played out: dropped
+      Clips_[static_cast<size_t>(kept++)] = c;
+      double* l = nullptr;
+      double* r = nullptr;
+      const bool first = GetBuffers(BlockTag_, l, c.Channel, r);
+      const TChannelMix& m = Channels[static_cast<size_t>(ChannelIndex(c.Channel))].Mix;
+      p.Gain = c.Level;
+      p.GainLeft = m.GainLeft;
+      p.GainRight = m.GainRight;
+      const bool metered = MetersOn && 2 * static_cast<size_t>(frames) <= DeliveredBefore_.size();
+      if (first) {
+        p.RenderInto(l, r, frames);
+      } else {
+        if (metered) {
+          std::memcpy(DeliveredBefore_.data(), l, sizeof(double) * static_cast<size_t>(frames));
+          std::memcpy(DeliveredBefore_.data() + frames, r, sizeof(double) * static_cast<size_t>(frames));
+        }
+        p.MixInto(l, r, frames);
+      }
+      if (metered) MeterDelivery(first, l, r, frames, c.Channel);
+    }
+    ClipCount_ = kept;
   }
-  ClipCount_ = kept;
+  PublishDeliveredLevels(frames);
+}
+
+// Before the card's own pair of the block, as the mixer reads them.
+void TAudioChannelBase::PublishDeliveredLevels(int32_t frames) {
+  if (!MetersOn) return;
+  const double gain = OutGainOn || LimiterOn ? OutGain : 1.0;
+  std::array<float, kChannelCount> left{}, right{};
+  for (size_t c = 0; c < left.size(); ++c) {
+    left[c] = CardMeterLevel(DeliveredSquaresLeft_[c] * gain * gain, frames);
+    right[c] = CardMeterLevel(DeliveredSquaresRight_[c] * gain * gain, frames);
+  }
+  PublishCardChannelLevels(RackId, left.data(), right.data());
+}
+
+void TAudioChannelBase::MeterDelivery(bool first, const double* left, const double* right, int32_t frames,
+                                      int channel) {
+  const double* beforeLeft = DeliveredBefore_.data();
+  const double* beforeRight = beforeLeft + frames;
+  double sl = 0, sr = 0;
+  for (int32_t i = 0; i < frames; ++i) {
+    const double dl = first ? left[i] : left[i] - beforeLeft[i];
+    const double dr = first ? right[i] : right[i] - beforeRight[i];
+    sl += dl * dl;
+    sr += dr * dr;
+  }
+  const auto c = static_cast<size_t>(ChannelIndex(channel));
+  DeliveredSquaresLeft_[c] += sl;
+  DeliveredSquaresRight_[c] += sr;
 }
 
 // ---- blocks ------------------------------------------------------------------------------

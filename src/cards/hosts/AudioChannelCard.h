@@ -190,7 +190,13 @@ class TAudioChannelBase : public TVoicePoolCardBase, public TEffectEditorSource 
     float Level = 1.0f;
   };
   void OnTypePost(const TPostBackRecord* record);
+  // Measures each clip's share of the block per MIDI channel, read-only, so
+  // tracks sharing the card meter their own channel.
+  void MeterDelivery(bool first, const double* left, const double* right, int32_t frames, int channel);
+  void PublishDeliveredLevels(int32_t frames);
   std::array<TClipPlay, kClipCapacity> Clips_{};
+  std::vector<double> DeliveredBefore_;  // the buffers as they were before a clip added to them
+  std::array<double, kChannelCount> DeliveredSquaresLeft_{}, DeliveredSquaresRight_{};
   std::array<bool, 640> TypePending_{};
   bool TypePosted_ = false;
   int32_t ClipCount_ = 0;

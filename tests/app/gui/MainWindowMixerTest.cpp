@@ -9,7 +9,9 @@
 #include <QtTest/QTest>
 
 #include "../../base/ProgramHome.h"
+#include "../../audio/AudioTestSupport.h"
 #include "app/DeltaApplication.h"
+#include "app/MenuCommands.h"
 #include "app/Project.h"
 #include "app/ProjectList.h"
 #include "app/StartupSequence.h"
@@ -298,6 +300,62 @@ TEST_F(MainWindowMixerSound, TracksSharingACardEachMeterTheirOwnChannel) {
     // The release dies away before the other track plays.
     mainwindowtest::TEnginePump pump;
     pump.Run(2000, [](const float*, int32_t) {});
+  }
+}
+
+// Two audio tracks on their own channels of one Audio Channel card (the
+// second put on the first's card, as its settings allow), each clip sounding
+// alone: the sounding track's strip moves, the other's stays at the floor.
+TEST_F(MainWindowMixerSound, AudioTracksSharingAChannelCardEachMeterTheirOwnChannel) {
+  constexpr int32_t kApart = 16;
+  auto* synth = dynamic_cast<TSynth*>(Seq->Synth);
+  ASSERT_NE(synth, nullptr);
+  ASSERT_TRUE(PutPluginsOnTracks(*Seq, *synth, TrackMenuModule("Audio Channel"), 1, true));
+  TSequencerTrack* first = Seq->Tracks->GetTrack(0);
+  ASSERT_TRUE(first && first->IsAudioChannelTrack());
+  TSequencerTrack* second = Seq->TrackMaster->InsertTrackAt(Seq->TrackMaster.get());
+  second->SetTrackType(ttSynth);
+  second->SetPort(first->Port);
+  second->SetMIDIChannel(1);
+  ASSERT_EQ(second->OutputCard, first->OutputCard);
+  audiotest::TTempDir dir;
+  const std::string tone = dir / "tone.wav";
+  audiotest::WriteBytes(tone, audiotest::PcmWave16(audiotest::Sine16(3 * 44100, 1, 440, 44100, 0.5), 1, 44100));
+  const int32_t id = Seq->AudioFiles->AddFile(tone);
+  ASSERT_GT(id, 0);
+  ASSERT_NE(first->AddTakeClip(0, id), nullptr);
+  ASSERT_NE(second->AddTakeClip(int64_t{kApart} * Seq->TPQN, id), nullptr);
+  Seq->Tracks->ApplyOutputs();
+
+  TAAForm_Mixer* mixer = OpenMixer();
+  ASSERT_NE(mixer, nullptr);
+  ASSERT_EQ(mixer->Strips().size(), 2u);
+  ASSERT_GE(mixer->Strips()[0].CardId, 0);
+  ASSERT_EQ(mixer->Strips()[0].CardId, mixer->Strips()[1].CardId);
+  QWidget* play = mainwindowtest::TransportButton(*Window, "btnPlay");
+  QWidget* stop = mainwindowtest::TransportButton(*Window, "btnStop");
+  ASSERT_TRUE(play && stop);
+  for (int sounding = 0; sounding < 2; ++sounding) {
+    SCOPED_TRACE(sounding);
+    Seq->SetSongPosition(sounding * kApart * Seq->TPQN);
+    mixer->ClearPeakHolds();
+    QTest::mouseClick(play, Qt::LeftButton);
+    ASSERT_TRUE(Seq->Playing);
+    {
+      mainwindowtest::TEnginePump pump;
+      pump.Paced = true;
+      for (int step = 0; step < 10; ++step) {
+        pump.Run(60, [](const float*, int32_t) {});
+        mixer->RefreshLevels();
+      }
+    }
+    QTest::mouseClick(stop, Qt::LeftButton);
+    const bool firstSounds = mixer->Strips()[0].Track->MIDIChannel == sounding;
+    const TAAForm_Mixer::TStrip& on = mixer->Strips()[firstSounds ? 0 : 1];
+    const TAAForm_Mixer::TStrip& off = mixer->Strips()[firstSounds ? 1 : 0];
+    EXPECT_GT(ShownDb(*on.Top), -60.0) << on.Top->text().toStdString();
+    EXPECT_EQ(off.PeakLeft, 0.0f) << off.Top->text().toStdString();
+    EXPECT_EQ(off.PeakRight, 0.0f);
   }
 }
 
