@@ -59,6 +59,27 @@ TEST(ExportProgressWindow, ShowsGroupedBytesAndClosesOnlyAfterStop) {
   EXPECT_FALSE(w.isVisible());
 }
 
+// Every line is shown whole, the format's description among them, also once
+// the figures have grown.
+TEST(ExportProgressWindow, ShowsEveryLineWhole) {
+  TAForm_ExportProgress w("Ogg Vorbis 0.40 quality 44100 hz , Stereo");
+  w.show();
+  QApplication::processEvents();
+  w.BytesDone = 3000000000LL;
+  w.SongTimeMs = 36000000;
+  w.ElapsedMs = 36000000;
+  w.UpdateExportProgress();
+  QApplication::processEvents();
+  for (QLabel* l : w.findChildren<QLabel*>()) {
+    SCOPED_TRACE(l->text().toStdString());
+    EXPECT_GE(l->width(), l->sizeHint().width());
+    EXPECT_GE(l->height(), l->sizeHint().height());
+    EXPECT_TRUE(w.rect().contains(QRect(l->mapTo(&w, QPoint(0, 0)), l->size())));
+  }
+  w.btnCancel->click();
+  w.close();
+}
+
 TEST(ExportProgressWindow, WhileItRendersOnlyStopIsReachable) {
   InitCodecLibraries();
   if (!SndFileLoaded()) GTEST_SKIP() << "libsndfile is not installed";
