@@ -571,7 +571,17 @@ double TDSPSTK_Flute::BoreLength(double f) const {
   const double gain = room >= 0.0 && JetReflection > 0.0 ? (EndReflection * c + std::sqrt(room)) / JetReflection : 1.0;
   const double lead = std::arg(loop * (EndReflection - JetReflection * gain * jet));
   const double turns = std::nearbyint((w * (plain + 1.0) - lead) / dsp::kTwoPiSingle);
-  return LimitLoopDelay((dsp::kTwoPiSingle * turns + lead) / w - 1.0, L);
+  return LimitLoopDelay((dsp::kTwoPiSingle * turns + lead) / w - 1.0 + JetPhaseAllowance(f), L);
+}
+
+// The loop is solved as if the jet's output were in phase with its input, but
+// its swing into the limit folds the bore's harmonics into the fundamental:
+// held notes settled from 4 cents flat at C2 to 6.5 sharp from C6 up, the
+// same at every breath. The bore takes that back as a share of its length.
+double TDSPSTK_Flute::JetPhaseAllowance(double f) const {
+  if (!(f > 0.0)) return 0.0;
+  const double cents = std::min(kJetCentsPerOctave * std::log2(f / kJetInPhaseHz), kJetMostCents);
+  return RateOf(*this) / (f * kBoreModeRatio) * (std::exp2(cents / 1200.0) - 1.0);
 }
 
 // The jet's delay is its share of the bore's plain length: taken from the

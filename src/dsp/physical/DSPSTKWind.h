@@ -179,6 +179,8 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   // The bore and jet delays in samples for a note of f Hz (within the line).
   double BoreLength(double f) const;
   double JetDelayLength(double f) const;
+  // What the bore adds (samples) for the jet's phase at f Hz.
+  double JetPhaseAllowance(double f) const;
   void NoteOn(double frequency, double amplitude) override;
   void NoteOff(double amplitude) override;
   void ControlChange(int16_t number, double value) override;
@@ -212,7 +214,12 @@ class TDSPSTK_Flute : public TDSPSTK_Instrmnt {
   // The loop's DC blocker's corner.
   static constexpr double kBlockerHz = 3.5;
   // Notes below kSeedHz start from a bore holding their period at this level.
-  static constexpr double kSeedHz = 185.0, kSeedLevel = 2.2;
+  // At 2.2 a low note swelled for 300 ms, some 10 cents flat while the jet
+  // was short of its limit; the bore settles near 13 at any breath.
+  static constexpr double kSeedHz = 185.0, kSeedLevel = 12.0;
+  // The jet's phase as pitch: in phase near kJetInPhaseHz, kJetCentsPerOctave
+  // sharper an octave up, at most kJetMostCents.
+  static constexpr double kJetInPhaseHz = 190.0, kJetCentsPerOctave = 2.64, kJetMostCents = 6.5;
   bool SeedPending = false;
   double SeedAmplitude = 0.0;
 };

@@ -86,4 +86,27 @@ INSTANTIATE_TEST_SUITE_P(
                    {{60, 100}, {36, 64}, {96, 40}, {39, 64}, {90, 40}}}),
     [](const auto& p) { return std::string(p.param.Unit) + "_" + std::to_string(p.index); });
 
+// A low flute note swelled for some 300 ms some 10 cents flat, and the held
+// notes leaned from 4 cents flat at C2 to 6 sharp at the top: each key here,
+// one after another, within 5 cents from 150 ms on.
+TEST(BlownModelRange, FluteLowAndHighKeysHoldTheirPitch) {
+  xsptest::TRig r("InstrFlute1");
+  const auto ms = [](double t) { return static_cast<size_t>(t * 44.1); };
+  const std::pair<int, int> notes[] = {{60, 100}, {36, 64}, {38, 40}, {37, 64}, {39, 40}, {36, 40},
+                                       {84, 64}, {38, 64}, {90, 127}, {36, 127}, {82, 100}, {96, 64}};
+  for (const auto& [key, velocity] : notes) {
+    std::vector<double> l, rr;
+    r.Note(key, velocity);
+    r.Render(ms(600), l, &rr);
+    r.Note(key, 0);
+    std::vector<double> after;
+    r.Render(ms(400), after);
+    std::vector<double> held;
+    for (size_t i = ms(150); i < l.size(); ++i) held.push_back(0.5 * (l[i] + rr[i]));
+    const double hz = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    EXPECT_NEAR(1200 * std::log2(audition::FundamentalHz(held) / hz), 0.0, 5.0)
+        << "key " << key << " velocity " << velocity;
+  }
+}
+
 }  // namespace blownrange
