@@ -66,6 +66,10 @@ TMirevalBase::TMirevalBase() {
   EditorWidth = 774;
   EditorHeight = 368;
   ChainPageBase = kFirstChainPage;
+  // +3 dB: the default program's top keys at moderate touch sounded under
+  // -45 dBFS (key 96 at velocity 64: -46.4); a brass chord at full velocity
+  // still stays 2 dB under full scale.
+  OutputTrim = 1.41;
 }
 
 TMirevalBase::~TMirevalBase() = default;

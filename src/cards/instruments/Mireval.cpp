@@ -12,6 +12,7 @@ TMireval::TMireval() {
   SetUniqueId('M', 'r', 'v', 'l');
   OwnBankMode = true;
   NamesFromOwnBank = true;
+  OutputTrim = 1.0;  // the base card's trim was set for that card's level alone
   CardEngine = Engine = ProgramSamplerEngine();
 }
 

@@ -1,21 +1,27 @@
 // The one-channel sampler card: its parameters and texts, program changes,
 // the two voice kinds and their pitch, the upgrade of older programs, the
-// sampler window's audition through SelectDirect and ProcessDirect, and a
-// render path that allocates nothing.
+// sampler window's audition through SelectDirect and ProcessDirect, a render
+// path that allocates nothing, and its default program's level across the range.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include "audio/WaveFrames.h"
 #include "base/RealTime.h"
 #include "base/Streams.h"
 #include "base/UiServices.h"
+#include "cards/registry/CardAudition.h"
 #include "cards/support/CardTestSupport.h"
+#include "cards/support/GMRenderSupport.h"
 #include "cards/voices/SamplerCardVoices.h"
 #include "cards/instruments/InstrSamplerCard1.h"
 #include "cards/support/SamplerCardTestSupport.h"
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
+#include "support/BatchRun.h"
 
 using namespace smpcard1;
 
@@ -408,6 +414,31 @@ TEST_F(SamplerCard1Test, EventsOnAnyChannelPlay) {
   Send(144, 60, 100, 9);
   const std::vector<double> x = Render(50);
   EXPECT_GT(RmsOf(x), 0.05);
+}
+
+// The card at its default program of the General MIDI bank, rendered in the
+// rack and measured as the audition hears its range (here every twelfth key):
+// the piano's top keys are quiet in their samples, and key 96 at velocity 64
+// sounded under -45 dBFS in its first half second.
+TEST(SamplerCard1Range, TheDefaultProgramKeepsTheRangesLimits) {
+  constexpr const char* kGMBank = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!std::filesystem::exists(kGMBank)) GTEST_SKIP() << kGMBank << " is not installed";
+  constexpr int32_t kKeyStep = 12;
+  TGMTempDir dir;
+  const std::vector<uint8_t> song = audition::RangeSong(kKeyStep);
+  std::ofstream(dir.Path("range.mid"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(song.data()), static_cast<std::streamsize>(song.size()));
+  const batchrun::TRun r = batchrun::Batch(
+      dir.Path(""), "render '" + dir.Path("range.mid") + "' '" + dir.Path("range.wav") + "' --card " +
+                        TMirevalBase::kIdentity.Unit + " --soundfont '" + kGMBank + "' --rate " +
+                        std::to_string(audition::kRate) + " --threads 1");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  int32_t rate = 0;
+  const std::vector<float> frames = ReadWaveFrames(dir.Path("range.wav"), rate);
+  ASSERT_EQ(rate, audition::kRate);
+  const audition::TRangeResult range = audition::MeasureRange(TMirevalBase::kIdentity, frames, kKeyStep);
+  ASSERT_TRUE(range.Measured);
+  for (const audition::TRangeFinding& f : range.Faults) ADD_FAILURE() << f.Text();
 }
 
 TEST_F(SamplerCard1Test, RenderingAllocatesNothing) {
