@@ -17,12 +17,33 @@ namespace InstrKPSSynthMulti1 {
 namespace {
 constexpr double kSingleHundredth = static_cast<double>(0.01f);
 constexpr double kLowestPitch = 0.1;
-// The DC blocker's corner, Hz: below the lowest string worth playing. The
-// offset decays with the string, so the blocker trails it by its time
-// constant: 20 Hz holds that trail below -50 dBFS.
+// The DC blockers' lowest corner, Hz. The offset decays with the string, so
+// the blocker trails it by its time constant: 20 Hz holds that trail below
+// -50 dBFS. Above 80 Hz they sit two octaves under the string's fundamental.
 constexpr double kDcCornerHz = 20.0;
+constexpr double kDcCornerUnderFundamental = 0.25;
+
+// The fractional loop's two-point lowpass, (1 - w) x[n] + w x[n-1]: w = (1 -
+// 1/sqrt 3) / 2 damps each trip as much as the old read between two samples
+// did on average over its fraction.
+constexpr double kTapWeight = 0.21132486540518713;
+// The least delay left to the allpass, in samples: near 0 its phase bends.
+constexpr double kLeastAllpassDelay = 0.3;
 
 std::string N(const char* a, int32_t i, const char* b = "") { return a + std::to_string(i) + b; }
+
+// The loop of a fractional string of a period in samples: the line's whole
+// samples and the allpass coefficient, with the delays of the lowpass and
+// the allpass taken at the fundamental itself (a high key's fundamental is
+// far enough up that their delays there differ from their low-frequency ones).
+void FractionalLoop(double period, int32_t room, int32_t& whole, double& coef) {
+  const double w = std::min(2.0 * M_PI / period, 2.0);  // held where the coefficient stays below 1
+  const double tap = std::atan2(kTapWeight * std::sin(w), 1.0 - kTapWeight + kTapWeight * std::cos(w)) / w;
+  const double rest = period - tap;
+  whole = std::clamp(static_cast<int32_t>(std::floor(rest - kLeastAllpassDelay)), 1, std::max(room, 1));
+  const double d = std::clamp(rest - whole, kLeastAllpassDelay, 1.0 + kLeastAllpassDelay);
+  coef = std::sin(w * (1.0 - d) / 2.0) / std::sin(w * (1.0 + d) / 2.0);
+}
 }  // namespace
 
 int32_t TInstrKPSSynthMulti1::LongestLine(int32_t rate) {
@@ -259,13 +280,16 @@ void TInstrKPSSynthMulti1::StartNote(TKSNote& n) {
     if (pitch < 0) pitch = kLowestPitch;
     if (pitch > 127) pitch = 127;
     n.Period[s] = rate / NoteToFreq(pitch);
+    n.DcPole[s] = std::exp(-2.0 * M_PI * std::max(kDcCornerHz, kDcCornerUnderFundamental * NoteToFreq(pitch)) / rate);
     // The line was sized for the lowest pitch at this rate.
     const int32_t room = static_cast<int32_t>(n.Buffer[s].size());
     n.LoopLength[s] = std::clamp(static_cast<int32_t>(std::nearbyint(n.Period[s])), 1, std::max(room, 1));
     n.Fractional[s] = StringFractional[s];
-    // The head writes back where it read, up to half a sample behind on
-    // average: a trip round the line takes (length - 0.5) / step samples.
-    n.Step[s] = n.Fractional[s] ? (n.LoopLength[s] - 0.5) / n.Period[s] : 1.0;
+    n.Step[s] = 1.0;
+    n.LineLength[s] = n.LoopLength[s];
+    n.AllpassCoef[s] = 0.0;
+    if (n.Fractional[s]) FractionalLoop(n.Period[s], room, n.LineLength[s], n.AllpassCoef[s]);
+    n.TapLast[s] = n.AllpassIn[s] = n.AllpassOut[s] = 0.0;
     const double k = pitch * 5.0 / 3.0;
     n.LoopGain[s] = std::min(1.0, StringRelease[s] * (100.0 + (k - 100.0) * StringReleaseScale[s]) * kSingleHundredth);
     n.Position[s] = 0;
@@ -307,10 +331,12 @@ void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int3
   pan = std::clamp(pan, 0.0, 1.0);
   n.CurrentPan[s] = pan;
   double* line = n.Buffer[s].data();
-  const int32_t len = n.LoopLength[s];
+  const int32_t len = n.LineLength[s];
+  const double coef = n.AllpassCoef[s];
+  double tapLast = n.TapLast[s], apIn = n.AllpassIn[s], apOut = n.AllpassOut[s];
   const bool fractional = n.Fractional[s];
-  const int32_t quietLimit = std::max(kQuietLimit, len);
-  const double dcPole = 1.0 - 2.0 * M_PI * kDcCornerHz / Context->SampleRate;
+  const int32_t quietLimit = std::max(kQuietLimit, n.LoopLength[s]);
+  const double dcPole = n.DcPole[s];
   double dcIn = n.DcIn[s], dcOut = n.DcOut[s], dcIn2 = n.DcIn2[s], dcOut2 = n.DcOut2[s];
   for (int32_t i = 0; i < frames; ++i) {
     double env = 1.0;
@@ -325,16 +351,14 @@ void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int3
       ++n.ExciteCount[s];
       n.ExcitePhase[s][r] += n.ExciteIncrement[r];
     }
-    int32_t j;
-    double y;
+    const int32_t j = static_cast<int32_t>(n.Position[s]);
+    double y = line[j];
     if (fractional) {
-      j = static_cast<int32_t>(n.Position[s]);
-      const double f = n.Position[s] - j;
-      const int32_t j1 = j + 1 >= len ? 0 : j + 1;
-      y = (1.0 - f) * line[j] + f * line[j1];
-    } else {
-      j = static_cast<int32_t>(std::nearbyint(n.Position[s]));
-      y = line[j];
+      const double low = (1.0 - kTapWeight) * y + kTapWeight * tapLast;
+      tapLast = y;
+      y = coef * (low - apOut) + apIn;
+      apIn = low;
+      apOut = y;
     }
     line[j] = y * n.LoopGain[s] + exc * 3.0;
     // A line longer than the limit reads its cleared first period before the
@@ -355,6 +379,9 @@ void TInstrKPSSynthMulti1::RenderString(TKSNote& n, int32_t s, double* out, int3
     out[2 * i] += (1.0 - pan) * v;
     out[2 * i + 1] += pan * v;
   }
+  n.TapLast[s] = tapLast;
+  n.AllpassIn[s] = apIn;
+  n.AllpassOut[s] = apOut;
   n.DcIn[s] = dcIn;
   n.DcOut[s] = dcOut;
   n.DcIn2[s] = dcIn2;

@@ -11,10 +11,18 @@
 // The pitch bend and its range, the exciter and LFO wave shapes and the two
 // filter groups are declared, stored and shown but change nothing.
 //
+// A fractional string plays its exact period: a loop of whole samples with a
+// lowpass and an allpass whose delays at the fundamental make up the rest.
+// (Reading between two samples and writing back to a whole one left the top
+// keys' strings some 3 cents sharp.)
+//
 // The exciters write a part of one cycle into the loop, so every string
 // carries a large DC offset: each string's output passes two DC blockers
 // (the offset dies away with the loop, and one left a high key's note some
-// -44 dBFS of it). A
+// -44 dBFS of it), two octaves under the string's fundamental and no lower
+// than 20 Hz: a high key's short loop folds the whole excitation into a few
+// samples, its tone dies long before its offset, and at 20 Hz the offset's
+// trail outlasted the tone. A
 // note's level follows its velocity, and the card sits 12 dB down (its
 // output trim); the attacks of a chord at full velocity, which add in phase,
 // pass a soft knee that holds them below full scale.
@@ -43,8 +51,13 @@ struct TKSNote {
   std::array<std::vector<double>, kStrings> Buffer;
   std::array<double, kStrings> Position{}, Period{}, Step{}, LoopGain{}, CurrentPan{};
   // The output's two DC blockers per string (last input and output of
-  // each), and the note's gain from its velocity.
-  std::array<double, kStrings> DcIn{}, DcOut{}, DcIn2{}, DcOut2{};
+  // each, and their pole), and the note's gain from its velocity.
+  std::array<double, kStrings> DcIn{}, DcOut{}, DcIn2{}, DcOut2{}, DcPole{};
+  // A fractional string's loop: a line of LineLength whole samples, then a
+  // two-point lowpass (its last input) and a first-order allpass (its
+  // coefficient, last input and output) that add the period's fraction.
+  std::array<double, kStrings> TapLast{}, AllpassCoef{}, AllpassIn{}, AllpassOut{};
+  std::array<int32_t, kStrings> LineLength{};
   double VelocityGain = 1.0;
   std::array<int32_t, kStrings> LoopLength{}, AttackLength{}, AttackCount{}, ExciteCount{}, QuietCount{};
   std::array<std::array<double, kExciters>, kStrings> ExcitePhase{}, ExciteAmount{};

@@ -9,6 +9,7 @@
 #include "base/NumberHelpers.h"
 #include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/InstrKPSSynthMulti1.h"
+#include "cards/registry/CardAudition.h"
 
 namespace {
 
@@ -143,6 +144,45 @@ TEST(MultistringCard, DefaultStringsSoundAtTheKey) {
     const double hz = NoteToFreq(key);
     const double heard = ownvoice::AutocorrelationHz(x, 8820, 44100, hz * 0.9, hz * 1.1);
     EXPECT_NEAR(1200 * std::log2(heard / hz), 0.0, 10.0) << key;
+  }
+}
+
+// Note after note across the range, as the audition reads the held sound.
+// At C7 a 21-sample loop folds the whole excitation into one period: its
+// tone dies long before its offset, and the offset's trail through blockers
+// at 20 Hz hid the pitch (-1202 to -1894 cents, or no pitch at all).
+TEST(MultistringCard, EveryKeySoundsInTuneAtEveryVelocity) {
+  TRig rig(kInstrKPSSynthMulti1Unit);
+  for (int velocity : {40, 100, 127})
+    for (int key : {36, 48, 60, 72, 84, 89, 92, 94, 95, 96}) {
+      rig.On(key, velocity);
+      std::vector<double> right;
+      const std::vector<double> left = rig.Run(500, &right);
+      rig.Off(key);
+      rig.Run(300);
+      std::vector<double> held;
+      for (size_t i = 150 * static_cast<size_t>(rig.Card->BlockFrames()); i < left.size(); ++i) held.push_back(0.5 * (left[i] + right[i]));
+      const double cents = 1200 * std::log2(audition::FundamentalHz(held) / NoteToFreq(key));
+      EXPECT_NEAR(cents, 0.0, 10.0) << "key " << key << " velocity " << velocity;
+    }
+}
+
+// Each string alone, untuned, at C7: its period is the key's to a cent and a
+// half (a read between two samples written back to a whole one left every
+// string 2.3 to 2.9 cents sharp).
+TEST(MultistringCard, EachStringAloneHoldsTheTopKeysPeriod) {
+  for (int only = 0; only < 4; ++only) {
+    TRig rig(kInstrKPSSynthMulti1Unit);
+    for (int s = 0; s < 4; ++s)
+      if (s != only) rig.Set(M::kLevel + s, 0);
+    rig.Set(M::kFinetune + only, 0);
+    rig.On(96, 100);
+    std::vector<double> right;
+    const std::vector<double> left = rig.Run(400, &right);
+    std::vector<double> held;
+    for (size_t i = 150 * static_cast<size_t>(rig.Card->BlockFrames()); i < left.size(); ++i)
+      held.push_back(0.5 * (left[i] + right[i]));
+    EXPECT_NEAR(1200 * std::log2(audition::FundamentalHz(held) / NoteToFreq(96)), 0.0, 1.5) << "string " << only + 1;
   }
 }
 
