@@ -29,6 +29,17 @@ constexpr double kScaleLinear = 0.00001;
 
 enum TMethod { kPM = 0, kIntegrating = 1, kLinear = 2 };
 
+// The band a modulated carrier keeps (KeepsBand): its peak frequency at most
+// kBandShare of the rate, and kBandTail modulator steps under half the rate,
+// where a sine modulator's sidebands past the peak have died away (a 1:1 pair
+// at C7 then folds some 50 dB down).
+constexpr double kBandShare = 0.3;
+constexpr double kBandTail = 4.2;
+// The offset follower's corner (BlocksDC), Hz: far under the lowest note.
+constexpr double kDCCornerHz = 10.0;
+
+double DCFactorAt(int32_t rate) { return rate > 0 ? 1.0 - std::exp(-6.283185307179586 * kDCCornerHz / rate) : 0.0; }
+
 }  // namespace
 
 const double* GetFMSineTable() {
@@ -389,6 +400,7 @@ TDSPFMX1::TDSPFMX1() {
   Mod1Osc.SetAmplitude(1.0);
   SelectKernel();
   for (auto& b : ModBuffers) b.assign(static_cast<size_t>(std::max(Context->SamplesPerMs, 1)), 0.0);
+  DCFactor = DCFactorAt(Context->SampleRate);
 }
 
 void TDSPFMX1::SetRateContext(TDSPRateContext* given) {
@@ -399,6 +411,7 @@ void TDSPFMX1::SetRateContext(TDSPRateContext* given) {
     osc->SetAmplitude(1.0);
   }
   for (auto& b : ModBuffers) b.assign(static_cast<size_t>(std::max(Context->SamplesPerMs, 1)), 0.0);
+  DCFactor = DCFactorAt(Context->SampleRate);
 }
 
 void TDSPFMX1::SelectKernel() {
@@ -436,7 +449,10 @@ void TDSPFMX1::ProcessBuffer(double* buffer) {
   BeginSlice();
   for (int k = 0; k < ModulatorCount(); ++k) {
     double note = 0.0;
-    if (OperatorPitchChanged(k, note)) Modulator(k)->SetPitch(note);
+    if (OperatorPitchChanged(k, note)) {
+      Modulator(k)->SetPitch(note);
+      ModStep[static_cast<size_t>(k)] = IncrementOf(note) / 65536.0;
+    }
   }
   const int32_t n = Context->SamplesPerMs;
   if (Kernel == kParallelIntegrating)
@@ -454,10 +470,16 @@ void TDSPFMX1::RenderOscillators(double* buffer, int32_t n) {
   const double* s[2] = {nullptr, nullptr};
   // A slice longer than the buffers (a context changed without SetRateContext) renders nothing.
   if (n > static_cast<int32_t>(ModBuffers[0].size())) return;
+  double target[2] = {0.0, 0.0};
+  for (int k = 0; k < count; ++k) target[k] = TargetAmplitude(k, KernelScale);
+  if (KeepsBand) {
+    const double held = BandScale();
+    for (double& t : target) t *= held;
+  }
   for (int k = 0; k < count; ++k) {
     double* amp = ModAmp(k);
     from[k] = *amp;
-    *amp = TargetAmplitude(k, KernelScale);
+    *amp = target[k];
     delta[k] = (*amp - from[k]) * SliceFactor;
     Modulator(k)->ProcessBuffer(ModBuffers[k].data());
     s[k] = ModBuffers[k].data();
@@ -481,6 +503,41 @@ void TDSPFMX1::RenderOscillators(double* buffer, int32_t n) {
     Output = y;
   }
   WrapPhase(CarrierPhase);
+  if (BlocksDC && n > 0) {
+    for (int32_t i = 0; i < n; ++i) {
+      DCLevel += DCFactor * (buffer[i] - DCLevel);
+      buffer[i] -= DCLevel;
+    }
+    Output = buffer[n - 1];
+  }
+}
+
+double TDSPFMX1::PeakAmplitude(int k) const {
+  const size_t i = static_cast<size_t>(k);
+  const double c = 65536.0 * KernelScale * ModScale, m = ModIndex + IndexOffset[i];
+  // The depth is linear in the envelope's level (0..1): its largest at one end.
+  if (MultiplyMode) return std::fabs(c * m * EnvDepth[i]);
+  return std::max(std::fabs(c * m), std::fabs(c * (EnvDepth[i] + m)));
+}
+
+double TDSPFMX1::BandScale() const {
+  const double carrier = std::fabs(CarrierInc) / 65536.0;
+  // The carrier's frequency (cycles per sample) unmodulated, and how far the
+  // depths at their envelopes' peak swing it at most: a sine modulator's
+  // steepest slope. One factor for the whole envelope keeps its motion.
+  const double base = Kernel == kParallelIntegrating ? 0.0 : carrier;
+  double swing = 0.0, widest = 0.0;
+  for (int k = 0; k < ModulatorCount(); ++k) {
+    const double d = PeakAmplitude(k), step = std::fabs(ModStep[static_cast<size_t>(k)]);
+    if (!(d > 0.0)) continue;
+    widest = std::max(widest, step);
+    if (Kernel == kParallelIntegrating) swing += d / 65536.0;
+    else if (Kernel == kParallelLinear) swing += carrier * d;
+    else swing += 6.283185307179586 * d / 65536.0 * step;
+  }
+  const double top = std::min(kBandShare, 0.5 - kBandTail * widest);
+  if (!(swing > 0.0) || base + swing <= top) return 1.0;
+  return std::clamp((top - base) / swing, 0.0, 1.0);
 }
 
 TDSPFMX2::TDSPFMX2() {

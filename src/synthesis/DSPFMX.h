@@ -146,6 +146,12 @@ class TDSPFMX1 : public TDSPFMXBase {
   // A reset also starts the carrier at phase 0, with the modulators: at a
   // whole-number ratio their phase difference is the timbre.
   bool ResetsCarrier = false;
+  // KeepsBand: the depths held, by one factor for the whole envelope, so the
+  // carrier's sidebands stay under half the rate. BlocksDC: the offset a phase
+  // held to one side of the sine leaves (the modulator-driven mode, a carrier
+  // kept from the last note) taken off the output.
+  bool KeepsBand = false;
+  bool BlocksDC = false;
 
  protected:
   virtual int ModulatorCount() const { return 1; }
@@ -157,8 +163,15 @@ class TDSPFMX1 : public TDSPFMXBase {
  private:
   template <int Method>
   void RenderOscillators(double* buffer, int32_t n);
+  // The depth of modulator k at its envelope's peak (or floor, whichever is larger).
+  double PeakAmplitude(int k) const;
+  // The factor (0..1] on the modulators' depths that keeps the carrier's
+  // highest sideband under the share of the rate KeepsBand allows.
+  double BandScale() const;
   double KernelScale = 1.0;
   std::vector<double> ModBuffers[2];  // one slice per modulator
+  std::array<double, 2> ModStep{};    // the modulators' steps, cycles per sample
+  double DCLevel = 0.0, DCFactor = 0.0;
 };
 
 class TDSPFMX2 : public TDSPFMX1 {

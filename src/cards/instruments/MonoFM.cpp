@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <deque>
+#include <memory>
+#include <utility>
 
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
@@ -21,8 +23,9 @@ std::string FMModeName(int32_t mode) {
 }
 
 TMonoFMCard::TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount,
-                         bool resetsCarrier)
-    : ModCount(modulators), EnvContFirst(envContFirst), ParamTotal(paramCount), ResetsCarrier(resetsCarrier) {
+                         bool resetsCarrier, bool clean)
+    : ModCount(modulators), EnvContFirst(envContFirst), ParamTotal(paramCount), ResetsCarrier(resetsCarrier),
+      Clean(clean) {
   for (int32_t k = 0; k < ModCount; ++k) {
     Mods[static_cast<size_t>(k)] = mods[k];
     WavePairs.emplace_back(mods[k].Wave, mods[k].Bank);
@@ -157,14 +160,13 @@ void TMonoFMCard::DeclareParams() {
 
 
 std::unique_ptr<TVoiceBase> TMonoFMCard::CreateVoice(int16_t) {
-  if (ModCount == 2) {
-    auto v = std::make_unique<TDSPMonoVoiceFM2>();
+  const auto made = [this](auto v) {
     v->FMEngine.ResetsCarrier = ResetsCarrier;
-    return v;
-  }
-  auto v = std::make_unique<TDSPMonoVoiceFM1>();
-  v->FMEngine.ResetsCarrier = ResetsCarrier;
-  return v;
+    v->FMEngine.KeepsBand = v->FMEngine.BlocksDC = Clean;
+    return std::unique_ptr<TVoiceBase>(std::move(v));
+  };
+  if (ModCount == 2) return made(std::make_unique<TDSPMonoVoiceFM2>());
+  return made(std::make_unique<TDSPMonoVoiceFM1>());
 }
 
 void TMonoFMCard::CtrlChanged(int32_t index) {

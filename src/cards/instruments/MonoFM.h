@@ -32,8 +32,10 @@ class TMonoFMCard : public TMonoSynthVEBase {
                    kEnvToModFM, kEnvToPitch };
 
   // resetsCarrier: a note that restarts the modulators restarts the carrier too.
+  // clean: the depths held so no sideband folds at the top keys, and each
+  // voice's offset taken off.
   TMonoFMCard(int32_t modulators, const TFMModParams* mods, int32_t envContFirst, int32_t paramCount,
-              bool resetsCarrier = false);
+              bool resetsCarrier = false, bool clean = false);
   const char* ClassName() const override { return "TMonoFMCard"; }
 
   void CreatePages(TEffectEditorLayout& layout) override;
@@ -67,5 +69,5 @@ class TMonoFMCard : public TMonoSynthVEBase {
   int32_t ModCount;
   std::array<TFMModParams, 2> Mods{};
   int32_t EnvContFirst, ParamTotal;
-  bool ResetsCarrier;
+  bool ResetsCarrier, Clean;
 };

@@ -20,7 +20,12 @@ class TWuxen2 : public TIdentifiedCard<TWuxen2, TMonoFMCard> {
       .ParamCount = kParamCount, .EditorWidth = 670, .EditorHeight = 438};
   static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
 
-  TWuxen2() : TIdentifiedCard(2, kMods, 99, kParamCount) {
+  // Its carrier starts with its modulators: at the 1:1 defaults a phase left
+  // from the last note could take the fundamental away and left an offset.
+  // Its two modulators swing the carrier some 25 times its frequency: the
+  // top keys' depths are held under half the rate. The modulator-driven
+  // mode's offset is taken off each voice.
+  TWuxen2() : TIdentifiedCard(2, kMods, 99, kParamCount, true, true) {
     ContainerHeight = 402;
     CarrierHeight = 100;
     PresetCategoryFlags = kPresetCategoriesFM;

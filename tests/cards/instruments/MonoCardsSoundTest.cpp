@@ -420,4 +420,52 @@ INSTANTIATE_TEST_SUITE_P(Cards, SteadyPluck,
                                            TSteadyPluck{"Trevanik", 6.0}),
                          [](const auto& p) { return std::string(p.param.Unit); });
 
+// The mean of x over the whole periods of hz it holds, in dBFS.
+double OffsetDb(const std::vector<double>& x, double hz) {
+  const double period = 44100 / hz;
+  const auto n = static_cast<size_t>(std::floor(std::floor(static_cast<double>(x.size()) / period) * period));
+  double mean = 0;
+  for (size_t i = 0; i < n; ++i) mean += x[i];
+  return 20 * std::log10(std::fabs(mean / static_cast<double>(n)) + 1e-300);
+}
+
+// The two-modulator card at its defaults, note after note across the range:
+// in tune and without an offset. Its carrier kept the phase the last note
+// left, which at the 1:1 defaults could take the fundamental away (keys 67 to
+// 83 read an octave up) and left an offset (-48 dBFS at velocity 127); at the
+// top its sidebands folded back past half the rate (key 93 read four octaves down).
+TEST(MonoFMSound, Wuxen2SoundsEveryKeyInTuneWithoutAnOffset) {
+  ownvoice::TRig rig("Wuxen2");
+  const size_t ms = static_cast<size_t>(rig.Card->BlockFrames());
+  for (int velocity : {64, 127})
+    for (int i = 0; i < 61; ++i) {
+      const int key = 36 + (i * 19) % 61;  // every key 36..96, each 19 or 42 keys from the one before
+      rig.On(key, velocity);
+      const std::vector<double> out = rig.Run(600);
+      rig.Off(key);
+      rig.Run(400);
+      const std::vector<double> from150(out.begin() + static_cast<std::ptrdiff_t>(150 * ms), out.end());
+      const std::vector<double> from200(out.begin() + static_cast<std::ptrdiff_t>(200 * ms), out.end());
+      EXPECT_NEAR(monotest::Cents(audition::FundamentalHz(from150), NoteToFreq(key)), 0.0, 10.0)
+          << "key " << key << " velocity " << velocity;
+      EXPECT_LT(OffsetDb(from200, NoteToFreq(key)), -50.0) << "key " << key << " velocity " << velocity;
+    }
+}
+
+// In Mode2+ the modulators alone move the carrier's phase, and as their depth
+// falls the phase leans to one side of the sine: each voice's offset is taken off.
+TEST(MonoFMSound, Wuxen2ModulatorDrivenPhaseLeavesNoOffset) {
+  ownvoice::TRig rig("Wuxen2");
+  rig.Set(TMonoFMCard::kFMMode, 2);
+  const size_t ms = static_cast<size_t>(rig.Card->BlockFrames());
+  for (int key : {50, 62, 63, 75}) {
+    rig.On(key, 127);
+    const std::vector<double> out = rig.Run(600);
+    rig.Off(key);
+    rig.Run(400);
+    const std::vector<double> held(out.begin() + static_cast<std::ptrdiff_t>(200 * ms), out.end());
+    EXPECT_LT(OffsetDb(held, NoteToFreq(key)), -56.0) << "key " << key;
+  }
+}
+
 }  // namespace
