@@ -62,6 +62,11 @@ void TDSPSTK_FM::KeyOff() {
 
 void TDSPSTK_FM::NoteOff(double /*amplitude*/) { KeyOff(); }
 
+// A card sends every control again when a program is taken up, which may
+// come just after a note starts: a modulator target sent again unchanged
+// lets a rising modulator reach its peak and only then fall to that target,
+// as every later note's does (sent again, it cut the first note's modulators
+// in their attack, so that note alone sounded nearly bare).
 void TDSPSTK_FM::ControlChange(int16_t number, double raw) {
   const double v = RawToUnitClamped(raw);
   switch (number) {
@@ -70,8 +75,11 @@ void TDSPSTK_FM::ControlChange(int16_t number, double raw) {
     case 4: SetControl2(v); break;
     case 11: SetModulationSpeed(raw); break;
     case 128:
-      Adsr[1].SetTarget(v);
-      Adsr[3].SetTarget(v);
+      for (int k : {1, 3}) {
+        if (raw == LastModulatorTarget && Adsr[k].GetState() == TDSPSTK_ADSR::kAttack) Adsr[k].SetSustainLevel(v);
+        else Adsr[k].SetTarget(v);
+      }
+      LastModulatorTarget = raw;
       break;
     default: break;
   }

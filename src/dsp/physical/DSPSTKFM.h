@@ -12,6 +12,7 @@
 // thread); everything else is real-time safe.
 
 #include <cstdint>
+#include <limits>
 
 #include "dsp/oscillators/TableOscillators.h"
 #include "dsp/physical/DSPSTKBase.h"
@@ -58,6 +59,8 @@ class TDSPSTK_FM : public TDSPSTK_Instrmnt {
   double TwiceControl2 = 2.0;
   double FmGains[100] = {};
   double FmSusLevels[16] = {};
+  // The last modulator target sent (control 128); none yet.
+  double LastModulatorTarget = std::numeric_limits<double>::quiet_NaN();
 
  protected:
   // Envelope k times operator k, both ticked.

@@ -18,6 +18,7 @@
 #include "cards/support/XSPCardRig.h"
 #include "cards/instruments/PhysicalModelCards.h"
 #include "dsp/DSPMathUtils.h"
+#include "dsp/FourierTransform.h"
 #include "dsp/physical/DSPSTKModal.h"
 #include "dsp/physical/STKModelProbe.h"
 
@@ -394,6 +395,49 @@ TEST(TunedPitch, TheBrassKeepsItsNoteWhenItsProgramIsTakenUpAgain) {
   EXPECT_FALSE(r.Made->ProgramChangePending());
   const std::vector<double> window(l.end() - 8192, l.end());
   EXPECT_NEAR(monotest::Cents(stkprobe::PitchOf(window, 44100, window.size()), NoteToFreq(69)), 0.0, 10.0);
+}
+
+// Power in sixth-octave bands from 40 Hz to 10 kHz of 16384 samples of s
+// from `from` (Hann window), in dB against the whole.
+std::vector<double> BandsDb(const std::vector<double>& s, size_t from) {
+  constexpr int32_t n = 16384;
+  std::vector<double> w(n), zero(n, 0.0), re(n), im(n);
+  for (int32_t i = 0; i < n; ++i) w[i] = s[from + i] * (0.5 - 0.5 * std::cos(2 * M_PI * i / n));
+  ForwardFFT(n, w.data(), zero.data(), re.data(), im.data());
+  std::vector<double> bands;
+  double total = 0;
+  for (double lo = 40; lo < 10000; lo *= std::pow(2.0, 1.0 / 6)) {
+    double p = 0;
+    for (auto k = static_cast<int32_t>(lo * n / 44100); k < static_cast<int32_t>(lo * std::pow(2.0, 1.0 / 6) * n / 44100); ++k)
+      p += re[k] * re[k] + im[k] * im[k];
+    bands.push_back(p);
+    total += p;
+  }
+  for (double& b : bands) b = 10 * std::log10(b / total + 1e-30);
+  return bands;
+}
+
+// The FM cards' modulator target, sent again when a render takes up the
+// program just after the first note starts, cut that note's modulators in
+// their attack: the bell's first C2 had its sidebands 18 dB under every later
+// one's. The first note now sounds as the next one on its key.
+TEST(FMPrograms, TheBellsFirstNoteSoundsAsTheNextWhenTheProgramIsTakenUpInItsAttack) {
+  Rig r("InstrTubeBell1");
+  std::vector<double> first, next, rest;
+  r.Note(36, 127);
+  r.Render(static_cast<size_t>(0.002 * 44100), first);
+  r.Made->SetProgram(r.Made->GetCurrentProgram());
+  r.Render(static_cast<size_t>(0.6 * 44100), first);
+  r.Note(36, 0);
+  r.Render(static_cast<size_t>(0.5 * 44100), rest);
+  r.Note(36, 127);
+  r.Render(first.size(), next);
+  const std::vector<double> a = BandsDb(first, 6615), b = BandsDb(next, 6615);
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (std::max(a[i], b[i]) > -40) {
+      EXPECT_NEAR(a[i], b[i], 1.5) << "band " << i;
+    }
+  }
 }
 
 // A bowed string at rest speaks at its key on a card's first note: C3 and

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -125,5 +126,33 @@ TEST(DSPSTKFM, RandomControlsAndNotesStayFinite) {
       finite = finite && stkprobe::AllFinite(stkprobe::Render(*model, 1000));
     }
     EXPECT_TRUE(finite) << m.Name;
+  }
+}
+
+// The card sends its modulator target again a moment into a program's first
+// note: sent unchanged, the modulators still rise to their peak (the cut
+// left the bell's first note nearly bare), then fall to it; a new target in
+// the attack still stops the rise there.
+TEST(DSPSTKFM, ATargetSentAgainInTheAttackLetsTheModulatorsPeak) {
+  TRate rate(44100);
+  for (const TModel& m : Models()) {
+    if (m.Name == "FMVoices") continue;  // its 128 tilts the formants
+    for (const double again : {0.254, 64.0}) {
+      auto model = m.Make();
+      model->SetRateContext(&rate.Context);
+      model->ControlChange(128, 0.254);
+      model->NoteOn(65.4, 1.0);
+      double peak[2] = {0, 0};
+      for (int i = 0; i < 4410; ++i) {
+        if (i == 5) model->ControlChange(128, again);
+        model->ProcessSample();
+        for (int k : {0, 1}) peak[k] = std::max(peak[k], model->Adsr[2 * k + 1].Output);
+      }
+      for (int k : {0, 1}) {
+        if (again == 0.254) EXPECT_GT(peak[k], 0.999) << m.Name << " modulator " << 2 * k + 2;
+        else EXPECT_LT(peak[k], 0.6) << m.Name << " modulator " << 2 * k + 2;
+      }
+      EXPECT_NEAR(model->Adsr[1].SustainLevel, stk::RawToUnitClamped(again), 1e-12) << m.Name;
+    }
   }
 }
