@@ -1,5 +1,6 @@
 // The depth limit of the three bending sine stages: the bound is never below
-// the slope the stages reach, and the hold scales the depths just enough.
+// the slope the stages reach, the hold scales the depths just enough, and the
+// twice-rate low-pass keeps the band.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -51,6 +52,34 @@ TEST(PhaseStageLimit, DepthsBeyondTheLimitAreHeldJustToIt) {
   EXPECT_GT(stagelimit::SlopeBound(k, 1.0), 0.999 * top);
   // A still note or no step at all holds nothing.
   EXPECT_EQ(stagelimit::DepthScale(beyond, 1.0, 0.0), 1.0);
+}
+
+// The twice-rate low-pass, fed a tone read twice a sample: the band passes at
+// its level, what would fold back into it does not, and the lower edge takes
+// the partials past 16 kHz down while keeping 10 kHz.
+TEST(PhaseStageLimit, TheTwiceRateLowPassKeepsTheBandAndStopsWhatWouldFold) {
+  const auto gainDb = [](double hz, double edge) {
+    stagelimit::TTwiceRate t;
+    t.SetEdge(edge);
+    const double w = 2 * M_PI * hz / 88200.0;
+    double sum = 0;
+    for (int i = 0; i < 8192; ++i) {
+      const double y = t.Take(std::sin(w * 2 * i), std::sin(w * (2 * i + 1)));
+      if (i >= 64) sum += y * y;
+    }
+    return 10 * std::log10(sum / (8192 - 64) / 0.5 + 1e-30);
+  };
+  struct TCase {
+    double Hz, Edge, Low, High;
+  };
+  const TCase cases[] = {{1000, 0, -0.01, 0.01},  {16000, 0, -0.2, 0.01},  {24000, 0, -200, -60},
+                         {40000, 0, -200, -60},   {10000, 1, -0.05, 0.05}, {16000, 1, -200, -15},
+                         {18000, 1, -200, -50},   {30000, 1, -200, -60},   {1000, 0.5, -0.01, 0.01}};
+  for (const TCase& c : cases) {
+    const double g = gainDb(c.Hz, c.Edge);
+    EXPECT_GT(g, c.Low) << c.Hz << " Hz, edge " << c.Edge;
+    EXPECT_LT(g, c.High) << c.Hz << " Hz, edge " << c.Edge;
+  }
 }
 
 }  // namespace

@@ -376,7 +376,7 @@ void TKeltridA::UpdateVoice(TDSPSynthVoice& voice) {
   const double range = std::max(v.WrapAt, std::fabs(v.WrapAt - v.WrapBy));
   for (size_t ch = 0; ch < 2; ++ch) {
     double* k = v.ModulatorDepth.data() + 3 * ch;
-    const double held = stagelimit::DepthScale(k, range, v.OscPhaseStep[ch]);
+    const double held = stagelimit::DepthScale(k, range, v.OscPhaseStep[ch] / stagelimit::kOversample);
     if (held < 1.0)
       for (size_t j = 0; j < 3; ++j) k[j] *= held;
   }
@@ -403,7 +403,8 @@ void TKeltridA::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
   const double* k1 = v.ModulatorDepth.data();
   const double* k2 = k1 + 3;
   const bool abs1 = ModAbs[0], abs2 = ModAbs[1];
-  const double w = v.WrapAt, q = v.WrapBy, s1 = v.OscPhaseStep[0], s2 = v.OscPhaseStep[1];
+  // Half steps: the stages run at twice the rate.
+  const double w = v.WrapAt, q = v.WrapBy, s1 = 0.5 * v.OscPhaseStep[0], s2 = 0.5 * v.OscPhaseStep[1];
   double p1 = v.OscPhase[0], p2 = v.OscPhase[1];
   // The plain sine (the default wave) is read here rather than through the
   // oscillator: the same values, a third of the card's time.
@@ -414,13 +415,18 @@ void TKeltridA::RenderFMVoice(TKeltridVoice& v, int32_t pass) {
     o->TickAtScaled(x);
     return o->Output;
   };
+  stagelimit::TTwiceRate &t1 = v.Twice[0], &t2 = v.Twice[1];
   for (int32_t j = 0; j < pass; ++j) {
-    const double a = read(o1, sine1, DistortPhase(p1, k1, abs1));
-    const double b = read(o2, sine2, DistortPhase(p2, k2, abs2));
-    v.OutL[static_cast<size_t>(j)] = (l0[0] + j * dl[0]) * a + (l0[1] + j * dl[1]) * b;
-    v.OutR[static_cast<size_t>(j)] = (r0[0] + j * dr[0]) * a + (r0[1] + j * dr[1]) * b;
+    const double a0 = read(o1, sine1, DistortPhase(p1, k1, abs1));
+    const double b0 = read(o2, sine2, DistortPhase(p2, k2, abs2));
     p1 = AdvancePhase(p1, s1, w, q);
     p2 = AdvancePhase(p2, s2, w, q);
+    const double a = t1.Take(a0, read(o1, sine1, DistortPhase(p1, k1, abs1)));
+    const double b = t2.Take(b0, read(o2, sine2, DistortPhase(p2, k2, abs2)));
+    p1 = AdvancePhase(p1, s1, w, q);
+    p2 = AdvancePhase(p2, s2, w, q);
+    v.OutL[static_cast<size_t>(j)] = (l0[0] + j * dl[0]) * a + (l0[1] + j * dl[1]) * b;
+    v.OutR[static_cast<size_t>(j)] = (r0[0] + j * dr[0]) * a + (r0[1] + j * dr[1]) * b;
   }
   v.OscPhase = {p1, p2};
 }

@@ -11,8 +11,9 @@
 //
 // The bent phases can run far steeper than the plain one, so the waves they
 // read would sound partials well past half the rate, folded back between the
-// harmonics: each chain's three depths are held by one factor so that the
-// fastest partial stays within the band (synthesis/PhaseStageLimit.h).
+// harmonics: the stages run at twice the rate, and each chain's three depths
+// are held by one factor so that the fastest partial stays within the band
+// (synthesis/PhaseStageLimit.h).
 //
 // The card places every block of its layers at its own indices (the
 // modulator block 106-135 sits inside the envelope extras), renders each
@@ -27,6 +28,7 @@
 
 #include "cards/base/CardIdentity.h"
 #include "cards/voices/XSPOscLevels.h"
+#include "synthesis/PhaseStageLimit.h"
 
 namespace KeltridA {
 
@@ -36,11 +38,13 @@ class TKeltridVoice : public xsp::TXSPVoice<2> {
   void NoteOn(TVoiceNoteStart& note) override {
     xsp::TXSPVoice<2>::NoteOn(note);
     OscPhase = {0.0, 0.0};
+    for (stagelimit::TTwiceRate& t : Twice) t.Reset();
   }
   std::array<double, 2> OscPhase{}, OscPhaseStep{};  // cycles, cycles per sample
   std::array<double, 6> ModulatorDepth{};             // 1.1, 1.2, 1.3, 2.1, 2.2, 2.3
   std::array<double, 2> Gain{}, Pan{};                // G1, G2 and the pans of the last update
   double WrapAt = 1.0, WrapBy = 1.0;                  // W and Q of the last update
+  std::array<stagelimit::TTwiceRate, 2> Twice;        // each oscillator's bent wave back to the rate
 };
 
 class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TXSPTwoOscLevel>,

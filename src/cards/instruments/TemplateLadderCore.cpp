@@ -652,6 +652,7 @@ void TTemplateSynthCore::InitVoiceNote(int16_t index) {
   // Both phases start at 0 on every note, legato or not.
   auto& v = static_cast<TTemplateVoice<2>&>(*Voices[static_cast<size_t>(index)]);
   v.FmPhase1 = v.FmPhase2 = 0.0;
+  for (stagelimit::TTwiceRate& t : v.BentTwice) t.Reset();
 }
 
 std::unique_ptr<TVoiceBase> TTemplateSynthCore::CreateVoice(int16_t) {

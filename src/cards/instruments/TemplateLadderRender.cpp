@@ -139,7 +139,13 @@ void TTemplateSynthCore::ControlTick(TTemplateVoice<N>& v) {
         // table wave's phase runs its entries through the stages' sines, many
         // cycles a sample, whatever the depths).
         TDSPBaseOscillator& inner = *v.Osc(static_cast<int32_t>(k)).InnerOscillator();
-        if (inner.GetPhaseScale(false) == 1.0) {
+        // The low-pass's edge moves down over the octave above C5: the
+        // detuned second oscillator's partials past 16 kHz beat against the
+        // first one's as tones between the harmonics.
+        const double length = inner.GetPhaseScale(false);
+        const double hz = length > 0.0 ? inner.Increment / length * Context->SampleRate : 0.0;
+        v.BentTwice[k].SetEdge(hz > 523.25 ? std::log2(hz / 523.25) : 0.0);
+        if (length == 1.0) {
           double* depth = v.ModDepth.data() + 3 * k;
           const double range = std::max(MaxPhase, std::fabs(MaxPhase - PhaseDiff));
           const double held = stagelimit::DepthScale(depth, range, inner.Increment);
@@ -671,22 +677,28 @@ void TTemplateSynthCore::RenderAlternativeFm() {
       double o[2];
       for (int32_t k = 0; k < 2; ++k) {
         const TOscSettings& s = Osc[static_cast<size_t>(k)];
-        double q = k == 0 ? v.FmPhase1 : v.FmPhase2;
-        for (size_t j = 0; j < 3; ++j) {
-          const double m = std::sin(kTurn * q) * v.ModDepth[3 * static_cast<size_t>(k) + j];
-          q *= ModAbs[static_cast<size_t>(k)] ? std::fabs(m) : m;
-        }
+        double& phase = k == 0 ? v.FmPhase1 : v.FmPhase2;
+        const double half = 0.5 * (k == 0 ? v.FmPhaseInc1 : v.FmPhaseInc2);
         TDSPOscillator& osc = v.Osc(k);
         TDSPBaseOscillator& inner = *osc.InnerOscillator();
-        inner.Phase = std::isfinite(q) ? q : 0.0;
-        inner.KeepPhaseBounded();
-        osc.ProcessSample();
-        o[k] = (r1 * s.Env1Amount + r2 * s.Env2Amount) * osc.Output;
+        // Two readings a sample, half a step apart: the stages run at twice the rate.
+        double read[2];
+        for (double& r : read) {
+          double q = phase;
+          for (size_t j = 0; j < 3; ++j) {
+            const double m = std::sin(kTurn * q) * v.ModDepth[3 * static_cast<size_t>(k) + j];
+            q *= ModAbs[static_cast<size_t>(k)] ? std::fabs(m) : m;
+          }
+          inner.Phase = std::isfinite(q) ? q : 0.0;
+          inner.KeepPhaseBounded();
+          osc.ProcessSample();
+          r = osc.Output;
+          phase += half;
+          wrap(phase);
+        }
+        const double wave = v.BentTwice[static_cast<size_t>(k)].Take(read[0], read[1]);
+        o[k] = (r1 * s.Env1Amount + r2 * s.Env2Amount) * wave;
       }
-      v.FmPhase1 += v.FmPhaseInc1;
-      wrap(v.FmPhase1);
-      v.FmPhase2 += v.FmPhaseInc2;
-      wrap(v.FmPhase2);
       double L = o[0] * Osc[0].PanLeft + o[1] * Osc[1].PanLeft;
       double R = o[0] * Osc[0].PanRight + o[1] * Osc[1].PanRight;
       ShapeAndFilter(v, L, R);

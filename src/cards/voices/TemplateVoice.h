@@ -17,6 +17,7 @@
 #include "cards/voices/DSPSynthVoice.h"
 #include "engine/DSPBase.h"
 #include "synthesis/FMIndexLimit.h"
+#include "synthesis/PhaseStageLimit.h"
 
 template <int32_t N>
 class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
@@ -55,4 +56,5 @@ class TTemplateVoice : public TDSPSynthVoiceLevel<N, 1> {
   double FmPhase1 = 0.0, FmPhaseInc1 = 0.0, FmPhase2 = 0.0, FmPhaseInc2 = 0.0;
   fmlimit::TSpeakingHold FmHold;  // the three-modulator chain's further hold near the top
   std::array<double, 6> ModDepth{};
+  std::array<stagelimit::TTwiceRate, 2> BentTwice;  // the alternative FM card's bent waves back to the rate
 };

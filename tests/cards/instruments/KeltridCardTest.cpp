@@ -11,6 +11,7 @@
 #include "cards/support/XSPCardRig.h"
 #include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/KeltridA.h"
+#include "cards/registry/CardAudition.h"
 #include "base/RealTime.h"
 #include "plugin/ParamRandomizers.h"
 
@@ -502,6 +503,33 @@ TEST(KeltridSound, ModerateTouchIsHeardAndQuieterThanAFullOne) {
     const double soft = halfSecondDb(key, 64), loud = halfSecondDb(key, 127);
     EXPECT_GT(soft, -45.0) << "key " << key;
     EXPECT_GT(loud - soft, 1.0) << "key " << key;
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// The top of the range at the default program: the bent phases' partials past
+// half the rate folded back between the harmonics (-45 dB above 16 kHz at
+// C7), and the depth hold that kept the rest in band left a moderate touch
+// at -47 dBFS over its first half second.
+TEST(KeltridSound, TopKeysSpeakWithoutFoldedPartials) {
+  struct TCase {
+    int Key, Velocity;
+  };
+  for (const TCase c : {TCase{90, 64}, TCase{96, 64}, TCase{90, 100}, TCase{96, 100}}) {
+    ownvoice::TRig r(kKeltridUnit);
+    r.On(c.Key, c.Velocity);
+    std::vector<double> l, right;
+    l = r.Run(600, &right);
+    for (size_t i = 0; i < l.size(); ++i) l[i] = 0.5 * (l[i] + right[i]);  // the mix of both sides
+    const auto at = [&](double s) { return l.begin() + static_cast<std::ptrdiff_t>(s * 44100); };
+    const double first = 20 * std::log10(monotest::Rms(std::vector<double>(l.begin(), at(0.5))) + 1e-30);
+    const double f0 = 440.0 * std::pow(2.0, (c.Key - 69) / 12.0);
+    const double hf = audition::NonHarmonicHfDb(std::vector<double>(at(0.15), at(0.15) + 8192), f0);
+    EXPECT_GT(first, -45.0) << "key " << c.Key << " velocity " << c.Velocity;
+    EXPECT_LT(hf, -50.0) << "key " << c.Key << " velocity " << c.Velocity;
   }
 }
 

@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "cards/support/MonoCardSupport.h"
+#include "cards/instruments/OwnVoiceCardRig.h"
 #include "cards/instruments/TemplateLadderCore.h"
+#include "cards/registry/CardAudition.h"
 #include "cards/registry/CardRegistry.h"
 #include "synthesis/FMIndexLimit.h"
 
@@ -305,6 +307,25 @@ TEST(AlternativeFm, LongTableWaveNoteStaysClean) {
   EXPECT_NEAR(20 * std::log10(b / a), 0.0, 1.0);
   for (double hz : {1760.0, 3520.0})
     EXPECT_NEAR(20 * std::log10((Component(last, hz) + 1e-12) / (Component(first, hz) + 1e-12)), 0.0, 1.0) << hz;
+}
+
+}  // namespace
+
+namespace {
+
+// The top of the range at the default program, velocity 100: the bent phases'
+// partials past half the rate folded back, and the second oscillator's
+// partials past 16 kHz, 4 cents sharp, beat against the first one's as tones
+// between the harmonics (-36 dB above 16 kHz at C7).
+TEST(AlternativeFm, TopKeysLeaveNothingBetweenTheHarmonics) {
+  for (int key : {84, 90, 93, 96}) {
+    ownvoice::TRig r("InstrFMXS2OSC");
+    r.On(key, 100);
+    const std::vector<double> l = r.Run(400);
+    const auto from = l.begin() + static_cast<std::ptrdiff_t>(0.15 * 44100);
+    const double f0 = 440.0 * std::pow(2.0, (key - 69) / 12.0);
+    EXPECT_LT(audition::NonHarmonicHfDb(std::vector<double>(from, from + 8192), f0), -50.0) << "key " << key;
+  }
 }
 
 }  // namespace
