@@ -519,7 +519,7 @@ constexpr int kAuditionGroups = 24;
 // Cards still outside the range's limits: printed as known failures. A card
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
-    "InstrFMXS2OSC", "InstrTubeBell1", "KeltridA", "SoundThrummerSynth1",
+    "InstrTubeBell1", "SoundThrummerSynth1",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
