@@ -16,7 +16,6 @@ constexpr int32_t kHostStructureChanged = 2041;
 constexpr int32_t kHostPortsChanged = 2044;
 // Messages the rack sends the card that runs a design.
 constexpr int32_t kHostPitchBend = 2051;   // the card's pitch bend goes on to the design
-constexpr int32_t kHostCanStop = 2054;     // the transport may stop
 constexpr int32_t kHostDesignSaved = 2056; // 1 when the design holds no unsaved change
 
 class TDesignHost {

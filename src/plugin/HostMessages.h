@@ -12,4 +12,4 @@ constexpr int32_t kHostIdle = 2057;             // start idle: a new card, a tri
 
 // A card to the rack (Notify).
 constexpr int32_t kNotifyProgramChanged = 2033;  // the card changed its program
-constexpr int32_t kNotifyParamSet = 2035;        // A nonzero: parameter B was set (by a program change)
+constexpr int32_t kNotifyParamSet = 2035;        // parameter B was set; the rack records it when A is nonzero

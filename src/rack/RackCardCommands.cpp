@@ -7,6 +7,7 @@
 #include "cards/hosts/DesignHostCard.h"
 #include "engine/AudioLock.h"
 #include "plugin/DSPPluginX.h"
+#include "plugin/HostMessages.h"
 #include "rack/Synth.h"
 #include "sequencer/Sequencer.h"
 #include "song/SequencerTrack.h"
@@ -131,7 +132,7 @@ bool EditCardProperties(TSynth& synth, TSynthCardSlot& slot) {
     slot.Caption = std::move(f.Caption);
     for (size_t i = 0; i < f.Properties.size() && i < slot.Properties.size(); ++i) slot.Properties[i] = f.Properties[i];
   }
-  card->HostMessage(2047, nullptr, 0, 0, 0);
+  card->HostMessage(kHostSettingsChanged, nullptr, 0, 0, 0);
   synth.RebuildPortRouting();
   if (synth.Sequencer) synth.Sequencer->SetModified();
   return true;

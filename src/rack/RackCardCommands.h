@@ -46,6 +46,6 @@ TCardPropertiesFields CardPropertiesFields(const TSynthCardSlot& slot);
 
 // Asks the fields for the card of slot. On OK, with the card still in its slot,
 // they go back under the audio lock (processing reads the properties), the card
-// hears host message 2047, the rack rebuilds its port routing and the song is
+// hears kHostSettingsChanged, the rack rebuilds its port routing and the song is
 // marked modified; true then.
 bool EditCardProperties(TSynth& synth, TSynthCardSlot& slot);

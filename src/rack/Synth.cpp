@@ -25,6 +25,7 @@
 #include "cards/voices/SCSamplerBase.h"
 #include "cards/hosts/VstHostCard.h"
 #include "plugin/PluginScan.h"
+#include "plugin/HostMessages.h"
 #include "cards/hosts/SoundInCard.h"
 #include "engine/AudioLock.h"
 #include "engine/EngineClient.h"
@@ -250,7 +251,7 @@ TSynth::TSynth(TSoundEngineClient* client) : Client_(client) {
 void TSynth::CpuGuardTripped(void* data, TCPUGuard&) {
   auto* self = static_cast<TSynth*>(data);
   self->ResetAllCards();
-  self->BroadcastHostMessage(2057, 0, 0, 0);
+  self->BroadcastHostMessage(kHostIdle, 0, 0, 0);
 }
 
 void TSynth::ReloadClick() {
@@ -447,7 +448,7 @@ bool TSynth::AddSynthCard(const std::string& module, int32_t top, int32_t left, 
       TAudioLockGuard lock;
       card->SetRateContext(&Context_);
     }
-    card->HostMessage(2057, nullptr, 0, 0, 0);
+    card->HostMessage(kHostIdle, nullptr, 0, 0, 0);
     if (!card->Initialised()) card->Initialize();
     if (auto* sampler = dynamic_cast<TSCSamplerBase*>(card.get()))
       sampler->SetCardEngine(dynamic_cast<TSamplerEngine*>(SamplerEngine));

@@ -281,9 +281,9 @@ class TSynth : public TSynthRackLink, public TCardRackLink, public TMidiKeyboard
   // GUI thread: handles the queued card reports; answers how many ran.
   int32_t DeliverCardEvents();
   uint64_t DroppedCardEvents() const { return DroppedEvents_.load(std::memory_order_relaxed); }
-  std::function<void(const TCardEventRecord&)> OnCardNotify;  // message 2033
+  std::function<void(const TCardEventRecord&)> OnCardNotify;  // kNotifyProgramChanged
   std::function<void(const TCardEventRecord&)> OnRecordEvent;  // a recorded automation or card MIDI event
-  bool CardNotify2033Suppressed = false;
+  bool CardNotifyProgramSuppressed = false;
 
   // ---- configuration ----
   std::vector<TSynthCardState> StoreCardStates() const;

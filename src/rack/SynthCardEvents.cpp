@@ -14,6 +14,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackClip.h"
 #include "song/TrackList.h"
+#include "plugin/HostMessages.h"
 
 void TSynth::BroadcastHostMessage(int32_t message, int32_t value1, int32_t value2, int32_t value3) {
   for (const auto& s : CardList)
@@ -24,7 +25,7 @@ void TSynth::BroadcastHostMessage(int32_t message, int32_t value1, int32_t value
 bool TSynth::CanStop() {
   TAudioLockGuard lock;
   for (const auto& s : CardList)
-    if (TDSPPLuginX* c = s->Card(); c && c->HostMessage(2054, nullptr, 0, 0, 0) == 0) return false;
+    if (TDSPPLuginX* c = s->Card(); c && c->HostMessage(kHostCanStop, nullptr, 0, 0, 0) == 0) return false;
   return true;
 }
 
@@ -44,12 +45,12 @@ int32_t TSynth::CardNotify(TDSPPLuginX* card, int32_t message, int32_t value, do
   r.A = a;
   r.B = b;
   switch (message) {
-    case 2033:
-      if (CardNotify2033Suppressed) break;
+    case kNotifyProgramChanged:
+      if (CardNotifyProgramSuppressed) break;
       r.Kind = kCardEventProgram;
       QueueCardEvent(r);
       break;
-    case 2035:
+    case kNotifyParamSet:
       if (std::nearbyint(a) != 0) {
         r.Kind = kCardEventParam;
         r.Param = static_cast<int32_t>(std::nearbyint(b));

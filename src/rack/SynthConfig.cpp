@@ -15,6 +15,7 @@
 #include "song/SequencerTrack.h"
 #include "song/TrackList.h"
 #include "song/xsStreamUtils.h"
+#include "plugin/HostMessages.h"
 
 namespace {
 
@@ -79,7 +80,7 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
   std::vector<std::string> messages;
   {
     TAudioLockGuard lock;
-    CardNotify2033Suppressed = true;
+    CardNotifyProgramSuppressed = true;
     try {
       DeleteAllCards();
       SetSamplerCard();
@@ -123,8 +124,8 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
             if (span != 0) c->SetParamNormalized(index, (st.OldValues[k] - d.IntMin) / span);
           }
         }
-        c->HostMessage(2055, nullptr, 0, 0, 0);
-        if (Diagnostics.DiagSettings.ConfigHostMessage) c->HostMessage(2057, nullptr, 0, 0, 0);
+        c->HostMessage(kHostConfigRead, nullptr, 0, 0, 0);
+        if (Diagnostics.DiagSettings.ConfigHostMessage) c->HostMessage(kHostIdle, nullptr, 0, 0, 0);
         c->Suspend(true);
         c->ApplyParams(false);
         c->Resume(true);
@@ -143,10 +144,10 @@ void TSynth::ReadConfig(const std::vector<TSynthCardState>& states) {
       if (!MasterCard) SetMasterCard();
       RoutingDirty = true;
     } catch (...) {
-      CardNotify2033Suppressed = false;
+      CardNotifyProgramSuppressed = false;
       throw;
     }
-    CardNotify2033Suppressed = false;
+    CardNotifyProgramSuppressed = false;
     RebuildPortRouting();
     SetActiveCard(ActiveCardId);
     // Each track finds its card again by its id.

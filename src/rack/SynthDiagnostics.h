@@ -24,7 +24,7 @@ struct TSynthDiagSettings {
   int16_t MasterValue = 700;                // handed to the master card
   int16_t RackValue = 434;                  // kept by the rack
   int16_t CardOverloadLimit = 125;          // overloaded blocks a card tolerates before it stops
-  uint8_t ConfigHostMessage = 0;            // nonzero: cards loaded from a configuration get message 2057
+  uint8_t ConfigHostMessage = 0;            // nonzero: cards loaded from a configuration get kHostIdle
   uint8_t Pad11 = 0;
 };
 constexpr size_t kDiagRecordBytes = 12;

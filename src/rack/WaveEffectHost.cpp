@@ -16,6 +16,7 @@
 #include "engine/AudioLockIfAny.h"
 #include "plugin/DSPPluginX.h"
 #include "plugin/PluginScan.h"
+#include "plugin/HostMessages.h"
 
 namespace fs = std::filesystem;
 
@@ -27,7 +28,6 @@ std::string FileNameOf(const std::string& path) {
 }
 
 constexpr int32_t kHostedOverloadLimit = 125;
-constexpr int32_t kPrepareMessage = 2057;
 
 }  // namespace
 
@@ -84,7 +84,7 @@ void TWaveEffectHost::Prepare(TDSPPLuginX& card, const std::string& name) {
   card.RackId = 1;
   card.SetRateContext(&Context_);
   card.OverloadLimit = kHostedOverloadLimit;
-  card.HostMessage(kPrepareMessage, nullptr, 0, 0, 0);
+  card.HostMessage(kHostIdle, nullptr, 0, 0, 0);
   if (!card.Initialised()) card.Initialize();
   std::error_code ec;
   if (const std::string bank = card.GetFactoryBankFile(); !bank.empty() && fs::is_regular_file(bank, ec))

@@ -6,6 +6,7 @@
 #include "SynthTestSupport.h"
 #include "base/RealTime.h"
 #include "sequencer/SeqTestSupport.h"
+#include "plugin/HostMessages.h"
 
 namespace {
 
@@ -221,8 +222,8 @@ TEST_F(RackRecordTest, UnmappedParameterGetsOneNrpnNumber) {
 
 TEST_F(RackRecordTest, ParamChangeRecordsOnlyWhenAsked) {
   TDSPPLuginX& c = *Rack->CardObject(Id);
-  c.Notify(2035, 0, 0.0, TTestInstrument::kAttack);
-  c.Notify(2035, 0, 1.0, TTestInstrument::kAttack);
+  c.Notify(kNotifyParamSet, 0, 0.0, TTestInstrument::kAttack);
+  c.Notify(kNotifyParamSet, 0, 1.0, TTestInstrument::kAttack);
   EXPECT_EQ(Rack->DeliverCardEvents(), 1);
 }
 

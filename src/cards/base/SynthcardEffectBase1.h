@@ -25,11 +25,7 @@
 #include "plugin/ParamKind.h"
 #include "plugin/ParamRow.h"
 #include "plugin/DSPPluginX.h"
-
-// Host messages an effect card answers itself.
-constexpr int32_t kHostSettingsChanged = 2047;  // the card-properties dialog changed a setting
-constexpr int32_t kHostConfigRead = 2055;       // a synth configuration was read
-constexpr int32_t kHostIdle = 2057;             // start idle: the silence counter reaches the limit
+#include "plugin/HostMessages.h"
 
 constexpr int32_t kEffectTimeout = 8192;
 
@@ -94,9 +90,9 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
   ~TSynthcardFX() override;
   const char* ClassName() const override { return "TSynthcardFX"; }
 
-  // 2047: a negative "Timeout" becomes 1, then it becomes the active limit;
-  // 2055: "Timeout" becomes the active limit; 2057: the silence counter is set
-  // to the limit. Each answers 1; others go to the card base.
+  // kHostSettingsChanged: a negative "Timeout" becomes 1, then it becomes the
+  // active limit; kHostConfigRead: "Timeout" becomes the active limit;
+  // kHostIdle: the silence counter is set to the limit. Each answers 1; others go to the card base.
   int32_t HostMessage(int32_t message, void* object, double x, double y, double z) override;
   // The dry and wet level parameters named by UseMixParams set their mix
   // values here; cards handle their other parameters after calling this.

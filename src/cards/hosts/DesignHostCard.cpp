@@ -17,6 +17,7 @@
 #include "base/TextTrim.h"
 #include "base/UiServices.h"
 #include "plugin/ParamValueText.h"
+#include "plugin/HostMessages.h"
 #include "designer/CardSums.h"
 #include "engine/AudioLock.h"
 #include "song/xsStreamUtils.h"

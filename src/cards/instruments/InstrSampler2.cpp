@@ -9,6 +9,7 @@
 #include "cards/voices/StepSeqTables.h"
 #include "plugin/ParamDescriptor.h"
 #include "plugin/ParamRow.h"
+#include "plugin/HostMessages.h"
 #include "sampler/SamplerPlayback.h"
 #include "song/MidiHelpers.h"
 
@@ -423,7 +424,7 @@ void TSamplerCore::ProcessMidiEvent(const TSynthCardEventData& event) {
 void TSamplerCore::OnNotifyPost(const TPostBackRecord* record) {
   if (!record || record->MessageId != kPostProgramParamSet) return;
   const auto index = static_cast<int32_t>(record->Value1);
-  Notify(kProgramParamSet, 0, 0.0, index);
+  Notify(kNotifyParamSet, 0, 0.0, index);
   RefreshParamControl(index, true);
 }
 

@@ -30,6 +30,7 @@
 #include "cards/voices/SCSamplerBase.h"
 #include "cards/voices/XSPOscLevels.h"
 #include "cards/voices/XSPVoice.h"
+#include "plugin/HostMessages.h"
 
 namespace samplerx {
 
@@ -81,8 +82,6 @@ constexpr TLayout kOnePlayerLayout{1,          1616,       17,         636,     
 
 // Oscillator 2 plays while its gain is above this.
 constexpr double kPlayer2Floor = 0.01;
-// The host message of a parameter a program change set (the index in the second value).
-constexpr int32_t kProgramParamSet = 2035;
 constexpr int32_t kPostProgramParamSet = 182041;
 
 class TSamplerCore : public TSCSamplerBase {

@@ -10,6 +10,7 @@
 #include "cards/voices/SamplerCardVoices.h"
 #include "sampler/SamplerPlayback.h"
 #include "synthesis/SampleReaders.h"
+#include "plugin/HostMessages.h"
 
 namespace smpcard1 {
 
@@ -377,8 +378,8 @@ void TMirevalBase::ProcessMidiEvent(const TSynthCardEventData& event) {
         ReadProgramParams();
       }
     }
-    if (OwnBankMode) Notify(kHostMessageParamSet, 0, 0.0, kBank);
-    Notify(kHostMessageParamSet, 0, 0.0, kInstrument);
+    if (OwnBankMode) Notify(kNotifyParamSet, 0, 0.0, kBank);
+    Notify(kNotifyParamSet, 0, 0.0, kInstrument);
     return;
   }
   TSCSamplerBase::ProcessMidiEvent(e);

@@ -22,6 +22,7 @@
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/InstrSamplerCard1Params.h"
 #include "cards/voices/SCSamplerBase.h"
+#include "plugin/HostMessages.h"
 
 class TDSPSamplerVoice1;
 
@@ -34,8 +35,6 @@ constexpr uint8_t kSamplerSampleVoices = 1;
 constexpr uint8_t kSamplerInstrVoices = 2;
 // The voice-kind event: data1 is the kind.
 constexpr int16_t kVoiceKindEvent = 110;
-// The host message telling which parameter a program change set (index in the second value).
-constexpr int32_t kHostMessageParamSet = 2035;
 
 namespace smpcard1 {
 

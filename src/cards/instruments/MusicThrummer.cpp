@@ -273,7 +273,7 @@ void TMusicThrummer::CtrlChanged(int32_t index) {
     ch.KeyAdd = GetParamInt(index);
   } else {
     ch.GainX = FaderToGain(GetParamValue(index) / 1000);
-    ChannelControllerChanged(c, 7);
+    ChannelControllerChanged(c, kCtlVolume);
   }
 }
 
@@ -284,8 +284,8 @@ void TMusicThrummer::ChannelParamChanged(int32_t c, int32_t k) {
   const double v = GetParamValue(index);
   const double f = FaderToGain(v / 1000);
   switch (k) {
-    case kChVol: ch.Volume = v / 1000; ChannelControllerChanged(c, 7); break;
-    case kChPan: ch.Pan = v / 1000; ChannelControllerChanged(c, 10); break;
+    case kChVol: ch.Volume = v / 1000; ChannelControllerChanged(c, kCtlVolume); break;
+    case kChPan: ch.Pan = v / 1000; ChannelControllerChanged(c, kCtlPan); break;
     case kChBank: case kChIsPerc: case kChPatch:
       if (k == kChBank) ch.Bank = GetParamInt(index);
       else if (k == kChPatch) ch.Patch = GetParamInt(index);
@@ -301,38 +301,38 @@ void TMusicThrummer::ChannelParamChanged(int32_t c, int32_t k) {
       ch.Tune = GetParamValue(ChannelParam(c, kChCrs)) + GetParamValue(ChannelParam(c, kChFn)) / 100;
       UpdateChannelTuning(c);
       break;
-    case kChVolEnvAtk: ch.VolAttack = f; ChannelControllerChanged(c, 73); break;
-    case kChVolEnvDcy: ch.VolDecay = f; ChannelControllerChanged(c, 75); break;
-    case kChVolEnvSus: ch.VolSustain = v / 1000; ChannelControllerChanged(c, 76); break;
-    case kChVolEnvRls: ch.VolRelease = f; ChannelControllerChanged(c, 72); break;
+    case kChVolEnvAtk: ch.VolAttack = f; ChannelControllerChanged(c, kCtlSoundAttack); break;
+    case kChVolEnvDcy: ch.VolDecay = f; ChannelControllerChanged(c, kCtlSoundControl6); break;
+    case kChVolEnvSus: ch.VolSustain = v / 1000; ChannelControllerChanged(c, kCtlSoundControl7); break;
+    case kChVolEnvRls: ch.VolRelease = f; ChannelControllerChanged(c, kCtlSoundRelease); break;
     case kChModEnvAtk: tp.ModEnvAttackFactor = static_cast<float>(f); break;
     case kChModEnvDcy: tp.ModEnvDecayFactor = static_cast<float>(f); break;
     case kChModEnvSus: tp.ModEnvSustainOffset = static_cast<float>(v / 1000); break;
     case kChModEnvRls: tp.ModEnvReleaseFactor = static_cast<float>(f); break;
-    case kChFltC: ch.Cutoff = f; ChannelControllerChanged(c, 74); break;
-    case kChFltQ: ch.Q = v / 1000; ChannelControllerChanged(c, 77); break;
-    case kChModFltEnv: ch.FilterEnvAmount = v / 1000; ChannelControllerChanged(c, 71); break;
+    case kChFltC: ch.Cutoff = f; ChannelControllerChanged(c, kCtlSoundBrightness); break;
+    case kChFltQ: ch.Q = v / 1000; ChannelControllerChanged(c, kCtlSoundControl8); break;
+    case kChModFltEnv: ch.FilterEnvAmount = v / 1000; ChannelControllerChanged(c, kCtlSoundTimbre); break;
     case kChModFrq: ch.ModSpeed = f; UpdateChannelModSpeed(c); break;
-    case kChModAmt: ch.ModAmount = v / 1000; ChannelControllerChanged(c, 1); break;
+    case kChModAmt: ch.ModAmount = v / 1000; ChannelControllerChanged(c, kCtlModWheel); break;
     case kChModHold: tp.ModLfoDelayFactor = static_cast<float>(f); break;
-    case kChModModDepth: ch.ModDepth = f; ChannelControllerChanged(c, 1); break;
-    case kChModModPitch: ch.ModToPitch = f; ChannelControllerChanged(c, 1); break;
-    case kChModModPan: ch.ModToPan = v / 1000; ChannelControllerChanged(c, 1); break;
-    case kChModModVol: ch.ModToVolume = v / 1000; ChannelControllerChanged(c, 1); break;
-    case kChModModCutoff: ch.ModToCutoff = f; ChannelControllerChanged(c, 1); break;
-    case kChSample: ch.SampleStart = v / 1000; ChannelControllerChanged(c, 78); break;
+    case kChModModDepth: ch.ModDepth = f; ChannelControllerChanged(c, kCtlModWheel); break;
+    case kChModModPitch: ch.ModToPitch = f; ChannelControllerChanged(c, kCtlModWheel); break;
+    case kChModModPan: ch.ModToPan = v / 1000; ChannelControllerChanged(c, kCtlModWheel); break;
+    case kChModModVol: ch.ModToVolume = v / 1000; ChannelControllerChanged(c, kCtlModWheel); break;
+    case kChModModCutoff: ch.ModToCutoff = f; ChannelControllerChanged(c, kCtlModWheel); break;
+    case kChSample: ch.SampleStart = v / 1000; ChannelControllerChanged(c, kCtlSoundControl9); break;
     case kChPortaTime: ch.PortaTime = RoundTimecentsToMs(static_cast<float>(v)); UpdatePortamento(c); break;
     case kChMaxVoices: ch.MaxVoices = GetParamInt(index); UpdateChannelVoiceLimit(c); break;
     case kChLegatoOn: ch.LegatoOn = v > 0; break;
     case kChKeyToVolume: ch.KeyToVolume = v / 1000; UpdateChannelScaling(c); break;
     case kChKeyToSpeed: ch.KeyToSpeed = v / 1000; UpdateChannelScaling(c); break;
     case kChVelToSpeed: ch.VelToSpeed = v / 1000; UpdateChannelScaling(c); break;
-    case kChReverbAmt: ch.SendAmount[0] = v / 1000; ChannelControllerChanged(c, 91); break;
-    case kChChorusAmt: ch.SendAmount[1] = v / 1000; ChannelControllerChanged(c, 93); break;
-    case kChDelayAmt: ch.SendAmount[2] = v / 1000; ChannelControllerChanged(c, 88); break;
-    case kChDistAmt: ch.SendAmount[3] = v / 1000; ChannelControllerChanged(c, 89); break;
-    case kChPhaserAmt: ch.SendAmount[4] = v / 1000; ChannelControllerChanged(c, 95); break;
-    case kChXFilterAmt: ch.SendAmount[5] = v / 1000; ChannelControllerChanged(c, 90); break;
+    case kChReverbAmt: ch.SendAmount[0] = v / 1000; ChannelControllerChanged(c, kCtlEffectsLevel); break;
+    case kChChorusAmt: ch.SendAmount[1] = v / 1000; ChannelControllerChanged(c, kCtlChorusLevel); break;
+    case kChDelayAmt: ch.SendAmount[2] = v / 1000; ChannelControllerChanged(c, kCtlDelaySend); break;
+    case kChDistAmt: ch.SendAmount[3] = v / 1000; ChannelControllerChanged(c, kCtlDistortionSend); break;
+    case kChPhaserAmt: ch.SendAmount[4] = v / 1000; ChannelControllerChanged(c, kCtlPhaserLevel); break;
+    case kChXFilterAmt: ch.SendAmount[5] = v / 1000; ChannelControllerChanged(c, kCtlXFilterSend); break;
     case kChFilterType: ch.FilterType = GetParamInt(index); UpdateChannelFilterType(c); break;
     case kChBendCrs: case kChBendFine:
       ch.BendRange = GetParamValue(ChannelParam(c, kChBendCrs)) + GetParamValue(ChannelParam(c, kChBendFine)) / 100;
@@ -425,7 +425,8 @@ void TMusicThrummer::ChannelControllerChanged(int32_t c, int32_t controller) {
 void TMusicThrummer::UpdatePortamento(int32_t c) {
   TMultiChannel& ch = Channels[static_cast<size_t>(c)];
   ch.GlideTime = ch.PortaTime;
-  if (Raw(c, 65) >= 0.5) ch.GlideTime = ch.PortaTime * Clamp01(Raw(c, 5) + Raw(c, 37) / 127);
+  if (Raw(c, kCtlPortamento) >= 0.5)
+    ch.GlideTime = ch.PortaTime * Clamp01(Raw(c, kCtlPortamentoTime) + Raw(c, kCtlPortamentoTime + kCtlFine) / 127);
   ch.GlideRate = ch.GlideTime > 0 ? 1.0 / ch.GlideTime : 0.0;
 }
 

@@ -22,6 +22,7 @@
 #include "dsp/FilterTypeIndex.h"
 #include "sampler/SamplerEngine.h"
 #include "support/BatchRun.h"
+#include "plugin/HostMessages.h"
 
 using namespace smpcard1;
 
@@ -161,7 +162,7 @@ TEST_F(SamplerCard1Test, ProgramChanges) {
     EXPECT_EQ(Card->GetParamInt(kInstrument), c.ExpectProgram) << c.What;
     std::vector<int32_t> announced;
     for (const THostCall& h : Calls)
-      if (h.Message == kHostMessageParamSet) announced.push_back(static_cast<int32_t>(h.Param));
+      if (h.Message == kNotifyParamSet) announced.push_back(static_cast<int32_t>(h.Param));
     EXPECT_EQ(announced, c.Messages) << c.What;
   }
   // After a direct selection program changes no longer select.

@@ -25,6 +25,7 @@
 #include "cards/registry/CardRegistry.h"
 #include "sampler/SamplerEngine.h"
 #include "support/FileFaults.h"
+#include "plugin/HostMessages.h"
 
 namespace samplercardtest {
 
@@ -359,7 +360,7 @@ TEST_F(SamplerBankCards, AProgramChangeSelectsBankAndPatchAndTellsTheHostOnTheGu
   EXPECT_EQ(c->Selection[0].Patch, 1);
   std::vector<double> sent;
   for (const THostCall& call : Calls)
-    if (call.Message == samplerx::kProgramParamSet) {
+    if (call.Message == kNotifyParamSet) {
       EXPECT_FALSE(call.DuringRender);
       sent.push_back(call.Param);
     }
