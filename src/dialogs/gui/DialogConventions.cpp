@@ -122,19 +122,15 @@ void TSeqDialog::SetModalResult(int result) {
 QHBoxLayout* TSeqDialog::AddButtonRow(QBoxLayout* layout) {
   auto* row = new QHBoxLayout();
   row->addStretch(1);
-  btnOK = new QPushButton("OK", this);
-  btnOK->setObjectName("btnOK");
-  btnOK->setDefault(true);
-  connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(kModalOk); });
+  btnOK = MakeDialogButton(this, "OK", "btnOK", kModalOk);
+  btnOK->SetDefault(true);
   row->addWidget(btnOK);
-  btnCancel = new QPushButton("Cancel", this);
-  btnCancel->setObjectName("btnCancel");
-  connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(kModalCancel); });
+  btnCancel = MakeDialogButton(this, "Cancel", "btnCancel", kModalCancel);
+  btnCancel->SetCancel(true);
   row->addWidget(btnCancel);
   if (HelpContext_ > 0) {
-    btnHelp = new QPushButton("&Help", this);
-    btnHelp->setObjectName("btnHelp");
-    connect(btnHelp, &QPushButton::clicked, this, [this] { ShowSequencerDialogHelp(HelpContext_); });
+    btnHelp = MakeDialogButton(this, "&Help", "btnHelp");
+    btnHelp->OnClick = [this](TQuickButtonX*) { ShowSequencerDialogHelp(HelpContext_); };
     row->addWidget(btnHelp);
   }
   layout->addLayout(row);
@@ -142,12 +138,10 @@ QHBoxLayout* TSeqDialog::AddButtonRow(QBoxLayout* layout) {
 }
 
 void TSeqDialog::keyPressEvent(QKeyEvent* e) {
+  if (AnswerDialogKey(this, e)) return;
+  // A dialog without a Cancel button still leaves on Escape.
   if (e->key() == Qt::Key_Escape) {
     SetModalResult(kModalCancel);
-    return;
-  }
-  if ((e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) && btnOK && btnOK->isEnabled()) {
-    btnOK->click();
     return;
   }
   TQuickForm::keyPressEvent(e);

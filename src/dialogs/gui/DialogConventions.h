@@ -4,11 +4,11 @@
 // protocol, options remembered in the global settings, and the integer input
 // box. GUI thread only.
 
-#include <QPushButton>
 #include <functional>
 #include <memory>
 #include <string>
 
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickForm.h"
 #include "ui/gui/HelpContextProperty.h"
 
@@ -62,7 +62,8 @@ class TDialogOptions {
 
 // Base of the sequencer's modal dialogs: the program's look, the numbered
 // caption, a help context, a modal run that answers kModalOk or kModalCancel.
-// Escape and closing the window cancel; Return presses OK when there is one.
+// Escape and closing the window cancel; Return presses the Default button
+// (OK) when there is one.
 class TSeqDialog : public TQuickForm {
   Q_OBJECT
  public:
@@ -75,7 +76,7 @@ class TSeqDialog : public TQuickForm {
   // In its modal run and not closed yet.
   bool Running() const { return Loop_ != nullptr && Result_ == kModalNone; }
   // Closes a running dialog with this result (OK runs AcceptOk first).
-  void SetModalResult(int result);
+  void SetModalResult(int result) override;
   int ModalResult() const { return Result_; }
 
   int HelpContext() const { return HelpContext_; }
@@ -90,9 +91,9 @@ class TSeqDialog : public TQuickForm {
   // Adds the standard row (OK, Cancel, and Help when the dialog has a help
   // context) to layout; the buttons are named "btnOK", "btnCancel", "btnHelp".
   QHBoxLayout* AddButtonRow(QBoxLayout* layout);
-  QPushButton* btnOK = nullptr;
-  QPushButton* btnCancel = nullptr;
-  QPushButton* btnHelp = nullptr;
+  TQuickButtonX* btnOK = nullptr;
+  TQuickButtonX* btnCancel = nullptr;
+  TQuickButtonX* btnHelp = nullptr;
 
  protected:
   // Called when OK is pressed; false keeps the dialog open (the dialog tells the user why).

@@ -15,6 +15,9 @@ class TQuickForm : public QWidget {
 
   // Not virtual by design: the registry walk calls it for every live form.
   void ApplyQuickLook();
+  // Forms with a modal run close with this result (their command buttons
+  // call it); a plain form has none to take.
+  virtual void SetModalResult(int /*result*/) {}
   void ShowNested();
   void HideNested();
 

@@ -54,7 +54,7 @@ class TAForm_SPThemeEditor : public TQuickForm {
   int Exec();
   int ModalResult() const { return ModalResult_; }
   // Closes with the result (ends a running Exec).
-  void SetModalResult(int result);
+  void SetModalResult(int result) override;
 
   // State as the last refresh left it.
   TSPThemeControl* SelectedStyle() const { return Selected_; }

@@ -111,3 +111,34 @@ TEST(DialogConventions, LauncherStoresOnlyOnOkAndClearsItsInstance) {
     ++row;
   }
 }
+
+TEST(DialogConventions, CommandButtonsAreTheLooksButtonsAndAnswerTheKeys) {
+  TTestDialog d;
+  const TQButtonSet set = QuickButtonSet(1);
+  for (QPushButton* b : {static_cast<QPushButton*>(d.btnOK), static_cast<QPushButton*>(d.btnCancel),
+                         static_cast<QPushButton*>(d.btnHelp)}) {
+    auto* x = qobject_cast<TQuickButtonX*>(b);
+    ASSERT_NE(x, nullptr);
+    EXPECT_EQ(x->Color(), set.Face) << x->objectName().toStdString();
+    EXPECT_EQ(x->BorderWidth(), set.BorderWidth);
+  }
+  EXPECT_TRUE(d.btnOK->Default());
+  EXPECT_TRUE(d.btnCancel->Cancel());
+  EXPECT_EQ(d.btnOK->ModalResult(), kModalOk);
+  EXPECT_EQ(d.btnCancel->ModalResult(), kModalCancel);
+  EXPECT_EQ(d.btnHelp->ModalResult(), kModalNone);
+  // The keys follow the flags, not the names: with the roles swapped Enter cancels.
+  struct Row { Qt::Key key; bool swapped; int result; };
+  const Row rows[] = {{Qt::Key_Return, false, kModalOk}, {Qt::Key_Escape, false, kModalCancel},
+                      {Qt::Key_Return, true, kModalCancel}, {Qt::Key_Escape, true, kModalOk}};
+  for (const Row& r : rows) {
+    TTestDialog t;
+    t.btnOK->SetDefault(!r.swapped);
+    t.btnOK->SetCancel(r.swapped);
+    t.btnCancel->SetDefault(r.swapped);
+    t.btnCancel->SetCancel(!r.swapped);
+    TDialogDriver driver;
+    driver.Raw([&](TSeqDialog& s) { QTest::keyClick(&s, r.key); });
+    EXPECT_EQ(t.Exec(), r.result) << r.key << " " << r.swapped;
+  }
+}

@@ -17,6 +17,7 @@
 #include "ui/gui/AudioEdit.h"
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/GraphicsX.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/QuickForm.h"
@@ -115,6 +116,11 @@ struct TDemoForm {
     trans->SetTransparent(true);
     trans->SetCaption("Transparent");
     trans->SetBevelOuter(bvLowered);
+    auto* bx = Add<TQuickButtonX>("TQuickButtonX", &Form, QRect(440, 284, 90, 25));
+    bx->SetCaption("Button X");
+    auto* chooser = Add<TQuickPopupCombo>("TQuickPopupCombo", &Form, QRect(540, 284, 100, 22));
+    chooser->SetItems({"Chooser", "Second"});
+    chooser->SetItemIndex(0);
     auto* xp = Add<TXPSpeedButton>("TXPSpeedButton", &Form, QRect(440, 316, 40, 25), false);
     xp->SetCaption("...");
     auto* sbx = Add<TSpeedButtonX>("TSpeedButtonX", &Form, QRect(486, 316, 40, 25), false);
@@ -237,7 +243,8 @@ TEST_F(DemoFormTest, EveryControlPaintsAndFollowsALookChange) {
       {"TQuickGroupBox", 0x503010, 0},           {"TQuickRadioGroup", 0x402008, 0},
       {"TQuickEdit", QCWindow, 0},               {"TAudioEdit", QCUpDownBK, 0},
       {"TAudioEdit(tempo)", QCValueWindow, 0},   {"TQuickTrackBar", QCTrackBar, 0},
-      {"TQuickFooterBar", QCBackground2, 20},
+      {"TQuickFooterBar", QCBackground2, 20},     {"TQuickButtonX", QCButton, 20},
+      {"TQuickPopupCombo", QCWindow, 0},
   };
   for (const Expect& e : expects) {
     SCOPED_TRACE(e.Name);

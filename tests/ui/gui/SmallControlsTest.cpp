@@ -1,4 +1,4 @@
-// The small controls: the popup list,
+// The small controls: the windowed button and its chooser, the popup list,
 // the gradient speed button, the picture button with an on state, the LED
 // row and progress bar. Pictures are checked on rendered images.
 #include <gtest/gtest.h>
@@ -16,8 +16,10 @@
 
 #include "ui/gui/AnimControls.h"
 #include "ui/gui/GraphicsX.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
+#include "ui/gui/QuickForm.h"
 #include "ui/gui/QuickPopupDlg.h"
 #include "ui/gui/ScreenArea.h"
 #include "ui/gui/SpeedButtonX.h"
@@ -65,7 +67,215 @@ void InsideEventLoop(const std::function<void()>& body) {
   loop.exec();
 }
 
+struct TPopupFixture {
+  QWidget Host;
+  TQuickPopupCombo* Combo;
+  int Changes = 0;
+  TPopupFixture() {
+    Host.setGeometry(100, 100, 200, 60);
+    Combo = new TQuickPopupCombo(&Host);
+    Combo->setGeometry(10, 10, 100, 22);
+    Combo->SetItems({"one", "two", "three"});
+    Combo->SetUnselectedText("(none)");
+    Combo->OnChange = [this](TQuickPopupCombo*) { ++Changes; };
+    Host.show();
+  }
+  ~TPopupFixture() { TQuickPopupCombo::ChooserOpened = nullptr; }
+  // Opens the list window and lets `answer` act on it once it runs.
+  void Answer(const std::function<void(TAForm_QuickPopup*)>& answer) {
+    TQuickPopupCombo::ChooserOpened = [answer](TAForm_QuickPopup* d) {
+      QTimer::singleShot(0, d, [d, answer] { answer(d); });
+    };
+    Combo->Click();
+  }
+};
+
+// A form with a modal result, as the dialogs have.
+struct TResultForm : TQuickForm {
+  std::vector<int> Results;
+  void SetModalResult(int result) override { Results.push_back(result); }
+};
+
 }  // namespace
+
+// ---- windowed button and chooser --------------------------------------------------------
+
+TEST(QuickButtonX, ModalResultClosesItsDialogAndNoneOnlyClicks) {
+  QDialog dlg;
+  auto* ok = new TQuickButtonX(&dlg);
+  ok->SetModalResult(1);
+  auto* other = new TQuickButtonX(&dlg);
+  int okClicks = 0, otherClicks = 0;
+  ok->OnClick = [&](TQuickButtonX*) { ++okClicks; };
+  other->OnClick = [&](TQuickButtonX*) {
+    ++otherClicks;
+    EXPECT_TRUE(dlg.isVisible());  // none leaves the dialog open
+    ok->Click();
+  };
+  QTimer::singleShot(0, other, [other] { other->Click(); });
+  EXPECT_EQ(dlg.exec(), 1);
+  EXPECT_EQ(okClicks, 1);
+  EXPECT_EQ(otherClicks, 1);
+}
+
+TEST(QuickButtonX, ClickGivesTheOwningFormItsResult) {
+  TResultForm form;
+  auto* panel = new QWidget(&form);
+  auto* ok = MakeDialogButton(panel, "OK", "btnOK", 1);
+  auto* apply = MakeDialogButton(panel, "Apply", "btnApply");
+  int applied = 0;
+  apply->OnClick = [&](TQuickButtonX*) { ++applied; };
+  form.show();
+  QTest::mouseClick(ok, Qt::LeftButton);
+  QTest::mouseClick(apply, Qt::LeftButton);
+  EXPECT_EQ(form.Results, std::vector<int>{1});
+  EXPECT_EQ(applied, 1);
+  EXPECT_EQ(ok->objectName(), "btnOK");
+  EXPECT_EQ(ok->text(), "OK");
+}
+
+TEST(QuickButtonX, TakesButtonSetOneOfTheLook) {
+  TQuickButtonX b;
+  const TQButtonSet set = QuickButtonSet(1);
+  EXPECT_EQ(b.Color(), set.Face);
+  EXPECT_EQ(b.ColorHover(), set.Hover);
+  EXPECT_EQ(b.BorderWidth(), set.BorderWidth);
+  EXPECT_EQ(b.ShadeRest(), set.Grad);
+  EXPECT_EQ(b.ShadeHot(), set.GradHover);
+  EXPECT_EQ(b.FontColor(), set.Font.Color);
+  EXPECT_EQ(b.FontHoverColor(), set.HoverFont.Color);
+  b.SetForceDefaults(false);
+  b.SetColor(0x123456);
+  b.ApplyQuickLookIfForced();  // left alone while not forced
+  EXPECT_EQ(b.Color(), 0x123456u);
+  b.SetForceDefaults(true);
+  EXPECT_EQ(b.Color(), set.Face);
+}
+
+TEST(QuickButtonX, EnterAndEscapeClickTheDefaultAndCancelButtons) {
+  QWidget form;
+  auto* ok = new TQuickButtonX(&form);
+  auto* cancel = new TQuickButtonX(&form);
+  ok->SetDefault(true);
+  cancel->SetCancel(true);
+  std::vector<std::string> clicks;
+  ok->OnClick = [&](TQuickButtonX*) { clicks.push_back("ok"); };
+  cancel->OnClick = [&](TQuickButtonX*) { clicks.push_back("cancel"); };
+  struct Row { Qt::Key key; bool answered; };
+  const Row rows[] = {{Qt::Key_Return, true}, {Qt::Key_Enter, true}, {Qt::Key_Escape, true}, {Qt::Key_A, false}};
+  for (const Row& r : rows) {
+    QKeyEvent e(QEvent::KeyPress, r.key, Qt::NoModifier);
+    EXPECT_EQ(AnswerDialogKey(&form, &e), r.answered) << r.key;
+  }
+  EXPECT_EQ(clicks, (std::vector<std::string>{"ok", "ok", "cancel"}));
+  ok->setEnabled(false);  // a disabled Default leaves the key to the form
+  QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+  EXPECT_FALSE(AnswerDialogKey(&form, &enter));
+}
+
+TEST(QuickPopupCombo, ItemIndexIsHeldToTheList) {
+  struct Row { QStringList items; int set; int want; QString caption; };
+  const Row rows[] = {
+      {{"a", "b", "c"}, 7, 2, "c"},
+      {{"a", "b", "c"}, 1, 1, "b"},
+      {{"a", "b", "c"}, -3, -3, "(none)"},  // other negative values are kept
+      {{}, 4, -1, "(none)"},
+      {{}, 0, -1, "(none)"},
+  };
+  for (const Row& r : rows) {
+    TQuickPopupCombo c;
+    c.SetUnselectedText("(none)");
+    c.SetItems(r.items);
+    c.SetItemIndex(r.set);
+    EXPECT_EQ(c.ItemIndex(), r.want) << r.set;
+    EXPECT_EQ(c.Text(), r.caption) << r.set;
+  }
+  TQuickPopupCombo c;
+  c.SetUnselectedText("(none)");
+  c.SetItems({"a", "b"});
+  c.SetItemIndex(1);
+  c.SetItems({});  // clearing the list shows the placeholder but keeps the index
+  EXPECT_EQ(c.Text(), "(none)");
+  EXPECT_EQ(c.ItemIndex(), 1);
+}
+
+TEST(QuickPopupCombo, MenuChoiceSendsChangeByAlwaysSendChange) {
+  for (bool always : {true, false}) {
+    TPopupFixture f;
+    f.Combo->SetItemIndex(1);
+    f.Combo->SetAlwaysSendChange(always);
+    int clicks = 0;
+    f.Combo->OnClick = [&](TQuickButtonX*) { ++clicks; };
+    f.Combo->Click();
+    QMenu* m = f.Combo->PopupMenu();
+    ASSERT_NE(m, nullptr);
+    ASSERT_EQ(m->actions().size(), 3);
+    EXPECT_TRUE(m->actions()[1]->isChecked());
+    m->actions()[1]->trigger();  // the entry already chosen
+    EXPECT_EQ(f.Changes, always ? 1 : 0) << always;
+    f.Combo->Click();
+    f.Combo->PopupMenu()->actions()[2]->trigger();
+    EXPECT_EQ(f.Combo->ItemIndex(), 2);
+    EXPECT_EQ(f.Changes, always ? 2 : 1) << always;
+    EXPECT_EQ(clicks, 0);  // the chooser's click opens it, nothing else
+    f.Combo->PopupMenu()->close();
+  }
+}
+
+TEST(QuickPopupCombo, ListWindowChoosesWithOneClickAndXKeepsTheChoice) {
+  TPopupFixture f;
+  f.Combo->SetPopupAsMenu(false);
+  f.Combo->SetItemIndex(0);
+  f.Answer([](TAForm_QuickPopup* d) {
+    EXPECT_EQ(d->lbItems->currentRow(), 0);
+    QListWidget* l = d->lbItems;
+    QTest::mouseClick(l->viewport(), Qt::LeftButton, {}, l->visualItemRect(l->item(2)).center());
+  });
+  EXPECT_EQ(f.Combo->ItemIndex(), 2);
+  EXPECT_EQ(f.Combo->Text(), "three");
+  EXPECT_EQ(f.Changes, 1);
+
+  f.Answer([](TAForm_QuickPopup* d) {
+    d->lbItems->setCurrentRow(0);
+    d->QuickToolBarButton1->Click();  // "X"
+  });
+  EXPECT_EQ(f.Combo->ItemIndex(), 2);
+  EXPECT_EQ(f.Changes, 1);
+
+  f.Answer([](TAForm_QuickPopup* d) {
+    d->lbItems->setCurrentRow(1);
+    d->QuickToolBarButton2->Click();  // "Ok"
+  });
+  EXPECT_EQ(f.Combo->ItemIndex(), 1);
+}
+
+TEST(QuickPopupCombo, ListWindowLiesInsideTheAvailableArea) {
+  const QRect area(0, 0, 800, 600);
+  SetAvailableAreaOverride(area);
+  struct Row { QPoint at; int minHeight; int count; };
+  const Row rows[] = {
+      {QPoint(700, 570), 120, 3},  // opened at the bottom-right corner
+      {QPoint(20, 20), 900, 80},   // a list taller than the area
+  };
+  for (const Row& r : rows) {
+    TPopupFixture f;
+    f.Host.move(r.at);
+    f.Combo->SetPopupAsMenu(false);
+    f.Combo->SetMinPopupHeight(r.minHeight);
+    QStringList items;
+    for (int i = 0; i < r.count; ++i) items << QString("entry %1").arg(i);
+    f.Combo->SetItems(items);
+    QRect placed;
+    f.Answer([&](TAForm_QuickPopup* d) {
+      placed = d->geometry();
+      d->QuickToolBarButton1->Click();
+    });
+    EXPECT_TRUE(area.contains(placed)) << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                                       << placed.height();
+    EXPECT_GE(placed.height(), std::min(r.minHeight, area.height()));
+  }
+  SetAvailableAreaOverride(std::nullopt);
+}
 
 // ---- popup list --------------------------------------------------------------------------
 
