@@ -522,6 +522,7 @@ void TDSoundOutDevice::Start() {
 }
 
 void TDSoundOutDevice::Process(void* out, void*, uint32_t frames) {
+  ZARVO_REALTIME_SCOPE();
   const int32_t v = static_cast<int32_t>(Slice_.size());
   if (v <= 0) return;
   TSPDirectSoundDriver* driver = SoundDriver();
@@ -582,6 +583,7 @@ void TDSoundInDevice::Start() {
 }
 
 void TDSoundInDevice::Process(void*, void* in, uint32_t frames) {
+  ZARVO_REALTIME_SCOPE();
   if (!in || LockBytes_ == 0) return;
   TSPAudioDevices* list = AudioList();
   const auto* src = static_cast<const uint8_t*>(in);

@@ -223,6 +223,7 @@ bool TSynthCardMaster::GatherInputs() {
 }
 
 bool TSynthCardMaster::Process() {
+  ZARVO_REALTIME_SCOPE();
   const bool result = PullCards();
   ExtraPending = false;
   return result;
@@ -314,6 +315,7 @@ bool TSynthCardMaster::PullCards() {
 }
 
 void TSynthCardMaster::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   const int32_t frames = BlockFrames();
   double* l = WorkLeft;
   double* r = WorkRight;

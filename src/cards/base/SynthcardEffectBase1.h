@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RealTime.h"
 #include "cards/base/CardIdentity.h"
 #include "engine/AudioLock.h"
 #include "plugin/CardEditorLayout.h"
@@ -98,7 +99,10 @@ class TSynthcardFX : public TDSPPLuginX, public TEffectEditorSource {
   // values here; cards handle their other parameters after calling this.
   void CtrlChanged(int32_t index) override;
   // Every effect card runs the timed block procedure.
-  bool Process() override { return ProcessTimed(); }
+  bool Process() override {
+    ZARVO_REALTIME_SCOPE();
+    return ProcessTimed();
+  }
   void TempoChanged() override { UpdateTimedParams(); }
   // Recomputes values that follow time or tempo (lengths); empty here.
   virtual void UpdateTimedParams() {}

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/RealTime.h"
+
 namespace FXFreeverb1 {
 
 TFXFreeverb1::TFXFreeverb1() : TIdentifiedCard(0) {
@@ -123,6 +125,7 @@ void TFXFreeverb1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXFreeverb1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/RealTime.h"
 #include "cards/base/SynthcardEffectBase1.h"
 
 namespace FXMultiPlexer1 {
@@ -18,7 +19,10 @@ class TFXMultiPlexer1 : public TIdentifiedCard<TFXMultiPlexer1, TSynthcardFX> {
       .HelpContext = 1217, .UniqueId = "MplX", .ParamCount = 10, .EditorWidth = 467, .EditorHeight = 116,
       .Family = TEffectFamily::Other};
   // Processed only when fed; the gain only after a block that sounded.
-  bool Process() override { return ProcessWhenFed(); }
+  bool Process() override {
+    ZARVO_REALTIME_SCOPE();
+    return ProcessWhenFed();
+  }
   // The summed block, padding included, to the output.
   void ProcessAudio() override;
 

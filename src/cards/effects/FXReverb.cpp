@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/RealTime.h"
+
 namespace FXReverb {
 
 void TFXReverb::DeclareParams() {
@@ -68,6 +70,7 @@ void TFXReverb::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXReverb::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

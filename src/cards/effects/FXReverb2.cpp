@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/RealTime.h"
+
 namespace FXReverb2 {
 
 void TFXReverb2::DeclareParams() {
@@ -84,6 +86,7 @@ void TFXReverb2::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXReverb2::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <type_traits>
 
+#include "base/RealTime.h"
 #include "cards/base/SynthCardDelayBase1.h"
 
 template <class TBase, class TReverb>
@@ -58,6 +59,7 @@ class TSTKReverbCard : public TBase {
   }
 
   void ProcessAudio() override {
+    ZARVO_REALTIME_SCOPE();
     ApplyReverbTime();
     this->OutputSounding = true;
     const double* in = this->AudioInputs[0]->InputSum->MixBlock();

@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/RealTime.h"
+
 namespace FXShift1 {
 
 TFXShift1::TFXShift1() {
@@ -59,6 +61,7 @@ void TFXShift1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXShift1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

@@ -1,5 +1,7 @@
 #include "cards/effects/FXSurround1.h"
 
+#include "base/RealTime.h"
+
 namespace FXSurround1 {
 
 TFXSurround1::TFXSurround1() : TIdentifiedCard(0) {
@@ -47,6 +49,7 @@ void TFXSurround1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXSurround1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();
   double* out = AudioOutputs[0]->OutputSum->OutputBlock();

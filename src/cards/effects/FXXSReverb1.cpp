@@ -1,5 +1,7 @@
 #include "cards/effects/FXXSReverb1.h"
 
+#include "base/RealTime.h"
+
 namespace FXXSReverb1 {
 
 TFXXSReverb1::TFXXSReverb1() : TIdentifiedCard(0) {
@@ -78,6 +80,7 @@ void TFXXSReverb1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXXSReverb1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   OutputSounding = true;
   const double* in = AudioInputs[0]->InputSum->MixBlock();

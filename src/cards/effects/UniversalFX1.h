@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "base/RealTime.h"
 #include "cards/voices/VoicePoolCardBase.h"
 #include "cards/base/SynthcardEffectBase1.h"
 
@@ -33,7 +34,10 @@ class TUniversalFX1 : public TIdentifiedCard<TUniversalFX1, TVoicePoolCardBase>,
   void PrepareInitialize() override;
   void DeclareParams() override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
-  bool Process() override { return ProcessTimed(); }
+  bool Process() override {
+    ZARVO_REALTIME_SCOPE();
+    return ProcessTimed();
+  }
   bool GatherInputs() override;
   void ProcessAudio() override;
   void NoteOn(const TSynthCardEventData&) override {}

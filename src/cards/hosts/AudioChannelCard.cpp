@@ -239,6 +239,7 @@ bool TAudioChannelBase::Process() {
 }
 
 void TAudioChannelBase::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   BlockHasSound = false;
   RenderChannelStrip(BlockFrames());
 }

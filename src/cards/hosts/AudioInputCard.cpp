@@ -50,6 +50,7 @@ bool TAudioCard1::Process() {
 }
 
 void TAudioCard1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   BlockHasSound = false;
   if (AudioOutputs.empty() || InputBuffer.empty()) return;

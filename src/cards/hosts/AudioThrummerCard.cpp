@@ -99,6 +99,7 @@ bool TInstrAudioThrummer1::Process() {
 }
 
 void TInstrAudioThrummer1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   const int32_t b = BlockFrames();
   const int32_t n = Context->SamplesPerMs;
   const auto ports = static_cast<int32_t>(std::min<size_t>(AudioOutputs.size(), kOutputPorts));

@@ -73,6 +73,7 @@ bool TInstrSoundIn1::Process() {
 }
 
 void TInstrSoundIn1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   OutputSounding = false;
   if (AudioOutputs.empty()) return;
   const int32_t n = 2 * BlockFrames();

@@ -1,5 +1,6 @@
 #include "cards/instruments/Pellomar20.h"
 
+#include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/PooledCardMaker.h"
 namespace Pellomar20 {
@@ -12,6 +13,7 @@ void TPellomar20::UpdateDependentParams(int32_t program, int32_t version) {
 }
 
 void TPellomar20::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   TMonoOrganCard::ProcessAudio();
   monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6, 0.97);
 }

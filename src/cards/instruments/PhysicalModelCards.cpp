@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/NumberHelpers.h"
+#include "base/RealTime.h"
 #include "cards/instruments/MonoCardSupport.h"
 #include "cards/voices/PooledCardMaker.h"
 #include "engine/AudioLock.h"
@@ -424,6 +425,7 @@ void TInstrMesh2D1::InitVoiceNote(int16_t index) {
 }
 
 void TInstrMesh2D1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   TIdentifiedCard::ProcessAudio();
   monocard::SoftKnee(AudioOutputs[0]->OutputSum->OutputBlock(), 2 * BlockFrames(), 0.6 / OutputTrim, 0.97 / OutputTrim);
 }

@@ -290,6 +290,7 @@ void TSorvaneCore::GenerateRandomPatch(TRandomizerSettings& s) {
 // ---- render ----------------------------------------------------------------------------------
 
 void TSorvaneCore::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   switch (Oscs) {
     case 1: Render<1>(); break;
     case 2: Render<2>(); break;

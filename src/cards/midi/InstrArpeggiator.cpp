@@ -152,6 +152,7 @@ void TInstrArpeggiator::FlushVoice(TVoiceBase& voice) {
 }
 
 void TInstrArpeggiator::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   const int32_t ms = TakeMilliseconds();
   if (ActiveVoices <= 0) return;

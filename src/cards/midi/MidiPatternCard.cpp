@@ -5,6 +5,7 @@
 
 #include "base/MidiStatus.h"
 #include "base/NumberHelpers.h"
+#include "base/RealTime.h"
 
 TMidiPatternCard::TMidiPatternCard() {
   RequestedPolyphony = 1;
@@ -179,6 +180,7 @@ void TMidiPatternCard::ApplyLane(int32_t lane, int32_t step, int32_t value) {
 }
 
 void TMidiPatternCard::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   UpdateVoiceCount();
   UpdateSongClock();
   const int32_t ms = TakeMilliseconds();

@@ -22,6 +22,7 @@
 #include <initializer_list>
 #include <string>
 
+#include "base/RealTime.h"
 #include "cards/voices/SynthLayerCard.h"
 #include "plugin/CardEditorLayout.h"
 #include "synthesis/VoiceSequencer.h"
@@ -49,7 +50,9 @@ class TSynthcardMidiBase : public TSynthLayerCard, public TEffectEditorSource {
   void CtrlChanged(int32_t index) override;
   // BeginProcess, ProcessAudio while active, EndProcess; never audio.
   bool Process() override;
-  void ProcessAudio() override {}
+  void ProcessAudio() override {
+    ZARVO_REALTIME_SCOPE();
+  }
   bool MaySleep() const override { return false; }
   std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override {
     (void)index;

@@ -59,6 +59,7 @@ void TPAMSynth2::Resume(bool flag) {
 }
 
 bool TPAMSynth2::Process() {
+  ZARVO_REALTIME_SCOPE();
   // The input ports are gathered only when an oscillator plays them; the
   // card's own sounding state stays as it was.
   if (Initialised() && AudioInSource) {

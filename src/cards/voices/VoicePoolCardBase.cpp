@@ -165,6 +165,7 @@ void TVoicePoolCardBase::RestartPhases() {
 }
 
 bool TVoicePoolCardBase::Process() {
+  ZARVO_REALTIME_SCOPE();
   if (Asleep && !TunerOn && QueuedEvents() == 0 && !ProgramChangePending()) {
     if (FxPowerOn) UpdateSilenceLimit();
     if (!ChainRunsWhenSilent()) {
@@ -174,7 +175,6 @@ bool TVoicePoolCardBase::Process() {
       return false;
     }
   }
-  ZARVO_REALTIME_SCOPE();
   Asleep = false;
   BeginProcess();
   if (Active) {
