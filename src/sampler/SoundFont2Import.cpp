@@ -238,23 +238,20 @@ bool Refuse(TSamplerBank& bank, TStream& stream, const std::string& why) {
   return false;
 }
 
-}  // namespace
-
-void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
+// What a generator means alike in an instrument zone and a preset zone.
+void ApplySharedGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   const int16_t a = gen.Signed();
   using enum TSfGen;
   switch (gen.Gen()) {
     case ModLfoToPitch: g.Lfo1ToPitch = a / 100.0f; break;
     case VibLfoToPitch: g.Lfo2ToPitch = a / 100.0f; break;
     case ModEnvToPitch: g.Env2ToPitch = a / 100.0f; break;
-    case FilterCutoff: g.Filter1Cutoff = Limit(AbsCentsToHz(a), 20, 20000); break;
     case FilterQ: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
     case ModLfoToFilterCutoff: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
     case ModEnvToFilterCutoff: g.Filter1Env2ToCutoff = a / 100.0f; break;
     case ModLfoToVolume: g.Lfo1ToVolume = a / 120.0f; break;
     case ChorusSend: g.ChorusSend = a / 1000.0f; break;
     case ReverbSend: g.ReverbSend = a / 1000.0f; break;
-    case Pan: g.Pan = (a + 500) / 1000.0f; break;
     case ModLfoDelay: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
     case ModLfoFreq: g.Lfo1Rate = LfoRate(a); break;
     case VibLfoDelay: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
@@ -263,7 +260,6 @@ void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
     case ModEnvAttack: g.Env2Attack = Ms(a); break;
     case ModEnvHold: g.Env2Hold = Ms(a); break;
     case ModEnvDecay: g.Env2Decay = Ms(a); break;
-    case ModEnvSustain: g.Env2Sustain = 1 - a / 1000.0f; break;
     case ModEnvRelease: g.Env2Release = Ms(a); break;
     case KeyToModEnvHold: g.KeyToEnv2Hold = a / 100.0f; break;
     case KeyToModEnvDecay: g.KeyToEnv2Decay = a / 100.0f; break;
@@ -271,18 +267,31 @@ void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
     case VolEnvAttack: g.Env1Attack = Ms(a); break;
     case VolEnvHold: g.Env1Hold = Ms(a); break;
     case VolEnvDecay: g.Env1Decay = Ms(a); break;
-    case VolEnvSustain: g.Env1Sustain = Limit(1 - a / 1000.0, 0, 1); break;
     case VolEnvRelease: g.Env1Release = Ms(a); break;
     case KeyToVolEnvHold: g.KeyToEnv1Hold = a / 100.0f; break;
     case KeyToVolEnvDecay: g.KeyToEnv1Decay = a / 100.0f; break;
     case KeyRange: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
     case VelocityRange: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
+    case CoarseTune: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
+    case FineTune: g.FineTune = a * 0.01f; break;
+    default: break;
+  }
+}
+
+}  // namespace
+
+void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
+  const int16_t a = gen.Signed();
+  using enum TSfGen;
+  switch (gen.Gen()) {
+    case FilterCutoff: g.Filter1Cutoff = Limit(AbsCentsToHz(a), 20, 20000); break;
+    case Pan: g.Pan = (a + 500) / 1000.0f; break;
+    case ModEnvSustain: g.Env2Sustain = 1 - a / 1000.0f; break;
+    case VolEnvSustain: g.Env1Sustain = Limit(1 - a / 1000.0, 0, 1); break;
     case Key: g.ForceKey = gen.Lo(); break;
     case Velocity: g.ForceVelocity = gen.Lo(); break;
     // The curve's table ends at 0 and 1: attenuations outside 0..1440 cB are limited first.
     case Attenuation: g.Volume = Limit(ApplyCurve1(std::clamp(1 - a / 1440.0, 0.0, 1.0)), 0, 1); break;
-    case CoarseTune: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
-    case FineTune: g.FineTune = a * 0.01f; break;
     case SampleModes:
       g.OwnLoopType = 1;
       g.ZoneLoopType = (gen.Lo() == 1 || gen.Lo() == 3) ? 1 : 0;
@@ -293,7 +302,7 @@ void ApplyInstrumentGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
       g.OwnRootKey = 1;
       g.ZoneRootKey = gen.Lo();
       break;
-    default: break;
+    default: ApplySharedGenerator(g, gen); break;
   }
 }
 
@@ -301,43 +310,12 @@ void ApplyPresetGenerator(TSBZoneGenerators& g, const TsfGenList& gen) {
   const int16_t a = gen.Signed();
   using enum TSfGen;
   switch (gen.Gen()) {
-    case ModLfoToPitch: g.Lfo1ToPitch = a / 100.0f; break;
-    case VibLfoToPitch: g.Lfo2ToPitch = a / 100.0f; break;
-    case ModEnvToPitch: g.Env2ToPitch = a / 100.0f; break;
     case FilterCutoff: g.Filter1Cutoff = Limit(a, -7973, 7973); break;
-    case FilterQ: g.Filter1Q = Limit(a / 960.0, 0, 0.999); break;
-    case ModLfoToFilterCutoff: g.Filter1Lfo1ToCutoff = a / 100.0f; break;
-    case ModEnvToFilterCutoff: g.Filter1Env2ToCutoff = a / 100.0f; break;
-    case ModLfoToVolume: g.Lfo1ToVolume = a / 120.0f; break;
-    case ChorusSend: g.ChorusSend = a / 1000.0f; break;
-    case ReverbSend: g.ReverbSend = a / 1000.0f; break;
     case Pan: g.Pan = a / 1000.0f; break;
-    case ModLfoDelay: g.Lfo1Delay = static_cast<float>(Ms(a)); break;
-    case ModLfoFreq: g.Lfo1Rate = LfoRate(a); break;
-    case VibLfoDelay: g.Lfo2Delay = static_cast<float>(Ms(a)); break;
-    case VibLfoFreq: g.Lfo2Rate = LfoRate(a); break;
-    case ModEnvDelay: g.Env2Delay = Ms(a); break;
-    case ModEnvAttack: g.Env2Attack = Ms(a); break;
-    case ModEnvHold: g.Env2Hold = Ms(a); break;
-    case ModEnvDecay: g.Env2Decay = Ms(a); break;
     case ModEnvSustain: g.Env2Sustain = Limit(-a / 1000.0, -1, 1); break;
-    case ModEnvRelease: g.Env2Release = Ms(a); break;
-    case KeyToModEnvHold: g.KeyToEnv2Hold = a / 100.0f; break;
-    case KeyToModEnvDecay: g.KeyToEnv2Decay = a / 100.0f; break;
-    case VolEnvDelay: g.Env1Delay = Ms(a); break;
-    case VolEnvAttack: g.Env1Attack = Ms(a); break;
-    case VolEnvHold: g.Env1Hold = Ms(a); break;
-    case VolEnvDecay: g.Env1Decay = Ms(a); break;
     case VolEnvSustain: g.Env1Sustain = Limit(-a / 1000.0, -1, 1); break;
-    case VolEnvRelease: g.Env1Release = Ms(a); break;
-    case KeyToVolEnvHold: g.KeyToEnv1Hold = a / 100.0f; break;
-    case KeyToVolEnvDecay: g.KeyToEnv1Decay = a / 100.0f; break;
-    case KeyRange: g.KeyLow = gen.Lo(), g.KeyHigh = gen.Hi(); break;
-    case VelocityRange: g.VelocityLow = gen.Lo(), g.VelocityHigh = gen.Hi(); break;
     case Attenuation: g.Volume = Limit(-a / 1440.0, -1, 1); break;
-    case CoarseTune: g.CoarseTune = static_cast<int8_t>(gen.Lo()); break;
-    case FineTune: g.FineTune = a * 0.01f; break;
-    default: break;
+    default: ApplySharedGenerator(g, gen); break;
   }
 }
 
