@@ -40,6 +40,13 @@ constexpr twooscfm::TTargetPlaces kTargetPlaces{
 constexpr twooscfm::TKeyPlaces kKeyPlaces{
     .Scale1 = TBrunox::kScale1, .VModX1 = TBrunox::kVModX1, .KeyToFM = TBrunox::kKeyToFM};
 
+constexpr int32_t kBanks[] = {TBrunox::kBank1, TBrunox::kBank2};
+constexpr twooscfm::TUpgradePlaces kUpgradePlaces{
+    .Root1 = TBrunox::kRoot1, .Root2 = TBrunox::kRoot2, .KeyToFM = TBrunox::kKeyToFM, .VModX1 = TBrunox::kVModX1,
+    .SoftPedal = 714, .FMAmt = TBrunox::kFMAmt, .XFade = kXFadeAt, .ChainPair = kChainPair,
+    .OscEnv23 = TBrunox::kOscEnv23, .VModBlocks = TBrunox::kVModBlocks, .VModBlockCount = 5, .Hold2 = 719,
+    .ReservedFirst = TBrunox::kReservedFirst, .Banks = kBanks};
+
 using twooscfm::Num;
 
 }  // namespace
@@ -237,29 +244,7 @@ void TBrunox::ResetParamGroup(int32_t group) {
 }
 
 void TBrunox::UpdateDependentParams(int32_t program, int32_t version) {
-  if (version < 19) ShiftParamValues(program, 719, 759, ParameterCount - 759);
-  TSynthCardXSPSynth::UpdateDependentParams(program, version);
-  if (version < 5) {
-    AddToProgramParam(program, kRoot1, -4);
-    AddToProgramParam(program, kRoot2, -4);
-  }
-  const auto reset = [&](std::initializer_list<int32_t> indices) {
-    for (int32_t i : indices) ResetParamToDefault(program, i);
-  };
-  const auto range = [&](int32_t first, int32_t last) {
-    for (int32_t i = first; i <= last; ++i) ResetParamToDefault(program, i);
-  };
-  if (version < 12) {
-    reset({714, kFMAmt, 711, kBank1, kBank2, kOscEnv23, kOscEnv23 + 1, kChainPair, kChainPair + 1});
-    range(kVModBlocks, kVModBlocks + 74);
-    SetProgramParamValue(program, kKeyToFM, 0);
-  }
-  if (version < 19) {
-    reset({723, 722, 719, 720, 721, 724, 725});
-    range(kReservedFirst, kOscEnv23 - 1);
-  }
-  if (version < 26) reset({kVModX1, kVModX2});
-  if (version < 27) reset({723});
+  twooscfm::UpgradeProgram(*this, program, version, kUpgradePlaces);
 }
 
 void TBrunox::GenerateRandomPatch(TRandomizerSettings& s) {

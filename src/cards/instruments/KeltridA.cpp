@@ -47,6 +47,12 @@ constexpr twooscfm::TTargetPlaces kTargetPlaces{
 constexpr twooscfm::TKeyPlaces kKeyPlaces{
     .Scale1 = TKeltridA::kScale1, .VModX1 = TKeltridA::kVModX1, .KeyToFM = TKeltridA::kKeyToFM};
 
+constexpr twooscfm::TUpgradePlaces kUpgradePlaces{
+    .Root1 = TKeltridA::kRoot1, .Root2 = TKeltridA::kRoot2, .KeyToFM = TKeltridA::kKeyToFM,
+    .VModX1 = TKeltridA::kVModX1, .SoftPedal = 731, .FMAmt = TKeltridA::kFMAmt, .XFade = kXFadeAt,
+    .ChainPair = kChainPair, .OscEnv23 = kOscEnv23, .VModBlocks = kVModBlocks, .VModBlockCount = 2, .Hold2 = 737,
+    .ReservedFirst = kReservedFirst, .Banks = {}};
+
 using twooscfm::Num;
 
 }  // namespace
@@ -215,29 +221,7 @@ void TKeltridA::ResetParamGroup(int32_t group) {
 }
 
 void TKeltridA::UpdateDependentParams(int32_t program, int32_t version) {
-  if (version < 19) ShiftParamValues(program, 737, 777, ParameterCount - 777);
-  TSynthCardXSPSynth::UpdateDependentParams(program, version);
-  if (version < 5) {
-    AddToProgramParam(program, kRoot1, -4);
-    AddToProgramParam(program, kRoot2, -4);
-  }
-  const auto reset = [&](std::initializer_list<int32_t> indices) {
-    for (int32_t i : indices) ResetParamToDefault(program, i);
-  };
-  const auto range = [&](int32_t first, int32_t last) {
-    for (int32_t i = first; i <= last; ++i) ResetParamToDefault(program, i);
-  };
-  if (version < 12) {
-    reset({731, 736, 734, 777, 778, 732, 733});
-    range(779, 808);
-    SetProgramParamValue(program, kKeyToFM, 0);
-  }
-  if (version < 19) {
-    reset({741, 740, 737, 738, 739, 742, 743});
-    range(746, 776);
-  }
-  if (version < 26) reset({kVModX1, kVModX2});
-  if (version < 27) reset({741});
+  twooscfm::UpgradeProgram(*this, program, version, kUpgradePlaces);
 }
 
 void TKeltridA::GenerateRandomPatch(TRandomizerSettings& s) {

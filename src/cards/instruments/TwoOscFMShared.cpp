@@ -92,4 +92,33 @@ void DeclareReserved(TSynthCardXSPSynth& card, int32_t first, int32_t end) {
                                          .Kind = TParamKind::Reserved, .Min = 0, .Max = 1, .Default = 0});
 }
 
+void UpgradeProgram(TSynthCardXSPSynth& card, int32_t program, int32_t version, const TUpgradePlaces& p) {
+  if (version < 19) card.ShiftParamValues(program, p.Hold2, p.OscEnv23, card.ParamCount() - p.OscEnv23);
+  card.TSynthCardXSPSynth::UpdateDependentParams(program, version);
+  if (version < 5) {
+    card.AddToProgramParam(program, p.Root1, -4);
+    card.AddToProgramParam(program, p.Root2, -4);
+  }
+  const auto reset = [&](std::initializer_list<int32_t> indices) {
+    for (int32_t i : indices) card.ResetParamToDefault(program, i);
+  };
+  const auto range = [&](int32_t first, int32_t last) {
+    for (int32_t i = first; i <= last; ++i) card.ResetParamToDefault(program, i);
+  };
+  if (version < 12) {
+    reset({p.SoftPedal, p.FMAmt, p.XFade});
+    for (int32_t i : p.Banks) card.ResetParamToDefault(program, i);
+    reset({p.OscEnv23, p.OscEnv23 + 1, p.ChainPair, p.ChainPair + 1});
+    range(p.VModBlocks, p.VModBlocks + 15 * p.VModBlockCount - 1);
+    card.SetProgramParamValue(program, p.KeyToFM, 0);
+  }
+  const int32_t h = p.Hold2;
+  if (version < 19) {
+    reset({h + 4, h + 3, h, h + 1, h + 2, h + 5, h + 6});
+    range(p.ReservedFirst, p.OscEnv23 - 1);
+  }
+  if (version < 26) reset({p.VModX1, p.VModX1 + 1});
+  if (version < 27) reset({h + 4});
+}
+
 }  // namespace twooscfm

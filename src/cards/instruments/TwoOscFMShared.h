@@ -51,4 +51,15 @@ bool KeyRowChanged(xsp2osc::TXSPTwoOscLevel& card, const TKeyPlaces& p, int32_t 
 // The layer's stretch first..end-1 the cards keep but do not use: stored as it is.
 void DeclareReserved(TSynthCardXSPSynth& card, int32_t first, int32_t end);
 
+// Where the rows sit that older programs of the cards lack or hold elsewhere.
+struct TUpgradePlaces {
+  int32_t Root1, Root2, KeyToFM, VModX1;
+  int32_t SoftPedal, FMAmt, XFade, ChainPair, OscEnv23;
+  int32_t VModBlocks, VModBlockCount;  // 15 rows a block
+  int32_t Hold2, ReservedFirst;        // the hold block of seven; the reserved stretch up to OscEnv23
+  std::span<const int32_t> Banks;      // wave bank rows, where the card has them
+};
+// A program stored by an older card version brought up to the current layout.
+void UpgradeProgram(TSynthCardXSPSynth& card, int32_t program, int32_t version, const TUpgradePlaces& p);
+
 }  // namespace twooscfm
