@@ -193,6 +193,19 @@ void TSynthCardDelay::DryOnly(const double* in, double* out, double dry) const {
   for (int32_t i = 0; i < n; ++i) out[i] = dry * in[i];
 }
 
+bool TSynthCardDelay::BeginDelayBlock(TDelayBlock& b, int32_t lines) {
+  OutputSounding = true;
+  b = {.In = AudioInputs[0]->InputSum->MixBlock(), .Out = AudioOutputs[0]->OutputSum->OutputBlock(),
+       .Frames = BlockFrames(), .Wet = MixValues[kMixWet], .Dry = MixValues[kMixDry],
+       .Feedback = MixValues[kMixFeedback]};
+  for (int32_t k = 0; k < lines; ++k)
+    if (Lines.Line(k).N == 0) {
+      DryOnly(b.In, b.Out, b.Dry);
+      return false;
+    }
+  return true;
+}
+
 void TSynthCardDelay::ResizeDelayBuffers() {
   Lines.ZeroSome(TDelayLineBank::kZeroPerBlock);
   if (!ResizePending.exchange(false)) return;

@@ -151,6 +151,16 @@ class TSynthCardDelay : public TSynthcardFX {
   void RebuildOffThread() override;
   // A block without lines yet: out = dry × in.
   void DryOnly(const double* in, double* out, double dry) const;
+  // A block's stereo buffers and mix levels.
+  struct TDelayBlock {
+    const double* In;
+    double* Out;
+    int32_t Frames;
+    double Wet, Dry, Feedback;
+  };
+  // Block start after the lengths are applied: the card sounds, and while one
+  // of the first `lines` lines has no length yet the block is dry only (false).
+  bool BeginDelayBlock(TDelayBlock& b, int32_t lines = 1);
 
   TDelayLineBank Lines;
   bool UsesBaseLine = true;  // false: the card keeps its lines itself

@@ -52,13 +52,10 @@ void TFXDelay1::BeatMenuClick(int32_t tag) {
 
 void TFXDelay1::ProcessAudio() {
   ResizeDelayBuffers();
-  OutputSounding = true;
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
+  TDelayBlock block;
+  if (!BeginDelayBlock(block)) return;
+  const auto [in, out, frames, wet, dry, fb] = block;
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
-  if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
   const bool filter = FilterSwitch;

@@ -17,15 +17,12 @@ void TFXDelay2::ArrangeEditor(TEffectEditorLayout& layout) {
 
 void TFXDelay2::ProcessAudio() {
   ResizeDelayBuffers();
-  OutputSounding = true;
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
+  TDelayBlock block;
+  if (!BeginDelayBlock(block)) return;
+  const auto [in, out, frames, wet, dry, fb] = block;
   const uint32_t n = Lines.Line(0).N;
   double* dl = DelayL();
   double* dr = DelayR();
-  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
-  if (n == 0) return DryOnly(in, out, dry);
   uint32_t w = static_cast<uint32_t>(WritePos);
   PrefetchRing(dl, n, w, static_cast<uint32_t>(frames));
   PrefetchRing(dr, n, w, static_cast<uint32_t>(frames));

@@ -77,13 +77,10 @@ void TFXDelay4Tap1::ArrangeEditor(TEffectEditorLayout& layout) {
 
 void TFXDelay4Tap1::ProcessAudio() {
   ResizeDelayBuffers();
-  OutputSounding = true;
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
+  TDelayBlock block;
+  if (!BeginDelayBlock(block)) return;
+  const auto [in, out, frames, wet, dry, fb] = block;
   const uint32_t n = Lines.Line(0).N;
-  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry], fb = MixValues[kMixFeedback];
-  if (n == 0) return DryOnly(in, out, dry);
   double* dl = DelayL();
   double* dr = DelayR();
   const double g0 = TapGain[0], g1 = TapGain[1], g2 = TapGain[2], g3 = TapGain[3];

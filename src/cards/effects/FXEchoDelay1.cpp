@@ -110,14 +110,11 @@ void TFXEchoDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
 
 void TFXEchoDelay1::ProcessAudio() {
   ResizeDelayBuffers();
-  OutputSounding = true;
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
-  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
+  TDelayBlock block;
+  if (!BeginDelayBlock(block, 3)) return;
+  const auto [in, out, frames, wet, dry, fa] = block;
   const uint32_t na = Lines.Line(0).N, nb = Lines.Line(1).N, nc = Lines.Line(2).N;
-  if (na == 0 || nb == 0 || nc == 0) return DryOnly(in, out, dry);
-  const double fa = MixValues[kMixFeedback], fb = EchoFeedback2, fc = EchoFeedback3;
+  const double fb = EchoFeedback2, fc = EchoFeedback3;
   double* al = Lines.Line(0).L.data();
   double* ar = Lines.Line(0).R.data();
   double* bl = Lines.Line(1).L.data();

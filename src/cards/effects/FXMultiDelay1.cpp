@@ -177,13 +177,9 @@ void TFXMultiDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
 
 void TFXMultiDelay1::ProcessAudio() {
   ApplyPendingLengths();
-  OutputSounding = true;
-  const double* in = AudioInputs[0]->InputSum->MixBlock();
-  double* out = AudioOutputs[0]->OutputSum->OutputBlock();
-  const int32_t frames = BlockFrames();
-  const double wet = MixValues[kMixWet], dry = MixValues[kMixDry];
-  for (int32_t k = 0; k < 4; ++k)
-    if (Lines.Line(k).N == 0) return DryOnly(in, out, dry);
+  TDelayBlock block;
+  if (!BeginDelayBlock(block, 4)) return;
+  const auto [in, out, frames, wet, dry, feedback] = block;  // each line has its own feedback
   std::array<uint32_t, 4> n{}, p{};
   std::array<double*, 4> bufL{}, bufR{};
   for (size_t k = 0; k < 4; ++k) {
