@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "base/UiServices.h"
+#include "ui/gui/QuickButtonX.h"
 
 TAForm_FoundFiles::TAForm_FoundFiles(const std::vector<std::string>& hits, QWidget* parent) : QDialog(parent) {
   setObjectName("TAForm_FoundFiles");
@@ -28,9 +29,9 @@ TAForm_FoundFiles::TAForm_FoundFiles(const std::vector<std::string>& hits, QWidg
   text->setWordWrap(true);
   layout->addWidget(text);
   auto* buttons = new QHBoxLayout();
-  auto* ok = new QPushButton("&Ok", this);
+  auto* ok = MakeDialogButton(this, "&Ok");
   ok->setObjectName("Button1");
-  auto* cancel = new QPushButton("&Cancel", this);
+  auto* cancel = MakeDialogButton(this, "&Cancel");
   cancel->setObjectName("Button2");
   buttons->addStretch();
   buttons->addWidget(ok);

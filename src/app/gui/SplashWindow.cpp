@@ -15,6 +15,7 @@
 
 #include "app/AppGlobals.h"
 #include "base/GlobalSettings.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 std::unique_ptr<TAForm_ZarvoSplashWindow> g_splash;
@@ -121,7 +122,7 @@ TModalForm_AboutZarvo::TModalForm_AboutZarvo(QWidget* parent) : QDialog(parent) 
   cl->addWidget(memo);
   Pages_->addTab(credits, "Credits");
 
-  Ok_ = new QPushButton("OK", this);
+  Ok_ = MakeDialogButton(this, "OK");
   Ok_->setObjectName("OKButton");
   connect(Ok_, &QPushButton::clicked, this, [this] { done(2); });
   Pages_->setCurrentIndex(0);

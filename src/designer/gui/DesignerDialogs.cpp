@@ -18,6 +18,7 @@
 #include "designer/ProcessorList.h"
 #include "ui/WindowCaption.h"
 #include "ui/gui/QtText.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -127,15 +128,15 @@ std::function<void(int)>& TDesignerFieldDialog::HelpHook() {
 }
 
 void TDesignerFieldDialog::AddButtons(QLayout* into, int helpContext) {
-  auto* ok = new QPushButton("&Ok");
+  auto* ok = MakeDialogButton(nullptr, "&Ok");
   ok->setObjectName("btnOk");
   ok->setDefault(true);
-  auto* cancel = new QPushButton("&Cancel");
+  auto* cancel = MakeDialogButton(nullptr, "&Cancel");
   cancel->setObjectName("btnCancel");
   into->addWidget(ok);
   into->addWidget(cancel);
   if (helpContext != 0) {
-    auto* h = new QPushButton("&Help");
+    auto* h = MakeDialogButton(nullptr, "&Help");
     h->setObjectName("btnHelp");
     into->addWidget(h);
     if (HelpHook()) {

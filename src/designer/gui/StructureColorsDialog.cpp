@@ -14,6 +14,7 @@
 #include "designer/gui/DesignerDialogs.h"
 #include "ui/WindowCaption.h"
 #include "ui/gui/ColorCombo.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace structure_colors_local {
 const char* const kColorNames[11][2] = {
@@ -64,11 +65,11 @@ TfrmSCDColors::TfrmSCDColors(const TStructureColorsFields& fields, QWidget* pare
   }
   root->addLayout(defaults);
   auto* buttons = new QHBoxLayout;
-  Button1 = new QPushButton("&Ok");
+  Button1 = MakeDialogButton(nullptr, "&Ok");
   Button1->setObjectName("Button1");
-  Button2 = new QPushButton("&Cancel");
+  Button2 = MakeDialogButton(nullptr, "&Cancel");
   Button2->setObjectName("Button2");
-  Button3 = new QPushButton("&Help");
+  Button3 = MakeDialogButton(nullptr, "&Help");
   Button3->setObjectName("Button3");
   buttons->addWidget(Button1);
   buttons->addWidget(Button2);

@@ -13,6 +13,7 @@
 #include "dialogs/gui/DialogControls.h"
 #include "dialogs/gui/DialogConventions.h"
 #include "ui/gui/HelpContextProperty.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -65,9 +66,9 @@ TAForm_BeatCalculator::TAForm_BeatCalculator(std::function<int32_t()> tpqn, QWid
   auto* row = new QHBoxLayout();
   ButtonDefaults = new QPushButton("Defaults", this);
   ButtonDefaults->setObjectName("ButtonDefaults");
-  ButtonOK = new QPushButton("&Ok", this);
+  ButtonOK = MakeDialogButton(this, "&Ok");
   ButtonOK->setObjectName("ButtonOK");
-  ButtonHelp = new QPushButton("&Help", this);
+  ButtonHelp = MakeDialogButton(this, "&Help");
   ButtonHelp->setObjectName("ButtonHelp");
   row->addWidget(ButtonDefaults);
   row->addStretch(1);

@@ -15,6 +15,7 @@
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogControls.h"
 #include "ui/gui/QtText.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
@@ -198,7 +199,7 @@ TfrmOggVorbisTags::TfrmOggVorbisTags() : TSeqDialog("122", "Vorbis File Info", 0
   v->addLayout(form);
   auto* row = new QHBoxLayout;
   row->addStretch();
-  auto* ok = new QPushButton("&Ok", this);
+  auto* ok = MakeDialogButton(this, "&Ok");
   ok->setObjectName("QuickButton1");
   ok->setDefault(true);
   row->addWidget(ok);

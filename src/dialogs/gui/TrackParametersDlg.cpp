@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/gui/QtText.h"
+#include "ui/gui/QuickButtonX.h"
 
 TModalForm_TrackOptions* ModalForm_TrackOptions = nullptr;
 
@@ -55,7 +56,7 @@ TModalForm_TrackOptions::TModalForm_TrackOptions() : TSeqDialog("120", "Track Pa
   BuildFolderPanel(v);
   QHBoxLayout* buttons = AddButtonRow(v);
   btnOK->setText("&Ok");
-  btnApply = new QPushButton("&Apply", this);
+  btnApply = MakeDialogButton(this, "&Apply");
   btnApply->setObjectName("btnApply");
   buttons->insertWidget(buttons->indexOf(btnOK) + 1, btnApply);
 
@@ -153,7 +154,7 @@ void TModalForm_TrackOptions::BuildFolderPanel(QVBoxLayout* v) {
   edtFolderName = new QLineEdit(pnlTrackFolder);
   edtFolderName->setObjectName("edtFolderName");
   f->addWidget(edtFolderName);
-  QuickButton1 = new QPushButton("&Ok", pnlTrackFolder);
+  QuickButton1 = MakeDialogButton(pnlTrackFolder, "&Ok");
   QuickButton1->setObjectName("QuickButton1");
   f->addWidget(QuickButton1);
   pnlTrackFolder->hide();

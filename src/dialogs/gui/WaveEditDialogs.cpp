@@ -11,6 +11,7 @@
 
 #include "audio/WaveEditorOptions.h"
 #include "dialogs/gui/DialogControls.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
@@ -290,7 +291,7 @@ TAForm_AboutEditor::TAForm_AboutEditor() : TSeqDialog("", "About Ondrix...", 0) 
   v->addWidget(credits);
   auto* row = new QHBoxLayout();
   row->addStretch(1);
-  btnOK = new QPushButton("OK", this);
+  btnOK = MakeDialogButton(this, "OK");
   btnOK->setObjectName("btnOK");
   btnOK->setDefault(true);
   // Closing answers Cancel: the about box changes nothing.

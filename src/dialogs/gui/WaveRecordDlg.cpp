@@ -11,6 +11,7 @@
 
 #include "audio/WaveRecordDialogs.h"
 #include "dialogs/gui/DialogControls.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickCtrls1.h"
 
 namespace {
@@ -51,9 +52,9 @@ TModalForm_WaveRecording::TModalForm_WaveRecording() : TSeqDialog("124", "Wave R
   row->addStretch();
   btnRecord = new QPushButton("Record...", this);
   btnRecord->setObjectName("btnRecord");
-  btnCancel2 = new QPushButton("Cancel...", this);
+  btnCancel2 = MakeDialogButton(this, "Cancel...");
   btnCancel2->setObjectName("btnCancel");
-  btnHelp2 = new QPushButton("&Help", this);
+  btnHelp2 = MakeDialogButton(this, "&Help");
   btnHelp2->setObjectName("btnHelp");
   for (QPushButton* b : {btnRecord, btnCancel2, btnHelp2}) row->addWidget(b);
   v->addLayout(row);

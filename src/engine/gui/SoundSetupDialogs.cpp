@@ -19,6 +19,7 @@
 #include "ui/TextFormatting.h"
 #include "ui/WindowCaption.h"
 #include "ui/gui/HelpContextProperty.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QtText.h"
 
 namespace {
@@ -115,7 +116,7 @@ void TModalQuickForm::closeEvent(QCloseEvent* e) {
 }
 
 QPushButton* TModalQuickForm::AddButton(QLayout* row, const QString& text, const std::function<void()>& click) {
-  auto* b = new QPushButton(text);
+  auto* b = MakeDialogButton(nullptr, text);
   connect(b, &QPushButton::clicked, this, [click] { click(); });
   row->addWidget(b);
   return b;

@@ -16,6 +16,7 @@
 #include "plugin/gui/InternalPluginWindow.h"
 #include "song/MidiHelpers.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -89,10 +90,10 @@ TfrmMapController::TfrmMapController(TDSPBasePlugin& plugin, QWidget* parent) : 
   top->addWidget(pnlParams, 1);
 
   auto* buttons = new QHBoxLayout;
-  btnHelp = new QPushButton(tr("&Help"));
+  btnHelp = MakeDialogButton(nullptr, tr("&Help"));
   btnHelp->setEnabled(static_cast<bool>(CardWindowLinks().ShowHelp));
-  btnOk = new QPushButton(tr("&Ok"));
-  btnCancel = new QPushButton(tr("&Cancel"));
+  btnOk = MakeDialogButton(nullptr, tr("&Ok"));
+  btnCancel = MakeDialogButton(nullptr, tr("&Cancel"));
   buttons->addWidget(btnHelp);
   buttons->addStretch(1);
   buttons->addWidget(btnOk);

@@ -9,6 +9,7 @@
 
 #include "plugin/ParamDetails.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 TModalForm_ParameterDetails::TModalForm_ParameterDetails(QWidget* parent) : QDialog(parent) {
   setObjectName("ModalForm_ParameterDetails");
@@ -29,7 +30,7 @@ TModalForm_ParameterDetails::TModalForm_ParameterDetails(QWidget* parent) : QDia
   lbMapped = new QListWidget(this);
   lbMapped->setObjectName("lbMapped");
   box->addWidget(lbMapped);
-  auto* ok = new QPushButton("&Ok", this);
+  auto* ok = MakeDialogButton(this, "&Ok");
   connect(ok, &QPushButton::clicked, this, &QDialog::accept);
   box->addWidget(ok);
 }

@@ -10,6 +10,7 @@
 
 #include "base/UiServices.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 constexpr int kNodeRole = Qt::UserRole + 1;
@@ -26,7 +27,7 @@ TAForm_SelectVST::TAForm_SelectVST(QWidget* parent) : QDialog(parent) {
   auto* expand = new QPushButton(tr("Expand"), this);
   auto* contract = new QPushButton(tr("Contract"), this);
   auto* insert = new QPushButton(tr("Insert"), this);
-  auto* close = new QPushButton(tr("&Close"), this);
+  QPushButton* close = MakeDialogButton(this, tr("&Close"));
   insert->setObjectName(QStringLiteral("Insert"));
   for (QPushButton* b : {expand, contract, insert, close}) {
     b->setAutoDefault(false);

@@ -8,6 +8,7 @@
 
 #include "plugin/ParamDetails.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 TModalForm_ScaleParameter::TModalForm_ScaleParameter(QWidget* parent) : QDialog(parent) {
   setObjectName("ModalForm_ScaleParameter");
@@ -17,10 +18,10 @@ TModalForm_ScaleParameter::TModalForm_ScaleParameter(QWidget* parent) : QDialog(
   lbParam->setObjectName("lbParam");
   edtPercent = new QLineEdit("100", this);
   edtPercent->setObjectName("edtPercent");
-  btnOk = new QPushButton("&Ok", this);
+  btnOk = MakeDialogButton(this, "&Ok");
   btnOk->setObjectName("btnOk");
   btnOk->setDefault(true);
-  btnCancel = new QPushButton("&Cancel", this);
+  btnCancel = MakeDialogButton(this, "&Cancel");
   btnCancel->setObjectName("btnCancel");
   grid->addWidget(new QLabel("Param", this), 0, 0, 1, 2);
   grid->addWidget(lbParam, 1, 0, 1, 2);

@@ -18,6 +18,7 @@
 #include "plugin/DSPPluginX.h"
 #include "rack/Synth.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 constexpr int kMaxText = 255;
@@ -179,10 +180,10 @@ TAForm_SynthCardProperties::TAForm_SynthCardProperties(QWidget* parent) : QDialo
   Editor->setObjectName("pnlProperties");
   box->addWidget(Editor);
   auto* buttons = new QHBoxLayout;
-  Button1 = new QPushButton("Ok", this);
+  Button1 = MakeDialogButton(this, "Ok");
   Button1->setObjectName("Button1");
   Button1->setDefault(true);
-  Button2 = new QPushButton("Cancel", this);
+  Button2 = MakeDialogButton(this, "Cancel");
   Button2->setObjectName("Button2");
   buttons->addStretch();
   buttons->addWidget(Button1);

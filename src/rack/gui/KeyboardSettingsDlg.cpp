@@ -8,6 +8,7 @@
 #include "rack/OnScreenKeyboard.h"
 #include "song/MidiHelpers.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TfrmKeyboardSettings::TfrmKeyboardSettings(QWidget* parent) : QDialog(parent) {
     NumberCombo[g]->setMaxVisibleItems(20);
     connect(TypeCombo[g], &QComboBox::currentIndexChanged, this, [this, g] { TypeChanged(g); });
   }
-  auto* ok = new QPushButton("&Ok", this);
+  auto* ok = MakeDialogButton(this, "&Ok");
   ok->setGeometry(164, 198, 75, 28);
   ok->setDefault(true);
   connect(ok, &QPushButton::clicked, this, [this] { OkClick(); });

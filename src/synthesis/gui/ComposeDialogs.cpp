@@ -1,7 +1,6 @@
 #include "synthesis/gui/ComposeDialogs.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -12,6 +11,7 @@
 #include <filesystem>
 
 #include "base/UiServices.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/xsMusic.h"
 
 namespace {
@@ -118,14 +118,17 @@ void TfrmComposeBase::AddButtons(const char* extension) {
   row->addWidget(save);
   row->addWidget(defaults);
   row->addStretch();
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
-  row->addWidget(box);
+  auto* ok = MakeDialogButton(nullptr, "OK");
+  ok->setDefault(true);
+  auto* cancel = MakeDialogButton(nullptr, "Cancel");
+  row->addWidget(ok);
+  row->addWidget(cancel);
   static_cast<QVBoxLayout*>(layout())->addLayout(row);
   connect(open, &QPushButton::clicked, this, [this] { OpenClicked(); });
   connect(save, &QPushButton::clicked, this, [this] { SaveClicked(); });
   connect(defaults, &QPushButton::clicked, this, [this] { RestoreDefaults(); });
-  connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
-  connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+  connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 }
 
 void TfrmComposeBase::ToControls() {

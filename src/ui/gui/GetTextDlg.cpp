@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 TfrmGetText::TfrmGetText(QWidget* owner) : QDialog(owner) {
   setWindowFlag(Qt::WindowStaysOnTopHint, true);
@@ -16,8 +17,8 @@ TfrmGetText::TfrmGetText(QWidget* owner) : QDialog(owner) {
   moText = new QPlainTextEdit(this);
   moText->setObjectName(QStringLiteral("moText"));
   auto* buttons = new QHBoxLayout();
-  QuickButton2 = new QPushButton(QStringLiteral("Ok"), this);
-  QuickButton1 = new QPushButton(QStringLiteral("X"), this);
+  QuickButton2 = MakeDialogButton(this, QStringLiteral("Ok"));
+  QuickButton1 = MakeDialogButton(this, QStringLiteral("X"));
   buttons->addStretch(1);
   buttons->addWidget(QuickButton2);
   buttons->addWidget(QuickButton1);

@@ -33,6 +33,7 @@
 #include "ui/gui/ColorCombo.h"
 #include "ui/gui/GraphicsX.h"
 #include "ui/gui/QtText.h"
+#include "ui/gui/QuickButtonX.h"
 #include "ui/gui/QuickButtons.h"
 #include "ui/gui/QuickCtrls1.h"
 #include "ui/gui/UtilComboBoxes.h"
@@ -386,14 +387,14 @@ void TAForm_SPThemeEditor::BuildButtonRow(QVBoxLayout* root) {
   auto* buttons = new QHBoxLayout();
   root->addLayout(buttons);
   buttons->addStretch(1);
-  btnOk = new QPushButton("&Ok", this);
+  btnOk = MakeDialogButton(this, "&Ok");
   btnOk->setObjectName("btnOk");
   btnOk->setDefault(true);
   connect(btnOk, &QPushButton::clicked, this, [this] { btnOkClick(); });
-  btnCancel = new QPushButton("&Cancel", this);
+  btnCancel = MakeDialogButton(this, "&Cancel");
   btnCancel->setObjectName("btnCancel");
   connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
-  QuickButtonX1 = new QPushButton("&Help", this);
+  QuickButtonX1 = MakeDialogButton(this, "&Help");
   QuickButtonX1->setObjectName("QuickButtonX1");
   connect(QuickButtonX1, &QPushButton::clicked, this, [this] { QuickButtonX1Click(); });
   if (!HelpHook()) {
