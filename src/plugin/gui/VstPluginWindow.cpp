@@ -2,7 +2,6 @@
 
 #include <QActionGroup>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -29,6 +28,7 @@
 #include "plugin/VstWindowLayout.h"
 #include "plugin/gui/VstEditorKeys.h"
 #include "ui/WindowCaption.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -79,13 +79,15 @@ TVstPluginWindow::TVstPluginWindow(TVSTPlugin& plugin, TDSPPLuginX* card, QWidge
   auto* soundOff = new QPushButton(tr("Sound Off"), Toolbar);
   soundOff->setToolTip(tr("All sound off on the plugin"));
   connect(soundOff, &QPushButton::clicked, this, [this] { Plugin.AllSoundOff(0); });
-  Programs = new QComboBox(Toolbar);
+  Programs = new TQuickPopupCombo(Toolbar);
   Programs->setFixedWidth(139);
-  Programs->setPlaceholderText(tr("Choose Program..."));
+  Programs->SetUnselectedText(tr("Choose Program..."));
   Programs->setToolTip(tr("VST Program index for selected bank."));
-  connect(Programs, &QComboBox::currentIndexChanged, this, [this](int index) {
-    if (!Rebuilding && index >= 0) ChooseProgram(index);
-  });
+  // Choosing the program already set leaves the plug-in's edits alone.
+  Programs->SetAlwaysSendChange(false);
+  Programs->OnChange = [this](TQuickPopupCombo* c) {
+    if (!Rebuilding && c->ItemIndex() >= 0) ChooseProgram(c->ItemIndex());
+  };
   auto* previous = new QPushButton(QStringLiteral("<"), Toolbar);
   auto* next = new QPushButton(QStringLiteral(">"), Toolbar);
   connect(previous, &QPushButton::clicked, this, [this] { StepProgram(-1); });
@@ -348,43 +350,45 @@ void TVstPluginWindow::changeEvent(QEvent* event) {
 // instead of the plug-in's programs), else the plug-in's own.
 void TVstPluginWindow::RebuildProgramList() {
   Rebuilding = true;
-  Programs->clear();
+  QStringList items;
   if (Card) {
     std::vector<std::string> list;
     Card->FillProgramList(0, list);
-    for (const std::string& entry : list) Programs->addItem(QString::fromStdString(entry));
+    for (const std::string& entry : list) items << QString::fromStdString(entry);
   } else {
     const int count = Plugin.Effect ? Plugin.Effect->numPrograms : 0;
     for (int i = 0; i < count; ++i) {
       std::string name;
       Plugin.GetProgramName(i, name);
-      Programs->addItem(QString::fromStdString(std::to_string(i + 1) + " - " + name));
+      items << QString::fromStdString(std::to_string(i + 1) + " - " + name);
     }
   }
+  // A new list starts on its first entry.
+  Programs->SetItems(items);
+  Programs->SetItemIndex(items.isEmpty() ? -1 : 0);
   Rebuilding = false;
   SelectCurrentProgram();
 }
 
 void TVstPluginWindow::SelectCurrentProgram() {
   const int current = Card ? Card->GetCurrentProgram() : Plugin.GetProgram();
-  if (current != Programs->currentIndex() && current >= 0 && current < Programs->count()) {
-    Rebuilding = true;
-    Programs->setCurrentIndex(current);
-    Rebuilding = false;
-  }
+  if (current != Programs->ItemIndex() && current >= 0 && current < Programs->Items().size())
+    Programs->SetItemIndex(current);
 }
 
 std::string TVstPluginWindow::GetShownProgramName() const {
-  if (Programs->currentIndex() < 0) return {};
-  QString text = Programs->currentText().trimmed();
+  if (Programs->ItemIndex() < 0) return {};
+  QString text = Programs->Text().trimmed();
   const int dash = text.indexOf(QLatin1Char('-'));
   if (dash >= 0) text = text.mid(dash + 1).trimmed();
   return text.toStdString();
 }
 
 void TVstPluginWindow::StepProgram(int delta) {
-  const int next = ::StepProgram(Programs->currentIndex(), Programs->count(), delta);
-  if (next >= 0) Programs->setCurrentIndex(next);  // the change selects it in the plug-in
+  const int next = ::StepProgram(Programs->ItemIndex(), static_cast<int>(Programs->Items().size()), delta);
+  if (next < 0 || next == Programs->ItemIndex()) return;
+  Programs->SetItemIndex(next);
+  ChooseProgram(next);
 }
 
 // Under the audio lock, then the VST mutex, and only around the change itself;

@@ -13,7 +13,7 @@
 #include <functional>
 #include <string>
 
-class QComboBox;
+class TQuickPopupCombo;
 class QMenu;
 class QPushButton;
 class QSpinBox;
@@ -73,7 +73,7 @@ class TVstPluginWindow : public QWidget {
   void RefreshParamControl(int param);
 
   QWidget* EditorPanel() const { return Panel; }
-  QComboBox* ProgramChooser() const { return Programs; }
+  TQuickPopupCombo* ProgramChooser() const { return Programs; }
   QMenu* ToolsMenu() const { return Tools; }
   QSpinBox* RowControl(int param) const;
   // The refresh timers of the program list (1: after a copy, 2: rename and clear).
@@ -99,7 +99,7 @@ class TVstPluginWindow : public QWidget {
   TDSPPLuginX* Card = nullptr;
   QWidget* Toolbar = nullptr;
   QWidget* Panel = nullptr;
-  QComboBox* Programs = nullptr;
+  TQuickPopupCombo* Programs = nullptr;
   QPushButton* MenuButton = nullptr;
   QMenu* Tools = nullptr;
   std::array<QSpinBox*, kRow.size()> RowControls{};

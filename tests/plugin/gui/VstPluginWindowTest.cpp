@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QAction>
-#include <QComboBox>
 #include <QElapsedTimer>
 #include <QMenu>
 #include <QScreen>
@@ -23,6 +22,7 @@
 #include "plugin/VstEditorHook.h"
 #include "plugin/VstPlugin.h"
 #include "plugin/VstWindowLayout.h"
+#include "ui/gui/QuickButtonX.h"
 
 namespace {
 
@@ -75,7 +75,7 @@ TEST(VstPluginWindow, DebianEditorsOpenSizedStepProgramsAndClose) {
       EXPECT_EQ(window.width(), l.WindowWidth);
       EXPECT_EQ(window.height(), l.WindowHeight);
 
-      const int count = window.ProgramChooser()->count();
+      const int count = window.ProgramChooser()->Items().size();
       EXPECT_EQ(count, plugin.Effect->numPrograms);
       if (count > 1) {
         window.StepProgram(+1);
@@ -176,7 +176,7 @@ TEST(VstPluginWindow, ProgramsChangeUnderTheAudioLockAndStepAroundTheEnds) {
   TFakeSetup f;
   TVstPluginWindow window(f.Plugin);
   window.RebuildProgramList();
-  ASSERT_EQ(window.ProgramChooser()->count(), 3);
+  ASSERT_EQ(window.ProgramChooser()->Items().size(), 3);
   EXPECT_EQ(window.GetShownProgramName(), "Init");
   window.StepProgram(-1);  // "<" on the first selects the last
   EXPECT_EQ(f.Fake.Program, 2);
@@ -194,8 +194,8 @@ TEST(VstPluginWindow, WithACardTheChooserIsTheCardsAndChangesGoThroughIt) {
   TProgramCard card;
   TVstPluginWindow window(f.Plugin, &card);
   window.RebuildProgramList();
-  ASSERT_EQ(window.ProgramChooser()->count(), 3);
-  EXPECT_EQ(window.ProgramChooser()->itemText(2), QStringLiteral("2-Wide"));
+  ASSERT_EQ(window.ProgramChooser()->Items().size(), 3);
+  EXPECT_EQ(window.ProgramChooser()->Items()[2], QStringLiteral("2-Wide"));
   window.StepProgram(-1);
   EXPECT_EQ(card.GetCurrentProgram(), 2);
   EXPECT_EQ(window.GetShownProgramName(), "Wide");
@@ -203,6 +203,28 @@ TEST(VstPluginWindow, WithACardTheChooserIsTheCardsAndChangesGoThroughIt) {
   EXPECT_EQ(card.GetCurrentProgram(), 0);
   EXPECT_EQ(card.SetUnderLock, (std::vector<bool>{true, true}));
   EXPECT_EQ(f.Fake.Count(vst::effSetProgram), 0);  // the card decides what reaches the plug-in
+}
+
+TEST(VstPluginWindow, ChoosingFromTheChooserSetsTheProgramOnce) {
+  TFakeSetup f;
+  TProgramCard card;
+  TVstPluginWindow window(f.Plugin, &card);
+  window.RebuildProgramList();
+  TQuickPopupCombo* chooser = window.ProgramChooser();
+  struct Row { int pick; int program; size_t sets; };
+  // The entry already chosen changes nothing.
+  const Row rows[] = {{1, 1, 1}, {1, 1, 1}, {2, 2, 2}};
+  for (const Row& r : rows) {
+    chooser->Click();
+    QMenu* menu = chooser->PopupMenu();
+    ASSERT_NE(menu, nullptr);
+    ASSERT_EQ(menu->actions().size(), 3);
+    menu->actions()[r.pick]->trigger();
+    menu->close();
+    EXPECT_EQ(card.GetCurrentProgram(), r.program) << r.pick;
+    EXPECT_EQ(card.SetUnderLock.size(), r.sets) << r.pick;
+    EXPECT_EQ(chooser->Text(), chooser->Items()[r.program]);
+  }
 }
 
 TEST(VstPluginWindow, ToolsMenuHoldsTheCardCommandsAndDisablesWhatIsNotThere) {
@@ -306,7 +328,7 @@ TEST(VstPluginWindow, CopyPresetRefreshesTheChooserAgainOnTheThirdTick) {
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   EXPECT_FALSE(window.RefreshTimer(1)->isActive());
   EXPECT_GE(clock.elapsed(), 400);  // not before the third tick
-  EXPECT_EQ(window.ProgramChooser()->itemText(1), QStringLiteral("1-Copied"));
+  EXPECT_EQ(window.ProgramChooser()->Items()[1], QStringLiteral("1-Copied"));
 }
 
 TEST(VstPluginWindow, EditorOpensOutsideTheAudioLockSizedAndClosesOnClose) {
@@ -383,14 +405,14 @@ TEST(VstPluginWindow, ProgramNotificationsRefillAndSelectInTheOpenWindow) {
   ASSERT_TRUE(ShowVstPluginEditor(f.Plugin, &card, problem)) << problem;
   TVstPluginWindow* window = VstEditorWindow(f.Plugin);
   ASSERT_NE(window, nullptr);
-  ASSERT_EQ(window->ProgramChooser()->currentIndex(), 0);
+  ASSERT_EQ(window->ProgramChooser()->ItemIndex(), 0);
   card.SetProgram(2);
   VstEditorHook().ProgramsChanged(f.Plugin, false);
-  EXPECT_EQ(window->ProgramChooser()->currentIndex(), 2);
+  EXPECT_EQ(window->ProgramChooser()->ItemIndex(), 2);
   card.Names[1] = "Soft";
   VstEditorHook().ProgramsChanged(f.Plugin, true);
-  EXPECT_EQ(window->ProgramChooser()->itemText(1), QStringLiteral("1-Soft"));
-  EXPECT_EQ(window->ProgramChooser()->currentIndex(), 2);
+  EXPECT_EQ(window->ProgramChooser()->Items()[1], QStringLiteral("1-Soft"));
+  EXPECT_EQ(window->ProgramChooser()->ItemIndex(), 2);
   EXPECT_EQ(card.SetUnderLock.size(), 1u);  // following the card selects nothing in it
   CloseVstPluginEditor(f.Plugin);
   VstEditorHook() = {};
@@ -460,7 +482,7 @@ TEST(VstPluginWindow, HostCardEditorCommandOpensTheWindowAndStepsTheCardsProgram
   Pump(300);
   EXPECT_TRUE(card->Wrapper().EditorOpen);
   EXPECT_EQ(window->windowTitle().toStdString(), "VST: " + card->GetDisplayName());
-  const int count = window->ProgramChooser()->count();
+  const int count = window->ProgramChooser()->Items().size();
   ASSERT_GT(count, 1);
   window->StepProgram(+1);
   EXPECT_EQ(card->GetCurrentProgram(), 1);
