@@ -9,7 +9,6 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-#include <cstring>
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogControls.h"
@@ -225,30 +224,17 @@ void TAForm_ChordSequence::EqualizePercentages() {
 }
 
 void TAForm_ChordSequence::PresetChanged() {
-  const std::string name = Presets->Text();
-  if (name.empty()) return;
-  const int i = Presets->Find(name);
-  if (i < 0) return;
   TChordPresetRecord r;
-  std::memcpy(&r, Presets->File.Records[static_cast<size_t>(i)].data(), sizeof r);
-  LoadRecord(r);
+  if (Presets->LoadNamed(r)) LoadRecord(r);
 }
 
 void TAForm_ChordSequence::SavePreset() {
-  bool added = false;
-  const int i = Presets->RecordForSave(added);
-  if (i < 0) return;
-  TChordPresetRecord r = Work;
-  r.Name.Set(Presets->Text());
-  r.Chords.Count = ClampCount(aeChangeCount->IntValue());
-  std::memcpy(Presets->File.Records[static_cast<size_t>(i)].data(), &r, sizeof r);
-  const QString text = cmbxPresets->currentText();
-  {
-    QSignalBlocker quiet(cmbxPresets);
-    Presets->Refill();
-    cmbxPresets->setEditText(text);
-  }
-  FillGrid();
+  const auto store = [this](TChordPresetRecord& r) {
+    r = Work;
+    r.Name.Set(Presets->Text());
+    r.Chords.Count = ClampCount(aeChangeCount->IntValue());
+  };
+  if (Presets->SaveNamed<TChordPresetRecord>(store, TPresetBar::TRefill::Always)) FillGrid();
 }
 
 void TAForm_ChordSequence::DeletePreset() {

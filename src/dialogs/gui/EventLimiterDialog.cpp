@@ -388,30 +388,12 @@ void TAForm_Limiter::SelectNothing() {
 }
 
 void TAForm_Limiter::PresetChanged() {
-  const std::string name = Presets->Text();
-  if (name.empty()) return;
-  const int i = Presets->Find(name);
-  if (i < 0) return;
   TEventRangeRecord r;
-  std::memcpy(&r, Presets->File.Records[static_cast<size_t>(i)].data(), sizeof r);
-  LoadRecord(r);
+  if (Presets->LoadNamed(r)) LoadRecord(r);
 }
 
 void TAForm_Limiter::SavePreset() {
-  bool added = false;
-  const int i = Presets->RecordForSave(added);
-  if (i < 0) return;
-  auto& bytes = Presets->File.Records[static_cast<size_t>(i)];
-  TEventRangeRecord r;
-  std::memcpy(&r, bytes.data(), sizeof r);
-  StoreRecord(r);
-  std::memcpy(bytes.data(), &r, sizeof r);
-  if (added) {
-    const QString text = cmbxPresets->currentText();
-    QSignalBlocker quiet(cmbxPresets);
-    Presets->Refill();
-    cmbxPresets->setEditText(text);
-  }
+  Presets->SaveNamed<TEventRangeRecord>([this](TEventRangeRecord& r) { StoreRecord(r); });
 }
 
 void TAForm_Limiter::DeletePreset() { Presets->DeleteNamed(); }

@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "base/Streams.h"
 #include "base/UiServices.h"
@@ -91,13 +90,8 @@ void TAForm_Harmony::InitDialog() {
 }
 
 void TAForm_Harmony::PresetChanged() {
-  const std::string name = Presets->Text();
-  if (name.empty()) return;
-  const int i = Presets->Find(name);
-  if (i < 0) return;
   THarmonyPresetRecord r;
-  std::memcpy(&r, Presets->File.Records[static_cast<size_t>(i)].data(), sizeof r);
-  WriteToControls(r);
+  if (Presets->LoadNamed(r)) WriteToControls(r);
 }
 
 void TAForm_Harmony::SavePreset() {
@@ -105,18 +99,7 @@ void TAForm_Harmony::SavePreset() {
     Ui().ShowErrorMessage("Must have a name for the harmonizer preset ...");
     return;
   }
-  bool added = false;
-  const int i = Presets->RecordForSave(added);
-  auto& bytes = Presets->File.Records[static_cast<size_t>(i)];
-  THarmonyPresetRecord r;
-  std::memcpy(&r, bytes.data(), sizeof r);
-  ReadFromControls(r);
-  std::memcpy(bytes.data(), &r, sizeof r);
-  if (!added) return;
-  const QString text = cmbxPresets->currentText();
-  QSignalBlocker quiet(cmbxPresets);
-  Presets->Refill();
-  cmbxPresets->setEditText(text);
+  Presets->SaveNamed<THarmonyPresetRecord>([this](THarmonyPresetRecord& r) { ReadFromControls(r); });
 }
 
 void TAForm_Harmony::DeletePreset() { Presets->DeleteNamed(); }

@@ -102,30 +102,13 @@ void TAForm_NoteTable::InitDialog() {
 }
 
 void TAForm_NoteTable::PresetChanged() {
-  const std::string name = Presets->Text();
-  if (name.empty()) return;
-  const int i = Presets->Find(name);
-  if (i < 0) return;
   TNoteTablePresetRecord r;
-  std::memcpy(&r, Presets->File.Records[static_cast<size_t>(i)].data(), sizeof r);
-  WriteToControls(r);
+  if (Presets->LoadNamed(r)) WriteToControls(r);
 }
 
 void TAForm_NoteTable::SavePreset() {
   // Unlike the harmonizer, an empty name is passed over silently.
-  bool added = false;
-  const int i = Presets->RecordForSave(added);
-  if (i < 0) return;
-  auto& bytes = Presets->File.Records[static_cast<size_t>(i)];
-  TNoteTablePresetRecord r;
-  std::memcpy(&r, bytes.data(), sizeof r);
-  ReadFromControls(r);
-  std::memcpy(bytes.data(), &r, sizeof r);
-  if (!added) return;
-  const QString text = cmbxPresets->currentText();
-  QSignalBlocker quiet(cmbxPresets);
-  Presets->Refill();
-  cmbxPresets->setEditText(text);
+  Presets->SaveNamed<TNoteTablePresetRecord>([this](TNoteTablePresetRecord& r) { ReadFromControls(r); });
 }
 
 void TAForm_NoteTable::DeletePreset() {

@@ -87,3 +87,10 @@ bool TPresetBar::DeleteNamed() {
   Box->setCurrentIndex(std::min(next, Box->count() - 1));
   return true;
 }
+
+void TPresetBar::RefillKeepingText() {
+  const QString text = Box->currentText();
+  QSignalBlocker quiet(Box);
+  Refill();
+  Box->setEditText(text);
+}

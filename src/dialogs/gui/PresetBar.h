@@ -1,10 +1,13 @@
 #pragma once
-// The preset bar of the limiter, quantize and chord dialogs: an editable,
-// alphabetically sorted box of preset names over the kind's preset folder.
+// The preset bar of the limiter, quantize, chord, harmonizer and note-table
+// dialogs: an editable, alphabetically sorted box of preset names over the
+// kind's preset folder.
 // Names are compared without regard to case; the box text counts without
 // surrounding blanks.
 
+#include <cstring>
 #include <string>
+#include <type_traits>
 
 #include "sequencer/PresetFiles.h"
 
@@ -38,4 +41,35 @@ class TPresetBar {
   // selects the entry before the one selected (or the first), which the box's
   // change signal then loads. False when none was removed.
   bool DeleteNamed();
+
+  // The preset the box names, read into r; false when it names none.
+  template <class TRecord>
+  bool LoadNamed(TRecord& r) const {
+    static_assert(std::is_trivially_copyable_v<TRecord>);
+    const std::string name = Text();
+    const int i = name.empty() ? -1 : Find(name);
+    if (i < 0) return false;
+    std::memcpy(&r, File.Records[static_cast<size_t>(i)].data(), sizeof r);
+    return true;
+  }
+  enum class TRefill { WhenAdded, Always };
+  // Saves the box's preset: its stored record (zeros for a new name) passes
+  // through edit and is written back; the list is refilled as `refill` says,
+  // the box text kept. False for an empty name.
+  template <class TRecord, class TEdit>
+  bool SaveNamed(TEdit&& edit, TRefill refill = TRefill::WhenAdded) {
+    static_assert(std::is_trivially_copyable_v<TRecord>);
+    bool added = false;
+    const int i = RecordForSave(added);
+    if (i < 0) return false;
+    auto& bytes = File.Records[static_cast<size_t>(i)];
+    TRecord r;
+    std::memcpy(&r, bytes.data(), sizeof r);
+    edit(r);
+    std::memcpy(bytes.data(), &r, sizeof r);
+    if (added || refill == TRefill::Always) RefillKeepingText();
+    return true;
+  }
+  // Refill with the box's change signal held: the box text stays as typed.
+  void RefillKeepingText();
 };

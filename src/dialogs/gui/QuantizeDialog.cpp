@@ -7,7 +7,6 @@
 #include <QLabel>
 #include <QSlider>
 #include <QVBoxLayout>
-#include <cstring>
 
 #include "base/UiServices.h"
 #include "dialogs/gui/DialogControls.h"
@@ -130,13 +129,8 @@ void TAForm_Quantize::StoreRecord(TQuantizePresetRecord& r) const {
 }
 
 void TAForm_Quantize::PresetChanged() {
-  const std::string name = Presets->Text();
-  if (name.empty()) return;
-  const int i = Presets->Find(name);
-  if (i < 0) return;
   TQuantizePresetRecord r;
-  std::memcpy(&r, Presets->File.Records[static_cast<size_t>(i)].data(), sizeof r);
-  LoadRecord(r);
+  if (Presets->LoadNamed(r)) LoadRecord(r);
 }
 
 void TAForm_Quantize::SavePreset() {
@@ -144,16 +138,9 @@ void TAForm_Quantize::SavePreset() {
     Ui().ShowErrorMessage("Must have a name for the sequence ...");
     return;
   }
-  bool added = false;
-  const int i = Presets->RecordForSave(added);
-  auto& bytes = Presets->File.Records[static_cast<size_t>(i)];
-  TQuantizePresetRecord r;
-  std::memcpy(&r, bytes.data(), sizeof r);
-  StoreRecord(r);
-  std::memcpy(bytes.data(), &r, sizeof r);
-  const QString text = cmbxPresets->currentText();
-  Presets->Refill();
-  cmbxPresets->setEditText(text);
+  // The list follows a changed letter case of the name too.
+  Presets->SaveNamed<TQuantizePresetRecord>([this](TQuantizePresetRecord& r) { StoreRecord(r); },
+                                            TPresetBar::TRefill::Always);
 }
 
 void TAForm_Quantize::DeletePreset() { Presets->DeleteNamed(); }
