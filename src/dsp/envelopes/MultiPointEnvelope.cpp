@@ -593,9 +593,9 @@ std::string MultiPointEnvFolder() { return EnvelopeDataFolder(gMultiPointEnvFold
 
 std::string MultiPointEnvClipboardFile() { return EnvelopeTempFolder() + "MPEnvClipboard.mnv"; }
 
-bool TMultiPointEnvelopeData::CopyToClipboard() const {
+bool SaveShowingError(const std::function<void(const std::string&)>& save, const std::string& file) {
   try {
-    SaveToFile(MultiPointEnvClipboardFile());
+    save(file);
     return true;
   } catch (const EStreamError& e) {
     ShowErrorMessage(e.what());
@@ -603,19 +603,55 @@ bool TMultiPointEnvelopeData::CopyToClipboard() const {
   }
 }
 
-bool TMultiPointEnvelopeData::PasteFromClipboard() {
+bool LoadShowingError(const std::function<bool(const std::string&)>& load, const std::string& file) {
   try {
-    return LoadFromFile(MultiPointEnvClipboardFile());
+    return load(file);
   } catch (const EStreamError& e) {
     ShowErrorMessage(e.what());
     return false;
   }
 }
 
-bool TMultiPointEnvelopeData::HasClipboard() {
+bool FileIsThere(const std::string& file) {
   std::error_code ec;
-  return fs::is_regular_file(MultiPointEnvClipboardFile(), ec);
+  return fs::is_regular_file(file, ec);
 }
+
+namespace {
+void RememberEnvelopeFolder(const TEnvelopeFileDialog& d, TIniFile& ini, const std::string& name) {
+  ini.WriteString(d.Section, "CURRENTDIR", FolderPartOf(name));
+  ini.UpdateFile();
+}
+}  // namespace
+
+bool OpenFileShowingError(const TEnvelopeFileDialog& d, const std::function<bool(const std::string&)>& load) {
+  TIniFile ini(d.IniFile);
+  std::string name = ini.ReadString(d.Section, "CURRENTDIR", d.Folder);
+  if (!Ui().OpenFileDialog(d.Title, d.Filter, name)) return false;
+  if (!FileIsThere(name) || !LoadShowingError(load, name)) return false;
+  RememberEnvelopeFolder(d, ini, name);
+  return true;
+}
+
+bool SaveFileShowingError(const TEnvelopeFileDialog& d, const std::function<void(const std::string&)>& save) {
+  TIniFile ini(d.IniFile);
+  std::string name = ini.ReadString(d.Section, "CURRENTDIR", d.Folder);
+  if (!Ui().SaveFileDialog(d.Title, d.Filter, name)) return false;
+  if (fs::path(name).extension().empty()) name += d.Ext;
+  if (!SaveShowingError(save, name)) return false;
+  RememberEnvelopeFolder(d, ini, name);
+  return true;
+}
+
+bool TMultiPointEnvelopeData::CopyToClipboard() const {
+  return SaveShowingError([this](const std::string& f) { SaveToFile(f); }, MultiPointEnvClipboardFile());
+}
+
+bool TMultiPointEnvelopeData::PasteFromClipboard() {
+  return LoadShowingError([this](const std::string& f) { return LoadFromFile(f); }, MultiPointEnvClipboardFile());
+}
+
+bool TMultiPointEnvelopeData::HasClipboard() { return FileIsThere(MultiPointEnvClipboardFile()); }
 
 namespace {
 constexpr const char* kMnvFilter = "MPEnv Files(*.mnv)|*.mnv";
@@ -625,39 +661,19 @@ std::string MnvIniFile() {
   ForceFolderPath(folder);
   return folder + "mpenv.ini";
 }
+
+TEnvelopeFileDialog EnvelopeDialog(const char* title) {
+  return {.IniFile = MnvIniFile(), .Section = "MPENVELOPE", .Folder = MultiPointEnvFolder(), .Title = title,
+          .Filter = kMnvFilter, .Ext = ".mnv"};
+}
 }  // namespace
 
 bool TMultiPointEnvelopeData::OpenDialog(void*) {
-  TIniFile ini(MnvIniFile());
-  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MultiPointEnvFolder());
-  if (!Ui().OpenFileDialog("Open Envelope", kMnvFilter, name)) return false;
-  std::error_code ec;
-  if (!fs::is_regular_file(name, ec)) return false;
-  try {
-    if (!LoadFromFile(name)) return false;
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
-  ini.WriteString("MPENVELOPE", "CURRENTDIR", FolderPartOf(name));
-  ini.UpdateFile();
-  return true;
+  return OpenFileShowingError(EnvelopeDialog("Open Envelope"), [this](const std::string& f) { return LoadFromFile(f); });
 }
 
 bool TMultiPointEnvelopeData::SaveDialog(void*) {
-  TIniFile ini(MnvIniFile());
-  std::string name = ini.ReadString("MPENVELOPE", "CURRENTDIR", MultiPointEnvFolder());
-  if (!Ui().SaveFileDialog("Save Envelope", kMnvFilter, name)) return false;
-  if (fs::path(name).extension().empty()) name += ".mnv";
-  try {
-    SaveToFile(name);
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
-  ini.WriteString("MPENVELOPE", "CURRENTDIR", FolderPartOf(name));
-  ini.UpdateFile();
-  return true;
+  return SaveFileShowingError(EnvelopeDialog("Save Envelope"), [this](const std::string& f) { SaveToFile(f); });
 }
 
 namespace {

@@ -326,6 +326,21 @@ void SetEnvelopeDataFolder(std::string& slot, const std::string& folder);
 // `slot` when set, else the data root's `fallback` subfolder ("name/").
 std::string EnvelopeDataFolder(const std::string& slot, const char* fallback);
 
+// The envelope and value-map editors' file commands: a file that cannot be
+// read or written is reported to the musician and answers false.
+bool SaveShowingError(const std::function<void(const std::string&)>& save, const std::string& file);
+bool LoadShowingError(const std::function<bool(const std::string&)>& load, const std::string& file);
+bool FileIsThere(const std::string& file);
+// An open or save dialog that starts in the folder the ini file's section
+// remembers (else `Folder`) and remembers the folder of the file chosen.
+struct TEnvelopeFileDialog {
+  std::string IniFile;
+  const char* Section;
+  std::string Folder, Title, Filter, Ext;  // Ext: added, with its dot, to a saved name without one
+};
+bool OpenFileShowingError(const TEnvelopeFileDialog& d, const std::function<bool(const std::string&)>& load);
+bool SaveFileShowingError(const TEnvelopeFileDialog& d, const std::function<void(const std::string&)>& save);
+
 // Sums of a header, for tools: version and point count of an .mnv stream;
 // throws EStreamError when it is no envelope.
 std::string DescribeMultiPointEnvelopeFile(const std::string& fileName);

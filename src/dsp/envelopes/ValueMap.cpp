@@ -366,60 +366,28 @@ std::string ValueMapFolder() { return EnvelopeDataFolder(gValueMapFolder, "maps/
 std::string ValueMapClipboardFile() { return EnvelopeTempFolder() + "DSPValueMapClipboard.map"; }
 
 bool TValueMap::CopyToClipboard() const {
-  try {
-    SaveToFile(ValueMapClipboardFile());
-    return true;
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
+  return SaveShowingError([this](const std::string& f) { SaveToFile(f); }, ValueMapClipboardFile());
 }
 
 bool TValueMap::PasteFromClipboard() {
-  try {
-    return LoadFromFile(ValueMapClipboardFile());
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
+  return LoadShowingError([this](const std::string& f) { return LoadFromFile(f); }, ValueMapClipboardFile());
 }
 
-bool TValueMap::HasClipboard() {
-  std::error_code ec;
-  return fs::is_regular_file(ValueMapClipboardFile(), ec);
+bool TValueMap::HasClipboard() { return FileIsThere(ValueMapClipboardFile()); }
+
+namespace {
+TEnvelopeFileDialog MapDialog(const TValueMap& map, const char* title) {
+  return {.IniFile = MapIniFile(), .Section = "MAPS", .Folder = ValueMapFolder(), .Title = title,
+          .Filter = map.DialogFilter, .Ext = "." + map.DefaultExt};
 }
+}  // namespace
 
 bool TValueMap::OpenDialog(void*) {
-  TIniFile ini(MapIniFile());
-  std::string name = ini.ReadString("MAPS", "CURRENTDIR", ValueMapFolder());
-  if (!Ui().OpenFileDialog("Open Map", DialogFilter, name)) return false;
-  std::error_code ec;
-  if (!fs::is_regular_file(name, ec)) return false;
-  try {
-    if (!LoadFromFile(name)) return false;
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
-  ini.WriteString("MAPS", "CURRENTDIR", FolderPartOf(name));
-  ini.UpdateFile();
-  return true;
+  return OpenFileShowingError(MapDialog(*this, "Open Map"), [this](const std::string& f) { return LoadFromFile(f); });
 }
 
 bool TValueMap::SaveDialog(void*) {
-  TIniFile ini(MapIniFile());
-  std::string name = ini.ReadString("MAPS", "CURRENTDIR", ValueMapFolder());
-  if (!Ui().SaveFileDialog("Save Map", DialogFilter, name)) return false;
-  if (fs::path(name).extension().empty()) name += "." + DefaultExt;
-  try {
-    SaveToFile(name);
-  } catch (const EStreamError& e) {
-    ShowErrorMessage(e.what());
-    return false;
-  }
-  ini.WriteString("MAPS", "CURRENTDIR", FolderPartOf(name));
-  ini.UpdateFile();
-  return true;
+  return SaveFileShowingError(MapDialog(*this, "Save Map"), [this](const std::string& f) { SaveToFile(f); });
 }
 
 std::string DescribeValueMapFile(const std::string& fileName) {
