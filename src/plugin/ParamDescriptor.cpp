@@ -90,22 +90,25 @@ void FillPlaceholderProgramNames(std::vector<std::string>* list) {
 TControlClass ControlClassOf(const TParamDescriptor& desc, int32_t pageCount) {
   if (desc.Page < 0 || desc.Page >= pageCount) return TControlClass::None;
   switch (desc.ControlKind) {
-    case 1: case 4: case 7: case 23: case 25: case 27: return TControlClass::Fader;
-    case 13: case 16: case 19: return TControlClass::VuMeter;
-    case 22: case 24: case 26: return TControlClass::Switch;
+    case kControlKnob: case kControlBar: case kControlHorzBar: case kControlValueBox: case kControlValueList:
+    case kControlListDialog: return TControlClass::Fader;
+    case kControlMeter: case kControlHorzMeter: case kControlNeedleMeter: return TControlClass::VuMeter;
+    case kControlSwitch: case kControlSwitchBox: case kControlSwitchList: return TControlClass::Switch;
     default: return TControlClass::None;
   }
 }
 
-bool ControlOpensValueList(int32_t controlKind) { return controlKind >= 25 && controlKind <= 27; }
+bool ControlOpensValueList(int32_t controlKind) {
+  return controlKind >= kControlValueList && controlKind <= kControlListDialog;
+}
 
 THorzAlign HorizontalAlignment(uint32_t guiFlags) {
-  if (guiFlags & 0x02) return THorzAlign::Left;
-  if (guiFlags & 0x04) return THorzAlign::Right;
+  if (guiFlags & kTextLeft) return THorzAlign::Left;
+  if (guiFlags & kTextRight) return THorzAlign::Right;
   return THorzAlign::Theme;
 }
-bool VerticallyCentred(uint32_t guiFlags) { return (guiFlags & 0x20) != 0; }
-bool ShowsValueText(uint32_t guiFlags) { return (guiFlags & 0x80) == 0; }
+bool VerticallyCentred(uint32_t guiFlags) { return (guiFlags & kTextMiddle) != 0; }
+bool ShowsValueText(uint32_t guiFlags) { return (guiFlags & kTextNoValue) == 0; }
 
 int32_t ValueListMarkedEntry(int32_t n, double normalised) {
   if (n <= 1 || std::isnan(normalised)) return 0;

@@ -1,15 +1,54 @@
 #pragma once
 // One record per card parameter: how its value is shown, its range, default
 // and step, its names, whether it lives outside the programs, and where its
-// control sits on the card's editor. Cards fill their table through the four
-// declaration routines; editors, automation, controller maps and streaming
-// read it.
+// control sits on the card's editor. Cards fill their table from rows
+// (ParamRow.h) over the declaration routines here; editors, automation,
+// controller maps and streaming read it.
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "plugin/ParamKind.h"
+
+// Panel control kinds (ControlKind, a row's Control).
+enum TParamControl : int32_t {
+  kControlNone = -1,
+  kControlKnob = 1,
+  kControlBar = 4,            // a vertical bar fader
+  kControlHorzBar = 7,
+  kControlMeter = 13,         // a vertical bar meter
+  kControlHorzMeter = 16,
+  kControlNeedleMeter = 19,
+  kControlSwitch = 22,
+  kControlValueBox = 23,      // a value box used as a button
+  kControlSwitchBox = 24,
+  kControlValueList = 25,     // a value box whose click opens the value list
+  kControlSwitchList = 26,
+  kControlListDialog = 27,    // ... the list in a dialog
+};
+
+// Text alignment bits of a control (GuiFlags, a row's Options).
+enum TParamTextFlags : uint32_t {
+  kTextLeft = 0x02,
+  kTextRight = 0x04,
+  kTextMiddle = 0x20,         // centred vertically
+  kTextNoValue = 0x80,        // the value text is not shown
+  kTextLeftMiddle = kTextLeft | kTextMiddle,
+  kTextRightMiddle = kTextRight | kTextMiddle,
+};
+
+// How old preset imports convert a stored value (LegacyConversion, a row's Legacy).
+enum TParamLegacy : uint8_t {
+  kLegacyIntRange = 0,        // over the integer range
+  kLegacyMsToTimecents = 1,
+  kLegacyValueRange = 2,      // over the value range
+  kLegacyGainHundredths = 3,  // 3..7: a gain as fader thousandths, the stored value times
+  kLegacyGain64ths = 4,       // 1/100, 1/64, 1/1000, 1/127 or 2
+  kLegacyGainThousandths = 5,
+  kLegacyGain127ths = 6,
+  kLegacyGainDoubled = 7,
+};
 
 struct TParamDescriptor {
   int16_t Kind = 0;         // display kind: selects the value text
@@ -59,12 +98,6 @@ inline void DeclareParam(TParamKind kind, TParamDescriptor& desc, const std::str
                          int32_t defaultValue, int32_t min, int32_t max, const std::string& description) {
   DeclareParam(KindNumber(kind), desc, shortName, flags, defaultValue, min, max, description);
 }
-inline void DeclareParamFloat(TParamKind kind, TParamDescriptor& desc, const std::string& shortName, uint8_t flags,
-                              int32_t defaultValue, int32_t intMin, int32_t intMax, float minValue, float maxValue,
-                              float step, uint8_t legacyConversion, const std::string& description) {
-  DeclareParamFloat(KindNumber(kind), desc, shortName, flags, defaultValue, intMin, intMax, minValue, maxValue, step,
-                    legacyConversion, description);
-}
 // Sets the control side only.
 void PlaceControl(TParamDescriptor& desc, int32_t controlKind, int32_t page, int32_t left, int32_t top,
                   int32_t styleIndex, const std::string& caption, uint32_t guiFlags);
@@ -76,7 +109,7 @@ void FillPlaceholderProgramNames(std::vector<std::string>* list);
 enum class TControlClass { None, Fader, VuMeter, Switch };
 // The control a descriptor makes on a card with pageCount pages.
 TControlClass ControlClassOf(const TParamDescriptor& desc, int32_t pageCount);
-// Kinds 25-27 open the parameter's value list.
+// kControlValueList..kControlListDialog open the parameter's value list.
 bool ControlOpensValueList(int32_t controlKind);
 
 enum class THorzAlign { Theme, Left, Right };

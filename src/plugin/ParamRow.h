@@ -28,12 +28,12 @@ struct TParamRow {
   bool OwnValueRange = false;
   float ValueMin = 0.0f, ValueMax = 0.0f;
   float Step = 1.0f;          // in the value's own units
-  uint8_t Legacy = 0;         // old preset imports' conversion, 0..7
-  int32_t Control = -1;       // panel control kind; -1 leaves the control out
+  uint8_t Legacy = 0;         // old preset imports' conversion: a TParamLegacy
+  int32_t Control = -1;       // a TParamControl; kControlNone leaves the control out
   int32_t Panel = 0;
   int32_t X = 0, Y = 0;
   const char* Caption = nullptr;
-  uint32_t Options = 0;       // the control's text alignment bits
+  uint32_t Options = 0;       // the control's TParamTextFlags
   int32_t Style = 1;
 };
 
@@ -41,3 +41,5 @@ struct TParamRow {
 void DeclareParamRow(TParamDescriptor& desc, const TParamRow& row);
 // Declares each row whose index the card has; rows past its count are skipped.
 void DeclareParamRows(TDSPBasePlugin& card, std::span<const TParamRow> rows);
+// Declares count copies of row from row.Index on, named row.Name + "1", "2", ...
+void DeclareNumberedRows(TDSPBasePlugin& card, TParamRow row, int32_t count);

@@ -9,6 +9,7 @@
 #include "engine/AudioLock.h"
 #include "engine/CardLevels.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 
 namespace {
 // Sign-keeping power for the groove curves.
@@ -88,62 +89,77 @@ void TSynthCardMaster::PrepareParamMap() {
 
 void TSynthCardMaster::DeclareParams() {
   TInstrumentCardBase::DeclareParams();
-  auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  DeclareParam(TParamKind::OnOff, d(kFxOn), "FX-On", 0, 0, 0, 1,
-               "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ");
-  DeclareParam(TParamKind::OnOff, d(kEq), "EQ", 0, 0, 0, 1, "On/Off switch for Basic-EQ");
-  DeclareParam(TParamKind::PercentOfRange200, d(kLow), "Low", 1, 0, -1024, 1024, "Level for low frequencies");
-  DeclareParam(TParamKind::PercentOfRange200, d(kMid), "Mid", 1, 0, -1024, 1024,
-               "Level for middle frequencies - turn down to cut out to much "
-               "treble in the mix");
-  DeclareParam(TParamKind::PercentOfRange200, d(kHigh), "High", 1, 0, -1024, 1024, "Level for high frequencies");
-  DeclareParam(TParamKind::CutoffKhz, d(kFrequency), "Frequency", 0, 1000, 1, 32767,
-               "Center Frequency of the equalizer");
-  DeclareParam(TParamKind::PercentOfRange, d(kPower), "Power", 0, 900, 1, 1000, "EQ Power");
-  DeclareParam(TParamKind::FaderGain, d(kQuantize), "Quantize", 0, 0, 0, 1000, "0 for no quantization");
-  DeclareParam(TParamKind::FaderGain, d(kNoise), "Noise", 0, 0, 0, 1000, "noise level");
-  DeclareParam(TParamKind::OnOff, d(kMono), "Mono", 0, 0, 0, 1, "Make sound output monophonic . Combine channels");
-  DeclareParam(TParamKind::Number, d(kReserved), "Reserved", 0, 0, 0, 127, "");
-  DeclareParam(TParamKind::GrooveMode, d(kGrvMode), "GrvMode", 0, 0, 0, 127,
-               "Groove mode. Adjusts how the groove is applied.");
-  DeclareParam(TParamKind::Number, d(kGrvOffs), "GrvOffs", 0, 0, 0, 16, "Groove offset in quarter beats");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBeat), "GrvBeat", 0, 0, -1000, 1000,
-               "Amount of groove for each beat");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvHalfBar), "GrvHalfBar", 0, 0, -1000, 1000,
-               "Scales the beat length in the half bar");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBar), "GrvBar", 0, 0, -1000, 1000,
-               "Scales the mid point of the bar");
-  DeclareParam(TParamKind::Normalised, d(kGrvRand), "GrvRand", 0, 0, 0, 1000, "Groove randomize");
-  for (int32_t k = 0; k < 4; ++k)
-    DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvBeat1 + k), "GrvBeat" + std::to_string(k + 1), 0, 0, -1000,
-                 1000, "Beat" + std::to_string(k + 1) + " Adjust");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvAmp), "GrvAmp", 0, 0, -1000, 1000, "Global groove amp");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQLen), "GrvQLen", 0, 0, -1000, 1000,
-               "Adjust groove quarter len");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQS1), "GrvQS1", 0, 0,
-               -1000, 1000, "");
-  DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvQS2), "GrvQS2", 0, 0,
-               -1000, 1000, "");
-  for (int32_t k = 0; k < 8; ++k)
-    DeclareParam(TParamKind::SignedSquareThousandths, d(kGrvAdjQS1 + k),
-                 "GrvAdjQS" + std::to_string(k + 1), 0, 0, -1000, 1000,
-                 "Adjust groove quarter");
+  using K = TParamKind;
+  static constexpr TParamRow kRows[] = {
+      {.Index = kFxOn, .Name = "FX-On",
+       .Description = "On/Off switch for basic FX. ie Noise, Quantize, Mono and Basic-EQ", .Kind = K::OnOff, .Max = 1},
+      {.Index = kEq, .Name = "EQ", .Description = "On/Off switch for Basic-EQ", .Kind = K::OnOff, .Max = 1},
+      {.Index = kLow, .Name = "Low", .Description = "Level for low frequencies", .Kind = K::PercentOfRange200,
+       .Min = -1024, .Max = 1024, .Randomisable = true},
+      {.Index = kMid, .Name = "Mid",
+       .Description = "Level for middle frequencies - turn down to cut out to much treble in the mix",
+       .Kind = K::PercentOfRange200, .Min = -1024, .Max = 1024, .Randomisable = true},
+      {.Index = kHigh, .Name = "High", .Description = "Level for high frequencies", .Kind = K::PercentOfRange200,
+       .Min = -1024, .Max = 1024, .Randomisable = true},
+      {.Index = kFrequency, .Name = "Frequency", .Description = "Center Frequency of the equalizer",
+       .Kind = K::CutoffKhz, .Min = 1, .Max = 32767, .Default = 1000},
+      {.Index = kPower, .Name = "Power", .Description = "EQ Power", .Kind = K::PercentOfRange, .Min = 1, .Max = 1000,
+       .Default = 900},
+      {.Index = kQuantize, .Name = "Quantize", .Description = "0 for no quantization", .Kind = K::FaderGain,
+       .Max = 1000},
+      {.Index = kNoise, .Name = "Noise", .Description = "noise level", .Kind = K::FaderGain, .Max = 1000},
+      {.Index = kMono, .Name = "Mono", .Description = "Make sound output monophonic . Combine channels",
+       .Kind = K::OnOff, .Max = 1},
+      {.Index = kReserved, .Name = "Reserved", .Kind = K::Number, .Max = 127},
+      {.Index = kGrvMode, .Name = "GrvMode", .Description = "Groove mode. Adjusts how the groove is applied.",
+       .Kind = K::GrooveMode, .Max = 127},
+      {.Index = kGrvOffs, .Name = "GrvOffs", .Description = "Groove offset in quarter beats", .Kind = K::Number,
+       .Max = 16},
+      {.Index = kGrvBeat, .Name = "GrvBeat", .Description = "Amount of groove for each beat",
+       .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+      {.Index = kGrvHalfBar, .Name = "GrvHalfBar", .Description = "Scales the beat length in the half bar",
+       .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+      {.Index = kGrvBar, .Name = "GrvBar", .Description = "Scales the mid point of the bar",
+       .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+      {.Index = kGrvRand, .Name = "GrvRand", .Description = "Groove randomize", .Kind = K::Normalised, .Max = 1000},
+      {.Index = kGrvAmp, .Name = "GrvAmp", .Description = "Global groove amp", .Kind = K::SignedSquareThousandths,
+       .Min = -1000, .Max = 1000},
+      {.Index = kGrvQLen, .Name = "GrvQLen", .Description = "Adjust groove quarter len",
+       .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+      {.Index = kGrvQS1, .Name = "GrvQS1", .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+      {.Index = kGrvQS2, .Name = "GrvQS2", .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+  };
+  DeclareParamRows(*this, kRows);
+  // Each beat row has its own description.
+  TParamRow beat{.Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000};
+  for (int32_t k = 0; k < 4; ++k) {
+    const std::string name = "GrvBeat" + std::to_string(k + 1), text = "Beat" + std::to_string(k + 1) + " Adjust";
+    beat.Index = kGrvBeat1 + k;
+    beat.Name = name.c_str();
+    beat.Description = text.c_str();
+    DeclareParamRow(Descriptor(beat.Index), beat);
+  }
+  DeclareNumberedRows(*this,
+                      {.Index = kGrvAdjQS1, .Name = "GrvAdjQS", .Description = "Adjust groove quarter",
+                       .Kind = K::SignedSquareThousandths, .Min = -1000, .Max = 1000},
+                      8);
   PlaceControls();
   LoadDefaults();
 }
 
 void TSynthCardMaster::PlaceControls() {
   auto d = [this](int32_t i) -> TParamDescriptor& { return Descriptor(i); };
-  PlaceControl(d(kFxOn), 25, kMasterPanel, 188, 2, 1, "BasicFX+EQ", 0x22);
-  PlaceControl(d(kMono), 25, kMasterPanel, 312, 2, 1, "Mono", 0x22);
-  PlaceControl(d(kEq), 25, kEqPanel, 110, 4, 1, "Enabled", 0x22);
+  PlaceControl(d(kFxOn), kControlValueList, kMasterPanel, 188, 2, 1, "BasicFX+EQ", kTextLeftMiddle);
+  PlaceControl(d(kMono), kControlValueList, kMasterPanel, 312, 2, 1, "Mono", kTextLeftMiddle);
+  PlaceControl(d(kEq), kControlValueList, kEqPanel, 110, 4, 1, "Enabled", kTextLeftMiddle);
   static const char* const kEqCaptions[] = {"Low", "Mid", "High", "Frq", "Power"};
-  for (int32_t k = 0; k < 5; ++k) PlaceControl(d(kLow + k), 1, kEqPanel, 16 + 64 * k, 46, 2, kEqCaptions[k], 0);
+  for (int32_t k = 0; k < 5; ++k)
+    PlaceControl(d(kLow + k), kControlKnob, kEqPanel, 16 + 64 * k, 46, 2, kEqCaptions[k], 0);
   // Beside the equaliser: its right edge (2 + 330 in the master panel) + 16.
-  PlaceControl(d(kQuantize), 1, kMasterPanel, kEqLeft + kEqWidth + 16, 36, 1, "Quantize", 0);
-  PlaceControl(d(kNoise), 1, kMasterPanel, kEqLeft + kEqWidth + 16, 96, 1, "Noise", 0);
-  PlaceControl(d(kGrvMode), 25, kGroovePanel, 60, 2, 1, "", 0x22);
-  PlaceControl(d(kGrvAmp), 1, kGroovePanel, 8, 36, 1, "Amp", 0);
+  PlaceControl(d(kQuantize), kControlKnob, kMasterPanel, kEqLeft + kEqWidth + 16, 36, 1, "Quantize", 0);
+  PlaceControl(d(kNoise), kControlKnob, kMasterPanel, kEqLeft + kEqWidth + 16, 96, 1, "Noise", 0);
+  PlaceControl(d(kGrvMode), kControlValueList, kGroovePanel, 60, 2, 1, "", kTextLeftMiddle);
+  PlaceControl(d(kGrvAmp), kControlKnob, kGroovePanel, 8, 36, 1, "Amp", 0);
   static const struct {
     int32_t Index;
     const char* Caption;
@@ -152,7 +168,7 @@ void TSynthCardMaster::PlaceControls() {
                 {kGrvBeat1 + 1, "Beat2"}, {kGrvBeat1 + 2, "Beat3"}, {kGrvBeat1 + 3, "Beat4"}};
   int32_t top = 22;
   for (const auto& b : kBeats) {
-    PlaceControl(d(b.Index), 23, kGroovePanel, 90, top, 0, b.Caption, 0x22);
+    PlaceControl(d(b.Index), kControlValueBox, kGroovePanel, 90, top, 0, b.Caption, kTextLeftMiddle);
     top += 13;
   }
   top = 2;
@@ -160,7 +176,7 @@ void TSynthCardMaster::PlaceControls() {
     const std::string caption = i == kGrvQLen ? std::string("QLen")
                                 : i < kGrvAdjQS1 ? "QS" + std::to_string(i - kGrvQS1 + 1)
                                                  : "QS" + std::to_string(i - kGrvAdjQS1 + 1) + "*";
-    PlaceControl(d(i), 23, kGroovePanel, 170, top, 0, caption, 0x22);
+    PlaceControl(d(i), kControlValueBox, kGroovePanel, 170, top, 0, caption, kTextLeftMiddle);
     top += 13;
   }
 }

@@ -11,35 +11,35 @@ TParamRow WetOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t 
   return {.Index = index, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
           .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
           .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
-          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Wet"};
+          .Control = kControlKnob, .Panel = panel, .X = x, .Y = y, .Caption = "Wet"};
 }
 
 TParamRow DryOutRow(int32_t index, int32_t panel, int32_t x, int32_t y, int32_t def, bool bipolar) {
   return {.Index = index, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
           .Kind = bipolar ? TParamKind::Bipolar : TParamKind::Hundredths, .Unit = TParamUnit::Percent,
           .Min = bipolar ? -200 : 0, .Max = 200, .Default = def,
-          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = "Dry"};
+          .Control = kControlKnob, .Panel = panel, .X = x, .Y = y, .Caption = "Dry"};
 }
 
 TParamRow LfoWaveRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
                      int32_t def, const char* caption) {
   return {.Index = index, .Name = name, .Description = description,
           .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = def,
-          .Control = 25, .Panel = panel, .X = x, .Y = y, .Caption = caption, .Options = 0x22};
+          .Control = kControlValueList, .Panel = panel, .X = x, .Y = y, .Caption = caption, .Options = kTextLeftMiddle};
 }
 
 TParamRow LfoFreqRow(int32_t index, const char* name, const char* description, int32_t panel, int32_t x, int32_t y,
                      int32_t def, const char* caption) {
   return {.Index = index, .Name = name, .Description = description,
           .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = def,
-          .Control = 1, .Panel = panel, .X = x, .Y = y, .Caption = caption};
+          .Control = kControlKnob, .Panel = panel, .X = x, .Y = y, .Caption = caption};
 }
 
 TParamRow LfoAmountRow(int32_t index, int32_t panel) {
   return {.Index = index, .Name = "Amount",
           .Description = "Once the modulated position has been calculated , it is amplified by amount * 2",
           .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 256, .Default = 8,
-          .Control = 1, .Panel = panel, .X = 190, .Y = 26, .Caption = "Amp"};
+          .Control = kControlKnob, .Panel = panel, .X = 190, .Y = 26, .Caption = "Amp"};
 }
 
 // ---- card ----------------------------------------------------------------------------------
@@ -177,19 +177,19 @@ void TSynthcardFX::DeclareFilterPanel(const TFilterPanelRows& f) {
   const TParamRow rows[] = {
       {.Index = f.Power, .Name = f.PowerName, .Description = f.PowerDescription, .Kind = OnOff,
        .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = f.PowerDefault, .Randomisable = f.PowerRandomisable,
-       .Control = 25, .Panel = f.Panel, .X = 66, .Y = 24, .Caption = "Filter Power", .Options = 34},
+       .Control = kControlValueList, .Panel = f.Panel, .X = 66, .Y = 24, .Caption = "Filter Power", .Options = kTextLeftMiddle},
       {.Index = f.Type, .Name = "Filter Type", .Description = f.TypeDescription, .Kind = FilterType,
        .Unit = TParamUnit::Choice, .Min = 0, .Max = f.TypeMax, .Default = 0, .Randomisable = r,
-       .Control = 25, .Panel = f.Panel, .X = 66, .Y = typeY, .Caption = "Filter Type", .Options = 34},
+       .Control = kControlValueList, .Panel = f.Panel, .X = 66, .Y = typeY, .Caption = "Filter Type", .Options = kTextLeftMiddle},
       {.Index = f.Cutoff, .Name = "Cutoff", .Description = kCutoffDescription, .Kind = f.CutoffKind,
        .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = f.CutoffDefault, .Randomisable = r,
-       .Control = 1, .Panel = f.Panel, .X = 144, .Y = 26, .Caption = "C"},
+       .Control = kControlKnob, .Panel = f.Panel, .X = 144, .Y = 26, .Caption = "C"},
       {.Index = f.Q, .Name = "Q", .Description = f.QDescription, .Kind = f.QKind,
        .Unit = TParamUnit::Steps, .Min = 1, .Max = f.QMax, .Default = f.QDefault, .Randomisable = r,
-       .Control = 1, .Panel = f.Panel, .X = 190, .Y = 26, .Caption = "Q"},
+       .Control = kControlKnob, .Panel = f.Panel, .X = 190, .Y = 26, .Caption = "Q"},
       {.Index = f.Bandwidth, .Name = "Bandwidth", .Description = "Filter Bandwidth - for bandpass and notch filters",
        .Kind = Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = f.BandwidthDefault,
-       .Randomisable = r, .Control = 1, .Panel = f.Panel, .X = 236, .Y = 26, .Caption = "B"},
+       .Randomisable = r, .Control = kControlKnob, .Panel = f.Panel, .X = 236, .Y = 26, .Caption = "B"},
   };
   for (const TParamRow& row : rows)
     if (row.Index != -1) DeclareParamRows(&row, 1);

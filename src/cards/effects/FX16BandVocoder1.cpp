@@ -38,11 +38,11 @@ void TFX16BandVocoder1::DeclareParams() {
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 4, .Max = 16, .Default = 8},
   };
   DeclareParamRows(rows, std::size(rows));
-  for (int32_t b = 0; b < 16; ++b) {
-    if (!IsParamIndex(kBand1 + b)) continue;
-    DeclareParam(TParamKind::SignedPercentOfMax, Descriptor(kBand1 + b), "Band" + std::to_string(b + 1), 1, 75, -300,
-                 300, "Amount of band");
-  }
+  DeclareNumberedRows(*this,
+                      {.Index = kBand1, .Name = "Band", .Description = "Amount of band",
+                       .Kind = TParamKind::SignedPercentOfMax, .Min = -300, .Max = 300, .Default = 75,
+                       .Randomisable = true},
+                      16);
   UseParamPages({ParamRangePage("Main", {{kDry, kHardness}, {kBands, kBands}}),
                  ParamRangePage("Bands", {{kBand1, kBand1 + 15}})});
   LoadDefaults();

@@ -15,16 +15,16 @@ void TFXAmpMod1::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kLfoAmp, .Name = "LFO Amplitude", .Description = "Amplitude of the amplitude modulator LFO",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 1000, .Default = 100,
-       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
+       .Control = kControlKnob, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
       {.Index = kFreq, .Name = "Freq", .Description = "Frequency of amplitude modulator LFO",
        .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
+       .Control = kControlKnob, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
       {.Index = kBase, .Name = "Base", .Description = "Amplitude modulation center position.",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 0, .Max = 500, .Default = 100,
-       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
+       .Control = kControlKnob, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
       {.Index = kWave, .Name = "Waveform", .Description = "Waveform type of amplitude modulator LFO",
        .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = 0x24},
+       .Control = kControlValueList, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = kTextRightMiddle},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -30,10 +30,10 @@ void TFXButterworthFilter1::DeclareParams() {
       DryOutRow(kDry, p, 292, 26, 65),
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 1, .Panel = p, .X = 348, .Y = 26, .Caption = "Mod+"},
+       .Control = kControlKnob, .Panel = p, .X = 348, .Y = 26, .Caption = "Mod+"},
       {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = p, .X = 394, .Y = 26, .Caption = "Mod*"},
+       .Control = kControlKnob, .Panel = p, .X = 394, .Y = 26, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
   DeclareFilterPanel({.Panel = p, .Type = kType, .Cutoff = kCutoff, .Q = kQ, .TypeDescription = "Filtertype",

@@ -30,12 +30,12 @@ void TFXChorus3::DeclareParams() {
   const auto speed = [p](int32_t tap, const char* name, const char* caption) {
     return TParamRow{.Index = kSpeed1 + tap, .Name = name, .Description = "Modulator Speed",
                      .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-                     .Control = 1, .Panel = p, .X = 146 + 92 * tap, .Y = 36, .Caption = caption};
+                     .Control = kControlKnob, .Panel = p, .X = 146 + 92 * tap, .Y = 36, .Caption = caption};
   };
   const auto amount = [p](int32_t tap, const char* name, const char* caption) {
     return TParamRow{.Index = kAmount1 + tap, .Name = name, .Description = "Modulator Amount",
                      .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -1000, .Max = 1000, .Default = 100,
-                     .Control = 1, .Panel = p, .X = 100 + 92 * tap, .Y = 36, .Caption = caption};
+                     .Control = kControlKnob, .Panel = p, .X = 100 + 92 * tap, .Y = 36, .Caption = caption};
   };
   const TParamRow rows[] = {
       DryOutRow(kDry, p, 54, 36, 65),
@@ -43,7 +43,7 @@ void TFXChorus3::DeclareParams() {
       WetOutRow(kWet, p, 8, 36, 35),
       {.Index = kBaseDelay, .Name = "BaseDelay", .Description = "Modulator Speed",
        .Kind = TParamKind::TenthMs, .Unit = TParamUnit::TenthMs, .Min = 0, .Max = 999, .Default = 50,
-       .Control = 1, .Panel = p, .X = 376, .Y = 36, .Caption = "BaseDly"},
+       .Control = kControlKnob, .Panel = p, .X = 376, .Y = 36, .Caption = "BaseDly"},
       speed(0, "Mod1Spd", "M1Spd"),
       speed(1, "Mod2Spd", "M2Spd"),
       speed(2, "Mod3Spd", "M3Spd"),

@@ -16,36 +16,34 @@ void TFXCompressor1::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kLevel, .Name = "Level", .Description = "Level applied to the compression function",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = 64,
-       .Control = 1, .Panel = p, .X = 160, .Y = 32, .Caption = "Lvl"},
+       .Control = kControlKnob, .Panel = p, .X = 160, .Y = 32, .Caption = "Lvl"},
+      {.Index = kGain, .Name = "Gain", .Description = "Output gain", .Kind = TParamKind::FaderGain, .Max = 1502,
+       .Default = 1000, .Control = kControlKnob, .Panel = p, .X = 116, .Y = 32, .Caption = "Gain"},
       {.Index = kFactor, .Name = "Factor", .Description = "Amplification Factor",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 8192, .Default = 128,
-       .Control = 1, .Panel = p, .X = 204, .Y = 32, .Caption = "Factor"},
+       .Control = kControlKnob, .Panel = p, .X = 204, .Y = 32, .Caption = "Factor"},
       {.Index = kFunction, .Name = "Function", .Description = "Input Sample Modifier Function",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 0, .Max = 5, .Default = 0,
-       .Control = 25, .Panel = p, .X = 38, .Y = 32, .Caption = "Func", .Options = 34},
+       .Control = kControlValueList, .Panel = p, .X = 38, .Y = 32, .Caption = "Func", .Options = kTextLeftMiddle},
       {.Index = kInvert, .Name = "Invert", .Description = "Invert the function result",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
-       .Control = 25, .Panel = p, .X = 38, .Y = 54, .Caption = "Invert", .Options = 34},
+       .Control = kControlValueList, .Panel = p, .X = 38, .Y = 54, .Caption = "Invert", .Options = kTextLeftMiddle},
       {.Index = kHold, .Name = "Hold", .Description = "Hold Below Threshold Till gate",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 512,
-       .Control = 1, .Panel = p, .X = 380, .Y = 32, .Caption = "Hold"},
+       .Control = kControlKnob, .Panel = p, .X = 380, .Y = 32, .Caption = "Hold"},
       {.Index = kRelease, .Name = "Release", .Description = "Fade into the gate . (Milliseconds)",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 2000,
-       .Control = 1, .Panel = p, .X = 424, .Y = 32, .Caption = "Release"},
+       .Control = kControlKnob, .Panel = p, .X = 424, .Y = 32, .Caption = "Release"},
       {.Index = kAttack, .Name = "Attack", .Description = "Fade out of the gate . (Milliseconds)",
        .Kind = TParamKind::Milliseconds, .Unit = TParamUnit::Ms, .Min = 1, .Max = 2048, .Default = 440,
-       .Control = 1, .Panel = p, .X = 336, .Y = 32, .Caption = "Attack"},
+       .Control = kControlKnob, .Panel = p, .X = 336, .Y = 32, .Caption = "Attack"},
       {.Index = kOnThreshold, .Name = "On Threshold", .Description = "Threshold to turn the gate back on",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 1000, .Default = 32,
-       .Control = 1, .Panel = p, .X = 248, .Y = 32, .Caption = "OnT+"},
+       .Control = kControlKnob, .Panel = p, .X = 248, .Y = 32, .Caption = "OnT+"},
       {.Index = kOffThreshold, .Name = "Off Threshold", .Description = "Threshold to turn the gate off",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Hundredths, .Min = 1, .Max = 1000, .Default = 16,
-       .Control = 1, .Panel = p, .X = 292, .Y = 32, .Caption = "OffT+"},
+       .Control = kControlKnob, .Panel = p, .X = 292, .Y = 32, .Caption = "OffT+"},
   };
-  // Gain first, as the card has always declared it.
-  TParamDescriptor& g = Descriptor(kGain);
-  DeclareParam(TParamKind::FaderGain, g, "Gain", 0, 1000, 0, 1502, "Output gain");
-  PlaceControl(g, 1, p, 116, 32, 1, "Gain", 0);
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();
 }

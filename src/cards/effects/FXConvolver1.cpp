@@ -23,16 +23,16 @@ void TFXConvolver1::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 35,
-       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Dry"},
+       .Control = kControlKnob, .Panel = p, .X = 52, .Y = 36, .Caption = "Dry"},
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
        .Kind = TParamKind::Bipolar, .Unit = TParamUnit::Steps, .Min = -200, .Max = 200, .Default = 65,
-       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Wet"},
+       .Control = kControlKnob, .Panel = p, .X = 8, .Y = 36, .Caption = "Wet"},
       {.Index = kGain, .Name = "Gain", .Description = "Gain",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 200,
-       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Gain"},
+       .Control = kControlKnob, .Panel = p, .X = 96, .Y = 36, .Caption = "Gain"},
       {.Index = kIRLen, .Name = "IRLen", .Description = "Length of the impulse response",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = kMaxLen, .Default = 4,
-       .Control = 1, .Panel = p, .X = 140, .Y = 36, .Caption = "IRLen"},
+       .Control = kControlKnob, .Panel = p, .X = 140, .Y = 36, .Caption = "IRLen"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -36,46 +36,46 @@ void TFXDistortionFilterClip::DeclareParams() {
       {kMinReset, "Min Reset", "Value to reset input signal to when amplitude is below Min threshold", -1502, -512, 512,
        -1000, 1, 336, "-To"},
   };
-  for (const TLevelRow& r : levels) {
-    TParamDescriptor& d = Descriptor(r.Index);
-    DeclareParamFloat(TParamKind::FaderGain, d, r.Name, r.Flags, r.Default, r.IntMin, r.IntMax, r.Min, 1502.0f, 1.0f, 0,
-                      r.Description);
-    PlaceControl(d, 1, kMainPanel, r.X, 32, 1, r.Caption, 0);
-  }
+  for (const TLevelRow& r : levels)
+    DeclareParamRow(Descriptor(r.Index),
+                    {.Name = r.Name, .Description = r.Description, .Kind = TParamKind::FaderGain, .Min = r.IntMin,
+                     .Max = r.IntMax, .Default = r.Default, .Randomisable = r.Flags != 0, .OwnValueRange = true,
+                     .ValueMin = r.Min, .ValueMax = 1502.0f, .Control = kControlKnob, .Panel = kMainPanel, .X = r.X,
+                     .Y = 32, .Caption = r.Caption});
   const int32_t pre = kPrePanel, post = kPostPanel;
   const char* const qText = "Filter Resonance or Q";
   const char* const bText = "Filter Bandwidth - for bandpass and notch filters";
   const TParamRow rows[] = {
       {.Index = kPre, .Name = "Pre Filter", .Description = "Turns the Pre Filter on or off",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
-       .Control = 25, .Panel = pre, .X = 26, .Y = 24, .Caption = ""},
+       .Control = kControlValueList, .Panel = pre, .X = 26, .Y = 24, .Caption = ""},
       {.Index = kPreType, .Name = "Pre Filter Type", .Description = "Filter type",
        .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
-       .Control = 25, .Panel = pre, .X = 26, .Y = 54, .Caption = "Type"},
+       .Control = kControlValueList, .Panel = pre, .X = 26, .Y = 54, .Caption = "Type"},
       {.Index = kPreCutoff, .Name = "Pre Filter Cutoff", .Description = kCutoffDescription,
        .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 4096,
-       .Control = 1, .Panel = pre, .X = 94, .Y = 26, .Caption = "C"},
+       .Control = kControlKnob, .Panel = pre, .X = 94, .Y = 26, .Caption = "C"},
       {.Index = kPreQ, .Name = "Pre Filter Q", .Description = qText,
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
-       .Control = 1, .Panel = pre, .X = 140, .Y = 26, .Caption = "Q"},
+       .Control = kControlKnob, .Panel = pre, .X = 140, .Y = 26, .Caption = "Q"},
       {.Index = kPreBandwidth, .Name = "Pre Filter Bandwidth", .Description = bText,
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
-       .Control = 1, .Panel = pre, .X = 186, .Y = 26, .Caption = "B"},
+       .Control = kControlKnob, .Panel = pre, .X = 186, .Y = 26, .Caption = "B"},
       {.Index = kPost, .Name = "Post Filter", .Description = "Turns the Post Filter on or off",
        .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
-       .Control = 25, .Panel = post, .X = 26, .Y = 24, .Caption = ""},
+       .Control = kControlValueList, .Panel = post, .X = 26, .Y = 24, .Caption = ""},
       {.Index = kPostCutoff, .Name = "Post Filter Cutoff", .Description = kCutoffDescription,
        .Kind = TParamKind::CutoffKhz, .Unit = TParamUnit::Hz, .Min = 10, .Max = 16384, .Default = 4096,
-       .Control = 1, .Panel = post, .X = 94, .Y = 26, .Caption = "C"},
+       .Control = kControlKnob, .Panel = post, .X = 94, .Y = 26, .Caption = "C"},
       {.Index = kPostQ, .Name = "Post Filter Q", .Description = qText,
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
-       .Control = 1, .Panel = post, .X = 140, .Y = 26, .Caption = "Q"},
+       .Control = kControlKnob, .Panel = post, .X = 140, .Y = 26, .Caption = "Q"},
       {.Index = kPostBandwidth, .Name = "Post Filter Bandwidth", .Description = bText,
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 1000, .Default = 1,
-       .Control = 1, .Panel = post, .X = 186, .Y = 26, .Caption = "B"},
+       .Control = kControlKnob, .Panel = post, .X = 186, .Y = 26, .Caption = "B"},
       {.Index = kPostType, .Name = "Post Filter Type", .Description = "Filter type",
        .Kind = TParamKind::FilterType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
-       .Control = 25, .Panel = post, .X = 26, .Y = 54, .Caption = "Type"},
+       .Control = kControlValueList, .Panel = post, .X = 26, .Y = 54, .Caption = "Type"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

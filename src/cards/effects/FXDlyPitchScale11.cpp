@@ -18,19 +18,19 @@ void TFXDlyPitchScale11::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kDry, .Name = "Dry Out", .Description = "Amount of input signal to mix into the output",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
-       .Control = 1, .Panel = p, .X = 64, .Y = 34, .Caption = "Dry"},
+       .Control = kControlKnob, .Panel = p, .X = 64, .Y = 34, .Caption = "Dry"},
       {.Index = kWet, .Name = "Wet Out", .Description = "Amount of processed signal to mix into the output",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Percent, .Min = 0, .Max = 200, .Default = 65,
-       .Control = 1, .Panel = p, .X = 16, .Y = 34, .Caption = "Wet"},
+       .Control = kControlKnob, .Panel = p, .X = 16, .Y = 34, .Caption = "Wet"},
       {.Index = kCoarse, .Name = "Coarse tune", .Description = "Number of semi-tones to adjust the input signal by",
        .Kind = TParamKind::Hundredths, .Unit = TParamUnit::Cents, .Min = -3600, .Max = 3600, .Default = 0,
-       .Control = 1, .Panel = p, .X = 112, .Y = 34, .Caption = "Coarse"},
+       .Control = kControlKnob, .Panel = p, .X = 112, .Y = 34, .Caption = "Coarse"},
       {.Index = kFine, .Name = "Fine Tune", .Description = "Number of cents to adjust the tuning by .",
        .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0,
-       .Control = 1, .Panel = p, .X = 160, .Y = 34, .Caption = "Fine"},
+       .Control = kControlKnob, .Panel = p, .X = 160, .Y = 34, .Caption = "Fine"},
       {.Index = kFrequency, .Name = "Frequency", .Description = "Frequency of the delay tune modulator",
        .Kind = TParamKind::Hertz, .Unit = TParamUnit::Hz, .Min = 7, .Max = 127, .Default = 10,
-       .Control = 1, .Panel = p, .X = 208, .Y = 34, .Caption = "Speed"},
+       .Control = kControlKnob, .Panel = p, .X = 208, .Y = 34, .Caption = "Speed"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -13,21 +13,18 @@ void TFXEQVocoder1::DeclareParams() {
   // The carrier's magnitude scales the modulator: at 1 an ordinary carrier
   // (-12 dBFS) left the modulator 12 dB down.
   DeclareLevelParams(300);
-  struct TGroup {
-    int32_t First;
-    const char* Name;
-    int32_t Min, Max, Default;
-  };
-  const TGroup groups[] = {{kFrq1, "FRQ", 1, 32767, 1000},
-                           {kQ1, "Q", 1, 1000, 100},
-                           {kLow1, "Low", -1024, 1024, 124},
-                           {kMid1, "MID", -1024, 1024, 124},
-                           {kHigh1, "HIGH", -1024, 1024, 124}};
-  for (const TGroup& g : groups)
-    for (int32_t b = 0; b < 3; ++b)
-      if (IsParamIndex(g.First + b))
-        DeclareParam(TParamKind::Number, Descriptor(g.First + b), g.Name + std::to_string(b + 1), 1, g.Default, g.Min,
-                     g.Max, "");
+  static constexpr TParamRow kGroups[] = {
+      {.Index = kFrq1, .Name = "FRQ", .Kind = TParamKind::Number, .Min = 1, .Max = 32767, .Default = 1000,
+       .Randomisable = true},
+      {.Index = kQ1, .Name = "Q", .Kind = TParamKind::Number, .Min = 1, .Max = 1000, .Default = 100,
+       .Randomisable = true},
+      {.Index = kLow1, .Name = "Low", .Kind = TParamKind::Number, .Min = -1024, .Max = 1024, .Default = 124,
+       .Randomisable = true},
+      {.Index = kMid1, .Name = "MID", .Kind = TParamKind::Number, .Min = -1024, .Max = 1024, .Default = 124,
+       .Randomisable = true},
+      {.Index = kHigh1, .Name = "HIGH", .Kind = TParamKind::Number, .Min = -1024, .Max = 1024, .Default = 124,
+       .Randomisable = true}};
+  for (const TParamRow& g : kGroups) DeclareNumberedRows(*this, g, 3);
   std::vector<TParamPage> pages = {ParamRangePage("Main", {{kDry, kGain}})};
   for (int32_t b = 0; b < 3; ++b)
     pages.push_back(ParamRangePage("Band " + std::to_string(b + 1),

@@ -44,25 +44,25 @@ void TFXFFT16BandEQ1::DeclareParams() {
     rows.push_back({.Index = kBand1 + i, .Name = band[i].c_str(), .Description = "Band Amount",
                     .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 1, .Max = 1000,
                     .Default = 100, .Randomisable = true,
-                    .Control = 1, .Panel = bands, .X = x, .Y = 40, .Caption = num[i].c_str()});
+                    .Control = kControlKnob, .Panel = bands, .X = x, .Y = 40, .Caption = num[i].c_str()});
   }
   rows.push_back({.Index = kAllowMod, .Name = "AllowMod",
                   .Description = "Save CPU time by disabling modulation calculations",
                   .Kind = TParamKind::OnOff, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
-                  .Control = 25, .Panel = mod, .X = 170, .Y = 4, .Caption = "Mod On", .Options = 34});
+                  .Control = kControlValueList, .Panel = mod, .X = 170, .Y = 4, .Caption = "Mod On", .Options = kTextLeftMiddle});
   rows.push_back({.Index = kBands, .Name = "Bands",
                   .Description = "Number of bands to split the frequency spectrum into",
                   .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = kMaxBands, .Default = 8,
-                  .Control = 25, .Panel = bands, .X = 100, .Y = 4, .Caption = "Bands", .Options = 34});
+                  .Control = kControlValueList, .Panel = bands, .X = 100, .Y = 4, .Caption = "Bands", .Options = kTextLeftMiddle});
   for (int32_t i = 0; i < kMaxBands; ++i)
     rows.push_back({.Index = kModAmt1 + i, .Name = amt[i].c_str(), .Description = "ModAmt",
                     .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000,
                     .Default = 0,
-                    .Control = 1, .Panel = mod, .X = 8 + 44 * i, .Y = 40, .Caption = num[i].c_str()});
+                    .Control = kControlKnob, .Panel = mod, .X = 8 + 44 * i, .Y = 40, .Caption = num[i].c_str()});
   for (int32_t i = 0; i < kMaxBands; ++i)
     rows.push_back({.Index = kModFrq1 + i, .Name = frq[i].c_str(), .Description = "ModFrq",
                     .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-                    .Control = 1, .Panel = mod, .X = 8 + 44 * i, .Y = 104, .Caption = num[i].c_str()});
+                    .Control = kControlKnob, .Panel = mod, .X = 8 + 44 * i, .Y = 104, .Caption = num[i].c_str()});
   DeclareParamRows(rows.data(), rows.size());
   LoadDefaults();
 }

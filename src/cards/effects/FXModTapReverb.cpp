@@ -36,14 +36,14 @@ void TModTapReverb::DeclareCommonRows(int32_t main, int32_t filter, const char* 
       {.Index = kUnit, .Name = "Length Unit",
        .Description = "Determines the length unit to use. Either length in milliseconds or Length * milliseconds per tick",
        .Kind = TParamKind::LengthUnit, .Unit = TParamUnit::Choice, .Min = 0, .Max = 1, .Default = 0,
-       .Control = 25, .Panel = main, .X = 70, .Y = 4, .Caption = unitCaption, .Options = 36},
+       .Control = kControlValueList, .Panel = main, .X = 70, .Y = 4, .Caption = unitCaption, .Options = kTextRightMiddle},
       {.Index = kLength, .Name = "Length",
        .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
        .Kind = TParamKind::Number, .Unit = TParamUnit::MsOrTicks, .Min = 1, .Max = 4096, .Default = 257,
-       .Control = 1, .Panel = main, .X = 8, .Y = 36, .Caption = "Len"},
+       .Control = kControlKnob, .Panel = main, .X = 8, .Y = 36, .Caption = "Len"},
       {.Index = kFeedback, .Name = "Feedback", .Description = "Feedback amount",
        .Kind = feedbackKind, .Unit = TParamUnit::Steps, .Min = -127, .Max = 127, .Default = 110,
-       .Control = 1, .Panel = main, .X = 52, .Y = 36, .Caption = "Fbk"},
+       .Control = kControlKnob, .Panel = main, .X = 52, .Y = 36, .Caption = "Fbk"},
   };
   DeclareParamRows(rows, std::size(rows));
   DeclareFilterPanel({.Panel = filter, .Type = kFilterType, .Cutoff = kCutoff, .Q = kQ,

@@ -30,11 +30,11 @@ void TFXMultiShaper1::DeclareParams() {
        .Description = "Shape factor between 0 and 1 , the meaning of this is variable depending upon the shape type",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 1024, .Default = 512,
        .Randomisable = true,
-       .Control = 1, .Panel = p, .X = 104, .Y = 34, .Caption = "Amt"},
+       .Control = kControlKnob, .Panel = p, .X = 104, .Y = 34, .Caption = "Amt"},
       {.Index = kType, .Name = "Shape Type",
        .Description = "Determines the shape function that will be used to shape the signal.",
        .Kind = TParamKind::ShapeType, .Unit = TParamUnit::Choice, .Min = 0, .Max = 50, .Default = 0,
-       .Control = 25, .Panel = p, .X = 168, .Y = 34, .Caption = "Type"},
+       .Control = kControlValueList, .Panel = p, .X = 168, .Y = 34, .Caption = "Type"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

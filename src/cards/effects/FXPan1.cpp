@@ -17,16 +17,16 @@ void TFXPan1::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kWave, .Name = "Waveform", .Description = "Waveform type of pan modulator LFO",
        .Kind = TParamKind::Waveform, .Unit = TParamUnit::Choice, .Min = 0, .Max = 127, .Default = 6,
-       .Control = 25, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = 0x24},
+       .Control = kControlValueList, .Panel = p, .X = 70, .Y = 4, .Caption = "Wave", .Options = kTextRightMiddle},
       {.Index = kFreq, .Name = "Freq", .Description = "Frequency of Pan modulator LFO in hertz",
        .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -14,
-       .Control = 1, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
+       .Control = kControlKnob, .Panel = p, .X = 8, .Y = 36, .Caption = "Frq"},
       {.Index = kAmt, .Name = "Amt", .Description = "Amplitude to apply to pan modulator LFO ",
        .Kind = TParamKind::PercentOfRange, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 10,
-       .Control = 1, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
+       .Control = kControlKnob, .Panel = p, .X = 52, .Y = 36, .Caption = "Amt"},
       {.Index = kPos, .Name = "Pos", .Description = "Center position of pan modulator",
        .Kind = TParamKind::Pan127, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
-       .Control = 1, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
+       .Control = kControlKnob, .Panel = p, .X = 96, .Y = 36, .Caption = "Base"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

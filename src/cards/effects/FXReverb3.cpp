@@ -15,16 +15,16 @@ void TFXReverb3::DeclareParams() {
     const TParamRow row{.Index = kPos1 + k, .Name = kNames[k],
                               .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999,
                               .Default = 200 * (k + 1), .Randomisable = true,
-                              .Control = 1, .Panel = p, .X = 30 + 46 * k, .Y = 108, .Caption = kNames[k]};
+                              .Control = kControlKnob, .Panel = p, .X = 30 + 46 * k, .Y = 108, .Caption = kNames[k]};
     DeclareParamRows(&row, 1);
   }
   const TParamRow rows[] = {
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 1, .Panel = p, .X = 214, .Y = 108, .Caption = "Mod+"},
+       .Control = kControlKnob, .Panel = p, .X = 214, .Y = 108, .Caption = "Mod+"},
       {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = p, .X = 260, .Y = 108, .Caption = "Mod*"},
+       .Control = kControlKnob, .Panel = p, .X = 260, .Y = 108, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

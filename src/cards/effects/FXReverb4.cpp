@@ -18,10 +18,10 @@ void TFXReverb4::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kModAmt, .Name = "ModAmt", .Description = "Cutoff Modulation Amount",
        .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 1, .Panel = oam, .X = 222, .Y = 36, .Caption = "Mod+"},
+       .Control = kControlKnob, .Panel = oam, .X = 222, .Y = 36, .Caption = "Mod+"},
       {.Index = kModSpd, .Name = "ModSpd", .Description = "Cutoff Modulation Speed",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = 176,
-       .Control = 1, .Panel = oam, .X = 270, .Y = 36, .Caption = "Mod*"},
+       .Control = kControlKnob, .Panel = oam, .X = 270, .Y = 36, .Caption = "Mod*"},
   };
   DeclareParamRows(rows, std::size(rows));
   static const char* const kOffsets[kModTapCount] = {"Offset1", "Offset2", "Offset3", "Offset4"};
@@ -35,13 +35,13 @@ void TFXReverb4::DeclareParams() {
         {.Index = kOffset1 + k, .Name = kOffsets[k],
          .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 1, .Max = 999, .Default = 200 * (k + 1),
          .Randomisable = true,
-         .Control = 1, .Panel = oam, .X = 30 + 48 * k, .Y = 36, .Caption = kPos[k]},
+         .Control = kControlKnob, .Panel = oam, .X = 30 + 48 * k, .Y = 36, .Caption = kPos[k]},
         {.Index = kPosSpd1 + k, .Name = kSpd[k], .Description = "Offset modulation Speed",
          .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 212, .Default = kSpeeds[k],
-         .Control = 1, .Panel = oam, .X = 238 + 52 * k, .Y = 98, .Caption = kSpd[k]},
+         .Control = kControlKnob, .Panel = oam, .X = 238 + 52 * k, .Y = 98, .Caption = kSpd[k]},
         {.Index = kPosAmt1 + k, .Name = kAmt[k], .Description = "Delay offset modulation amount",
          .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille, .Min = 0, .Max = 1000, .Default = kAmounts[k],
-         .Control = 1, .Panel = oam, .X = 30 + 52 * k, .Y = 98, .Caption = kAmt[k]},
+         .Control = kControlKnob, .Panel = oam, .X = 30 + 52 * k, .Y = 98, .Caption = kAmt[k]},
     };
     DeclareParamRows(tap, std::size(tap));
   }

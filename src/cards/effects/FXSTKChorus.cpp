@@ -30,10 +30,10 @@ void TFXSTKChorus::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 40,
-       .Control = 1, .Panel = p, .X = 112, .Y = 36, .Caption = "Mix"},
+       .Control = kControlKnob, .Panel = p, .X = 112, .Y = 36, .Caption = "Mix"},
       {.Index = kModGain, .Name = "ModGain",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 5,
-       .Control = 1, .Panel = p, .X = 64, .Y = 36, .Caption = "Depth"},
+       .Control = kControlKnob, .Panel = p, .X = 64, .Y = 36, .Caption = "Depth"},
       LfoFreqRow(kModFrq, "ModFrq", "Mod Frequency in hertz", p, 16, 36, -72),
   };
   DeclareParamRows(rows, std::size(rows));

@@ -18,13 +18,13 @@ void TFXSTKPitShift::DeclareParams() {
   const TParamRow rows[] = {
       {.Index = kMix, .Name = "Mix", .Description = "Dry/Wet Mix",
        .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps, .Min = 0, .Max = 127, .Default = 64,
-       .Control = 1, .Panel = p, .X = 112, .Y = 34, .Caption = "Dry/Wet"},
+       .Control = kControlKnob, .Panel = p, .X = 112, .Y = 34, .Caption = "Dry/Wet"},
       {.Index = kCoarse, .Name = "Coarse", .Description = "Number of semitones to shift by",
        .Kind = TParamKind::CoarseTune, .Unit = TParamUnit::Semitones, .Min = -36, .Max = 36, .Default = 0,
-       .Control = 1, .Panel = p, .X = 16, .Y = 34, .Caption = "Coarse"},
+       .Control = kControlKnob, .Panel = p, .X = 16, .Y = 34, .Caption = "Coarse"},
       {.Index = kFine, .Name = "Fine", .Description = "Number of cents to add to coarse amt.",
        .Kind = TParamKind::FineTune, .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0,
-       .Control = 1, .Panel = p, .X = 64, .Y = 34, .Caption = "Fine"},
+       .Control = kControlKnob, .Panel = p, .X = 64, .Y = 34, .Caption = "Fine"},
   };
   DeclareParamRows(rows, std::size(rows));
   LoadDefaults();

@@ -8,6 +8,7 @@
 #include "base/MidiStatus.h"
 #include "base/RealTime.h"
 #include "engine/CardLevels.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 namespace {
@@ -342,34 +343,41 @@ void TAudioChannelBase::UpdateDependentParams(int32_t program, int32_t storedVer
 void TAudioChannelBase::DeclareParams() {
   TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kPitchSpeed)) return;
-  const std::string cutoffText =
-      "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type";
   for (int k = 0; k < 2; ++k) {
     const int32_t b = k * 5;
     const int32_t panel = k == 0 ? PanelFilter1 : PanelFilter2;
-    DeclareParam(TParamKind::OnOff, Descriptor(kFlt1On + b), k == 0 ? "Flt1 On" : "Flt2", 0, 0, 0, 1, "");
-    DeclareParam(TParamKind::FilterType, Descriptor(kFlt1Type + b), k == 0 ? "Flt1 Type" : "Flt2 Type", 1, 0, 0, 50,
-                 "Filter type");
-    DeclareParam(TParamKind::CutoffKhz, Descriptor(kFlt1Cutoff + b), k == 0 ? "Flt1 C" : "Flt2 C", 1, 4096, 10, 16384,
-                 cutoffText);
-    DeclareParam(TParamKind::PercentOfRange, Descriptor(kFlt1Q + b), k == 0 ? "Flt1 Q" : "Flt2 Q", 1, 1, 1, 1000,
-                 "Filter Resonance or Q");
-    DeclareParam(TParamKind::PercentOfRange, Descriptor(kFlt1Bandwidth + b), k == 0 ? "Flt1 B" : "Flt2 B", 1, 1, 1,
-                 1000, "Filter Bandwidth - for bandpass and notch filters");
-    PlaceControl(Descriptor(kFlt1On + b), 25, panel, 66, 4, 1, "", 34);
-    PlaceControl(Descriptor(kFlt1Type + b), 25, panel, 166, 4, 1, "Type", 34);
-    PlaceControl(Descriptor(kFlt1Cutoff + b), 1, panel, 48, 46, 1, "C", 0);
-    PlaceControl(Descriptor(kFlt1Q + b), 1, panel, 94, 46, 1, "Q", 0);
-    PlaceControl(Descriptor(kFlt1Bandwidth + b), 1, panel, 140, 46, 1, "B", 0);
+    const TParamRow rows[] = {
+        {.Index = kFlt1On + b, .Name = k == 0 ? "Flt1 On" : "Flt2", .Kind = TParamKind::OnOff, .Max = 1,
+         .Control = kControlValueList, .Panel = panel, .X = 66, .Y = 4, .Caption = "", .Options = kTextLeftMiddle},
+        {.Index = kFlt1Type + b, .Name = k == 0 ? "Flt1 Type" : "Flt2 Type", .Description = "Filter type",
+         .Kind = TParamKind::FilterType, .Max = 50, .Randomisable = true, .Control = kControlValueList,
+         .Panel = panel, .X = 166, .Y = 4, .Caption = "Type", .Options = kTextLeftMiddle},
+        {.Index = kFlt1Cutoff + b, .Name = k == 0 ? "Flt1 C" : "Flt2 C",
+         .Description = "Filter cutoff frequency in hertz, or scaled to \r1/4 samplerate, depending on filter type",
+         .Kind = TParamKind::CutoffKhz, .Min = 10, .Max = 16384, .Default = 4096, .Randomisable = true,
+         .Control = kControlKnob, .Panel = panel, .X = 48, .Y = 46, .Caption = "C"},
+        {.Index = kFlt1Q + b, .Name = k == 0 ? "Flt1 Q" : "Flt2 Q", .Description = "Filter Resonance or Q",
+         .Kind = TParamKind::PercentOfRange, .Min = 1, .Max = 1000, .Default = 1, .Randomisable = true,
+         .Control = kControlKnob, .Panel = panel, .X = 94, .Y = 46, .Caption = "Q"},
+        {.Index = kFlt1Bandwidth + b, .Name = k == 0 ? "Flt1 B" : "Flt2 B",
+         .Description = "Filter Bandwidth - for bandpass and notch filters", .Kind = TParamKind::PercentOfRange,
+         .Min = 1, .Max = 1000, .Default = 1, .Randomisable = true, .Control = kControlKnob, .Panel = panel, .X = 140,
+         .Y = 46, .Caption = "B"},
+    };
+    DeclareParamRows(*this, rows);
   }
-  DeclareParam(TParamKind::OnOff, Descriptor(kPitchMode), "PitchShift Mode", 0, 0, 0, 16, "");
-  DeclareParam(TParamKind::Number, Descriptor(kPitchCoarse), "PitchShift Coarse", 0, 0, -48, 48, "");
-  DeclareParam(TParamKind::Thousandths, Descriptor(kPitchFine), "PitchShift Fine", 0, 0, -1000, 1000, "");
-  DeclareParam(TParamKind::Thousandths, Descriptor(kPitchSpeed), "PitchShift ShiftFrq", 0, 400, 0, 1000, "");
-  PlaceControl(Descriptor(kPitchMode), 25, PanelPitchShift, 156, 4, 0, "Mode", 34);
-  PlaceControl(Descriptor(kPitchCoarse), 1, PanelPitchShift, 30, 40, 1, "Coarse", 0);
-  PlaceControl(Descriptor(kPitchFine), 1, PanelPitchShift, 94, 40, 1, "Fine", 0);
-  PlaceControl(Descriptor(kPitchSpeed), 1, PanelPitchShift, 158, 40, 1, "ShiftSpd", 0);
+  static constexpr TParamRow kPitchRows[] = {
+      {.Index = kPitchMode, .Name = "PitchShift Mode", .Kind = TParamKind::OnOff, .Max = 16,
+       .Control = kControlValueList, .Panel = PanelPitchShift, .X = 156, .Y = 4, .Caption = "Mode",
+       .Options = kTextLeftMiddle, .Style = 0},
+      {.Index = kPitchCoarse, .Name = "PitchShift Coarse", .Kind = TParamKind::Number, .Min = -48, .Max = 48,
+       .Control = kControlKnob, .Panel = PanelPitchShift, .X = 30, .Y = 40, .Caption = "Coarse"},
+      {.Index = kPitchFine, .Name = "PitchShift Fine", .Kind = TParamKind::Thousandths, .Min = -1000, .Max = 1000,
+       .Control = kControlKnob, .Panel = PanelPitchShift, .X = 94, .Y = 40, .Caption = "Fine"},
+      {.Index = kPitchSpeed, .Name = "PitchShift ShiftFrq", .Kind = TParamKind::Thousandths, .Max = 1000,
+       .Default = 400, .Control = kControlKnob, .Panel = PanelPitchShift, .X = 158, .Y = 40, .Caption = "ShiftSpd"},
+  };
+  DeclareParamRows(*this, kPitchRows);
 }
 
 std::string TAudioChannelBase::ParamDisplay(int32_t type, int32_t number, double value) const {

@@ -6,6 +6,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "engine/InputPortBuffers.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 TInstrSoundIn1::TInstrSoundIn1() {
@@ -28,12 +29,15 @@ TInstrSoundIn1::TInstrSoundIn1() {
 void TInstrSoundIn1::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (!IsParamIndex(kPort)) return;
-  TParamDescriptor& gain = Descriptor(kGain);
-  TParamDescriptor& port = Descriptor(kPort);
-  DeclareParamFloat(TParamKind::FaderGain, gain, "Gain", 0, 1000, 0, 1000, 0.0f, 1502.0f, 1.0f, 3, "Master Gain");
-  DeclareParam(TParamKind::Number, port, "Port", 0, 0, 0, 64, "Source Port");
-  PlaceControl(port, 25, kSoundInPage, 66, 30, 1, "Input Port", 0x22);
-  PlaceControl(gain, 1, kSoundInPage, 144, 26, 1, "Gain", 0);
+  static constexpr TParamRow kRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Master Gain", .Kind = TParamKind::FaderGain, .Max = 1000,
+       .Default = 1000, .OwnValueRange = true, .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths,
+       .Control = kControlKnob, .Panel = kSoundInPage, .X = 144, .Y = 26, .Caption = "Gain"},
+      {.Index = kPort, .Name = "Port", .Description = "Source Port", .Kind = TParamKind::Number, .Max = 64,
+       .Control = kControlValueList, .Panel = kSoundInPage, .X = 66, .Y = 30, .Caption = "Input Port",
+       .Options = kTextLeftMiddle},
+  };
+  DeclareParamRows(*this, kRows);
   LoadDefaults();
 }
 

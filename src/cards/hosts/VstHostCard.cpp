@@ -16,7 +16,9 @@
 #include "base/FileUtils.h"
 #include "base/DataFolderTree.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/SubPresets.h"
+#include "plugin/HostMessages.h"
 #include "sequencer/Sequencer.h"
 #include "song/MidiHelpers.h"
 #include "song/xsStreamUtils.h"
@@ -86,19 +88,22 @@ void TInstrVSTMaster1::PrepareInitialize() {
 void TInstrVSTMaster1::DeclareParams() {
   TDSPPLuginX::DeclareParams();
   if (ParamInfoCount() < kFirstPluginParam) return;
-  DeclareParamFloat(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, 0, 2000, 0.0f, 1502.0f, 1.0f, 3,
-                    "Master gain");
+  DeclareParamRow(Descriptor(kGain), {.Name = "Gain", .Description = "Master gain", .Kind = TParamKind::FaderGain,
+                                      .Max = 2000, .Default = 1000, .OwnValueRange = true, .ValueMax = 1502.0f,
+                                      .Legacy = kLegacyGainHundredths});
   Descriptor(kGain).Caption = "Gain";
-  for (int32_t i = 11; i < kFirstPluginParam; ++i)
-    DeclareParam(TParamKind::Reserved, Descriptor(i), "Reserved", 0, 0, 0, 1, "Do Not use");
+  const TParamRow reserved{.Name = "Reserved", .Description = "Do Not use", .Kind = TParamKind::Reserved, .Max = 1};
+  for (int32_t i = 11; i < kFirstPluginParam; ++i) DeclareParamRow(Descriptor(i), reserved);
   for (int32_t i = kFirstPluginParam; i < ParamInfoCount(); ++i) {
     const int p = i - kFirstPluginParam;
     const std::string caption = ParamCaption(Plugin.GetParamName(p), Plugin.GetParamLabel(p));
+    const std::string name = caption.substr(0, 24), text = caption.substr(0, 96);
     float v = 0.0f;
     Plugin.GetParameter(p, v);
-    DeclareParamFloat(TParamKind::PluginParam, Descriptor(i), caption.substr(0, 24), 1,
-                      static_cast<int32_t>(std::lround(v * 1e8)), 0, 100000000, 0.0f, 1.0f, 0.0f, 0,
-                      caption.substr(0, 96));
+    // The plug-in's value in hundred-millionths; the default is its value as it is.
+    DeclareParamRow(Descriptor(i), {.Name = name.c_str(), .Description = text.c_str(), .Kind = TParamKind::PluginParam,
+                                    .Max = 100000000, .Default = static_cast<int32_t>(std::lround(v * 1e8)),
+                                    .Randomisable = true, .OwnValueRange = true, .ValueMax = 1.0f, .Step = 0.0f});
     Descriptor(i).DefaultNorm = v;
   }
   for (int32_t i = kGain; i < ParamInfoCount(); ++i) Descriptor(i).IsGlobal = true;
@@ -893,7 +898,7 @@ void TInstrVSTMaster1::AutomatedOnGui(const TPostBackRecord* r) {
   if (index < 0 || index >= ParamCount() || index >= kFirstPluginParam + Plugin.NumParams) return;
   TAudioLockGuard lock;
   if (OnParamChanged) OnParamChanged(OnParamChangedData, *this, index, r->Value2);
-  Notify(2035, index);
+  Notify(kNotifyParamSet, index);
   TDSPPLuginX::HostMessage(2071, nullptr, index, r->Value2, 0);
 }
 

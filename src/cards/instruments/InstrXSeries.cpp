@@ -31,7 +31,7 @@ void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
   const auto fader = [](int32_t def, const char* text, bool random, int32_t controlMax) {
     return TParamRow{.Description = text, .Kind = TParamKind::FaderGain, .Min = 0, .Max = controlMax, .Default = def,
                      .Randomisable = random, .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f,
-                     .Legacy = 3};
+                     .Legacy = kLegacyGainHundredths};
   };
   const auto bend = [](const char* text) {
     return TParamRow{.Description = text, .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36, .Default = 0,
@@ -40,7 +40,7 @@ void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
   const auto time = [](int32_t controlMax, const char* text) {
     return TParamRow{.Description = text, .Kind = TParamKind::Timecents, .Min = 1, .Max = controlMax,
                      .Default = RoundMsToTimecents(100.0f), .OwnValueRange = true, .ValueMin = -13160.0f,
-                     .ValueMax = 12000.0f, .Legacy = 1};
+                     .ValueMax = 12000.0f, .Legacy = kLegacyMsToTimecents};
   };
   declare(at.Amount, OscName(n, " Amount"), fader(1000, "Oscillator output amplitude", true, 200));
   declare(at.Pan, OscName(n, " Pan"),

@@ -44,22 +44,22 @@ void TKT719::DeclareParams() {
   const int32_t v = VolEnvPage, o = OscPage;
   const TParamRow rows[] = {
       {.Index = kVolEnvRlsScale, .Name = "VolEnvRlsScale", .Kind = TParamKind::Thousandths, .Min = 0, .Max = 4000,
-       .Default = 1000, .Control = 1, .Panel = v, .X = 52, .Y = 36, .Caption = "VE-Rls%"},
+       .Default = 1000, .Control = kControlKnob, .Panel = v, .X = 52, .Y = 36, .Caption = "VE-Rls%"},
       {.Index = kOsc1Coarse, .Name = "Osc1Coarse", .Description = "Coarse tuning in semitones",
        .Kind = TParamKind::Number, .Min = -60, .Max = 60, .Default = 0,
-       .Control = 1, .Panel = o, .X = 46, .Y = 50, .Caption = "Crs"},
+       .Control = kControlKnob, .Panel = o, .X = 46, .Y = 50, .Caption = "Crs"},
       {.Index = kOsc1Fine, .Name = "Osc1Fine", .Description = "Fine tune in cents", .Kind = TParamKind::Number,
-       .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = o, .X = 88, .Y = 50, .Caption = "Fine"},
+       .Min = -100, .Max = 100, .Default = 0, .Control = kControlKnob, .Panel = o, .X = 88, .Y = 50, .Caption = "Fine"},
       {.Index = kOsc1Wave, .Name = "Osc1Wave", .Description = "Selects which Waveform to generate.",
        .Kind = TParamKind::XspWaveform, .Min = 0, .Max = 255, .Default = 49,
-       .Control = 25, .Panel = o, .X = 74, .Y = 2},
+       .Control = kControlValueList, .Panel = o, .X = 74, .Y = 2},
       {.Index = kOsc1Amp, .Name = "Osc1Amp", .Kind = TParamKind::Thousandths, .Min = -2000, .Max = 2000,
-       .Default = 1000, .Control = 1, .Panel = o, .X = 4, .Y = 50, .Caption = "Amp"},
+       .Default = 1000, .Control = kControlKnob, .Panel = o, .X = 4, .Y = 50, .Caption = "Amp"},
       {.Index = kOsc1Bank, .Name = "Osc1Bank", .Description = "Osc wavebank select.",
        .Kind = TParamKind::InstrumentClass, .Min = 0, .Max = 256, .Default = 0,
-       .Control = 25, .Panel = o, .X = 74, .Y = 19},
+       .Control = kControlValueList, .Panel = o, .X = 74, .Y = 19},
       {.Index = kVolEnvAttack, .Name = "VolEnvAttack", .Kind = TParamKind::Timecents, .Min = -13160, .Max = 12000,
-       .Default = RoundMsToTimecents(4), .Control = 1, .Panel = v, .X = 12, .Y = 36, .Caption = "A"},
+       .Default = RoundMsToTimecents(4), .Control = kControlKnob, .Panel = v, .X = 12, .Y = 36, .Caption = "A"},
   };
   DeclareParamRows(*this, rows);
   DeclareEnvContGroup(kEnvCont);

@@ -31,7 +31,7 @@ void TMonoFMSynth1Osc::DeclareParams() {
   constexpr auto modIndexRow = [](int32_t i, const char* name, const char* description) -> TParamRow {
     return {.Index = i, .Name = name, .Description = description, .Kind = TParamKind::FaderGain,
             .Unit = TParamUnit::Fader, .Min = -1000, .Max = 1000, .Default = 0, .OwnValueRange = true,
-            .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 3};
+            .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths};
   };
   static constexpr TParamRow kRows[] = {
       Knob(TimecentsRow(kGlide, "Glide", -3986, 5024, "Glide time in milliseconds"), {"Glide", 36, 122}),

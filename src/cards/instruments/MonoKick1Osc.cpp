@@ -34,7 +34,7 @@ void TMonoKick1Osc::DeclareParams() {
       Knob(TimecentsRow(kRelease, "Release", -1159, 8096, "Envelope release time"), {"R", 36, 252}),
       Knob({.Index = kFrqDecay, .Name = "FrqDecay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
             .Min = 1, .Max = 4096, .Default = -4373, .OwnValueRange = true, .ValueMin = -13160.0f,
-            .ValueMax = 12000.0f, .Legacy = 1},
+            .ValueMax = 12000.0f, .Legacy = kLegacyMsToTimecents},
            {"FrqDcy", 36, 306}),
       Knob({.Index = kFrqStart, .Name = "FrqStart", .Kind = TParamKind::TwoDecimals, .Unit = TParamUnit::Semitones,
             .Min = -36, .Max = 36, .Default = 12},
@@ -45,11 +45,11 @@ void TMonoKick1Osc::DeclareParams() {
       Knob(DistortionRow(kDistortion, TParamKind::Normalised), {"Dist", 36, 448}),
       Knob({.Index = kMod1Amt, .Name = "Mod1Amt", .Description = "Mod", .Kind = TParamKind::FaderGain,
             .Unit = TParamUnit::Fader, .Min = -1024, .Max = 1024, .Default = 1000, .OwnValueRange = true,
-            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3},
+            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths},
            {"M1Amt", 36, 492}),
       Knob({.Index = kMod2Amt, .Name = "Mod2Amt", .Description = "Mod", .Kind = TParamKind::FaderGain,
             .Unit = TParamUnit::Fader, .Min = -1024, .Max = 1024, .Default = 1000, .OwnValueRange = true,
-            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = 3},
+            .ValueMin = 0.0f, .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths},
            {"M2Amt", 36, 536}),
   };
   DeclareParamRows(*this, kRows);

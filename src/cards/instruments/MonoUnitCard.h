@@ -28,7 +28,7 @@ struct TKnob {
   int32_t Top, Left;
 };
 constexpr TParamRow Knob(TParamRow row, TKnob knob) {
-  row.Control = 1;
+  row.Control = kControlKnob;
   row.Panel = kCardPage;
   row.X = knob.Left;
   row.Y = knob.Top;
@@ -40,7 +40,7 @@ constexpr TParamRow Knob(TParamRow row, TKnob knob) {
 constexpr TParamRow GainRow(int32_t index, const char* description) {
   return {.Index = index, .Name = "Gain", .Description = description, .Kind = TParamKind::FaderGain,
           .Unit = TParamUnit::Fader, .Min = 0, .Max = 1000, .Default = 1000, .OwnValueRange = true, .ValueMin = 0.0f,
-          .ValueMax = 1502.0f, .Legacy = 3};
+          .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths};
 }
 constexpr TParamRow TuneRow(int32_t index, const char* description) {
   return {.Index = index, .Name = "Tune", .Description = description, .Kind = TParamKind::TwoDecimals,
@@ -60,7 +60,7 @@ constexpr TParamRow TimecentsRow(int32_t index, const char* name, int32_t def, i
                                  const char* description) {
   return {.Index = index, .Name = name, .Description = description, .Kind = TParamKind::Timecents,
           .Unit = TParamUnit::None, .Min = 0, .Max = intMax, .Default = def, .OwnValueRange = true,
-          .ValueMin = -13160.0f, .ValueMax = 12000.0f, .Legacy = 1};
+          .ValueMin = -13160.0f, .ValueMax = 12000.0f, .Legacy = kLegacyMsToTimecents};
 }
 constexpr TParamRow SustainRow(int32_t index, int32_t def) {
   return {.Index = index, .Name = "Sustain", .Description = "ENVELOPE SUSTAIN LEVEL - Scales to between 0 and 1.",

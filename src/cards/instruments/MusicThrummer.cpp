@@ -11,6 +11,7 @@
 #include "base/RealTime.h"
 #include "base/TextTrim.h"
 #include "dsp/FilterTypeIndex.h"
+#include "plugin/ParamRow.h"
 #include "sampler/SamplerEngine.h"
 
 namespace {
@@ -71,8 +72,8 @@ const TChannelParamInfo kChannelParams[kThrummerChannelParams] = {
 };
 
 // Where channel parameter k sits: on the channel page (0), in "Mod Wheel"
-// (1) or in "Modulation Envelope" (2); control kind 1 a knob, 23 a value
-// box, 25 a value box that opens the value list; panel -1: no control. The
+// (1) or in "Modulation Envelope" (2), with its control kind; panel -1: no
+// control. The
 // channel page's rows (selectors, knobs, send boxes, filter and output) stand
 // far enough apart for the captions drawn over them; the Mod Wheel's four
 // boxes keep their 18-pixel column with their captions at their left.
@@ -80,22 +81,23 @@ struct TChannelPlace {
   int16_t Panel, Kind, Left, Top, Options;
 };
 constexpr int16_t kSelectorRow = 28, kKnobRow = 54, kSendRow = 98, kOutputRow = 124, kSubKnobRow = 30;
-constexpr int16_t kCaptionLeft = 34;
+constexpr int16_t kCaptionLeft = kTextLeftMiddle;
+constexpr int16_t kKnob = kControlKnob, kBox = kControlValueBox, kList = kControlValueList;
 const TChannelPlace kChannelPlaces[kThrummerChannelParams] = {
-    {0, 1, 12, kKnobRow, 0},           {0, 1, 66, kKnobRow, 0},          {0, 25, 48, kSelectorRow, 0},
-    {0, 25, 348, kSelectorRow, 0},     {0, 25, 198, kSelectorRow, 0},    {0, 1, 120, kKnobRow, 0},
-    {0, 1, 174, kKnobRow, 0},          {0, 1, 228, kKnobRow, 0},         {0, 1, 282, kKnobRow, 0},
-    {0, 1, 336, kKnobRow, 0},          {0, 1, 390, kKnobRow, 0},         {2, 1, 8, kSubKnobRow, 0},
-    {2, 1, 62, kSubKnobRow, 0},        {2, 1, 116, kSubKnobRow, 0},      {2, 1, 170, kSubKnobRow, 0},
-    {0, 1, 444, kKnobRow, 0},          {0, 1, 498, kKnobRow, 0},         {2, 1, 224, kSubKnobRow, 0},
-    {1, 1, 62, kSubKnobRow, 0},        {1, 1, 8, kSubKnobRow, 0},        {1, 1, 116, kSubKnobRow, 0},
-    {1, 1, 170, kSubKnobRow, 0},       {1, 23, 300, 24, kCaptionLeft},   {1, 23, 300, 42, kCaptionLeft},
-    {1, 23, 300, 60, kCaptionLeft},    {1, 23, 300, 78, kCaptionLeft},   {0, 23, 48, kSendRow, 0},
-    {0, 1, 714, kKnobRow, 0},          {0, 25, 498, kSelectorRow, 0},    {0, 25, 648, kSelectorRow, 0},
-    {0, 1, 552, kKnobRow, 0},          {0, 1, 606, kKnobRow, 0},         {0, 1, 660, kKnobRow, 0},
-    {0, 23, 156, kSendRow, 0},         {0, 23, 264, kSendRow, 0},        {0, 23, 480, kSendRow, 0},
-    {0, 23, 588, kSendRow, 0},         {0, 23, 372, kSendRow, 0},        {0, 23, 696, kSendRow, 0},
-    {0, 25, 48, kOutputRow, 0},        {-1, 0, 0, 0, 0},                 {-1, 0, 0, 0, 0},
+    {0, kKnob, 12, kKnobRow, 0},      {0, kKnob, 66, kKnobRow, 0},      {0, kList, 48, kSelectorRow, 0},
+    {0, kList, 348, kSelectorRow, 0}, {0, kList, 198, kSelectorRow, 0}, {0, kKnob, 120, kKnobRow, 0},
+    {0, kKnob, 174, kKnobRow, 0},     {0, kKnob, 228, kKnobRow, 0},     {0, kKnob, 282, kKnobRow, 0},
+    {0, kKnob, 336, kKnobRow, 0},     {0, kKnob, 390, kKnobRow, 0},     {2, kKnob, 8, kSubKnobRow, 0},
+    {2, kKnob, 62, kSubKnobRow, 0},   {2, kKnob, 116, kSubKnobRow, 0},  {2, kKnob, 170, kSubKnobRow, 0},
+    {0, kKnob, 444, kKnobRow, 0},     {0, kKnob, 498, kKnobRow, 0},     {2, kKnob, 224, kSubKnobRow, 0},
+    {1, kKnob, 62, kSubKnobRow, 0},   {1, kKnob, 8, kSubKnobRow, 0},    {1, kKnob, 116, kSubKnobRow, 0},
+    {1, kKnob, 170, kSubKnobRow, 0},  {1, kBox, 300, 24, kCaptionLeft}, {1, kBox, 300, 42, kCaptionLeft},
+    {1, kBox, 300, 60, kCaptionLeft}, {1, kBox, 300, 78, kCaptionLeft}, {0, kBox, 48, kSendRow, 0},
+    {0, kKnob, 714, kKnobRow, 0},     {0, kList, 498, kSelectorRow, 0}, {0, kList, 648, kSelectorRow, 0},
+    {0, kKnob, 552, kKnobRow, 0},     {0, kKnob, 606, kKnobRow, 0},     {0, kKnob, 660, kKnobRow, 0},
+    {0, kBox, 156, kSendRow, 0},      {0, kBox, 264, kSendRow, 0},      {0, kBox, 480, kSendRow, 0},
+    {0, kBox, 588, kSendRow, 0},      {0, kBox, 372, kSendRow, 0},      {0, kBox, 696, kSendRow, 0},
+    {0, kList, 48, kOutputRow, 0},    {-1, 0, 0, 0, 0},                 {-1, 0, 0, 0, 0},
 };
 
 std::string ChannelParamName(int32_t c, const char* suffix) { return "Chn" + std::to_string(c + 1) + suffix; }
@@ -150,15 +152,20 @@ void TMusicThrummer::DeclareParams() {
   TMIDIMultiChannelSynth::DeclareParams();
   for (int32_t c = 0; c < kMultiChannels; ++c) {
     if (!IsParamIndex(kThrummerGainEx + c)) break;
-    DeclareParam(TParamKind::Number, Descriptor(kThrummerOutIdx + c), ChannelParamName(c, " OutIdx"), 0, 0, 0, 15, "");
     const int32_t page = kFirstChannelPanel + c;
-    PlaceControl(Descriptor(kThrummerOutIdx + c), 25, page, 198, kOutputRow, 0, "Audio Output Index", 0);
-    DeclareParam(TParamKind::Number, Descriptor(kThrummerKeyAdd + c), ChannelParamName(c, " KeyAdd"), 0, 0, -60, 60,
-                 "");
-    PlaceControl(Descriptor(kThrummerKeyAdd + c), 25, page, 348, kOutputRow, 0, "Key+", 0);
-    DeclareParam(TParamKind::FaderGain, Descriptor(kThrummerGainEx + c), ChannelParamName(c, " GainEx"), 0, 1000, 0,
-                 1502, "");
-    PlaceControl(Descriptor(kThrummerGainEx + c), 1, page, 498, kOutputRow, 0, "GainX", 0);
+    const std::string outIdx = ChannelParamName(c, " OutIdx"), keyAdd = ChannelParamName(c, " KeyAdd"),
+                      gainEx = ChannelParamName(c, " GainEx");
+    const TParamRow output[] = {
+        {.Index = kThrummerOutIdx + c, .Name = outIdx.c_str(), .Kind = TParamKind::Number, .Max = 15,
+         .Control = kControlValueList, .Panel = page, .X = 198, .Y = kOutputRow, .Caption = "Audio Output Index",
+         .Style = 0},
+        {.Index = kThrummerKeyAdd + c, .Name = keyAdd.c_str(), .Kind = TParamKind::Number, .Min = -60, .Max = 60,
+         .Control = kControlValueList, .Panel = page, .X = 348, .Y = kOutputRow, .Caption = "Key+", .Style = 0},
+        {.Index = kThrummerGainEx + c, .Name = gainEx.c_str(), .Kind = TParamKind::FaderGain, .Max = 1502,
+         .Default = 1000, .Control = kControlKnob, .Panel = page, .X = 498, .Y = kOutputRow, .Caption = "GainX",
+         .Style = 0},
+    };
+    for (const TParamRow& r : output) DeclareParamRow(Descriptor(r.Index), r);
     for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
       const TChannelParamInfo& p = kChannelParams[k];
       TParamDescriptor& d = Descriptor(ChannelParam(c, k));

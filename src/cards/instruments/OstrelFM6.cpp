@@ -65,7 +65,7 @@ bool TOstrelFM6::DeclareCardParams() {
       DeclareParamRow(Descriptor(Cell(a, b)),
                       {.Name = name.c_str(), .Description = "Oscillator routing", .Kind = TParamKind::FaderGain,
                        .Min = -10000, .Max = 10000, .Default = 0, .Randomisable = a == b + 1, .OwnValueRange = true,
-                       .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 5});
+                       .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = kLegacyGainThousandths});
     }
   const TParamRow rows[] = {
       {.Index = kKeyToFM, .Name = "KeyToFM", .Kind = TParamKind::Thousandths, .Min = -1000, .Max = 1000,

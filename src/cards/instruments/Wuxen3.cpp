@@ -63,15 +63,15 @@ void TWuxen3::DeclareParams() {
   constexpr auto kFader = TParamKind::FaderGain;
   const TParamRow rows[] = {
       {.Index = kModEnvToModFM, .Name = "ModEnvToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 60, .Caption = "To Mod FM", .Options = 34, .Style = 0},
+       .Control = kControlValueBox, .Panel = ModEnvPage, .X = 352, .Y = 60, .Caption = "To Mod FM", .Options = kTextLeftMiddle, .Style = 0},
       {.Index = kModLfoToModFM, .Name = "ModLFOToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 23, .Panel = LfoPage, .X = 184, .Y = 74, .Caption = "To ModFM", .Options = 34, .Style = 0},
+       .Control = kControlValueBox, .Panel = LfoPage, .X = 184, .Y = 74, .Caption = "To ModFM", .Options = kTextLeftMiddle, .Style = 0},
       {.Index = kVolEnvToModFM, .Name = "VolEnvToModFM", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 23, .Panel = ModEnvPage, .X = 352, .Y = 74, .Caption = "VE TO ModFM", .Options = 34, .Style = 0},
+       .Control = kControlValueBox, .Panel = ModEnvPage, .X = 352, .Y = 74, .Caption = "VE TO ModFM", .Options = kTextLeftMiddle, .Style = 0},
       {.Index = kMasterModFM, .Name = "MasterModFM", .Kind = kFader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 1, .Panel = MainPage, .X = 380, .Y = 20, .Caption = "ModFM*"},
+       .Control = kControlKnob, .Panel = MainPage, .X = 380, .Y = 20, .Caption = "ModFM*"},
       {.Index = kFMMode, .Name = "FM Mode", .Kind = TParamKind::Number, .Min = 0, .Max = 48, .Default = 0,
-       .Control = 25, .Panel = OpPages[0], .X = 120, .Y = 2, .Caption = "Mode", .Options = 34, .Style = 0},
+       .Control = kControlValueList, .Panel = OpPages[0], .X = 120, .Y = 2, .Caption = "Mode", .Options = kTextLeftMiddle, .Style = 0},
   };
   DeclareParamRows(*this, rows);
   PlaceLfoRowClearOfColumn(true);
@@ -83,11 +83,11 @@ void TWuxen3::DeclareParams() {
     const TParamRow op[] = {
         {.Index = CoarseParam(k), .Name = coarse.c_str(), .Description = "Coarse tuning in semitones",
          .Kind = TParamKind::Number, .Min = -60, .Max = 60, .Default = 0,
-         .Control = 1, .Panel = page, .X = 44, .Y = 36, .Caption = "Crs"},
+         .Control = kControlKnob, .Panel = page, .X = 44, .Y = 36, .Caption = "Crs"},
         {.Index = FineParam(k), .Name = fine.c_str(), .Description = "Fine tune in cents", .Kind = TParamKind::Number,
-         .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = page, .X = 84, .Y = 36, .Caption = "Fine"},
+         .Min = -100, .Max = 100, .Default = 0, .Control = kControlKnob, .Panel = page, .X = 84, .Y = 36, .Caption = "Fine"},
         {.Index = LevelParam(k), .Name = amp.c_str(), .Kind = kFader, .Min = -1502, .Max = 1502,
-         .Default = k == 0 ? 1000 : 0, .Control = 1, .Panel = page, .X = 4, .Y = 36, .Caption = k == 0 ? "Amp" : "Lev"},
+         .Default = k == 0 ? 1000 : 0, .Control = kControlKnob, .Panel = page, .X = 4, .Y = 36, .Caption = k == 0 ? "Amp" : "Lev"},
     };
     DeclareParamRows(*this, op);
     const std::string to = k == 0 ? "C" : std::to_string(k);
@@ -95,8 +95,8 @@ void TWuxen3::DeclareParams() {
       const std::string name = std::string(kSrc[s]) + "To" + to, caption = std::string(kSrc[s]) + "->" + to;
       DeclareParamRow(Descriptor(RouteParam(s, k)),
                       {.Name = name.c_str(), .Kind = kFader, .Min = -1000, .Max = 1000,
-                       .Default = k == 0 && s > 0 ? 1000 : 0, .Control = 1, .Panel = page, .X = 230 + 22 * s,
-                       .Y = 16, .Caption = caption.c_str(), .Options = 128, .Style = 0});
+                       .Default = k == 0 && s > 0 ? 1000 : 0, .Control = kControlKnob, .Panel = page, .X = 230 + 22 * s,
+                       .Y = 16, .Caption = caption.c_str(), .Options = kTextNoValue, .Style = 0});
     }
   }
   // One modulator's envelope: offsets from its first index, names after "Mod<n>".
@@ -104,24 +104,24 @@ void TWuxen3::DeclareParams() {
   constexpr auto kTc = TParamKind::Timecents;
   const auto stage = [&](int32_t at, const char* name, int32_t def, int32_t x, const char* caption) {
     return TParamRow{.Index = at, .Name = name, .Kind = kTc, .Min = -13160, .Max = 12000, .Default = def,
-                     .Control = 1, .X = x, .Y = 66, .Caption = caption, .Options = 128, .Style = 0};
+                     .Control = kControlKnob, .X = x, .Y = 66, .Caption = caption, .Options = kTextNoValue, .Style = 0};
   };
   const TParamRow env[] = {
       {.Index = kEnvCurve, .Name = "EnvCurve", .Kind = TParamKind::Number, .Min = 0, .Max = 10, .Default = 0,
-       .Control = 25, .X = 162, .Y = 4, .Caption = "Crv", .Options = 34, .Style = 0},
+       .Control = kControlValueList, .X = 162, .Y = 4, .Caption = "Crv", .Options = kTextLeftMiddle, .Style = 0},
       stage(kEnvDelay, "EnvDelay", tc(0), 162, "Dly"),
       stage(kEnvAttack, "EnvAttack", tc(16), 184, "A"),
       stage(kEnvHold, "EnvHold", tc(32), 206, "H"),
       stage(kEnvDecay, "EnvDecay", tc(1024), 228, "D"),
       {.Index = kEnvSustain, .Name = "EnvSustain", .Kind = TParamKind::Normalised, .Min = 0, .Max = 127,
-       .Default = 0, .Control = 1, .X = 250, .Y = 66, .Caption = "S", .Options = 128, .Style = 0},
+       .Default = 0, .Control = kControlKnob, .X = 250, .Y = 66, .Caption = "S", .Options = kTextNoValue, .Style = 0},
       stage(kEnvRelease, "EnvRelease", tc(256), 272, "R"),
       {.Index = kEnvSpeed, .Name = "EnvSpeed", .Kind = kFader, .Min = 0, .Max = 1502, .Default = 1000,
-       .Control = 1, .X = 294, .Y = 66, .Caption = "Spd", .Options = 128, .Style = 0},
+       .Control = kControlKnob, .X = 294, .Y = 66, .Caption = "Spd", .Options = kTextNoValue, .Style = 0},
       {.Index = kEnvToModFM, .Name = "EnvToModFM", .Kind = kFader, .Min = -1502, .Max = 1502, .Default = 1000,
-       .Control = 23, .X = 162, .Y = 18, .Caption = "2ModFM", .Options = 34, .Style = 0},
+       .Control = kControlValueBox, .X = 162, .Y = 18, .Caption = "2ModFM", .Options = kTextLeftMiddle, .Style = 0},
       {.Index = kEnvToPitch, .Name = "EnvToPitch", .Kind = kFader, .Min = -1000, .Max = 1000, .Default = 0,
-       .Control = 23, .X = 162, .Y = 32, .Caption = "2Pitch", .Options = 34, .Style = 0},
+       .Control = kControlValueBox, .X = 162, .Y = 32, .Caption = "2Pitch", .Options = kTextLeftMiddle, .Style = 0},
   };
   for (int32_t m = 1; m <= 3; ++m) {
     const std::string n = "Mod" + std::to_string(m);

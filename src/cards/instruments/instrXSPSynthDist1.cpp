@@ -73,7 +73,7 @@ bool TInstrXSPSynthDist1::DeclareCardParams() {
   // clip at +-1.0 (the declarations left all four at 1000, which with
   // "Distortion" on turned every sample into 1.0).
   constexpr TParamRow threshold{.Kind = TParamKind::FaderGain, .Min = -1024, .Max = 1024, .Randomisable = true,
-                                .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = 3};
+                                .OwnValueRange = true, .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = kLegacyGainHundredths};
   const auto clip = [&](int32_t index, const char* name, int32_t def, const char* text) {
     TParamRow r = threshold;
     r.Index = index;

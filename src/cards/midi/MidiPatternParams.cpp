@@ -123,7 +123,7 @@ void DeclareStepLanes(TDSPBasePlugin& card, int32_t first, const TLaneRow* rows,
       const int32_t x = left + ((kLastColumn - left) * (s % 16) + 7) / 15;
       DeclareParamRow(card.Descriptor(first + 32 * lane + s),
                       {.Name = name.c_str(), .Description = description.c_str(), .Kind = r.Kind, .Min = r.Min,
-                       .Max = r.Max, .Default = r.Default, .Control = 23, .Panel = page, .X = x,
+                       .Max = r.Max, .Default = r.Default, .Control = kControlValueBox, .Panel = page, .X = x,
                        .Y = 231 + 16 * lane + (s >= 16 ? drop : 0), .Caption = caption.c_str(),
                        .Options = lane == 0 ? 0u : kCaptionLeft, .Style = 0});
     }

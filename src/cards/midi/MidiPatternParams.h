@@ -9,6 +9,7 @@
 
 #include "base/MenuModel.h"
 #include "cards/midi/MidiPatternCard.h"
+#include "plugin/ParamDescriptor.h"
 #include "plugin/ParamKind.h"
 
 namespace midipattern {
@@ -22,7 +23,7 @@ struct TSettingMap {
 
 // A value box's text options that put its caption left of it, centred on
 // the box's height: a stack of boxes a row apart keeps each caption in its row.
-constexpr uint32_t kCaptionLeft = 0x22;
+constexpr uint32_t kCaptionLeft = kTextLeftMiddle;
 
 // Gain, Tune, Voices (-1: the card has none).
 void DeclareMainRows(TDSPBasePlugin& card, const std::array<int32_t, 3>& index);

@@ -5,6 +5,7 @@
 
 #include "audio/WavePlayBuffer.h"
 #include "base/NumberHelpers.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 // ---- voice -------------------------------------------------------------------------------
@@ -59,8 +60,13 @@ TAudioCardBase::TAudioCardBase() {
 void TAudioCardBase::DeclareParams() {
   TInstrumentCardBase::DeclareParams();
   if (!IsParamIndex(kVoices)) return;
-  DeclareParam(TParamKind::FaderGain, Descriptor(kGain), "Gain", 0, 1000, -1502, 1502, "Audio file gain");
-  DeclareParam(TParamKind::Number, Descriptor(kVoices), "Voices", 0, 8, 1, 64, "Audio files that play at once");
+  static constexpr TParamRow kRows[] = {
+      {.Index = kGain, .Name = "Gain", .Description = "Audio file gain", .Kind = TParamKind::FaderGain, .Min = -1502,
+       .Max = 1502, .Default = 1000},
+      {.Index = kVoices, .Name = "Voices", .Description = "Audio files that play at once", .Kind = TParamKind::Number,
+       .Min = 1, .Max = 64, .Default = 8},
+  };
+  DeclareParamRows(*this, kRows);
 }
 
 void TAudioCardBase::CtrlChanged(int32_t index) {

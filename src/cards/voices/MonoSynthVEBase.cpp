@@ -35,7 +35,7 @@ void TMonoSynthVEBase::ArrangeEnvelopeRow(TEffectEditorLayout& l, int32_t left, 
 
 TParamRow TMonoSynthVEBase::WaveBankRow(int32_t index, const char* name, int32_t page, int32_t x, int32_t y) {
   return {.Index = index, .Name = name, .Description = "Osc wavebank select.", .Kind = TParamKind::InstrumentClass,
-          .Unit = TParamUnit::Choice, .Min = 0, .Max = 256, .Default = 0, .Control = 25, .Panel = page, .X = x, .Y = y,
+          .Unit = TParamUnit::Choice, .Min = 0, .Max = 256, .Default = 0, .Control = kControlValueList, .Panel = page, .X = x, .Y = y,
           .Caption = ""};
 }
 
@@ -47,16 +47,16 @@ void TMonoSynthVEBase::DeclareOscillatorRows(int32_t k, const TOscillatorRows& o
   const int32_t page = OscPage(k);
   const TParamRow rows[] = {
       {.Index = o.Coarse, .Name = coarse.c_str(), .Description = "Coarse tuning in semitones",
-       .Kind = TParamKind::Number, .Unit = TParamUnit::Semitones, .Min = -60, .Max = 60, .Default = 0, .Control = 1,
+       .Kind = TParamKind::Number, .Unit = TParamUnit::Semitones, .Min = -60, .Max = 60, .Default = 0, .Control = kControlKnob,
        .Panel = page, .X = 46, .Y = 50, .Caption = "Crs"},
       {.Index = o.Fine, .Name = fine.c_str(), .Description = "Fine tune in cents", .Kind = TParamKind::Number,
-       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0, .Control = 1, .Panel = page, .X = 88,
+       .Unit = TParamUnit::Cents, .Min = -100, .Max = 100, .Default = 0, .Control = kControlKnob, .Panel = page, .X = 88,
        .Y = 50, .Caption = "Fine"},
       {.Index = o.Wave, .Name = wave.c_str(), .Description = o.WaveDescription, .Kind = TParamKind::XspWaveform,
-       .Unit = TParamUnit::Choice, .Min = 0, .Max = 255, .Default = o.WaveDefault, .Control = 25, .Panel = page,
+       .Unit = TParamUnit::Choice, .Min = 0, .Max = 255, .Default = o.WaveDefault, .Control = kControlValueList, .Panel = page,
        .X = 74, .Y = 2, .Caption = ""},
       {.Index = o.Amp, .Name = amp.c_str(), .Kind = TParamKind::Thousandths, .Unit = TParamUnit::PerMille,
-       .Min = -2000, .Max = 2000, .Default = o.AmpDefault, .Control = 1, .Panel = page, .X = 4, .Y = 50,
+       .Min = -2000, .Max = 2000, .Default = o.AmpDefault, .Control = kControlKnob, .Panel = page, .X = 4, .Y = 50,
        .Caption = "Amp"},
       WaveBankRow(o.Bank, bank.c_str(), page, 74, 19),
   };
@@ -68,24 +68,24 @@ void TMonoSynthVEBase::DeclareParams() {
   if (!IsParamIndex(kVeCurve)) return;
   const TParamRow rows[] = {
       {.Index = kVeAttack, .Name = "VolEnvAttack", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
-       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(3), .Control = 1, .Panel = VolEnvPage, .X = 6,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(3), .Control = kControlKnob, .Panel = VolEnvPage, .X = 6,
        .Y = 36, .Caption = "A"},
       {.Index = kVeHold, .Name = "VolEnvHold", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None, .Min = -13160,
-       .Max = 12000, .Default = RoundMsToTimecents(0), .Control = 1, .Panel = VolEnvPage, .X = 46, .Y = 36,
+       .Max = 12000, .Default = RoundMsToTimecents(0), .Control = kControlKnob, .Panel = VolEnvPage, .X = 46, .Y = 36,
        .Caption = "H"},
       {.Index = kVeDecay, .Name = "VolEnvDecay", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
-       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(1000), .Control = 1, .Panel = VolEnvPage, .X = 86,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(1000), .Control = kControlKnob, .Panel = VolEnvPage, .X = 86,
        .Y = 36, .Caption = "D"},
       {.Index = kVeSustain, .Name = "VolEnvSustain", .Kind = TParamKind::Normalised, .Unit = TParamUnit::Steps,
-       .Min = 0, .Max = 127, .Default = 127, .Control = 1, .Panel = VolEnvPage, .X = 126, .Y = 36, .Caption = "S"},
+       .Min = 0, .Max = 127, .Default = 127, .Control = kControlKnob, .Panel = VolEnvPage, .X = 126, .Y = 36, .Caption = "S"},
       {.Index = kVeRelease, .Name = "VolEnvRelease", .Kind = TParamKind::Timecents, .Unit = TParamUnit::None,
-       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(256), .Control = 1, .Panel = VolEnvPage, .X = 166,
+       .Min = -13160, .Max = 12000, .Default = RoundMsToTimecents(256), .Control = kControlKnob, .Panel = VolEnvPage, .X = 166,
        .Y = 36, .Caption = "R"},
       {.Index = kVeSpeed, .Name = "VolEnvSpeed", .Kind = TParamKind::FaderGain, .Unit = TParamUnit::Fader, .Min = 0,
-       .Max = 1502, .Default = 1000, .Control = 1, .Panel = VolEnvPage, .X = 206, .Y = 36, .Caption = "Spd"},
+       .Max = 1502, .Default = 1000, .Control = kControlKnob, .Panel = VolEnvPage, .X = 206, .Y = 36, .Caption = "Spd"},
       {.Index = kVeCurve, .Name = "VolEnvCrv", .Description = "Selects envelope curve amount - linear is no curve",
-       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 10, .Default = 1, .Control = 25,
-       .Panel = VolEnvPage, .X = 132, .Y = 3, .Caption = "Crv", .Options = 34},
+       .Kind = TParamKind::Number, .Unit = TParamUnit::None, .Min = 0, .Max = 10, .Default = 1, .Control = kControlValueList,
+       .Panel = VolEnvPage, .X = 132, .Y = 3, .Caption = "Crv", .Options = kTextLeftMiddle},
   };
   DeclareParamRows(*this, rows);
 }

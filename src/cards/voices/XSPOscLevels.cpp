@@ -77,7 +77,9 @@ void TXSPOneOscLevel::DeclareParams() {
 bool TXSPOneOscLevel::DeclareCardParams() {
   const auto declare = [&](int32_t p, TParamKind kind, const std::string& name, int32_t def, int32_t min, int32_t max,
                            const std::string& text, uint8_t flags = 0) {
-    if (p >= 0 && IsParamIndex(p)) DeclareParam(kind, Descriptor(p), name, flags, def, min, max, text);
+    if (p >= 0 && IsParamIndex(p))
+      DeclareParamRow(Descriptor(p), {.Name = name.c_str(), .Description = text.c_str(), .Kind = kind, .Min = min,
+                                      .Max = max, .Default = def, .Randomisable = flags != 0});
   };
   for (int32_t n = 1; n <= Oscs && OscBlockFirst >= 0; ++n) {
     declare(OscField(n, 0), TParamKind::PercentOfRange200, Num("OSC", n, " Amount"), 100, 0, 200,
@@ -314,7 +316,9 @@ std::string Num(const char* prefix, int32_t n, const char* suffix) { return pref
 
 void TXSPTwoOscLevel::DeclareFaderGain(TParamDescriptor& d, const std::string& name, int32_t def, int32_t intMin,
                                     int32_t intMax, uint8_t form, const std::string& text, uint8_t flags) {
-  DeclareParamFloat(TParamKind::FaderGain, d, name, flags, def, intMin, intMax, -1502.0f, 1502.0f, 1.0f, form, text);
+  DeclareParamRow(d, {.Name = name.c_str(), .Description = text.c_str(), .Kind = TParamKind::FaderGain, .Min = intMin,
+                      .Max = intMax, .Default = def, .Randomisable = flags != 0, .OwnValueRange = true,
+                      .ValueMin = -1502.0f, .ValueMax = 1502.0f, .Legacy = form});
 }
 
 void TXSPTwoOscLevel::DeclareFaderOscillators() {
@@ -352,24 +356,39 @@ void TXSPTwoOscLevel::DeclareFaderOscillators() {
                        3, "Amount of LFO to modulate amplitude with.");
     }
     for (int32_t e = 0; e < 2; ++e) {
-      DeclareParam(TParamKind::Normalised, at(TOscModCell::PitchEnv, o, e),
-                   Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str()), 0, 0, 0, 200,
-                   "Pitch to Envelope - Midi note pitch will arrive at sustain");
+      const std::string pitchEnv = Num("OSC", n, Num(" PITCH->ENV", e + 1, "").c_str());
+      DeclareParamRow(at(TOscModCell::PitchEnv, o, e),
+                      {.Name = pitchEnv.c_str(),
+                       .Description = "Pitch to Envelope - Midi note pitch will arrive at sustain",
+                       .Kind = TParamKind::Normalised, .Max = 200});
       DeclareFaderGain(at(TOscModCell::EnvLevel, o, e), Num("OSC", n, Num("->ENV", e + 1, "").c_str()),
                        e == 0 ? 1000 : 0, 0, 200, 3, "Oscillator amplitude to envelope level");
     }
-    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::AttackStart, o),
-                        Num("OSC", n, ".PATT START"), 0, 0, -36, 36, 0.1f, "Pitch adjustment at start of note.");
-    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::AttackEnd, o), Num("OSC", n, ".PATT END"),
-                        0, 0, -36, 36, 0.1f, "Pitch Adjustment at end of pitch attack");
-    DeclareParamFloat(TParamKind::Timecents, at(TOscModCell::AttackTime, o), Num("OSC", n, ".PATT TIME"), 0,
-                      RoundMsToTimecents(100), 1, 8192, -13160.0f, 12000.0f, 1.0f, 1,
-                      "Length of Pitch Attack in milliseconds");
-    DeclareParamStepped(KindNumber(TParamKind::TwoDecimals), at(TOscModCell::ReleaseEnd, o), Num("OSC", n, ".PREL END"),
-                        0, 0, -36, 36, 0.1f, "Adjust pitch by this amount at note release.");
-    DeclareParamFloat(TParamKind::Timecents, at(TOscModCell::ReleaseTime, o), Num("OSC", n, ".PREL TIME"), 0,
-                      RoundMsToTimecents(100), 1, 1024, -13160.0f, 12000.0f, 1.0f, 1,
-                      "Length of Pitch Release in milliseconds");
+    // The pitch attack and release: pitches in tenths, times in timecents.
+    const std::string attStart = Num("OSC", n, ".PATT START"), attEnd = Num("OSC", n, ".PATT END"),
+                      attTime = Num("OSC", n, ".PATT TIME"), relEnd = Num("OSC", n, ".PREL END"),
+                      relTime = Num("OSC", n, ".PREL TIME");
+    const int32_t time = RoundMsToTimecents(100);
+    const TParamRow pitchRows[] = {
+        {.Index = ModParam(TOscModCell::AttackStart, o), .Name = attStart.c_str(),
+         .Description = "Pitch adjustment at start of note.", .Kind = TParamKind::TwoDecimals, .Min = -36, .Max = 36,
+         .Step = 0.1f},
+        {.Index = ModParam(TOscModCell::AttackEnd, o), .Name = attEnd.c_str(),
+         .Description = "Pitch Adjustment at end of pitch attack", .Kind = TParamKind::TwoDecimals, .Min = -36,
+         .Max = 36, .Step = 0.1f},
+        {.Index = ModParam(TOscModCell::AttackTime, o), .Name = attTime.c_str(),
+         .Description = "Length of Pitch Attack in milliseconds", .Kind = TParamKind::Timecents, .Min = 1, .Max = 8192,
+         .Default = time, .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f,
+         .Legacy = kLegacyMsToTimecents},
+        {.Index = ModParam(TOscModCell::ReleaseEnd, o), .Name = relEnd.c_str(),
+         .Description = "Adjust pitch by this amount at note release.", .Kind = TParamKind::TwoDecimals, .Min = -36,
+         .Max = 36, .Step = 0.1f},
+        {.Index = ModParam(TOscModCell::ReleaseTime, o), .Name = relTime.c_str(),
+         .Description = "Length of Pitch Release in milliseconds", .Kind = TParamKind::Timecents, .Min = 1,
+         .Max = 1024, .Default = time, .OwnValueRange = true, .ValueMin = -13160.0f, .ValueMax = 12000.0f,
+         .Legacy = kLegacyMsToTimecents},
+    };
+    for (const TParamRow& r : pitchRows) DeclareParamRow(Descriptor(r.Index), r);
   }
 }
 
