@@ -103,8 +103,7 @@ void TDSPPLuginX::BeginProcess() {
   TDSPBasePlugin::BeginProcess();
   NoteBlockBegun();
   // After a pending program, so a turn made since lands on it.
-  if (ParamPostHead_.load(std::memory_order_relaxed) != ParamPostTail_.load(std::memory_order_acquire))
-    ApplyPostedParams();
+  if (PostsPending()) ApplyPostedParams();
   FlushMidiQueue();
   StartCpuTiming();
 }

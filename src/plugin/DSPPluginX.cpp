@@ -2,9 +2,11 @@
 #include "plugin/DSPPluginX.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <ctime>
 #include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "base/FileSearch.h"
@@ -12,6 +14,7 @@
 #include "base/NumberHelpers.h"
 #include "dsp/ValueNames.h"
 #include "plugin/CardProgramUndo.h"
+#include "plugin/HostMessages.h"
 #include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
@@ -175,7 +178,7 @@ void TDSPPLuginX::DeclareParams() {
 int32_t TDSPPLuginX::HostMessage(int32_t message, void* object, double x, double y, double z) {
   switch (message) {
     case 2044: NotifyHost(); break;
-    case 2047: Notify(kNotifyChanged, 0, x, y, z); break;
+    case kHostSettingsChanged: Notify(kNotifyChanged, 0, x, y, z); break;
     case 2052:  // the rack saves the card's state
       if (object) SavePluginChunk(*static_cast<TStream*>(object));
       break;
@@ -321,7 +324,7 @@ int32_t TDSPPLuginX::GetPolyphony() {
 }
 bool TDSPPLuginX::LookupControllerParam(int32_t type, int32_t number, double value, int32_t& index,
                                         double& paramValue) const {
-  if (type == 2) {
+  if (type == kLookupDirect) {
     index = number;
     paramValue = value;
     return IsParamIndex(index);
@@ -329,9 +332,9 @@ bool TDSPPLuginX::LookupControllerParam(int32_t type, int32_t number, double val
   int kind;
   double range;
   switch (type) {
-    case 0: kind = ctrlkind::kCC; range = 127; break;
-    case 1: kind = ctrlkind::kRPN; range = 16383; break;
-    case 4: kind = ctrlkind::kNRPN; range = 16383; break;
+    case kLookupCC: kind = ctrlkind::kCC; range = 127; break;
+    case kLookupRPN: kind = ctrlkind::kRPN; range = 16383; break;
+    case kLookupNRPN: kind = ctrlkind::kNRPN; range = 16383; break;
     default: return false;
   }
   const TParamCtrl* t = ControllerMap().GetMapping(kind, number, 0);
@@ -374,9 +377,15 @@ void TDSPPLuginX::SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t pa
 void TDSPPLuginX::ControlValueChanged(int32_t index, int32_t flags, double value) {
   (void)flags;
   SetModified();
-  if (index == 3) {
+  if (index == kStdSolo) {
+    // The rack's solo changes what every card plays: while blocks run, this
+    // card's next block asks for it, so the click never holds their lock.
+    if (BlocksRunning()) {
+      SoloAsked_.store(true, std::memory_order_release);
+      return;
+    }
     TAudioLockGuard lock;
-    if (RackLink && !RackLink->Busy()) RackLink->Solo(RackId);
+    AskRackForSolo();
     return;
   }
   // A turn never waits for the block in progress: it is posted.
@@ -403,7 +412,14 @@ void TDSPPLuginX::PostParamChange(int32_t index, double value) {
   const uint32_t tail = ParamPostTail_.load(std::memory_order_relaxed);
   // What readers of the value (the window, a save, the rack's reports) see until the block sets it.
   const bool shown = ShowPostedValue(index, CurrentProgram, static_cast<float>(value));
-  if (!shown || tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity) {
+  bool full = tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity;
+  // While blocks run the next one empties the posts: the window waits for it
+  // rather than take the lock from the blocks (a caller holding it would wait in vain).
+  while (shown && full && BlocksRunning() && !AudioLockHeldByThisThread()) {
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+    full = tail - ParamPostHead_.load(std::memory_order_acquire) == kParamPostCapacity;
+  }
+  if (!shown || full) {
     // No block has run for all these turns (none is waiting on the lock), or
     // the value has nowhere to show until a block sets it.
     writer.unlock();
@@ -444,7 +460,17 @@ void TDSPPLuginX::SetParamFromWindow(int32_t index, double value) {
 
 void TDSPPLuginX::NoteBlockBegun() { LastBlockNs_.store(SteadyNs(), std::memory_order_relaxed); }
 
+void TDSPPLuginX::AskRackForSolo() {
+  if (RackLink && !RackLink->Busy()) RackLink->Solo(RackId);
+}
+
+bool TDSPPLuginX::PostsPending() const {
+  return ParamPostHead_.load(std::memory_order_relaxed) != ParamPostTail_.load(std::memory_order_acquire) ||
+         SoloAsked_.load(std::memory_order_acquire);
+}
+
 void TDSPPLuginX::ApplyPostedParams() {
+  if (SoloAsked_.exchange(false, std::memory_order_acq_rel)) AskRackForSolo();
   uint32_t head = ParamPostHead_.load(std::memory_order_relaxed);
   const uint32_t tail = ParamPostTail_.load(std::memory_order_acquire);
   for (; head != tail; ++head) {

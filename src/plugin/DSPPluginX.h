@@ -226,22 +226,29 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void EndParamBatch();
   virtual void ParamBatchDone() {}
   int32_t GetPolyphony();
-  // type 0 controller, 1 RPN, 4 NRPN (through the map's first entry), 2 direct.
+  // type kLookupCC, kLookupRPN, kLookupNRPN (through the map's first entry), or
+  // kLookupDirect (number is the parameter's index).
+  static constexpr int32_t kLookupCC = 0, kLookupRPN = 1, kLookupDirect = 2, kLookupNRPN = 4;
   bool LookupControllerParam(int32_t type, int32_t number, double value, int32_t& index, double& paramValue) const;
   virtual bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const;
   virtual std::string WaveformDisplay(int32_t wave) const;
   void RefreshParamDisplay(int32_t index, bool now) override;
   void SetProgramParamIfSwitch(int32_t program, int32_t a, int32_t param, int32_t switchParam);
-  // An editor control changed a value (GUI thread): Solo goes to the rack, any
-  // other index is posted (PostParamChange) and announced to the rack (2070).
+  // An editor control changed a value (GUI thread): Solo goes to the rack (at
+  // the card's next block while blocks run), any other index is posted
+  // (PostParamChange) and announced to the rack (2070).
   void ControlValueChanged(int32_t index, int32_t flags, double value) override;
   // A value set from a window without the audio lock: the stored value shows
   // it at once, and the card sets it (SetParamNormalized, with what that
-  // derives) at the start of its next block. When blocks are not running and
-  // the posts fill up, they are applied under the audio lock instead.
+  // derives) at the start of its next block. When the posts fill up, the
+  // window waits for that block while blocks run; when they do not, the posts
+  // are applied under the audio lock instead.
   void PostParamChange(int32_t index, double value);
-  // The posted values in their order; the block's start calls it, under the audio lock.
+  // A solo asked for, then the posted values in their order; the block's start
+  // calls it, under the audio lock.
   void ApplyPostedParams();
+  // Posted values or a solo wait for the block. Any thread.
+  bool PostsPending() const;
   // A value set from a window (a rack bar, a parameter row; GUI thread):
   // while the card's blocks run it is posted, so the window never holds the
   // lock a block needs; when no block ran lately (no device plays, the card
@@ -520,6 +527,9 @@ class TDSPPLuginX : public TDSPBasePlugin {
   // When the last block began (steady clock, ns; written by the block).
   std::atomic<int64_t> LastBlockNs_{INT64_MIN / 2};
   std::mutex ParamPostWriters_;
+  // A Solo click made while blocks run, for the next block to take to the rack.
+  std::atomic<bool> SoloAsked_{false};
+  void AskRackForSolo();
 };
 
 // A high-resolution tick count for processing times (the time-stamp counter

@@ -467,6 +467,46 @@ TEST(CardBlocksTest, AControlTurnStaysWithItsProgram) {
   EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), other);
 }
 
+// While blocks run, a window holds no audio lock for what an editor sends:
+// a Solo click reaches the rack at the card's next block, and turns beyond
+// the posts (a long drag) wait for a block to empty them; all land in order.
+TEST(CardBlocksTest, WhileBlocksRunEditorsNeverHoldTheAudioLock) {
+  struct TRack : TCardRackLink {
+    void Solo(int16_t id) override { Soloed.push_back(id); }
+    std::vector<int16_t> Soloed;
+  } rack;
+  constexpr int kTurns = 1000;
+  rack.Soloed.reserve(1);  // the blocks record without allocating
+  TTestCard card(kCategoryInstrument, 12);
+  card.CtrlCalls.reserve(kTurns);
+  card.RackLink = &rack;
+  RunBlock(card);
+  ResetThisThreadAudioLockHolds();
+  card.ControlValueChanged(3, 0, 1.0);
+  EXPECT_EQ(ThisThreadAudioLockHolds().Holds, 0u);
+  EXPECT_TRUE(rack.Soloed.empty());
+  RunBlock(card);
+  EXPECT_EQ(rack.Soloed, std::vector<int16_t>{12});
+
+  card.CtrlCalls.clear();
+  std::atomic<bool> done{false};
+  std::thread blocks([&] {
+    while (!done) {
+      RunBlock(card);
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+  ResetThisThreadAudioLockHolds();
+  for (int k = 0; k < kTurns; ++k) card.ControlValueChanged(TTestCard::kCutoff, 0, k / (kTurns - 1.0));
+  const uint64_t holds = ThisThreadAudioLockHolds().Holds;
+  done = true;
+  blocks.join();
+  RunBlock(card);
+  EXPECT_EQ(holds, 0u);
+  EXPECT_EQ(card.CtrlCalls, std::vector<int32_t>(kTurns, TTestCard::kCutoff));
+  EXPECT_FLOAT_EQ(card.GetParamNormalized(TTestCard::kCutoff), 1.0f);
+}
+
 // A value set from a window (a rack bar, a parameter row) waits for the
 // card's next block while its blocks run, so the window never takes the audio
 // lock from them; a card whose blocks do not run (no device plays) takes it at

@@ -2,6 +2,7 @@
 
 #include <QWidget>
 #include <algorithm>
+#include <atomic>
 
 #include "base/NumberHelpers.h"
 #include "base/UiServices.h"
@@ -166,9 +167,9 @@ void TSPThemeGUIValueArrayEditor::SetBarFromPoint(int x, int y) {
   if (index < 0 || index >= map->Count) return;
   const int dy = std::clamp(y - GraphRect.T, 0, static_cast<int>(GraphHeight));
   const float value = static_cast<float>(static_cast<double>(GraphHeight - dy) / GraphHeight);
-  BeginEdit();
-  map->Values[static_cast<size_t>(index)] = value;
-  EndEdit();
+  // A bar is one value the voices read whole: stored at once, as a knob's turn
+  // shows, so a drag never holds the lock their blocks need.
+  std::atomic_ref<float>(map->Values[static_cast<size_t>(index)]).store(value, std::memory_order_relaxed);
   DoChange();
   PostRedraw(false);
 }

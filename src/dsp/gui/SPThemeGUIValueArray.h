@@ -3,9 +3,11 @@
 // the mouse draws, with a context menu for the map's settings, shapes,
 // clipboard and files. The editor owns nothing: it asks its owner for the
 // map on every paint, edit and menu (create false only to look), and
-// brackets every change with BeginEdit/EndEdit (the card's lock), since the
-// voices read the map on the audio thread. Files and the clipboard are read
-// into a fresh map first; only the take-over runs under the lock.
+// brackets every change of its settings with BeginEdit/EndEdit (the card's
+// lock), since the voices read the map on the audio thread; a drawn bar is
+// one value, stored without the lock, so drawing never silences a block.
+// Files and the clipboard are read into a fresh map first; only the
+// take-over runs under the lock.
 //
 // Names of the map as the editor uses them: Name -> Caption,
 // SignSelectable -> AcceptSigned, RangeSelectable -> AcceptRange,

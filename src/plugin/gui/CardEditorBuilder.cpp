@@ -213,7 +213,7 @@ TSPThemeGUIControl* MakeDataEditor(TDSPPLuginX& card, const TEditorControl& k, T
     made = e;
   }
   if (made) {
-    // Edits of the card's data run under the card's lock.
+    // A change of the card's data that a drag does not make in place runs under the card's lock.
     made->OnBeginEdit = k.OnBeginEdit ? k.OnBeginEdit : std::function<void()>([&card] { card.Lock(); });
     made->OnEndEdit = k.OnEndEdit ? k.OnEndEdit : std::function<void()>([&card] { card.Unlock(); });
   }
@@ -237,7 +237,8 @@ void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
   c.OnGetValueText = [&card, index](TSPThemeGUIControl*, float v, std::string& text) {
     const TParamDescriptor& desc = card.Descriptor(index);
     const double value = desc.MinValue + static_cast<double>(v) * (desc.MaxValue - desc.MinValue);
-    if (!card.GetParamDisplay(2, index, value, text)) text = std::to_string(static_cast<int>(std::lround(value)));
+    if (!card.GetParamDisplay(TDSPPLuginX::kLookupDirect, index, value, text))
+      text = std::to_string(static_cast<int>(std::lround(value)));
   };
   c.OnGetCaption = [&card, index](TSPThemeGUIControl*, std::string& text) { text = card.Descriptor(index).Caption; };
   c.OnGetHint = [&card, index](TSPThemeGUIControl*, std::string& text) {
@@ -251,7 +252,7 @@ void BindParameter(TDSPPLuginX& card, TSPThemeGUIControl& c, int32_t index) {
     list.clear();
     for (int32_t i = 0; i < n; ++i) {
       std::string t;
-      card.GetParamDisplay(2, index, static_cast<double>(lo + i), t);
+      card.GetParamDisplay(TDSPPLuginX::kLookupDirect, index, static_cast<double>(lo + i), t);
       list.push_back(t);
     }
   };

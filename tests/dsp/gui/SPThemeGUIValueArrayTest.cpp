@@ -176,6 +176,19 @@ TEST(SPThemeGUIValueArray, DragSetsTheStraightLine) {
   EXPECT_FLOAT_EQ(k.Owner.Map->Values[50], 1.0f);
 }
 
+// Drawing bars takes none of the owner's lock brackets (the card's audio
+// lock), so a block that starts during the drag is never kept out.
+TEST(SPThemeGUIValueArray, DrawingBarsTakesNoLock) {
+  TVaeKit k(128);
+  const int gt = k.E->GraphRect.T;
+  k.Kit.Press(k.GL() + 10, gt + 80);
+  for (int x = 12; x <= 200; x += 4) k.MoveTo(k.GL() + x, gt + 20);
+  k.Kit.Release(k.GL() + 200, gt + 20);
+  EXPECT_EQ(k.Owner.Begins, 0);
+  EXPECT_GT(k.Owner.Changes, 0);
+  EXPECT_FLOAT_EQ(k.Owner.Map->Values[60], 79.0f / 99.0f);
+}
+
 // 128 values in octave mode: double lines at octave starts, single lines at
 // half octaves.
 TEST(SPThemeGUIValueArray, OctaveGrid) {
