@@ -147,124 +147,240 @@ inline constexpr bool kStruckModel<TDSPSTK_Sitar> = true;
 template <>
 inline constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
 
+// A card's base: its identity answers for the card, the model and framework
+// make its sound.
+template <class TCard, class TModel, class TFramework>
+using TStkCard = TIdentifiedCard<TCard, TModelCard<TModel, TFramework>>;
+
+// The identity every physical-model card shares but for these fields.
+template <class TModel>
+constexpr TCardIdentity StkIdentity(const char* unit, const char* className, const char* name, const char* uniqueId,
+                                    int32_t help, int32_t params, const char* desc) {
+  return {.Unit = unit, .ClassName = className, .Kind = TCardKind::Instrument, .DisplayName = name,
+          .Description = desc, .HelpContext = help, .UniqueId = uniqueId, .ParamCount = params,
+          .EditorWidth = 800, .EditorHeight = 517, .Unpitched = kUnpitchedModel<TModel>,
+          .Struck = kStruckModel<TModel>};
+}
+
 }  // namespace stkcards
 
 // One unit per card; each class is T + its unit's name, in its unit.
-#define ZARVO_STK_CARD(UNIT, MODEL, BASE, NAME, ID, HELP, PARAMS, DESC)                                          \
-  namespace UNIT {                                                                                                \
-  class T##UNIT                                                                                                   \
-      : public TIdentifiedCard<T##UNIT, stkcards::TModelCard<MODEL, stkcards::BASE>> {                           \
-   public:                                                                                                        \
-    static constexpr TCardIdentity kIdentity{.Unit = #UNIT, .ClassName = #UNIT ".TSynthCardInstrument",          \
-                                             .Kind = TCardKind::Instrument, .DisplayName = NAME,                  \
-                                             .Description = DESC, .HelpContext = HELP, .UniqueId = ID,            \
-                                             .ParamCount = PARAMS, .EditorWidth = 800, .EditorHeight = 517,        \
-                                             .Unpitched = stkcards::kUnpitchedModel<MODEL>,                       \
-                                             .Struck = stkcards::kStruckModel<MODEL>};                             \
-    static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);                                         \
-    T##UNIT();
 
-ZARVO_STK_CARD(InstrFlute1, TDSPSTK_Flute, TTunedBase, "Flute", "FluT", 1221, 699,
-               "Digital flute instrument using two \"flute\" oscillators. Pitch error is +/- five semi-tones low. "
-               "Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrFlute1 {
+class TInstrFlute1 : public stkcards::TStkCard<TInstrFlute1, TDSPSTK_Flute, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Flute>(
+      "InstrFlute1", "InstrFlute1.TSynthCardInstrument", "Flute", "FluT", 1221, 699,
+      "Digital flute instrument using two \"flute\" oscillators. Pitch error is +/- five semi-tones low. "
+      "Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrFlute1();
 };
 }  // namespace InstrFlute1
-ZARVO_STK_CARD(InstrWoodWind1, TDSPSTK_Clarinet, TTunedBase, "Clarinet", "ClRi", 1222, 699,
-               "Physical model of the clarinet - Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
-               "Gary P. Scavone.")
+namespace InstrWoodWind1 {
+class TInstrWoodWind1 : public stkcards::TStkCard<TInstrWoodWind1, TDSPSTK_Clarinet, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Clarinet>(
+      "InstrWoodWind1", "InstrWoodWind1.TSynthCardInstrument", "Clarinet", "ClRi", 1222, 699,
+      "Physical model of the clarinet - Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+      "Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrWoodWind1();
 };
 }  // namespace InstrWoodWind1
-ZARVO_STK_CARD(InstrStifKarp1, TDSPSTK_StifKarp, TTunedBase, "StifKarp", "sTiF", 1225, 699,
-               "Digital plucked string instrument using two \"Plucked string\" oscillators. Get a good bass and "
-               "\"slap bass\" effect at low frequencies. Model code after the Synthesis ToolKit (STK) by Perry R. "
-               "Cook and Gary P. Scavone.")
+namespace InstrStifKarp1 {
+class TInstrStifKarp1 : public stkcards::TStkCard<TInstrStifKarp1, TDSPSTK_StifKarp, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_StifKarp>(
+      "InstrStifKarp1", "InstrStifKarp1.TSynthCardInstrument", "StifKarp", "sTiF", 1225, 699,
+      "Digital plucked string instrument using two \"Plucked string\" oscillators. Get a good bass and "
+      "\"slap bass\" effect at low frequencies. Model code after the Synthesis ToolKit (STK) by Perry R. "
+      "Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrStifKarp1();
 };
 }  // namespace InstrStifKarp1
-ZARVO_STK_CARD(InstrPlucked1, TDSPSTK_Plucked, TTunedBase, "Plucked", "PlCK", 1224, 699,
-               "Digital plucked string instrument. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
-               "Gary P. Scavone.")
+namespace InstrPlucked1 {
+class TInstrPlucked1 : public stkcards::TStkCard<TInstrPlucked1, TDSPSTK_Plucked, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Plucked>(
+      "InstrPlucked1", "InstrPlucked1.TSynthCardInstrument", "Plucked", "PlCK", 1224, 699,
+      "Digital plucked string instrument. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+      "Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrPlucked1();
 };
 }  // namespace InstrPlucked1
-ZARVO_STK_CARD(InstrRhodes1, TDSPSTK_Rhodey, TTunedBase, "RhodesFM", "RHod", 1232, 699,
-               "Rhodes piano emulation. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
-               "Scavone.")
+namespace InstrRhodes1 {
+class TInstrRhodes1 : public stkcards::TStkCard<TInstrRhodes1, TDSPSTK_Rhodey, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Rhodey>(
+      "InstrRhodes1", "InstrRhodes1.TSynthCardInstrument", "RhodesFM", "RHod", 1232, 699,
+      "Rhodes piano emulation. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
+      "Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrRhodes1();
 };
 }  // namespace InstrRhodes1
-ZARVO_STK_CARD(InstrWurlitzer1, TDSPSTK_Wurley, TTunedBase, "Wurlitzer", "WUrL", 1227, 699,
-               "Wurlitzer piano. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrWurlitzer1 {
+class TInstrWurlitzer1 : public stkcards::TStkCard<TInstrWurlitzer1, TDSPSTK_Wurley, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Wurley>(
+      "InstrWurlitzer1", "InstrWurlitzer1.TSynthCardInstrument", "Wurlitzer", "WUrL", 1227, 699,
+      "Wurlitzer piano. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrWurlitzer1();
 };
 }  // namespace InstrWurlitzer1
-ZARVO_STK_CARD(InstrPercFlut1, TDSPSTK_PercFlut, TTunedBase, "FMFlute", "zFMf", 1261, 699,
-               "FM Flute Synth. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrPercFlut1 {
+class TInstrPercFlut1 : public stkcards::TStkCard<TInstrPercFlut1, TDSPSTK_PercFlut, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_PercFlut>(
+      "InstrPercFlut1", "InstrPercFlut1.TSynthCardInstrument", "FMFlute", "zFMf", 1261, 699,
+      "FM Flute Synth. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrPercFlut1();
 };
 }  // namespace InstrPercFlut1
-ZARVO_STK_CARD(InstrHevyMetl1, TDSPSTK_HevyMetl, TTunedBase, "FeedbackFM", "HvMl", 1260, 699,
-               "FM synthesis with feedback. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary "
-               "P. Scavone.")
+namespace InstrHevyMetl1 {
+class TInstrHevyMetl1 : public stkcards::TStkCard<TInstrHevyMetl1, TDSPSTK_HevyMetl, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_HevyMetl>(
+      "InstrHevyMetl1", "InstrHevyMetl1.TSynthCardInstrument", "FeedbackFM", "HvMl", 1260, 699,
+      "FM synthesis with feedback. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary "
+      "P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrHevyMetl1();
 };
 }  // namespace InstrHevyMetl1
-ZARVO_STK_CARD(InstrBowed1, TDSPSTK_Bowed, TTunedBase, "Bowed", "BOWd", 1316, 699,
-               "Physical model of bowed strings. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
-               "Gary P. Scavone.")
+namespace InstrBowed1 {
+class TInstrBowed1 : public stkcards::TStkCard<TInstrBowed1, TDSPSTK_Bowed, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Bowed>(
+      "InstrBowed1", "InstrBowed1.TSynthCardInstrument", "Bowed", "BOWd", 1316, 699,
+      "Physical model of bowed strings. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+      "Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBowed1();
 };
 }  // namespace InstrBowed1
-ZARVO_STK_CARD(InstrBlowBotl1, TDSPSTK_BlowBotl, TTunedBase, "Bottle", "BlWB", 1318, 699,
-               "A basic helmholtz resonator and air jet model. Model code after the Synthesis ToolKit (STK) by "
-               "Perry R. Cook and Gary P. Scavone.")
+namespace InstrBlowBotl1 {
+class TInstrBlowBotl1 : public stkcards::TStkCard<TInstrBlowBotl1, TDSPSTK_BlowBotl, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_BlowBotl>(
+      "InstrBlowBotl1", "InstrBlowBotl1.TSynthCardInstrument", "Bottle", "BlWB", 1318, 699,
+      "A basic helmholtz resonator and air jet model. Model code after the Synthesis ToolKit (STK) by "
+      "Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBlowBotl1();
 };
 }  // namespace InstrBlowBotl1
-ZARVO_STK_CARD(InstrBeeThree1, TDSPSTK_BeeThree, TTunedBase, "HammondFM", "HmdF", 1219, 699,
-               "Emulation of a Hammond Organ using FM. Model code after the Synthesis ToolKit (STK) by Perry R. Cook "
-               "and Gary P. Scavone.")
+namespace InstrBeeThree1 {
+class TInstrBeeThree1 : public stkcards::TStkCard<TInstrBeeThree1, TDSPSTK_BeeThree, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_BeeThree>(
+      "InstrBeeThree1", "InstrBeeThree1.TSynthCardInstrument", "HammondFM", "HmdF", 1219, 699,
+      "Emulation of a Hammond Organ using FM. Model code after the Synthesis ToolKit (STK) by Perry R. Cook "
+      "and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBeeThree1();
 };
 }  // namespace InstrBeeThree1
-ZARVO_STK_CARD(InstrTubeBell1, TDSPSTK_TubeBell, TTunedBase, "FMBells", "TbBl", 1233, 699,
-               "Synthetic Tubular Bells. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
-               "Scavone.")
+namespace InstrTubeBell1 {
+class TInstrTubeBell1 : public stkcards::TStkCard<TInstrTubeBell1, TDSPSTK_TubeBell, stkcards::TTunedBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_TubeBell>(
+      "InstrTubeBell1", "InstrTubeBell1.TSynthCardInstrument", "FMBells", "TbBl", 1233, 699,
+      "Synthetic Tubular Bells. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. "
+      "Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrTubeBell1();
 };
 }  // namespace InstrTubeBell1
 
-ZARVO_STK_CARD(InstrBrass1, TDSPSTK_Brass, TStaticBase, "Brass", "BrSr", 1317, 677,
-               "Digital brass instrument using two \"brass\" oscillators. Model code after the Synthesis ToolKit "
-               "(STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrBrass1 {
+class TInstrBrass1 : public stkcards::TStkCard<TInstrBrass1, TDSPSTK_Brass, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Brass>(
+      "InstrBrass1", "InstrBrass1.TSynthCardInstrument", "Brass", "BrSr", 1317, 677,
+      "Digital brass instrument using two \"brass\" oscillators. Model code after the Synthesis ToolKit "
+      "(STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBrass1();
   // Programs stored before version 5 had no slide: both slides at 64.
   void UpdateDependentParams(int32_t program, int32_t version) override;
 };
 }  // namespace InstrBrass1
-ZARVO_STK_CARD(InstrShakers1, TDSPSTK_Shakers, TStaticBase, "Shakers", "ShKs", 1230, 677,
-               "Various stochastic event models of shaker instruments. Valid note range is C3-C5. Model code after "
-               "the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrShakers1 {
+class TInstrShakers1 : public stkcards::TStkCard<TInstrShakers1, TDSPSTK_Shakers, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Shakers>(
+      "InstrShakers1", "InstrShakers1.TSynthCardInstrument", "Shakers", "ShKs", 1230, 677,
+      "Various stochastic event models of shaker instruments. Valid note range is C3-C5. Model code after "
+      "the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrShakers1();
   // The stored controls reach the models at each note start.
   void StartVoice(TVoiceNoteStart& note) override;
 };
 }  // namespace InstrShakers1
-ZARVO_STK_CARD(InstrFMVoices1, TDSPSTK_FMVoices, TStaticBase, "FMVoices", "FMvs", 1235, 677,
-               "Three Formant FM Voice synthesis. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
-               "Gary P. Scavone.")
+namespace InstrFMVoices1 {
+class TInstrFMVoices1 : public stkcards::TStkCard<TInstrFMVoices1, TDSPSTK_FMVoices, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_FMVoices>(
+      "InstrFMVoices1", "InstrFMVoices1.TSynthCardInstrument", "FMVoices", "FMvs", 1235, 677,
+      "Three Formant FM Voice synthesis. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+      "Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrFMVoices1();
   // The phoneme parameters show the phoneme's name.
   std::string ParamValueText(int32_t index, double value) const override;
   bool GetParamDisplay(int32_t type, int32_t number, double value, std::string& text) const override;
   static std::string PhonemeName(double value);
 };
 }  // namespace InstrFMVoices1
-ZARVO_STK_CARD(InstrSitar1, TDSPSTK_Sitar, TStaticBase, "Sitar", "Sita", 1231, 677,
-               "Physical model of a Sitar. Note that the noise type parameter cannot be 0 if you want to use "
-               "effects. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrSitar1 {
+class TInstrSitar1 : public stkcards::TStkCard<TInstrSitar1, TDSPSTK_Sitar, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Sitar>(
+      "InstrSitar1", "InstrSitar1.TSynthCardInstrument", "Sitar", "Sita", 1231, 677,
+      "Physical model of a Sitar. Note that the noise type parameter cannot be 0 if you want to use "
+      "effects. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrSitar1();
 };
 }  // namespace InstrSitar1
-ZARVO_STK_CARD(InstrSaxofony1, TDSPSTK_Saxofony, TStaticBase, "Saxofony", "SaXo", 1223, 677,
-               "A pseudo-conical bore reed instrument which sometimes sounds like a saxophone.Model code after the "
-               "Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrSaxofony1 {
+class TInstrSaxofony1 : public stkcards::TStkCard<TInstrSaxofony1, TDSPSTK_Saxofony, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Saxofony>(
+      "InstrSaxofony1", "InstrSaxofony1.TSynthCardInstrument", "Saxofony", "SaXo", 1223, 677,
+      "A pseudo-conical bore reed instrument which sometimes sounds like a saxophone.Model code after the "
+      "Synthesis ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrSaxofony1();
 };
 }  // namespace InstrSaxofony1
-ZARVO_STK_CARD(InstrBlowHole1, TDSPSTK_Blowhole, TStaticBase, "BlowHole", "BlWh", 1220, 677,
-               "A clarinet physical model with one tonehole and one register vent. Model code after the Synthesis "
-               "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrBlowHole1 {
+class TInstrBlowHole1 : public stkcards::TStkCard<TInstrBlowHole1, TDSPSTK_Blowhole, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Blowhole>(
+      "InstrBlowHole1", "InstrBlowHole1.TSynthCardInstrument", "BlowHole", "BlWh", 1220, 677,
+      "A clarinet physical model with one tonehole and one register vent. Model code after the Synthesis "
+      "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBlowHole1();
 };
 }  // namespace InstrBlowHole1
-ZARVO_STK_CARD(InstrMesh2D1, TDSPSTK_Mesh2D, TStaticBase, "Mesh2D", "MeSh", 1229, 677,
-               "Two-dimensional, rectilinear digital waveguide mesh. Model code after the Synthesis ToolKit (STK) by "
-               "Perry R. Cook and Gary P. Scavone.")
+namespace InstrMesh2D1 {
+class TInstrMesh2D1 : public stkcards::TStkCard<TInstrMesh2D1, TDSPSTK_Mesh2D, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_Mesh2D>(
+      "InstrMesh2D1", "InstrMesh2D1.TSynthCardInstrument", "Mesh2D", "MeSh", 1229, 677,
+      "Two-dimensional, rectilinear digital waveguide mesh. Model code after the Synthesis ToolKit (STK) by "
+      "Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrMesh2D1();
   // The models are cleared, given the stored controls and excited after the note values.
   void InitVoiceNote(int16_t index) override;
   // Every note strikes the same mesh at the same point (the key sets no
@@ -273,15 +389,25 @@ ZARVO_STK_CARD(InstrMesh2D1, TDSPSTK_Mesh2D, TStaticBase, "Mesh2D", "MeSh", 1229
   void ProcessAudio() override;
 };
 }  // namespace InstrMesh2D1
-ZARVO_STK_CARD(InstrBandedWG1, TDSPSTK_BandedWG, TStaticBase, "BandedWG", "BdWg", 1228, 677,
-               "Banded waveguide meta-object for bowed bars, tibetan bowls, etc. Model code after the Synthesis "
-               "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.")
+namespace InstrBandedWG1 {
+class TInstrBandedWG1 : public stkcards::TStkCard<TInstrBandedWG1, TDSPSTK_BandedWG, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_BandedWG>(
+      "InstrBandedWG1", "InstrBandedWG1.TSynthCardInstrument", "BandedWG", "BdWg", 1228, 677,
+      "Banded waveguide meta-object for bowed bars, tibetan bowls, etc. Model code after the Synthesis "
+      "ToolKit (STK) by Perry R. Cook and Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrBandedWG1();
 };
 }  // namespace InstrBandedWG1
-ZARVO_STK_CARD(InstrModalbar1, TDSPSTK_ModalBar, TStaticBase, "ModalBar", "mBar", 1229, 677,
-               "Various four resonance presets. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
-               "Gary P. Scavone.")
+namespace InstrModalbar1 {
+class TInstrModalbar1 : public stkcards::TStkCard<TInstrModalbar1, TDSPSTK_ModalBar, stkcards::TStaticBase> {
+ public:
+  static constexpr TCardIdentity kIdentity = stkcards::StkIdentity<TDSPSTK_ModalBar>(
+      "InstrModalbar1", "InstrModalbar1.TSynthCardInstrument", "ModalBar", "mBar", 1229, 677,
+      "Various four resonance presets. Model code after the Synthesis ToolKit (STK) by Perry R. Cook and "
+      "Gary P. Scavone.");
+  static std::unique_ptr<TDSPPLuginX> Create(TDSPRateContext* context);
+  TInstrModalbar1();
 };
 }  // namespace InstrModalbar1
-
-#undef ZARVO_STK_CARD
