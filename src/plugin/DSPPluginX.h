@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/RealTime.h"
 #include "designer/CardSums.h"
 #include "plugin/CardEditorLayout.h"
 #include "plugin/DSPBasePlugin.h"
@@ -306,7 +307,10 @@ class TDSPPLuginX : public TDSPBasePlugin {
   void UpdateTimeInfo() override;
   virtual bool GatherInputs();
   virtual bool ProcessCore();
-  virtual void ProcessAudio() { OutputSounding = true; }
+  virtual void ProcessAudio() {
+    ZARVO_REALTIME_SCOPE();
+    OutputSounding = true;
+  }
   virtual bool PassInputToOutput();
   virtual void ApplyOutputGain();
   virtual void ApplyOutputGains();

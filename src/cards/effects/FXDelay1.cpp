@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/RealTime.h"
+
 namespace FXDelay1 {
 
 void TFXDelay1::DeclareParams() {
@@ -51,6 +53,7 @@ void TFXDelay1::BeatMenuClick(int32_t tag) {
 }
 
 void TFXDelay1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   TDelayBlock block;
   if (!BeginDelayBlock(block)) return;

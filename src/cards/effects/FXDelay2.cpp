@@ -16,6 +16,7 @@ void TFXDelay2::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXDelay2::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   TDelayBlock block;
   if (!BeginDelayBlock(block)) return;

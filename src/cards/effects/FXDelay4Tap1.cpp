@@ -1,5 +1,7 @@
 #include "cards/effects/FXDelay4Tap1.h"
 
+#include "base/RealTime.h"
+
 namespace FXDelay4Tap1 {
 
 TFXDelay4Tap1::TFXDelay4Tap1() {
@@ -76,6 +78,7 @@ void TFXDelay4Tap1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXDelay4Tap1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   TDelayBlock block;
   if (!BeginDelayBlock(block)) return;

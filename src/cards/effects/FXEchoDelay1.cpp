@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "base/RealTime.h"
+
 namespace FXEchoDelay1 {
 
 TFXEchoDelay1::TFXEchoDelay1() : TIdentifiedCard(3) {
@@ -109,6 +111,7 @@ void TFXEchoDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXEchoDelay1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ResizeDelayBuffers();
   TDelayBlock block;
   if (!BeginDelayBlock(block, 3)) return;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/NumberHelpers.h"
+#include "base/RealTime.h"
 
 namespace FXMultiDelay1 {
 
@@ -176,6 +177,7 @@ void TFXMultiDelay1::ArrangeEditor(TEffectEditorLayout& layout) {
 }
 
 void TFXMultiDelay1::ProcessAudio() {
+  ZARVO_REALTIME_SCOPE();
   ApplyPendingLengths();
   TDelayBlock block;
   if (!BeginDelayBlock(block, 4)) return;

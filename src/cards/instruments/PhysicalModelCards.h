@@ -15,6 +15,7 @@
 #include <memory>
 #include <string>
 
+#include "base/RealTime.h"
 #include "cards/base/CardIdentity.h"
 #include "cards/instruments/InstrXSeries.h"
 #include "cards/instruments/MonoCardSupport.h"
@@ -99,6 +100,7 @@ class TModelCard : public TFramework {
   void AddEditorItems(std::vector<typename TFramework::TEditorItem>& items) override;
   void CardCtrlChanged(int32_t index) override;
   void ProcessAudio() override {
+    ZARVO_REALTIME_SCOPE();
     TFramework::ProcessAudio();
     if constexpr (kKneeModel<TModel>)
       monocard::SoftKnee(this->AudioOutputs[0]->OutputSum->OutputBlock(), 2 * this->BlockFrames(), 0.6, 0.97);
