@@ -62,6 +62,15 @@ void PublishCardChannelLevels(int32_t cardId, const float* left, const float* ri
   gHasChannels[slot].store(true, std::memory_order_relaxed);
 }
 
+void PublishCardChannelSquares(int32_t cardId, const double* left, const double* right, double gain, int32_t frames) {
+  float l[kCardLevelChannels], r[kCardLevelChannels];
+  for (int32_t c = 0; c < kCardLevelChannels; ++c) {
+    l[c] = CardMeterLevel(left[c] * gain * gain, frames);
+    r[c] = CardMeterLevel(right[c] * gain * gain, frames);
+  }
+  PublishCardChannelLevels(cardId, l, r);
+}
+
 bool ReadCardChannelLevels(int32_t cardId, int32_t channel, float& left, float& right) {
   left = right = 0;
   const uint32_t slot = SlotOf(cardId);

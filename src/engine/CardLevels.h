@@ -21,6 +21,9 @@ void ReadCardLevels(int32_t cardId, float& left, float& right);
 // The pairs of the card's sixteen MIDI channels for this block, published
 // before the card's own pair of the same block. Audio thread.
 void PublishCardChannelLevels(int32_t cardId, const float* left, const float* right);
+// The same from each channel's sum of squares over `frames` samples, scaled
+// by `gain`, in the cards' meter scale. Audio thread.
+void PublishCardChannelSquares(int32_t cardId, const double* left, const double* right, double gain, int32_t frames);
 // The channel's last pair while the card publishes channel levels (its last
 // block did); false and 0, 0 otherwise (another card made since under the id,
 // a card that never did, a channel outside 0..15).

@@ -187,13 +187,9 @@ void TAudioChannelBase::DeliverClipPlayers() {
 // Before the card's own pair of the block, as the mixer reads them.
 void TAudioChannelBase::PublishDeliveredLevels(int32_t frames) {
   if (!MetersOn) return;
-  const double gain = OutGainOn || LimiterOn ? OutGain : 1.0;
-  std::array<float, kChannelCount> left{}, right{};
-  for (size_t c = 0; c < left.size(); ++c) {
-    left[c] = CardMeterLevel(DeliveredSquaresLeft_[c] * gain * gain, frames);
-    right[c] = CardMeterLevel(DeliveredSquaresRight_[c] * gain * gain, frames);
-  }
-  PublishCardChannelLevels(RackId, left.data(), right.data());
+  static_assert(kChannelCount == kCardLevelChannels);
+  PublishCardChannelSquares(RackId, DeliveredSquaresLeft_.data(), DeliveredSquaresRight_.data(),
+                            OutGainOn || LimiterOn ? OutGain : 1.0, frames);
 }
 
 void TAudioChannelBase::MeterDelivery(bool first, const double* left, const double* right, int32_t frames,

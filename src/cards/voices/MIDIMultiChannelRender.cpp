@@ -1021,11 +1021,6 @@ void TMIDIMultiChannelSynth::ProcessAudio() {
 
 void TMIDIMultiChannelSynth::PublishChannelLevels(int32_t frames) {
   static_assert(kMultiChannels == kCardLevelChannels);
-  const double gain = OutGainOn || LimiterOn ? OutGain : 1.0;
-  std::array<float, kMultiChannels> left{}, right{};
-  for (size_t c = 0; c < left.size(); ++c) {
-    left[c] = CardMeterLevel(ChannelSquaresLeft_[c] * gain * gain, frames);
-    right[c] = CardMeterLevel(ChannelSquaresRight_[c] * gain * gain, frames);
-  }
-  PublishCardChannelLevels(RackId, left.data(), right.data());
+  PublishCardChannelSquares(RackId, ChannelSquaresLeft_.data(), ChannelSquaresRight_.data(),
+                            OutGainOn || LimiterOn ? OutGain : 1.0, frames);
 }
