@@ -430,6 +430,7 @@ batchrun::TRun RunScript(const fs::path& work, const std::string& script) {
 }
 
 constexpr int kDraws = 6;
+constexpr int kSteadyRenders = 6;
 
 // Only zeros after the WAV header.
 bool Silent(const std::string& wav) {
@@ -484,14 +485,18 @@ TEST_P(CardRenderFingerprint, SoundsAsRecorded) {
   const std::string what = "render " + std::string(c.Program ? "random " + std::to_string(c.Program) : "default");
   if (Recording()) {
     // The row holds the first draw that sounds and renders to the same bytes
-    // twice: a random program may stay silent (an attack of seconds, a breath
-    // too weak to speak) or play the oscillators' noise and random waves,
-    // whose seeds are fresh in every run. "varies": none of the draws did.
+    // every time: a random program may stay silent (an attack of seconds, a
+    // breath too weak to speak) or play the oscillators' noise, random waves
+    // or a step sequencer's chance, whose seeds are fresh in every run. A
+    // chance that seldom fires can let two renders agree, so a draw must agree
+    // kSteadyRenders times. "varies": none of the draws did.
     for (int draw = 0; draw < (rack ? kDraws : 1); ++draw) {
       const std::string wav = render(draw);
       if (wav.empty()) return;
       if (rack && Silent(wav) && draw + 1 < kDraws) continue;
-      if (render(draw) != wav) continue;
+      int same = 1;
+      while (same < kSteadyRenders && render(draw) == wav) ++same;
+      if (same < kSteadyRenders) continue;
       return CheckRow(c.Unit, what, print(wav) + (draw ? " draw " + std::to_string(draw) : ""));
     }
     return CheckRow(c.Unit, what, "varies");
