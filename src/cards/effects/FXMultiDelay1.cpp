@@ -35,45 +35,58 @@ void TFXMultiDelay1::DeclareParams() {
   for (int32_t k = 0; k < 4; ++k) {
     const std::string s = n[static_cast<size_t>(k)];
     const int32_t d = m + 1 + k, f = m + 5 + k;
-    TDSPBasePlugin& b = *this;
-    auto decl = [&](int32_t i, TParamKind kind, const std::string& name, uint8_t flags, int32_t def, int32_t lo,
-                    int32_t hi, const std::string& desc) {
-      DeclareParam(kind, b.Descriptor(i), name, flags, def, lo, hi, desc);
+    const std::string length = "Length" + s, feedback = "Feedback" + s, pan = "Pan" + s,
+                      panAmt = "Pan" + s + "ModAmt", panFrq = "Pan" + s + "ModFrq", filter = "Filter" + s,
+                      filterType = "Filter Type" + s, cutoff = "Cutoff" + s, q = "Q" + s,
+                      bandwidth = "Bandwidth" + s;
+    const TParamRow line[] = {
+        {.Index = kLength1 + k, .Name = length.c_str(),
+         .Description = "Length of delay buffer . Meaning is variable depending on length unit selection .",
+         .Kind = TParamKind::Number, .Min = 1, .Max = 4096, .Default = 90, .Control = kControlKnob, .Panel = d,
+         .X = 10, .Y = 36, .Caption = "Len"},
+        {.Index = kFeedback1 + k, .Name = feedback.c_str(), .Description = "Feedback amount",
+         .Kind = TParamKind::Bipolar, .Min = -127, .Max = 127, .Default = 64, .Control = kControlKnob, .Panel = d,
+         .X = 54, .Y = 36, .Caption = "Fbk"},
+        {.Index = kPan1 + k, .Name = pan.c_str(), .Kind = TParamKind::Pan127, .Min = 0, .Max = 127, .Default = 64,
+         .Control = kControlKnob, .Panel = d, .X = 10, .Y = 98, .Caption = "Pan"},
+        {.Index = kPanModAmt1 + k, .Name = panAmt.c_str(), .Description = "ModAmt", .Kind = TParamKind::Normalised,
+         .Min = -1000, .Max = 1000, .Default = 0, .Control = kControlKnob, .Panel = d, .X = 98, .Y = 36,
+         .Caption = "ModAmt"},
+        {.Index = kPanModFrq1 + k, .Name = panFrq.c_str(), .Description = "ModFrq", .Kind = TParamKind::Normalised,
+         .Min = 0, .Max = 212, .Default = 176, .Control = kControlKnob, .Panel = d, .X = 142, .Y = 36,
+         .Caption = "ModFrq"},
     };
-    auto place = [&](int32_t i, int32_t ctl, int32_t panel, int32_t x, int32_t y, const std::string& cap) {
-      PlaceControl(b.Descriptor(i), ctl, panel, x, y, 1, cap, 0);
-    };
-    decl(kLength1 + k, TParamKind::Number, "Length" + s, 0, 90, 1, 4096,
-         "Length of delay buffer . Meaning is variable depending on length unit selection .");
-    place(kLength1 + k, 1, d, 10, 36, "Len");
-    decl(kFeedback1 + k, TParamKind::Bipolar, "Feedback" + s, 0, 64, -127, 127, "Feedback amount");
-    place(kFeedback1 + k, 1, d, 54, 36, "Fbk");
-    decl(kPan1 + k, TParamKind::Pan127, "Pan" + s, 0, 64, 0, 127, "");
-    place(kPan1 + k, 1, d, 10, 98, "Pan");
-    decl(kPanModAmt1 + k, TParamKind::Normalised, "Pan" + s + "ModAmt", 0, 0, -1000, 1000, "ModAmt");
-    place(kPanModAmt1 + k, 1, d, 98, 36, "ModAmt");
-    decl(kPanModFrq1 + k, TParamKind::Normalised, "Pan" + s + "ModFrq", 0, 176, 0, 212, "ModFrq");
-    place(kPanModFrq1 + k, 1, d, 142, 36, "ModFrq");
+    for (const TParamRow& r : line) DeclareParamRow(Descriptor(r.Index), r);
     // Routes out of line k+1 into the other three, in parameter order.
     int32_t x = 54;
     for (int32_t to = 0; to < 4; ++to) {
       if (to == k) continue;
+      const std::string& t = n[static_cast<size_t>(to)];
+      const std::string name = "Dly" + s + "To" + t, caption = s + ">" + t;
       const int32_t idx = kRoute12 + RouteIndex(k, to);
-      decl(idx, TParamKind::Bipolar, "Dly" + s + "To" + n[static_cast<size_t>(to)], 0, 0, -1000, 1000, "");
-      place(idx, 1, d, x, 98, s + ">" + n[static_cast<size_t>(to)]);
+      DeclareParamRow(Descriptor(idx), {.Index = idx, .Name = name.c_str(), .Kind = TParamKind::Bipolar,
+                                        .Min = -1000, .Max = 1000, .Default = 0, .Control = kControlKnob,
+                                        .Panel = d, .X = x, .Y = 98, .Caption = caption.c_str()});
       x += 44;
     }
-    decl(kFilter1 + k, TParamKind::OnOff, "Filter" + s, 0, 0, 0, 1, "");
-    place(kFilter1 + k, 25, f, 6, 24, "");
-    decl(kFilterType1 + k, TParamKind::FilterType, "Filter Type" + s, 1, 0, 0, 50, "Filter type");
-    place(kFilterType1 + k, 25, f, 6, 54, "Type");
-    decl(kCutoff1 + k, TParamKind::CutoffKhz, "Cutoff" + s, 1, 4096, 10, 16384, kCutoffDescription);
-    place(kCutoff1 + k, 1, f, 80, 26, "C");
-    decl(kQ1 + k, TParamKind::Normalised, "Q" + s, 1, 1, 1, 1000, "Filter Resonance or Q");
-    place(kQ1 + k, 1, f, 22, 92, "Q");
-    decl(kBandwidth1 + k, TParamKind::Normalised, "Bandwidth" + s, 1, 1, 1, 1000,
-         "Filter Bandwidth - for bandpass and notch filters");
-    place(kBandwidth1 + k, 1, f, 68, 92, "B");
+    const TParamRow filters[] = {
+        {.Index = kFilter1 + k, .Name = filter.c_str(), .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0,
+         .Control = kControlValueList, .Panel = f, .X = 6, .Y = 24},
+        {.Index = kFilterType1 + k, .Name = filterType.c_str(), .Description = "Filter type",
+         .Kind = TParamKind::FilterType, .Min = 0, .Max = 50, .Default = 0, .Randomisable = true,
+         .Control = kControlValueList, .Panel = f, .X = 6, .Y = 54, .Caption = "Type"},
+        {.Index = kCutoff1 + k, .Name = cutoff.c_str(), .Description = kCutoffDescription,
+         .Kind = TParamKind::CutoffKhz, .Min = 10, .Max = 16384, .Default = 4096, .Randomisable = true,
+         .Control = kControlKnob, .Panel = f, .X = 80, .Y = 26, .Caption = "C"},
+        {.Index = kQ1 + k, .Name = q.c_str(), .Description = "Filter Resonance or Q", .Kind = TParamKind::Normalised,
+         .Min = 1, .Max = 1000, .Default = 1, .Randomisable = true, .Control = kControlKnob, .Panel = f, .X = 22,
+         .Y = 92, .Caption = "Q"},
+        {.Index = kBandwidth1 + k, .Name = bandwidth.c_str(),
+         .Description = "Filter Bandwidth - for bandpass and notch filters", .Kind = TParamKind::Normalised,
+         .Min = 1, .Max = 1000, .Default = 1, .Randomisable = true, .Control = kControlKnob, .Panel = f, .X = 68,
+         .Y = 92, .Caption = "B"},
+    };
+    for (const TParamRow& r : filters) DeclareParamRow(Descriptor(r.Index), r);
   }
   LoadDefaults();
 }

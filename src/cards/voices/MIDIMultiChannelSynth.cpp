@@ -20,6 +20,7 @@
 #include "cards/voices/SplitAdd.h"
 #include "dsp/FilterTypeIndex.h"
 #include "engine/AudioLock.h"
+#include "plugin/ParamRow.h"
 #include "sampler/SamplerEngine.h"
 #include "sampler/SamplerThreadWork.h"
 #include "sampler/VoiceArena.h"
@@ -109,33 +110,50 @@ void TMIDIMultiChannelSynth::SetRateContext(TDSPRateContext* given) {
 
 void TMIDIMultiChannelSynth::DeclareParams() {
   TSCSamplerBase::DeclareParams();
-  auto d = [&](int32_t i, int32_t kind, const char* name, int32_t def, int32_t min, int32_t max, const char* text = "") {
-    if (IsParamIndex(i)) DeclareParam(kind, Descriptor(i), name, 0, def, min, max, text);
+  static constexpr TParamRow kRows[] = {
+      {.Index = kMcGain, .Name = "Gain", .Kind = TParamKind::FaderGain, .Min = 0, .Max = 1502, .Default = 1100},
+      {.Index = kMcTune, .Name = "Tune", .Kind = TParamKind::Number, .Min = -48, .Max = 48, .Default = 0},
+      {.Index = kMcFine, .Name = "Fine", .Kind = TParamKind::Number, .Min = -100, .Max = 100, .Default = 0},
+      {.Index = kMcVoices, .Name = "Voices", .Kind = TParamKind::Number, .Min = 0, .Max = 10, .Default = 7},
+      {.Index = kMcMaxPoly, .Name = "MaxPoly", .Kind = TParamKind::Number, .Min = 1, .Max = 120, .Default = 8},
+      {.Index = kMcKeyToVolume, .Name = "KeyToVolume",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 64},
+      {.Index = kMcKeyToSpeed, .Name = "KeyToSpeed",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcVelToSpeed, .Name = "VelToSpeed",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcChanFXMode, .Name = "ChanFXMode", .Kind = TParamKind::Number, .Min = 0, .Max = 16, .Default = 0},
+      {.Index = kMcReverbLevel, .Name = "ReverbLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcChorusLevel, .Name = "ChorusLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcPhaserLevel, .Name = "PhaserLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcDelayLevel, .Name = "DelayLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcDistLevel, .Name = "DistLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcXFilterLevel, .Name = "XFilterLevel",
+        .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcFilterType, .Name = "FilterType", .Description = "Overriding Filter Type for all channels",
+        .Kind = TParamKind::Number, .Min = 0, .Max = 255, .Default = 0},
+      {.Index = kMcGlobalCutoff, .Name = "GlobalCutoff",
+        .Kind = TParamKind::FaderGain, .Min = 0, .Max = 2000, .Default = 1000},
+      {.Index = kMcGlobalQ, .Name = "GlobalQ", .Kind = TParamKind::Bipolar, .Min = -1000, .Max = 1000, .Default = 0},
+      {.Index = kMcGlobalModAmt, .Name = "GlobalModAmt",
+        .Kind = TParamKind::FaderGain, .Min = 0, .Max = 1667, .Default = 1000},
+      {.Index = kMcGlobalModDepth, .Name = "GlobalModDepth",
+        .Kind = TParamKind::FaderGain, .Min = 0, .Max = 1667, .Default = 0},
+      {.Index = kMcGlobalModSpd, .Name = "GlobalModSpd",
+        .Kind = TParamKind::FaderGain, .Min = 0, .Max = 2000, .Default = 1000},
+      {.Index = kMcGlobalFrqMod, .Name = "GlobalFrqMod",
+        .Kind = TParamKind::FaderGain, .Min = 0, .Max = 1502, .Default = 1000},
+      {.Index = kMcGlobalFrqModOn, .Name = "GlobalFrqModOn",
+        .Kind = TParamKind::OnOff, .Min = 0, .Max = 1, .Default = 0},
+      {.Index = kMcInterpQuality, .Name = "Interp Quality",
+        .Kind = TParamKind::Interpolation, .Min = 0, .Max = 16, .Default = 0},
   };
-  d(kMcGain, 75, "Gain", 1100, 0, 1502);
-  d(kMcTune, 8, "Tune", 0, -48, 48);
-  d(kMcFine, 8, "Fine", 0, -100, 100);
-  d(kMcVoices, 8, "Voices", 7, 0, 10);
-  d(kMcMaxPoly, 8, "MaxPoly", 8, 1, 120);
-  d(kMcKeyToVolume, 60, "KeyToVolume", 64, -1000, 1000);
-  d(kMcKeyToSpeed, 60, "KeyToSpeed", 0, -1000, 1000);
-  d(kMcVelToSpeed, 60, "VelToSpeed", 0, -1000, 1000);
-  d(kMcChanFXMode, 8, "ChanFXMode", 0, 0, 16);
-  d(kMcReverbLevel, 60, "ReverbLevel", 0, -1000, 1000);
-  d(kMcChorusLevel, 60, "ChorusLevel", 0, -1000, 1000);
-  d(kMcPhaserLevel, 60, "PhaserLevel", 0, -1000, 1000);
-  d(kMcDelayLevel, 60, "DelayLevel", 0, -1000, 1000);
-  d(kMcDistLevel, 60, "DistLevel", 0, -1000, 1000);
-  d(kMcXFilterLevel, 60, "XFilterLevel", 0, -1000, 1000);
-  d(kMcFilterType, 8, "FilterType", 0, 0, 255, "Overriding Filter Type for all channels");
-  d(kMcGlobalCutoff, 75, "GlobalCutoff", 1000, 0, 2000);
-  d(kMcGlobalQ, 60, "GlobalQ", 0, -1000, 1000);
-  d(kMcGlobalModAmt, 75, "GlobalModAmt", 1000, 0, 1667);
-  d(kMcGlobalModDepth, 75, "GlobalModDepth", 0, 0, 1667);
-  d(kMcGlobalModSpd, 75, "GlobalModSpd", 1000, 0, 2000);
-  d(kMcGlobalFrqMod, 75, "GlobalFrqMod", 1000, 0, 1502);
-  d(kMcGlobalFrqModOn, 11, "GlobalFrqModOn", 0, 0, 1);
-  d(kMcInterpQuality, 51, "Interp Quality", 0, 0, 16);
+  DeclareParamRows(*this, kRows);
 }
 
 std::unique_ptr<TVoiceBase> TMIDIMultiChannelSynth::CreateVoice(int16_t index) {
