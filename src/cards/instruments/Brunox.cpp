@@ -56,13 +56,7 @@ std::unique_ptr<TDSPPLuginX> TBrunox::Create(TDSPRateContext* context) {
 }
 
 TBrunox::TBrunox() {
-  // The editor record is a second base: its size is set here.
-  HasEditor = true;
-  EditorWidth = kIdentity.EditorWidth;
-  EditorHeight = kIdentity.EditorHeight;
-  FilterOption = 1;
   OutputTrim = 0.5;  // a chord at full velocity reached full scale
-  Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE;
   twooscfm::AddTargets(*this, kTargetPlaces, kOwnTargets);
 }
@@ -76,12 +70,6 @@ void TBrunoxVoice::NoteOn(TVoiceNoteStart& note) {
   xsp::TXSPVoice<2>::NoteOn(note);
   // The carrier phase continues through a legato note.
   if (!note.Legato) Phase = 0.0;
-}
-
-std::unique_ptr<TVoiceBase> TBrunox::CreateVoice(int16_t) {
-  auto v = std::make_unique<TBrunoxVoice>();
-  v->SetFilterOption(FilterOption);
-  return v;
 }
 
 // ---- layout ----------------------------------------------------------------------------------
@@ -155,12 +143,6 @@ bool TBrunox::DeclareCardParams() {
 
 // ---- parameter changes -----------------------------------------------------------------------
 
-void TBrunox::CtrlChanged(int32_t index) {
-  // The layer, then the card: the card's table replaces the level's.
-  TSynthCardXSPSynth::CtrlChanged(index);
-  CardParamChanged(index);
-}
-
 void TBrunox::CardParamChanged(int32_t i) {
   if (FaderOscillatorChanged(i) || twooscfm::KeyRowChanged(*this, kKeyPlaces, i, KeyToFM)) return;
   const double v = GetParamValue(i);
@@ -179,12 +161,6 @@ void TBrunox::CardParamChanged(int32_t i) {
   } else if (i == kFMAmt) {
     FMAmt = gain();
   }
-}
-
-void TBrunox::SetRateContext(TDSPRateContext* given) {
-  xsp2osc::TXSPTwoOscLevel::SetRateContext(given);
-  // The pitch attack and release times in samples follow the rate.
-  ApplyFaderOscillatorTimes();
 }
 
 void TBrunox::ApplyBank(int32_t n) {

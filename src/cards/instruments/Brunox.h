@@ -27,6 +27,7 @@
 #include <string>
 
 #include "cards/base/CardIdentity.h"
+#include "cards/instruments/TwoOscFMShared.h"
 #include "cards/voices/XSPOscLevels.h"
 #include "synthesis/FMIndexLimit.h"
 
@@ -44,8 +45,7 @@ class TBrunoxVoice : public xsp::TXSPVoice<2> {
   fmlimit::TSpeakingHold Hold;  // the held indices' further hold near the top
 };
 
-class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TXSPTwoOscLevel>,
-                             public TXSPDrawnEditor {
+class TBrunox : public twooscfm::TTwoOscFMCard<TBrunox, TBrunoxVoice> {
  public:
   static constexpr int32_t kParamCount = 1692;
   static constexpr int32_t kRoute = 104, kModDepth = 105, kModEnv1 = 108, kModEnv2 = 111;
@@ -65,9 +65,6 @@ class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TXSPTwoOscLevel>,
   // ---- parameters ----
   void AssignParamIndices() override;
   bool DeclareCardParams() override;
-  void CtrlChanged(int32_t index) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ResetParamGroup(int32_t group) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
   void GenerateRandomPatch(TRandomizerSettings& settings) override;
@@ -104,6 +101,7 @@ class TBrunox : public TIdentifiedCard<TBrunox, xsp2osc::TXSPTwoOscLevel>,
   void BuildSPGuiControls() override;
 
  private:
+  friend twooscfm::TTwoOscFMCard<TBrunox, TBrunoxVoice>;
   void CardParamChanged(int32_t index);
   void RenderFMVoice(TBrunoxVoice& v, int32_t pass);
   void ApplyBank(int32_t n);

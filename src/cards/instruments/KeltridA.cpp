@@ -62,14 +62,8 @@ std::unique_ptr<TDSPPLuginX> TKeltridA::Create(TDSPRateContext* context) {
 }
 
 TKeltridA::TKeltridA() {
-  // The editor record is a second base: its size is set here.
-  HasEditor = true;
-  EditorWidth = kIdentity.EditorWidth;
-  EditorHeight = kIdentity.EditorHeight;
   OutputDcBlock = true;  // the bent phases read the sine unevenly: an offset
   OutputTrim = 0.6;      // a chord at full velocity went past full scale (0.3 before the depths were held)
-  FilterOption = 1;
-  Version = 1;
   PresetCategoryFlags = kPresetCategoriesFM | kPresetCategoryOE | kPresetCategoryShortOsc;
   twooscfm::AddTargets(*this, kTargetPlaces, kOwnTargets);
 }
@@ -160,12 +154,6 @@ bool TKeltridA::DeclareCardParams() {
 
 // ---- parameter changes -----------------------------------------------------------------------
 
-void TKeltridA::CtrlChanged(int32_t index) {
-  // The layer, then the card: the card's table replaces the level's.
-  TSynthCardXSPSynth::CtrlChanged(index);
-  CardParamChanged(index);
-}
-
 void TKeltridA::CardParamChanged(int32_t i) {
   if (FaderOscillatorChanged(i) || twooscfm::KeyRowChanged(*this, kKeyPlaces, i, KeyToFM)) return;
   const double v = GetParamValue(i);
@@ -192,18 +180,6 @@ void TKeltridA::CardParamChanged(int32_t i) {
   } else if (i == kFMAmt) {
     FMAmt = gain();
   }
-}
-
-void TKeltridA::SetRateContext(TDSPRateContext* given) {
-  xsp2osc::TXSPTwoOscLevel::SetRateContext(given);
-  // The pitch attack and release times in samples follow the rate.
-  ApplyFaderOscillatorTimes();
-}
-
-std::unique_ptr<TVoiceBase> TKeltridA::CreateVoice(int16_t) {
-  auto v = std::make_unique<TKeltridVoice>();
-  v->SetFilterOption(FilterOption);
-  return v;
 }
 
 void TKeltridA::ResetParamGroup(int32_t group) {

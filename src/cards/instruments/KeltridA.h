@@ -27,6 +27,7 @@
 #include <memory>
 
 #include "cards/base/CardIdentity.h"
+#include "cards/instruments/TwoOscFMShared.h"
 #include "cards/voices/XSPOscLevels.h"
 #include "synthesis/PhaseStageLimit.h"
 
@@ -47,8 +48,7 @@ class TKeltridVoice : public xsp::TXSPVoice<2> {
   std::array<stagelimit::TTwiceRate, 2> Twice;        // each oscillator's bent wave back to the rate
 };
 
-class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TXSPTwoOscLevel>,
-                             public TXSPDrawnEditor {
+class TKeltridA : public twooscfm::TTwoOscFMCard<TKeltridA, TKeltridVoice> {
  public:
   static constexpr int32_t kParamCount = 1665;
   static constexpr TCardIdentity kIdentity{
@@ -79,9 +79,6 @@ class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TXSPTwoOscLevel>,
   // ---- parameters ----
   void AssignParamIndices() override;
   bool DeclareCardParams() override;
-  void CtrlChanged(int32_t index) override;
-  void SetRateContext(TDSPRateContext* given) override;
-  std::unique_ptr<TVoiceBase> CreateVoice(int16_t index) override;
   void ResetParamGroup(int32_t group) override;
   void UpdateDependentParams(int32_t program, int32_t version) override;
   void GenerateRandomPatch(TRandomizerSettings& settings) override;
@@ -107,6 +104,7 @@ class TKeltridA : public TIdentifiedCard<TKeltridA, xsp2osc::TXSPTwoOscLevel>,
   void BuildSPGuiControls() override;
 
  private:
+  friend twooscfm::TTwoOscFMCard<TKeltridA, TKeltridVoice>;
   void CardParamChanged(int32_t index);
   void RenderFMVoice(TKeltridVoice& v, int32_t pass);
 };

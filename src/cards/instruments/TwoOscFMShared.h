@@ -8,9 +8,11 @@
 // Threads: as the layer.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "cards/base/CardIdentity.h"
 #include "cards/voices/XSPOscLevels.h"
 
 namespace twooscfm {
@@ -61,5 +63,35 @@ struct TUpgradePlaces {
 };
 // A program stored by an older card version brought up to the current layout.
 void UpgradeProgram(TSynthCardXSPSynth& card, int32_t program, int32_t version, const TUpgradePlaces& p);
+
+// The cards' common base: the level with the drawn editor; a change goes
+// through the layer's rows (the card's own table replaces the level's), then
+// to TCard::CardParamChanged; each rate sets the pitch attack and release
+// times again; a voice is a TVoice with the card's filter option.
+template <class TCard, class TVoice>
+class TTwoOscFMCard : public TIdentifiedCard<TCard, xsp2osc::TXSPTwoOscLevel>, public TXSPDrawnEditor {
+ public:
+  TTwoOscFMCard() {
+    // The editor record is a second base: its size is set here.
+    HasEditor = true;
+    EditorWidth = TCard::kIdentity.EditorWidth;
+    EditorHeight = TCard::kIdentity.EditorHeight;
+    this->FilterOption = 1;
+    this->Version = 1;
+  }
+  void CtrlChanged(int32_t index) override {
+    TSynthCardXSPSynth::CtrlChanged(index);
+    static_cast<TCard&>(*this).CardParamChanged(index);
+  }
+  void SetRateContext(TDSPRateContext* given) override {
+    xsp2osc::TXSPTwoOscLevel::SetRateContext(given);
+    this->ApplyFaderOscillatorTimes();
+  }
+  std::unique_ptr<TVoiceBase> CreateVoice(int16_t) override {
+    auto v = std::make_unique<TVoice>();
+    v->SetFilterOption(this->FilterOption);
+    return v;
+  }
+};
 
 }  // namespace twooscfm
