@@ -71,9 +71,11 @@ void TFXPhaserX::DeclareParams() {
        .Control = kControlKnob, .Panel = p, .X = 471, .Y = 54, .Caption = "AmpR"},
       {.Index = kFrqL, .Name = "PhsModLFrq", .Description = "Frequency of the LFO",
        .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -90,
+       .OwnValueRange = true, .ValueMin = -128.0f, .ValueMax = 60.0f, .Step = 0.1f,
        .Control = kControlKnob, .Panel = p, .X = 120, .Y = 54, .Caption = "FrqL"},
       {.Index = kFrqR, .Name = "PhsModRFrq", .Description = "Frequency of the LFO",
        .Kind = TParamKind::LfoNote, .Unit = TParamUnit::Note, .Min = -128, .Max = 60, .Default = -87,
+       .OwnValueRange = true, .ValueMin = -128.0f, .ValueMax = 60.0f, .Step = 0.1f,
        .Control = kControlKnob, .Panel = p, .X = 432, .Y = 54, .Caption = "FrqR"},
       {.Index = kStagesL, .Name = "PhsStrL", .Description = "StrengthL",
        .Kind = TParamKind::Number, .Unit = TParamUnit::Steps, .Min = 1, .Max = 100, .Default = 6,
@@ -96,12 +98,6 @@ void TFXPhaserX::DeclareParams() {
        .Control = kControlValueBox, .Panel = p, .X = 220, .Y = 110, .Caption = "Input Vol", .Options = kTextRightMiddle},
   };
   DeclareParamRows(rows, std::size(rows));
-  for (int32_t i : {kFrqL, kFrqR}) {
-    if (!IsParamIndex(i)) continue;
-    const TParamRow& r = rows[i - kWet];
-    DeclareParamFloat(KindNumber(r.Kind), Descriptor(i), r.Name, r.Randomisable ? 1 : 0, r.Default, r.Min, r.Max, r.Min,
-                      r.Max, 0.1f, 0, r.Description);
-  }
   LoadDefaults();
 }
 
