@@ -11,6 +11,7 @@
 #include "sampler/SamplerPlayback.h"
 #include "synthesis/SampleReaders.h"
 #include "plugin/HostMessages.h"
+#include "plugin/ParamRow.h"
 
 namespace smpcard1 {
 
@@ -89,12 +90,10 @@ void TMirevalBase::DeclareParams() {
   TSCSamplerBase::DeclareParams();
   if (!IsParamIndex(kParamCount - 1)) return;
   for (const TSamplerParamRow& r : kParams) {
-    TParamDescriptor& d = Descriptor(r.Index);
-    if (r.FloatForm)
-      DeclareParamFloat(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.FloatMin, r.FloatMax, 1.0f, r.Form,
-                        r.Description);
-    else
-      DeclareParam(r.Kind, d, r.Name, 0, r.Default, r.Min, r.Max, r.Description);
+    DeclareParamRow(Descriptor(r.Index),
+                    {.Name = r.Name, .Description = r.Description, .Kind = r.Kind, .Min = r.Min, .Max = r.Max,
+                     .Default = r.Default, .OwnValueRange = r.FloatForm, .ValueMin = r.FloatMin,
+                     .ValueMax = r.FloatMax, .Legacy = r.Form});
     if (r.Index == kVoices) PolyphonyParam = kVoices;
   }
   for (const TControlRow& c : kControls)

@@ -9,57 +9,59 @@
 namespace smpcard1 {
 
 namespace {
-constexpr TSamplerParamRow Plain(int16_t index, int16_t kind, int32_t min, int32_t max, int32_t def, const char* name,
+using K = TParamKind;
+
+constexpr TSamplerParamRow Plain(int16_t index, TParamKind kind, int32_t min, int32_t max, int32_t def, const char* name,
                           const char* description) {
   return {index, kind, min, max, def, false, 0.0f, 0.0f, 0, name, description};
 }
-constexpr TSamplerParamRow Float(int16_t index, int16_t kind, int32_t min, int32_t max, float fmin, float fmax, uint8_t form,
+constexpr TSamplerParamRow Float(int16_t index, TParamKind kind, int32_t min, int32_t max, float fmin, float fmax, uint8_t form,
                           int32_t def, const char* name, const char* description) {
   return {index, kind, min, max, def, true, fmin, fmax, form, name, description};
 }
 }  // namespace
 
 const std::array<TSamplerParamRow, kOwnParamCount> kParams = {{
-    Plain(kKeyAdd, 8, -60, 60, 0, "KeyAdd", ""),
-    Plain(kFilterOverride, 8, 0, 255, 0, "FilterTypeOverride", ""),
-    Plain(kPercussion, 11, 0, 1, 0, "Percussion Banks", ""),
-    Plain(kKeyToVolume, 60, -1000, 1000, 20, "KeyToVolume", ""),
-    Plain(kKeyToSpeed, 60, -1000, 1000, 0, "KeyToSpeed", ""),
-    Plain(kVelToSpeed, 60, -1000, 1000, 0, "VelToSpeed", ""),
-    Plain(kBank, 42, 0, 127, 0, "Bank", "Bank number"),
-    Plain(kInstrument, 43, 0, 127, 0, "Instrument", "Instrument in selected bank"),
-    Float(kVoices, 8, 1, 12, 1.0f, 36.0f, 2, 4, "Voices", "Maximum Number of Voices"),
-    Plain(kBendRange, 29, 1, 36, 2, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"),
-    Plain(kLegato, 11, 0, 1, 0, "Use 1st Env",
+    Plain(kKeyAdd, K::Number, -60, 60, 0, "KeyAdd", ""),
+    Plain(kFilterOverride, K::Number, 0, 255, 0, "FilterTypeOverride", ""),
+    Plain(kPercussion, K::OnOff, 0, 1, 0, "Percussion Banks", ""),
+    Plain(kKeyToVolume, K::Bipolar, -1000, 1000, 20, "KeyToVolume", ""),
+    Plain(kKeyToSpeed, K::Bipolar, -1000, 1000, 0, "KeyToSpeed", ""),
+    Plain(kVelToSpeed, K::Bipolar, -1000, 1000, 0, "VelToSpeed", ""),
+    Plain(kBank, K::SamplerBank, 0, 127, 0, "Bank", "Bank number"),
+    Plain(kInstrument, K::SamplerProgram, 0, 127, 0, "Instrument", "Instrument in selected bank"),
+    Float(kVoices, K::Number, 1, 12, 1.0f, 36.0f, 2, 4, "Voices", "Maximum Number of Voices"),
+    Plain(kBendRange, K::CoarseTune, 1, 36, 2, "Pitchbend Range", "Pitchbend Range in semi-tones. Half up, half down"),
+    Plain(kLegato, K::OnOff, 0, 1, 0, "Use 1st Env",
           "If this is on , then a new note on will take the envelope parameters of the longest note on , otherwise "
           "the default envelope for the note will be used . Nice for glide ."),
-    Float(kGlideTime, 72, 0, 800, -13160.0f, 12000.0f, 1, -13160, "Glide Time",
+    Float(kGlideTime, K::Timecents, 0, 800, -13160.0f, 12000.0f, 1, -13160, "Glide Time",
           "Pitch glide in milliseconds from start of note ."),
-    Float(kGain, 75, 0, 1000, 0.0f, 1502.0f, 3, 1000, "Gain", "Master Gain"),
-    Plain(kTune, 25, -36, 36, 0, "Tune", "Number of semi-tones by which to adjust the pitch."),
-    Plain(kFine, 26, -100, 100, 0, "Fine", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"),
-    Plain(kInterp, 51, 0, 16, 0, "Interp Quality", "Sets the interpolation method used when reading samples"),
-    Plain(kAttack, 75, 0, 2000, 1000, "Attack", "VolEnv Attack Scale"),
-    Plain(kDecay, 75, 0, 2000, 1000, "Decay", "VolEnv Decay Scale"),
-    Plain(kSustain, 60, -1000, 1000, 0, "Sustain", "VolEnv Sustain Scale"),
-    Plain(kRelease, 75, 0, 2000, 1000, "Release", "VolEnv Release Scale"),
-    Plain(kModEnvAttack, 75, 0, 2000, 1000, "ModEAttack", "ModEnv Attack Scale"),
-    Plain(kModEnvDecay, 75, 0, 2000, 1000, "ModEDecay", "ModEnv Decay Scale"),
-    Plain(kModEnvSustain, 60, -1000, 1000, 0, "ModESustain", "ModEnv Sustain Scale"),
-    Plain(kModEnvRelease, 75, 0, 2000, 1000, "ModERelease", "ModEnv Release Scale"),
-    Plain(kCutoff, 75, 0, 2000, 1000, "Cutoff", "Cutoff Adjust"),
-    Plain(kQ, 60, -1000, 1000, 0, "Q", "Q Adjust"),
-    Plain(kFltEnv, 60, -1000, 1000, 0, "FltEnv", "ModEnv->Filter Cutoff Adjust"),
-    Plain(kModAmt, 60, -1000, 1000, 0, "ModAmt", "Mod LFO Amt Adjust"),
-    Plain(kModFrq, 75, 0, 1667, 1000, "ModFrq", "Mod LFO Frq Adjust"),
-    Plain(kModHold, 75, 0, 2000, 1000, "ModHold", "Mod LFO Hold Adjust"),
-    Plain(kSampleStart, 59, 0, 1000, 0, "Sample+", "Sample Start Offset"),
-    Plain(kModDepth, 75, 0, 1667, 1000, "ModModDepth", "Depth of modulation wheel and modamt"),
+    Float(kGain, K::FaderGain, 0, 1000, 0.0f, 1502.0f, 3, 1000, "Gain", "Master Gain"),
+    Plain(kTune, K::TwoDecimals, -36, 36, 0, "Tune", "Number of semi-tones by which to adjust the pitch."),
+    Plain(kFine, K::FineTune, -100, 100, 0, "Fine", "Finetune in cents. ( A cent is 1 hundredth of a semi-tone )"),
+    Plain(kInterp, K::Interpolation, 0, 16, 0, "Interp Quality", "Sets the interpolation method used when reading samples"),
+    Plain(kAttack, K::FaderGain, 0, 2000, 1000, "Attack", "VolEnv Attack Scale"),
+    Plain(kDecay, K::FaderGain, 0, 2000, 1000, "Decay", "VolEnv Decay Scale"),
+    Plain(kSustain, K::Bipolar, -1000, 1000, 0, "Sustain", "VolEnv Sustain Scale"),
+    Plain(kRelease, K::FaderGain, 0, 2000, 1000, "Release", "VolEnv Release Scale"),
+    Plain(kModEnvAttack, K::FaderGain, 0, 2000, 1000, "ModEAttack", "ModEnv Attack Scale"),
+    Plain(kModEnvDecay, K::FaderGain, 0, 2000, 1000, "ModEDecay", "ModEnv Decay Scale"),
+    Plain(kModEnvSustain, K::Bipolar, -1000, 1000, 0, "ModESustain", "ModEnv Sustain Scale"),
+    Plain(kModEnvRelease, K::FaderGain, 0, 2000, 1000, "ModERelease", "ModEnv Release Scale"),
+    Plain(kCutoff, K::FaderGain, 0, 2000, 1000, "Cutoff", "Cutoff Adjust"),
+    Plain(kQ, K::Bipolar, -1000, 1000, 0, "Q", "Q Adjust"),
+    Plain(kFltEnv, K::Bipolar, -1000, 1000, 0, "FltEnv", "ModEnv->Filter Cutoff Adjust"),
+    Plain(kModAmt, K::Bipolar, -1000, 1000, 0, "ModAmt", "Mod LFO Amt Adjust"),
+    Plain(kModFrq, K::FaderGain, 0, 1667, 1000, "ModFrq", "Mod LFO Frq Adjust"),
+    Plain(kModHold, K::FaderGain, 0, 2000, 1000, "ModHold", "Mod LFO Hold Adjust"),
+    Plain(kSampleStart, K::Normalised, 0, 1000, 0, "Sample+", "Sample Start Offset"),
+    Plain(kModDepth, K::FaderGain, 0, 1667, 1000, "ModModDepth", "Depth of modulation wheel and modamt"),
     // 900 is the fader position of half gain.
-    Plain(kModToPitch, 75, -1667, 1667, 900, "ModModPitch", "Mod->Pitch"),
-    Plain(kModToPan, 60, -1000, 1000, 0, "ModModPan", "Mod->Pan"),
-    Plain(kModToVolume, 60, -1000, 1000, 0, "ModModVol", "Mod->Volume"),
-    Plain(kModToCutoff, 75, -1667, 1667, 0, "ModModCutoff", "Mod->Cutoff"),
+    Plain(kModToPitch, K::FaderGain, -1667, 1667, 900, "ModModPitch", "Mod->Pitch"),
+    Plain(kModToPan, K::Bipolar, -1000, 1000, 0, "ModModPan", "Mod->Pan"),
+    Plain(kModToVolume, K::Bipolar, -1000, 1000, 0, "ModModVol", "Mod->Volume"),
+    Plain(kModToCutoff, K::FaderGain, -1667, 1667, 0, "ModModCutoff", "Mod->Cutoff"),
 }};
 
 const std::array<TControlRow, kOwnParamCount> kControls = {{

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/ParamKind.h"
 #include "song/MidiHelpers.h"
 
 class TDSPBasePlugin;
@@ -68,7 +69,7 @@ int32_t ChainSlotParam(int32_t slot);
 // integer range is what old imports read.
 struct TSamplerParamRow {
   int16_t Index;
-  int16_t Kind;
+  TParamKind Kind;
   int32_t Min, Max, Default;
   bool FloatForm;
   float FloatMin, FloatMax;

@@ -74,9 +74,9 @@ void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
 void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def) {
   if (p < 0) return;
   const TKindRow r = KindRow(kVoices);
-  DeclareParamRow(card.Descriptor(p), {.Name = r.Name.c_str(), .Description = r.Description.c_str(),
-                                       .Kind = static_cast<TParamKind>(r.Display), .Min = r.Min, .Max = r.Max,
-                                       .Default = def, .Randomisable = r.Flags != 0});
+  TParamRow row = DeclarationRow(r);
+  row.Default = def;
+  DeclareParamRow(card.Descriptor(p), row);
 }
 
 namespace {

@@ -18,57 +18,59 @@ namespace {
 
 double Clamp01(double v) { return v < 0 ? 0 : v > 1 ? 1 : v; }
 
+using K = TParamKind;
+
 struct TChannelParamInfo {
   const char* Suffix;
-  int16_t Kind;
+  TParamKind Kind;
   int32_t Min, Max, Default;
   const char* Caption;  // null: no control
   const char* Description;
 };
 
 const TChannelParamInfo kChannelParams[kThrummerChannelParams] = {
-    {" Vol", 83, 0, 2000, 500, "Volume", ""},
-    {" Pan", 60, 0, 1000, 500, "Pan", ""},
-    {" Bank", 42, 0, 127, 0, "MIDI Bank", ""},
-    {" IsPerc", 11, 0, 1, 0, "Percussion Banks", ""},
-    {" Patch", 43, 0, 127, 0, "MIDI Program", ""},
-    {" Crs", 8, -60, 60, 0, "Coarse", ""},
-    {" Fn", 8, -100, 100, 0, "Fine", ""},
-    {" VolEnvAtk", 75, 0, 2000, 1000, "A*", ""},
-    {" VolEnvDcy", 75, 0, 2000, 1000, "D*", ""},
-    {" VolEnvSus", 60, -1000, 1000, 0, "S+", ""},
-    {" VolEnvRls", 75, 0, 2000, 1000, "R*", ""},
-    {" ModEnvAtk", 75, 0, 2000, 1000, "A*", ""},
-    {" ModEnvDcy", 75, 0, 2000, 1000, "D*", ""},
-    {" ModEnvSus", 60, -1000, 1000, 0, "S+", ""},
-    {" ModEnvRls", 75, 0, 2000, 1000, "R*", ""},
-    {" FltC", 75, 0, 2000, 1000, "Cutoff*", ""},
-    {" FltQ", 60, -1000, 1000, 0, "Q+", ""},
-    {" ModFltEnv", 60, -1000, 1000, 0, "FltEnv+", ""},
-    {" ModFrq", 75, 0, 2000, 1000, "Frq*", ""},
-    {" ModAmt", 60, -1000, 1000, 0, "Mod+", ""},
-    {" ModHold", 75, 0, 2000, 1000, "Hold", ""},
-    {" ModModDepth", 75, 0, 1667, 1000, "Depth", "Depth of modulation wheel and modamt"},
-    {" ModModPitch", 75, -1667, 1667, 900, "ToPitch", "Mod->Pitch"},
-    {" ModModPan", 60, -1000, 1000, 0, "ToPan", "Mod->Pan"},
-    {" ModModVol", 60, -1000, 1000, 0, "To Vol", "Mod->Volume"},
-    {" ModModCutoff", 75, -1667, 1667, 0, "To Cutoff", "Mod->Cutoff"},
-    {"Sample+", 59, 0, 1000, 0, "StartSample+", "Sample Start Offset"},
-    {"PortaTime", 72, -13160, 12000, -13160, "Porta-Time", "Portamento or glide time"},
-    {" MaxVoices", 8, 0, 120, 0, "MaxVoices", ""},
-    {"LegatoOn", 11, 0, 1, 0, "Legato", ""},
-    {"KeyToVolume", 60, -1000, 1000, 0, "Key2Vol", ""},
-    {"KeyToSpeed", 60, -1000, 1000, 0, "Key2Spd", ""},
-    {"VelToSpeed", 60, -1000, 1000, 0, "Vel2Spd", ""},
-    {"ReverbAmt", 59, 0, 1000, 0, "Reverb+", ""},
-    {"ChorusAmt", 59, 0, 1000, 0, "Chorus+", ""},
-    {"DelayAmt", 59, 0, 1000, 0, "Delay+", ""},
-    {"DistAmt", 59, 0, 1000, 0, "Dist+", ""},
-    {"PhaserAmt", 59, 0, 1000, 0, "Phaser+", ""},
-    {"XFilterAmt", 59, 0, 1000, 0, "XFilter+", ""},
-    {" FilterType", 8, 0, 255, 0, "Filter Type", ""},
-    {" PitchBendRangeCrs", 8, 0, 127, 2, nullptr, ""},
-    {" PitchBendRangeFine", 8, 0, 100, 0, nullptr, ""},
+    {" Vol", K::Thousandths, 0, 2000, 500, "Volume", ""},
+    {" Pan", K::Bipolar, 0, 1000, 500, "Pan", ""},
+    {" Bank", K::SamplerBank, 0, 127, 0, "MIDI Bank", ""},
+    {" IsPerc", K::OnOff, 0, 1, 0, "Percussion Banks", ""},
+    {" Patch", K::SamplerProgram, 0, 127, 0, "MIDI Program", ""},
+    {" Crs", K::Number, -60, 60, 0, "Coarse", ""},
+    {" Fn", K::Number, -100, 100, 0, "Fine", ""},
+    {" VolEnvAtk", K::FaderGain, 0, 2000, 1000, "A*", ""},
+    {" VolEnvDcy", K::FaderGain, 0, 2000, 1000, "D*", ""},
+    {" VolEnvSus", K::Bipolar, -1000, 1000, 0, "S+", ""},
+    {" VolEnvRls", K::FaderGain, 0, 2000, 1000, "R*", ""},
+    {" ModEnvAtk", K::FaderGain, 0, 2000, 1000, "A*", ""},
+    {" ModEnvDcy", K::FaderGain, 0, 2000, 1000, "D*", ""},
+    {" ModEnvSus", K::Bipolar, -1000, 1000, 0, "S+", ""},
+    {" ModEnvRls", K::FaderGain, 0, 2000, 1000, "R*", ""},
+    {" FltC", K::FaderGain, 0, 2000, 1000, "Cutoff*", ""},
+    {" FltQ", K::Bipolar, -1000, 1000, 0, "Q+", ""},
+    {" ModFltEnv", K::Bipolar, -1000, 1000, 0, "FltEnv+", ""},
+    {" ModFrq", K::FaderGain, 0, 2000, 1000, "Frq*", ""},
+    {" ModAmt", K::Bipolar, -1000, 1000, 0, "Mod+", ""},
+    {" ModHold", K::FaderGain, 0, 2000, 1000, "Hold", ""},
+    {" ModModDepth", K::FaderGain, 0, 1667, 1000, "Depth", "Depth of modulation wheel and modamt"},
+    {" ModModPitch", K::FaderGain, -1667, 1667, 900, "ToPitch", "Mod->Pitch"},
+    {" ModModPan", K::Bipolar, -1000, 1000, 0, "ToPan", "Mod->Pan"},
+    {" ModModVol", K::Bipolar, -1000, 1000, 0, "To Vol", "Mod->Volume"},
+    {" ModModCutoff", K::FaderGain, -1667, 1667, 0, "To Cutoff", "Mod->Cutoff"},
+    {"Sample+", K::Normalised, 0, 1000, 0, "StartSample+", "Sample Start Offset"},
+    {"PortaTime", K::Timecents, -13160, 12000, -13160, "Porta-Time", "Portamento or glide time"},
+    {" MaxVoices", K::Number, 0, 120, 0, "MaxVoices", ""},
+    {"LegatoOn", K::OnOff, 0, 1, 0, "Legato", ""},
+    {"KeyToVolume", K::Bipolar, -1000, 1000, 0, "Key2Vol", ""},
+    {"KeyToSpeed", K::Bipolar, -1000, 1000, 0, "Key2Spd", ""},
+    {"VelToSpeed", K::Bipolar, -1000, 1000, 0, "Vel2Spd", ""},
+    {"ReverbAmt", K::Normalised, 0, 1000, 0, "Reverb+", ""},
+    {"ChorusAmt", K::Normalised, 0, 1000, 0, "Chorus+", ""},
+    {"DelayAmt", K::Normalised, 0, 1000, 0, "Delay+", ""},
+    {"DistAmt", K::Normalised, 0, 1000, 0, "Dist+", ""},
+    {"PhaserAmt", K::Normalised, 0, 1000, 0, "Phaser+", ""},
+    {"XFilterAmt", K::Normalised, 0, 1000, 0, "XFilter+", ""},
+    {" FilterType", K::Number, 0, 255, 0, "Filter Type", ""},
+    {" PitchBendRangeCrs", K::Number, 0, 127, 2, nullptr, ""},
+    {" PitchBendRangeFine", K::Number, 0, 100, 0, nullptr, ""},
 };
 
 // Where channel parameter k sits: on the channel page (0), in "Mod Wheel"
@@ -168,13 +170,16 @@ void TMusicThrummer::DeclareParams() {
     for (const TParamRow& r : output) DeclareParamRow(Descriptor(r.Index), r);
     for (int32_t k = 0; k < kThrummerChannelParams; ++k) {
       const TChannelParamInfo& p = kChannelParams[k];
-      TParamDescriptor& d = Descriptor(ChannelParam(c, k));
-      const int32_t def = k == kChIsPerc ? (c == 9 ? 1 : 0) : p.Default;
-      DeclareParam(p.Kind, d, ChannelParamName(c, p.Suffix), 0, def, p.Min, p.Max, p.Description);
       const TChannelPlace& at = kChannelPlaces[k];
-      if (p.Caption && at.Panel >= 0)
-        PlaceControl(d, at.Kind, at.Panel == 0 ? page : at.Panel == 1 ? ModWheelPanel(c) : ModEnvelopePanel(c),
-                     at.Left, at.Top, 0, p.Caption, static_cast<uint32_t>(at.Options));
+      const std::string name = ChannelParamName(c, p.Suffix);
+      const bool placed = p.Caption && at.Panel >= 0;
+      DeclareParamRow(Descriptor(ChannelParam(c, k)),
+                      {.Name = name.c_str(), .Description = p.Description, .Kind = p.Kind, .Min = p.Min,
+                       .Max = p.Max, .Default = k == kChIsPerc ? (c == 9 ? 1 : 0) : p.Default,
+                       .Control = placed ? at.Kind : int32_t{kControlNone},
+                       .Panel = at.Panel == 0 ? page : at.Panel == 1 ? ModWheelPanel(c) : ModEnvelopePanel(c),
+                       .X = at.Left, .Y = at.Top, .Caption = p.Caption, .Options = static_cast<uint32_t>(at.Options),
+                       .Style = 0});
     }
   }
   AddChainSubPresetGroups();

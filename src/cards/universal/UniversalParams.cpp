@@ -402,8 +402,9 @@ void TPAMSynth2::DeclareParams() {
   Declare(*this, kLayerRows);
   // The card starts with twelve voices; the layer's row otherwise.
   const xsp::TKindRow voices = xsp::KindRow(xsp::kVoices);
-  DeclareParam(voices.Display, Descriptor(card::kVoices), voices.Name, voices.Flags, 12, voices.Min, voices.Max,
-               voices.Description);
+  TParamRow voicesRow = xsp::DeclarationRow(voices);
+  voicesRow.Default = 12;
+  DeclareParamRow(Descriptor(card::kVoices), voicesRow);
   for (int32_t n = 1; n <= kOscCount; ++n)
     DeclareUniversalOscBlock(
         n, [this](int32_t index) -> TParamDescriptor& { return Descriptor(index); }, OscPage);

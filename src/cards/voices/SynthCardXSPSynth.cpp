@@ -8,6 +8,7 @@
 #include "base/NumberHelpers.h"
 #include "base/RealTime.h"
 #include "plugin/ParamDescriptor.h"
+#include "plugin/ParamRow.h"
 #include "plugin/ParamValueText.h"
 
 using namespace xsp;
@@ -44,7 +45,7 @@ std::string TSynthCardXSPSynth::ParamValueText(int32_t index, double value) cons
   if (!IsParamIndex(index)) return "---";
   const TParamDescriptor& d = Descriptor(index);
   std::string text;
-  if (d.Kind == 108) text = WaveformDisplay(std::isnan(value) ? 0 : RoundToInt(value));
+  if (d.Kind == KindNumber(TParamKind::XspWaveform)) text = WaveformDisplay(std::isnan(value) ? 0 : RoundToInt(value));
   else if (!(XspKind(index) >= 0 && GetParamDisplay(d.Kind, index, value, text)))
     FormatParamValue(d.Kind, text, value, d.MinValue, d.MaxValue);
   if (text.size() > 20) text.resize(20);
@@ -139,7 +140,7 @@ void TSynthCardXSPSynth::RefreshMatrixTargets() {
 void TSynthCardXSPSynth::DeclareParams() {
   TSynthCardSeq64Synth::DeclareParams();
   const auto declare = [&](int32_t p, const TKindRow& r) {
-    if (IsParamIndex(p)) DeclareParam(r.Display, Descriptor(p), r.Name, r.Flags, r.Default, r.Min, r.Max, r.Description);
+    if (IsParamIndex(p)) DeclareParamRow(Descriptor(p), DeclarationRow(r));
   };
   for (int32_t k = 0; k < kStage2End; ++k) {
     const int32_t p = XspParam(k);
@@ -506,7 +507,7 @@ void TSynthCardXSPSynth::ArrangeSPGui() {
 void TSynthCardXSPSynth::BuildSPGuiControls() {
   for (int32_t k = 0; k < kStage1Kinds; ++k) {
     const int32_t p = XspParam(k);
-    if (p < 0 || XspKind(p) != k || KindRow(k).Display == 54) continue;
+    if (p < 0 || XspKind(p) != k || KindRow(k).Display == TParamKind::Reserved) continue;
     if (const char* c = PageOfGroup(GroupOfKind(k))) PlaceSubPanel(c, p);
   }
 }

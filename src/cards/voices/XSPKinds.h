@@ -17,6 +17,9 @@
 #include <cstdint>
 #include <string>
 
+#include "plugin/ParamKind.h"
+#include "plugin/ParamRow.h"
+
 namespace xsp {
 
 constexpr int32_t kKindCount = 1269;   // the card's kind table
@@ -98,12 +101,14 @@ constexpr int32_t kGroupCount = static_cast<int32_t>(TGroup::Count);
 TGroup GroupOfKind(int32_t kind);
 
 struct TKindRow {
-  int32_t Display = 0;  // display kind
+  TParamKind Display = TParamKind::None;
   std::string Name;
   int32_t Default = 0, Min = 0, Max = 0;
   std::string Description;
-  uint8_t Flags = 0;
+  uint8_t Flags = 0;  // 1: randomisable
 };
+// The row to declare r through (it points into r's strings: keep r alive).
+TParamRow DeclarationRow(const TKindRow& r);
 
 TKindRow KindRow(int32_t kind);
 // Oscillator-envelope entry e (0..3).

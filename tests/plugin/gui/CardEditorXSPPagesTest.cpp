@@ -95,7 +95,7 @@ TEST_F(CardEditorXSPPages, EveryCardPlacesItsParametersOnTheLayersPages) {
     // sits on a panel of the layout.
     for (int32_t k = 0; k < xsp::kStage1Kinds; ++k) {
       const int32_t p = card.XspParam(k);
-      if (p < 0 || card.XspKind(p) != k || xsp::KindRow(k).Display == 54) continue;
+      if (p < 0 || card.XspKind(p) != k || xsp::KindRow(k).Display == TParamKind::Reserved) continue;
       EXPECT_GE(card.Descriptor(p).ControlKind, 0) << "kind " << k;
     }
     for (int32_t i = 0; i < card.ParamCount(); ++i) {
