@@ -900,7 +900,7 @@ int RunAudition(const std::vector<std::string>& args) {
     std::vector<std::string> faults;
     std::string worst = "-";
     if (said.empty()) {
-      f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched || id->Struck);
+      f = effect ? audition::MeasureEffect(frames, reference) : audition::MeasureInstrument(frames, id->Unpitched || id->Struck, id->StrikeTone);
       faults = audition::Faults(*id, f);
       // An instrument plays the range too, on a card of its own: its first note is the card's first.
       if (!effect) {

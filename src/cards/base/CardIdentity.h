@@ -44,6 +44,9 @@ struct TCardIdentity {
   bool GainEffect = false;
   // It plays a bank's samples: its tuning is the bank's own.
   bool BankTuning = false;
+  // A bell: partials that are no harmonics of one period, so its pitch is the
+  // strike tone, the partials nearest the key, and not the period that best repeats.
+  bool StrikeTone = false;
 };
 
 const char* CardKindName(TCardKind kind);

@@ -149,6 +149,13 @@ inline constexpr bool kStruckModel<TDSPSTK_Sitar> = true;
 template <>
 inline constexpr bool kStruckModel<TDSPSTK_TubeBell> = true;
 
+// The FM bell: its two carriers sit either side of the key, its modulators
+// at 1.41 times: no period repeats, the ear follows the carriers.
+template <class TModel>
+inline constexpr bool kStrikeToneModel = false;
+template <>
+inline constexpr bool kStrikeToneModel<TDSPSTK_TubeBell> = true;
+
 // A card's base: its identity answers for the card, the model and framework
 // make its sound.
 template <class TCard, class TModel, class TFramework>
@@ -161,7 +168,7 @@ constexpr TCardIdentity StkIdentity(const char* unit, const char* className, con
   return {.Unit = unit, .ClassName = className, .Kind = TCardKind::Instrument, .DisplayName = name,
           .Description = desc, .HelpContext = help, .UniqueId = uniqueId, .ParamCount = params,
           .EditorWidth = 800, .EditorHeight = 517, .Unpitched = kUnpitchedModel<TModel>,
-          .Struck = kStruckModel<TModel>};
+          .Struck = kStruckModel<TModel>, .StrikeTone = kStrikeToneModel<TModel>};
 }
 
 }  // namespace stkcards

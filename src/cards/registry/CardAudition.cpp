@@ -226,6 +226,35 @@ double FundamentalHz(const std::vector<double>& raw) {
   return kRate / (static_cast<double>(best) + std::clamp(shift, -0.5, 0.5));
 }
 
+double StrikeToneHz(const std::vector<double>& x, double estimate) {
+  if (!(estimate > 0) || x.size() < 4096) return kNaN;
+  size_t n = 4096;
+  while (n * 2 <= x.size() && n < 32768) n *= 2;
+  std::vector<double> w(n), zero(n, 0.0), re(n), im(n);
+  for (size_t i = 0; i < n; ++i) w[i] = x[i] * (0.5 - 0.5 * std::cos(2 * M_PI * static_cast<double>(i) / n));
+  if (!ForwardFFT(static_cast<int32_t>(n), w.data(), zero.data(), re.data(), im.data())) return kNaN;
+  const double binHz = static_cast<double>(kRate) / n, span = std::pow(2.0, 60.0 / 1200);
+  const auto from = static_cast<size_t>(std::floor(estimate / span / binHz));
+  const size_t to = std::min(n / 2 - 1, static_cast<size_t>(std::ceil(estimate * span / binHz)));
+  double power = 0, moment = 0;
+  for (size_t k = std::max<size_t>(from, 1); k <= to; ++k) {
+    const double p = re[k] * re[k] + im[k] * im[k];
+    power += p;
+    moment += p * static_cast<double>(k);
+  }
+  return power > 0 ? moment / power * binHz : kNaN;
+}
+
+namespace {
+
+// The pitch figure of a held note: the period that best repeats, or a bell's strike tone near it.
+double PitchHz(const std::vector<double>& x, bool strikeTone) {
+  const double hz = FundamentalHz(x);
+  return strikeTone ? StrikeToneHz(x, hz) : hz;
+}
+
+}  // namespace
+
 const std::vector<TNote>& InstrumentNotes() {
   static const std::vector<TNote> notes = [] {
     std::vector<TNote> n = {kHeldA4, kLow, kHigh};
@@ -309,7 +338,7 @@ bool WriteToneBank(const std::string& path) {
   return bank->SaveToFile(path) == 1;
 }
 
-TFigures MeasureInstrument(const std::vector<float>& s, bool struck) {
+TFigures MeasureInstrument(const std::vector<float>& s, bool struck, bool strikeTone) {
   TFigures f;
   f.Finite = AllFinite(s);
   const size_t heldFrom = Frame(kHeldA4.OnMs + 200), heldTo = Frame(kHeldA4.OffMs);
@@ -323,7 +352,8 @@ TFigures MeasureInstrument(const std::vector<float>& s, bool struck) {
   const double a4 = FundamentalHz(held);
   double worst = 0;
   for (const TNote& n : {kHeldA4, kLow, kHigh}) {
-    const double hz = n.Key == kHeldA4.Key ? a4 : FundamentalHz(Mono(s, Frame(n.OnMs + 150), Frame(n.OffMs)));
+    const double hz = n.Key == kHeldA4.Key ? (strikeTone ? StrikeToneHz(held, a4) : a4)
+                                           : PitchHz(Mono(s, Frame(n.OnMs + 150), Frame(n.OffMs)), strikeTone);
     const double cents = 1200 * std::log2(hz / KeyHz(n.Key));
     if (std::isnan(cents)) {
       worst = kNaN;
@@ -505,7 +535,8 @@ TRangeResult MeasureRange(const TCardIdentity& id, const std::vector<float>& s, 
     const double dc = DcOverPeriods(held, KeyHz(t.Key));
     find(n, Figure("DC %.1f dBFS (limit -50)", dc), -50 - dc);
     if (!id.Unpitched && !FollowsBankTuning(id)) {
-      const double cents = 1200 * std::log2(FundamentalHz(Mono(s, Frame(t.OnMs + 150), Frame(t.OffMs))) / KeyHz(t.Key));
+      const double cents =
+          1200 * std::log2(PitchHz(Mono(s, Frame(t.OnMs + 150), Frame(t.OffMs)), id.StrikeTone) / KeyHz(t.Key));
       find(n, std::isnan(cents) ? std::string("no pitch found") : Figure("pitch %+.0f cents (limit 10)", cents),
            10 - std::fabs(cents));
     }

@@ -41,6 +41,11 @@ bool WriteToneBank(const std::string& path);
 // it (30 Hz..4 kHz; a weak fundamental reads an octave up); NaN when nothing
 // periodic. Takes 5568 samples or more.
 double FundamentalHz(const std::vector<double>& samples);
+// A bell's strike tone in Hz: the centre, by power, of the partials within 60
+// cents of the period's estimate (Hann window, up to 32768 samples): two
+// carriers either side of the key read between them, sidebands a fourth or
+// more away are left out. NaN without an estimate or with silence there.
+double StrikeToneHz(const std::vector<double>& samples, double estimate);
 // Energy above 16 kHz off the harmonics of about f0 (read again from the
 // highest clear harmonic), against the whole, in dB: the first 8192 samples at
 // kRate under a Hann window; NaN for fewer or silence.
@@ -62,7 +67,7 @@ struct TFigures {
 
 // Figures of renders: stereo interleaved frames at kRate. A struck card
 // (percussion, drums, a struck bar) is measured over the whole held note, not after its attack.
-TFigures MeasureInstrument(const std::vector<float>& frames, bool struck);
+TFigures MeasureInstrument(const std::vector<float>& frames, bool struck, bool strikeTone = false);
 TFigures MeasureEffect(const std::vector<float>& frames, const std::vector<float>& input);
 
 // The figures outside the card's limits, one text each ("pitch +2156 cents (limit 10)").

@@ -399,6 +399,39 @@ TEST(AuditionFigures, NameEachFaultOfAMadeUpInstrument) {
   EXPECT_TRUE(audition::Faults(kPitched, audition::MeasureInstrument(PlayMadeUp(v), false)).empty());
 }
 
+// A made-up FM bell at C2: the carrier on the key, the first sidebands of a
+// modulator at 1.40693 times 14.4 dB under it, the second 30 dB under. No
+// period repeats: the one that repeats best lies well off the key, while its
+// strike tone, the carrier the ear follows, is on it. A harmonic tone and a
+// pair of unison partials 16 cents apart read the same either way.
+TEST(AuditionFigures, ABellsPitchIsItsStrikeTone) {
+  const double f = 440.0 * std::pow(2.0, (36 - 69) / 12.0), fm = 1.40693 * f;
+  const double side1 = std::pow(10.0, -14.4 / 20), side2 = std::pow(10.0, -30.0 / 20);
+  struct TTone {
+    const char* Name;
+    std::vector<std::pair<double, double>> Partials;  // Hz, amplitude
+    bool PeriodOff;  // the period's reading misses the key by more than 10 cents
+  };
+  const double up = std::pow(2.0, 8.0 / 1200), down = 1 / up;
+  const TTone tones[] = {
+      {"bell", {{f, 1}, {f + fm, side1}, {fm - f, side1}, {f + 2 * fm, side2}, {2 * fm - f, side2}}, true},
+      {"harmonic", {{f, 1}, {2 * f, 0.5}, {3 * f, 0.33}, {4 * f, 0.25}}, false},
+      {"unison pair", {{f * up, 1}, {f * down, 1}, {2 * f * up, 0.5}, {2 * f * down, 0.5}}, false},
+  };
+  for (const TTone& t : tones) {
+    std::vector<double> x(66150);
+    for (size_t i = 0; i < x.size(); ++i)
+      for (const auto& [hz, a] : t.Partials) x[i] += 0.1 * a * std::sin(2 * M_PI * hz * static_cast<double>(i) / audition::kRate);
+    const double period = 1200 * std::log2(audition::FundamentalHz(x) / f);
+    const double strike = 1200 * std::log2(audition::StrikeToneHz(x, audition::FundamentalHz(x)) / f);
+    EXPECT_NEAR(strike, 0.0, 1.0) << t.Name;
+    if (t.PeriodOff) EXPECT_GT(std::fabs(period), 10.0) << t.Name;
+    else EXPECT_NEAR(period, 0.0, 2.0) << t.Name;
+  }
+  EXPECT_TRUE(std::isnan(audition::StrikeToneHz(std::vector<double>(66150, 0.0), f)));
+  EXPECT_TRUE(std::isnan(audition::StrikeToneHz(std::vector<double>(66150, 0.1), std::nan(""))));
+}
+
 // A made-up instrument playing the range: each note's tuning, level and
 // offset as a case makes them (the note, and whether it is the card's first).
 struct TRangeTone {
@@ -519,7 +552,7 @@ constexpr int kAuditionGroups = 24;
 // Cards still outside the range's limits: printed as known failures. A card
 // here that keeps every limit fails, so the list only shrinks.
 const std::set<std::string> kRangeNotYetMended = {
-    "InstrTubeBell1", "SoundThrummerSynth1",
+    "SoundThrummerSynth1",
 };
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
