@@ -187,6 +187,11 @@ def main():
         roll = s.wait_window('^Piano Roll Editor: .*Short', 30)
         s.key(roll, 'ctrl+a', 'F4')
         q = s.wait_window('^Quantize$', 30)
+        # Escape answers as the dialog's Cancel button: it closes, the roll keeps its selection.
+        s.key(q, 'Escape')
+        s.wait_window_gone(q)
+        s.key(roll, 'F4')
+        q = s.wait_window('^Quantize$', 30)
         # A grid of a quarter beat, twice the notes' length.
         s.click(q, *QUANTIZE['to'])
         s.key(q, 'ctrl+a')
