@@ -110,7 +110,7 @@ void TSamplerCore::AssignParamIndices() {
 void TSamplerCore::DeclareParams() {
   TSCSamplerBase::DeclareParams();
   if (SPPages.empty()) CreateSPGUIBackground();
-  xseries::DeclareVoicesRow(*this, XspParam(kVoices), 16);
+  xsp::DeclareVoicesRow(*this, XspParam(kVoices), 16);
   const TParamRow rows[] = {
       {.Index = L.Interp, .Name = "Interp Quality",
        .Description = "Sets the interpolation method used when reading samples", .Kind = TParamKind::Interpolation,

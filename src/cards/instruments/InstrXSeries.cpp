@@ -71,14 +71,6 @@ void DeclareOscRows(TDSPBasePlugin& card, int32_t n, const TOscRows& at) {
   declare(at.ReleaseTime, OscName(n, ".PREL TIME"), time(1024, "Length of Pitch Release in milliseconds"));
 }
 
-void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def) {
-  if (p < 0) return;
-  const TKindRow r = KindRow(kVoices);
-  TParamRow row = DeclarationRow(r);
-  row.Default = def;
-  DeclareParamRow(card.Descriptor(p), row);
-}
-
 namespace {
 constexpr double kOver127 = 1.0 / 127.0;
 

@@ -68,8 +68,6 @@ constexpr TPitchTimePlace kPitchTimePlaces[] = {{"Pitch Attack", 22, 30, "From"}
                                                 {"Pitch Attack", 58, 30, "Time"},
                                                 {"Pitch Release", 22, 30, "Time"},
                                                 {"Pitch Release", 40, 30, "To"}};
-// The layer's voice count at index p (none below 0), starting at def.
-void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def);
 
 class TXSeriesCore : public xsp2osc::TXSPTwoOscLevel, public TXSPDrawnEditor {
  public:

@@ -401,10 +401,7 @@ void TPAMSynth2::DeclareParams() {
   };
   Declare(*this, kLayerRows);
   // The card starts with twelve voices; the layer's row otherwise.
-  const xsp::TKindRow voices = xsp::KindRow(xsp::kVoices);
-  TParamRow voicesRow = xsp::DeclarationRow(voices);
-  voicesRow.Default = 12;
-  DeclareParamRow(Descriptor(card::kVoices), voicesRow);
+  xsp::DeclareVoicesRow(*this, card::kVoices, 12);
   for (int32_t n = 1; n <= kOscCount; ++n)
     DeclareUniversalOscBlock(
         n, [this](int32_t index) -> TParamDescriptor& { return Descriptor(index); }, OscPage);

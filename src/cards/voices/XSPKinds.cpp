@@ -1,5 +1,7 @@
 #include "cards/voices/XSPKinds.h"
 
+#include "plugin/DSPBasePlugin.h"
+
 namespace xsp {
 
 namespace {
@@ -316,7 +318,15 @@ TKindRow KindRow(int32_t k) {
 
 TParamRow DeclarationRow(const TKindRow& r) {
   return {.Name = r.Name.c_str(), .Description = r.Description.c_str(), .Kind = r.Display, .Min = r.Min, .Max = r.Max,
-          .Default = r.Default, .Randomisable = r.Flags != 0};
+          .Default = r.Default};
+}
+
+void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def) {
+  if (p < 0) return;
+  const TKindRow r = KindRow(kVoices);
+  TParamRow row = DeclarationRow(r);
+  row.Default = def;
+  DeclareParamRow(card.Descriptor(p), row);
 }
 
 TKindRow OscEnvRow(int32_t e) {

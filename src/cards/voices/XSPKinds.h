@@ -105,10 +105,11 @@ struct TKindRow {
   std::string Name;
   int32_t Default = 0, Min = 0, Max = 0;
   std::string Description;
-  uint8_t Flags = 0;  // 1: randomisable
 };
 // The row to declare r through (it points into r's strings: keep r alive).
 TParamRow DeclarationRow(const TKindRow& r);
+// The layer's voice count at index p (none below 0), starting at def.
+void DeclareVoicesRow(TDSPBasePlugin& card, int32_t p, int32_t def);
 
 TKindRow KindRow(int32_t kind);
 // Oscillator-envelope entry e (0..3).
