@@ -1,19 +1,23 @@
 // The sixteen-channel GM card: its per-channel parameter and controller
 // cases, program changes on the audio thread, a GM file through TimGM6mb
 // (every channel sounds, an exact bend), the same files against fluidsynth,
-// a dense song against its channels played alone, and the audio-thread guard
-// through note starts, program changes and a bank replaced mid-note.
+// a dense song against its channels played alone, a full arrangement's
+// headroom, and the audio-thread guard through note starts, program changes
+// and a bank replaced mid-note.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#include "cards/support/GMCardFixture.h"
+#include "audio/WaveFrames.h"
 #include "base/RealTime.h"
+#include "cards/support/GMCardFixture.h"
+#include "support/BatchRun.h"
 
 namespace {
 
@@ -586,6 +590,61 @@ TEST_F(GMCardTest, DenseSongSoundsAsItsChannelsPlayedAlone) {
     }
     EXPECT_LT(10 * std::log10(err / ref + 1e-30), -60.0);
   }
+}
+
+// Eight bars of a full arrangement on nine channels at the volume a song
+// file sets (controller 7 at 100), rendered as a user renders a MIDI file:
+// the card keeps its sixteen channels' headroom. A card made louder, so that
+// one soft note on the bank's quiet top piano keys read as loud as a lone
+// instrument's, would clip it.
+TEST(GMCardHeadroom, AFullArrangementStaysWellUnderFullScale) {
+  constexpr const char* kGMBank = "/usr/share/sounds/sf2/FluidR3_GM.sf2";
+  if (!std::filesystem::exists(kGMBank)) GTEST_SKIP() << kGMBank << " is not installed";
+  TCsvSong song;
+  song.Tempo(500000);
+  const int t = song.AddTrack();
+  const int programs[8] = {0, 48, 33, 61, 25, 16, 73, 52};
+  for (int c = 0; c < 8; ++c) {
+    song.Program(t, c, 0, programs[c]);
+    song.Control(t, c, 0, 7, 100);
+  }
+  song.Control(t, 9, 0, 7, 100);
+  const int chords[4][4] = {{60, 64, 67, 72}, {57, 60, 64, 69}, {53, 57, 60, 65}, {55, 59, 62, 67}};
+  const int bar = 4 * kBeat;
+  for (int b = 0; b < 8; ++b) {
+    const int* c = chords[b % 4];
+    const int t0 = b * bar;
+    for (int i = 0; i < 4; ++i) {
+      for (int j = 0; j < 4; ++j) song.Note(t, 0, t0 + i * kBeat, kBeat - 20, c[j], 90);  // piano
+      song.Note(t, 1, t0, bar - 10, c[i] - 12, 80);                                     // strings
+      song.Note(t, 5, t0, bar - 10, c[i], 70);                                          // organ
+      song.Note(t, 7, t0, bar - 10, c[i] + 12, 70);                                     // choir
+      song.Note(t, 2, t0 + i * kBeat, kBeat - 40, c[0] - 24, 100);                      // bass
+      song.Note(t, 6, t0 + i * kBeat, kBeat - 10, c[i] + 12, 90);                       // flute
+      song.Note(t, 9, t0 + i * kBeat, 100, i % 2 ? 38 : 36, i % 2 ? 100 : 110);         // kick, snare
+    }
+    song.Note(t, 3, t0, kBeat / 2, c[0], 90);  // brass stabs
+    song.Note(t, 3, t0 + 2 * kBeat, kBeat / 2, c[1], 90);
+    for (int i = 0; i < 8; ++i) {
+      song.Note(t, 4, t0 + i * kBeat / 2, kBeat / 2 - 10, c[i % 4], 85);  // guitar
+      song.Note(t, 9, t0 + i * kBeat / 2, 60, 42, 80);                    // hi-hat
+    }
+    if (b % 4 == 0) song.Note(t, 9, t0, 200, 49, 110);  // crash
+  }
+  TGMTempDir dir;
+  ASSERT_TRUE(MakeMidiFile(song.Csv(), dir.Path("band.mid"))) << "csvmidi (package midicsv) is needed";
+  const batchrun::TRun r =
+      batchrun::Batch(dir.Path(""), "render '" + dir.Path("band.mid") + "' '" + dir.Path("band.wav") +
+                                        "' --soundfont '" + kGMBank + "' --card SoundThrummerSynth1 --threads 1");
+  ASSERT_EQ(r.Code, 0) << r.Err;
+  int32_t rate = 0;
+  const std::vector<float> frames = ReadWaveFrames(dir.Path("band.wav"), rate);
+  ASSERT_GT(frames.size(), static_cast<size_t>(2 * 16 * rate));
+  float peak = 0;
+  for (float x : frames) peak = std::max(peak, std::fabs(x));
+  // Nine of the sixteen channels sound: room is left for the rest.
+  EXPECT_LT(20 * std::log10(peak), -4.0);
+  EXPECT_GT(20 * std::log10(peak), -14.0);  // and the arrangement is heard
 }
 
 // The render marks itself real-time: an allocation there aborts the checking

@@ -549,11 +549,25 @@ TEST(AuditionFigures, NameAnEffectsLevelSilenceAndCutTail) {
 // and the limit. The cards are heard in groups, a test each, so the program's
 // shards share the renders.
 constexpr int kAuditionGroups = 24;
-// Cards still outside the range's limits: printed as known failures. A card
-// here that keeps every limit fails, so the list only shrinks.
-const std::set<std::string> kRangeNotYetMended = {
-    "SoundThrummerSynth1",
+// A fault a card keeps, and why: printed as a known failure. Any other fault
+// of that card fails as any card's would, and a card here that no longer
+// shows its fault fails too, so that its entry is looked at again.
+struct TKeptFault {
+  const char* Unit;
+  const char* Fault;  // the text each of the card's faults holds
 };
+constexpr TKeptFault kKeptFaults[] = {
+    // The General MIDI card leaves sixteen channels their headroom (a dense
+    // arrangement peaks near -7 dBFS, see MusicThrummerTest): its bank's top
+    // piano keys at a moderate touch sound as quiet as the bank makes them.
+    {"SoundThrummerSynth1", "first half second"},
+};
+
+const TKeptFault* KeptFaultOf(const std::string& unit) {
+  for (const TKeptFault& k : kKeptFaults)
+    if (unit == k.Unit) return &k;
+  return nullptr;
+}
 // The SoundFont the program's General MIDI card takes by default where it is
 // installed (scripts/setup installs it): the figures are those of
 // zarvo-batch audition, whose effects hear its notes.
@@ -611,8 +625,10 @@ TEST_P(CardAudition, EveryCardKeepsItsKindsLimits) {
     EXPECT_EQ(row[0], units[i - 1]);
     std::string figures;
     for (size_t f = 2; f + 1 < row.size(); ++f) figures += (f > 2 ? ", " : "") + header[f] + " " + row[f];
-    if (kRangeNotYetMended.count(row[0])) {
-      EXPECT_NE(row.back(), "-") << row[0] << " keeps every limit now: take it off the list of cards not yet mended";
+    if (const TKeptFault* kept = KeptFaultOf(row[0])) {
+      EXPECT_NE(row.back(), "-") << row[0] << " keeps every limit now: take it off the list of kept faults";
+      for (const std::string& fault : Split(row.back(), ';'))
+        EXPECT_NE(fault.find(kept->Fault), std::string::npos) << row[0] << ": " << fault << "\n  " << figures;
       std::printf("known failure: %s: %s\n", row[0].c_str(), row.back().c_str());
       continue;
     }
